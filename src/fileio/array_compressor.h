@@ -1,0 +1,66 @@
+// The codec's layer over zlib's stream interface: inflating a compressed
+// array into a destination of fixed size, through a sink, so that the same
+// code can fill memory or (when writing) a file.
+#pragma once
+
+#include <cstdint>
+
+namespace rezida {
+
+// Where inflated (or deflated) bytes go. Write returns how many of the bytes
+// it accepted; accepting fewer than offered stops the stream.
+class FbxByteSink {
+public:
+    virtual ~FbxByteSink() = default;
+    virtual std::int64_t Write(const void* bytes, std::int64_t length) = 0;
+};
+
+// A caller's buffer of fixed capacity. It never grows: bytes beyond the
+// capacity are refused, which is how an array that inflates to more than
+// its stated size is caught.
+class FbxMemorySink final : public FbxByteSink {
+public:
+    FbxMemorySink(void* buffer, std::int64_t capacity);
+    std::int64_t Write(const void* bytes, std::int64_t length) override;
+    std::int64_t Held() const { return held_; }
+
+private:
+    unsigned char* buffer_;
+    std::int64_t capacity_;
+    std::int64_t held_ = 0;
+};
+
+// One zlib stream of each direction at most; each lives between its begin
+// and end steps. All of zlib's allocations go through the memory hooks.
+class FbxArrayCompressor {
+public:
+    struct StreamRecord;
+
+    FbxArrayCompressor() = default;
+    ~FbxArrayCompressor();
+    FbxArrayCompressor(const FbxArrayCompressor&) = delete;
+    FbxArrayCompressor& operator=(const FbxArrayCompressor&) = delete;
+
+    // Levels 0 to 9; anything else keeps the current level (3 at first).
+    void SetLevel(int level);
+    int Level() const { return level_; }
+
+    // Inflates one whole zlib stream of `length` bytes into the sink. The
+    // result is the input consumed when the stream ended; it equals `length`
+    // exactly when the stream ended at the end of the data. 0: nothing could
+    // be started (no data, or no stream). Negative: the stream failed, was cut
+    // short or the sink refused bytes; the magnitude is the input consumed.
+    std::int64_t Decompress(FbxByteSink& sink, const void* data, std::int64_t length);
+
+    // The steps of Decompress.
+    StreamRecord* BeginInflate();
+    std::int64_t InflateLoop(StreamRecord* stream, FbxByteSink& sink, const void* data,
+                             std::int64_t length, bool require_end);
+    void EndInflate(StreamRecord* stream);
+
+private:
+    StreamRecord* inflate_ = nullptr;
+    int level_ = 3;
+};
+
+}  // namespace rezida
