@@ -1,0 +1,122 @@
+#include "platform/file.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <limits>
+#include <utility>
+
+namespace rezida::platform {
+
+namespace {
+
+// "e" opens with close-on-exec, so a file never leaks into a child process.
+const char* ModeText(FileAccess access) {
+    switch (access) {
+        case FileAccess::Read: return "re";
+        case FileAccess::ReadUpdate: return "r+e";
+        case FileAccess::Write: return "we";
+        case FileAccess::WriteUpdate: return "w+e";
+        case FileAccess::Append: return "ae";
+    }
+    return nullptr;
+}
+
+int Whence(SeekOrigin origin) {
+    switch (origin) {
+        case SeekOrigin::Begin: return SEEK_SET;
+        case SeekOrigin::Current: return SEEK_CUR;
+        case SeekOrigin::End: return SEEK_END;
+    }
+    return SEEK_SET;
+}
+
+}  // namespace
+
+File::~File() { (void)Close(); }
+
+File::File(File&& other) noexcept : stream_(std::exchange(other.stream_, nullptr)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        (void)Close();
+        stream_ = std::exchange(other.stream_, nullptr);
+    }
+    return *this;
+}
+
+bool File::Open(const char* path, FileAccess access) {
+    const char* mode = ModeText(access);
+    if (stream_ != nullptr || path == nullptr || mode == nullptr) return false;
+    std::FILE* stream = std::fopen(path, mode);
+    if (stream == nullptr) return false;
+    // The C runtime here opens a folder for reading without complaint; a file
+    // object never stands for a folder.
+    struct stat status{};
+    if (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode)) {
+        std::fclose(stream);
+        return false;
+    }
+    stream_ = stream;
+    return true;
+}
+
+bool File::Close() {
+    if (stream_ == nullptr) return true;
+    std::FILE* stream = std::exchange(stream_, nullptr);
+    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    const bool closed = std::fclose(stream) == 0;
+    return flushed && closed;
+}
+
+std::size_t File::Read(void* buffer, std::size_t count) {
+    if (stream_ == nullptr || buffer == nullptr || count == 0) return 0;
+    return std::fread(buffer, 1, count, stream_);
+}
+
+std::size_t File::Write(const void* bytes, std::size_t count) {
+    if (stream_ == nullptr || bytes == nullptr || count == 0) return 0;
+    return std::fwrite(bytes, 1, count, stream_);
+}
+
+bool File::Seek(std::int64_t offset, SeekOrigin origin) {
+    if (stream_ == nullptr) return false;
+    if (offset < std::numeric_limits<off_t>::min() || offset > std::numeric_limits<off_t>::max())
+        return false;
+    return fseeko(stream_, static_cast<off_t>(offset), Whence(origin)) == 0;
+}
+
+std::int64_t File::Tell() const {
+    if (stream_ == nullptr) return -1;
+    return static_cast<std::int64_t>(ftello(stream_));
+}
+
+bool File::Truncate(std::int64_t size) {
+    if (stream_ == nullptr || size < 0) return false;
+    if (std::fflush(stream_) != 0) return false;
+    return ftruncate(fileno(stream_), static_cast<off_t>(size)) == 0;
+}
+
+std::int64_t File::Size() {
+    if (stream_ == nullptr || std::fflush(stream_) != 0) return -1;
+    struct stat status{};
+    if (fstat(fileno(stream_), &status) != 0) return -1;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+bool File::Flush() { return stream_ != nullptr && std::fflush(stream_) == 0; }
+
+bool File::AtEnd() const { return stream_ != nullptr && std::feof(stream_) != 0; }
+
+bool File::HasError() const { return stream_ != nullptr && std::ferror(stream_) != 0; }
+
+void File::ClearError() {
+    if (stream_ != nullptr) std::clearerr(stream_);
+}
+
+bool File::DisableBuffering() {
+    return stream_ != nullptr && std::setvbuf(stream_, nullptr, _IONBF, 0) == 0;
+}
+
+}  // namespace rezida::platform

@@ -1,0 +1,141 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace rezida::platform {
+
+bool StatPath(const char* path, PathStatus& status) {
+    struct stat record{};
+    if (path == nullptr || stat(path, &record) != 0) return false;
+    status.size = static_cast<std::int64_t>(record.st_size);
+    status.modifiedTime = static_cast<std::int64_t>(record.st_mtim.tv_sec);
+    status.accessTime = static_cast<std::int64_t>(record.st_atim.tv_sec);
+    status.isFolder = S_ISDIR(record.st_mode);
+    status.isFile = S_ISREG(record.st_mode);
+    status.ownerCanWrite = (record.st_mode & S_IWUSR) != 0;
+    return true;
+}
+
+bool PathExists(const char* path) {
+    struct stat record{};
+    return path != nullptr && stat(path, &record) == 0;
+}
+
+bool IsFolder(const char* path) {
+    struct stat record{};
+    return path != nullptr && stat(path, &record) == 0 && S_ISDIR(record.st_mode);
+}
+
+bool IsFolderNotLink(const char* path) {
+    struct stat record{};
+    return path != nullptr && lstat(path, &record) == 0 && S_ISDIR(record.st_mode);
+}
+
+bool RemoveFile(const char* path) { return path != nullptr && unlink(path) == 0; }
+
+bool RenameFile(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return false;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace flag: a hard link is made only
+    // when the target is free, which keeps the promise; the old name then goes.
+    if (link(from, to) != 0) return false;
+    if (unlink(from) != 0) {
+        unlink(to);
+        return false;
+    }
+    return true;
+}
+
+bool SetFileTimes(const char* path, std::int64_t accessTime, std::int64_t modifiedTime) {
+    if (path == nullptr) return false;
+    timespec times[2]{};
+    times[0].tv_sec = static_cast<time_t>(accessTime);
+    times[1].tv_sec = static_cast<time_t>(modifiedTime);
+    return utimensat(AT_FDCWD, path, times, 0) == 0;
+}
+
+bool CreateFolder(const char* path) { return path != nullptr && mkdir(path, 0777) == 0; }
+
+bool RemoveFolder(const char* path) { return path != nullptr && rmdir(path) == 0; }
+
+std::FILE* OpenStdio(const char* path, const char* mode) {
+    if (path == nullptr || mode == nullptr) return nullptr;
+    return std::fopen(path, mode);
+}
+
+FolderReader::~FolderReader() { Close(); }
+
+bool FolderReader::Open(const char* path) {
+    Close();
+    if (path == nullptr) return false;
+    folder_ = opendir(path);
+    return folder_ != nullptr;
+}
+
+bool FolderReader::Next() {
+    name_ = nullptr;
+    isFolder_ = false;
+    if (folder_ == nullptr) return false;
+    const dirent* entry = readdir(folder_);
+    if (entry == nullptr) return false;
+    name_ = entry->d_name;
+    if (entry->d_type == DT_UNKNOWN) {
+        // Some file systems leave the kind out of the listing.
+        struct stat record{};
+        isFolder_ = fstatat(dirfd(folder_), entry->d_name, &record, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISDIR(record.st_mode);
+    } else {
+        isFolder_ = entry->d_type == DT_DIR;
+    }
+    return true;
+}
+
+void FolderReader::Close() {
+    if (folder_ != nullptr) closedir(folder_);
+    folder_ = nullptr;
+    name_ = nullptr;
+    isFolder_ = false;
+}
+
+const char* TempFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+    return folder;
+}
+
+bool CreateTempFile(char* pathTemplate) {
+    if (pathTemplate == nullptr) return false;
+    const int descriptor = mkostemp(pathTemplate, O_CLOEXEC);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return true;
+}
+
+std::size_t CurrentFolder(char* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) return kTextTooLong;
+    if (getcwd(buffer, size) == nullptr) return errno == ERANGE ? kTextTooLong : 0;
+    return std::strlen(buffer);
+}
+
+bool SetCurrentFolder(const char* path) { return path != nullptr && chdir(path) == 0; }
+
+std::size_t ModulePath(char* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) return kTextTooLong;
+    const ssize_t length = readlink("/proc/self/exe", buffer, size);
+    if (length <= 0) return 0;
+    // readlink fills the buffer without a terminator and cannot tell a
+    // cut text from one that fits exactly: keep one byte free to know.
+    if (static_cast<std::size_t>(length) >= size) return kTextTooLong;
+    buffer[length] = '\0';
+    return static_cast<std::size_t>(length);
+}
+
+}  // namespace rezida::platform

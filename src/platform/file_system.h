@@ -1,0 +1,99 @@
+// Files and folders by path, the temporary folder, the current folder and the
+// path of the running program: the few system calls of this kind the library
+// makes (on Windows: _wstat64, DeleteFileW, _wrename, _wutime64,
+// CreateDirectoryW, RemoveDirectoryW, FindFirstFileW and its kin,
+// GetTempPathW, the current-directory pair and GetModuleFileName). Paths are
+// UTF-8, which is what this system's calls take as they are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <dirent.h>
+
+namespace rezida::platform {
+
+// What the system reports about a path (links followed). Times are seconds
+// since 1970.
+struct PathStatus {
+    std::int64_t size = 0;
+    std::int64_t modifiedTime = 0;
+    std::int64_t accessTime = 0;
+    bool isFolder = false;
+    bool isFile = false;
+    bool ownerCanWrite = false;
+};
+
+[[nodiscard]] bool StatPath(const char* path, PathStatus& status);
+bool PathExists(const char* path);
+// A folder, reached through links.
+bool IsFolder(const char* path);
+// A folder itself, not a link to one: only such a folder is emptied by a
+// recursive removal, so that removing a tree never reaches through a link
+// into a folder that lies outside it.
+bool IsFolderNotLink(const char* path);
+
+[[nodiscard]] bool RemoveFile(const char* path);
+// Renames or moves a file; never replaces an existing target.
+[[nodiscard]] bool RenameFile(const char* from, const char* to);
+[[nodiscard]] bool SetFileTimes(const char* path, std::int64_t accessTime,
+                                std::int64_t modifiedTime);
+// True when the folder was created, false when it could not be (an existing
+// folder included: callers that accept one test for it).
+[[nodiscard]] bool CreateFolder(const char* path);
+// Removes an empty folder.
+[[nodiscard]] bool RemoveFolder(const char* path);
+
+// The C runtime's fopen with the caller's mode text; null on failure.
+std::FILE* OpenStdio(const char* path, const char* mode);
+
+// Walks the entries of one folder, "." and ".." included, in the order the
+// system gives them.
+class FolderReader {
+public:
+    FolderReader() = default;
+    ~FolderReader();
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // Opens the folder; false when it cannot be listed.
+    [[nodiscard]] bool Open(const char* path);
+    // Moves to the next entry; false at the end (or on a read error).
+    [[nodiscard]] bool Next();
+    void Close();
+    bool IsOpen() const { return folder_ != nullptr; }
+
+    // The current entry: valid after a successful Next, until the next call.
+    const char* EntryName() const { return name_; }
+    // The entry is a folder itself; a link to a folder is not one.
+    bool EntryIsFolder() const { return isFolder_; }
+
+private:
+    DIR* folder_ = nullptr;
+    const char* name_ = nullptr;
+    bool isFolder_ = false;
+};
+
+// The folder for temporary files: TMPDIR when set and not empty, else "/tmp".
+// The text belongs to the environment; copy it before changing the environment.
+const char* TempFolder();
+
+// Creates a new empty file from a template ending in "XXXXXX", which is
+// replaced in place by unpredictable characters. The file is created
+// exclusively and readable only by its owner, so no other process can have
+// made or can take over that name. False when no file could be made.
+[[nodiscard]] bool CreateTempFile(char* pathTemplate);
+
+// Texts of unbounded length go into the caller's buffer. The result is the
+// text's length (the buffer holds the text and its terminator), or
+// kTextTooLong when the buffer is too small and a larger one should be tried,
+// or 0 when the system gives no text.
+inline constexpr std::size_t kTextTooLong = static_cast<std::size_t>(-1);
+
+std::size_t CurrentFolder(char* buffer, std::size_t size);
+[[nodiscard]] bool SetCurrentFolder(const char* path);
+// The full path of the running program's executable.
+std::size_t ModulePath(char* buffer, std::size_t size);
+
+}  // namespace rezida::platform
