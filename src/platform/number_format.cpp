@@ -1,0 +1,95 @@
+#include "platform/number_format.h"
+
+#include <locale.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace rezida::platform {
+namespace {
+
+// The classic locale object, made once per process. glibc hands out its
+// static "C" object here, so nothing is allocated; should the call fail the
+// formatting falls back to the thread's current locale.
+locale_t ClassicLocale() {
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return classic;
+}
+
+// Selects the classic locale for this thread only and restores whatever the
+// thread used before (the process-wide locale, usually).
+class ClassicLocaleScope {
+public:
+    ClassicLocaleScope() {
+        const locale_t classic = ClassicLocale();
+        if (classic != static_cast<locale_t>(nullptr)) {
+            previous_ = uselocale(classic);
+        }
+    }
+    ~ClassicLocaleScope() {
+        if (previous_ != static_cast<locale_t>(nullptr)) uselocale(previous_);
+    }
+    ClassicLocaleScope(const ClassicLocaleScope&) = delete;
+    ClassicLocaleScope& operator=(const ClassicLocaleScope&) = delete;
+
+private:
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+};
+
+}  // namespace
+
+int FormatTextV(char* buffer, std::size_t size, const char* format, std::va_list args) {
+    if (format == nullptr) {
+        if (buffer != nullptr && size > 0) buffer[0] = '\0';
+        return -1;
+    }
+    if (buffer == nullptr) size = 0;
+    ClassicLocaleScope scope;
+    return std::vsnprintf(buffer, size, format, args);
+}
+
+int FormatText(char* buffer, std::size_t size, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const int length = FormatTextV(buffer, size, format, args);
+    va_end(args);
+    return length;
+}
+
+int FormatInt(int value, char* buffer, std::size_t size) {
+    return FormatText(buffer, size, "%d", value);
+}
+
+int FormatFixed(double value, char* buffer, std::size_t size) {
+    return FormatText(buffer, size, "%f", value);
+}
+
+int FormatGeneral(double value, char* buffer, std::size_t size) {
+    return FormatText(buffer, size, "%g", value);
+}
+
+double ParseDouble(const char* text, const char** end) {
+    if (text == nullptr) {
+        if (end != nullptr) *end = nullptr;
+        return 0.0;
+    }
+    ClassicLocaleScope scope;
+    char* stop = nullptr;
+    const double value = std::strtod(text, &stop);
+    if (end != nullptr) *end = stop;
+    return value;
+}
+
+float ParseFloat(const char* text, const char** end) {
+    if (text == nullptr) {
+        if (end != nullptr) *end = nullptr;
+        return 0.0f;
+    }
+    ClassicLocaleScope scope;
+    char* stop = nullptr;
+    const float value = std::strtof(text, &stop);
+    if (end != nullptr) *end = stop;
+    return value;
+}
+
+}  // namespace rezida::platform
