@@ -68,28 +68,29 @@ int FormatGeneral(double value, char* buffer, std::size_t size) {
     return FormatText(buffer, size, "%g", value);
 }
 
-double ParseDouble(const char* text, const char** end) {
+namespace {
+
+template <typename Real, typename Parser>
+Real ParseClassic(const char* text, const char** end, Parser parse) {
     if (text == nullptr) {
         if (end != nullptr) *end = nullptr;
-        return 0.0;
+        return Real(0);
     }
     ClassicLocaleScope scope;
     char* stop = nullptr;
-    const double value = std::strtod(text, &stop);
+    const Real value = parse(text, &stop);
     if (end != nullptr) *end = stop;
     return value;
 }
 
+}  // namespace
+
+double ParseDouble(const char* text, const char** end) {
+    return ParseClassic<double>(text, end, [](const char* t, char** e) { return std::strtod(t, e); });
+}
+
 float ParseFloat(const char* text, const char** end) {
-    if (text == nullptr) {
-        if (end != nullptr) *end = nullptr;
-        return 0.0f;
-    }
-    ClassicLocaleScope scope;
-    char* stop = nullptr;
-    const float value = std::strtof(text, &stop);
-    if (end != nullptr) *end = stop;
-    return value;
+    return ParseClassic<float>(text, end, [](const char* t, char** e) { return std::strtof(t, e); });
 }
 
 }  // namespace rezida::platform
