@@ -62,8 +62,12 @@ struct TimecodeUnits {
     Tick field;
 };
 
-constexpr TimecodeUnits kClockUnits{46186158000, 2771169480000, 166270168800000, 0, 0};
-constexpr TimecodeUnits kNtscUnits{46232344140, 2773940648400, 166436438904000, 0, 0};
+constexpr Tick kClockSecond = 46186158000;
+constexpr Tick kClockMinute = 2771169480000;
+constexpr Tick kClockHour = 166270168800000;
+constexpr Tick kNtscSecond = 46232344140;
+constexpr Tick kNtscMinute = 2773940648400;
+constexpr Tick kNtscHour = 166436438904000;
 
 // Drop-frame timecode (29.97 fps): each ten-minute block holds 17982 frames
 // (35964 fields); the first minute of a block has 1800 frames and the nine
@@ -72,53 +76,38 @@ constexpr Tick kDropFrame = 1541078138;
 constexpr Tick kDropField = 770539069;
 constexpr Tick kDropHour = 166270002465096;
 constexpr Tick kDropBlock = 27711667077516;
-constexpr Tick kDropMinute = 2773940648400;  // a minute of 1800 frames
-constexpr Tick kDropSecond = 46232344140;
 constexpr Tick kDroppedPair = 3082156276;  // the two skipped frame labels
 constexpr Tick kDropShortMinute = 2770858492124;
 
+// Per mode; a frame of 0 takes the mode table's frame ticks (the modes whose
+// timecode runs on clock seconds without fields), and an all-zero row has no
+// timecode here (modes 0 and 7; drop frame is decoded on its own).
+constexpr TimecodeUnits kUnits[FbxTimeModeTable::kModeCount] = {
+    {},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kClockSecond, kClockMinute, kClockHour, 1539538600, 769769300},
+    {},
+    {},
+    {kNtscSecond, kNtscMinute, kNtscHour, 1541078138, 770539069},
+    {kClockSecond, kClockMinute, kClockHour, 1847446320, 923723160},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {46232344152, 2773940649120, 166436438947200, 1926347673, 963173836},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kClockSecond, kClockMinute, kClockHour, 0, 0},
+    {kNtscSecond, kNtscMinute, kNtscHour, 770539069, 385269534},
+};
+
 bool UnitsOf(int mode, TimecodeUnits& units) {
-    switch (mode) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 11:
-        case 12:
-        case 14:
-        case 15:
-        case 16:
-            units = kClockUnits;
-            units.frame = FbxTimeModeTable::FrameTicks(mode);
-            return units.frame > 0;
-        case 6:
-            units = kClockUnits;
-            units.frame = 1539538600;
-            units.field = 769769300;
-            return true;
-        case 10:
-            units = kClockUnits;
-            units.frame = 1847446320;
-            units.field = 923723160;
-            return true;
-        case 9:
-            units = kNtscUnits;
-            units.frame = 1541078138;
-            units.field = 770539069;
-            return true;
-        case 17:
-            units = kNtscUnits;
-            units.frame = 770539069;
-            units.field = 385269534;
-            return true;
-        case 13:
-            units =
-                TimecodeUnits{46232344152, 2773940649120, 166436438947200, 1926347673, 963173836};
-            return true;
-        default:
-            return false;
-    }
+    if (mode < 0 || mode >= FbxTimeModeTable::kModeCount || kUnits[mode].second == 0) return false;
+    units = kUnits[mode];
+    if (units.frame == 0) units.frame = FbxTimeModeTable::FrameTicks(mode);
+    return units.frame > 0;
 }
 
 // Frame number of drop-frame timecode within its ten-minute block.
@@ -286,11 +275,11 @@ bool FbxTimeValue::ToFields(int& hours, int& minutes, int& seconds, std::int64_t
         // Put back the two skipped labels of every completed minute after the
         // block's first, so that the block reads like one without drops.
         rest += kDroppedPair * ((rest - kDroppedPair) / kDropShortMinute);
-        const Tick units = rest / kDropMinute;
-        rest -= units * kDropMinute;
+        const Tick units = rest / kNtscMinute;
+        rest -= units * kNtscMinute;
         minutes = static_cast<int>(10 * block + units);
-        seconds = static_cast<int>(rest / kDropSecond);
-        rest -= seconds * kDropSecond;
+        seconds = static_cast<int>(rest / kNtscSecond);
+        rest -= seconds * kNtscSecond;
         frame = kDropFrame;
         field = kDropField;
     } else {
