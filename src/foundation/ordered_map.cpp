@@ -3,6 +3,9 @@
 namespace rezida {
 namespace {
 
+constexpr int kLeft = 0;
+constexpr int kRight = 1;
+
 // Null links stand for the black leaves of the textbook tree.
 bool IsBlackOrNull(const FbxTreeLinks* node) { return node == nullptr || node->IsBlack(); }
 
@@ -10,16 +13,16 @@ bool IsBlackOrNull(const FbxTreeLinks* node) { return node == nullptr || node->I
 
 FbxTreeLinks* FbxTreeBalance::Leftmost(FbxTreeLinks* node) noexcept {
     if (node == nullptr) return nullptr;
-    while (node->left_ != nullptr) node = node->left_;
+    while (node->child_[kLeft] != nullptr) node = node->child_[kLeft];
     return node;
 }
 
 FbxTreeLinks* FbxTreeBalance::Successor(const FbxTreeLinks* node) noexcept {
-    if (node->right_ != nullptr) return Leftmost(node->right_);
+    if (node->child_[kRight] != nullptr) return Leftmost(node->child_[kRight]);
     // Climb until the climb arrives from a left child.
     const FbxTreeLinks* child = node;
     FbxTreeLinks* parent = node->parent_;
-    while (parent != nullptr && child == parent->right_) {
+    while (parent != nullptr && child == parent->child_[kRight]) {
         child = parent;
         parent = parent->parent_;
     }
@@ -31,44 +34,33 @@ void FbxTreeBalance::Replace(FbxTreeLinks*& root, FbxTreeLinks* node, FbxTreeLin
     FbxTreeLinks* parent = node->parent_;
     if (parent == nullptr) {
         root = with;
-    } else if (parent->left_ == node) {
-        parent->left_ = with;
     } else {
-        parent->right_ = with;
+        parent->child_[parent->child_[kLeft] == node ? kLeft : kRight] = with;
     }
     if (with != nullptr) with->parent_ = parent;
 }
 
-void FbxTreeBalance::RotateLeft(FbxTreeLinks*& root, FbxTreeLinks* node) noexcept {
-    FbxTreeLinks* pivot = node->right_;
-    node->right_ = pivot->left_;
-    if (pivot->left_ != nullptr) pivot->left_->parent_ = node;
+// Moves `node` down to `side` (kLeft: a left rotation); its child on the
+// other side takes its place.
+void FbxTreeBalance::Rotate(FbxTreeLinks*& root, FbxTreeLinks* node, int side) noexcept {
+    FbxTreeLinks* pivot = node->child_[1 - side];
+    node->child_[1 - side] = pivot->child_[side];
+    if (pivot->child_[side] != nullptr) pivot->child_[side]->parent_ = node;
     Replace(root, node, pivot);
-    pivot->left_ = node;
-    node->parent_ = pivot;
-}
-
-void FbxTreeBalance::RotateRight(FbxTreeLinks*& root, FbxTreeLinks* node) noexcept {
-    FbxTreeLinks* pivot = node->left_;
-    node->left_ = pivot->right_;
-    if (pivot->right_ != nullptr) pivot->right_->parent_ = node;
-    Replace(root, node, pivot);
-    pivot->right_ = node;
+    pivot->child_[side] = node;
     node->parent_ = pivot;
 }
 
 void FbxTreeBalance::LinkAndRebalance(FbxTreeLinks*& root, FbxTreeLinks* parent, bool asLeft,
                                       FbxTreeLinks* node) noexcept {
     node->parent_ = parent;
-    node->left_ = nullptr;
-    node->right_ = nullptr;
+    node->child_[kLeft] = nullptr;
+    node->child_[kRight] = nullptr;
     node->black_ = false;
     if (parent == nullptr) {
         root = node;
-    } else if (asLeft) {
-        parent->left_ = node;
     } else {
-        parent->right_ = node;
+        parent->child_[asLeft ? kLeft : kRight] = node;
     }
     RebalanceInsert(root, node);
 }
@@ -78,8 +70,8 @@ void FbxTreeBalance::RebalanceInsert(FbxTreeLinks*& root, FbxTreeLinks* node) no
     while (node->parent_ != nullptr && node->parent_->IsRed()) {
         FbxTreeLinks* parent = node->parent_;
         FbxTreeLinks* grandparent = parent->parent_;
-        const bool parentIsLeft = parent == grandparent->left_;
-        FbxTreeLinks* uncle = parentIsLeft ? grandparent->right_ : grandparent->left_;
+        const int side = parent == grandparent->child_[kLeft] ? kLeft : kRight;
+        FbxTreeLinks* uncle = grandparent->child_[1 - side];
         if (uncle != nullptr && uncle->IsRed()) {
             parent->black_ = true;
             uncle->black_ = true;
@@ -87,52 +79,43 @@ void FbxTreeBalance::RebalanceInsert(FbxTreeLinks*& root, FbxTreeLinks* node) no
             node = grandparent;
             continue;
         }
-        if (parentIsLeft) {
-            if (node == parent->right_) {
-                RotateLeft(root, parent);
-                node = parent;
-                parent = node->parent_;
-            }
-            parent->black_ = true;
-            grandparent->black_ = false;
-            RotateRight(root, grandparent);
-        } else {
-            if (node == parent->left_) {
-                RotateRight(root, parent);
-                node = parent;
-                parent = node->parent_;
-            }
-            parent->black_ = true;
-            grandparent->black_ = false;
-            RotateLeft(root, grandparent);
+        if (node == parent->child_[1 - side]) {
+            // An inner child is first turned to the outside.
+            Rotate(root, parent, side);
+            node = parent;
+            parent = node->parent_;
         }
+        parent->black_ = true;
+        grandparent->black_ = false;
+        Rotate(root, grandparent, 1 - side);
     }
     root->black_ = true;
 }
 
 void FbxTreeBalance::Unlink(FbxTreeLinks*& root, FbxTreeLinks* node) noexcept {
-    if (node->left_ != nullptr && node->right_ != nullptr) {
+    if (node->child_[kLeft] != nullptr && node->child_[kRight] != nullptr) {
         // The successor has no left child: unlink it first (which may rotate
         // around this node), then let it take this node's place and colour.
         // Nodes are moved, never their contents, so no outside pointer to a
         // node changes meaning.
-        FbxTreeLinks* successor = Leftmost(node->right_);
+        FbxTreeLinks* successor = Leftmost(node->child_[kRight]);
         Unlink(root, successor);
         successor->black_ = node->black_;
-        successor->left_ = node->left_;
-        successor->right_ = node->right_;
-        if (successor->left_ != nullptr) successor->left_->parent_ = successor;
-        if (successor->right_ != nullptr) successor->right_->parent_ = successor;
+        for (int side : {kLeft, kRight}) {
+            successor->child_[side] = node->child_[side];
+            if (successor->child_[side] != nullptr) successor->child_[side]->parent_ = successor;
+        }
         Replace(root, node, successor);
     } else {
-        FbxTreeLinks* child = node->left_ != nullptr ? node->left_ : node->right_;
+        FbxTreeLinks* child =
+            node->child_[kLeft] != nullptr ? node->child_[kLeft] : node->child_[kRight];
         FbxTreeLinks* parent = node->parent_;
         Replace(root, node, child);
         if (node->black_) RebalanceErase(root, child, parent);
     }
     node->parent_ = nullptr;
-    node->left_ = nullptr;
-    node->right_ = nullptr;
+    node->child_[kLeft] = nullptr;
+    node->child_[kRight] = nullptr;
 }
 
 // `node` (possibly null) carries one black too few on its paths; `parent` is
@@ -141,56 +124,33 @@ void FbxTreeBalance::RebalanceErase(FbxTreeLinks*& root, FbxTreeLinks* node,
                                     FbxTreeLinks* parent) noexcept {
     while (node != root && IsBlackOrNull(node)) {
         // The sibling exists: the removed black node left a black on this
-        // side that the other side still has.
-        if (node == parent->left_) {
-            FbxTreeLinks* sibling = parent->right_;
-            if (sibling->IsRed()) {
-                sibling->black_ = true;
-                parent->black_ = false;
-                RotateLeft(root, parent);
-                sibling = parent->right_;
-            }
-            if (IsBlackOrNull(sibling->left_) && IsBlackOrNull(sibling->right_)) {
-                sibling->black_ = false;
-                node = parent;
-                parent = node->parent_;
-                continue;
-            }
-            if (IsBlackOrNull(sibling->right_)) {
-                sibling->left_->black_ = true;
-                sibling->black_ = false;
-                RotateRight(root, sibling);
-                sibling = parent->right_;
-            }
-            sibling->black_ = parent->black_;
-            parent->black_ = true;
-            sibling->right_->black_ = true;
-            RotateLeft(root, parent);
-        } else {
-            FbxTreeLinks* sibling = parent->left_;
-            if (sibling->IsRed()) {
-                sibling->black_ = true;
-                parent->black_ = false;
-                RotateRight(root, parent);
-                sibling = parent->left_;
-            }
-            if (IsBlackOrNull(sibling->left_) && IsBlackOrNull(sibling->right_)) {
-                sibling->black_ = false;
-                node = parent;
-                parent = node->parent_;
-                continue;
-            }
-            if (IsBlackOrNull(sibling->left_)) {
-                sibling->right_->black_ = true;
-                sibling->black_ = false;
-                RotateLeft(root, sibling);
-                sibling = parent->left_;
-            }
-            sibling->black_ = parent->black_;
-            parent->black_ = true;
-            sibling->left_->black_ = true;
-            RotateRight(root, parent);
+        // side that the other side still has. A null node is on the left
+        // exactly when the left link is null, since the sibling is not.
+        const int side = node == parent->child_[kLeft] ? kLeft : kRight;
+        const int far = 1 - side;
+        FbxTreeLinks* sibling = parent->child_[far];
+        if (sibling->IsRed()) {
+            sibling->black_ = true;
+            parent->black_ = false;
+            Rotate(root, parent, side);
+            sibling = parent->child_[far];
         }
+        if (IsBlackOrNull(sibling->child_[kLeft]) && IsBlackOrNull(sibling->child_[kRight])) {
+            sibling->black_ = false;
+            node = parent;
+            parent = node->parent_;
+            continue;
+        }
+        if (IsBlackOrNull(sibling->child_[far])) {
+            sibling->child_[side]->black_ = true;
+            sibling->black_ = false;
+            Rotate(root, sibling, far);
+            sibling = parent->child_[far];
+        }
+        sibling->black_ = parent->black_;
+        parent->black_ = true;
+        sibling->child_[far]->black_ = true;
+        Rotate(root, parent, side);
         node = root;
     }
     if (node != nullptr) node->black_ = true;

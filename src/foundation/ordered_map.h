@@ -17,8 +17,8 @@ namespace rezida {
 class FbxTreeLinks {
 public:
     FbxTreeLinks* ParentLink() const noexcept { return parent_; }
-    FbxTreeLinks* LeftLink() const noexcept { return left_; }
-    FbxTreeLinks* RightLink() const noexcept { return right_; }
+    FbxTreeLinks* LeftLink() const noexcept { return child_[0]; }
+    FbxTreeLinks* RightLink() const noexcept { return child_[1]; }
     bool IsBlack() const noexcept { return black_; }
     bool IsRed() const noexcept { return !black_; }
 
@@ -26,8 +26,9 @@ private:
     friend class FbxTreeBalance;
 
     FbxTreeLinks* parent_ = nullptr;
-    FbxTreeLinks* left_ = nullptr;
-    FbxTreeLinks* right_ = nullptr;
+    // Left and right by index, so that each balancing case is written once
+    // for a side and its mirror.
+    FbxTreeLinks* child_[2] = {nullptr, nullptr};
     bool black_ = false;  // new nodes are red
 };
 
@@ -50,8 +51,7 @@ public:
     static FbxTreeLinks* Successor(const FbxTreeLinks* node) noexcept;
 
 private:
-    static void RotateLeft(FbxTreeLinks*& root, FbxTreeLinks* node) noexcept;
-    static void RotateRight(FbxTreeLinks*& root, FbxTreeLinks* node) noexcept;
+    static void Rotate(FbxTreeLinks*& root, FbxTreeLinks* node, int side) noexcept;
     static void Replace(FbxTreeLinks*& root, FbxTreeLinks* node, FbxTreeLinks* with) noexcept;
     static void RebalanceInsert(FbxTreeLinks*& root, FbxTreeLinks* node) noexcept;
     static void RebalanceErase(FbxTreeLinks*& root, FbxTreeLinks* node,
