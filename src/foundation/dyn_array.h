@@ -1,5 +1,5 @@
 // The library's growable array, and the small helpers that go with owned
-// elements: freeing a slot, doing nothing.
+// elements: freeing a slot, destroying an owned text, doing nothing.
 #pragma once
 
 #include <cassert>
@@ -22,6 +22,10 @@ void FbxFreeAndNull(T*& slot) {
     FbxMemoryHooks::Release(const_cast<std::remove_cv_t<T>*>(slot));
     slot = nullptr;
 }
+
+// Destroys an owned text and frees its block; null does nothing. The element
+// destructor of containers that hold owned texts by pointer.
+void DestroyCharString(FbxCharString* text) noexcept;
 
 // The empty function, for callbacks and element destructors that have nothing
 // to do: `&FbxNoOp<void*>` has the type `void (*)(void*)`.
@@ -208,7 +212,7 @@ public:
     // For arrays of owned texts: destroys and frees every non-null text, then
     // the buffer.
     void DeleteOwnedStrings() noexcept requires std::is_same_v<T, FbxCharString*> {
-        for (T text : *this) FbxDelete(text);
+        for (FbxCharString* text : *this) DestroyCharString(text);
         Release();
     }
 

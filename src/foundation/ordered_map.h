@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/char_string.h"
 #include "foundation/memory_hooks.h"
 
 namespace rezida {
@@ -133,6 +134,7 @@ template <typename K, typename V, typename Order = FbxKeyOrder<K>>
 class FbxOrderedMap {
 public:
     using Node = FbxOrderedMapNode<K, V>;
+    using KeyOrder = Order;
 
     struct InsertResult {
         Node* node;     // null when the insertion failed
@@ -291,5 +293,64 @@ private:
 
 template <typename K, typename Order = FbxKeyOrder<K>>
 using FbxOrderedSet = FbxOrderedMap<K, void, Order>;
+
+// Text keys and values: copying a text needs memory, so a copy that cannot be
+// made fails the insertion instead of storing an empty text.
+template <>
+struct FbxStoredCopy<FbxCharString> {
+    static bool Assign(FbxCharString& target, const FbxCharString& source) {
+        return target.Assign(source);
+    }
+    static bool Assign(FbxCharString& target, const char* source) {
+        return target.AssignText(source);
+    }
+};
+
+// Byte-wise order of texts (unsigned bytes; a null text reads as "").
+struct FbxTextOrder {
+    int operator()(const FbxCharString& a, const FbxCharString& b) const noexcept {
+        return a.CompareText(b.Text());
+    }
+    int operator()(const FbxCharString& a, const char* b) const noexcept {
+        return a.CompareText(b);
+    }
+};
+
+template <typename V>
+using FbxTextMap = FbxOrderedMap<FbxCharString, V, FbxTextOrder>;
+
+// A key of two texts, and the same two texts borrowed for a lookup.
+struct FbxTextPair {
+    FbxCharString first;
+    FbxCharString second;
+};
+struct FbxTextPairView {
+    const char* first;
+    const char* second;
+};
+
+template <>
+struct FbxStoredCopy<FbxTextPair> {
+    static bool Assign(FbxTextPair& target, const FbxTextPair& source) {
+        return target.first.Assign(source.first) && target.second.Assign(source.second);
+    }
+    static bool Assign(FbxTextPair& target, const FbxTextPairView& source) {
+        return target.first.AssignText(source.first) && target.second.AssignText(source.second);
+    }
+};
+
+// Orders text pairs by the second text, then by the first, both byte-wise.
+struct FbxTextPairOrder {
+    int operator()(const FbxTextPair& a, const FbxTextPairView& b) const noexcept {
+        const int order = a.second.CompareText(b.second);
+        return order != 0 ? order : a.first.CompareText(b.first);
+    }
+    int operator()(const FbxTextPair& a, const FbxTextPair& b) const noexcept {
+        return (*this)(a, FbxTextPairView{b.first.Text(), b.second.Text()});
+    }
+};
+
+template <typename V>
+using FbxTextPairMap = FbxOrderedMap<FbxTextPair, V, FbxTextPairOrder>;
 
 }  // namespace rezida

@@ -1,13 +1,13 @@
 #include "foundation/char_string.h"
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "foundation/memory_hooks.h"
 #include "recording_hooks.h"
@@ -227,8 +227,8 @@ TEST(CharString, Comparison) {
         int order;
     };
     const Case cases[] = {
-        {"", nullptr, 0},     {"a", nullptr, 1},   {"abc", "abc", 0},  {"abc", "abd", -1},
-        {"abc", "ab", 1},     {"B", "a", -1},      {"\xE9", "z", 1},  // bytes compare unsigned
+        {"", nullptr, 0}, {"a", nullptr, 1}, {"abc", "abc", 0}, {"abc", "abd", -1},
+        {"abc", "ab", 1}, {"B", "a", -1},    {"\xE9", "z", 1},  // bytes compare unsigned
         {"", "a", -1},
     };
     for (const Case& c : cases) {
@@ -251,7 +251,7 @@ TEST(CharString, Comparison) {
         EXPECT_EQ(a == b, c.order == 0);
         EXPECT_EQ(a < b, c.order < 0);
         EXPECT_EQ(a > c.b, c.order > 0);
-        EXPECT_EQ(c.b < a, c.order > 0);  // text on the left
+        EXPECT_EQ(c.b<a, c.order> 0);  // text on the left
         EXPECT_EQ(c.b != a, c.order != 0);
     }
     const FbxCharString model("Model");
@@ -332,9 +332,15 @@ TEST(CharString, TrimmedCopy) {
         const char* expected;
     };
     const Case cases[] = {
-        {"  a b  ", 0, '\0', "  a b"}, {"  a b  ", 1, '\0', "a b  "}, {"  a b  ", 2, '\0', "a b"},
-        {"\t\n a \r\v\f", 7, '\0', "a"}, {"xxaxx", 2, 'x', "a"},      {"xxaxx", 0, 'x', "xxa"},
-        {"xxxx", 2, 'x', ""},          {"    ", 0, '\0', ""},         {"", 2, '\0', ""},
+        {"  a b  ", 0, '\0', "  a b"},
+        {"  a b  ", 1, '\0', "a b  "},
+        {"  a b  ", 2, '\0', "a b"},
+        {"\t\n a \r\v\f", 7, '\0', "a"},
+        {"xxaxx", 2, 'x', "a"},
+        {"xxaxx", 0, 'x', "xxa"},
+        {"xxxx", 2, 'x', ""},
+        {"    ", 0, '\0', ""},
+        {"", 2, '\0', ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "foundation/char_string.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {
@@ -256,6 +257,21 @@ TEST(DynArray, DeleteElementsAndFreeReleasesOwnedBlocks) {
     blocks.DeleteElementsAndFree();
     EXPECT_EQ(blocks.Capacity(), 0);
     EXPECT_EQ(CountingHooks::LiveBlocks(), 0u);
+}
+
+TEST(DynArray, DeleteOwnedStringsDestroysEveryText) {
+    FbxDynArray<FbxCharString*> texts;
+    for (const char* text : {"Model", "", "Geometry"}) {
+        FbxCharString* owned = FbxNew<FbxCharString>(text);
+        ASSERT_NE(owned, nullptr);
+        ASSERT_TRUE(texts.Append(owned));
+    }
+    ASSERT_TRUE(texts.Append(nullptr));
+    texts.DeleteOwnedStrings();
+    EXPECT_EQ(texts.Count(), 0);
+    EXPECT_EQ(texts.Capacity(), 0);
+    EXPECT_EQ(CountingHooks::LiveBlocks(), 0u);
+    DestroyCharString(nullptr);
 }
 
 TEST(DynArray, MovingHandsTheBufferOver) {

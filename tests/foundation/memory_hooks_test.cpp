@@ -1,9 +1,9 @@
 #include "foundation/memory_hooks.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/counting_hooks.h"
 

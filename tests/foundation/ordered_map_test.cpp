@@ -8,6 +8,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@ using testing::ForEachFailedAllocation;
 template <typename Map>
 int CheckSubtree(const typename Map::Node* node, const typename Map::Node* parent, int& nodes) {
     if (node == nullptr) return 1;
+    const typename Map::KeyOrder order;
     ++nodes;
     EXPECT_EQ(node->Parent(), parent);
     if (node->IsRed()) {
@@ -50,10 +52,10 @@ int CheckSubtree(const typename Map::Node* node, const typename Map::Node* paren
             << "red node with red child";
     }
     if (node->Left() != nullptr) {
-        EXPECT_LT(node->Left()->Key(), node->Key());
+        EXPECT_LT(order(node->Left()->Key(), node->Key()), 0);
     }
     if (node->Right() != nullptr) {
-        EXPECT_LT(node->Key(), node->Right()->Key());
+        EXPECT_LT(order(node->Key(), node->Right()->Key()), 0);
     }
     const int left = CheckSubtree<Map>(node->Left(), node, nodes);
     const int right = CheckSubtree<Map>(node->Right(), node, nodes);
@@ -231,6 +233,67 @@ TEST(OrderedMap, FailedInsertionLeavesTheMapUnchanged) {
         }
         EXPECT_EQ(map.Count(), static_cast<int>(after.size()));
         CheckTree(map);
+    });
+}
+
+TEST(OrderedMap, TextKeysOrderByteWiseAndOwnTheirCopies) {
+    FbxTextMap<FbxCharString> map;
+    char key[] = "b";
+    ASSERT_TRUE(map.FindOrInsert(key, "from a plain text").inserted);
+    key[0] = 'z';  // the map holds a copy
+    for (const char* text : {"a", "B", "\xC3\xA9", "", "ab"}) {
+        ASSERT_TRUE(map.FindOrInsert(FbxCharString(text), FbxCharString(text)).inserted);
+    }
+    EXPECT_FALSE(map.FindOrInsert("a", "other").inserted);
+    std::vector<std::string> keys;
+    for (const auto& node : map) keys.emplace_back(node.Key().Text());
+    // Unsigned bytes: upper case first, UTF-8 lead bytes last.
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "B", "a", "ab", "b", "\xC3\xA9"}));
+    ASSERT_NE(map.Find("b"), nullptr);
+    EXPECT_EQ(map.Find("b")->Value(), "from a plain text");
+    EXPECT_EQ(map.Find(FbxCharString("a"))->Value(), "a");
+    EXPECT_EQ(map.Find("z"), nullptr);
+    EXPECT_EQ(map.Find(static_cast<const char*>(nullptr)), map.First());  // null reads as ""
+    EXPECT_TRUE(map.EraseKey("ab"));
+    EXPECT_FALSE(map.EraseKey("ab"));
+    EXPECT_EQ(map.Count(), 5);
+    CheckTree(map);
+}
+
+TEST(OrderedMap, TextPairsOrderBySecondThenFirst) {
+    FbxTextPairMap<int> map;
+    const FbxTextPairView keys[] = {{"b", "y"}, {"a", "z"}, {"c", "x"}, {"a", "y"}};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(map.FindOrInsert(keys[i], i).inserted);
+    EXPECT_FALSE(map.FindOrInsert(FbxTextPair{"a", "y"}, 9).inserted);
+    std::vector<std::string> walked;
+    for (const auto& node : map) {
+        walked.push_back(std::string(node.Key().first.Text()) + node.Key().second.Text());
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"cx", "ay", "by", "az"}));
+    EXPECT_EQ(map.Find(FbxTextPairView{"a", "y"})->Value(), 3);
+    EXPECT_EQ(map.Find(FbxTextPairView{"y", "a"}), nullptr);
+}
+
+TEST(OrderedMap, FailedTextCopiesLeaveTheMapUnchanged) {
+    ForEachFailedAllocation([] {
+        FbxTextMap<FbxCharString> texts;
+        FbxTextPairMap<int> pairs;
+        for (const char* key : {"mesh", "node", "camera"}) {
+            const int count = texts.Count();
+            const auto result = texts.FindOrInsert(key, "value");
+            if (result.node == nullptr) {
+                EXPECT_EQ(texts.Count(), count);
+                EXPECT_EQ(texts.Find(key), nullptr);
+            } else {
+                EXPECT_EQ(result.node->Value(), "value");
+            }
+            const auto pair = pairs.FindOrInsert(FbxTextPairView{key, "name"}, 1);
+            if (pair.node == nullptr) {
+                EXPECT_EQ(pairs.Find(FbxTextPairView{key, "name"}), nullptr);
+            }
+        }
+        CheckTree(texts);
+        CheckTree(pairs);
     });
 }
 

@@ -1,8 +1,8 @@
 #include "foundation/result.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/counting_hooks.h"
 
@@ -27,11 +27,16 @@ TEST(Result, StandardTexts) {
         int stored;
         const char* message;
     } cases[] = {
-        {1, 1, "Unknown error"},      {2, 2, "Insufficient memory"},
-        {3, 3, "Invalid parameter"},  {4, 4, "Index out of range"},
-        {5, 5, "Invalid password"},   {6, 6, "Unsupported file version"},
-        {7, 7, "Invalid file"},       {0, 0, ""},
-        {8, 0, ""},                   {9, 0, ""},
+        {1, 1, "Unknown error"},
+        {2, 2, "Insufficient memory"},
+        {3, 3, "Invalid parameter"},
+        {4, 4, "Index out of range"},
+        {5, 5, "Invalid password"},
+        {6, 6, "Unsupported file version"},
+        {7, 7, "Invalid file"},
+        {0, 0, ""},
+        {8, 0, ""},
+        {9, 0, ""},
         {-1, 0, ""},
     };
     for (const auto& c : cases) {
