@@ -179,8 +179,8 @@ public:
     // with the key, or -1.
     int Search(K key) const noexcept {
         int position = count_;
-        return FbxSortedSearch(FbxPairKeyRank(key), Items(), position, &CompareItem) ? position
-                                                                                     : -1;
+        const bool found = FbxSortedSearch(FbxPairKeyRank(key), Items(), position, &CompareItem);
+        return found ? position : -1;
     }
 
     // The items as they stand; call Sort first to walk them in key order.
@@ -242,10 +242,11 @@ public:
         }
         int position = count_;
         FbxSortedSearch(copy, Items(), position, Comparison());
-        if (position < count_)
+        if (position < count_) {
             OpenGap(position, sizeof(Item));
-        else
-            ++count_;
+        } else {
+            ++count_;  // an append leaves the order flag as it was
+        }
         Items()[position] = Item{copy, value};
         return true;
     }
