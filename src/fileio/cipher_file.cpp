@@ -1,0 +1,91 @@
+#include "fileio/cipher_file.h"
+
+#include <cstring>
+
+namespace rezida {
+
+FbxCipherFile::FbxCipherFile(const unsigned char key[16], std::int64_t base_offset,
+                             FbxWrappedFile* inner, int state, bool owns_inner)
+    : FbxWrappedFile(base_offset, inner, state, owns_inner), cipher_(key), position_(base_offset) {
+    if (state != kClosed && inner != nullptr && inner->IsOpened()) {
+        position_ = inner->Tell();
+        CountBlocks();
+    }
+}
+
+void FbxCipherFile::CountBlocks() {
+    const std::int64_t here = inner_->Tell();
+    inner_->Seek(0, 2);
+    const std::int64_t size = inner_->Tell();
+    inner_->Seek(here, 0);
+    last_block_ = size > base_offset_ ? (size - 1 - base_offset_) / 16 : -1;
+}
+
+bool FbxCipherFile::Close() {
+    held_block_ = -1;
+    return FbxWrappedFile::Close();
+}
+
+void FbxCipherFile::Seek(std::int64_t offset, int origin) {
+    if (origin == 1) {
+        offset += position_;
+    } else if (origin == 2) {
+        inner_->Seek(0, 2);
+        offset += inner_->Tell();
+    }
+    if (!IsOpened()) return;
+    inner_->Seek(offset, 0);
+    last_inner_block_ = -1;
+    last_inner_operation_ = kNone;
+    position_ = offset;
+}
+
+std::int64_t FbxCipherFile::Tell() {
+    if (!IsOpened()) return 0;
+    return position_;
+}
+
+bool FbxCipherFile::LoadBlock(std::int64_t index) {
+    if (index > last_block_) {
+        std::memset(plaintext_, 0, 16);
+        held_block_ = index;
+        return true;
+    }
+    if (!(last_inner_operation_ == kRead && last_inner_block_ == index - 1)) {
+        inner_->Seek(base_offset_ + 16 * index, 0);
+    }
+    if (inner_->Read(ciphertext_, 16) != 16) {
+        last_inner_operation_ = kNone;
+        return false;
+    }
+    last_inner_block_ = index;
+    last_inner_operation_ = kRead;
+    cipher_.DecryptBlock(ciphertext_, plaintext_);
+    held_block_ = index;
+    return true;
+}
+
+std::int64_t FbxCipherFile::Read(void* buffer, std::int64_t count) {
+    if (buffer == nullptr || count <= 0 || !IsOpened()) return 0;
+    // Nothing before the first enciphered byte belongs to this layer.
+    if (position_ < base_offset_) return 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::int64_t copied = 0;
+    while (copied < count) {
+        const std::int64_t index = (position_ - base_offset_) / 16;
+        const std::int64_t offset = (position_ - base_offset_) % 16;
+        if (index > last_block_) break;
+        std::int64_t take = 16 - offset;
+        if (take > count - copied) take = count - copied;
+        if (index != held_block_ && !LoadBlock(index)) break;
+        std::memcpy(out + copied, plaintext_ + offset, static_cast<std::size_t>(take));
+        copied += take;
+        position_ += take;
+    }
+    return copied;
+}
+
+// Enciphered files are only read for now.
+std::int64_t FbxCipherFile::Write(const void*, std::int64_t) { return 0; }
+
+}  // namespace rezida

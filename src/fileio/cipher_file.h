@@ -1,0 +1,42 @@
+// The enciphered layer: file content after the key block is stored as
+// 16-byte Twofish blocks, each enciphered by itself. Positions inside the
+// layer are file positions of the plaintext.
+#pragma once
+
+#include <cstdint>
+
+#include "fileio/twofish.h"
+#include "fileio/wrapped_file.h"
+
+namespace rezida {
+
+class FbxCipherFile final : public FbxWrappedFile {
+public:
+    FbxCipherFile(const unsigned char key[16], std::int64_t base_offset, FbxWrappedFile* inner,
+                  int state, bool owns_inner);
+
+    bool Close() override;
+    void Seek(std::int64_t offset, int origin) override;
+    std::int64_t Tell() override;
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* data, std::int64_t count) override;
+    bool AtEnd() override { return false; }
+    std::int64_t Size() override { return 0; }
+
+    void CountBlocks();
+    bool LoadBlock(std::int64_t index);
+
+private:
+    enum { kNone = 0, kRead = 1, kWritten = 3 };
+
+    FbxTwofish cipher_;
+    int last_inner_operation_ = kNone;
+    std::int64_t position_;
+    std::int64_t held_block_ = -1;
+    std::int64_t last_inner_block_ = -1;
+    std::int64_t last_block_ = -1;
+    unsigned char plaintext_[16] = {};
+    unsigned char ciphertext_[16] = {};
+};
+
+}  // namespace rezida

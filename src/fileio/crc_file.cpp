@@ -1,0 +1,52 @@
+#include "fileio/crc_file.h"
+
+#include <array>
+
+namespace rezida {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> BuildTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t value = i << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            value = (value & 0x80000000u) ? (value << 1) ^ 0x04C11DB7u : value << 1;
+        }
+        table[i] = value;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint32_t, 256> kTable = BuildTable();
+
+}  // namespace
+
+FbxCrcFile::FbxCrcFile(std::int64_t base_offset, FbxWrappedFile* inner, int state,
+                       bool owns_inner)
+    : FbxWrappedFile(base_offset, inner, state, owns_inner) {}
+
+std::uint32_t FbxCrcFile::Update(std::uint32_t crc, const void* data, std::size_t length) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < length; ++i) crc = (crc << 8) ^ kTable[(crc >> 24) ^ bytes[i]];
+    return crc;
+}
+
+std::uint32_t FbxCrcFile::Compute() {
+    const std::int64_t here = Tell();
+    Seek(0, 0);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    unsigned char chunk[65536];
+    for (;;) {
+        const std::int64_t n = Read(chunk, sizeof chunk);
+        if (n <= 0) break;
+        crc = Update(crc, chunk, static_cast<std::size_t>(n));
+        if (n < static_cast<std::int64_t>(sizeof chunk)) break;
+    }
+    Seek(here, 0);
+    return crc;
+}
+
+bool FbxCrcFile::IsValid() { return state_ == kReading && Compute() == kResidue; }
+
+}  // namespace rezida

@@ -1,0 +1,263 @@
+// The FBX codec: opens a binary or ASCII FBX file, checks its header, header
+// extension, section footers and file identity, stacks the cipher layer for
+// an enciphered file, and serves the fields, values and arrays of the open
+// section block by block. Reads never fail loudly: a missing field or a value
+// of another type gives the read's default; a damaged file is reported once,
+// with status code 7, and reads nothing beyond its own bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "fileio/field_block.h"
+#include "fileio/file_header_record.h"
+#include "foundation/char_string.h"
+#include "foundation/dyn_array.h"
+
+namespace rezida {
+
+class FbxResult;
+class FbxWrappedFile;
+class FbxDiskFile;
+
+// Bounds on what a file may make the codec do. Files within them read as
+// the format says; a file that needs more is refused as damaged.
+struct FbxCodecLimits {
+    int max_depth = 128;                                 // nested blocks entered at once
+    std::int64_t max_array_elements = 1LL << 28;         // elements of one array
+    std::int64_t max_array_bytes = 1LL << 30;            // decoded bytes of one array
+    std::int64_t max_total_inflated_bytes = 1LL << 34;   // inflated bytes per open file
+};
+
+class FbxFileCodec {
+public:
+    // Open kinds.
+    enum { kReadOnly = 0, kCreated = 1, kUpdate = 2 };
+
+    explicit FbxFileCodec(FbxResult* status);
+    virtual ~FbxFileCodec();
+    FbxFileCodec(const FbxFileCodec&) = delete;
+    FbxFileCodec& operator=(const FbxFileCodec&) = delete;
+
+    // --- Opening (each ends in the header read; false with the status set) ---
+    bool OpenFileForRead(const char* path, void* owner = nullptr, bool check_crc = false,
+                         bool open_first_section = true, FbxFileHeaderRecord* header = nullptr);
+    bool OpenFileBufferedForRead(const char* path, void* owner = nullptr, bool check_crc = false,
+                                 bool open_first_section = true,
+                                 FbxFileHeaderRecord* header = nullptr);
+    bool OpenMemoryForRead(const void* memory, std::int64_t size, void* owner = nullptr,
+                           bool check_crc = false, bool open_first_section = true,
+                           FbxFileHeaderRecord* header = nullptr);
+    // Reads through a file layer the caller made (owned by the codec from
+    // here on): how memory, streams and the caller's files are read.
+    bool OpenLayerForRead(FbxWrappedFile* layer, int open_kind, void* owner = nullptr,
+                          bool check_crc = false, bool open_first_section = true,
+                          FbxFileHeaderRecord* header = nullptr);
+    bool Close();
+    void Reset();
+
+    // --- State ---
+    bool IsBinary() const { return binary_; }
+    bool IsByteSwapped() const { return byte_swap_; }
+    bool IsEncrypted() const { return encrypted_; }
+    bool IsVersion2OrLater() const { return version2_; }
+    void SetVersion2OrLater(bool on) { version2_ = on; }
+    int FileVersion() const { return file_version_; }
+    bool IsOldLayout() const { return old_layout_; }
+    void SetOldLayout(bool on) { old_layout_ = on; }
+    int CacheSize() const { return cache_size_; }
+    void SetCacheSize(int kilobytes) { cache_size_ = kilobytes; }
+    bool IsFbx7Mode() const { return fbx7_mode_; }
+    void SetFbx7Mode(bool on);
+    bool IsWriting() const { return writing_ != 0; }
+    bool IsPasswordLocked() const { return password_locked_; }
+    const char* FileName() const { return file_name_.Text(); }
+    const FbxLocalTimeStamp& CreationTime() const { return creation_time_; }
+    FbxCodecLimits& Limits() { return limits_; }
+    FbxResult* Status() const { return status_; }
+    // True once damage was found in the open file (and reported with code 7).
+    bool DamageFound() const { return damaged_; }
+
+    // --- Header ---
+    bool ReadFileHeader(bool strict, bool check_crc, bool open_first_section,
+                        FbxFileHeaderRecord* header);
+    bool ReadBinaryMagic();
+    bool ReadAsciiHeaderComment();
+    bool ReadHeaderExtension(std::uint64_t* position, FbxFileHeaderRecord* header);
+
+    // --- Sections and identity ---
+    bool BuildSectionTable();
+    bool BuildAsciiSectionTable();
+    bool ReadSectionFooter(std::uint64_t end, std::uint64_t* start, int* version);
+    bool OpenSection(int index);
+    bool OpenFirstSection() { return OpenSection(0); }
+    bool OpenNextSection(int index) { return OpenSection(index + 1); }
+    void CloseSection();
+    void ResetSectionState();
+    int CurrentSectionIndex() const { return current_section_; }
+    int LastSectionIndex() const;
+    int SectionVersion(int index) const;
+    int CurrentSectionVersion() const;
+    bool CheckFileIdentity();
+    void ComputeIdentityBlock(unsigned char out[16]) const;
+    bool MatchIdentityBlock(const unsigned char block[16], const unsigned char value[16]) const;
+    int PeekIdentityBlock(unsigned char out[16]);
+    FbxCharString CreationTimeText() const;
+    void ParseCreationTime(const char* text);
+    FbxCharString IdentityKeyText() const;
+    void IdentityValue(unsigned char out[16]) const;
+    std::int64_t ReadTimeField(const char* name);
+
+    static void ScrambleIdentity(const unsigned char in[16], const unsigned char key[16],
+                                 unsigned char out[16]);
+    static void UnscrambleIdentity(const unsigned char in[16], const unsigned char key[16],
+                                   unsigned char out[16]);
+
+    // --- Protection ---
+    bool UnlockWithPassword(const char* text);
+    void ReadPasswordRecord();
+    static FbxCharString ScramblePassword(const char* text);
+    static FbxCharString UnscramblePassword(const char* text);
+    bool ReadKeyBlock(unsigned char key[16]);
+    bool CheckCrc();
+
+    // --- Field selection ---
+    void RewindFields();
+    int FieldCount() const;
+    int FieldInstanceCount(const char* name) const;
+    const char* FieldNameAt(int index) const;
+    bool BeginField(const char* name);
+    bool BeginFieldInstance(const char* name, int instance);
+    bool BeginFieldAt(int field, int instance);
+    void EndField();
+    bool FieldHasBlock() const;
+    bool BeginBlock();
+    void EndBlock();
+    int ValueCount() const;
+    int RemainingValueCount() const;
+    char NextValueType() const;
+
+    // --- Values ---
+    char ReadNextByte();
+    std::int8_t ReadNextSByte();
+    std::uint8_t ReadNextUByte();
+    std::int16_t ReadNextShort();
+    std::uint16_t ReadNextUShort();
+    std::int32_t ReadNextInt();
+    std::uint32_t ReadNextUInt();
+    bool ReadNextBool();
+    std::int64_t ReadNextInt64();
+    std::uint64_t ReadNextUInt64();
+    float ReadNextFloat();
+    double ReadNextDouble();
+    void ReadNextFloats(float* out, int n);
+    void ReadNextFloat3(float out[3]) { ReadNextFloats(out, 3); }
+    void ReadNextFloat4(float out[4]) { ReadNextFloats(out, 4); }
+    void ReadNextDoubles(double* out, int n);
+    void ReadNextDouble3(double out[3]) { ReadNextDoubles(out, 3); }
+    void ReadNextDouble4(double out[4]) { ReadNextDoubles(out, 4); }
+    const char* ReadNextString();
+    const char* ReadNextText() { return ReadNextString(); }
+    const void* ReadNextBytes(int* size);
+    std::int64_t ReadNextTime();
+    void ReadNextTimeRange(std::int64_t* start, std::int64_t* stop);
+
+    char ReadBoolField(const char* name, char default_value);
+    int ReadIntField(const char* name, int default_value);
+    bool ReadIntFlagField(const char* name, bool default_value);
+    std::int64_t ReadInt64Field(const char* name, std::int64_t default_value);
+    std::int8_t ReadSByteField(const char* name, std::int8_t default_value);
+    std::uint8_t ReadUByteField(const char* name, std::uint8_t default_value);
+    std::int16_t ReadShortField(const char* name, std::int16_t default_value);
+    std::uint16_t ReadUShortField(const char* name, std::uint16_t default_value);
+    std::uint32_t ReadUIntField(const char* name, std::uint32_t default_value);
+    std::uint64_t ReadUInt64Field(const char* name, std::uint64_t default_value);
+    float ReadFloatField(const char* name, float default_value);
+    double ReadDoubleField(const char* name, double default_value);
+    const char* ReadStringField(const char* name, const char* default_value);
+    const char* ReadTextField(const char* name, const char* default_value) {
+        return ReadStringField(name, default_value);
+    }
+    void ReadFloatsField(const char* name, float* out, const float* defaults, int n);
+    void ReadDoublesField(const char* name, double* out, const double* defaults, int n);
+    const void* ReadBytesField(const char* name, int* size);
+    void ReadTimeRangeField(const char* name, std::int64_t* start, std::int64_t* stop);
+
+    // --- Arrays: the count through `count`, never a null pointer ---
+    const bool* ReadNextBoolArray(int* count);
+    const std::int8_t* ReadNextCharArray(int* count);
+    const std::uint8_t* ReadNextByteArray(int* count);
+    const std::int16_t* ReadNextShortArray(int* count);
+    const std::uint16_t* ReadNextUShortArray(int* count);
+    const std::int32_t* ReadNextIntArray(int* count);
+    const std::uint32_t* ReadNextUIntArray(int* count);
+    const std::int64_t* ReadNextInt64Array(int* count);
+    const std::uint64_t* ReadNextUInt64Array(int* count);
+    const float* ReadNextFloatArray(int* count);
+    const double* ReadNextDoubleArray(int* count);
+
+private:
+    enum class ElementKind { kBool, kSByte, kUByte, kShort, kUShort, kInt, kUInt, kInt64, kUInt64,
+                             kFloat, kDouble };
+
+    void ReportCorrupted();
+    void Report(int code, const char* format, const char* argument);
+    bool ResetWithNewStream(FbxWrappedFile* layer);
+    bool CommonOpenTail(bool strict, bool check_crc, bool open_first_section,
+                        FbxFileHeaderRecord* header);
+    std::uint64_t FileSize();
+
+    FbxFieldInstance* CurrentInstance() const;
+    // The value at the cursor (advancing it): property bytes from its
+    // position to the end of the list, or null without a value.
+    const unsigned char* NextBinaryValue(char* letter, std::uint64_t* available);
+    const char* NextAsciiValue();
+    std::uint64_t ReadNextUnsigned(int width);
+    void* TakeScratch(FbxFieldInstance* instance, std::uint64_t bytes);
+    const void* ReadNextArray(ElementKind kind, int* count);
+    bool DecodeBinaryArray(FbxFieldInstance* instance, int index, char letter, int width,
+                           int* count);
+    bool DecodeAsciiArray(FbxFieldInstance* instance, const char* text, ElementKind kind,
+                          int width, int* count);
+
+    FbxResult* status_;
+    FbxCodecLimits limits_;
+
+    FbxWrappedFile* base_file_ = nullptr;
+    FbxWrappedFile* stream_ = nullptr;
+    FbxFieldBlock* top_block_ = nullptr;
+    FbxFieldBlock* current_block_ = nullptr;
+    bool first_section_cached_ = false;
+    FbxFieldBlock* cached_block_ = nullptr;
+
+    FbxDynArray<std::int64_t> section_starts_;
+    FbxDynArray<int> section_versions_;
+    int current_section_ = -1;
+    int writing_ = 0;
+
+    bool version2_ = false;
+    bool binary_ = false;
+    bool byte_swap_ = false;
+    bool encrypted_ = false;
+    int cache_size_ = 8;
+    bool fbx7_mode_ = false;
+    int ascii_line_width_ = 120;
+    int file_version_ = 7400;
+    int open_kind_ = kReadOnly;
+    bool wide_headers_ = false;
+    bool damaged_ = false;
+    std::uint64_t file_size_ = 0;
+    std::int64_t inflated_total_ = 0;
+
+    FbxCharString folder_;
+    FbxCharString full_path_;
+    FbxCharString file_name_;
+    FbxCharString message_path_;
+    void* owner_ = nullptr;
+
+    FbxLocalTimeStamp creation_time_;
+    bool password_locked_ = false;
+    FbxCharString stored_password_;
+    bool old_layout_ = false;
+};
+
+}  // namespace rezida

@@ -1,0 +1,349 @@
+// Sections, footers, file identity and the password record of the codec.
+#include <cstdio>
+#include <cstring>
+
+#include "fileio/byte_cursor.h"
+#include "fileio/file_codec.h"
+#include "fileio/wrapped_file.h"
+#include "foundation/memory_hooks.h"
+
+namespace rezida {
+
+namespace {
+
+constexpr unsigned char kFooterMagic[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
+                                            0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
+constexpr int kFooterRecordSize = 128;
+constexpr int kFooterSize = kFooterRecordSize + 16;
+
+// Files carry at most this many sections; a footer chain that claims more is
+// not followed further.
+constexpr int kMaxSections = 4096;
+
+constexpr unsigned char kIdentitySeed = 0x40;
+// The first half is the initial identity value, the second a key of its own.
+constexpr unsigned char kIdentityTable[32] = {
+    0x58, 0xAB, 0xA9, 0xF0, 0x6C, 0xA2, 0xD8, 0x3F, 0x4D, 0x47, 0x49, 0xA3, 0xB4, 0xB2, 0xE7, 0x3D,
+    0xE2, 0x4F, 0x7B, 0x5F, 0xCD, 0xE4, 0xC8, 0x6D, 0xDB, 0xD8, 0xFB, 0xD7, 0x40, 0x58, 0xC6, 0x78};
+
+// The password chain shares the identity seed and cycles through this key.
+constexpr char kPasswordKey[6] = "Kp9x2";
+
+}  // namespace
+
+int FbxFileCodec::LastSectionIndex() const {
+    return section_starts_.Count() > 0 ? section_starts_.Count() - 1 : 0;
+}
+
+int FbxFileCodec::SectionVersion(int index) const {
+    if (index < 0 || index >= section_versions_.Count()) return 0;
+    return section_versions_[index];
+}
+
+int FbxFileCodec::CurrentSectionVersion() const {
+    return current_section_ < 0 ? 0 : SectionVersion(current_section_);
+}
+
+bool FbxFileCodec::BuildAsciiSectionTable() {
+    section_starts_.Release();
+    section_versions_.Release();
+    return section_starts_.Append(stream_->Tell()) && section_versions_.Append(file_version_);
+}
+
+bool FbxFileCodec::BuildSectionTable() {
+    section_starts_.Release();
+    section_versions_.Release();
+    const std::int64_t first = stream_->Tell();
+    if (!section_starts_.Append(first) || !section_versions_.Append(file_version_)) return false;
+
+    // Walk the footers back from the end of the file, collecting the later
+    // sections last to first, then put them in file order after section 0.
+    FbxDynArray<std::int64_t> starts;
+    FbxDynArray<int> versions;
+    std::uint64_t end = FileSize();
+    while (starts.Count() < kMaxSections) {
+        std::uint64_t start;
+        int version;
+        if (!ReadSectionFooter(end, &start, &version)) break;
+        if (start >= end) break;
+        if (start == 0) {
+            if (version != 0) section_versions_[0] = version;
+            break;
+        }
+        // No section starts before the first one.
+        if (start <= static_cast<std::uint64_t>(first)) break;
+        if (!starts.Append(static_cast<std::int64_t>(start)) ||
+            !versions.Append(version == 0 ? 4000 : version)) {
+            return false;
+        }
+        end = start;
+    }
+    for (int i = starts.Count() - 1; i >= 0; --i) {
+        if (!section_starts_.Append(starts[i]) || !section_versions_.Append(versions[i])) {
+            return false;
+        }
+    }
+    stream_->Seek(first, 0);
+    return true;
+}
+
+bool FbxFileCodec::ReadSectionFooter(std::uint64_t end, std::uint64_t* start, int* version) {
+    bool found = false;
+    const std::uint64_t aligned = end - end % 16;
+    if (aligned >= static_cast<std::uint64_t>(kFooterSize)) {
+        const std::uint64_t footer = aligned - kFooterSize;
+        unsigned char bytes[kFooterSize];
+        stream_->Seek(static_cast<std::int64_t>(footer), 0);
+        if (stream_->Read(bytes, kFooterSize) == kFooterSize &&
+            std::memcmp(bytes + kFooterRecordSize, kFooterMagic, 16) == 0) {
+            FbxByteCursor cursor(bytes, kFooterRecordSize, byte_swap_);
+            const std::uint32_t length = cursor.ReadU32();
+            const std::uint32_t read_version = cursor.ReadU32();
+            if (length <= footer) {
+                *start = length != 0 ? footer - length : 0;
+                *version = read_version > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(read_version);
+                found = true;
+            }
+        }
+    }
+    stream_->Seek(static_cast<std::int64_t>(end), 0);
+    return found;
+}
+
+bool FbxFileCodec::OpenSection(int index) {
+    if (current_section_ >= 0) return false;
+    if (index < 0 || index >= section_starts_.Count()) {
+        if (status_ != nullptr) Report(1, "Unknown error", nullptr);
+        return false;
+    }
+    current_section_ = index;
+    if (index == 0 && first_section_cached_) {
+        top_block_ = cached_block_;
+        current_block_ = cached_block_;
+    } else {
+        top_block_ = FbxNew<FbxFieldBlock>(stream_, static_cast<std::uint64_t>(section_starts_[index]),
+                                           file_size_, binary_, byte_swap_, wide_headers_, nullptr);
+        current_block_ = top_block_;
+        if (top_block_ == nullptr || !top_block_->Parse()) {
+            ResetSectionState();
+            ReportCorrupted();
+            return false;
+        }
+        if (binary_ && !CheckFileIdentity()) {
+            ResetSectionState();
+            ReportCorrupted();
+            return false;
+        }
+        if (index == 0) {
+            cached_block_ = top_block_;
+            first_section_cached_ = true;
+        }
+    }
+    if (binary_) ReadPasswordRecord();
+    // The checks above read fields; the reader starts from the beginning.
+    top_block_->Rewind();
+    writing_ = 0;
+    return true;
+}
+
+void FbxFileCodec::CloseSection() { ResetSectionState(); }
+
+void FbxFileCodec::ResetSectionState() {
+    if (top_block_ != nullptr) {
+        if (top_block_ == cached_block_) {
+            top_block_->Rewind();
+        } else {
+            FbxDelete(top_block_);
+        }
+    }
+    top_block_ = nullptr;
+    current_block_ = nullptr;
+    current_section_ = -1;
+    writing_ = 0;
+    password_locked_ = false;
+    stored_password_ = "";
+}
+
+std::int64_t FbxFileCodec::ReadTimeField(const char* name) {
+    if (!BeginField(name)) return 0;
+    const std::int64_t time = ReadNextTime();
+    EndField();
+    return time;
+}
+
+// ---------------------------------------------------------------------------
+// Identity
+
+void FbxFileCodec::ScrambleIdentity(const unsigned char in[16], const unsigned char key[16],
+                                    unsigned char out[16]) {
+    unsigned char previous = kIdentitySeed;
+    for (int i = 0; i < 16; ++i) {
+        previous = static_cast<unsigned char>(previous ^ in[i] ^ key[i]);
+        out[i] = previous;
+    }
+}
+
+void FbxFileCodec::UnscrambleIdentity(const unsigned char in[16], const unsigned char key[16],
+                                      unsigned char out[16]) {
+    unsigned char previous = kIdentitySeed;
+    unsigned char result[16];
+    for (int i = 0; i < 16; ++i) {
+        result[i] = static_cast<unsigned char>(previous ^ in[i] ^ key[i]);
+        previous = in[i];
+    }
+    std::memcpy(out, result, 16);
+}
+
+FbxCharString FbxFileCodec::IdentityKeyText() const {
+    char text[96];
+    const FbxLocalTimeStamp& t = creation_time_;
+    std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%04d%02d", t.second, t.month, t.hour,
+                  t.day, t.millisecond / 10, t.year, t.minute);
+    return FbxCharString(text);
+}
+
+namespace {
+
+// The key text as 16 bytes: fields beyond their widths make it longer, and
+// only its first 16 bytes key the chains.
+void KeyBytes(const FbxCharString& text, unsigned char key[16]) {
+    std::memset(key, 0, 16);
+    const std::size_t length = static_cast<std::size_t>(text.Length());
+    std::memcpy(key, text.Text(), length < 16 ? length : 16);
+}
+
+}  // namespace
+
+void FbxFileCodec::IdentityValue(unsigned char out[16]) const {
+    unsigned char key[16];
+    KeyBytes(IdentityKeyText(), key);
+    ScrambleIdentity(kIdentityTable, key, out);
+}
+
+void FbxFileCodec::ComputeIdentityBlock(unsigned char out[16]) const {
+    unsigned char key[16], value[16], middle[16];
+    KeyBytes(IdentityKeyText(), key);
+    ScrambleIdentity(kIdentityTable, key, value);
+    ScrambleIdentity(value, kIdentityTable + 16, middle);
+    ScrambleIdentity(middle, key, out);
+}
+
+bool FbxFileCodec::MatchIdentityBlock(const unsigned char block[16],
+                                      const unsigned char value[16]) const {
+    unsigned char key[16], a[16], b[16], c[16];
+    KeyBytes(IdentityKeyText(), key);
+    UnscrambleIdentity(block, key, a);
+    UnscrambleIdentity(a, kIdentityTable + 16, b);
+    UnscrambleIdentity(b, key, a);
+    UnscrambleIdentity(value, key, c);
+    return std::memcmp(a, c, 16) == 0;
+}
+
+int FbxFileCodec::PeekIdentityBlock(unsigned char out[16]) {
+    const std::int64_t here = stream_->Tell();
+    const std::int64_t n = stream_->Read(out, 16);
+    stream_->Seek(here, 0);
+    return n < 0 ? 0 : static_cast<int>(n);
+}
+
+FbxCharString FbxFileCodec::CreationTimeText() const {
+    char text[128];
+    const FbxLocalTimeStamp& t = creation_time_;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d:%03d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.millisecond);
+    return FbxCharString(text);
+}
+
+void FbxFileCodec::ParseCreationTime(const char* text) {
+    if (text == nullptr) return;
+    FbxLocalTimeStamp& t = creation_time_;
+    std::sscanf(text, "%d-%d-%d %d:%d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                &t.second, &t.millisecond);
+}
+
+bool FbxFileCodec::CheckFileIdentity() {
+    // The stream stands right after the top block's null record, where the
+    // identity block follows.
+    unsigned char peeked[16];
+    const int peeked_count = PeekIdentityBlock(peeked);
+
+    unsigned char value[16];
+    bool have_value = false;
+    if (BeginField("FileId") && ValueCount() > 0) {
+        int size = 0;
+        const void* bytes = ReadNextBytes(&size);
+        // An identity shorter than 16 bytes cannot match.
+        if (bytes == nullptr || size < 16) return false;
+        std::memcpy(value, bytes, 16);
+        have_value = true;
+    } else if (BeginField("Source") && ValueCount() > 0) {
+        const char* text = ReadNextString();
+        std::memset(value, 0, 16);
+        const std::size_t length = std::strlen(text);
+        std::memcpy(value, text, length < 16 ? length : 16);
+        have_value = true;
+    }
+    bool have_time = false;
+    if (BeginField("CreationTime") && ValueCount() > 0) {
+        ParseCreationTime(ReadNextString());
+        have_time = true;
+    }
+    if (have_value && have_time) return peeked_count == 16 && MatchIdentityBlock(peeked, value);
+    if (have_value || have_time) return false;
+    return current_section_ < LastSectionIndex() || peeked_count == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Password
+
+FbxCharString FbxFileCodec::ScramblePassword(const char* text) {
+    if (text == nullptr) text = "";
+    const std::size_t length = std::strlen(text);
+    char out[4096];
+    std::size_t n = 0;
+    unsigned char previous = static_cast<unsigned char>(text[0] ^ kIdentitySeed);
+    out[n++] = static_cast<char>(previous);
+    for (std::size_t i = 1; i < length && n + 1 < sizeof out; ++i) {
+        previous = static_cast<unsigned char>(text[i] ^ previous ^ kPasswordKey[i % 5]);
+        out[n++] = static_cast<char>(previous);
+    }
+    out[n] = '\0';
+    return FbxCharString(out);
+}
+
+FbxCharString FbxFileCodec::UnscramblePassword(const char* text) {
+    if (text == nullptr) text = "";
+    const std::size_t length = std::strlen(text);
+    char out[4096];
+    std::size_t n = 0;
+    out[n++] = static_cast<char>(text[0] ^ kIdentitySeed);
+    for (std::size_t i = 1; i < length && n + 1 < sizeof out; ++i) {
+        out[n++] = static_cast<char>(text[i] ^ text[i - 1] ^ kPasswordKey[i % 5]);
+    }
+    out[n] = '\0';
+    return FbxCharString(out);
+}
+
+void FbxFileCodec::ReadPasswordRecord() {
+    password_locked_ = false;
+    stored_password_ = "";
+    for (const char* name : {"NodeId", "Param2a"}) {
+        if (BeginField(name) && ValueCount() > 0) {
+            stored_password_ = ReadNextString();
+            password_locked_ = true;
+            return;
+        }
+    }
+}
+
+bool FbxFileCodec::UnlockWithPassword(const char* text) {
+    if (!password_locked_) return true;
+    const FbxCharString plain = UnscramblePassword(stored_password_.Text());
+    if (std::strcmp(plain.Text(), text == nullptr ? "" : text) == 0) {
+        password_locked_ = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace rezida

@@ -1,0 +1,422 @@
+#include "fileio/file_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec_test_support.h"
+#include "codec_walker.h"
+#include "foundation/result.h"
+
+namespace rezida {
+namespace {
+
+using testing::Bytes;
+using testing::FileBuilder;
+using testing::Node;
+using testing::Section;
+
+struct Layout {
+    int version;
+    bool big_endian;
+};
+
+class CodecLayoutTest : public ::testing::TestWithParam<Layout> {};
+
+Node HeaderExtension(FileBuilder& builder, int version) {
+    Node extension{"FBXHeaderExtension", builder.NewProps(), {}};
+    Node header_version{"FBXHeaderVersion", builder.NewProps(), {}};
+    header_version.props.I(1003);
+    Node fbx_version{"FBXVersion", builder.NewProps(), {}};
+    fbx_version.props.I(version);
+    Node creator{"Creator", builder.NewProps(), {}};
+    creator.props.S("test builder");
+    extension.children = {header_version, fbx_version, creator};
+    return extension;
+}
+
+Bytes BuildSample(FileBuilder& builder, int version) {
+    Node values{"Values", builder.NewProps(), {}};
+    values.props.C('x').Z(-5).Y(-300).I(-70000).F(1.5f).L(-46186158000LL).D(2.25)
+        .S(std::string("Cube\0\x01Model", 11)).R("raw!");
+    Node arrays{"Arrays", builder.NewProps(), {}};
+    arrays.props.Array<std::int32_t>('i', {1, -2, 3}, false)
+        .Array<double>('d', {0.5, -1.5, 2.5, 4.0}, true)
+        .Array<std::int64_t>('l', {1LL << 40, -7}, true)
+        .Array<float>('f', {1.0f, 2.0f}, false)
+        .Array<std::int16_t>('h', {-3, 7}, true)
+        .Array<std::uint8_t>('b', {0, 1, 2}, false)
+        .Array<std::uint8_t>('c', {9, 8}, true)
+        .I(42);
+    Node leaf{"Leaf", builder.NewProps(), {}};
+    leaf.props.S("inner");
+    Node deeper{"Deeper", builder.NewProps(), {leaf}};
+    deeper.props.I(2);
+    Node parent{"Parent", builder.NewProps(), {deeper, leaf}};
+    parent.props.S("first");
+    Node parent2{"parent", builder.NewProps(), {}};
+    parent2.props.S("second");
+    Section section;
+    section.nodes = {values, arrays, parent, parent2};
+    const Node extension = HeaderExtension(builder, version);
+    return builder.Build(&extension, {section}, true, testing::SectionIdentity);
+}
+
+TEST_P(CodecLayoutTest, ReadsBackEveryValue) {
+    const Layout layout = GetParam();
+    FileBuilder builder(layout.version, layout.big_endian);
+    const Bytes bytes = BuildSample(builder, layout.version);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    FbxFileHeaderRecord header;
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes, true, &header)) << status.Message();
+    EXPECT_TRUE(codec.IsBinary());
+    EXPECT_EQ(codec.IsByteSwapped(), layout.big_endian);
+    EXPECT_EQ(codec.FileVersion(), layout.version);
+    EXPECT_STREQ(header.creator.Text(), "test builder");
+    EXPECT_EQ(codec.LastSectionIndex(), 0);
+
+    ASSERT_TRUE(codec.BeginField("values"));  // names match without case
+    EXPECT_EQ(codec.ValueCount(), 9);
+    EXPECT_EQ(codec.NextValueType(), 'C');
+    EXPECT_EQ(codec.ReadNextByte(), 'x');
+    EXPECT_EQ(codec.ReadNextSByte(), -5);
+    EXPECT_EQ(codec.ReadNextShort(), -300);
+    EXPECT_EQ(codec.ReadNextInt(), -70000);
+    EXPECT_EQ(codec.ReadNextFloat(), 1.5f);
+    EXPECT_EQ(codec.ReadNextTime(), -46186158000LL);
+    EXPECT_EQ(codec.ReadNextDouble(), 2.25);
+    EXPECT_STREQ(codec.ReadNextString(), "Model::Cube");
+    int size = 0;
+    const void* raw = codec.ReadNextBytes(&size);
+    ASSERT_EQ(size, 4);
+    EXPECT_EQ(std::memcmp(raw, "raw!", 4), 0);
+    EXPECT_EQ(codec.NextValueType(), 'S');
+    EXPECT_EQ(codec.ReadNextInt(), 0);  // past the last value
+    codec.EndField();
+
+    ASSERT_TRUE(codec.BeginField("Arrays"));
+    int count = 0;
+    EXPECT_EQ(codec.ReadNextFloatArray(&count)[0], 0.0f);  // an 'i' array is refused...
+    EXPECT_EQ(count, 0);
+    const std::int32_t* ints = codec.ReadNextIntArray(&count);  // ...and still readable
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(ints[1], -2);
+    const double* doubles = codec.ReadNextDoubleArray(&count);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(doubles[3], 4.0);
+    const std::int64_t* longs = codec.ReadNextInt64Array(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(longs[0], 1LL << 40);
+    EXPECT_EQ(longs[1], -7);
+    EXPECT_EQ(codec.ReadNextFloatArray(&count)[1], 2.0f);
+    EXPECT_EQ(codec.ReadNextShortArray(&count)[0], -3);
+    const bool* bools = codec.ReadNextBoolArray(&count);
+    ASSERT_EQ(count, 3);
+    EXPECT_TRUE(bools[2]);
+    EXPECT_EQ(codec.ReadNextByteArray(&count)[1], 8);
+    EXPECT_EQ(codec.ReadNextInt(), 42);
+    codec.EndField();
+
+    // Two names differing in case share one field with two instances.
+    EXPECT_EQ(codec.FieldInstanceCount("PARENT"), 2);
+    ASSERT_TRUE(codec.BeginField("Parent"));
+    EXPECT_STREQ(codec.ReadNextString(), "first");
+    ASSERT_TRUE(codec.FieldHasBlock());
+    ASSERT_TRUE(codec.BeginBlock());
+    EXPECT_EQ(codec.ReadIntField("Deeper", 0), 2);
+    EXPECT_STREQ(codec.ReadStringField("Leaf", "?"), "inner");
+    EXPECT_FALSE(codec.BeginField("Deeper"));  // its one instance was read
+    ASSERT_TRUE(codec.BeginFieldInstance("Deeper", 0));
+    ASSERT_TRUE(codec.BeginBlock());
+    EXPECT_STREQ(codec.ReadStringField("Leaf", "?"), "inner");
+    codec.EndBlock();
+    codec.EndBlock();
+    codec.EndField();
+    ASSERT_TRUE(codec.BeginField("Parent"));
+    EXPECT_STREQ(codec.ReadNextString(), "second");
+    EXPECT_FALSE(codec.FieldHasBlock());
+    codec.EndField();
+    EXPECT_FALSE(codec.BeginField("Parent"));
+    codec.RewindFields();
+    EXPECT_TRUE(codec.BeginField("Parent"));
+    EXPECT_EQ(codec.ReadIntField("Missing", -1), -1);
+    EXPECT_TRUE(codec.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CodecLayoutTest,
+                         ::testing::Values(Layout{7400, false}, Layout{7400, true},
+                                           Layout{7500, false}, Layout{7700, true},
+                                           Layout{6100, false}));
+
+TEST(CodecSectionsTest, ReadsSectionsInFileOrderWithTheirVersions) {
+    FileBuilder builder(7400, false);
+    std::vector<Section> sections(3);
+    for (int i = 0; i < 3; ++i) {
+        Node marker{"Marker", builder.NewProps(), {}};
+        marker.props.I(100 + i);
+        sections[static_cast<std::size_t>(i)].nodes = {marker};
+    }
+    sections[0].footer_version = 7400;
+    sections[1].footer_version = 0;  // reads as 4000
+    sections[2].footer_version = 7300;
+    sections[2].creation_time = "2020-01-02 03:04:05:678";
+    const Node extension = HeaderExtension(builder, 7400);
+    const Bytes bytes = builder.Build(&extension, sections, true, testing::SectionIdentity);
+
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    ASSERT_EQ(codec.LastSectionIndex(), 2);
+    EXPECT_EQ(codec.SectionVersion(0), 7400);
+    EXPECT_EQ(codec.SectionVersion(1), 4000);
+    EXPECT_EQ(codec.SectionVersion(2), 7300);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            ASSERT_TRUE(codec.OpenSection(i));
+        }
+        EXPECT_FALSE(codec.OpenSection(i));  // one section at a time
+        EXPECT_EQ(codec.ReadIntField("Marker", -1), 100 + i);
+        codec.CloseSection();
+    }
+    EXPECT_EQ(codec.CreationTime().year, 2020);
+    ASSERT_TRUE(codec.OpenSection(0));  // the cached first section, rewound
+    EXPECT_EQ(codec.ReadIntField("Marker", -1), 100);
+}
+
+// Every variant of a good file must fail cleanly with code 7.
+void ExpectCorrupted(const Bytes& bytes, const std::string& what) {
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    testing::WalkStats stats;
+    const bool read = testing::OpenBytes(codec, bytes) && testing::WalkFile(codec, stats);
+    EXPECT_FALSE(read) << what;
+    EXPECT_EQ(status.Code(), 7) << what << ": " << status.Message();
+}
+
+Bytes HostileBase(FileBuilder& builder) { return BuildSample(builder, 7400); }
+
+TEST(CodecHostileTest, TruncationAtEveryRecordAndInsideArraysFails) {
+    for (const int version : {7400, 7500}) {
+        FileBuilder builder(version, false);
+        const Bytes bytes = BuildSample(builder, version);
+        std::vector<std::size_t> cuts = builder.record_starts;
+        for (std::size_t cut = 27; cut < bytes.size(); cut += 7) cuts.push_back(cut);
+        for (const std::size_t cut : cuts) {
+            if (cut <= 27 || cut >= builder.content_ends.back()) continue;
+            const Bytes truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            FbxResult status;
+            FbxFileCodec codec(&status);
+            testing::WalkStats stats;
+            const bool read = testing::OpenBytes(codec, truncated) && testing::WalkFile(codec, stats);
+            EXPECT_FALSE(read) << "cut at " << cut;
+            EXPECT_NE(status.Code(), 0) << "cut at " << cut;
+        }
+    }
+}
+
+TEST(CodecHostileTest, DamagedRecordsAndArraysFail) {
+    FileBuilder base_builder(7400, false);
+    const Bytes good = HostileBase(base_builder);
+    {
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        testing::WalkStats stats;
+        ASSERT_TRUE(testing::OpenBytes(codec, good) && testing::WalkFile(codec, stats));
+    }
+    auto patch32 = [](Bytes bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+        return bytes;
+    };
+    auto read32 = [](const Bytes& bytes, std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<std::size_t>(i)];
+        return v;
+    };
+    // Each record's end offset: backwards, onto itself, past the file.
+    for (const std::size_t start : base_builder.record_starts) {
+        ExpectCorrupted(patch32(good, start, static_cast<std::uint32_t>(start) - 1), "backward end");
+        ExpectCorrupted(patch32(good, start, static_cast<std::uint32_t>(start) + 5), "short end");
+        ExpectCorrupted(patch32(good, start, 0x7FFFFFF0u), "end past the file");
+        // (The header extension's own values are never read, only its block.)
+        if (start != base_builder.record_starts[0]) {
+            ExpectCorrupted(patch32(good, start + 4, 0xFFFFFFFFu), "huge property count");
+        }
+        ExpectCorrupted(patch32(good, start + 8, read32(good, start + 8) + 1000), "list past record");
+    }
+    // A child reaching past its parent.
+    {
+        FileBuilder builder(7400, false);
+        Node child{"Child", builder.NewProps(), {}};
+        child.props.I(1);
+        Node parent{"Parent", builder.NewProps(), {child}};
+        Node after{"After", builder.NewProps(), {}};
+        after.props.I(2);
+        Section section;
+        section.nodes = {parent, after};
+        Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+        const std::size_t child_start = builder.record_starts[3];
+        const std::uint32_t after_end = read32(bytes, builder.record_starts[4]);
+        ExpectCorrupted(patch32(bytes, child_start, after_end), "child past parent");
+    }
+    // Arrays: huge counts, bad encodings, damaged streams, sizes beyond the
+    // inflate ratio.
+    const struct {
+        std::uint32_t count;
+        std::uint8_t encoding;
+        bool deflate;
+        const char* what;
+    } arrays[] = {
+        {0x7FFFFFFF, 0, false, "huge raw count"},
+        {4, 2, false, "unknown encoding"},
+        {4, 1, false, "not a zlib stream"},
+        {5, 1, true, "inflates short"},
+        {3, 1, true, "inflates long"},
+        {2000000, 1, true, "beyond the ratio bound"},
+    };
+    for (const auto& a : arrays) {
+        FileBuilder builder(7400, false);
+        Node node{"A", builder.NewProps(), {}};
+        Bytes data = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+        if (a.deflate) data = testing::Props::Deflate(data);
+        node.props.RawArray('i', a.count, a.encoding, data);
+        Section section;
+        section.nodes = {node};
+        ExpectCorrupted(builder.Build(nullptr, {section}, true, testing::SectionIdentity), a.what);
+    }
+    // A changed identity block or creation time.
+    {
+        Bytes bytes = good;
+        const std::size_t footer = bytes.size() - 144;
+        std::size_t block = footer;
+        while (bytes[block - 1] == 0) --block;  // step back over the padding
+        bytes[block - 1] ^= 0x55;
+        ExpectCorrupted(bytes, "identity block");
+    }
+}
+
+TEST(CodecHostileTest, LimitsAreEnforced) {
+    FileBuilder builder(7400, false);
+    Node node{"Deep", builder.NewProps(), {}};
+    for (int i = 0; i < 10; ++i) node = Node{"Deep", builder.NewProps(), {node}};
+    Node big{"Big", builder.NewProps(), {}};
+    big.props.Array<double>('d', std::vector<double>(5000, 1.0), true);
+    Section section;
+    section.nodes = {node, big};
+    const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+    struct Case {
+        const char* what;
+        void (*set)(FbxCodecLimits&);
+    } cases[] = {
+        {"depth", [](FbxCodecLimits& l) { l.max_depth = 5; }},
+        {"elements", [](FbxCodecLimits& l) { l.max_array_elements = 4999; }},
+        {"bytes", [](FbxCodecLimits& l) { l.max_array_bytes = 39999; }},
+        {"inflated", [](FbxCodecLimits& l) { l.max_total_inflated_bytes = 39999; }},
+    };
+    for (const Case& c : cases) {
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        c.set(codec.Limits());
+        testing::WalkStats stats;
+        ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << c.what;
+        EXPECT_FALSE(testing::WalkFile(codec, stats)) << c.what;
+        EXPECT_EQ(status.Code(), 7) << c.what;
+    }
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    testing::WalkStats stats;
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes));
+    EXPECT_TRUE(testing::WalkFile(codec, stats));
+    EXPECT_EQ(stats.elements, 5000);
+}
+
+TEST(CodecHeaderTest, RefusesUnsupportedVersionsAndGarbage) {
+    FileBuilder builder(8000, false);
+    Section section;
+    section.identity = false;
+    const Bytes v8000 = builder.Build(nullptr, {section}, false, testing::SectionIdentity);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    EXPECT_FALSE(testing::OpenBytes(codec, v8000));
+    EXPECT_EQ(status.Code(), 6);
+    EXPECT_STREQ(status.Message(), "FBX file version 8.0.0 is not supported in this product");
+
+    const std::string text = "not fbx";
+    const Bytes garbage(text.begin(), text.end());
+    EXPECT_FALSE(testing::OpenBytes(codec, garbage));
+    EXPECT_EQ(status.Code(), 1);
+}
+
+TEST(CodecAsciiTest, TokenizesFieldsValuesBlocksAndArrays) {
+    const std::string text =
+        "; FBX 7.3.0 project file\n"
+        "; comment\n"
+        "Model: \"Model::Cube\", \"Mesh\" {\n"
+        "  Version: 232\n"
+        "  Brace: \"a { b } c\", \"at@sign\"\n"
+        "  Empty: \"\"\n"
+        "  Vertices: *6 {\n"
+        "    a: 1,-2.5,3e1,4,5,6\n"
+        "  }\n"
+        "  Escaped: \"say &quot;hi&quot;&lf;\"\n"
+        "}\n"
+        "X: 1 Y: 2\n"
+        "Time: 1.0\n";
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, Bytes(text.begin(), text.end()))) << status.Message();
+    EXPECT_FALSE(codec.IsBinary());
+    EXPECT_EQ(codec.FileVersion(), 7300);
+    ASSERT_TRUE(codec.BeginField("Model"));
+    EXPECT_STREQ(codec.ReadNextString(), "Model::Cube");
+    EXPECT_STREQ(codec.ReadNextString(), "Mesh");
+    ASSERT_TRUE(codec.BeginBlock());
+    EXPECT_EQ(codec.ReadIntField("Version", 0), 232);
+    ASSERT_TRUE(codec.BeginField("Brace"));
+    EXPECT_STREQ(codec.ReadNextString(), "a { b } c");
+    EXPECT_STREQ(codec.ReadNextString(), "at@sign");  // '@' in text is text
+    codec.EndField();
+    ASSERT_TRUE(codec.BeginField("Empty"));
+    EXPECT_EQ(codec.ValueCount(), 1);
+    codec.EndField();
+    ASSERT_TRUE(codec.BeginField("Vertices"));
+    EXPECT_EQ(codec.NextValueType(), 'a');
+    int count = 0;
+    const double* vertices = codec.ReadNextDoubleArray(&count);
+    ASSERT_EQ(count, 6);
+    EXPECT_EQ(vertices[1], -2.5);
+    EXPECT_EQ(vertices[2], 30.0);
+    codec.EndField();
+    EXPECT_STREQ(codec.ReadStringField("Escaped", ""), "say \"hi\"\n");
+    codec.EndBlock();
+    codec.EndField();
+    EXPECT_EQ(codec.FieldInstanceCount("X"), 1);
+    EXPECT_EQ(codec.ReadIntField("1 Y", 0), 2);
+    // An ASCII time in a section of version 2001 or more is in ticks.
+    EXPECT_EQ(codec.ReadTimeField("Time"), 1);
+}
+
+TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {
+    const std::string text =
+        "; FBX 7.4.0 project file\n"
+        "Field: 5@ 0@\n"
+        "Other: \"x\"\n";
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, Bytes(text.begin(), text.end())));
+    ASSERT_TRUE(codec.BeginField("Field"));
+    EXPECT_FALSE(codec.FieldHasBlock());
+    EXPECT_STREQ(codec.ReadNextString(), "5@");
+}
+
+TEST(CodecPasswordTest, ScrambledPasswordsRoundTrip) {
+    for (const char* password : {"", "secret", "a longer pass phrase"}) {
+        const FbxCharString scrambled = FbxFileCodec::ScramblePassword(password);
+        EXPECT_STREQ(FbxFileCodec::UnscramblePassword(scrambled.Text()).Text(), password);
+    }
+}
+
+}  // namespace
+}  // namespace rezida

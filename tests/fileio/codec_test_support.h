@@ -1,0 +1,38 @@
+// Opening helpers shared by the codec tests.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fileio/file_codec.h"
+#include "foundation/memory_hooks.h"
+#include "memory_layer.h"
+#include "record_builder.h"
+
+namespace rezida::testing {
+
+inline Bytes ReadFixture(const std::string& relative) {
+    std::ifstream in(std::string(REZIDA_TEST_DATA) + "/" + relative, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool OpenBytes(FbxFileCodec& codec, const Bytes& bytes, bool open_first_section = true,
+                      FbxFileHeaderRecord* header = nullptr) {
+    codec.SetFbx7Mode(true);
+    auto* layer = FbxNew<MemoryLayer>(bytes);
+    return codec.OpenLayerForRead(layer, FbxFileCodec::kUpdate, nullptr, false,
+                                  open_first_section, header);
+}
+
+// The identity of a section written at `time`, through the codec's chains.
+inline void SectionIdentity(const std::string& time, unsigned char value[16],
+                            unsigned char block[16]) {
+    FbxFileCodec helper(nullptr);
+    helper.ParseCreationTime(time.c_str());
+    helper.IdentityValue(value);
+    helper.ComputeIdentityBlock(block);
+}
+
+}  // namespace rezida::testing
