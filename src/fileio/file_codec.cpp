@@ -36,7 +36,7 @@ void FbxFileCodec::Report(int code, const char* format, const char* argument) {
     if (argument != nullptr) {
         status_->SetCodeFormatted(code, format, argument);
     } else {
-        status_->SetCodeFormatted(code, format);
+        status_->SetCodeFormatted(code, "%s", format);
     }
 }
 

@@ -1,0 +1,58 @@
+// Fuzz target of the codec: opens a file from memory and walks every field,
+// value, nested block and array. Built with libFuzzer under clang; otherwise
+// (REZIDA_FUZZ_REPLAY) a small program that replays the files it is given.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "codec_walker.h"
+#include "fileio/file_codec.h"
+#include "foundation/memory_hooks.h"
+#include "foundation/result.h"
+#include "memory_layer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace rezida;
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    codec.SetFbx7Mode(true);
+    // Small limits keep each input cheap without hiding any code path.
+    codec.Limits().max_array_bytes = 1 << 24;
+    codec.Limits().max_total_inflated_bytes = 1 << 26;
+    auto* layer = FbxNew<testing::MemoryLayer>(std::vector<unsigned char>(data, data + size));
+    if (codec.OpenLayerForRead(layer, FbxFileCodec::kUpdate)) {
+        testing::WalkStats stats;
+        testing::WalkFile(codec, stats);
+    }
+    return 0;
+}
+
+#ifdef REZIDA_FUZZ_REPLAY
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+int main(int argc, char** argv) {
+    int replayed = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::is_directory(argv[i])) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[i])) {
+                if (entry.is_regular_file()) files.push_back(entry.path());
+            }
+        } else {
+            files.emplace_back(argv[i]);
+        }
+        for (const auto& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                                   std::istreambuf_iterator<char>());
+            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            ++replayed;
+        }
+    }
+    std::printf("replayed %d inputs\n", replayed);
+    return 0;
+}
+#endif
