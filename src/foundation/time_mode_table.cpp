@@ -1,8 +1,9 @@
 #include "foundation/time_mode_table.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "platform/number_format.h"
 
 namespace rezida {
 namespace {
@@ -62,24 +63,6 @@ int gShadowMode = FbxTimeModeTable::kDefaultMode;
 int gDisplayProtocol = FbxTimeModeTable::kProtocolFrameCount;
 
 bool IsTableIndex(int mode) { return mode >= 0 && mode < kModeCount; }
-
-// The C library's text-to-double reading (leading white space, optional
-// sign, decimal digits and exponent, "inf" and "nan") without the process
-// locale's decimal separator. A text that reads as no number gives 0, and so
-// does one out of the double range: neither is a usable rate.
-double ReadDecimal(const char* text) {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text == '-';
-        ++text;
-    }
-    if (*text == '+' || *text == '-') return 0.0;
-    double value = 0.0;
-    const auto result = std::from_chars(text, text + std::strlen(text), value);
-    if (result.ec != std::errc{}) return 0.0;
-    return negative ? -value : value;
-}
 
 }  // namespace
 
@@ -215,7 +198,7 @@ int FbxTimeModeTable::ModeFromName(const char* text) {
             return record.Mode();
     }
     // Any other name means a custom rate, whether or not the number is usable.
-    (void)SetCustomRate(kCustomMode, ReadDecimal(text));
+    (void)SetCustomRate(kCustomMode, platform::ParseDouble(text, nullptr));
     return kCustomMode;
 }
 
@@ -269,12 +252,9 @@ bool FbxTimeModeTable::FindWholeTickRate(double rate, double& found) {
 bool FbxTimeModeTable::SetCustomRate(int mode, double rate) {
     if (mode != kCustomMode || !(rate >= 1.0) || !IsWholeTickRate(rate)) return false;
     gTable.records[kCustomMode].rate_ = rate;
-    char text[kCustomTextSize];
-    const auto result =
-        std::to_chars(text, text + sizeof text - 1, rate, std::chars_format::general, 6);
-    const std::size_t length = result.ec == std::errc{} ? result.ptr - text : 0;
-    std::memcpy(gCustomText, text, length);
-    gCustomText[length] = '\0';
+    // Any accepted rate prints in far fewer than 20 bytes; a cut text would
+    // still be terminated.
+    (void)platform::FormatGeneral(rate, gCustomText, sizeof gCustomText);
     return true;
 }
 
