@@ -4,8 +4,11 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+
+#include "foundation/char_string.h"
 
 namespace rezida {
 
@@ -76,6 +79,27 @@ public:
     bool ToFields(int& hours, int& minutes, int& seconds, std::int64_t& frames, int& fields,
                   int& hundredths, int mode) const;
     int Hundredths(int mode) const;
+
+    // Text forms. Protocol 0 is the timecode display ("001:02:03:04"), 1 the
+    // frame-count display ("1234"), 2 whichever the process-wide setting
+    // says. Details 1 to 4 show hours up to frames in timecode and the frame
+    // number alone in frame count; 5 adds "*" when the time lies between
+    // frames, 6 the hundredths of a frame in parentheses. The infinite times
+    // show as dashes.
+    //
+    // Writes into a caller buffer, cut to its capacity and always terminated
+    // (capacity > 0); an unknown detail, protocol or a mode without frames in
+    // timecode leaves the empty text. Returns the buffer.
+    char* ToText(char* buffer, std::size_t capacity, int detail, int mode, int protocol) const;
+    // The timecode parts from `firstPart` to `lastPart` (0 hours, 1 minutes,
+    // 2 seconds, 3 frames, 4 the between-frames "*", 5 the hundredths), or
+    // in frame count the frame number with "*" when between frames; a
+    // negative time starts with "-".
+    FbxCharString ToTextParts(int firstPart, int lastPart, int mode, int protocol) const;
+    // Reads the texts of both displays; false for a text that is empty,
+    // longer than 18 bytes or not of the display's form (the time may then
+    // be partly written).
+    bool FromText(const char* text, int mode, int protocol);
 
 private:
     std::int64_t ticks_ = 0;

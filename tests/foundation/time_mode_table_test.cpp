@@ -7,27 +7,15 @@
 #include <limits>
 #include <string>
 
+#include "time_settings_guard.h"
+
 namespace rezida {
 namespace {
 
-// The table and its settings are process-wide: every test here starts from
-// the table as built and puts the settings back.
+// Every test starts from the table as built and puts the settings back.
 class TimeModeTableTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        savedMode_ = FbxTimeModeTable::CurrentMode();
-        savedProtocol_ = FbxTimeModeTable::GetDisplayProtocol();
-        FbxTimeModeTable::Build();
-    }
-    void TearDown() override {
-        FbxTimeModeTable::Build();
-        FbxTimeModeTable::SetCurrentIfChanged(savedMode_, 0.0);
-        FbxTimeModeTable::SetDisplayProtocol(savedProtocol_);
-    }
-
 private:
-    int savedMode_ = 0;
-    int savedProtocol_ = 0;
+    testing::TimeSettingsGuard guard_;
 };
 
 std::string Text(const char* text) { return text != nullptr ? text : "(null)"; }

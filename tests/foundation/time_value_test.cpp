@@ -7,6 +7,7 @@
 
 #include "foundation/time_mode_table.h"
 #include "platform/local_time.h"
+#include "time_settings_guard.h"
 
 namespace rezida {
 namespace {
@@ -19,19 +20,7 @@ constexpr std::int64_t kFrameNtsc = 1541078138;
 
 FbxTimeValue T(std::int64_t ticks) { return FbxTimeValue(ticks); }
 
-// Conversions in mode 0 follow the process-wide current mode: tests that
-// change it put it back.
-class TimeModeGuard {
-public:
-    TimeModeGuard() : mode_(FbxTimeModeTable::CurrentMode()) { FbxTimeModeTable::Build(); }
-    ~TimeModeGuard() {
-        FbxTimeModeTable::Build();
-        FbxTimeModeTable::SetCurrentIfChanged(mode_, 0.0);
-    }
-
-private:
-    int mode_;
-};
+using testing::TimeSettingsGuard;
 
 TEST(FbxTimeValue, SetSecondsRoundsByAHundredthOfATick) {
     const struct {
@@ -114,7 +103,7 @@ TEST(FbxTimeValue, FrameCounts) {
 }
 
 TEST(FbxTimeValue, ModeZeroIsTheCurrentMode) {
-    TimeModeGuard guard;
+    TimeSettingsGuard guard;
     FbxTimeModeTable::SetCurrent(3, 0.0);
     FbxTimeValue time;
     time.FromFrames(1, 0);
@@ -123,7 +112,7 @@ TEST(FbxTimeValue, ModeZeroIsTheCurrentMode) {
 }
 
 TEST(FbxTimeValue, SnapToFrame) {
-    TimeModeGuard guard;
+    TimeSettingsGuard guard;
     FbxTimeModeTable::SetCurrentIfChanged(6, 0.0);
     const std::int64_t p = 1539538600;
     const struct {
@@ -196,7 +185,7 @@ constexpr ModeShape kShapes[] = {
 };
 
 TEST(FbxTimeValue, FieldsRoundTripInEveryMode) {
-    TimeModeGuard guard;  // the custom mode runs at its built rate, 12.5
+    TimeSettingsGuard guard;  // the custom mode runs at its built rate, 12.5
     for (const ModeShape& shape : kShapes) {
         SCOPED_TRACE(shape.mode);
         for (int hours : {-2, -1, 0, 1, 23}) {
@@ -341,7 +330,7 @@ TEST(FbxTimeValue, ModesWithoutFramesLeaveTheTimeAndGiveNoFields) {
 }
 
 TEST(FbxTimeValue, HundredthsRoundTripInEveryMode) {
-    TimeModeGuard guard;
+    TimeSettingsGuard guard;
     for (const ModeShape& shape : kShapes) {
         SCOPED_TRACE(shape.mode);
         for (int hundredths = 0; hundredths < 100; ++hundredths) {
