@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -279,6 +280,23 @@ TEST_F(TimeTextTest, ReadFrameCount) {
         FbxTimeValue time;
         EXPECT_TRUE(time.FromText(extreme, 6, kFrameCount)) << extreme;
     }
+}
+
+TEST_F(TimeTextTest, NumbersIgnoreTheProcessLocale) {
+    const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = saved != nullptr ? saved : "C";
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
+                       std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+    FbxTimeValue time;
+    const bool read = time.FromText("12.5", 6, kFrameCount);
+    const int mode = FbxTimeModeTable::ModeFromName("62.5");
+    std::setlocale(LC_NUMERIC, restore.c_str());
+    EXPECT_TRUE(read);
+    EXPECT_EQ(time.Ticks(), 12 * kFrame30 + kFrame30 / 2);
+    EXPECT_EQ(mode, 14);
+    EXPECT_EQ(FbxTimeModeTable::RateOf(14), 62.5);
+    EXPECT_STREQ(FbxTimeModeTable::ShortName(14), "62.5");
+    if (!comma) GTEST_SKIP() << "no locale with a comma decimal separator installed";
 }
 
 // Frames in one timecode second.
