@@ -2,11 +2,11 @@
 // and the bounded wait that the waitable objects and threads share.
 #pragma once
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-
-#include <pthread.h>
 
 #include "platform/waitable.h"
 

@@ -1,8 +1,8 @@
 #include "platform/module.h"
 
-#include <atomic>
-
 #include <dlfcn.h>
+
+#include <atomic>
 
 namespace rezida::platform {
 namespace {

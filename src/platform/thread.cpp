@@ -1,9 +1,9 @@
 #include "platform/thread.h"
 
+#include <sched.h>
+
 #include <cerrno>
 #include <ctime>
-
-#include <sched.h>
 
 #include "platform/condition.h"
 
@@ -110,9 +110,8 @@ bool GetExitCodeThread(Thread* thread, std::uint32_t* exitCode) {
 
 WaitResult WaitForThread(Thread* thread, std::uint32_t timeoutMilliseconds) {
     if (pthread_mutex_lock(&thread->mutex) != 0) return WaitResult::Failed;
-    const WaitResult result = detail::WaitLocked(&thread->mutex, &thread->changed,
-                                                 timeoutMilliseconds,
-                                                 [thread] { return thread->ended; });
+    const WaitResult result = detail::WaitLocked(
+        &thread->mutex, &thread->changed, timeoutMilliseconds, [thread] { return thread->ended; });
     pthread_mutex_unlock(&thread->mutex);
     return result;
 }

@@ -4,9 +4,9 @@
 // CloseHandle, Sleep).
 #pragma once
 
-#include <cstdint>
-
 #include <pthread.h>
+
+#include <cstdint>
 
 #include "platform/waitable.h"
 
@@ -40,7 +40,7 @@ struct Thread {
     std::int32_t suspendCount;  // the entry starts once this reaches 0
     std::int32_t priority;
     std::uint32_t exitCode;
-    bool entered;    // the entry has been called: suspension is no longer possible
+    bool entered;  // the entry has been called: suspension is no longer possible
     bool ended;
     bool abandoned;  // closed before it ever ran: the entry is skipped
 };

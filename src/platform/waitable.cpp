@@ -70,9 +70,9 @@ void CloseWaitable(Waitable* object) {
 
 WaitResult WaitForWaitable(Waitable* object, std::uint32_t timeoutMilliseconds) {
     if (pthread_mutex_lock(&object->mutex) != 0) return WaitResult::Failed;
-    const WaitResult result = detail::WaitLocked(&object->mutex, &object->changed,
-                                                 timeoutMilliseconds,
-                                                 [object] { return object->count > 0; });
+    const WaitResult result =
+        detail::WaitLocked(&object->mutex, &object->changed, timeoutMilliseconds,
+                           [object] { return object->count > 0; });
     if (result == WaitResult::Signalled && !(object->isEvent && object->manualReset)) {
         --object->count;
     }

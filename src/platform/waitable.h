@@ -5,9 +5,9 @@
 // completion routine.
 #pragma once
 
-#include <cstdint>
-
 #include <pthread.h>
+
+#include <cstdint>
 
 namespace rezida::platform {
 
@@ -27,7 +27,7 @@ struct Waitable {
     std::int32_t count;    // semaphore count; for an event 1 when signalled
     std::int32_t maximum;  // semaphore maximum; 1 for an event
     bool isEvent;
-    bool manualReset;      // events only: a wait leaves the event signalled
+    bool manualReset;  // events only: a wait leaves the event signalled
 };
 
 // A semaphore holding initialCount, never above maximumCount. False for

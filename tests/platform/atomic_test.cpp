@@ -1,9 +1,9 @@
 #include "platform/atomic.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "test_threads.h"
 

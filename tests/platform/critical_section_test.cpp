@@ -1,8 +1,8 @@
 #include "platform/critical_section.h"
 
-#include <cstdint>
-
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "platform/thread.h"
 #include "test_threads.h"

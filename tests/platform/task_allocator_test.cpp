@@ -1,9 +1,9 @@
 #include "platform/task_allocator.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "support/counting_hooks.h"
 

@@ -2,9 +2,9 @@
 // check exclusion and atomicity under contention.
 #pragma once
 
-#include <cstdint>
-
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "platform/thread.h"
 

@@ -1,8 +1,8 @@
 #include "platform/thread.h"
 
-#include <cstdint>
-
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "platform/atomic.h"
 #include "platform/waitable.h"

@@ -1,13 +1,13 @@
 #include "platform/user_folders.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace rezida::platform {
 namespace {
@@ -78,8 +78,7 @@ TEST_F(UserFolders, ReadsTheDocumentsEntryOrFallsBackToHome) {
         {"  XDG_DOCUMENTS_DIR = \"/srv/papers\"", "/srv/papers"},
         {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/tester"},
         {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Own\\\" \\\\Docs\"\n", "/home/tester/My \"Own\" \\Docs"},
-        {"# XDG_DOCUMENTS_DIR=\"/commented\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
-         "/home/tester"},
+        {"# XDG_DOCUMENTS_DIR=\"/commented\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "/home/tester"},
         {"XDG_DOCUMENTS_DIR=\"/first\"\nXDG_DOCUMENTS_DIR=\"/second\"\n", "/second"},
         {"XDG_DOCUMENTS_DIR=\"relative/Docs\"\n", "/home/tester"},
         {"XDG_DOCUMENTS_DIR=\"/unclosed\n", "/home/tester"},

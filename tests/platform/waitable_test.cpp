@@ -1,8 +1,8 @@
 #include "platform/waitable.h"
 
-#include <cstdint>
-
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "platform/clock.h"
 #include "platform/thread.h"
@@ -16,7 +16,7 @@ TEST(PlatformWaitable, SemaphoreRefusesInvalidCounts) {
         std::int32_t maximum;
         bool made;
     };
-    const Case cases[] = {{0, 1, true}, {3, 3, true}, {0, 2147483647, true},
+    const Case cases[] = {{0, 1, true},  {3, 3, true},   {0, 2147483647, true},
                           {0, 0, false}, {-1, 5, false}, {6, 5, false}};
     for (const Case& c : cases) {
         Waitable semaphore;
