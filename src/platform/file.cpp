@@ -14,20 +14,28 @@ namespace {
 // "e" opens with close-on-exec, so a file never leaks into a child process.
 const char* ModeText(FileAccess access) {
     switch (access) {
-        case FileAccess::Read: return "re";
-        case FileAccess::ReadUpdate: return "r+e";
-        case FileAccess::Write: return "we";
-        case FileAccess::WriteUpdate: return "w+e";
-        case FileAccess::Append: return "ae";
+        case FileAccess::Read:
+            return "re";
+        case FileAccess::ReadUpdate:
+            return "r+e";
+        case FileAccess::Write:
+            return "we";
+        case FileAccess::WriteUpdate:
+            return "w+e";
+        case FileAccess::Append:
+            return "ae";
     }
     return nullptr;
 }
 
 int Whence(SeekOrigin origin) {
     switch (origin) {
-        case SeekOrigin::Begin: return SEEK_SET;
-        case SeekOrigin::Current: return SEEK_CUR;
-        case SeekOrigin::End: return SEEK_END;
+        case SeekOrigin::Begin:
+            return SEEK_SET;
+        case SeekOrigin::Current:
+            return SEEK_CUR;
+        case SeekOrigin::End:
+            return SEEK_END;
     }
     return SEEK_SET;
 }
@@ -53,7 +61,7 @@ bool File::Open(const char* path, FileAccess access) {
     if (stream == nullptr) return false;
     // The C runtime here opens a folder for reading without complaint; a file
     // object never stands for a folder.
-    struct stat status{};
+    struct stat status {};
     if (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode)) {
         std::fclose(stream);
         return false;
@@ -100,7 +108,7 @@ bool File::Truncate(std::int64_t size) {
 
 std::int64_t File::Size() {
     if (stream_ == nullptr || std::fflush(stream_) != 0) return -1;
-    struct stat status{};
+    struct stat status {};
     if (fstat(fileno(stream_), &status) != 0) return -1;
     return static_cast<std::int64_t>(status.st_size);
 }

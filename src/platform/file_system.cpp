@@ -12,7 +12,7 @@
 namespace rezida::platform {
 
 bool StatPath(const char* path, PathStatus& status) {
-    struct stat record{};
+    struct stat record {};
     if (path == nullptr || stat(path, &record) != 0) return false;
     status.size = static_cast<std::int64_t>(record.st_size);
     status.modifiedTime = static_cast<std::int64_t>(record.st_mtim.tv_sec);
@@ -24,18 +24,25 @@ bool StatPath(const char* path, PathStatus& status) {
 }
 
 bool PathExists(const char* path) {
-    struct stat record{};
+    struct stat record {};
     return path != nullptr && stat(path, &record) == 0;
 }
 
 bool IsFolder(const char* path) {
-    struct stat record{};
+    struct stat record {};
     return path != nullptr && stat(path, &record) == 0 && S_ISDIR(record.st_mode);
 }
 
 bool IsFolderNotLink(const char* path) {
-    struct stat record{};
+    struct stat record {};
     return path != nullptr && lstat(path, &record) == 0 && S_ISDIR(record.st_mode);
+}
+
+bool IsSameFile(const char* a, const char* b) {
+    struct stat first {};
+    struct stat second {};
+    return a != nullptr && b != nullptr && stat(a, &first) == 0 && stat(b, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool RemoveFile(const char* path) { return path != nullptr && unlink(path) == 0; }
@@ -66,6 +73,10 @@ bool CreateFolder(const char* path) { return path != nullptr && mkdir(path, 0777
 
 bool RemoveFolder(const char* path) { return path != nullptr && rmdir(path) == 0; }
 
+bool EntryNamesMatch(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
+    return aLength == bLength && (aLength == 0 || std::memcmp(a, b, aLength) == 0);
+}
+
 std::FILE* OpenStdio(const char* path, const char* mode) {
     if (path == nullptr || mode == nullptr) return nullptr;
     return std::fopen(path, mode);
@@ -89,7 +100,7 @@ bool FolderReader::Next() {
     name_ = entry->d_name;
     if (entry->d_type == DT_UNKNOWN) {
         // Some file systems leave the kind out of the listing.
-        struct stat record{};
+        struct stat record {};
         isFolder_ = fstatat(dirfd(folder_), entry->d_name, &record, AT_SYMLINK_NOFOLLOW) == 0 &&
                     S_ISDIR(record.st_mode);
     } else {

@@ -6,11 +6,11 @@
 // UTF-8, which is what this system's calls take as they are.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-#include <dirent.h>
 
 namespace rezida::platform {
 
@@ -34,6 +34,9 @@ bool IsFolder(const char* path);
 // into a folder that lies outside it.
 bool IsFolderNotLink(const char* path);
 
+// Both paths reach one and the same file (links followed).
+bool IsSameFile(const char* a, const char* b);
+
 [[nodiscard]] bool RemoveFile(const char* path);
 // Renames or moves a file; never replaces an existing target.
 [[nodiscard]] bool RenameFile(const char* from, const char* to);
@@ -44,6 +47,11 @@ bool IsFolderNotLink(const char* path);
 [[nodiscard]] bool CreateFolder(const char* path);
 // Removes an empty folder.
 [[nodiscard]] bool RemoveFolder(const char* path);
+
+// Whether two entry names (not zero-terminated) name the same entry of a
+// folder. Names are compared byte for byte: this system's file names are
+// case-sensitive, where Windows would ignore case.
+bool EntryNamesMatch(const char* a, std::size_t aLength, const char* b, std::size_t bLength);
 
 // The C runtime's fopen with the caller's mode text; null on failure.
 std::FILE* OpenStdio(const char* path, const char* mode);

@@ -144,7 +144,7 @@ TEST(PlatformFileSystem, TempFilesAreNewPrivateAndUnique) {
     ASSERT_TRUE(CreateTempFile(second.data()));
     EXPECT_NE(first, second);
     EXPECT_NE(first, pattern);
-    struct stat record{};
+    struct stat record {};
     ASSERT_EQ(stat(first.c_str(), &record), 0);
     EXPECT_EQ(record.st_size, 0);
     EXPECT_EQ(record.st_mode & 0777, 0600u);

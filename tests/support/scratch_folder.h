@@ -28,9 +28,7 @@ public:
     bool Ready() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }
     // The path of an entry inside the folder.
-    std::string operator/(std::string_view name) const {
-        return path_ + "/" + std::string(name);
-    }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
     // Writes bytes into a file of the folder and returns its path.
     std::string WriteFile(std::string_view name, std::string_view bytes) const {
