@@ -1,0 +1,100 @@
+#include "foundation/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <string>
+
+#include "support/scratch_folder.h"
+
+namespace rezida {
+namespace {
+
+using testing::ScratchFolder;
+
+TEST(FileSystem, QueriesAndTimes) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string path = folder.WriteFile("five.bin", "12345");
+    const std::string missing = folder / "missing";
+    EXPECT_TRUE(FbxFileSystem::Exists(path.c_str()));
+    EXPECT_TRUE(FbxFileSystem::Exists(folder.Path().c_str()));
+    EXPECT_FALSE(FbxFileSystem::Exists(missing.c_str()));
+    EXPECT_FALSE(FbxFileSystem::Exists(nullptr));
+    EXPECT_EQ(FbxFileSystem::SizeOf(path.c_str()), 5);
+    EXPECT_EQ(FbxFileSystem::SizeOf(missing.c_str()), 0);
+    FbxFileStatus status;
+    ASSERT_TRUE(FbxFileSystem::StatPath(status, path.c_str()));
+    EXPECT_EQ(status.size, 5);
+    EXPECT_TRUE(status.isFile);
+    EXPECT_FALSE(FbxFileSystem::StatPath(status, missing.c_str()));
+
+    EXPECT_FALSE(FbxFileSystem::IsReadOnly(path.c_str()));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_TRUE(FbxFileSystem::IsReadOnly(path.c_str()));
+    EXPECT_FALSE(FbxFileSystem::IsReadOnly(missing.c_str()));
+
+    // Times past 2038 keep their full value.
+    const std::int64_t later = std::int64_t{1} << 33;
+    ASSERT_TRUE(FbxFileSystem::SetTimes(path.c_str(), later));
+    EXPECT_EQ(FbxFileSystem::ModifiedTime(path.c_str()), later);
+    ASSERT_TRUE(FbxFileSystem::StatPath(status, path.c_str()));
+    EXPECT_EQ(status.accessTime, later);
+    ASSERT_TRUE(FbxFileSystem::SetTimesRecord(path.c_str(), FbxFileTimes{100, 200}));
+    ASSERT_TRUE(FbxFileSystem::StatPath(status, path.c_str()));
+    EXPECT_EQ(status.accessTime, 100);
+    EXPECT_EQ(status.modifiedTime, 200);
+    EXPECT_FALSE(FbxFileSystem::SetTimes(missing.c_str(), 1));
+    EXPECT_EQ(FbxFileSystem::ModifiedTime(missing.c_str()), 0);
+}
+
+TEST(FileSystem, RemoveRenameAndStdio) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string a = folder.WriteFile("a", "A");
+    const std::string b = folder.WriteFile("b", "B");
+    const std::string c = folder / "c";
+    EXPECT_FALSE(FbxFileSystem::Rename(a.c_str(), b.c_str()));
+    EXPECT_EQ(ScratchFolder::ReadFile(b), "B");
+    ASSERT_TRUE(FbxFileSystem::Rename(a.c_str(), c.c_str()));
+    EXPECT_FALSE(FbxFileSystem::Exists(a.c_str()));
+    EXPECT_EQ(ScratchFolder::ReadFile(c), "A");
+    ASSERT_TRUE(FbxFileSystem::Remove(c.c_str()));
+    EXPECT_FALSE(FbxFileSystem::Remove(c.c_str()));
+    EXPECT_FALSE(FbxFileSystem::Remove(folder.Path().c_str()));
+
+    std::FILE* stream = FbxFileSystem::OpenStdio(b.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::fgetc(stream), 'B');
+    std::fclose(stream);
+    EXPECT_EQ(FbxFileSystem::OpenStdio(c.c_str(), "rb"), nullptr);
+}
+
+TEST(FileSystem, Duplicate) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    std::mt19937 random(5);
+    std::string bytes(3 * 1048576 + 17, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    const std::string source = folder.WriteFile("source.bin", bytes);
+    const std::string target = folder.WriteFile("target.bin", "old content");
+    ASSERT_TRUE(FbxFileSystem::Duplicate(target.c_str(), source.c_str()));
+    EXPECT_EQ(ScratchFolder::ReadFile(target), bytes);
+
+    const std::string missing = folder / "missing";
+    const std::string fresh = folder / "fresh";
+    EXPECT_FALSE(FbxFileSystem::Duplicate(fresh.c_str(), missing.c_str()));
+    EXPECT_FALSE(FbxFileSystem::Exists(fresh.c_str()));
+    // Copying a file onto itself would empty it first.
+    EXPECT_FALSE(FbxFileSystem::Duplicate(source.c_str(), source.c_str()));
+    EXPECT_EQ(ScratchFolder::ReadFile(source), bytes);
+    EXPECT_FALSE(FbxFileSystem::Duplicate((folder / "none/x").c_str(), source.c_str()));
+    EXPECT_FALSE(FbxFileSystem::Duplicate(fresh.c_str(), folder.Path().c_str()));
+    if (FbxFileSystem::Exists("/dev/full")) {
+        EXPECT_FALSE(FbxFileSystem::Duplicate("/dev/full", source.c_str()));
+    }
+}
+
+}  // namespace
+}  // namespace rezida

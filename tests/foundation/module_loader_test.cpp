@@ -1,0 +1,32 @@
+#include "foundation/module_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace rezida {
+namespace {
+
+TEST(ModuleLoader, NullsAskNothingOfTheSystem) {
+    EXPECT_EQ(FbxModuleLoader::Load(nullptr), nullptr);
+    EXPECT_EQ(FbxModuleLoader::Load(""), nullptr);
+    EXPECT_EQ(FbxModuleLoader::Symbol(nullptr, "strlen"), nullptr);
+    EXPECT_FALSE(FbxModuleLoader::Unload(nullptr));
+    EXPECT_EQ(FbxModuleLoader::Load("/no/such/module.so"), nullptr);
+}
+
+TEST(ModuleLoader, LoadsLooksUpAndUnloads) {
+    FbxModuleHandle module = FbxModuleLoader::Load("libc.so.6");
+    ASSERT_NE(module, nullptr);
+    using Length = std::size_t (*)(const char*);
+    auto length = reinterpret_cast<Length>(FbxModuleLoader::Symbol(module, "strlen"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length("four"), 4u);
+    EXPECT_EQ(FbxModuleLoader::Symbol(module, ""), nullptr);
+    EXPECT_EQ(FbxModuleLoader::Symbol(module, nullptr), nullptr);
+    EXPECT_EQ(FbxModuleLoader::Symbol(module, "no_such_symbol_anywhere"), nullptr);
+    EXPECT_TRUE(FbxModuleLoader::Unload(module));
+}
+
+}  // namespace
+}  // namespace rezida
