@@ -18,4 +18,4 @@ mkdir -p "$corpus"
 cp tests/data/ok/* tests/data/errors/* "$corpus"/ 2>/dev/null || true
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build/fuzz/fuzz/codec_fuzz "$corpus" -max_total_time="$seconds" -max_len=262144 \
-  -rss_limit_mb=2048 -artifact_prefix=tests/data/fuzz-regressions/
+  -rss_limit_mb=2048 -timeout=25 -artifact_prefix=tests/data/fuzz-regressions/

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Rezida twice (optimised, then with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then fuzzes
+# the codec for about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
@@ -19,3 +20,5 @@ build_and_test() {
 build_and_test build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_and_test build/sanitize -DCMAKE_BUILD_TYPE=Debug -DREZIDA_SANITIZE=ON
 
+# A bounded libFuzzer run of the codec under the sanitizers; a crash fails.
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash scripts/fuzz.sh

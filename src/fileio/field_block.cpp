@@ -612,7 +612,9 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
                 break;
             }
             if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) {
-                kind = previous_kind;
+                // Only the loader's own markers make block offsets: a token
+                // of file text never inherits that kind.
+                kind = previous_kind == '@' ? ' ' : previous_kind;
                 break;
             }
         }
@@ -674,6 +676,9 @@ bool FbxFieldBlock::ParseAscii() {
         }
         bool Offset(std::uint64_t value) {
             if (!Ensure()) return false;
+            // A nested block begins after its brace, so strictly after the
+            // start of this one; anything else could lead a reader in circles.
+            if (value <= block->start_) return true;
             block->instances_[instance].sub_block_offset = value;
             return true;
         }

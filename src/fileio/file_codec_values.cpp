@@ -201,19 +201,21 @@ bool FbxFileCodec::FieldHasBlock() const {
 bool FbxFileCodec::BeginBlock() {
     FbxFieldInstance* instance = CurrentInstance();
     if (instance == nullptr || instance->sub_block_offset == 0) return false;
-    // Each level costs the reader stack and a block; a file cannot make it
-    // nest without bound.
-    if (current_block_->Depth() + 1 > limits_.max_depth) {
-        ReportCorrupted();
-        return false;
-    }
     const std::uint64_t limit = current_block_->IsBinary() ? instance->sub_block_end : file_size_;
     FbxFieldBlock* child = current_block_->CreateChild(instance->sub_block_offset, limit);
     if (child == nullptr) {
         if (status_ != nullptr) status_->SetCodeDefault(2);
         return false;
     }
+    // A refused block stays the current one, as a damaged one does, so that
+    // the reader's EndBlock returns to the block it was reading. Each level
+    // costs the reader stack and a block: a file cannot make it nest without
+    // bound, and a block left empty has nothing more to enter.
     current_block_ = child;
+    if (child->Depth() > limits_.max_depth) {
+        ReportCorrupted();
+        return false;
+    }
     if (!child->Parse()) {
         ReportCorrupted();
         return false;

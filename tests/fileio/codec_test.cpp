@@ -323,6 +323,7 @@ TEST(CodecHostileTest, LimitsAreEnforced) {
         ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << c.what;
         EXPECT_FALSE(testing::WalkFile(codec, stats)) << c.what;
         EXPECT_EQ(status.Code(), 7) << c.what;
+        EXPECT_LE(stats.depth, codec.Limits().max_depth) << c.what;
     }
     FbxResult status;
     FbxFileCodec codec(&status);
@@ -409,6 +410,85 @@ TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {
     ASSERT_TRUE(codec.BeginField("Field"));
     EXPECT_FALSE(codec.FieldHasBlock());
     EXPECT_STREQ(codec.ReadNextString(), "5@");
+
+    // A token that ends at a zero byte right after a block offset is a value,
+    // not another offset (which could point back at an enclosing block).
+    const char nul_text[] = "; FBX 7.4.0 project file\nA: {\n B: 1\n}6\0\n";
+    FbxResult status2;
+    FbxFileCodec codec2(&status2);
+    ASSERT_TRUE(testing::OpenBytes(codec2, Bytes(nul_text, nul_text + sizeof nul_text - 1)));
+    ASSERT_TRUE(codec2.BeginField("A"));
+    EXPECT_EQ(codec2.ValueCount(), 1);
+    EXPECT_STREQ(codec2.ReadNextString(), "6");
+    ASSERT_TRUE(codec2.BeginBlock());
+    EXPECT_EQ(codec2.ReadIntField("B", 0), 1);
+    codec2.EndBlock();
+}
+
+// Blocks nested beyond the depth limit fail with code 7, in both forms, and a
+// reader that ends every block it tried to enter never goes deeper.
+TEST(CodecHostileTest, DepthLimitHoldsForAsciiAndBinary) {
+    constexpr int kLevels = 300;
+    std::string text = "; FBX 7.4.0 project file\n";
+    for (int i = 0; i < kLevels; ++i) text += "A: 1, {\n";
+    for (int i = 0; i < kLevels; ++i) text += "}\n";
+    FileBuilder builder(7400, false);
+    Node node{"A", builder.NewProps(), {}};
+    node.props.I(1);
+    for (int i = 1; i < kLevels; ++i) {
+        Node outer{"A", builder.NewProps(), {node}};
+        outer.props.I(1);
+        node = outer;
+    }
+    Section section;
+    section.nodes = {node};
+    const Bytes inputs[] = {Bytes(text.begin(), text.end()),
+                            builder.Build(nullptr, {section}, true, testing::SectionIdentity)};
+    for (const Bytes& bytes : inputs) {
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+        testing::WalkStats stats;
+        EXPECT_FALSE(testing::WalkFile(codec, stats));
+        EXPECT_EQ(status.Code(), 7);
+        EXPECT_EQ(stats.depth, codec.Limits().max_depth);
+    }
+}
+
+// A block refused at the depth limit stays current until EndBlock, which
+// returns to the block the reader was in.
+TEST(CodecHostileTest, EndingARefusedBlockReturnsToItsParent) {
+    const std::string text =
+        "; FBX 7.4.0 project file\n"
+        "Outer: {\n  Inner: {\n    Leaf: 1\n  }\n  Sibling: 7\n}\n";
+    FileBuilder builder(7400, false);
+    Node leaf{"Leaf", builder.NewProps(), {}};
+    leaf.props.I(1);
+    Node sibling{"Sibling", builder.NewProps(), {}};
+    sibling.props.I(7);
+    Node outer{"Outer", builder.NewProps(), {Node{"Inner", builder.NewProps(), {leaf}}, sibling}};
+    Section section;
+    section.nodes = {outer};
+    const Bytes inputs[] = {Bytes(text.begin(), text.end()),
+                            builder.Build(nullptr, {section}, true, testing::SectionIdentity)};
+    for (const Bytes& bytes : inputs) {
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        codec.Limits().max_depth = 1;
+        ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+        ASSERT_TRUE(codec.BeginField("Outer"));
+        ASSERT_TRUE(codec.BeginBlock());
+        ASSERT_TRUE(codec.BeginField("Inner"));
+        EXPECT_FALSE(codec.BeginBlock());
+        EXPECT_EQ(status.Code(), 7);
+        EXPECT_EQ(codec.FieldCount(), 0);
+        codec.EndBlock();
+        codec.EndField();
+        EXPECT_EQ(codec.ReadIntField("Sibling", 0), 7);
+        codec.EndBlock();
+        codec.EndField();
+        EXPECT_EQ(codec.FieldInstanceCount("Outer"), 1);
+    }
 }
 
 TEST(CodecPasswordTest, ScrambledPasswordsRoundTrip) {

@@ -13,6 +13,7 @@ struct WalkStats {
     std::int64_t values = 0;
     std::int64_t arrays = 0;
     std::int64_t elements = 0;
+    int depth = 0;  // blocks entered at once, deepest
     bool block_failed = false;
 };
 
@@ -31,7 +32,8 @@ inline void ReadArrayValue(FbxFileCodec& codec, char letter, WalkStats& stats) {
     stats.elements += count;
 }
 
-inline void WalkBlock(FbxFileCodec& codec, WalkStats& stats) {
+inline void WalkBlock(FbxFileCodec& codec, WalkStats& stats, int depth = 0) {
+    if (depth > stats.depth) stats.depth = depth;
     const int fields = codec.FieldCount();
     for (int i = 0; i < fields; ++i) {
         const int instances = codec.FieldInstanceCount(codec.FieldNameAt(i));
@@ -60,7 +62,7 @@ inline void WalkBlock(FbxFileCodec& codec, WalkStats& stats) {
             }
             if (codec.FieldHasBlock()) {
                 if (codec.BeginBlock()) {
-                    WalkBlock(codec, stats);
+                    WalkBlock(codec, stats, depth + 1);
                 } else {
                     stats.block_failed = true;
                 }
