@@ -21,7 +21,10 @@ constexpr int kKeyBlockSize = 160;
 
 }  // namespace
 
-FbxFileCodec::FbxFileCodec(FbxResult* status) : status_(status) { Reset(); }
+FbxFileCodec::FbxFileCodec(FbxResult* status) : status_(status) {
+    std::memcpy(password_key_, kDefaultPasswordKey, sizeof password_key_);
+    Reset();
+}
 
 FbxFileCodec::~FbxFileCodec() {
     if (stream_ != nullptr && stream_->IsOpened()) {

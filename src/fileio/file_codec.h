@@ -115,8 +115,16 @@ public:
     // --- Protection ---
     bool UnlockWithPassword(const char* text);
     void ReadPasswordRecord();
-    static FbxCharString ScramblePassword(const char* text);
-    static FbxCharString UnscramblePassword(const char* text);
+    // The password chains; they share the identity seed and cycle through a
+    // 5-character key text. Files of another writer unlock only with the key
+    // that writer uses, so the key is a setting (kept across files).
+    static constexpr int kPasswordKeyLength = 5;
+    static constexpr char kDefaultPasswordKey[kPasswordKeyLength + 1] = "Kp9x2";
+    // False (the key unchanged) unless `key` holds exactly 5 characters.
+    bool SetPasswordKey(const char* key);
+    const char* PasswordKey() const { return password_key_; }
+    FbxCharString ScramblePassword(const char* text) const;
+    FbxCharString UnscramblePassword(const char* text) const;
     bool ReadKeyBlock(unsigned char key[16]);
     bool CheckCrc();
 
@@ -257,6 +265,7 @@ private:
     FbxLocalTimeStamp creation_time_;
     bool password_locked_ = false;
     FbxCharString stored_password_;
+    char password_key_[kPasswordKeyLength + 1] = {};
     bool old_layout_ = false;
 };
 

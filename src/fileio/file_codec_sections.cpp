@@ -26,9 +26,6 @@ constexpr unsigned char kIdentityTable[32] = {
     0x58, 0xAB, 0xA9, 0xF0, 0x6C, 0xA2, 0xD8, 0x3F, 0x4D, 0x47, 0x49, 0xA3, 0xB4, 0xB2, 0xE7, 0x3D,
     0xE2, 0x4F, 0x7B, 0x5F, 0xCD, 0xE4, 0xC8, 0x6D, 0xDB, 0xD8, 0xFB, 0xD7, 0x40, 0x58, 0xC6, 0x78};
 
-// The password chain shares the identity seed and cycles through this key.
-constexpr char kPasswordKey[6] = "Kp9x2";
-
 }  // namespace
 
 int FbxFileCodec::LastSectionIndex() const {
@@ -296,32 +293,41 @@ bool FbxFileCodec::CheckFileIdentity() {
 // ---------------------------------------------------------------------------
 // Password
 
-FbxCharString FbxFileCodec::ScramblePassword(const char* text) {
-    if (text == nullptr) text = "";
-    const std::size_t length = std::strlen(text);
-    char out[4096];
-    std::size_t n = 0;
-    unsigned char previous = static_cast<unsigned char>(text[0] ^ kIdentitySeed);
-    out[n++] = static_cast<char>(previous);
-    for (std::size_t i = 1; i < length && n + 1 < sizeof out; ++i) {
-        previous = static_cast<unsigned char>(text[i] ^ previous ^ kPasswordKey[i % 5]);
-        out[n++] = static_cast<char>(previous);
-    }
-    out[n] = '\0';
-    return FbxCharString(out);
+bool FbxFileCodec::SetPasswordKey(const char* key) {
+    if (key == nullptr || std::strlen(key) != kPasswordKeyLength) return false;
+    std::memcpy(password_key_, key, kPasswordKeyLength + 1);
+    return true;
 }
 
-FbxCharString FbxFileCodec::UnscramblePassword(const char* text) {
+// Forward chain: q0 = p0 ^ seed, qi = pi ^ q(i-1) ^ key(i mod 5). The empty
+// text still gives q0 (from its terminating zero). A scrambled character of
+// 0 cannot be held in the text, which ends there.
+FbxCharString FbxFileCodec::ScramblePassword(const char* text) const {
     if (text == nullptr) text = "";
-    const std::size_t length = std::strlen(text);
-    char out[4096];
-    std::size_t n = 0;
-    out[n++] = static_cast<char>(text[0] ^ kIdentitySeed);
-    for (std::size_t i = 1; i < length && n + 1 < sizeof out; ++i) {
-        out[n++] = static_cast<char>(text[i] ^ text[i - 1] ^ kPasswordKey[i % 5]);
+    FbxCharString out;
+    auto previous = static_cast<unsigned char>(static_cast<unsigned char>(text[0]) ^ kIdentitySeed);
+    for (std::size_t i = 0;;) {
+        if (previous == 0 || !out.AppendChar(static_cast<char>(previous))) break;
+        if (text[i] == '\0' || text[++i] == '\0') break;
+        previous = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) ^ previous ^
+                                              static_cast<unsigned char>(password_key_[i % 5]));
     }
-    out[n] = '\0';
-    return FbxCharString(out);
+    return out;
+}
+
+// Backward chain, the inverse: q0 = p0 ^ seed, qi = pi ^ p(i-1) ^ key(i mod 5).
+FbxCharString FbxFileCodec::UnscramblePassword(const char* text) const {
+    if (text == nullptr) text = "";
+    FbxCharString out;
+    auto plain = static_cast<unsigned char>(static_cast<unsigned char>(text[0]) ^ kIdentitySeed);
+    for (std::size_t i = 0;;) {
+        if (plain == 0 || !out.AppendChar(static_cast<char>(plain))) break;
+        if (text[i] == '\0' || text[++i] == '\0') break;
+        plain = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) ^
+                                           static_cast<unsigned char>(text[i - 1]) ^
+                                           static_cast<unsigned char>(password_key_[i % 5]));
+    }
+    return out;
 }
 
 void FbxFileCodec::ReadPasswordRecord() {

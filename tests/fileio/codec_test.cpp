@@ -492,10 +492,88 @@ TEST(CodecHostileTest, EndingARefusedBlockReturnsToItsParent) {
 }
 
 TEST(CodecPasswordTest, ScrambledPasswordsRoundTrip) {
+    FbxFileCodec codec(nullptr);
+    EXPECT_STREQ(codec.PasswordKey(), "Kp9x2");
     for (const char* password : {"", "secret", "a longer pass phrase"}) {
-        const FbxCharString scrambled = FbxFileCodec::ScramblePassword(password);
-        EXPECT_STREQ(FbxFileCodec::UnscramblePassword(scrambled.Text()).Text(), password);
+        const FbxCharString scrambled = codec.ScramblePassword(password);
+        EXPECT_EQ(scrambled.Length(), password[0] == '\0' ? 1 : static_cast<int>(std::strlen(password)));
+        EXPECT_STREQ(codec.UnscramblePassword(scrambled.Text()).Text(), password);
     }
+    EXPECT_FALSE(codec.SetPasswordKey("four"));
+    EXPECT_FALSE(codec.SetPasswordKey("sixsix"));
+    EXPECT_STREQ(codec.PasswordKey(), "Kp9x2");
+}
+
+// A section whose top block holds a scrambled password ("NodeId", else
+// "Param2a") opens locked; only the right password, under the key text it
+// was scrambled with, unlocks it. The codec reports nothing itself: the
+// reader turns a refusal into its "Wrong password" status.
+TEST(CodecPasswordTest, LockedSectionsOpenWithTheRightPasswordOnly) {
+    FbxFileCodec scrambler(nullptr);
+    const FbxCharString default_key = scrambler.ScramblePassword("open sesame");
+    ASSERT_TRUE(scrambler.SetPasswordKey("zQ#7m"));
+    const FbxCharString other_key = scrambler.ScramblePassword("open sesame");
+    ASSERT_STRNE(default_key.Text(), other_key.Text());
+
+    struct Case {
+        const char* field;
+        const FbxCharString* scrambled;
+        const char* key;  // null: the default key
+    } cases[] = {
+        {"NodeId", &default_key, nullptr},
+        {"Param2a", &default_key, nullptr},
+        {"NodeId", &other_key, "zQ#7m"},
+    };
+    for (const Case& c : cases) {
+        FileBuilder builder(7400, false);
+        Node record{c.field, builder.NewProps(), {}};
+        record.props.S(c.scrambled->Text());
+        Node marker{"Marker", builder.NewProps(), {}};
+        marker.props.I(5);
+        Section section;
+        section.nodes = {record, marker};
+        const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        if (c.key != nullptr) {
+            ASSERT_TRUE(codec.SetPasswordKey(c.key));
+        }
+        ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+        EXPECT_TRUE(codec.IsPasswordLocked()) << c.field;
+        EXPECT_FALSE(codec.UnlockWithPassword("open sesamE"));
+        EXPECT_FALSE(codec.UnlockWithPassword(""));
+        EXPECT_TRUE(codec.IsPasswordLocked());
+        EXPECT_EQ(status.Code(), 0);
+        EXPECT_TRUE(codec.UnlockWithPassword("open sesame"));
+        EXPECT_FALSE(codec.IsPasswordLocked());
+        EXPECT_EQ(codec.ReadIntField("Marker", 0), 5);
+        // Each opening of a section checks its record again.
+        codec.CloseSection();
+        EXPECT_FALSE(codec.IsPasswordLocked());
+        ASSERT_TRUE(codec.OpenSection(0));
+        EXPECT_TRUE(codec.IsPasswordLocked());
+    }
+    // Scrambled under the default key, the password does not match a codec
+    // set to another key; a section without a record is not locked at all.
+    FileBuilder builder(7400, false);
+    Node record{"NodeId", builder.NewProps(), {}};
+    record.props.S(default_key.Text());
+    Section section;
+    section.nodes = {record};
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(codec.SetPasswordKey("zQ#7m"));
+    ASSERT_TRUE(testing::OpenBytes(
+        codec, builder.Build(nullptr, {section}, true, testing::SectionIdentity)));
+    EXPECT_FALSE(codec.UnlockWithPassword("open sesame"));
+    section.nodes.clear();
+    FileBuilder plain_builder(7400, false);
+    ASSERT_TRUE(testing::OpenBytes(
+        codec, plain_builder.Build(nullptr, {section}, true, testing::SectionIdentity)));
+    EXPECT_FALSE(codec.IsPasswordLocked());
+    EXPECT_TRUE(codec.UnlockWithPassword(""));
+    EXPECT_TRUE(codec.UnlockWithPassword("anything"));
 }
 
 }  // namespace
