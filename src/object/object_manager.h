@@ -1,0 +1,183 @@
+// The owner of every object, and the start and end of the library's
+// process-wide state: the first manager of the process builds it, the last one
+// destroyed releases it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/dyn_array.h"
+#include "object/class_info.h"
+
+namespace rezida {
+
+class FbxFormatRegistry;
+class FbxIOSettings;
+class FbxObject;
+
+// What the manager needs of the subsystems built above the object system. A
+// subsystem fills its entries once, before the first manager is made (the
+// exported layer does it for the whole library); an entry left null means the
+// subsystem is not part of this program, and the manager goes without it.
+struct FbxManagerHooks {
+    // The key-curve engine's process-wide stores: made by the first manager,
+    // released by the last.
+    void (*createCurveEngineStores)() = nullptr;
+    void (*releaseCurveEngineStores)() = nullptr;
+    // The registry of readers and writers each manager owns, made with the
+    // built-in readers (the FBX reader first) and writers; null when it cannot
+    // be made.
+    FbxFormatRegistry* (*makeFormatRegistry)() = nullptr;
+    void (*disposeFormatRegistry)(FbxFormatRegistry* registry) = nullptr;
+    // Ask every reader (writer) of the registry with an options function to
+    // add its options to the settings object.
+    void (*fillReaderOptions)(FbxFormatRegistry& registry, FbxIOSettings& settings) = nullptr;
+    void (*fillWriterOptions)(FbxFormatRegistry& registry, FbxIOSettings& settings) = nullptr;
+    // The number of nodes that use a node attribute; a node owns an attribute
+    // that at most one node uses.
+    int (*nodeAttributeUseCount)(const FbxObject& attribute) = nullptr;
+    // Clears the cached results of an evaluator.
+    void (*resetEvaluatorCaches)(FbxObject& evaluator) = nullptr;
+};
+
+class FbxObjectManager {
+public:
+    // A new manager through the memory hooks; null when its block cannot be
+    // had.
+    static FbxObjectManager* MakeManager();
+
+    FbxObjectManager(const FbxObjectManager&) = delete;
+    FbxObjectManager& operator=(const FbxObjectManager&) = delete;
+
+    // Destroys the manager with every object left in it and frees it.
+    virtual void Dispose();
+    // The IO settings object in use, or null; the manager does not own it.
+    virtual FbxIOSettings* IOSettingsPointer() const;
+    virtual void AssignIOSettings(FbxIOSettings* settings);
+    virtual ~FbxObjectManager();
+
+    // Installs what the subsystems above provide (see FbxManagerHooks).
+    static void InstallHooks(const FbxManagerHooks& hooks) noexcept;
+    static const FbxManagerHooks& Hooks() noexcept;
+
+    // ---- Object lifetime. ----
+
+    // The one creation path: the class allocator builds the object, the
+    // class id is stored (the clone source's with a clone source), the object
+    // is connected as a source of the container's root property and
+    // registered. Null for a null class, a class without allocator or when
+    // memory runs out.
+    FbxObject* MakeObject(FbxClassInfo* classId, const char* name, FbxObject* container,
+                          FbxObject* cloneSource);
+    // Puts the object into the documents list (documents and classes derived
+    // from FbxDocument) or the objects list; false when the list cannot grow.
+    bool RememberObject(FbxObject* object);
+    // Removes the object from its list; during a batch removal the removal is
+    // only noted, and applied when the batch ends.
+    void ForgetObject(FbxObject* object);
+    void BeginBatchRemoval() noexcept { ++batchDepth_; }
+    void EndBatchRemoval();
+    bool RememberObjects(const FbxDynArray<FbxObject*>& objects);
+    void ForgetObjects(const FbxDynArray<FbxObject*>& objects);
+    // Whether destroying the owner destroys the source (see the rule in the
+    // source file); the recursive flag decides every other case.
+    bool OwnsSource(const FbxObject* owner, const FbxObject* source, bool recursive) const;
+
+    int CountDocuments() const noexcept { return documents_.Count(); }
+    FbxObject* DocumentAt(int index) const noexcept;
+    int CountObjects() const noexcept { return objects_.Count(); }
+    FbxObject* ObjectAt(int index) const noexcept;
+
+    // System objects carry flag 0x2 and survive DestroyAllButSystem; the
+    // manager does not own the list's objects beyond its usual lists.
+    int AddSystemObject(FbxObject* object);
+    bool RemoveSystemObject(FbxObject* object);
+    int SystemObjectCount() const noexcept { return systemObjects_.Count(); }
+    FbxObject* SystemObjectAt(int index) const noexcept { return systemObjects_[index]; }
+    bool ClearSystemFlag(FbxObject* object);
+    void DestroyAllButSystem();
+
+    // ---- Classes. ----
+
+    FbxClassInfo* ClassByName(const char* className) const;
+    // The class registered under (FBX type name, subtype); a null subtype is
+    // "". Every manager answers for every registered class.
+    FbxClassInfo* ClassByTypeName(const char* typeName, const char* subtype) const;
+    // Registers a new class; its record is returned even when the name was
+    // taken already (the registered one stays). Null when memory runs out.
+    FbxClassInfo* AddClass(const char* className, FbxClassInfo* parent,
+                           FbxObjectAllocator allocator, const char* typeName,
+                           const char* subtype);
+    // Registers a record made with FbxClassInfo::Create; the registry owns it
+    // once registered. False for null.
+    bool RegisterClassRecord(FbxClassInfo* record);
+    // Destroys every object of the class (or of classes derived from it) in
+    // every live manager, then unregisters and deletes the record.
+    void RemoveClass(FbxClassInfo* record);
+    // The registered class after the given one in class-name order; the first
+    // for null; null after the last.
+    FbxClassInfo* NextClass(const FbxClassInfo* record) const;
+    int ClassCount() const;
+    FbxClassInfo* OverrideAllocator(FbxClassInfo* record, FbxObjectAllocator allocator);
+    FbxObject* AllocateByClass(const FbxClassInfo* record, const char* name,
+                               FbxObject* cloneSource);
+
+    // ---- Services. ----
+
+    FbxFormatRegistry* FormatRegistry() const noexcept { return formatRegistry_; }
+    void FillReaderOptions(FbxIOSettings& settings);
+    void FillWriterOptions(FbxIOSettings& settings);
+    // The evaluator used when no scene gives one; made on first call (null
+    // when it cannot be made, or when the evaluator class is not part of the
+    // program) and flagged as a system object.
+    FbxObject* DefaultEvaluator();
+    // "Fbx Libraries", and its two sources "Fbx System Libraries" and
+    // "Fbx User   Libraries"; null when the library class is not part of the
+    // program.
+    FbxObject* RootLibrary() const noexcept { return rootLibrary_; }
+    FbxObject* SystemLibrary() const noexcept { return systemLibrary_; }
+    FbxObject* UserLibrary() const noexcept { return userLibrary_; }
+    // The translation of a text id; the default text when no translation
+    // table holds it, or the id itself when the default is null.
+    const char* LocalizedText(const char* id, const char* defaultText) const;
+
+    // The first manager of the process, until the last one is destroyed.
+    static FbxObjectManager* FirstManager() noexcept;
+    // Managers constructed and not yet destroyed.
+    static int LiveManagerCount() noexcept;
+
+    // The name with its type prefix (up to and including the first "::")
+    // replaced by `prefix`; a null or empty prefix, or an empty rest, leaves
+    // the name without one.
+    static FbxCharString WithTypePrefix(const char* prefix, const char* name);
+    static const char* VersionText(bool longForm) noexcept;
+    static void DefaultFileVersion(int& major, int& minor, int& revision) noexcept;
+
+private:
+    FbxObjectManager();
+
+    // Destroys the first entry of the list until it is empty; the destroy
+    // operation takes each one out.
+    void DestroyListHeadFirst(FbxDynArray<FbxObject*>& list);
+    void DestroyWithSkipRule(FbxObject* object);
+    bool IsDocument(const FbxObject* object) const;
+    FbxObject* MakeLibrary(const char* name, FbxObject* container);
+    void DestroyObjectsOfClass(const FbxClassInfo* record);
+
+    FbxDynArray<FbxObject*> objects_;
+    FbxDynArray<FbxObject*> documents_;
+    FbxIOSettings* ioSettings_ = nullptr;
+    FbxFormatRegistry* formatRegistry_ = nullptr;
+    FbxDynArray<FbxObject*> systemObjects_;
+    FbxObject* defaultEvaluator_ = nullptr;
+    FbxDynArray<FbxObject*> pendingObjectRemovals_;
+    FbxDynArray<FbxObject*> pendingDocumentRemovals_;
+    int batchDepth_ = 0;
+    FbxObject* rootLibrary_ = nullptr;
+    FbxObject* systemLibrary_ = nullptr;
+    FbxObject* userLibrary_ = nullptr;
+    // The live managers, so that a class removal reaches the objects of all.
+    FbxObjectManager* nextLive_ = nullptr;
+    FbxObjectManager* previousLive_ = nullptr;
+};
+
+}  // namespace rezida

@@ -1,0 +1,205 @@
+#include "object/object.h"
+
+#include <gtest/gtest.h>
+
+#include "object/class_table.h"
+#include "object/object_manager.h"
+#include "test_classes.h"
+
+namespace rezida {
+namespace {
+
+using namespace rezida::testing;
+
+class ObjectTest : public ::testing::Test {
+protected:
+    TestClassBinder binder_;
+    ManagerHolder manager_;
+};
+
+TEST_F(ObjectTest, NewObjectStartsCreatedWithItsNamesAndRisingIds) {
+    FbxObject* first = FbxObject::Create(manager_.get(), "Cube");
+    FbxObject* unnamed = FbxObject::Create(manager_.get(), nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(first->FlagsWord(), 0x25u);
+    EXPECT_EQ(first->ContentLoadCount(), 1);
+    EXPECT_TRUE(first->HasContentLoaded());
+    EXPECT_STREQ(first->NameText(), "Cube");
+    EXPECT_STREQ(first->InitialNameText(), "Cube");
+    EXPECT_STREQ(unnamed->NameText(), "");
+    EXPECT_STREQ(unnamed->InitialNameText(), "");
+    EXPECT_EQ(unnamed->UniqueId(), first->UniqueId() + 1);
+    EXPECT_EQ(first->OwningManager(), manager_.get());
+    EXPECT_EQ(first->StoredClassId(), FbxObject::StaticClassId());
+
+    // Ids keep rising across managers.
+    ManagerHolder other;
+    FbxObject* later = FbxObject::Create(other.get(), "later");
+    EXPECT_GT(later->UniqueId(), unnamed->UniqueId());
+}
+
+TEST_F(ObjectTest, InstanceCountFollowsTheObjectsOfAClass) {
+    FbxClassInfo* node = TestNode::StaticClassId();
+    EXPECT_EQ(FbxClassInfo::InstanceCount(node), 0);
+    FbxObject* a = Make<TestNode>(manager_.get(), "a");
+    FbxObject* b = Make<TestNode>(manager_.get(), "b");
+    EXPECT_EQ(FbxClassInfo::InstanceCount(node), 2);
+    a->Dispose();
+    EXPECT_EQ(FbxClassInfo::InstanceCount(node), 1);
+    b->Dispose();
+    EXPECT_EQ(FbxClassInfo::InstanceCount(node), 0);
+}
+
+TEST_F(ObjectTest, TypePrefixAndLastColonHelpers) {
+    struct Case {
+        const char* text;
+        const char* withoutPrefix;
+        const char* afterLastColon;
+    };
+    const Case cases[] = {
+        {"Model::Cube", "Cube", "Cube"}, {"Cube", "Cube", "Cube"},
+        {"A::B::C", "B::C", "C"},        {"ns:Cube", "ns:Cube", "Cube"},
+        {"", "", ""},                    {"Cube::", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(FbxObject::DropTypePrefixText(c.text), c.withoutPrefix) << c.text;
+        EXPECT_STREQ(FbxObject::DropTypePrefix(FbxCharString(c.text)).Text(), c.withoutPrefix);
+        EXPECT_STREQ(FbxObject::NameAfterLastColon(c.text), c.afterLastColon) << c.text;
+    }
+    EXPECT_STREQ(FbxObject::DropTypePrefixText(nullptr), "");
+}
+
+TEST_F(ObjectTest, NameOutsideNameSpaceStripsOnlyALeadingNameSpace) {
+    struct Case {
+        const char* nameSpace;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ns", "ns:Cube", "Cube"},
+        {"", "ns:Cube", "ns:Cube"},
+        {"a:b", "a:b:Cube", "Cube"},
+        // Neither an occurrence inside the name nor a name space without its
+        // separator counts.
+        {"a", "banana", "banana"},
+        {"ns", "my_ns:Cube", "my_ns:Cube"},
+        {"ns", "nsCube", "nsCube"},
+        {"ns", "ns", "ns"},
+        {"ns", "ns:", ""},
+    };
+    FbxObject* object = FbxObject::Create(manager_.get(), "");
+    for (const Case& c : cases) {
+        object->Rename(c.name);
+        object->SetNameSpace(c.nameSpace);
+        EXPECT_STREQ(object->NameOutsideNameSpace().Text(), c.expected)
+            << c.nameSpace << " / " << c.name;
+    }
+}
+
+TEST_F(ObjectTest, PrefixedNameUsesTheNearestClassPrefix) {
+    FbxObject* node = Make<TestNode>(manager_.get(), "Cube");
+    FbxObject* mesh = Make<TestMesh>(manager_.get(), "Cube");
+    FbxObject* plain = FbxObject::Create(manager_.get(), "Cube");
+    EXPECT_STREQ(node->PrefixedName().Text(), "Model::Cube");
+    EXPECT_STREQ(mesh->PrefixedName().Text(), "Geometry::Cube");
+    EXPECT_STREQ(plain->PrefixedName().Text(), "Cube");
+    EXPECT_STREQ(mesh->SubTypeName(), "Mesh");
+    EXPECT_STREQ(node->SubTypeName(), "");
+}
+
+TEST_F(ObjectTest, RuntimeClassesAreStoredAndReported) {
+    FbxClassInfo* runtime = manager_->AddClass("Odd_Kind", FbxObject::StaticClassId(),
+                                               &FbxAllocateObject<FbxObject>, "Odd", "Kind");
+    FbxObject* object = manager_->MakeObject(runtime, "odd", nullptr, nullptr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->HasRuntimeClass());
+    EXPECT_EQ(object->StoredClassId(), runtime);
+    EXPECT_EQ(object->ClassIdOf(), FbxObject::StaticClassId());
+    EXPECT_STREQ(object->SubTypeName(), "Kind");
+    EXPECT_TRUE(object->IsOfClass(FbxObject::StaticClassId()));
+    EXPECT_FALSE(object->IsOfClass(TestNode::StaticClassId()));
+    EXPECT_FALSE(FbxObject::Create(manager_.get(), "")->HasRuntimeClass());
+}
+
+TEST_F(ObjectTest, CopyFromPeerOnlyBetweenDifferentObjectsOfOneClass) {
+    FbxObject* a = Make<TestNode>(manager_.get(), "a");
+    FbxObject* b = Make<TestNode>(manager_.get(), "b");
+    FbxObject* other = Make<TestMesh>(manager_.get(), "other");
+    b->Rename("b2");
+    a->CopyFromPeer(*other);
+    EXPECT_STREQ(a->NameText(), "a");
+    a->SetNameSpace("ns");
+    a->CopyFromPeer(*b);
+    EXPECT_STREQ(a->NameText(), "b2");
+    EXPECT_STREQ(a->InitialNameText(), "b");
+    EXPECT_STREQ(a->NameSpaceText(), "ns") << "the name space is not copied";
+    EXPECT_EQ(&a->CopyFromPeer(*a), a);
+}
+
+TEST_F(ObjectTest, DuplicateMakesAnObjectOfTheDeclaredClass) {
+    FbxObject* source = Make<TestNode>(manager_.get(), "source");
+    source->Rename("renamed");
+    for (int cloneType : {FbxObject::kCloneCopy, FbxObject::kCloneReference}) {
+        FbxObject* copy = source->Duplicate(cloneType, nullptr, nullptr);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, source);
+        EXPECT_EQ(copy->ClassIdOf(), TestNode::StaticClassId());
+        EXPECT_STREQ(copy->NameText(), "renamed");
+        EXPECT_STREQ(copy->InitialNameText(), "source");
+    }
+    EXPECT_EQ(source->Duplicate(2, nullptr, nullptr), nullptr);
+    EXPECT_EQ(manager_->CountObjects(), 3);
+}
+
+TEST_F(ObjectTest, FlagsMarkBitAndContentUsers) {
+    FbxObject* object = FbxObject::Create(manager_.get(), "o");
+    EXPECT_FALSE(object->TestMarkBit());
+    EXPECT_EQ(object->ChangeMarkBit(true), 0x2Du);
+    EXPECT_TRUE(object->TestMarkBit());
+    EXPECT_EQ(object->ChangeMarkBit(false), 0x25u);
+    object->ModifyObjectFlag(0x10000 | 0x2, true);
+    EXPECT_TRUE(object->TestObjectFlag(0x10000));
+    EXPECT_TRUE(object->TestObjectFlag(0x3));
+    object->SetFlagsWord(0);
+    EXPECT_FALSE(object->HasContentLoaded());
+
+    object->AddContentUser();
+    EXPECT_EQ(object->ContentLoadCount(), 2);
+    EXPECT_EQ(object->DropContentUser(), 1);
+    EXPECT_EQ(object->DropContentUser(), 0);
+    EXPECT_EQ(object->DropContentUser(), 0);
+    EXPECT_FALSE(object->HasContentUsers());
+}
+
+TEST_F(ObjectTest, UserDataReplacesByKeyAndGrowsOnePairAtATime) {
+    FbxObject* object = FbxObject::Create(manager_.get(), "o");
+    int keys[3];
+    int values[3];
+    EXPECT_EQ(object->UserData(&keys[0]), nullptr);
+    for (int i = 0; i < 3; ++i) object->SetUserData(&keys[i], &values[i]);
+    EXPECT_EQ(object->UserDataCount(), 3);
+    object->SetUserData(&keys[1], &values[0]);
+    EXPECT_EQ(object->UserDataCount(), 3);
+    EXPECT_EQ(object->UserData(&keys[1]), &values[0]);
+    EXPECT_EQ(object->UserData(&keys[2]), &values[2]);
+    EXPECT_EQ(object->UserData(nullptr), nullptr);
+}
+
+TEST_F(ObjectTest, BaseOperationsWithoutContentOrDocument) {
+    FbxObject* object = FbxObject::Create(manager_.get(), "o");
+    FbxObject* scene = Make<TestScene>(manager_.get(), "s");
+    EXPECT_EQ(object->AsDocument(), nullptr);
+    EXPECT_EQ(scene->AsDocument(), scene);
+    EXPECT_STREQ(object->TranslateText("id", "default"), "default");
+    EXPECT_STREQ(object->TranslateText("id", nullptr), "id");
+    EXPECT_EQ(object->ContentStore(), nullptr);
+    EXPECT_FALSE(object->ReservedTest());
+    EXPECT_EQ(object->TypeFlagList().Count(), 0);
+    EXPECT_STREQ(object->UrlText().Text(), "");
+    EXPECT_FALSE(object->AssignUrl("file.fbx"));
+    EXPECT_EQ(FbxObject::CreateIn(nullptr, "x"), nullptr);
+}
+
+}  // namespace
+}  // namespace rezida
