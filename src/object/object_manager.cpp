@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/memory_hooks.h"
+#include "foundation/text_pool.h"
 #include "foundation/time_mode_table.h"
 #include "object/class_registry.h"
 #include "object/class_table.h"
@@ -29,19 +30,23 @@ bool ClassDerivesFrom(const FbxObject* object, FbxClassSlot slot) {
 
 // The process-wide state that exists once for all managers, made by the
 // first manager of the process. Stores of the layers below are called
-// directly, those of the layers above through the hooks. The text pool and
-// the off-load peripherals of the foundation join here, after the curve
-// engine's stores, once they are part of the library.
+// directly, those of the layers above through the hooks. The off-load
+// peripherals of the foundation join here, after the text pool, once they are
+// part of the library.
 void BuildProcessState() {
     FbxTimeModeTable::ResolveCurrent();
     if (hooks.createCurveEngineStores != nullptr) hooks.createCurveEngineStores();
+    // A pool that cannot be made leaves property names without their pooled
+    // texts; the manager itself goes on.
+    (void)FbxTextPool::Create();
 }
 
-// Undoes BuildProcessState, run by the last manager. In order: the text pool
-// (foundation), the curve engine's stores, the off-load peripherals
-// (foundation), the criterion cache, then libxml2's global state (foundation)
-// and the cache support's; those not yet part of the library join here.
+// Undoes BuildProcessState, run by the last manager. In order: the text pool,
+// the curve engine's stores, the off-load peripherals (foundation), the
+// criterion cache, then libxml2's global state (foundation) and the cache
+// support's; those not yet part of the library join here.
 void ReleaseProcessState() {
+    FbxTextPool::Destroy();
     if (hooks.releaseCurveEngineStores != nullptr) hooks.releaseCurveEngineStores();
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/text_pool.h"
 #include "object/class_table.h"
 #include "object/object.h"
 #include "support/counting_hooks.h"
@@ -73,8 +74,10 @@ TEST_F(ObjectManagerTest, FreshManagerHoldsItsThreeLibrariesAndNoObject) {
 
 TEST_F(ObjectManagerTest, FirstManagerBuildsProcessStateAndLastReleasesIt) {
     HookCalls::Install();
+    EXPECT_FALSE(FbxTextPool::Exists());
     auto* first = FbxObjectManager::MakeManager();
     EXPECT_EQ(HookCalls::Created(), 1);
+    EXPECT_TRUE(FbxTextPool::Exists());
     EXPECT_EQ(FbxObjectManager::FirstManager(), first);
     const int classes = first->ClassCount();
 
@@ -92,6 +95,7 @@ TEST_F(ObjectManagerTest, FirstManagerBuildsProcessStateAndLastReleasesIt) {
 
     second->Dispose();
     EXPECT_EQ(HookCalls::Released(), 1);
+    EXPECT_FALSE(FbxTextPool::Exists());
     EXPECT_EQ(FbxObjectManager::FirstManager(), nullptr);
     EXPECT_EQ(FbxObjectManager::LiveManagerCount(), 0);
     EXPECT_EQ(FbxClassTable::Id(FbxClassSlot::Object), nullptr);
