@@ -1,33 +1,94 @@
 #include "object/value_kind.h"
 
+#include <new>
+
+#include "foundation/memory_hooks.h"
+#include "object/value_kind_types.h"
+
 namespace rezida {
+
+using value_kind_detail::VisitKind;
 
 namespace {
 
-struct KindShape {
-    std::size_t bytes;
-    int components;
-};
-
-// Indexed by kind. The object kinds (string onward) are filled in by the
-// value holders once their types exist.
-constexpr KindShape kShapes[FbxValueKind::kCount] = {
-    {0, 0},  // undefined
-    {1, 1},  {1, 1},  {2, 1},  {2, 1},  {4, 1},  {8, 1},  {8, 1},  {2, 1},   // Byte..HalfFloat
-    {1, 1},  {4, 1},  {4, 1},  {8, 1},                                        // Bool..Number
-    {16, 2}, {24, 3}, {32, 4}, {128, 16},                                     // vectors, matrix
-    {4, 1},                                                                   // Enum
-    {8, 0},  {8, 0},  {8, 0},  {24, 0}, {24, 0}, {10, 0},                     // KString..DateTime
-};
+template <int N>
+bool ComponentsEqual(const double* a, const double* b) {
+    for (int i = 0; i < N; ++i) {
+        if (!(a[i] == b[i])) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 std::size_t FbxValueKind::SizeOf(std::int32_t kind) {
-    return IsDefined(kind) ? kShapes[kind].bytes : 0;
+    return VisitKind(kind, std::size_t{0},
+                     [](auto tag) { return sizeof(typename decltype(tag)::Type); });
 }
 
 int FbxValueKind::ComponentCount(std::int32_t kind) {
-    return IsDefined(kind) ? kShapes[kind].components : 0;
+    switch (kind) {
+        case kVector2:
+            return 2;
+        case kVector:
+            return 3;
+        case kVector4:
+            return 4;
+        case kMatrix:
+            return 16;
+        case kEnum:
+            return 1;
+        default:
+            return kind >= kByte && kind <= kNumber ? 1 : 0;
+    }
+}
+
+void* FbxValueKind::AllocateValue(std::int32_t kind) {
+    return VisitKind(kind, static_cast<void*>(nullptr), [](auto tag) -> void* {
+        using T = typename decltype(tag)::Type;
+        void* block = FbxMemoryHooks::AllocateZeroed(1, sizeof(T));
+        if (block == nullptr) return nullptr;
+        T* value = ::new (block) T();
+        // The matrix type constructs as the identity; a new stored matrix is
+        // all zeros.
+        if constexpr (std::is_same_v<T, FbxAffine4>) {
+            for (int i = 0; i < 16; ++i) value->Data()[i] = 0.0;
+        }
+        return value;
+    });
+}
+
+bool FbxValueKind::FreeValue(std::int32_t kind, void* storage) {
+    return VisitKind(kind, false, [storage](auto tag) {
+        using T = typename decltype(tag)::Type;
+        if (storage != nullptr) {
+            static_cast<T*>(storage)->~T();
+            FbxMemoryHooks::Release(storage);
+        }
+        return true;
+    });
+}
+
+bool FbxValueKind::ValuesEqual(const void* a, const void* b, std::int32_t kind) {
+    if (a == nullptr || b == nullptr) return false;
+    return VisitKind(kind, false, [a, b](auto tag) {
+        using T = typename decltype(tag)::Type;
+        const T& x = *static_cast<const T*>(a);
+        const T& y = *static_cast<const T*>(b);
+        if constexpr (decltype(tag)::kKind == kReference) {
+            return false;
+        } else if constexpr (std::is_same_v<T, FbxVec2>) {
+            return ComponentsEqual<2>(x.Data(), y.Data());
+        } else if constexpr (std::is_same_v<T, FbxVec3>) {
+            return ComponentsEqual<3>(x.Data(), y.Data());
+        } else if constexpr (std::is_same_v<T, FbxVec4>) {
+            return ComponentsEqual<4>(x.Data(), y.Data());
+        } else if constexpr (std::is_same_v<T, FbxAffine4>) {
+            return ComponentsEqual<16>(x.Data(), y.Data());
+        } else {
+            return x == y;
+        }
+    });
 }
 
 }  // namespace rezida

@@ -1,6 +1,14 @@
 // The value kinds: the 24 ways a property value can be stored. A kind is a
 // plain 32-bit number because it comes from data types that files may
 // declare; every number outside 1..23 reads as undefined (no storage).
+//
+// A stored value is one object of the kind's value type in a block from the
+// memory hooks: integers of the kind's width, "HalfFloat" an FbxHalfValue,
+// "Bool" one byte, "Float" and "Number" float and double, the vectors
+// FbxVec2, FbxVec3 and FbxVec4, "Matrix" an FbxAffine4, "KString" an
+// FbxCharString, "Time" an FbxTimeValue, "Reference" one pointer, "Blob" an
+// FbxByteBlock, "Distance" an FbxDistanceValue, "DateTime" an
+// FbxDateTimeValue.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +47,9 @@ public:
     // One past the highest defined kind.
     static constexpr std::int32_t kCount = 24;
 
-    static constexpr bool IsDefined(std::int32_t kind) { return kind > kUndefined && kind < kCount; }
+    static constexpr bool IsDefined(std::int32_t kind) {
+        return kind > kUndefined && kind < kCount;
+    }
 
     // Bytes of one stored value of the kind; 0 for undefined kinds, which
     // have no storage.
@@ -47,6 +57,20 @@ public:
     // Numeric components: 1 for the scalar kinds (1 to 12 and 17), 2 to 16
     // for the vectors and the matrix, 0 for everything held as an object.
     static int ComponentCount(std::int32_t kind);
+
+    // A new zero value (0, zero vectors, the all-zero matrix, the empty
+    // string and blob, 0 centimetres, the cleared date-time, a null
+    // reference); null for an undefined kind or when the block cannot be had.
+    static void* AllocateValue(std::int32_t kind);
+    // Destroys and frees a value made by AllocateValue; false only for an
+    // undefined kind (null storage is accepted and nothing happens).
+    static bool FreeValue(std::int32_t kind, void* storage);
+    // Exact equality of two stored values of the kind: floating values by
+    // floating equality (a NaN equals nothing), halves by their bits, strings
+    // and blobs by their bytes, distances and date-times by their own
+    // equality. References, undefined kinds and null storage never compare
+    // equal.
+    static bool ValuesEqual(const void* a, const void* b, std::int32_t kind);
 };
 
 }  // namespace rezida
