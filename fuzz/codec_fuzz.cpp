@@ -7,9 +7,7 @@
 
 #include "codec_walker.h"
 #include "fileio/file_codec.h"
-#include "foundation/memory_hooks.h"
 #include "foundation/result.h"
-#include "memory_layer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace rezida;
@@ -19,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Small limits keep each input cheap without hiding any code path.
     codec.Limits().max_array_bytes = 1 << 24;
     codec.Limits().max_total_inflated_bytes = 1 << 26;
-    auto* layer = FbxNew<testing::MemoryLayer>(std::vector<unsigned char>(data, data + size));
-    if (codec.OpenLayerForRead(layer, FbxFileCodec::kUpdate)) {
+    if (codec.OpenMemoryForRead(data, size)) {
         testing::WalkStats stats;
         testing::WalkFile(codec, stats);
     }

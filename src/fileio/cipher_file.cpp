@@ -15,9 +15,8 @@ FbxCipherFile::FbxCipherFile(const unsigned char key[16], std::int64_t base_offs
 
 void FbxCipherFile::CountBlocks() {
     const std::int64_t here = inner_->Tell();
-    inner_->Seek(0, 2);
-    const std::int64_t size = inner_->Tell();
-    inner_->Seek(here, 0);
+    const std::int64_t size = inner_->Seek(0, kFromEnd) ? inner_->Tell() : 0;
+    (void)inner_->Seek(here, kFromStart);
     last_block_ = size > base_offset_ ? (size - 1 - base_offset_) / 16 : -1;
 }
 
@@ -26,18 +25,20 @@ bool FbxCipherFile::Close() {
     return FbxWrappedFile::Close();
 }
 
-void FbxCipherFile::Seek(std::int64_t offset, int origin) {
-    if (origin == 1) {
+bool FbxCipherFile::Seek(std::int64_t offset, int origin) {
+    if (origin == kFromCurrent) {
         offset += position_;
-    } else if (origin == 2) {
-        inner_->Seek(0, 2);
+    } else if (origin == kFromEnd) {
+        if (!inner_->Seek(0, kFromEnd)) return false;
         offset += inner_->Tell();
     }
-    if (!IsOpened()) return;
-    inner_->Seek(offset, 0);
+    if (!IsOpened()) return false;
+    inner_->ResetError();
     last_inner_block_ = -1;
     last_inner_operation_ = kNone;
+    if (!inner_->Seek(offset, kFromStart)) return false;
     position_ = offset;
+    return true;
 }
 
 std::int64_t FbxCipherFile::Tell() {
@@ -51,8 +52,10 @@ bool FbxCipherFile::LoadBlock(std::int64_t index) {
         held_block_ = index;
         return true;
     }
-    if (!(last_inner_operation_ == kRead && last_inner_block_ == index - 1)) {
-        inner_->Seek(base_offset_ + 16 * index, 0);
+    if (!(last_inner_operation_ == kRead && last_inner_block_ == index - 1) &&
+        !inner_->Seek(base_offset_ + 16 * index, kFromStart)) {
+        last_inner_operation_ = kNone;
+        return false;
     }
     if (inner_->Read(ciphertext_, 16) != 16) {
         last_inner_operation_ = kNone;
@@ -65,27 +68,40 @@ bool FbxCipherFile::LoadBlock(std::int64_t index) {
     return true;
 }
 
-std::int64_t FbxCipherFile::Read(void* buffer, std::int64_t count) {
-    if (buffer == nullptr || count <= 0 || !IsOpened()) return 0;
+std::size_t FbxCipherFile::Read(void* buffer, std::size_t count) {
+    if (buffer == nullptr || count == 0 || !IsOpened()) return 0;
     // Nothing before the first enciphered byte belongs to this layer.
     if (position_ < base_offset_) return 0;
     auto* out = static_cast<unsigned char*>(buffer);
-    std::int64_t copied = 0;
+    std::size_t copied = 0;
     while (copied < count) {
         const std::int64_t index = (position_ - base_offset_) / 16;
         const std::int64_t offset = (position_ - base_offset_) % 16;
         if (index > last_block_) break;
-        std::int64_t take = 16 - offset;
+        std::size_t take = static_cast<std::size_t>(16 - offset);
         if (take > count - copied) take = count - copied;
         if (index != held_block_ && !LoadBlock(index)) break;
-        std::memcpy(out + copied, plaintext_ + offset, static_cast<std::size_t>(take));
+        std::memcpy(out + copied, plaintext_ + offset, take);
         copied += take;
-        position_ += take;
+        position_ += static_cast<std::int64_t>(take);
     }
     return copied;
 }
 
+char* FbxCipherFile::ReadString(char* buffer, std::int64_t max_bytes, bool /*stop_at_space*/) {
+    if (buffer == nullptr || max_bytes <= 0) return nullptr;
+    std::int64_t n = 0;
+    while (n < max_bytes - 1) {
+        char c;
+        if (Read(&c, 1) != 1) return nullptr;
+        buffer[n++] = c;
+        if (c == '\n') break;
+    }
+    buffer[n] = '\0';
+    return buffer;
+}
+
 // Enciphered files are only read for now.
-std::int64_t FbxCipherFile::Write(const void*, std::int64_t) { return 0; }
+std::size_t FbxCipherFile::Write(const void*, std::size_t) { return 0; }
 
 }  // namespace rezida

@@ -15,13 +15,19 @@ public:
     FbxCipherFile(const unsigned char key[16], std::int64_t base_offset, FbxWrappedFile* inner,
                   int state, bool owns_inner);
 
-    bool Close() override;
-    void Seek(std::int64_t offset, int origin) override;
+    [[nodiscard]] bool Close() override;
+    [[nodiscard]] bool Seek(std::int64_t offset, int origin) override;
     std::int64_t Tell() override;
-    std::int64_t Read(void* buffer, std::int64_t count) override;
-    std::int64_t Write(const void* data, std::int64_t count) override;
+    // Bytes read: fewer than asked past the last block of the file.
+    [[nodiscard]] std::size_t Read(void* buffer, std::size_t count) override;
+    // One line (its line feed kept) of at most max_bytes - 1 bytes, read byte
+    // by byte through Read; null when a byte cannot be read.
+    char* ReadString(char* buffer, std::int64_t max_bytes, bool stop_at_space) override;
+    [[nodiscard]] std::size_t Write(const void* bytes, std::size_t count) override;
+    [[nodiscard]] bool Truncate(std::int64_t) override { return false; }
     bool AtEnd() override { return false; }
     std::int64_t Size() override { return 0; }
+    void MemoryBlock(void**) override {}
 
     void CountBlocks();
     bool LoadBlock(std::int64_t index);

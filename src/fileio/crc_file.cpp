@@ -34,16 +34,16 @@ std::uint32_t FbxCrcFile::Update(std::uint32_t crc, const void* data, std::size_
 
 std::uint32_t FbxCrcFile::Compute() {
     const std::int64_t here = Tell();
-    Seek(0, 0);
     std::uint32_t crc = 0xFFFFFFFFu;
-    unsigned char chunk[65536];
-    for (;;) {
-        const std::int64_t n = Read(chunk, sizeof chunk);
-        if (n <= 0) break;
-        crc = Update(crc, chunk, static_cast<std::size_t>(n));
-        if (n < static_cast<std::int64_t>(sizeof chunk)) break;
+    if (Seek(0, kFromStart)) {
+        unsigned char chunk[65536];
+        for (;;) {
+            const std::size_t n = Read(chunk, sizeof chunk);
+            crc = Update(crc, chunk, n);
+            if (n < sizeof chunk) break;
+        }
     }
-    Seek(here, 0);
+    (void)Seek(here, kFromStart);
     return crc;
 }
 

@@ -54,12 +54,12 @@ public:
 private:
     bool Refill() {
         if (at_end_) return false;
-        const std::int64_t n = stream_->Read(chunk_, sizeof chunk_);
-        if (n <= 0) {
+        const std::size_t n = stream_->Read(chunk_, sizeof chunk_);
+        if (n == 0) {
             at_end_ = true;
             return false;
         }
-        filled_ = static_cast<std::size_t>(n);
+        filled_ = n;
         next_ = 0;
         if (filled_ < sizeof chunk_) at_end_ = true;
         return true;
@@ -265,8 +265,8 @@ bool FbxFieldBlock::Parse() {
 bool FbxFieldBlock::ReadAt(std::uint64_t position, void* out, std::uint64_t count) {
     if (position > limit_ || count > limit_ - position) return false;
     if (count == 0) return true;
-    stream_->Seek(static_cast<std::int64_t>(position), 0);
-    return stream_->Read(out, static_cast<std::int64_t>(count)) == static_cast<std::int64_t>(count);
+    return stream_->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart) &&
+           stream_->Read(out, static_cast<std::size_t>(count)) == count;
 }
 
 bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* header) {
@@ -432,8 +432,8 @@ bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
             return false;
         }
     } search{name};
-    stream_->Seek(static_cast<std::int64_t>(start_), 0);
-    if (!LoadAsciiText()) {
+    if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
+        !LoadAsciiText()) {
         ClearText();
         return false;
     }
@@ -645,8 +645,10 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
 }
 
 bool FbxFieldBlock::ParseAscii() {
-    stream_->Seek(static_cast<std::int64_t>(start_), 0);
-    if (!LoadAsciiText()) return false;
+    if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
+        !LoadAsciiText()) {
+        return false;
+    }
 
     struct Builder {
         FbxFieldBlock* block;

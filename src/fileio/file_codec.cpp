@@ -1,5 +1,6 @@
 #include "fileio/file_codec.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "fileio/crc_file.h"
 #include "fileio/wrapped_file.h"
 #include "foundation/memory_hooks.h"
+#include "foundation/path_util.h"
 #include "foundation/result.h"
 
 namespace rezida {
@@ -16,8 +18,8 @@ namespace {
 
 constexpr char kBinaryMagic[21] = "Kaydara FBX Binary  ";
 constexpr char kBinaryMagicAlternate[21] = "Dovaruvo FBX Binary ";
-constexpr int kBinaryHeaderSize = 27;
-constexpr int kKeyBlockSize = 160;
+constexpr std::size_t kBinaryHeaderSize = 27;
+constexpr std::size_t kKeyBlockSize = 160;
 
 }  // namespace
 
@@ -27,11 +29,15 @@ FbxFileCodec::FbxFileCodec(FbxResult* status) : status_(status) {
 }
 
 FbxFileCodec::~FbxFileCodec() {
+    FinishStream();
+    Reset();
+}
+
+void FbxFileCodec::FinishStream() {
     if (stream_ != nullptr && stream_->IsOpened()) {
         ResetSectionState();
-        stream_->Close();
+        (void)stream_->Close();
     }
-    Reset();
 }
 
 void FbxFileCodec::Report(int code, const char* format, const char* argument) {
@@ -81,34 +87,123 @@ void FbxFileCodec::Reset() {
 }
 
 bool FbxFileCodec::Close() {
-    if (stream_ != nullptr && stream_->IsOpened()) {
-        ResetSectionState();
-        stream_->Close();
-    }
+    FinishStream();
     Reset();
     return true;
 }
 
-bool FbxFileCodec::ResetWithNewStream(FbxWrappedFile* layer) {
-    if (stream_ != nullptr && stream_->IsOpened()) {
-        ResetSectionState();
-        stream_->Close();
-    }
+bool FbxFileCodec::ResetWithNewStream() {
+    FinishStream();
     Reset();
-    base_file_ = layer;
-    stream_ = layer;
-    return layer != nullptr;
-}
-
-bool FbxFileCodec::OpenLayerForRead(FbxWrappedFile* layer, int open_kind, void* owner,
-                                    bool check_crc, bool open_first_section,
-                                    FbxFileHeaderRecord* header) {
-    if (!ResetWithNewStream(layer)) {
-        Report(1, "Unable to open file %s", "");
+    auto* layer = FbxNew<FbxWrappedFile>(0, nullptr, FbxWrappedFile::kClosed, false);
+    if (layer == nullptr) {
+        if (status_ != nullptr) status_->SetCodeDefault(2);
         return false;
     }
+    base_file_ = layer;
+    stream_ = layer;
+    return true;
+}
+
+void FbxFileCodec::TakePathsFrom(const char* path) {
+    full_path_ = path;
+    message_path_ = path;
+    folder_ = FbxPathUtil::FolderPart(path);
+    file_name_ = FbxPathUtil::FileNamePart(path, true);
+}
+
+bool FbxFileCodec::OpenFileForRead(const char* path, void* owner, bool check_crc,
+                                   bool open_first_section, FbxFileHeaderRecord* header) {
+    if (!ResetWithNewStream()) return false;
+    if (path == nullptr) path = "";
     owner_ = owner;
-    open_kind_ = open_kind;
+    open_kind_ = kReadOnly;
+    full_path_ = path;
+    // A project folder ("scene.fbd" beside "scene.fbx") stands for the file:
+    // its "Project.txt" or "Project.bin" is read in its place, while the
+    // paths derived from the file (its media folder) keep the path given.
+    FbxCharString project;
+    if (!full_path_.IsBlank()) {
+        project = FbxPathUtil::ReplaceExtension(path, ".fbd");
+        if (FbxPathUtil::FolderExists(project.Text())) {
+            project.AppendChar('/');
+        } else {
+            project = "";
+        }
+    }
+    if (project.IsBlank()) {
+        (void)stream_->Open(path, FbxDiskFile::kModeRead, true, cache_size_);
+        TakePathsFrom(path);
+    } else {
+        folder_ = project;
+        file_name_ = "Project";
+        const FbxCharString base = FbxPathUtil::Resolve(project.Text(), "Project", true);
+        for (const char* extension : {".txt", ".bin"}) {
+            message_path_ = base.ConcatText(extension);
+            if (stream_->Open(message_path_.Text(), FbxDiskFile::kModeRead, true, cache_size_)) break;
+        }
+    }
+    return CommonOpenTail(true, check_crc, open_first_section, header);
+}
+
+bool FbxFileCodec::OpenFileBufferedForRead(const char* path, void* owner, bool check_crc,
+                                           bool open_first_section,
+                                           FbxFileHeaderRecord* header) {
+    if (!ResetWithNewStream()) return false;
+    if (path == nullptr) path = "";
+    owner_ = owner;
+    open_kind_ = kReadOnly;
+    full_path_ = path;
+    folder_ = FbxPathUtil::FolderPart(path);
+    file_name_ = FbxPathUtil::FileNamePart(path, true);
+    message_path_ = FbxPathUtil::Resolve(folder_.Text(), file_name_.Text(), true);
+    (void)stream_->Open(message_path_.Text(), FbxDiskFile::kModeRead, true, cache_size_);
+    return CommonOpenTail(false, check_crc, open_first_section, header);
+}
+
+bool FbxFileCodec::OpenDiskFileForRead(FbxDiskFile* file, void* owner, bool check_crc,
+                                       bool open_first_section, FbxFileHeaderRecord* header) {
+    if (!ResetWithNewStream()) return false;
+    owner_ = owner;
+    switch (file != nullptr ? file->OpenMode() : 0) {
+        case FbxDiskFile::kModeRead: open_kind_ = kReadOnly; break;
+        case FbxDiskFile::kModeWrite:
+        case FbxDiskFile::kModeAppend: open_kind_ = kCreated; break;
+        case FbxDiskFile::kModeWriteUpdate: open_kind_ = kUpdate; break;
+        default:
+            if (status_ != nullptr) status_->SetCodeDefault(1);
+            return false;
+    }
+    // The caller's file stays the caller's: the codec reads it in place.
+    base_file_->AttachFile(file);
+    TakePathsFrom(FbxCharString(file->PathText()).Text());
+    return CommonOpenTail(true, check_crc, open_first_section, header);
+}
+
+bool FbxFileCodec::OpenStreamForRead(FbxCallerStream* stream, void* stream_data, void* owner,
+                                     bool check_crc, bool open_first_section,
+                                     FbxFileHeaderRecord* header) {
+    if (!ResetWithNewStream()) return false;
+    owner_ = owner;
+    open_kind_ = kReadOnly;
+    if (!stream_->AttachStream(stream, stream_data, "rb")) {
+        if (status_ != nullptr) {
+            status_->SetCodeFormatted(1, "Unable to open stream %llx with data %llx",
+                                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(stream)),
+                                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(stream_data)));
+        }
+        return false;
+    }
+    return CommonOpenTail(true, check_crc, open_first_section, header);
+}
+
+bool FbxFileCodec::OpenMemoryForRead(const void* memory, std::size_t size, void* owner,
+                                     bool check_crc, bool open_first_section,
+                                     FbxFileHeaderRecord* header) {
+    if (!ResetWithNewStream()) return false;
+    owner_ = owner;
+    open_kind_ = kUpdate;
+    (void)stream_->OpenMemory(memory, size);
     return CommonOpenTail(true, check_crc, open_first_section, header);
 }
 
@@ -120,7 +215,7 @@ bool FbxFileCodec::CommonOpenTail(bool strict, bool check_crc, bool open_first_s
     }
     if (!ReadFileHeader(strict, check_crc, open_first_section, header)) {
         ResetSectionState();
-        stream_->Close();
+        (void)stream_->Close();
         return false;
     }
     return true;
@@ -128,9 +223,8 @@ bool FbxFileCodec::CommonOpenTail(bool strict, bool check_crc, bool open_first_s
 
 std::uint64_t FbxFileCodec::FileSize() {
     const std::int64_t here = stream_->Tell();
-    stream_->Seek(0, 2);
-    const std::int64_t end = stream_->Tell();
-    stream_->Seek(here, 0);
+    const std::int64_t end = stream_->Seek(0, FbxDiskFile::kFromEnd) ? stream_->Tell() : 0;
+    (void)stream_->Seek(here, FbxDiskFile::kFromStart);
     return end > 0 ? static_cast<std::uint64_t>(end) : 0;
 }
 
@@ -161,7 +255,10 @@ bool FbxFileCodec::ReadFileHeader(bool strict, bool check_crc, bool open_first_s
 
     std::uint64_t position = static_cast<std::uint64_t>(stream_->Tell());
     if (!ReadHeaderExtension(&position, header)) return false;
-    stream_->Seek(static_cast<std::int64_t>(position), 0);
+    if (!stream_->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart)) {
+        ReportCorrupted();
+        return false;
+    }
 
     int major, minor, revision;
     SplitFileVersion(file_version_, &major, &minor, &revision);
@@ -203,7 +300,7 @@ bool FbxFileCodec::ReadBinaryMagic() {
     if (stream_->Read(bytes, kBinaryHeaderSize) != kBinaryHeaderSize ||
         (std::memcmp(bytes, kBinaryMagic, 21) != 0 &&
          std::memcmp(bytes, kBinaryMagicAlternate, 21) != 0)) {
-        stream_->Seek(start, 0);
+        (void)stream_->Seek(start, FbxDiskFile::kFromStart);
         return false;
     }
     FbxByteCursor cursor(bytes, sizeof bytes, bytes[22] != 0);
@@ -220,10 +317,8 @@ bool FbxFileCodec::ReadAsciiHeaderComment() {
     if (stream_ == nullptr || !stream_->IsOpened()) return false;
     const std::int64_t start = stream_->Tell();
     char line[64];
-    const std::int64_t n = stream_->Read(line, 63);
-    stream_->Seek(start, 0);
-    if (n <= 0) return false;
-    std::size_t length = static_cast<std::size_t>(n);
+    std::size_t length = stream_->Read(line, 63);
+    if (!stream_->Seek(start, FbxDiskFile::kFromStart) || length == 0) return false;
     for (std::size_t i = 0; i < length; ++i) {
         if (line[i] == '\n') {
             length = i + 1;

@@ -6,6 +6,7 @@
 // with status code 7, and reads nothing beyond its own bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fileio/field_block.h"
@@ -15,9 +16,10 @@
 
 namespace rezida {
 
+class FbxCallerStream;
+class FbxDiskFile;
 class FbxResult;
 class FbxWrappedFile;
-class FbxDiskFile;
 
 // Bounds on what a file may make the codec do. Files within them read as
 // the format says; a file that needs more is refused as damaged.
@@ -39,19 +41,24 @@ public:
     FbxFileCodec& operator=(const FbxFileCodec&) = delete;
 
     // --- Opening (each ends in the header read; false with the status set) ---
+    // A file by path, or the project file of the ".fbd" folder beside it.
     bool OpenFileForRead(const char* path, void* owner = nullptr, bool check_crc = false,
                          bool open_first_section = true, FbxFileHeaderRecord* header = nullptr);
+    // A file by path; a file without a header reads as ASCII of version 1000.
     bool OpenFileBufferedForRead(const char* path, void* owner = nullptr, bool check_crc = false,
                                  bool open_first_section = true,
                                  FbxFileHeaderRecord* header = nullptr);
-    bool OpenMemoryForRead(const void* memory, std::int64_t size, void* owner = nullptr,
+    // A caller's open file, read in place and never owned.
+    bool OpenDiskFileForRead(FbxDiskFile* file, void* owner = nullptr, bool check_crc = false,
+                             bool open_first_section = true,
+                             FbxFileHeaderRecord* header = nullptr);
+    bool OpenStreamForRead(FbxCallerStream* stream, void* stream_data, void* owner = nullptr,
                            bool check_crc = false, bool open_first_section = true,
                            FbxFileHeaderRecord* header = nullptr);
-    // Reads through a file layer the caller made (owned by the codec from
-    // here on): how memory, streams and the caller's files are read.
-    bool OpenLayerForRead(FbxWrappedFile* layer, int open_kind, void* owner = nullptr,
-                          bool check_crc = false, bool open_first_section = true,
-                          FbxFileHeaderRecord* header = nullptr);
+    // A caller's block of memory, which must outlive the open file.
+    bool OpenMemoryForRead(const void* memory, std::size_t size, void* owner = nullptr,
+                           bool check_crc = false, bool open_first_section = true,
+                           FbxFileHeaderRecord* header = nullptr);
     bool Close();
     void Reset();
 
@@ -71,6 +78,9 @@ public:
     bool IsWriting() const { return writing_ != 0; }
     bool IsPasswordLocked() const { return password_locked_; }
     const char* FileName() const { return file_name_.Text(); }
+    int OpenKind() const { return open_kind_; }
+    // The path messages name the file by (the one actually opened).
+    const char* MessagePath() const { return message_path_.Text(); }
     const FbxLocalTimeStamp& CreationTime() const { return creation_time_; }
     FbxCodecLimits& Limits() { return limits_; }
     FbxResult* Status() const { return status_; }
@@ -209,7 +219,10 @@ private:
 
     void ReportCorrupted();
     void Report(int code, const char* format, const char* argument);
-    bool ResetWithNewStream(FbxWrappedFile* layer);
+    bool ResetWithNewStream();
+    // Finishes and closes an open stream, as closing the codec does.
+    void FinishStream();
+    void TakePathsFrom(const char* path);
     bool CommonOpenTail(bool strict, bool check_crc, bool open_first_section,
                         FbxFileHeaderRecord* header);
     std::uint64_t FileSize();

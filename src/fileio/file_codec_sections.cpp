@@ -13,8 +13,8 @@ namespace {
 
 constexpr unsigned char kFooterMagic[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
                                             0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
-constexpr int kFooterRecordSize = 128;
-constexpr int kFooterSize = kFooterRecordSize + 16;
+constexpr std::size_t kFooterRecordSize = 128;
+constexpr std::size_t kFooterSize = kFooterRecordSize + 16;
 
 // Files carry at most this many sections; a footer chain that claims more is
 // not followed further.
@@ -80,8 +80,7 @@ bool FbxFileCodec::BuildSectionTable() {
             return false;
         }
     }
-    stream_->Seek(first, 0);
-    return true;
+    return stream_->Seek(first, FbxDiskFile::kFromStart);
 }
 
 bool FbxFileCodec::ReadSectionFooter(std::uint64_t end, std::uint64_t* start, int* version) {
@@ -90,8 +89,8 @@ bool FbxFileCodec::ReadSectionFooter(std::uint64_t end, std::uint64_t* start, in
     if (aligned >= static_cast<std::uint64_t>(kFooterSize)) {
         const std::uint64_t footer = aligned - kFooterSize;
         unsigned char bytes[kFooterSize];
-        stream_->Seek(static_cast<std::int64_t>(footer), 0);
-        if (stream_->Read(bytes, kFooterSize) == kFooterSize &&
+        if (stream_->Seek(static_cast<std::int64_t>(footer), FbxDiskFile::kFromStart) &&
+            stream_->Read(bytes, kFooterSize) == kFooterSize &&
             std::memcmp(bytes + kFooterRecordSize, kFooterMagic, 16) == 0) {
             FbxByteCursor cursor(bytes, kFooterRecordSize, byte_swap_);
             const std::uint32_t length = cursor.ReadU32();
@@ -103,8 +102,7 @@ bool FbxFileCodec::ReadSectionFooter(std::uint64_t end, std::uint64_t* start, in
             }
         }
     }
-    stream_->Seek(static_cast<std::int64_t>(end), 0);
-    return found;
+    return stream_->Seek(static_cast<std::int64_t>(end), FbxDiskFile::kFromStart) && found;
 }
 
 bool FbxFileCodec::OpenSection(int index) {
@@ -238,9 +236,8 @@ bool FbxFileCodec::MatchIdentityBlock(const unsigned char block[16],
 
 int FbxFileCodec::PeekIdentityBlock(unsigned char out[16]) {
     const std::int64_t here = stream_->Tell();
-    const std::int64_t n = stream_->Read(out, 16);
-    stream_->Seek(here, 0);
-    return n < 0 ? 0 : static_cast<int>(n);
+    const std::size_t n = stream_->Read(out, 16);
+    return stream_->Seek(here, FbxDiskFile::kFromStart) ? static_cast<int>(n) : 0;
 }
 
 FbxCharString FbxFileCodec::CreationTimeText() const {

@@ -367,7 +367,8 @@ TEST(CodecAsciiTest, TokenizesFieldsValuesBlocksAndArrays) {
         "Time: 1.0\n";
     FbxResult status;
     FbxFileCodec codec(&status);
-    ASSERT_TRUE(testing::OpenBytes(codec, Bytes(text.begin(), text.end()))) << status.Message();
+    const Bytes bytes(text.begin(), text.end());
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
     EXPECT_FALSE(codec.IsBinary());
     EXPECT_EQ(codec.FileVersion(), 7300);
     ASSERT_TRUE(codec.BeginField("Model"));
@@ -406,7 +407,8 @@ TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {
         "Other: \"x\"\n";
     FbxResult status;
     FbxFileCodec codec(&status);
-    ASSERT_TRUE(testing::OpenBytes(codec, Bytes(text.begin(), text.end())));
+    const Bytes bytes(text.begin(), text.end());
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes));
     ASSERT_TRUE(codec.BeginField("Field"));
     EXPECT_FALSE(codec.FieldHasBlock());
     EXPECT_STREQ(codec.ReadNextString(), "5@");
@@ -416,7 +418,8 @@ TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {
     const char nul_text[] = "; FBX 7.4.0 project file\nA: {\n B: 1\n}6\0\n";
     FbxResult status2;
     FbxFileCodec codec2(&status2);
-    ASSERT_TRUE(testing::OpenBytes(codec2, Bytes(nul_text, nul_text + sizeof nul_text - 1)));
+    const Bytes nul_bytes(nul_text, nul_text + sizeof nul_text - 1);
+    ASSERT_TRUE(testing::OpenBytes(codec2, nul_bytes));
     ASSERT_TRUE(codec2.BeginField("A"));
     EXPECT_EQ(codec2.ValueCount(), 1);
     EXPECT_STREQ(codec2.ReadNextString(), "6");
@@ -564,13 +567,13 @@ TEST(CodecPasswordTest, LockedSectionsOpenWithTheRightPasswordOnly) {
     FbxResult status;
     FbxFileCodec codec(&status);
     ASSERT_TRUE(codec.SetPasswordKey("zQ#7m"));
-    ASSERT_TRUE(testing::OpenBytes(
-        codec, builder.Build(nullptr, {section}, true, testing::SectionIdentity)));
+    const Bytes locked = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+    ASSERT_TRUE(testing::OpenBytes(codec, locked));
     EXPECT_FALSE(codec.UnlockWithPassword("open sesame"));
     section.nodes.clear();
     FileBuilder plain_builder(7400, false);
-    ASSERT_TRUE(testing::OpenBytes(
-        codec, plain_builder.Build(nullptr, {section}, true, testing::SectionIdentity)));
+    const Bytes plain = plain_builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+    ASSERT_TRUE(testing::OpenBytes(codec, plain));
     EXPECT_FALSE(codec.IsPasswordLocked());
     EXPECT_TRUE(codec.UnlockWithPassword(""));
     EXPECT_TRUE(codec.UnlockWithPassword("anything"));

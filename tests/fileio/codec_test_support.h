@@ -8,7 +8,6 @@
 
 #include "fileio/file_codec.h"
 #include "foundation/memory_hooks.h"
-#include "memory_layer.h"
 #include "record_builder.h"
 
 namespace rezida::testing {
@@ -18,13 +17,14 @@ inline Bytes ReadFixture(const std::string& relative) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The codec reads the bytes in place: they must outlive the open file.
 inline bool OpenBytes(FbxFileCodec& codec, const Bytes& bytes, bool open_first_section = true,
                       FbxFileHeaderRecord* header = nullptr) {
     codec.SetFbx7Mode(true);
-    auto* layer = FbxNew<MemoryLayer>(bytes);
-    return codec.OpenLayerForRead(layer, FbxFileCodec::kUpdate, nullptr, false,
-                                  open_first_section, header);
+    return codec.OpenMemoryForRead(bytes.data(), bytes.size(), nullptr, false,
+                                   open_first_section, header);
 }
+bool OpenBytes(FbxFileCodec&, Bytes&&, bool = true, FbxFileHeaderRecord* = nullptr) = delete;
 
 // The identity of a section written at `time`, through the codec's chains.
 inline void SectionIdentity(const std::string& time, unsigned char value[16],
