@@ -10,6 +10,7 @@
 #include "object/class_registry.h"
 #include "object/class_table.h"
 #include "object/object.h"
+#include "object/object_criterion.h"
 
 namespace rezida {
 namespace {
@@ -48,6 +49,7 @@ void BuildProcessState() {
 void ReleaseProcessState() {
     FbxTextPool::Destroy();
     if (hooks.releaseCurveEngineStores != nullptr) hooks.releaseCurveEngineStores();
+    FbxCriterionCache::Destroy();
 }
 
 // The registrations of the first manager; the built-in data types follow the
