@@ -1,0 +1,264 @@
+#include "foundation/xml_util.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "foundation/memory_hooks.h"
+#include "platform/file.h"
+#include "platform/number_format.h"
+
+namespace rezida {
+
+namespace {
+
+// Options that would make libxml2 read more than the given bytes (a DTD, an
+// external entity, an XInclude) or lift its limits on depth and size.
+constexpr int kRefusedOptions = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
+                                XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE;
+
+int SafeOptions(int options) { return (options & ~kRefusedOptions) | XML_PARSE_NONET; }
+
+xmlParserInput* RefuseEveryResource(const char* /*url*/, const char* /*id*/,
+                                    xmlParserCtxt* /*context*/) {
+    return nullptr;
+}
+
+// The entity loader is process-wide in libxml2, so it is swapped in only for
+// the length of one of our parses and the caller's loader restored after.
+// Even if some option slipped past SafeOptions, no external resource (DTD,
+// entity, network or file) is ever opened while our parser runs.
+class ResourceLoadingOff {
+public:
+    ResourceLoadingOff() : previous_(xmlGetExternalEntityLoader()) {
+        xmlSetExternalEntityLoader(RefuseEveryResource);
+    }
+    ~ResourceLoadingOff() { xmlSetExternalEntityLoader(previous_); }
+    ResourceLoadingOff(const ResourceLoadingOff&) = delete;
+    ResourceLoadingOff& operator=(const ResourceLoadingOff&) = delete;
+
+private:
+    xmlExternalEntityLoader previous_;
+};
+
+// A parser context of our own when the caller gives none. A caller's context
+// keeps the options of its earlier parses (libxml2 only ever adds to them),
+// so the loading ones are taken back first.
+class ContextHolder {
+public:
+    explicit ContextHolder(xmlParserCtxt* given)
+        : context_(given != nullptr ? given : xmlNewParserCtxt()), owned_(given == nullptr) {
+        if (context_ != nullptr) {
+            context_->options &= ~kRefusedOptions;
+            context_->replaceEntities = 0;
+            context_->loadsubset = 0;
+            context_->validate = 0;
+        }
+    }
+    ~ContextHolder() {
+        if (owned_ && context_ != nullptr) xmlFreeParserCtxt(context_);
+    }
+    ContextHolder(const ContextHolder&) = delete;
+    ContextHolder& operator=(const ContextHolder&) = delete;
+    xmlParserCtxt* Get() const { return context_; }
+
+private:
+    xmlParserCtxt* context_;
+    bool owned_;
+};
+
+// The root element of a parsed document; a document without one is freed.
+xmlNode* RootOf(xmlDoc* document) {
+    if (document == nullptr) return nullptr;
+    xmlNode* root = xmlDocGetRootElement(document);
+    if (root == nullptr) xmlFreeDoc(document);
+    return root;
+}
+
+// The file is read through our own file layer (UTF-8 paths on every system),
+// so that libxml2's loader, which also understands URLs, never opens it.
+// libxml2 owns the open file from the moment the input is made and closes it
+// through CloseFile when it frees the input, on failure paths too.
+int ReadFile(void* file, char* buffer, int count) {
+    if (count <= 0) return 0;
+    auto* source = static_cast<platform::File*>(file);
+    const std::size_t read = source->Read(buffer, static_cast<std::size_t>(count));
+    if (read == 0 && source->HasError()) return -1;
+    return static_cast<int>(read);
+}
+
+int CloseFile(void* file) {
+    FbxDelete(static_cast<platform::File*>(file));
+    return 0;
+}
+
+// An attribute value as libxml2 hands it out, freed with libxml2's own free.
+class AttributeValue {
+public:
+    AttributeValue(xmlNode* node, const char* name)
+        : value_(node != nullptr && name != nullptr
+                     ? xmlGetProp(node, reinterpret_cast<const xmlChar*>(name))
+                     : nullptr) {}
+    ~AttributeValue() {
+        if (value_ != nullptr) xmlFree(value_);
+    }
+    AttributeValue(const AttributeValue&) = delete;
+    AttributeValue& operator=(const AttributeValue&) = delete;
+
+    // Null when the attribute is absent.
+    const char* Text() const { return reinterpret_cast<const char*>(value_); }
+
+private:
+    xmlChar* value_;
+};
+
+}  // namespace
+
+xmlNode* FbxXmlUtil::ReadFileRoot(const char* path, int options, xmlParserCtxt* context) {
+    xmlNode* root = nullptr;
+    if (path != nullptr) {
+        ContextHolder parser(context);
+        auto* file = FbxNew<platform::File>();
+        if (file != nullptr && !file->Open(path, platform::FileAccess::Read)) {
+            FbxDelete(file);
+            file = nullptr;
+        }
+        if (parser.Get() == nullptr) {
+            FbxDelete(file);
+        } else if (file != nullptr) {
+            const ResourceLoadingOff guard;
+            root = RootOf(xmlCtxtReadIO(parser.Get(), ReadFile, CloseFile, file, path, nullptr,
+                                        SafeOptions(options)));
+        }
+    }
+    if (root == nullptr) {
+        std::fputs("Error: ", stdout);
+        std::printf("Cannot read file %s", path != nullptr ? path : "(null)");
+        std::fputs("\n", stdout);
+    }
+    return root;
+}
+
+xmlNode* FbxXmlUtil::ReadTextRoot(const char* text, int options, xmlParserCtxt* context) {
+    if (text == nullptr) return nullptr;
+    const std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    ContextHolder parser(context);
+    if (parser.Get() == nullptr) return nullptr;
+    const ResourceLoadingOff guard;
+    return RootOf(xmlCtxtReadMemory(parser.Get(), text, static_cast<int>(length), nullptr,
+                                    nullptr, SafeOptions(options)));
+}
+
+void FbxXmlUtil::FreeDocument(xmlDoc* document) {
+    if (document != nullptr) xmlFreeDoc(document);
+}
+
+void FbxXmlUtil::FreeDocumentOf(xmlNode* node) {
+    if (node != nullptr) FreeDocument(node->doc);
+}
+
+void FbxXmlUtil::Walk(xmlNode* node, WalkCallback callback, void* userData) {
+    if (node == nullptr || callback == nullptr) return;
+    // Iterative, over the parent links, so that the depth of a tree built in
+    // memory cannot exhaust the stack.
+    xmlNode* const start = node;
+    for (;;) {
+        const bool descend = callback(node, userData);
+        if (descend && node->type != XML_ENTITY_REF_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != start && node->next == nullptr) node = node->parent;
+        if (node == start) return;
+        node = node->next;
+    }
+}
+
+bool FbxXmlUtil::NameIs(const xmlNode* node, const char* name) {
+    if (node == nullptr || node->name == nullptr || name == nullptr) return false;
+    return std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+xmlNode* FbxXmlUtil::FirstChildNamed(xmlNode* node, const char* name) {
+    if (node == nullptr) return nullptr;
+    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && NameIs(child, name)) return child;
+    }
+    return nullptr;
+}
+
+xmlNode* FbxXmlUtil::SelfOrChildNamed(xmlNode* node, const char* name) {
+    if (node == nullptr) return nullptr;
+    if (node->type == XML_ELEMENT_NODE && NameIs(node, name)) return node;
+    return FirstChildNamed(node, name);
+}
+
+bool FbxXmlUtil::HasAttribute(xmlNode* node, const char* name) {
+    if (node == nullptr || name == nullptr) return false;
+    return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
+}
+
+FbxCharString FbxXmlUtil::AttributeText(xmlNode* node, const char* name,
+                                        const char* defaultText) {
+    const AttributeValue value(node, name);
+    return FbxCharString(value.Text() != nullptr ? value.Text() : defaultText);
+}
+
+int FbxXmlUtil::AttributeInt(xmlNode* node, const char* name, int defaultValue) {
+    const AttributeValue value(node, name);
+    if (value.Text() == nullptr) return defaultValue;
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(value.Text(), &end, 10);
+    if (end == value.Text()) return defaultValue;
+    if (number > INT_MAX) return INT_MAX;
+    if (number < INT_MIN) return INT_MIN;
+    return static_cast<int>(number);
+}
+
+float FbxXmlUtil::AttributeFloat(xmlNode* node, const char* name, float defaultValue) {
+    const AttributeValue value(node, name);
+    if (value.Text() == nullptr) return defaultValue;
+    const char* end = nullptr;
+    const float number = platform::ParseFloat(value.Text(), &end);
+    return end == value.Text() ? defaultValue : number;
+}
+
+bool FbxXmlUtil::AttributeBool(xmlNode* node, const char* name, bool defaultValue) {
+    const AttributeValue value(node, name);
+    const char* text = value.Text();
+    if (text == nullptr) return defaultValue;
+    for (const char* word : {"true", "on", "yes", "enabled"}) {
+        if (strcasecmp(text, word) == 0) return true;
+    }
+    for (const char* word : {"false", "off", "no", "disabled"}) {
+        if (strcasecmp(text, word) == 0) return false;
+    }
+    return defaultValue;
+}
+
+bool FbxXmlUtil::SetAttribute(xmlNode* node, const char* name, const char* value) {
+    if (node == nullptr || name == nullptr) return false;
+    return xmlSetProp(node, reinterpret_cast<const xmlChar*>(name),
+                      reinterpret_cast<const xmlChar*>(value)) != nullptr;
+}
+
+void FbxXmlUtil::ReportError(const char* format, ...) {
+    std::fputs("Error: ", stdout);
+    if (format != nullptr) {
+        std::va_list args;
+        va_start(args, format);
+        std::vprintf(format, args);
+        va_end(args);
+    }
+    std::fputs("\n", stdout);
+}
+
+void FbxXmlUtil::ReleaseParserGlobals() { xmlCleanupParser(); }
+
+}  // namespace rezida
