@@ -24,7 +24,7 @@ public:
     // XML from files is untrusted, so whatever the options ask, the parser
     // loads no DTD and no external entity, substitutes no entity, touches no
     // network and keeps libxml2's depth and size limits: only the bytes of
-    // this file are read.
+    // this file are read. A caller's context loses its loading options too.
     static xmlNode* ReadFileRoot(const char* path, int options, xmlParserCtxt* context);
     // The same over an in-memory text; null without any message.
     static xmlNode* ReadTextRoot(const char* text, int options, xmlParserCtxt* context);
