@@ -7,6 +7,7 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/text_pool.h"
 #include "foundation/time_mode_table.h"
+#include "foundation/xml_util.h"
 #include "object/class_registry.h"
 #include "object/class_table.h"
 #include "object/object.h"
@@ -43,13 +44,14 @@ void BuildProcessState() {
 }
 
 // Undoes BuildProcessState, run by the last manager. In order: the text pool,
-// the curve engine's stores, the off-load peripherals (foundation), the
-// criterion cache, then libxml2's global state (foundation) and the cache
-// support's; those not yet part of the library join here.
+// the curve engine's stores, the off-load peripherals (foundation; they join
+// here once they are part of the library), the criterion cache, then
+// libxml2's global state.
 void ReleaseProcessState() {
     FbxTextPool::Destroy();
     if (hooks.releaseCurveEngineStores != nullptr) hooks.releaseCurveEngineStores();
     FbxCriterionCache::Destroy();
+    FbxObjectManager::ReleaseXmlAndCacheGlobals();
 }
 
 // The registrations of the first manager; the built-in data types follow the
@@ -416,6 +418,12 @@ FbxObject* FbxObjectManager::DefaultEvaluator() {
 
 const char* FbxObjectManager::LocalizedText(const char* id, const char* defaultText) const {
     return defaultText != nullptr ? defaultText : id;
+}
+
+void FbxObjectManager::ReleaseXmlAndCacheGlobals() {
+    // The cache support of the platform keeps no process-wide state in this
+    // build; libxml2 does.
+    FbxXmlUtil::ReleaseParserGlobals();
 }
 
 FbxObjectManager* FbxObjectManager::FirstManager() noexcept { return firstManager; }

@@ -151,6 +151,9 @@ public:
     static FbxCharString WithTypePrefix(const char* prefix, const char* name);
     static const char* VersionText(bool longForm) noexcept;
     static void DefaultFileVersion(int& major, int& minor, int& revision) noexcept;
+    // The last steps of the last manager's destruction: libxml2's
+    // process-wide parser state and the cache support's.
+    static void ReleaseXmlAndCacheGlobals();
 
 private:
     FbxObjectManager();
