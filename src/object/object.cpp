@@ -214,6 +214,31 @@ void* FbxObject::UserData(const void* key) const noexcept {
     return nullptr;
 }
 
+int FbxObject::LoadContent() {
+    FbxOffloadPeripheral* peripheral = ContentStore();
+    if (peripheral == nullptr) return 0;
+    if (HasContentLoaded()) {
+        ++contentLoadCount_;
+        return 2;
+    }
+    if (!peripheral->Load(this)) return 0;
+    ModifyObjectFlag(kFlagContentLoaded, true);
+    ++contentLoadCount_;
+    return 1;
+}
+
+int FbxObject::UnloadContent() {
+    FbxOffloadPeripheral* peripheral = ContentStore();
+    if (peripheral == nullptr) return 0;
+    if (!HasContentLoaded()) return 2;
+    if (contentLoadCount_ > 0) --contentLoadCount_;
+    if (contentLoadCount_ >= 1) return 0;
+    if (!peripheral->Unload(this)) return 0;
+    ClearContent();
+    ModifyObjectFlag(kFlagContentLoaded, false);
+    return 1;
+}
+
 int FbxObject::DropContentUser() noexcept {
     if (contentLoadCount_ > 0) --contentLoadCount_;
     return contentLoadCount_;

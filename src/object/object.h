@@ -10,6 +10,7 @@
 #include "foundation/char_string_list.h"
 #include "foundation/dyn_array.h"
 #include "foundation/name_record.h"
+#include "foundation/offload_peripheral.h"
 #include "object/class_info.h"
 #include "object/event_emitter.h"
 
@@ -18,11 +19,12 @@ namespace rezida {
 class FbxCallerStream;
 class FbxConnectionEvent;
 class FbxObjectManager;
-class FbxOffloadPeripheral;
 class FbxPropertyRef;
 class FbxPropertyStore;
 
-class FbxObject {
+// Objects can unload their bulk content into an off-load peripheral (see
+// LoadContent), which knows them as content owners.
+class FbxObject : public FbxContentOwner {
 public:
     // Bits of the flag word.
     enum : std::uint32_t {
@@ -71,8 +73,8 @@ public:
     // Sets or clears flag 0x8; returns the new flag word.
     virtual std::uint32_t ChangeMarkBit(bool on);
     // Bulk content written to and read from an off-load store.
-    virtual bool WriteContent(FbxCallerStream& stream) const;
-    virtual bool ReadContent(FbxCallerStream& stream);
+    bool WriteContent(FbxCallerStream& stream) const override;
+    bool ReadContent(FbxCallerStream& stream) override;
     // The manager's translation of an id; without a manager the default
     // text, or the id when the default is null.
     virtual const char* TranslateText(const char* id, const char* defaultText) const;
@@ -148,7 +150,7 @@ public:
     bool TestObjectFlag(std::uint32_t bits) const noexcept { return (flags_ & bits) != 0; }
     std::uint32_t FlagsWord() const noexcept { return flags_; }
     void SetFlagsWord(std::uint32_t word) noexcept { flags_ = word; }
-    bool HasContentLoaded() const noexcept { return TestObjectFlag(kFlagContentLoaded); }
+    bool HasContentLoaded() const noexcept override { return TestObjectFlag(kFlagContentLoaded); }
 
     // ---- Names. ----
 
@@ -197,6 +199,14 @@ public:
     void* UserData(const void* key) const noexcept;
     int UserDataCount() const noexcept { return userData_.Count(); }
 
+    // Loads the content back through the document's peripheral: 0 without a
+    // peripheral or when the load fails, 1 when loaded, 2 when it was loaded
+    // already (one more user then).
+    int LoadContent();
+    // Drops one user of the content and unloads it into the peripheral when
+    // none is left: 1 when unloaded, 0 without a peripheral, while users
+    // remain or when the unload fails, 2 when it was not loaded.
+    int UnloadContent();
     void AddContentUser() noexcept { ++contentLoadCount_; }
     // Lowers the count when it is above 0; returns the new value.
     int DropContentUser() noexcept;

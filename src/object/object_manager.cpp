@@ -32,24 +32,23 @@ bool ClassDerivesFrom(const FbxObject* object, FbxClassSlot slot) {
 
 // The process-wide state that exists once for all managers, made by the
 // first manager of the process. Stores of the layers below are called
-// directly, those of the layers above through the hooks. The off-load
-// peripherals of the foundation join here, after the text pool, once they are
-// part of the library.
+// directly, those of the layers above through the hooks.
 void BuildProcessState() {
     FbxTimeModeTable::ResolveCurrent();
     if (hooks.createCurveEngineStores != nullptr) hooks.createCurveEngineStores();
-    // A pool that cannot be made leaves property names without their pooled
-    // texts; the manager itself goes on.
+    // A store that cannot be made leaves its service unavailable (property
+    // names without pooled texts, no off-loading); the manager goes on.
     (void)FbxTextPool::Create();
+    (void)FbxOffloadPeripheral::CreateGlobals();
 }
 
 // Undoes BuildProcessState, run by the last manager. In order: the text pool,
-// the curve engine's stores, the off-load peripherals (foundation; they join
-// here once they are part of the library), the criterion cache, then
-// libxml2's global state.
+// the curve engine's stores, the off-load peripherals, the criterion cache,
+// then libxml2's global state.
 void ReleaseProcessState() {
     FbxTextPool::Destroy();
     if (hooks.releaseCurveEngineStores != nullptr) hooks.releaseCurveEngineStores();
+    FbxOffloadPeripheral::DestroyGlobals();
     FbxCriterionCache::Destroy();
     FbxObjectManager::ReleaseXmlAndCacheGlobals();
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/offload_peripheral.h"
 #include "foundation/text_pool.h"
+#include "object/object_criterion.h"
 #include "object/class_table.h"
 #include "object/object.h"
 #include "support/counting_hooks.h"
@@ -78,6 +80,7 @@ TEST_F(ObjectManagerTest, FirstManagerBuildsProcessStateAndLastReleasesIt) {
     auto* first = FbxObjectManager::MakeManager();
     EXPECT_EQ(HookCalls::Created(), 1);
     EXPECT_TRUE(FbxTextPool::Exists());
+    EXPECT_NE(FbxOffloadPeripheral::GlobalNull(), nullptr);
     EXPECT_EQ(FbxObjectManager::FirstManager(), first);
     const int classes = first->ClassCount();
 
@@ -96,6 +99,8 @@ TEST_F(ObjectManagerTest, FirstManagerBuildsProcessStateAndLastReleasesIt) {
     second->Dispose();
     EXPECT_EQ(HookCalls::Released(), 1);
     EXPECT_FALSE(FbxTextPool::Exists());
+    EXPECT_EQ(FbxOffloadPeripheral::GlobalTmpFile(), nullptr);
+    EXPECT_FALSE(FbxCriterionCache::Exists());
     EXPECT_EQ(FbxObjectManager::FirstManager(), nullptr);
     EXPECT_EQ(FbxObjectManager::LiveManagerCount(), 0);
     EXPECT_EQ(FbxClassTable::Id(FbxClassSlot::Object), nullptr);

@@ -172,6 +172,61 @@ TEST_F(ObjectTest, FlagsMarkBitAndContentUsers) {
     EXPECT_FALSE(object->HasContentUsers());
 }
 
+// Counts the loads and unloads it is asked for; refuses them when told to.
+class CountingPeripheral : public FbxOffloadPeripheral {
+public:
+    bool Reset() override { return true; }
+    bool Unload(FbxContentOwner*) override { return ++unloads, succeed; }
+    bool Load(FbxContentOwner*) override { return ++loads, succeed; }
+    bool CanUnload(const FbxContentOwner*) const override { return succeed; }
+    bool CanLoad(const FbxContentOwner*) const override { return succeed; }
+    int loads = 0;
+    int unloads = 0;
+    bool succeed = true;
+};
+
+// An object whose document would give this peripheral.
+class OffloadedObject : public FbxObject {
+public:
+    using FbxObject::FbxObject;
+    FbxOffloadPeripheral* ContentStore() const override { return peripheral; }
+    void ClearContent() override { ++cleared; }
+    FbxOffloadPeripheral* peripheral = nullptr;
+    int cleared = 0;
+};
+
+TEST_F(ObjectTest, ContentLoadsAndUnloadsThroughThePeripheral) {
+    FbxObject* plain = FbxObject::Create(manager_.get(), "plain");
+    EXPECT_EQ(plain->LoadContent(), 0) << "a plain object has no peripheral";
+    EXPECT_EQ(plain->UnloadContent(), 0);
+
+    FbxObject* made = FbxAllocateObject<OffloadedObject>(manager_.get(), "o", nullptr);
+    ASSERT_NE(made, nullptr);
+    auto* owner = static_cast<OffloadedObject*>(made);
+    CountingPeripheral peripheral;
+    owner->peripheral = &peripheral;
+
+    EXPECT_EQ(owner->LoadContent(), 2) << "loaded already: one more user";
+    EXPECT_EQ(owner->ContentLoadCount(), 2);
+    EXPECT_EQ(owner->UnloadContent(), 0) << "a user remains";
+    EXPECT_EQ(owner->ContentLoadCount(), 1);
+    EXPECT_EQ(owner->UnloadContent(), 1);
+    EXPECT_FALSE(owner->HasContentLoaded());
+    EXPECT_EQ(owner->cleared, 1);
+    EXPECT_EQ(peripheral.unloads, 1);
+    EXPECT_EQ(owner->UnloadContent(), 2) << "nothing left to unload";
+
+    peripheral.succeed = false;
+    EXPECT_EQ(owner->LoadContent(), 0);
+    EXPECT_FALSE(owner->HasContentLoaded());
+    peripheral.succeed = true;
+    EXPECT_EQ(owner->LoadContent(), 1);
+    EXPECT_TRUE(owner->HasContentLoaded());
+    EXPECT_EQ(owner->ContentLoadCount(), 1);
+    EXPECT_EQ(peripheral.loads, 2);
+    owner->Dispose();
+}
+
 TEST_F(ObjectTest, UserDataReplacesByKeyAndGrowsOnePairAtATime) {
     FbxObject* object = FbxObject::Create(manager_.get(), "o");
     int keys[3];
