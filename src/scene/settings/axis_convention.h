@@ -1,0 +1,90 @@
+// An axis convention: which axis points up, which to the front, and the
+// coordinate axis that completes the frame, each with a sign. A convention
+// gives the signed permutation matrix that rewrites coordinates from another
+// convention into itself.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/matrix44.h"
+
+namespace rezida {
+
+// The seven standard conventions, by index. Several hold equal values and
+// differ only by index; files and callers name them by index.
+enum class FbxAxisPreset : unsigned int {
+    ZUpRightHanded = 0,
+    YUpRightHanded = 1,
+    ZUpRightHandedAlt = 2,
+    YUpRightHandedDefault = 3,
+    YUpRightHandedAlt = 4,
+    YUpLeftHanded = 5,
+    YUpLeftHandedAlt = 6,
+};
+
+class FbxAxisConvention {
+public:
+    // Axis numbers.
+    enum : int { kAxisX = 0, kAxisY = 1, kAxisZ = 2 };
+    static constexpr unsigned int kPresetCount = 7;
+
+    // Preset 3, YUpRightHandedDefault.
+    constexpr FbxAxisConvention() = default;
+    // The preset of that index; an index outside 0..6 gives preset 3.
+    explicit FbxAxisConvention(unsigned int presetIndex);
+    explicit FbxAxisConvention(FbxAxisPreset preset)
+        : FbxAxisConvention(static_cast<unsigned int>(preset)) {}
+    // From codes: up 1 X, 2 Y, 3 Z (negative: the negative direction); front
+    // parity 1 or 2 picks the first or second of the two axes that are not
+    // up, in X, Y, Z order (negative: the negative direction); handedness 0
+    // right-handed, anything else left-handed.
+    FbxAxisConvention(int upCode, int frontParityCode, int handedness);
+    // The six values as they stand, unchecked: what the global settings
+    // hold.
+    static constexpr FbxAxisConvention FromAxes(int upAxis, int upSign, int frontAxis,
+                                                int frontSign, int coordAxis, int coordSign) {
+        FbxAxisConvention convention;
+        convention.upAxis_ = upAxis;
+        convention.upSign_ = upSign;
+        convention.frontAxis_ = frontAxis;
+        convention.frontSign_ = frontSign;
+        convention.coordAxis_ = coordAxis;
+        convention.coordSign_ = coordSign;
+        return convention;
+    }
+
+    friend bool operator==(const FbxAxisConvention&, const FbxAxisConvention&) = default;
+
+    int UpAxis() const noexcept { return upAxis_; }
+    int UpSign() const noexcept { return upSign_; }
+    int FrontAxis() const noexcept { return frontAxis_; }
+    int FrontSign() const noexcept { return frontSign_; }
+    int CoordAxis() const noexcept { return coordAxis_; }
+    int CoordSign() const noexcept { return coordSign_; }
+
+    // 1 for up X, 3 for up Z, 2 otherwise; `sign` receives the up sign.
+    int UpAxisCode(int& sign) const noexcept;
+    // The front parity code of the constructor; `sign` receives the front
+    // sign.
+    int FrontParityCode(int& sign) const noexcept;
+    // 0 right-handed, 1 left-handed.
+    int Handedness() const noexcept;
+    // |code| - 1, computed without overflow.
+    static int AxisIndexOfCode(int code) noexcept;
+
+    // The matrix taking a point written in `other` to the same point written
+    // in this convention (row vectors: p · M). Both bases are signed
+    // permutations, so M is one too: component UpAxis() takes the other's
+    // up component with sign UpSign() × other.UpSign(), and so on.
+    void MatrixFrom(const FbxAxisConvention& other, FbxMatrix44& matrix) const;
+
+private:
+    int upAxis_ = kAxisY;
+    int upSign_ = 1;
+    int frontAxis_ = kAxisZ;
+    int frontSign_ = 1;
+    int coordAxis_ = kAxisX;
+    int coordSign_ = 1;
+};
+
+}  // namespace rezida
