@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/disk_file.h"
 #include "foundation/memory_hooks.h"
 
 namespace rezida {
@@ -41,6 +42,11 @@ std::int64_t FbxMemorySink::Write(const void* bytes, std::int64_t length) {
         held_ += take;
     }
     return take;
+}
+
+std::int64_t FbxStreamSink::Write(const void* bytes, std::int64_t length) {
+    if (file_ == nullptr || bytes == nullptr || length <= 0) return 0;
+    return static_cast<std::int64_t>(file_->Write(bytes, static_cast<std::size_t>(length)));
 }
 
 FbxArrayCompressor::~FbxArrayCompressor() { EndInflate(inflate_); }

@@ -7,6 +7,8 @@
 
 namespace rezida {
 
+class FbxDiskFile;
+
 // Where inflated (or deflated) bytes go. Write returns how many of the bytes
 // it accepted; accepting fewer than offered stops the stream.
 class FbxByteSink {
@@ -28,6 +30,16 @@ private:
     unsigned char* buffer_;
     std::int64_t capacity_;
     std::int64_t held_ = 0;
+};
+
+// An open file: the bytes go to its write operation.
+class FbxStreamSink final : public FbxByteSink {
+public:
+    explicit FbxStreamSink(FbxDiskFile* file) : file_(file) {}
+    std::int64_t Write(const void* bytes, std::int64_t length) override;
+
+private:
+    FbxDiskFile* file_;
 };
 
 // One zlib stream of each direction at most; each lives between its begin

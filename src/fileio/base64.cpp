@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/memory_hooks.h"
+
 namespace rezida {
 
 namespace {
@@ -48,6 +50,27 @@ int FbxBase64::Encode(const void* data, int length, char* out, int capacity) {
         for (int k = 0; k <= rest; ++k) out[written++] = group[k];
         for (int k = rest; k < 3; ++k) out[written++] = '=';
     }
+    return written;
+}
+
+int FbxBase64::EncodeToString(const void* data, int length, FbxCharString& out) {
+    if (data == nullptr) {
+        if (length != 0) return -1;
+        out = "";
+        return 0;
+    }
+    const std::int64_t wanted = length > 0 ? (static_cast<std::int64_t>(length) * 4 + 8) / 3 : 0;
+    if (wanted > 0x7FFFFFFF) return -1;
+    const int capacity = static_cast<int>(wanted < 4 ? 4 : wanted);
+    auto* text = static_cast<char*>(FbxMemoryHooks::Allocate(static_cast<std::size_t>(capacity)));
+    if (text == nullptr) return -1;
+    const int written = Encode(data, length, text, capacity);
+    if (written > 0) {
+        out = FbxCharString(text, written);
+    } else {
+        out = "";
+    }
+    FbxMemoryHooks::Release(text);
     return written;
 }
 

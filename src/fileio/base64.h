@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "foundation/char_string.h"
+
 namespace rezida {
 
 class FbxBase64 {
@@ -11,6 +13,8 @@ public:
     // Characters written to `out` (never terminated), or -1 for a null source
     // with a length, or an output smaller than the encoded text needs.
     static int Encode(const void* data, int length, char* out, int capacity);
+    // Encode into a string: empty for no bytes, left as it was on -1.
+    static int EncodeToString(const void* data, int length, FbxCharString& out);
 
     // Bytes written, or -1 for a length that is not a multiple of 4, a short
     // output, or a character outside the alphabet before the padding.

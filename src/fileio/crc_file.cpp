@@ -47,6 +47,20 @@ std::uint32_t FbxCrcFile::Compute() {
     return crc;
 }
 
+bool FbxCrcFile::Close() {
+    bool appended = true;
+    if (state_ == kWriting) {
+        const std::uint32_t crc = ~Compute();
+        const unsigned char bytes[4] = {static_cast<unsigned char>(crc >> 24),
+                                        static_cast<unsigned char>(crc >> 16),
+                                        static_cast<unsigned char>(crc >> 8),
+                                        static_cast<unsigned char>(crc)};
+        appended = Seek(0, kFromEnd) && Write(bytes, sizeof bytes) == sizeof bytes;
+    }
+    const bool closed = FbxWrappedFile::Close();
+    return appended && closed;
+}
+
 bool FbxCrcFile::IsValid() { return state_ == kReading && Compute() == kResidue; }
 
 }  // namespace rezida

@@ -19,6 +19,9 @@ public:
     // The register after every byte of the file, not complemented.
     std::uint32_t Compute();
     bool IsValid();
+    // A file written through the layer ends in the complement of its CRC,
+    // most significant byte first.
+    [[nodiscard]] bool Close() override;
 
     // Feeds bytes to a register (which starts at 0xFFFFFFFF).
     static std::uint32_t Update(std::uint32_t crc, const void* data, std::size_t length);

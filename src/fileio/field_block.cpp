@@ -11,16 +11,6 @@ namespace rezida {
 
 namespace {
 
-// Case-insensitive byte order of the C locale, as field names compare.
-int CompareNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        int ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
-        if (ca != cb || ca == 0) return ca - cb;
-    }
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -85,26 +75,6 @@ struct FbxFieldBlock::RecordHeader {
     std::uint64_t size = 0;  // header and name
 };
 
-FbxFieldEntry* FbxFieldEntry::Create(const char* name, std::size_t length) {
-    void* block = FbxMemoryHooks::Allocate(sizeof(FbxFieldEntry));
-    if (block == nullptr) return nullptr;
-    auto* entry = ::new (block) FbxFieldEntry;
-    entry->name_ = static_cast<char*>(FbxMemoryHooks::Allocate(length + 1));
-    if (entry->name_ == nullptr) {
-        Destroy(entry);
-        return nullptr;
-    }
-    if (length != 0) std::memcpy(entry->name_, name, length);
-    entry->name_[length] = '\0';
-    return entry;
-}
-
-void FbxFieldEntry::Destroy(FbxFieldEntry* entry) {
-    if (entry == nullptr) return;
-    FbxMemoryHooks::Release(entry->name_);
-    FbxDelete(entry);
-}
-
 FbxFieldBlock::FbxFieldBlock(FbxWrappedFile* stream, std::uint64_t start, std::uint64_t limit,
                              bool binary, bool byte_swap, bool wide_headers, const Buffer* shared)
     : stream_(stream),
@@ -131,8 +101,8 @@ void FbxFieldBlock::Release() {
         FbxMemoryHooks::Release(instance.scratch);
     }
     instances_.Release();
-    for (FbxFieldEntry* entry : entries_) FbxFieldEntry::Destroy(entry);
-    entries_.Release();
+    for (const auto& item : entries_) FbxDelete(item.value);
+    entries_.Clear();
     values_.Release();
     markers_.Release();
     if (owns_buffer_) {
@@ -173,35 +143,27 @@ void FbxFieldBlock::ReleaseChild() {
 void FbxFieldBlock::Rewind() {
     ReleaseChild();
     current_field = 0;
-    for (FbxFieldEntry* entry : entries_) {
+    for (const auto& item : entries_) {
+        FbxFieldEntry* entry = item.value;
         entry->current = 0;
         entry->last_added = entry->InstanceCount() > 0 ? 0 : -1;
     }
     for (FbxFieldInstance& instance : instances_) instance.value_cursor = 0;
 }
 
-FbxFieldEntry* FbxFieldBlock::EntryAt(int index) const {
-    if (index < 0 || index >= entries_.Count()) return nullptr;
-    return entries_[index];
+FbxFieldEntry* FbxFieldBlock::EntryAt(int index) const { return entries_.ItemAt(index); }
+
+const char* FbxFieldBlock::NameAt(int index) const {
+    const char* name = "";
+    entries_.ItemAt(index, &name);
+    return name;
 }
 
 FbxFieldEntry* FbxFieldBlock::FindEntry(const char* name, int* index) const {
-    int low = 0, high = entries_.Count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int order = CompareNoCase(entries_[mid]->Name(), name);
-        if (order == 0) {
-            if (index != nullptr) *index = mid;
-            return entries_[mid];
-        }
-        if (order < 0) {
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-        }
-    }
-    if (index != nullptr) *index = -1;
-    return nullptr;
+    int found = -1;
+    FbxFieldEntry* entry = name != nullptr ? entries_.Find(name, &found) : nullptr;
+    if (index != nullptr) *index = found;
+    return entry;
 }
 
 FbxFieldEntry* FbxFieldBlock::FindOrCreate(const char* name, std::size_t length) {
@@ -209,21 +171,11 @@ FbxFieldEntry* FbxFieldBlock::FindOrCreate(const char* name, std::size_t length)
     if (length > 256) length = 256;
     std::memcpy(key, name, length);
     key[length] = '\0';
-    int low = 0, high = entries_.Count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int order = CompareNoCase(entries_[mid]->Name(), key);
-        if (order == 0) return entries_[mid];
-        if (order < 0) {
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-        }
-    }
-    FbxFieldEntry* entry = FbxFieldEntry::Create(key, std::strlen(key));
+    if (FbxFieldEntry* entry = entries_.Find(key)) return entry;
+    auto* entry = FbxNew<FbxFieldEntry>();
     if (entry == nullptr) return nullptr;
-    if (entries_.InsertAt(low, entry) < 0) {
-        FbxFieldEntry::Destroy(entry);
+    if (!entries_.Insert(key, entry)) {
+        FbxDelete(entry);
         return nullptr;
     }
     return entry;

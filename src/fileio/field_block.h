@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/dyn_array.h"
+#include "foundation/pair_table.h"
 
 namespace rezida {
 
@@ -30,27 +31,18 @@ struct FbxFieldInstance {
     void* scratch = nullptr;
 };
 
-// One field name of a block with the indexes of its instances.
+// One field name of a block with the indexes of its instances (the name
+// itself is the key of the block's field table).
 class FbxFieldEntry {
 public:
-    static FbxFieldEntry* Create(const char* name, std::size_t length);
-    static void Destroy(FbxFieldEntry* entry);
-
-    const char* Name() const { return name_; }
     int InstanceCount() const { return instances_.Count(); }
     int InstanceIndexAt(int i) const { return instances_[i]; }
 
     int current = 0;      // the instance the next selection of this name gets
     int last_added = -1;  // index (within this entry) of the instance added last
 
-    FbxFieldEntry() = default;
-    ~FbxFieldEntry() = default;
-    FbxFieldEntry(const FbxFieldEntry&) = delete;
-    FbxFieldEntry& operator=(const FbxFieldEntry&) = delete;
-
 private:
     friend class FbxFieldBlock;
-    char* name_ = nullptr;
     FbxDynArray<int> instances_;
 };
 
@@ -105,6 +97,8 @@ public:
     // Fields in case-insensitive name order.
     int FieldCount() const { return entries_.Count(); }
     FbxFieldEntry* EntryAt(int index) const;
+    // The name of field `index`; the empty text out of range.
+    const char* NameAt(int index) const;
     FbxFieldEntry* FindEntry(const char* name, int* index) const;
     int current_field = 0;
     FbxFieldEntry* CurrentEntry() const { return EntryAt(current_field); }
@@ -142,7 +136,9 @@ private:
     bool byte_swap_;
     bool wide_headers_;
 
-    FbxDynArray<FbxFieldEntry*> entries_;
+    // Sorted by name without regard to case; sorting on lookup leaves the
+    // fields as they are, so the table may sort while the block is const.
+    mutable FbxNamedPairTable<FbxFieldEntry*> entries_{20};
     FbxDynArray<FbxFieldInstance> instances_;
     FbxDynArray<std::uint64_t> values_;
 

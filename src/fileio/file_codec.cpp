@@ -59,6 +59,10 @@ void FbxFileCodec::SetFbx7Mode(bool on) {
     ascii_line_width_ = on ? 256 : 120;
 }
 
+void FbxFileCodec::SetEntryName(const char* folder) {
+    media_folder_ = EnsureTrailingSeparator(folder);
+}
+
 void FbxFileCodec::Reset() {
     version2_ = false;
     binary_ = false;
@@ -80,14 +84,22 @@ void FbxFileCodec::Reset() {
     full_path_ = "";
     file_name_ = "";
     message_path_ = "";
+    returned_path_ = "";
+    media_folder_ = "";
     section_starts_.Release();
     section_versions_.Release();
+    extracted_media_names_.Clear();
+    extracting_media_ = false;
     file_size_ = 0;
     inflated_total_ = 0;
 }
 
-bool FbxFileCodec::Close() {
-    FinishStream();
+bool FbxFileCodec::Close(void** memory_out) {
+    if (stream_ != nullptr && stream_->IsOpened()) {
+        ResetSectionState();
+        if (memory_out != nullptr) stream_->MemoryBlock(memory_out);
+        (void)stream_->Close();
+    }
     Reset();
     return true;
 }
@@ -102,6 +114,7 @@ bool FbxFileCodec::ResetWithNewStream() {
     }
     base_file_ = layer;
     stream_ = layer;
+    extracting_media_ = false;
     return true;
 }
 
@@ -122,15 +135,7 @@ bool FbxFileCodec::OpenFileForRead(const char* path, void* owner, bool check_crc
     // A project folder ("scene.fbd" beside "scene.fbx") stands for the file:
     // its "Project.txt" or "Project.bin" is read in its place, while the
     // paths derived from the file (its media folder) keep the path given.
-    FbxCharString project;
-    if (!full_path_.IsBlank()) {
-        project = FbxPathUtil::ReplaceExtension(path, ".fbd");
-        if (FbxPathUtil::FolderExists(project.Text())) {
-            project.AppendChar('/');
-        } else {
-            project = "";
-        }
-    }
+    const FbxCharString project = ProjectFolder(false);
     if (project.IsBlank()) {
         (void)stream_->Open(path, FbxDiskFile::kModeRead, true, cache_size_);
         TakePathsFrom(path);

@@ -13,6 +13,8 @@
 #include "fileio/file_header_record.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
+#include "foundation/pair_table.h"
+#include "foundation/time_value.h"
 
 namespace rezida {
 
@@ -59,7 +61,9 @@ public:
     bool OpenMemoryForRead(const void* memory, std::size_t size, void* owner = nullptr,
                            bool check_crc = false, bool open_first_section = true,
                            FbxFileHeaderRecord* header = nullptr);
-    bool Close();
+    // Finishes and closes the open file, then resets. A file held in memory
+    // hands its block out through `memory_out` when given. Always true.
+    bool Close(void** memory_out = nullptr);
     void Reset();
 
     // --- State ---
@@ -75,6 +79,18 @@ public:
     void SetCacheSize(int kilobytes) { cache_size_ = kilobytes; }
     bool IsFbx7Mode() const { return fbx7_mode_; }
     void SetFbx7Mode(bool on);
+    // Compression of the arrays a writer writes (FBX 7 mode only).
+    bool CompressesArrays() const { return fbx7_mode_ && compress_arrays_; }
+    void SetCompressArrays(bool on) { compress_arrays_ = on; }
+    int CompressMinSize() const { return compress_min_size_; }
+    void SetCompressMinSize(int bytes) { compress_min_size_ = bytes; }
+    int CompressLevel() const { return compress_level_; }
+    void SetCompressLevel(int level) { compress_level_ = level; }
+    // The media folder: a folder handed over by the importer becomes it.
+    const char* EntryName() const { return media_folder_.Text(); }
+    void SetEntryName(const char* folder);
+    bool HasExtractedMedia() const { return extracting_media_; }
+    void* Owner() const { return owner_; }
     bool IsWriting() const { return writing_ != 0; }
     bool IsPasswordLocked() const { return password_locked_; }
     const char* FileName() const { return file_name_.Text(); }
@@ -115,7 +131,7 @@ public:
     void ParseCreationTime(const char* text);
     FbxCharString IdentityKeyText() const;
     void IdentityValue(unsigned char out[16]) const;
-    std::int64_t ReadTimeField(const char* name);
+    FbxTimeValue ReadTimeField(const char* name);
 
     static void ScrambleIdentity(const unsigned char in[16], const unsigned char key[16],
                                  unsigned char out[16]);
@@ -176,8 +192,8 @@ public:
     const char* ReadNextString();
     const char* ReadNextText() { return ReadNextString(); }
     const void* ReadNextBytes(int* size);
-    std::int64_t ReadNextTime();
-    void ReadNextTimeRange(std::int64_t* start, std::int64_t* stop);
+    FbxTimeValue ReadNextTime();
+    FbxTimeRange ReadNextTimeRange();
 
     char ReadBoolField(const char* name, char default_value);
     int ReadIntField(const char* name, int default_value);
@@ -196,9 +212,43 @@ public:
         return ReadStringField(name, default_value);
     }
     void ReadFloatsField(const char* name, float* out, const float* defaults, int n);
+    void ReadFloat3Field(const char* name, float out[3], const float* defaults) {
+        ReadFloatsField(name, out, defaults, 3);
+    }
+    void ReadFloat4Field(const char* name, float out[4], const float* defaults) {
+        ReadFloatsField(name, out, defaults, 4);
+    }
     void ReadDoublesField(const char* name, double* out, const double* defaults, int n);
+    void ReadDouble3Field(const char* name, double out[3], const double* defaults) {
+        ReadDoublesField(name, out, defaults, 3);
+    }
+    void ReadDouble4Field(const char* name, double out[4], const double* defaults) {
+        ReadDoublesField(name, out, defaults, 4);
+    }
     const void* ReadBytesField(const char* name, int* size);
-    void ReadTimeRangeField(const char* name, std::int64_t* start, std::int64_t* stop);
+    FbxTimeRange ReadTimeRangeField(const char* name);
+
+    // --- Embedded files and the folders of the open file ---
+    // Writes the byte values of the current field instance into a file of the
+    // media folder (or of `folder` when not empty), once per file name: the
+    // content met again under a name already extracted is not written again.
+    // On success `file_name` becomes the file written (or found) and
+    // `relative_name` that path relative to the open file's folder.
+    virtual bool ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& relative_name,
+                                     const char* folder, bool* written = nullptr);
+    // folder + name, or folder + n + "/" + name for the first n from 1 that
+    // was not extracted yet (that folder created when asked).
+    void UniqueMediaPath(const char* folder, const char* name, FbxCharString* path, bool create);
+    // The folder named like the file with `suffix` in place of its extension
+    // and a trailing separator: when it exists, or was created on request.
+    FbxCharString FolderBesideFile(bool create, const char* suffix);
+    FbxCharString ProjectFolder(bool create) { return FolderBesideFile(create, ".fbd"); }
+    // The media folder (".fbm" beside the file), chosen once per open file
+    // when `create` is set and none was chosen or handed over yet.
+    FbxCharString MediaFolderPath(bool create);
+    // `path` relative to the open file's folder; valid until the next call.
+    const char* RelativeToFileFolder(const char* path);
+    static FbxCharString EnsureTrailingSeparator(const char* path);
 
     // --- Arrays: the count through `count`, never a null pointer ---
     const bool* ReadNextBoolArray(int* count);
@@ -227,6 +277,7 @@ private:
                         FbxFileHeaderRecord* header);
     std::uint64_t FileSize();
 
+    bool IsExtractedName(const char* name);
     FbxFieldInstance* CurrentInstance() const;
     // The value at the cursor (advancing it): property bytes from its
     // position to the end of the list, or null without a value.
@@ -274,6 +325,14 @@ private:
     FbxCharString file_name_;
     FbxCharString message_path_;
     void* owner_ = nullptr;
+    FbxCharString returned_path_;
+    FbxCharString media_folder_;
+    // Names already extracted: the file names given and the files written.
+    FbxNamedPairTable<void*> extracted_media_names_{20};
+    bool extracting_media_ = false;
+    bool compress_arrays_ = false;
+    int compress_min_size_ = 1024;
+    int compress_level_ = 3;
 
     FbxLocalTimeStamp creation_time_;
     bool password_locked_ = false;

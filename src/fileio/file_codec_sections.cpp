@@ -159,9 +159,9 @@ void FbxFileCodec::ResetSectionState() {
     stored_password_ = "";
 }
 
-std::int64_t FbxFileCodec::ReadTimeField(const char* name) {
-    if (!BeginField(name)) return 0;
-    const std::int64_t time = ReadNextTime();
+FbxTimeValue FbxFileCodec::ReadTimeField(const char* name) {
+    if (!BeginField(name)) return FbxTimeValue();
+    const FbxTimeValue time = ReadNextTime();
     EndField();
     return time;
 }

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "fileio/array_compressor.h"
 #include "fileio/base64.h"
@@ -17,7 +16,6 @@ namespace rezida {
 
 namespace {
 
-constexpr std::int64_t kTicksPerSecond = 46186158000LL;
 // Deflate cannot expand a stream by more than this ratio.
 constexpr std::uint64_t kInflateRatioBound = 1032;
 
@@ -112,16 +110,6 @@ double FlushDouble(double value) {
     return (value != 0.0 && std::fabs(value) < 0x1p-1021) ? 0.0 : value;
 }
 
-std::int64_t SecondsToTicks(double seconds) {
-    double ticks = seconds * static_cast<double>(kTicksPerSecond);
-    ticks += ticks < 0 ? -0.005 : 0.005;
-    // A file may hold any double: out of the 64-bit range it saturates.
-    if (std::isnan(ticks)) return 0;
-    if (ticks >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-    if (ticks <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(ticks);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -149,9 +137,7 @@ int FbxFileCodec::FieldInstanceCount(const char* name) const {
 }
 
 const char* FbxFileCodec::FieldNameAt(int index) const {
-    if (current_block_ == nullptr) return "";
-    FbxFieldEntry* entry = current_block_->EntryAt(index);
-    return entry != nullptr ? entry->Name() : "";
+    return current_block_ != nullptr ? current_block_->NameAt(index) : "";
 }
 
 bool FbxFileCodec::BeginField(const char* name) {
@@ -491,19 +477,23 @@ const void* FbxFileCodec::ReadNextBytes(int* size) {
     return at + 4;
 }
 
-std::int64_t FbxFileCodec::ReadNextTime() {
-    if (current_block_ == nullptr) return 0;
+FbxTimeValue FbxFileCodec::ReadNextTime() {
+    if (current_block_ == nullptr) return FbxTimeValue();
     if (current_block_->IsBinary()) {
-        if (NextValueType() == 'L') return ReadNextInt64();
+        if (NextValueType() == 'L') return FbxTimeValue(ReadNextInt64());
     } else if (current_section_ >= 0 && CurrentSectionVersion() >= 2001) {
-        return ReadNextInt64();
+        return FbxTimeValue(ReadNextInt64());
     }
-    return SecondsToTicks(ReadNextDouble());
+    // Older files keep times in seconds.
+    FbxTimeValue time;
+    time.SetSeconds(ReadNextDouble());
+    return time;
 }
 
-void FbxFileCodec::ReadNextTimeRange(std::int64_t* start, std::int64_t* stop) {
-    *start = ReadNextTime();
-    *stop = ReadNextTime();
+FbxTimeRange FbxFileCodec::ReadNextTimeRange() {
+    const FbxTimeValue start = ReadNextTime();
+    const FbxTimeValue stop = ReadNextTime();
+    return FbxTimeRange(start, stop);
 }
 
 // ---------------------------------------------------------------------------
@@ -572,12 +562,11 @@ const void* FbxFileCodec::ReadBytesField(const char* name, int* size) {
     return bytes;
 }
 
-void FbxFileCodec::ReadTimeRangeField(const char* name, std::int64_t* start, std::int64_t* stop) {
-    *start = 0;
-    *stop = 0;
-    if (!BeginField(name)) return;
-    ReadNextTimeRange(start, stop);
+FbxTimeRange FbxFileCodec::ReadTimeRangeField(const char* name) {
+    if (!BeginField(name)) return FbxTimeRange();
+    const FbxTimeRange range = ReadNextTimeRange();
     EndField();
+    return range;
 }
 
 // ---------------------------------------------------------------------------

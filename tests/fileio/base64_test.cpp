@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/counting_hooks.h"
+
 namespace rezida {
 namespace {
 
@@ -45,6 +47,23 @@ TEST(Base64Test, DecodesAndRejects) {
             EXPECT_EQ(std::memcmp(out, c.bytes, static_cast<std::size_t>(n)), 0) << c.text;
         }
     }
+}
+
+TEST(Base64Test, EncodesIntoStrings) {
+    FbxCharString text("kept");
+    EXPECT_EQ(FbxBase64::EncodeToString("0123456789", 10, text), 16);
+    EXPECT_STREQ(text.Text(), "MDEyMzQ1Njc4OQ==");
+    EXPECT_EQ(FbxBase64::EncodeToString("a", 1, text), 4);
+    EXPECT_STREQ(text.Text(), "YQ==");
+    EXPECT_EQ(FbxBase64::EncodeToString(nullptr, 3, text), -1);
+    EXPECT_STREQ(text.Text(), "YQ==");  // left as it was
+    EXPECT_EQ(FbxBase64::EncodeToString(nullptr, 0, text), 0);
+    EXPECT_STREQ(text.Text(), "");
+    testing::ForEachFailedAllocation([] {
+        FbxCharString out;
+        const int n = FbxBase64::EncodeToString("abcdef", 6, out);
+        EXPECT_TRUE(n == 8 || n == -1 || out.IsBlank());
+    });
 }
 
 TEST(Base64Test, RoundTripsEveryByteValue) {

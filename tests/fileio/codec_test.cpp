@@ -26,15 +26,7 @@ struct Layout {
 class CodecLayoutTest : public ::testing::TestWithParam<Layout> {};
 
 Node HeaderExtension(FileBuilder& builder, int version) {
-    Node extension{"FBXHeaderExtension", builder.NewProps(), {}};
-    Node header_version{"FBXHeaderVersion", builder.NewProps(), {}};
-    header_version.props.I(1003);
-    Node fbx_version{"FBXVersion", builder.NewProps(), {}};
-    fbx_version.props.I(version);
-    Node creator{"Creator", builder.NewProps(), {}};
-    creator.props.S("test builder");
-    extension.children = {header_version, fbx_version, creator};
-    return extension;
+    return testing::HeaderExtensionNode(builder, version);
 }
 
 Bytes BuildSample(FileBuilder& builder, int version) {
@@ -86,7 +78,7 @@ TEST_P(CodecLayoutTest, ReadsBackEveryValue) {
     EXPECT_EQ(codec.ReadNextShort(), -300);
     EXPECT_EQ(codec.ReadNextInt(), -70000);
     EXPECT_EQ(codec.ReadNextFloat(), 1.5f);
-    EXPECT_EQ(codec.ReadNextTime(), -46186158000LL);
+    EXPECT_EQ(codec.ReadNextTime().Ticks(), -46186158000LL);
     EXPECT_EQ(codec.ReadNextDouble(), 2.25);
     EXPECT_STREQ(codec.ReadNextString(), "Model::Cube");
     int size = 0;
@@ -150,6 +142,37 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CodecLayoutTest,
                          ::testing::Values(Layout{7400, false}, Layout{7400, true},
                                            Layout{7500, false}, Layout{7700, true},
                                            Layout{6100, false}));
+
+TEST(CodecValuesTest, TimesInSecondsOrTicksAndTuplesWithDefaults) {
+    FileBuilder builder(7400, false);
+    Node range{"Range", builder.NewProps(), {}};
+    range.props.D(1.0).L(46186158000LL);
+    Node vector{"Vector", builder.NewProps(), {}};
+    vector.props.D(1.0).F(2.0f).I(3);
+    Section section;
+    section.nodes = {range, vector};
+    const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    const FbxTimeRange times = codec.ReadTimeRangeField("Range");
+    EXPECT_EQ(times.Start().Ticks(), 46186158000LL);
+    EXPECT_EQ(times.Stop().Ticks(), 46186158000LL);
+    EXPECT_EQ(codec.ReadTimeRangeField("Missing").Stop().Ticks(), 0);
+
+    double vec[3] = {};
+    codec.ReadDouble3Field("Vector", vec, nullptr);
+    EXPECT_EQ(vec[0], 1.0);
+    EXPECT_EQ(vec[1], 2.0);
+    EXPECT_EQ(vec[2], 0.0);  // an 'I' value is no double
+    const float defaults[4] = {5, 6, 7, 8};
+    float four[4] = {};
+    codec.ReadFloat4Field("Missing", four, defaults);
+    EXPECT_EQ(four[3], 8.0f);
+    float untouched[3] = {9, 9, 9};
+    codec.ReadFloat3Field("Missing", untouched, nullptr);
+    EXPECT_EQ(untouched[0], 9.0f);
+}
 
 TEST(CodecSectionsTest, ReadsSectionsInFileOrderWithTheirVersions) {
     FileBuilder builder(7400, false);
@@ -397,7 +420,7 @@ TEST(CodecAsciiTest, TokenizesFieldsValuesBlocksAndArrays) {
     EXPECT_EQ(codec.FieldInstanceCount("X"), 1);
     EXPECT_EQ(codec.ReadIntField("1 Y", 0), 2);
     // An ASCII time in a section of version 2001 or more is in ticks.
-    EXPECT_EQ(codec.ReadTimeField("Time"), 1);
+    EXPECT_EQ(codec.ReadTimeField("Time").Ticks(), 1);
 }
 
 TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {

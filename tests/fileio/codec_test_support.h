@@ -26,6 +26,25 @@ inline bool OpenBytes(FbxFileCodec& codec, const Bytes& bytes, bool open_first_s
 }
 bool OpenBytes(FbxFileCodec&, Bytes&&, bool = true, FbxFileHeaderRecord* = nullptr) = delete;
 
+// A "FBXHeaderExtension" record of header version 1003; "EncryptionType"
+// only when `encryption` is not negative.
+inline Node HeaderExtensionNode(FileBuilder& builder, int version, int encryption = -1) {
+    Node extension{"FBXHeaderExtension", builder.NewProps(), {}};
+    Node header_version{"FBXHeaderVersion", builder.NewProps(), {}};
+    header_version.props.I(1003);
+    Node fbx_version{"FBXVersion", builder.NewProps(), {}};
+    fbx_version.props.I(version);
+    Node creator{"Creator", builder.NewProps(), {}};
+    creator.props.S("test builder");
+    extension.children = {header_version, fbx_version, creator};
+    if (encryption >= 0) {
+        Node type{"EncryptionType", builder.NewProps(), {}};
+        type.props.I(encryption);
+        extension.children.push_back(type);
+    }
+    return extension;
+}
+
 // The identity of a section written at `time`, through the codec's chains.
 inline void SectionIdentity(const std::string& time, unsigned char value[16],
                             unsigned char block[16]) {

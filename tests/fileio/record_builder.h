@@ -1,7 +1,7 @@
 // Test-only writer of binary FBX files: records with any values (every type
 // letter, raw and zlib arrays, hostile headers), nested blocks, 32- or 64-bit
 // record headers, either byte order, several sections with identity fields,
-// identity blocks and footers.
+// identity blocks and footers, enciphered content and a CRC trailer.
 #pragma once
 
 #include <zlib.h>
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "fileio/twofish.h"
 
 namespace rezida::testing {
 
@@ -151,6 +153,20 @@ public:
         out.resize(23);
         PutNumber(out, static_cast<std::uint32_t>(version_), 4);
         if (header_extension != nullptr) WriteNode(out, *header_extension);
+        // An enciphered file: a null record and the key block follow the
+        // header extension in the clear; everything after is enciphered.
+        std::size_t base = 0;
+        if (cipher_key != nullptr) {
+            out.insert(out.end(), static_cast<std::size_t>(HeaderSize()), 0);
+            Bytes key_block(160);
+            for (std::size_t i = 0; i < key_block.size(); ++i) {
+                key_block[i] = static_cast<unsigned char>(i * 7 + 1);
+            }
+            std::memcpy(key_block.data() + 38, cipher_key, 16);
+            out.insert(out.end(), key_block.begin(), key_block.end());
+            base = out.size();
+            cipher_base = base;
+        }
         for (std::size_t i = 0; i < sections.size(); ++i) {
             const Section& section = sections[i];
             const std::size_t start = out.size();
@@ -181,8 +197,40 @@ public:
                 out.insert(out.end(), kMagic, kMagic + 16);
             }
         }
+        if (cipher_key != nullptr) {
+            out.resize(base + (out.size() - base + 15) / 16 * 16, 0);
+            const FbxTwofish cipher(cipher_key);
+            for (std::size_t at = base; at < out.size(); at += 16) {
+                unsigned char block[16];
+                cipher.EncryptBlock(out.data() + at, block);
+                std::memcpy(out.data() + at, block, 16);
+            }
+        }
+        if (crc_trailer) AppendCrc(out);
         return out;
     }
+
+    // Ends the bytes with the complement of their CRC-32/BZIP2 (polynomial
+    // 0x04C11DB7, not reflected, starting at all ones), most significant byte
+    // first.
+    static void AppendCrc(Bytes& out) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const unsigned char byte : out) {
+            crc ^= static_cast<std::uint32_t>(byte) << 24;
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            }
+        }
+        crc = ~crc;
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(crc >> shift));
+    }
+
+    // Set before Build: the 16-byte key that enciphers the file, and whether
+    // the file ends in its CRC.
+    const unsigned char* cipher_key = nullptr;
+    bool crc_trailer = false;
+    // Where the enciphered content begins (after the key block).
+    std::size_t cipher_base = 0;
 
     void WriteNode(Bytes& out, const Node& node) {
         const std::size_t start = out.size();
