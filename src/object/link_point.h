@@ -1,0 +1,220 @@
+// Connections between properties. Each property that has been connected owns
+// a link point, held by a link entry of its property store; a link point keeps
+// its sources and its destinations in connection order, and one cached view
+// per criterion that somebody counted or fetched with, kept up to date on
+// every connection and disconnection.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/dyn_array.h"
+
+namespace rezida {
+
+class FbxLinkEntry;
+class FbxLinkPoint;
+class FbxPropertyRef;
+class FbxPropertyStore;
+
+// What a link point needs of the criterion that filters one of its views:
+// the filter face of an object criterion implements it. A view holds a
+// reference on its filter for its whole life.
+class FbxLinkFilter {
+public:
+    // Takes a reference; gives the filter to keep.
+    virtual const FbxLinkFilter* Reference() const = 0;
+    virtual void Release() const = 0;
+    // Whether the filter accepts the property a link point stands for; a
+    // link point without an owner entry (a view) is never accepted.
+    virtual bool Test(const FbxLinkPoint* point) const = 0;
+    // The same for an entry of the given connection type.
+    virtual bool TestTyped(const FbxLinkPoint* point, std::int32_t type) const = 0;
+    // Filters that accept alike share one view.
+    virtual bool Equals(const FbxLinkFilter* other) const = 0;
+
+protected:
+    FbxLinkFilter() = default;
+    FbxLinkFilter(const FbxLinkFilter&) = default;
+    FbxLinkFilter& operator=(const FbxLinkFilter&) = default;
+    ~FbxLinkFilter() = default;
+};
+
+class FbxLinkPoint {
+public:
+    // Flag bits.
+    enum : std::uint32_t {
+        kAcceptsSources = 1,
+        kAcceptsDestinations = 2,
+        kOneWay = 4,  // a one-way destination: its sources are not told back
+        kView = 8,
+        kCachedView = 16,
+    };
+    // Added to the connection type of a one-way connection.
+    static constexpr std::int32_t kOneWayType = 0x80;
+
+    struct Entry {
+        FbxLinkPoint* point;
+        std::int32_t type;
+    };
+
+    explicit FbxLinkPoint(FbxLinkEntry* owner = nullptr) noexcept : owner_(owner) {}
+    // Disconnects everything (the other ends lose their entries), releases
+    // the filter and destroys the cached views.
+    ~FbxLinkPoint();
+    FbxLinkPoint(const FbxLinkPoint&) = delete;
+    FbxLinkPoint& operator=(const FbxLinkPoint&) = delete;
+
+    FbxLinkEntry* Owner() const noexcept { return owner_; }
+    std::uint32_t Flags() const noexcept { return flags_; }
+    void SetFlags(std::uint32_t flags) noexcept { flags_ = flags; }
+    FbxLinkPoint* Parent() const noexcept { return parent_; }
+    const FbxLinkFilter* Filter() const noexcept { return filter_; }
+    int ViewCount() const noexcept { return views_.Count(); }
+
+    // Connects S as a source of D: D's entry goes into S's destinations
+    // before the entry naming `beforeDestination`, S's into D's sources before
+    // `beforeSource` (each at the end when that is null or absent). Views
+    // connect through their parents. False, with nothing changed, for null or
+    // equal ends, an end that does not accept, or no memory for the entries.
+    static bool Connect(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
+                        FbxLinkPoint* destination, FbxLinkPoint* beforeSource,
+                        std::int32_t type);
+    // Removes the first entry of the pair at each end; false when the pair is
+    // not connected.
+    static bool Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination);
+    void DisconnectAllSources();
+    void DisconnectAllDestinations();
+    // Unless this is a view: every source, then every destination; then the
+    // cached views are destroyed.
+    void DisconnectAll();
+    bool DisconnectSourceAt(int index);
+    bool DisconnectDestinationAt(int index);
+
+    // The link point whose lists are the entries the filter accepts: this one
+    // for no filter, else the cached view of an equal filter, made and filled
+    // on first use. Null when memory runs out.
+    FbxLinkPoint* ViewFor(const FbxLinkFilter* filter);
+
+    bool HasSource(const FbxLinkPoint* point) const noexcept { return SourceIndex(point) != -1; }
+    bool HasDestination(const FbxLinkPoint* point) const noexcept {
+        return DestinationIndex(point) != -1;
+    }
+    int SourceIndex(const FbxLinkPoint* point) const noexcept;
+    int DestinationIndex(const FbxLinkPoint* point) const noexcept;
+    int SourceCount() const noexcept { return sources_.Count(); }
+    int DestinationCount() const noexcept { return destinations_.Count(); }
+    // Null and type 0 for an index outside the list.
+    FbxLinkPoint* SourceAt(int index) const noexcept;
+    FbxLinkPoint* DestinationAt(int index) const noexcept;
+    std::int32_t SourceTypeAt(int index) const noexcept;
+    std::int32_t DestinationTypeAt(int index) const noexcept;
+
+    // Frees both lists without telling the other ends (all of them are being
+    // destroyed in the same pass), then destroys the cached views.
+    void DropLists() noexcept;
+    void DestroyViews() noexcept;
+
+    // Reordering of the sources; the views follow.
+    bool MoveSource(int from, int to);
+    bool MoveSourceTo(int from, int to);
+    bool MoveSourceBefore(FbxLinkPoint* entry, FbxLinkPoint* target);
+    bool SwapSources(int first, int second);
+    // Replacement in place; the new connection has type 0.
+    bool SetSourceAt(int index, FbxLinkPoint* point);
+    bool SetDestinationAt(int index, FbxLinkPoint* point);
+    bool ReplaceSource(FbxLinkPoint* old, FbxLinkPoint* replacement,
+                       FbxLinkPoint* beforeDestination);
+    bool ReplaceDestination(FbxLinkPoint* old, FbxLinkPoint* replacement,
+                            FbxLinkPoint* beforeSource);
+
+    // Makes this link point a view of `parent` (null detaches it).
+    bool SetParent(FbxLinkPoint* parent);
+    // Takes a reference on the filter; with `asView`, joins the parent's
+    // views and fills itself.
+    bool SetFilter(const FbxLinkFilter* filter, bool asView);
+
+private:
+    // The link point classes of the library answer every question with yes;
+    // a view asks its parent.
+    bool Notify(int code, int index, FbxLinkPoint* other, std::int32_t type);
+    bool AcceptsSource(FbxLinkPoint* source, std::int32_t type);
+    bool AcceptsDestination(FbxLinkPoint* destination, std::int32_t type);
+    bool FilterAccepts(const FbxLinkPoint* point, std::int32_t type, bool typed) const;
+    static bool Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
+                       FbxLinkPoint* destination, FbxLinkPoint* beforeSource, std::int32_t type);
+    bool Fill();
+    void RemoveView(FbxLinkPoint* view) noexcept;
+    // The index a view takes for an insertion at `index` of the parent list.
+    static int ViewIndex(const FbxDynArray<Entry>& view, const FbxDynArray<Entry>& parent,
+                         int index) noexcept;
+    static int IndexOf(const FbxDynArray<Entry>& list, const FbxLinkPoint* point) noexcept;
+    static void DestroyView(FbxLinkPoint* view) noexcept;
+
+    FbxLinkEntry* owner_;
+    std::uint32_t flags_ = kAcceptsSources | kAcceptsDestinations;
+    FbxLinkPoint* parent_ = nullptr;
+    FbxDynArray<Entry> sources_;
+    FbxDynArray<Entry> destinations_;
+    FbxDynArray<FbxLinkPoint*> views_;
+    const FbxLinkFilter* filter_ = nullptr;
+};
+
+// A property store's record of one connected property: its link point, and
+// the store and id that turn the link point back into a property handle.
+class FbxLinkEntry {
+public:
+    // A new entry with no reference yet; null when memory runs out.
+    static FbxLinkEntry* Create(FbxPropertyStore* store, std::int32_t id);
+    void AddRef() noexcept { ++references_; }
+    // At zero the link point is disconnected from every other end (or, while
+    // a whole set of objects is being destroyed, its lists are just dropped)
+    // and the entry freed.
+    void Release() noexcept;
+
+    FbxLinkPoint& Point() noexcept { return point_; }
+    const FbxLinkPoint& Point() const noexcept { return point_; }
+    FbxPropertyStore* Store() const noexcept { return store_; }
+    std::int32_t Id() const noexcept { return id_; }
+    // The property handle of a link point; invalid for a view.
+    static FbxPropertyRef PropertyOf(const FbxLinkPoint* point) noexcept;
+
+    FbxLinkEntry(const FbxLinkEntry&) = delete;
+    FbxLinkEntry& operator=(const FbxLinkEntry&) = delete;
+
+private:
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    template <typename T>
+    friend void FbxDelete(T* object);
+
+    FbxLinkEntry(FbxPropertyStore* store, std::int32_t id) noexcept
+        : point_(this), store_(store), id_(id) {}
+    ~FbxLinkEntry() = default;
+
+    std::int32_t references_ = 0;
+    FbxLinkPoint point_;
+    FbxPropertyStore* store_;
+    std::int32_t id_;
+};
+
+// What an object is asked or told about a connection of one of its
+// properties made through property handles.
+class FbxConnectionEvent {
+public:
+    enum : int {
+        kAskConnect = 0,
+        kBeforeConnect = 1,
+        kConnected = 2,
+        kAskDisconnect = 3,
+        kBeforeDisconnect = 4,
+        kDisconnected = 5,
+    };
+
+    int code = 0;
+    // 0 when made on the destination property, 1 on the source property.
+    int throughSource = 0;
+    const FbxPropertyRef* source = nullptr;
+    const FbxPropertyRef* destination = nullptr;
+};
+
+}  // namespace rezida

@@ -1,0 +1,1009 @@
+#include "object/property_store.h"
+
+#include <cstring>
+
+#include "object/link_point.h"
+#include "object/value_convert.h"
+#include "object/value_kind.h"
+#include "object/value_slot.h"
+
+namespace rezida {
+
+namespace {
+
+// Case-insensitive comparison of ASCII letters, as the C library's
+// case-insensitive comparison does in the "C" locale.
+bool EqualsNoCase(const char* a, const char* b) noexcept {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+// Gives up the creator's hold on a slot that may have no reference yet.
+void DiscardSlot(FbxValueSlot* slot) noexcept {
+    if (slot == nullptr) return;
+    slot->AddRef();
+    slot->Release();
+}
+
+void DiscardDefinition(FbxPropertyDefinition* definition) noexcept {
+    if (definition == nullptr) return;
+    definition->AddRef();
+    definition->Release();
+}
+
+// The kind a definition stands for: through its data types down to the base
+// type's kind; 0 when some step has no definition.
+std::int32_t KindOfDefinition(const FbxPropertyDefinition* definition) {
+    while (definition != nullptr && definition->DataType() != nullptr) {
+        definition = definition->DataType()->NearestDefinition(0);
+    }
+    return definition != nullptr ? definition->OwnKind() : 0;
+}
+
+std::int32_t KindOfType(const FbxPropertyStore* dataType) {
+    return dataType != nullptr ? dataType->Kind(0) : 0;
+}
+
+}  // namespace
+
+// ---- FbxPropertyDefinition ----
+
+FbxPropertyDefinition* FbxPropertyDefinition::Create(FbxPooledText name, std::int32_t kind,
+                                                     FbxPropertyStore* dataType) {
+    return FbxNew<FbxPropertyDefinition>(name, kind, dataType);
+}
+
+FbxPropertyDefinition::~FbxPropertyDefinition() {
+    for (Limit& limit : limits_) {
+        if (limit.storage != nullptr) FbxValueKind::FreeValue(limit.kind, limit.storage);
+    }
+    FbxDelete(enumTexts_);
+}
+
+void FbxPropertyDefinition::Release() noexcept {
+    if (--references_ <= 0) FbxDelete(this);
+}
+
+bool FbxPropertyDefinition::HasLimit(int slot) const noexcept {
+    return slot >= 0 && slot < kLimitSlots && limits_[slot].storage != nullptr;
+}
+
+bool FbxPropertyDefinition::ReadLimit(int slot, void* buffer, std::int32_t wanted) const {
+    if (!HasLimit(slot)) return false;
+    return FbxValueConvert::Convert(buffer, wanted, limits_[slot].storage, limits_[slot].kind);
+}
+
+bool FbxPropertyDefinition::WriteLimit(int slot, std::int32_t kind, const void* value,
+                                       std::int32_t given) {
+    if (slot < 0 || slot >= kLimitSlots) return false;
+    Limit& limit = limits_[slot];
+    if (limit.storage == nullptr) {
+        if (FbxValueKind::SizeOf(kind) == 0) return false;
+        limit.storage = FbxValueKind::AllocateValue(kind);
+        if (limit.storage == nullptr) return false;
+        limit.kind = kind;
+    }
+    return FbxValueConvert::Convert(limit.storage, limit.kind, value, given);
+}
+
+FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
+    if (enumTexts_ == nullptr) enumTexts_ = FbxNew<FbxCharStringList>();
+    return enumTexts_;
+}
+
+// ---- Construction and destruction ----
+
+int FbxPropertyStore::NameKeyOrder::operator()(const NameKey& a,
+                                               const NameKey& b) const noexcept {
+    if (a.parentId != b.parentId) return a.parentId < b.parentId ? -1 : 1;
+    return std::strcmp(a.name, b.name);
+}
+
+FbxPropertyStore::~FbxPropertyStore() {
+    for (auto& node : records_) ReleaseRecord(node.Value());
+    records_.Clear();
+    if (ids_ != nullptr && --ids_->references <= 0) FbxDelete(ids_);
+}
+
+FbxPropertyStore* FbxPropertyStore::MakeParentless(const char* rootName, std::int32_t kind,
+                                                   FbxPropertyStore* dataType) {
+    FbxPropertyStore* store = FbxNew<FbxPropertyStore>();
+    if (store == nullptr) return nullptr;
+    store->ids_ = FbxNew<IdBlock>(IdBlock{1, 0});
+    const FbxPooledText name = FbxTextPool::Intern(rootName);
+    if (store->ids_ == nullptr || name.IsNull()) {
+        FbxDelete(store);
+        return nullptr;
+    }
+    if (dataType != nullptr) kind = KindOfType(dataType);
+    FbxPropertyDefinition* definition = FbxPropertyDefinition::Create(name, kind, dataType);
+    FbxValueSlot* value = definition != nullptr ? FbxValueSlot::Create(nullptr, kind) : nullptr;
+    const std::int32_t id =
+        value != nullptr ? store->AddProperty(-1, definition, value, nullptr, false) : -1;
+    DiscardDefinition(definition);
+    DiscardSlot(value);
+    if (id != 0) {
+        FbxDelete(store);
+        return nullptr;
+    }
+    return store;
+}
+
+FbxPropertyStore* FbxPropertyStore::MakeRoot(const char* rootName, std::int32_t kind) {
+    return MakeParentless(rootName, kind, nullptr);
+}
+
+FbxPropertyStore* FbxPropertyStore::MakeTyped(const char* rootName, FbxPropertyStore* dataType) {
+    return MakeParentless(rootName, 0, dataType);
+}
+
+FbxPropertyStore* FbxPropertyStore::MakeDerived(FbxPropertyStore* parent) {
+    if (parent == nullptr) return MakeParentless("", 0, nullptr);
+    FbxPropertyStore* store = FbxNew<FbxPropertyStore>();
+    if (store == nullptr) return nullptr;
+    if (!parent->derived_.Append(store)) {
+        FbxDelete(store);
+        return nullptr;
+    }
+    store->parent_ = parent;
+    store->ids_ = parent->ids_;
+    ++store->ids_->references;
+    return store;
+}
+
+void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
+    if (store == nullptr) return;
+    const std::int32_t limit = store->IdLimit();
+    for (FbxPropertyStore* derived : store->derived_) {
+        derived->Flatten(limit);
+        derived->parent_ = nullptr;
+    }
+    store->derived_.Release();
+    for (auto& node : store->records_) ReleaseRecord(node.Value());
+    store->records_.Clear();
+    if (FbxPropertyStore* parent = store->parent_) {
+        FbxDynArray<FbxPropertyStore*>& siblings = parent->derived_;
+        for (int i = 0; i < siblings.Count(); ++i) {
+            if (siblings[i] != store) continue;
+            siblings[i] = siblings.Last();
+            siblings.RemoveLast();
+            break;
+        }
+        store->parent_ = nullptr;
+    }
+    store->names_.Clear();
+    FbxDelete(store);
+}
+
+void FbxPropertyStore::Flatten(std::int32_t limit) {
+    for (std::int32_t id = 0; id < limit; ++id) {
+        const FbxPropertyStore* holder = nullptr;
+        if (NearestRecord(id, &holder) == nullptr) continue;
+        const std::uint32_t effective = EffectiveFlags(id);
+        FbxPropertyRecord* own = OwnRecord(id, false);
+        if (own == nullptr) continue;  // out of memory: this property is lost
+        const FbxPropertyStore* definitionHolder = nullptr;
+        const FbxPropertyDefinition* definition = NearestDefinition(id, &definitionHolder);
+        if (definition != nullptr && definitionHolder != this) {
+            own->definition = BareCopy(*definition);
+            if (own->definition != nullptr) own->definition->AddRef();
+        }
+        const FbxPropertyStore* valueHolder = nullptr;
+        const FbxValueSlot* value = NearestValue(id, &valueHolder);
+        if (value != nullptr && valueHolder != this) {
+            own->value = value->Clone();
+            if (own->value != nullptr) own->value->AddRef();
+        }
+        own->flags = {effective, FbxPropertyFlagSet::kAllBits};
+    }
+}
+
+FbxPropertyStore* FbxPropertyStore::DerivedStoreAt(int index) const noexcept {
+    return index >= 0 && index < derived_.Count() ? derived_[index] : nullptr;
+}
+
+FbxObject* FbxPropertyStore::ReferencedOwner() const noexcept {
+    return parent_ != nullptr ? parent_->owner_ : nullptr;
+}
+
+// ---- Records ----
+
+void FbxPropertyStore::ReleaseRecord(FbxPropertyRecord* record) noexcept {
+    if (record == nullptr) return;
+    if (record->definition != nullptr) record->definition->Release();
+    if (record->value != nullptr) record->value->Release();
+    if (record->link != nullptr) record->link->Release();
+    FbxDelete(record);
+}
+
+FbxPropertyRecord* FbxPropertyStore::FindOwnRecord(std::int32_t id) const {
+    const RecordMap::Node* node = records_.Find(id);
+    return node != nullptr ? node->Value() : nullptr;
+}
+
+FbxPropertyRecord* FbxPropertyStore::NearestRecord(std::int32_t id,
+                                                   const FbxPropertyStore** holder) const {
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        if (FbxPropertyRecord* record = store->FindOwnRecord(id)) {
+            if (holder != nullptr) *holder = store;
+            return record;
+        }
+    }
+    if (holder != nullptr) *holder = nullptr;
+    return nullptr;
+}
+
+template <typename Part>
+Part* FbxPropertyStore::NearestPart(std::int32_t id, Part* FbxPropertyRecord::*part,
+                                    const FbxPropertyStore** holder) const {
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        const FbxPropertyRecord* record = store->FindOwnRecord(id);
+        if (record != nullptr && record->*part != nullptr) {
+            if (holder != nullptr) *holder = store;
+            return record->*part;
+        }
+    }
+    if (holder != nullptr) *holder = nullptr;
+    return nullptr;
+}
+
+FbxPropertyDefinition* FbxPropertyStore::NearestDefinition(
+    std::int32_t id, const FbxPropertyStore** holder) const {
+    return NearestPart(id, &FbxPropertyRecord::definition, holder);
+}
+
+FbxValueSlot* FbxPropertyStore::NearestValue(std::int32_t id,
+                                             const FbxPropertyStore** holder) const {
+    return NearestPart(id, &FbxPropertyRecord::value, holder);
+}
+
+FbxLinkEntry* FbxPropertyStore::NearestLinkEntry(std::int32_t id,
+                                                 const FbxPropertyStore** holder) const {
+    return NearestPart(id, &FbxPropertyRecord::link, holder);
+}
+
+FbxLinkEntry* FbxPropertyStore::OwnLinkEntry(std::int32_t id) const {
+    const FbxPropertyRecord* record = FindOwnRecord(id);
+    return record != nullptr ? record->link : nullptr;
+}
+
+FbxPropertyRecord* FbxPropertyStore::InsertRecord(std::int32_t id, std::int32_t parentId) {
+    if (FbxPropertyRecord* own = FindOwnRecord(id)) return own;
+    FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
+    if (record == nullptr) return nullptr;
+    record->parentId = parentId;
+    if (records_.FindOrInsert(id, record).node == nullptr) {
+        FbxDelete(record);
+        return nullptr;
+    }
+    return record;
+}
+
+FbxPropertyRecord* FbxPropertyStore::OwnRecord(std::int32_t id, bool drop) {
+    if (drop) {
+        EraseOwnRecord(id);
+        return nullptr;
+    }
+    const FbxPropertyRecord* nearest = NearestRecord(id);
+    if (nearest == nullptr) return nullptr;
+    return InsertRecord(id, nearest->parentId);
+}
+
+void FbxPropertyStore::EraseOwnRecord(std::int32_t id) {
+    RecordMap::Node* node = records_.Find(id);
+    if (node == nullptr) return;
+    FbxPropertyRecord* record = node->Value();
+    records_.Erase(node);
+    ReleaseRecord(record);
+}
+
+void FbxPropertyStore::DropIfEmpty(std::int32_t id) {
+    const FbxPropertyRecord* record = FindOwnRecord(id);
+    if (record != nullptr && record->IsEmpty()) EraseOwnRecord(id);
+}
+
+// ---- Creation ----
+
+void FbxPropertyStore::IndexName(std::int32_t parentId, FbxPooledText name, std::int32_t id) {
+    // The earlier property keeps a name; a key that cannot be stored leaves
+    // the index incomplete, so lookups fall back to walking the children.
+    const auto inserted = names_.FindOrInsert(NameKey{parentId, name.Text()}, id);
+    if (inserted.node == nullptr) namesComplete_ = false;
+}
+
+std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
+                                           FbxPropertyDefinition* definition,
+                                           FbxValueSlot* value, FbxLinkEntry* link,
+                                           bool withChildren) {
+    if (ids_ == nullptr || ids_->nextId == INT32_MAX) return -1;
+    const std::int32_t id = ids_->nextId++;
+    FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
+    if (record == nullptr) return -1;
+    record->definition = definition;
+    record->value = value;
+    record->link = link;
+    record->parentId = parentId;
+    // A new property decides all its flags itself, all clear.
+    record->flags = {0, FbxPropertyFlagSet::kAllBits};
+    if (records_.FindOrInsert(id, record).node == nullptr) {
+        FbxDelete(record);
+        return -1;
+    }
+    if (definition != nullptr) definition->AddRef();
+    if (value != nullptr) value->AddRef();
+    if (link != nullptr) link->AddRef();
+    if (creationDepth_ == 1 && definition != nullptr) IndexName(parentId, definition->Name(), id);
+    if (withChildren && definition != nullptr && definition->DataType() != nullptr) {
+        AddTypeChildren(id, definition->DataType(), 0);
+    }
+    return id;
+}
+
+FbxPropertyDefinition* FbxPropertyStore::BareCopy(const FbxPropertyDefinition& model) {
+    return FbxPropertyDefinition::Create(model.Name(), model.OwnKind(), model.DataType());
+}
+
+bool FbxPropertyStore::AddTypeChildren(std::int32_t id, const FbxPropertyStore* type,
+                                       std::int32_t typeId) {
+    bool complete = true;
+    for (std::int32_t child = type->FirstChild(typeId); child != -1;
+         child = type->NextSibling(child)) {
+        const FbxPropertyDefinition* model = type->NearestDefinition(child);
+        FbxPropertyDefinition* definition = model != nullptr ? BareCopy(*model) : nullptr;
+        const FbxValueSlot* modelValue = type->NearestValue(child);
+        FbxValueSlot* value = modelValue != nullptr ? modelValue->Clone() : nullptr;
+        std::int32_t added = -1;
+        if (definition != nullptr && (modelValue == nullptr || value != nullptr)) {
+            added = AddProperty(id, definition, value, nullptr, true);
+        }
+        DiscardDefinition(definition);
+        DiscardSlot(value);
+        if (added == -1) {
+            complete = false;
+            continue;
+        }
+        if (type->NearestLinkEntry(child) != nullptr) {
+            FbxPropertyRecord* record = FindOwnRecord(added);
+            record->link = FbxLinkEntry::Create(this, added);
+            if (record->link != nullptr) {
+                record->link->AddRef();
+            } else {
+                complete = false;
+            }
+        }
+    }
+    return complete;
+}
+
+std::int32_t FbxPropertyStore::CreateProperty(std::int32_t parentId, const char* name,
+                                              FbxPropertyStore* dataType) {
+    return CreateNamed(parentId, name, KindOfType(dataType), dataType);
+}
+
+std::int32_t FbxPropertyStore::CreatePropertyOfKind(std::int32_t parentId, const char* name,
+                                                    std::int32_t kind) {
+    return CreateNamed(parentId, name, kind, nullptr);
+}
+
+std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* name,
+                                           std::int32_t kind, FbxPropertyStore* dataType) {
+    const FbxPooledText pooled = FbxTextPool::Intern(name);
+    if (pooled.IsNull()) return -1;
+    FbxPropertyDefinition* definition = FbxPropertyDefinition::Create(pooled, kind, dataType);
+    FbxValueSlot* value = definition != nullptr ? FbxValueSlot::Create(nullptr, kind) : nullptr;
+    const std::int32_t id =
+        value != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
+    DiscardDefinition(definition);
+    DiscardSlot(value);
+    return id;
+}
+
+void FbxPropertyStore::BeginCreate() {
+    if (creationDepth_ != 0) return;
+    namesComplete_ = true;
+    for (std::int32_t id = 0; id != -1; id = NextId(id)) {
+        // The root-most record of the chain speaks for the id.
+        const FbxPropertyRecord* rootMost = nullptr;
+        for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+            if (const FbxPropertyRecord* record = store->FindOwnRecord(id)) rootMost = record;
+        }
+        if (rootMost != nullptr && rootMost->definition != nullptr) {
+            IndexName(rootMost->parentId, rootMost->definition->Name(), id);
+        }
+    }
+    creationDepth_ = 1;
+}
+
+void FbxPropertyStore::EndCreate() noexcept {
+    if (creationDepth_ == 0) return;
+    if (--creationDepth_ == 0) names_.Clear();
+}
+
+// ---- Tree navigation ----
+
+std::int32_t FbxPropertyStore::OwnNextId(std::int32_t id) const {
+    std::int32_t best = -1;
+    for (const RecordMap::Node* node = records_.Root(); node != nullptr;) {
+        if (node->Key() > id) {
+            best = node->Key();
+            node = node->Left();
+        } else {
+            node = node->Right();
+        }
+    }
+    return best;
+}
+
+std::int32_t FbxPropertyStore::NextId(std::int32_t id) const {
+    if (id < 0) id = 0;
+    std::int32_t best = -1;
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        const std::int32_t next = store->OwnNextId(id);
+        if (next != -1 && (best == -1 || next < best)) best = next;
+    }
+    return best;
+}
+
+std::int32_t FbxPropertyStore::IdLimit() const {
+    std::int32_t limit = 0;
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        const RecordMap::Node* node = store->records_.Root();
+        if (node == nullptr) continue;
+        while (node->Right() != nullptr) node = node->Right();
+        if (node->Key() + 1 > limit) limit = node->Key() + 1;
+    }
+    return limit;
+}
+
+std::int32_t FbxPropertyStore::ParentId(std::int32_t id) const {
+    const FbxPropertyRecord* record = NearestRecord(id);
+    return record != nullptr ? record->parentId : -1;
+}
+
+std::int32_t FbxPropertyStore::FirstChild(std::int32_t id) const {
+    if (id == -1) return -1;
+    for (std::int32_t next = NextId(id); next != -1; next = NextId(next)) {
+        if (ParentId(next) == id) return next;
+    }
+    return -1;
+}
+
+std::int32_t FbxPropertyStore::NextSibling(std::int32_t id) const {
+    if (id == -1) return -1;
+    const std::int32_t parentId = ParentId(id);
+    if (parentId == -1) return -1;
+    for (std::int32_t next = NextId(id); next != -1; next = NextId(next)) {
+        if (ParentId(next) == parentId) return next;
+    }
+    return -1;
+}
+
+bool FbxPropertyStore::IsDescendant(std::int32_t id, std::int32_t ancestor) const {
+    if (ancestor < 1) return true;
+    // A parent is always created before its children, so the ids fall on
+    // the way up.
+    for (std::int32_t current = id, up = ParentId(id); up != -1 && up < current;
+         current = up, up = ParentId(up)) {
+        if (up == ancestor) return true;
+    }
+    return false;
+}
+
+bool FbxPropertyStore::IsChildOf(std::int32_t id, std::int32_t parentId) const {
+    return ParentId(id) == parentId;
+}
+
+std::int32_t FbxPropertyStore::FirstDescendant(std::int32_t id) const {
+    for (std::int32_t next = NextId(id); next != -1; next = NextId(next)) {
+        if (ParentId(next) != -1 && IsDescendant(next, id)) return next;
+    }
+    return -1;
+}
+
+std::int32_t FbxPropertyStore::NextDescendant(std::int32_t id, std::int32_t current) const {
+    for (std::int32_t next = NextId(current); next != -1; next = NextId(next)) {
+        if (IsDescendant(next, id)) return next;
+    }
+    return -1;
+}
+
+// ---- Lookup by name ----
+
+std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name,
+                                         const FbxPropertyStore* dataType,
+                                         bool caseSensitive) const {
+    if (name == nullptr) name = "";
+    if (creationDepth_ == 1 && namesComplete_ && !names_.IsEmpty()) {
+        // While a class declares its properties only exact names are found.
+        const NameIndex::Node* node = names_.Find(NameKey{parentId, name});
+        if (node == nullptr) return -1;
+        const std::int32_t id = node->Value();
+        if (id == -1 || dataType == nullptr) return id;
+        const FbxPropertyDefinition* definition = NearestDefinition(id);
+        if (definition != nullptr && definition->DataType() == dataType) return id;
+    }
+    const FbxPooledText pooled = caseSensitive ? FbxTextPool::Intern(name) : FbxPooledText();
+    for (std::int32_t child = FirstChild(parentId); child != -1; child = NextSibling(child)) {
+        const FbxPropertyDefinition* definition = NearestDefinition(child);
+        if (dataType != nullptr && (definition == nullptr || definition->DataType() != dataType)) {
+            continue;
+        }
+        const FbxPooledText childName =
+            definition != nullptr ? definition->Name() : FbxPooledText();
+        bool same;
+        if (!caseSensitive) {
+            same = EqualsNoCase(childName.Text(), name);
+        } else if (!pooled.IsNull() && !childName.IsNull()) {
+            same = pooled == childName;
+        } else {
+            // Out of memory for the interned name: compare the texts.
+            same = std::strcmp(childName.Text(), name) == 0;
+        }
+        if (same) return child;
+    }
+    return -1;
+}
+
+std::int32_t FbxPropertyStore::FindPath(std::int32_t startId, const char* path,
+                                        const FbxPropertyStore* dataType, bool caseSensitive,
+                                        const char* separators) const {
+    if (path == nullptr) path = "";
+    if (separators == nullptr) separators = "";
+    std::int32_t current = startId;
+    for (;;) {
+        const std::size_t length = std::strcspn(path, separators);
+        if (path[length] == '\0') return FindChild(current, path, dataType, caseSensitive);
+        FbxCharString segment;
+        if (!segment.AssignBytes(static_cast<int>(length), path)) return -1;
+        current = FindChild(current, segment.Text(), nullptr, caseSensitive);
+        if (current == -1) return -1;
+        path += length + 1;
+    }
+}
+
+// ---- Definition attributes ----
+
+const char* FbxPropertyStore::Name(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->Name().Text() : "";
+}
+
+const char* FbxPropertyStore::Label(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->Label().Text() : "";
+}
+
+bool FbxPropertyStore::SetLabel(std::int32_t id, const char* text) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return false;
+    const FbxPooledText label = FbxTextPool::Intern(text);
+    if (label.IsNull()) return false;
+    definition->SetLabel(label);
+    return true;
+}
+
+std::int32_t FbxPropertyStore::Kind(std::int32_t id) const {
+    return KindOfDefinition(NearestDefinition(id));
+}
+
+FbxPropertyStore* FbxPropertyStore::DataType(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->DataType() : nullptr;
+}
+
+std::int32_t FbxPropertyStore::UserTag(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->UserTag() : 0;
+}
+
+bool FbxPropertyStore::SetUserTag(std::int32_t id, std::int32_t tag) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return false;
+    definition->SetUserTag(tag);
+    return true;
+}
+
+void* FbxPropertyStore::UserPointer(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->UserPointer() : nullptr;
+}
+
+bool FbxPropertyStore::SetUserPointer(std::int32_t id, void* pointer) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return false;
+    definition->SetUserPointer(pointer);
+    return true;
+}
+
+bool FbxPropertyStore::HasLimit(std::int32_t id, int slot) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr && definition->HasLimit(slot);
+}
+
+bool FbxPropertyStore::ReadLimit(std::int32_t id, int slot, void* buffer,
+                                 std::int32_t kind) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr && definition->ReadLimit(slot, buffer, kind);
+}
+
+bool FbxPropertyStore::WriteLimit(std::int32_t id, int slot, const void* value,
+                                  std::int32_t kind) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return false;
+    return definition->WriteLimit(slot, KindOfDefinition(definition), value, kind);
+}
+
+int FbxPropertyStore::AddEnumValue(std::int32_t id, const char* text) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return -1;
+    FbxCharStringList* texts = definition->MakeEnumTexts();
+    if (texts == nullptr) return -1;
+    if (text == nullptr) text = "";
+    for (int i = 0; i < texts->Count(); ++i) {
+        if (texts->ItemAt(i)->text.EqualsText(text)) return -1;
+    }
+    return texts->Append(text);
+}
+
+bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* text) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
+    FbxCharStringList* texts = definition->MakeEnumTexts();
+    if (texts == nullptr) return false;
+    if (index < 0) index = 0;
+    return texts->InsertAt(index, text, 0) != -1;
+}
+
+bool FbxPropertyStore::SetEnumValue(std::int32_t id, int index, const char* text) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
+    FbxCharStringList* texts = definition->EnumTexts();
+    return texts != nullptr && texts->SetTextAt(index, text);
+}
+
+bool FbxPropertyStore::RemoveEnumValue(std::int32_t id, int index) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
+    FbxCharStringList* texts = definition->EnumTexts();
+    return texts != nullptr && texts->RemoveAt(index);
+}
+
+int FbxPropertyStore::EnumCount(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || definition->EnumTexts() == nullptr) return 0;
+    return definition->EnumTexts()->Count();
+}
+
+const char* FbxPropertyStore::EnumValue(std::int32_t id, int index) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return "";
+    if (KindOfDefinition(definition) != FbxValueKind::kEnum) return nullptr;
+    const FbxCharStringList* texts = definition->EnumTexts();
+    const FbxCharStringListItem* item = texts != nullptr ? texts->ItemAt(index) : nullptr;
+    return item != nullptr ? item->text.Text() : nullptr;
+}
+
+// ---- Values ----
+
+bool FbxPropertyStore::ReadValue(std::int32_t id, void* buffer, std::int32_t kind) const {
+    const FbxValueSlot* value = NearestValue(id);
+    return value != nullptr && value->ReadAs(buffer, kind);
+}
+
+bool FbxPropertyStore::WriteValue(std::int32_t id, const void* value, std::int32_t kind,
+                                  bool checkEqual) {
+    if (checkEqual && FbxValueKind::SizeOf(kind) != 0) {
+        void* temporary = FbxValueKind::AllocateValue(kind);
+        if (temporary == nullptr) return false;
+        const FbxPropertyStore* holder = nullptr;
+        const FbxValueSlot* nearest = NearestValue(id, &holder);
+        int verdict = -1;  // -1 go on writing, 0 store nothing, 1 inherit again
+        if (nearest != nullptr && holder != this) {
+            if (nearest->ReadAs(temporary, kind) &&
+                FbxValueKind::ValuesEqual(temporary, value, kind)) {
+                verdict = 0;
+            }
+        } else if (parent_ != nullptr) {
+            const FbxValueSlot* above = parent_->NearestValue(id);
+            if (above != nullptr && above->ReadAs(temporary, kind) &&
+                FbxValueKind::ValuesEqual(temporary, value, kind)) {
+                verdict = 1;
+            }
+        }
+        FbxValueKind::FreeValue(kind, temporary);
+        if (verdict == 0) return false;
+        if (verdict == 1) {
+            OverrideValue(id, kOverrideGiveBack);
+            return true;
+        }
+    }
+    FbxValueSlot* own = OverrideValue(id, kOverrideTake);
+    return own != nullptr && own->WriteFrom(value, kind);
+}
+
+bool FbxPropertyStore::ReadDefaultValue(std::int32_t id, void* buffer,
+                                        std::int32_t kind) const {
+    const FbxValueSlot* rootMost = nullptr;
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        const FbxPropertyRecord* record = store->FindOwnRecord(id);
+        if (record != nullptr && record->value != nullptr) rootMost = record->value;
+    }
+    return rootMost != nullptr && rootMost->ReadAs(buffer, kind);
+}
+
+int FbxPropertyStore::ValueInheritance(std::int32_t id, bool throughReferences) const {
+    const FbxPropertyStore* holder = nullptr;
+    if (NearestValue(id, &holder) == nullptr) return 1;
+    if (holder == this) return 0;
+    if (!throughReferences) return 1;
+    return holder->parent_ != nullptr && holder->parent_->NearestValue(id) != nullptr ? 0 : 1;
+}
+
+bool FbxPropertyStore::ChooseValueSource(std::int32_t id, int source) {
+    if (source != 0 && source != 1) return false;
+    OverrideValue(id, source == 0 ? kOverrideTake : kOverrideGiveBack);
+    const FbxPropertyStore* holder = nullptr;
+    const bool inherited = NearestValue(id, &holder) != nullptr && holder != this;
+    return inherited == (source == 1);
+}
+
+// ---- Overrides ----
+
+// Mode 0 gives the store its own copy of the part (made by `copy`) when the
+// nearest one lies in an ancestor; modes 1 and 2 release the own part (mode 1
+// only when an ancestor holds one) and drop the record once it is empty.
+template <typename Part, typename Copy>
+Part* FbxPropertyStore::OverridePart(std::int32_t id, OverrideMode mode,
+                                     Part* FbxPropertyRecord::*part, Copy copy) {
+    if (mode == kOverrideTake) {
+        const FbxPropertyStore* holder = nullptr;
+        Part* nearest = NearestPart(id, part, &holder);
+        if (nearest == nullptr || holder == this) return nearest;
+        FbxPropertyRecord* own = OwnRecord(id, false);
+        if (own == nullptr) return nullptr;
+        Part* made = copy(*nearest);
+        if (made == nullptr) {
+            DropIfEmpty(id);
+            return nullptr;
+        }
+        made->AddRef();
+        own->*part = made;
+        return made;
+    }
+    if (mode == kOverrideGiveBack &&
+        (parent_ == nullptr || parent_->NearestPart(id, part, nullptr) == nullptr)) {
+        return nullptr;
+    }
+    FbxPropertyRecord* own = FindOwnRecord(id);
+    if (own != nullptr && own->*part != nullptr) {
+        (own->*part)->Release();
+        own->*part = nullptr;
+        DropIfEmpty(id);
+    }
+    return nullptr;
+}
+
+FbxValueSlot* FbxPropertyStore::OverrideValue(std::int32_t id, OverrideMode mode) {
+    return OverridePart(id, mode, &FbxPropertyRecord::value,
+                        [](const FbxValueSlot& value) { return value.Clone(); });
+}
+
+FbxPropertyDefinition* FbxPropertyStore::OverrideDefinition(std::int32_t id, OverrideMode mode) {
+    // The own copy carries the name and the type only.
+    return OverridePart(id, mode, &FbxPropertyRecord::definition,
+                        [](const FbxPropertyDefinition& model) { return BareCopy(model); });
+}
+
+FbxPropertyFlagSet* FbxPropertyStore::OverrideFlags(std::int32_t id, OverrideMode mode) {
+    if (mode == kOverrideTake) {
+        const FbxPropertyStore* holder = nullptr;
+        FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+        if (nearest == nullptr) return nullptr;
+        if (holder == this) return &nearest->flags;
+        FbxPropertyRecord* own = OwnRecord(id, false);
+        if (own == nullptr) return nullptr;
+        own->flags = {};
+        return &own->flags;
+    }
+    if (mode == kOverrideGiveBack && (parent_ == nullptr || parent_->NearestRecord(id) == nullptr)) {
+        return nullptr;
+    }
+    if (FbxPropertyRecord* own = FindOwnRecord(id)) {
+        own->flags = {};
+        DropIfEmpty(id);
+    }
+    return nullptr;
+}
+
+// ---- Flags ----
+
+std::uint32_t FbxPropertyStore::EffectiveFlags(std::int32_t id) const {
+    const FbxPropertyRecord* record = NearestRecord(id);
+    if (record == nullptr) return 0;
+    const FbxPropertyFlagSet flags = record->flags;
+    if (parent_ == nullptr) return flags.values;
+    return (parent_->EffectiveFlags(id) & ~flags.mask) | flags.values;
+}
+
+namespace {
+
+void ApplyFlagChange(FbxPropertyFlagSet& flags, std::uint32_t bits, bool on) noexcept {
+    flags.mask |= bits;
+    if (on) {
+        flags.values |= bits;
+    } else {
+        flags.values &= ~bits;
+    }
+}
+
+}  // namespace
+
+bool FbxPropertyStore::ChangeFlag(std::int32_t id, std::uint32_t bits, bool on, bool check) {
+    if (check) {
+        const FbxPropertyStore* holder = nullptr;
+        FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+        if (nearest != nullptr && holder == this) {
+            ApplyFlagChange(nearest->flags, bits, on);
+            const FbxPropertyRecord* above =
+                parent_ != nullptr ? parent_->NearestRecord(id) : nullptr;
+            if (above != nullptr && ((above->flags.values ^ nearest->flags.values) & bits) == 0) {
+                // The parent chain says the same: let it decide these bits.
+                nearest->flags.mask &= ~bits;
+                if (nearest->flags.mask == 0) OverrideFlags(id, kOverrideGiveBack);
+            }
+            return true;
+        }
+        if (nearest != nullptr) {
+            const std::uint32_t state = nearest->flags.values & bits;
+            if (state == (on ? bits : 0)) return true;
+        }
+    }
+    FbxPropertyFlagSet* own = OverrideFlags(id, kOverrideTake);
+    if (own == nullptr) return false;
+    ApplyFlagChange(*own, bits, on);
+    return true;
+}
+
+int FbxPropertyStore::FlagInheritance(std::uint32_t bits, bool throughReferences,
+                                      std::int32_t id) const {
+    const FbxPropertyStore* holder = nullptr;
+    const FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+    if (nearest == nullptr) return 1;
+    if (!throughReferences) return holder == this && (bits & nearest->flags.mask) != 0 ? 0 : 1;
+    bool seen = false;
+    for (const FbxPropertyStore* store = holder; store != nullptr; store = store->parent_) {
+        const FbxPropertyRecord* record = store->NearestRecord(id);
+        if (record == nullptr) break;
+        if ((bits & record->flags.mask) != 0) {
+            if (store == this || seen) return 0;
+            seen = true;
+        }
+    }
+    return 1;
+}
+
+bool FbxPropertyStore::SetFlagInheritance(int mode, std::uint32_t bits, std::int32_t id) {
+    if (mode == 0) {
+        if (OverrideFlags(id, kOverrideTake) == nullptr) return false;
+        const FbxPropertyRecord* above = parent_ != nullptr ? parent_->NearestRecord(id) : nullptr;
+        if (above == nullptr) return false;
+        FbxPropertyRecord* own = FindOwnRecord(id);
+        own->flags.values = above->flags.values | (own->flags.values & ~bits);
+        own->flags.mask |= bits;
+        return true;
+    }
+    if (mode == 1) {
+        const FbxPropertyStore* holder = nullptr;
+        FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+        if (nearest == nullptr) return false;
+        if (holder == this) {
+            nearest->flags.mask &= ~bits;
+            if (nearest->flags.mask == 0) OverrideFlags(id, kOverrideGiveBack);
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- Connections ----
+
+bool FbxPropertyStore::Link(std::int32_t id, FbxPropertyStore* sourceStore,
+                            std::int32_t sourceId, std::int32_t type) {
+    if (sourceStore == nullptr) return false;
+    FbxPropertyRecord* destination = OwnRecord(id, false);
+    if (destination == nullptr) return false;
+    FbxPropertyRecord* source = sourceStore->OwnRecord(sourceId, false);
+    bool ready = source != nullptr;
+    if (ready && destination->link == nullptr) {
+        destination->link = FbxLinkEntry::Create(this, id);
+        if (destination->link != nullptr) destination->link->AddRef();
+        ready = destination->link != nullptr;
+    }
+    if (ready && source->link == nullptr) {
+        source->link = FbxLinkEntry::Create(sourceStore, sourceId);
+        if (source->link != nullptr) source->link->AddRef();
+        ready = source->link != nullptr;
+    }
+    if (!ready) {
+        DropIfEmpty(id);
+        if (source != nullptr) sourceStore->DropIfEmpty(sourceId);
+        return false;
+    }
+    return FbxLinkPoint::Connect(&source->link->Point(), nullptr, &destination->link->Point(),
+                                 nullptr, type);
+}
+
+bool FbxPropertyStore::Unlink(std::int32_t id, FbxPropertyStore* sourceStore,
+                              std::int32_t sourceId) {
+    if (sourceStore == nullptr) return false;
+    FbxLinkEntry* destination = OwnLinkEntry(id);
+    FbxLinkEntry* source = sourceStore->OwnLinkEntry(sourceId);
+    if (destination == nullptr || source == nullptr) return false;
+    return FbxLinkPoint::Disconnect(&source->Point(), &destination->Point());
+}
+
+bool FbxPropertyStore::HasLink(std::int32_t id, const FbxPropertyStore* sourceStore,
+                               std::int32_t sourceId) const {
+    if (sourceStore == nullptr) return false;
+    FbxLinkEntry* destination = OwnLinkEntry(id);
+    FbxLinkEntry* source = sourceStore->OwnLinkEntry(sourceId);
+    if (destination == nullptr || source == nullptr) return false;
+    return destination->Point().HasSource(&source->Point());
+}
+
+// ---- Templates and removal ----
+
+bool FbxPropertyStore::PromoteToTemplate() {
+    FbxPropertyStore* target = parent_;
+    if (target == nullptr) return false;
+    bool complete = true;
+    const std::int32_t limit = IdLimit();
+    // Only ids this store holds have anything to move: for the others the
+    // nearest record already is the template's.
+    for (std::int32_t id = 0; id < limit; ++id) {
+        FbxPropertyRecord* own = FindOwnRecord(id);
+        if (own == nullptr) continue;
+        FbxPropertyRecord* record = target->OwnRecord(id, false);
+        if (record == nullptr) record = target->InsertRecord(id, own->parentId);
+        if (record == nullptr) {
+            complete = false;
+            continue;
+        }
+        // A part this store does not hold stays the template's: a record kept
+        // here only for a connection must not wipe the template's parts.
+        if (own->definition != nullptr) {
+            own->definition->AddRef();
+            if (record->definition != nullptr) record->definition->Release();
+            record->definition = own->definition;
+        }
+        if (own->value != nullptr) {
+            own->value->AddRef();
+            if (record->value != nullptr) record->value->Release();
+            record->value = own->value;
+        }
+        if (own->flags.mask != 0) record->flags = own->flags;
+        OverrideDefinition(id, kOverrideGiveBack);
+        OverrideValue(id, kOverrideGiveBack);
+        OverrideFlags(id, kOverrideGiveBack);
+    }
+    return complete;
+}
+
+bool FbxPropertyStore::EraseProperty(FbxPropertyStore* store, std::int32_t id) {
+    if (store == nullptr || id == -1) return false;
+    if (id == 0) {
+        Destroy(store);
+        return true;
+    }
+    if (store->FindOwnRecord(id) == nullptr) return false;
+    store->EraseOwnRecord(id);
+    return true;
+}
+
+}  // namespace rezida
