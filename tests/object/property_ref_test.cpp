@@ -370,6 +370,25 @@ TEST_F(PropertyRefTest, InheritanceOfValues) {
     EXPECT_FALSE(own.ChooseValueSource(2));
 }
 
+// An object whose store derives from another object's store (a reference
+// instance) sees the values of the object it references.
+TEST_F(PropertyRefTest, ReferenceInstances) {
+    ProbeObject copy("copy", first->RootStore());
+    EXPECT_TRUE(copy.Root().HasReferencedStore());
+    EXPECT_EQ(copy.Root().ReferencedOwner(), first);
+    EXPECT_FALSE(first->Root().HasReferencedStore());
+    EXPECT_EQ(first->Root().DerivedStoreCount(), 1);
+    const FbxPropertyRef mine = In(&copy, size);
+    EXPECT_TRUE(mine.IsClassDefault());
+    ASSERT_TRUE(In(first, size).SetDouble(4.0));
+    EXPECT_EQ(mine.GetDouble(), 4.0);
+    EXPECT_EQ(mine.ValueInheritState(), 1);
+    EXPECT_TRUE(mine.IsValueOverridden());  // not the class default any more
+    EXPECT_FALSE(mine.IsClassDefault());
+    ASSERT_TRUE(mine.SetDouble(5.0));
+    EXPECT_EQ(In(first, size).GetDouble(), 4.0);
+}
+
 TEST_F(PropertyRefTest, CompareAndCopyValues) {
     const FbxPropertyRef number = In(first, size);
     const FbxPropertyRef integer = In(first, inner);
