@@ -5,7 +5,13 @@
 
 #include "foundation/memory_hooks.h"
 #include "object/class_table.h"
+#include "object/link_point.h"
+#include "object/object_criterion.h"
 #include "object/object_manager.h"
+#include "object/property_ref.h"
+#include "object/property_store.h"
+#include "object/value_kind.h"
+#include "object/value_type.h"
 
 namespace rezida {
 namespace {
@@ -18,6 +24,18 @@ bool skipSourceDestruction = false;
 // Names in a name space are written with this character after it:
 // "ns:Cube".
 constexpr char kNameSpaceSeparator = ':';
+
+// The property every object may carry for its location.
+constexpr const char* kUrlProperty = "Url";
+
+FbxClassInfo* SlotId(FbxClassSlot slot) { return FbxClassTable::Id(slot); }
+
+// Calls `visit` with every source object of the property, in connection
+// order.
+template <typename Visit>
+void ForEachSourceObject(const FbxPropertyRef& property, Visit visit) {
+    for (int i = 0; i < property.CountSourceObjects(); ++i) visit(property.SourceObjectAt(i));
+}
 
 }  // namespace
 
@@ -33,6 +51,7 @@ FbxClassInfo* FbxObject::StaticClassId() noexcept { return FbxClassTable::Id(Fbx
 FbxObject& FbxObject::CopyFromPeer(const FbxObject& other) {
     if (!IsOtherOfSameClass(other)) return *this;
     names_.CopyNames(other.names_);
+    CopyPropertyValues(other);
     return *this;
 }
 
@@ -65,37 +84,136 @@ const char* FbxObject::TranslateText(const char* id, const char* defaultText) co
     return defaultText != nullptr ? defaultText : id;
 }
 
-FbxCharString FbxObject::UrlText() const { return FbxCharString(); }
+FbxCharString FbxObject::UrlText() const {
+    const FbxPropertyRef url = RootProperty().ChildByName(kUrlProperty);
+    return url.IsUsable() ? url.GetString() : FbxCharString();
+}
 
-bool FbxObject::AssignUrl(const char* /*text*/) { return false; }
+bool FbxObject::AssignUrl(const char* text) {
+    const FbxPropertyRef url = RootProperty().ChildByName(kUrlProperty);
+    return url.IsUsable() && url.SetString(FbxCharString(text));
+}
 
 void FbxObject::CompactMemory() {}
 
-bool FbxObject::InitStorage(FbxObject* /*cloneSource*/) {
-    FbxClassInfo::CountInstance(ClassIdOf());
-    return false;
+bool FbxObject::InitStorage(FbxObject* cloneSource) {
+    FbxClassInfo* declared = ClassIdOf();
+    FbxClassInfo::CountInstance(declared);
+    bool first = false;
+    FbxPropertyStore* store = nullptr;
+    if (cloneSource != nullptr && cloneSource->rootStore_ != nullptr &&
+        FbxClassInfo::DerivesFrom(declared, cloneSource->ClassIdOf())) {
+        // A reference clone: the copy owns only what it changes.
+        store = FbxPropertyStore::MakeDerived(cloneSource->rootStore_);
+        flags_ = cloneSource->flags_;
+    } else if (declared == nullptr) {
+        // Without a class record there is no template to share.
+        store = FbxPropertyStore::MakeDerived(nullptr);
+    } else {
+        FbxPropertyStore* classTemplate = FbxClassInfo::TemplateStore(declared);
+        if (classTemplate == nullptr) {
+            classTemplate = FbxPropertyStore::MakeRoot(FbxClassInfo::Name(declared), 0);
+            if (classTemplate == nullptr) return false;
+            FbxClassInfo::SetTemplateStore(declared, classTemplate);
+            first = true;
+        }
+        store = FbxPropertyStore::MakeDerived(classTemplate);
+    }
+    if (store == nullptr) return false;
+    store->SetOwner(this);
+    rootStore_ = store;
+    store->BeginCreate();
+    BuildProperties(first);
+    store->EndCreate();
+    // The first object's properties become the class defaults, which it
+    // then inherits like every later object.
+    return first && store->PromoteToTemplate();
 }
 
 void FbxObject::BuildProperties(bool /*forceSet*/) {}
 
-void FbxObject::TearDown(bool /*recursive*/) {
+void FbxObject::TearDown(bool recursive) {
+    FbxPropertyRef root = RootProperty();
+    if (root.IsUsable() && !SkipSourceDestruction()) {
+        // The count is read again at each step: a destroyed source may take
+        // others with it.
+        for (int i = 0; i < root.CountSourceObjects();) {
+            FbxObject* source = root.SourceObjectAt(i);
+            if (FbxObjectManager::OwnsSource(this, source, recursive)) {
+                source->Dispose(recursive);
+            } else {
+                ++i;
+            }
+        }
+        root.UnlinkAllSources();
+        root.UnlinkAllDestinations();
+    }
     userData_.Release();
-    FbxClassInfo::UncountInstance(ClassIdOf());
+    if (root.IsUsable()) root.EraseFromStore();
+    rootStore_ = nullptr;
+    rememberedDestination_ = nullptr;
+
+    FbxClassInfo* declared = ClassIdOf();
+    if (FbxClassInfo::UncountInstance(declared) == 0) {
+        // The next object of the class builds the template again.
+        FbxPropertyStore::Destroy(FbxClassInfo::TemplateStore(declared));
+        FbxClassInfo::SetTemplateStore(declared, nullptr);
+    }
 }
 
 void FbxObject::ClearContent() {}
 
-FbxOffloadPeripheral* FbxObject::ContentStore() const { return nullptr; }
+FbxOffloadPeripheral* FbxObject::ContentStore() const {
+    const FbxObject* document = OwningDocument();
+    return document != nullptr ? document->ContentStore() : nullptr;
+}
 
 bool FbxObject::ReservedTest() const { return false; }
 
-void FbxObject::AttachToDocument(FbxObject* /*document*/) {}
+void FbxObject::AttachToDocument(FbxObject* document) {
+    FbxObject* current = OwningDocument();
+    if (document == nullptr) {
+        if (current != nullptr) DisconnectFromDestination(current);
+        return;
+    }
+    // An object belongs to one document at most.
+    if (current != nullptr && current != document) return;
+    const FbxPropertyRef root = RootProperty();
+    const FbxPropertyRef documentRoot = document->RootProperty();
+    if (!documentRoot.HasSourceObject(this)) documentRoot.LinkSourceObject(this);
+    const auto adopt = [document](FbxObject* source) {
+        if (source != nullptr && source->OwningDocument() == nullptr) {
+            source->AttachToDocument(document);
+        }
+    };
+    ForEachSourceObject(root, adopt);
+    for (FbxPropertyRef property = root.FirstDescendant(); property.IsUsable();
+         property = root.NextDescendant(property)) {
+        ForEachSourceObject(property, adopt);
+    }
+}
 
 const char* FbxObject::SubTypeName() const { return FbxClassInfo::SubtypeName(StoredClassId()); }
 
 FbxCharStringList FbxObject::TypeFlagList() const { return FbxCharStringList(); }
 
-bool FbxObject::OnConnectionEvent(const FbxConnectionEvent& /*event*/) { return true; }
+bool FbxObject::OnConnectionEvent(const FbxConnectionEvent& event) {
+    if (event.throughSource != 0 || event.source == nullptr || event.destination == nullptr ||
+        *event.source != RootProperty()) {
+        return true;
+    }
+    const FbxPropertyRef& destination = *event.destination;
+    FbxObject* owner = destination.Id() == 0 ? destination.OwnerObject() : nullptr;
+    if (owner == nullptr || event.code != FbxConnectionEvent::kConnected) return true;
+    // Joining a document, or an object that lies in one, makes the object a
+    // member of that document.
+    if (owner->IsOfClass(SlotId(FbxClassSlot::Document))) {
+        AttachToDocument(owner);
+    } else if (FbxObject* document = owner->OwningDocument()) {
+        AttachToDocument(document);
+    }
+    return true;
+}
 
 bool FbxObject::OnPropertyEvent(int /*eventType*/, const FbxPropertyRef& /*property*/) {
     return true;
@@ -114,6 +232,14 @@ FbxObject* FbxObject::CreateIn(FbxObject* container, const char* name) {
 FbxObject* FbxObject::FinishAllocation(FbxObject* object, FbxObject* cloneSource) {
     if (object == nullptr) return nullptr;
     object->InitStorage(cloneSource);
+    if (object->rootStore_ == nullptr) {
+        // An object without properties could stand in no connection.
+        object->TearDown(false);
+        void* block = dynamic_cast<void*>(object);
+        object->~FbxObject();
+        FbxMemoryHooks::Release(block);
+        return nullptr;
+    }
     object->ModifyObjectFlag(kFlagCreated, true);
     return object;
 }
@@ -189,8 +315,138 @@ const char* FbxObject::NameAfterLastColon(const char* text) noexcept {
     return colon != nullptr ? colon + 1 : text;
 }
 
+FbxPropertyRef FbxObject::RootProperty() const { return FbxPropertyRef::RootOf(this); }
+
+FbxPropertyRef FbxObject::ClassTemplate() const {
+    FbxPropertyStore* store = FbxClassInfo::TemplateStore(ClassIdOf());
+    return store != nullptr ? FbxPropertyRef(store, 0) : FbxPropertyRef();
+}
+
+int FbxObject::PropertyCount() const {
+    const FbxPropertyRef root = RootProperty();
+    int count = 0;
+    for (FbxPropertyRef p = root.FirstDescendant(); p.IsUsable(); p = root.NextDescendant(p)) {
+        ++count;
+    }
+    return count;
+}
+
+void FbxObject::CopyPropertySubtree(const FbxPropertyRef& destination,
+                                    const FbxPropertyRef& source) {
+    for (FbxPropertyRef child = source.FirstChild(); child.IsUsable();
+         child = child.NextSibling()) {
+        if (child.ValueKind() == FbxValueKind::kReference) continue;
+        const FbxPropertyRef target = destination.AddChildLike(child, true);
+        if (!target.IsUsable()) continue;
+        target.CopyValueFrom(child);
+        if (child.FirstChild().IsUsable()) CopyPropertySubtree(target, child);
+    }
+}
+
+void FbxObject::CopyPropertyValues(const FbxObject& other) {
+    CopyPropertySubtree(RootProperty(), other.RootProperty());
+}
+
+void FbxObject::ResetPropertiesToClassDefaults() {
+    CopyPropertySubtree(RootProperty(), ClassTemplate());
+}
+
+bool FbxObject::EqualsByProperties(const FbxObject& other) const {
+    if (ClassIdOf() != other.ClassIdOf() || PropertyCount() != other.PropertyCount()) return false;
+    const FbxPropertyRef root = RootProperty();
+    const FbxPropertyRef otherRoot = other.RootProperty();
+    FbxPropertyRef theirs = otherRoot.FirstDescendant();
+    for (FbxPropertyRef mine = root.FirstDescendant(); mine.IsUsable();
+         mine = root.NextDescendant(mine), theirs = otherRoot.NextDescendant(theirs)) {
+        if (mine.ValueKind() == FbxValueKind::kReference) continue;
+        FbxPropertyRef match = theirs;
+        if (!match.IsUsable() || std::strcmp(match.NameText(), mine.NameText()) != 0) {
+            match = otherRoot.FindTypedChild(mine.NameText(), mine.ValueTypeOf(), true);
+        }
+        if (!match.IsUsable() || !mine.SameValueAs(match)) return false;
+    }
+    return true;
+}
+
+bool FbxObject::HasReferencedObject() const { return RootProperty().HasReferencedStore(); }
+
+FbxObject* FbxObject::ReferencedObject() const { return RootProperty().ReferencedOwner(); }
+
+int FbxObject::ReferencingObjectCount() const { return RootProperty().DerivedStoreCount(); }
+
+FbxObject* FbxObject::ReferencingObjectAt(int index) const {
+    if (rootStore_ == nullptr) return nullptr;
+    const FbxPropertyStore* derived = rootStore_->DerivedStoreAt(index);
+    return derived != nullptr ? derived->Owner() : nullptr;
+}
+
+void FbxObject::DropRootConnections() {
+    const FbxPropertyRef root = RootProperty();
+    if (root.IsUsable()) root.DropLinkLists();
+}
+
 FbxObject* FbxObject::AsDocument() {
-    return IsOfClass(FbxClassTable::Id(FbxClassSlot::Document)) ? this : nullptr;
+    return IsOfClass(SlotId(FbxClassSlot::Document)) ? this : nullptr;
+}
+
+FbxObject* FbxObject::FirstDestinationOfClass(const FbxClassInfo* classId) const {
+    if (classId == nullptr) return nullptr;
+    return RootProperty().DestinationObjectOfClassAt(const_cast<FbxClassInfo*>(classId), 0);
+}
+
+FbxObject* FbxObject::OwningDocument() const {
+    return FirstDestinationOfClass(SlotId(FbxClassSlot::Document));
+}
+
+FbxObject* FbxObject::OwningScene() const {
+    return FirstDestinationOfClass(SlotId(FbxClassSlot::Scene));
+}
+
+FbxObject* FbxObject::DestinationSceneAt(int index) const {
+    FbxClassInfo* scene = SlotId(FbxClassSlot::Scene);
+    if (scene == nullptr) return nullptr;
+    return RootProperty().DestinationObjectOfClassAt(scene, index);
+}
+
+FbxObject* FbxObject::OwningLibrary() const {
+    return FirstDestinationOfClass(SlotId(FbxClassSlot::Library));
+}
+
+FbxObject* FbxObject::OutermostDocument() {
+    FbxObject* document = OwningDocument();
+    if (document == nullptr) return AsDocument();
+    // Documents nest without cycles: a document is a source of at most one
+    // document, attached once.
+    while (FbxObject* outer = document->OwningDocument()) {
+        if (outer == document) break;
+        document = outer;
+    }
+    return document;
+}
+
+FbxObject* FbxObject::DestinationObjectAt(int index) const {
+    return RootProperty().DestinationObjectAt(index);
+}
+
+int FbxObject::CountDestinationObjects() const {
+    return RootProperty().CountDestinationObjects();
+}
+
+bool FbxObject::ConnectToDestination(FbxObject* object) {
+    if (object == nullptr) return false;
+    return object->RootProperty().LinkSourceObject(this);
+}
+
+bool FbxObject::RememberDestination(FbxObject* object) {
+    if (object == nullptr || !object->RootProperty().HasSourceObject(this)) return false;
+    rememberedDestination_ = object;
+    return true;
+}
+
+bool FbxObject::DisconnectFromDestination(FbxObject* object) {
+    if (object == nullptr) return false;
+    if (rememberedDestination_ == object) rememberedDestination_ = nullptr;
+    return object->RootProperty().UnlinkSourceObject(this);
 }
 
 void FbxObject::SetUserData(const void* key, void* value) {

@@ -184,11 +184,60 @@ public:
 
     // The object's own store; null before InitStorage and after TearDown.
     FbxPropertyStore* RootStore() const noexcept { return rootStore_; }
+    // Property 0 of the object's store, which stands for the object in
+    // connections; invalid without a store.
+    FbxPropertyRef RootProperty() const;
+    // The root of the declared class's template; invalid while the class has
+    // none.
+    FbxPropertyRef ClassTemplate() const;
+    // Every property of the object, nested ones included.
+    int PropertyCount() const;
+    // Copies the values of the source's children into the destination's
+    // children of the same names (made like the source's when missing), all
+    // the way down; references are not copied.
+    static void CopyPropertySubtree(const FbxPropertyRef& destination,
+                                    const FbxPropertyRef& source);
+    void CopyPropertyValues(const FbxObject& other);
+    void ResetPropertiesToClassDefaults();
+    // Same declared class, same number of properties, and every property
+    // but references equal to the other's of that name and data type.
+    bool EqualsByProperties(const FbxObject& other) const;
+    bool DiffersByProperties(const FbxObject& other) const { return !EqualsByProperties(other); }
+    // Whether the object's store derives from another object's (it was
+    // cloned as a reference), and that object.
+    bool HasReferencedObject() const;
+    FbxObject* ReferencedObject() const;
+    // The objects whose stores derive from this one's.
+    int ReferencingObjectCount() const;
+    FbxObject* ReferencingObjectAt(int index) const;
+    bool IsReferenced() const { return ReferencingObjectCount() > 0; }
+    // Frees the root property's connection lists without telling the other
+    // ends, for when every end is destroyed at once.
+    void DropRootConnections();
 
-    // ---- Documents. ----
+    // ---- Documents and connections. ----
 
     // The object itself when its class is FbxDocument or derives from it.
     FbxObject* AsDocument();
+    // The first destination object of the class (or a class derived from
+    // it); null when there is none.
+    FbxObject* FirstDestinationOfClass(const FbxClassInfo* classId) const;
+    FbxObject* OwningDocument() const;
+    FbxObject* OwningScene() const;
+    FbxObject* DestinationSceneAt(int index) const;
+    FbxObject* OwningLibrary() const;
+    // The document of the document of ... the object's document; the object
+    // itself when it is a document without one.
+    FbxObject* OutermostDocument();
+    FbxObject* DestinationObjectAt(int index) const;
+    int CountDestinationObjects() const;
+    // Connects this object as a source of the object's root property.
+    bool ConnectToDestination(FbxObject* object);
+    // Remembers a destination this object is already a source of.
+    bool RememberDestination(FbxObject* object);
+    bool DisconnectFromDestination(FbxObject* object);
+    bool HasRememberedDestination() const noexcept { return rememberedDestination_ != nullptr; }
+    FbxObject* RememberedDestination() const noexcept { return rememberedDestination_; }
 
     // ---- User data and content. ----
 

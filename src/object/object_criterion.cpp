@@ -4,16 +4,8 @@
 #include "object/class_info.h"
 #include "object/object.h"
 
-// The property layer (handles and link points) is built beside this file; the
-// tests of connection ends compile once it is part of the library, and until
-// then no handle or link point can exist to be tested.
-#if __has_include("object/property_ref.h") && __has_include("object/link_point.h")
 #include "object/link_point.h"
 #include "object/property_ref.h"
-#define REZIDA_HAS_PROPERTY_LAYER 1
-#else
-#define REZIDA_HAS_PROPERTY_LAYER 0
-#endif
 
 namespace rezida {
 namespace {
@@ -32,7 +24,6 @@ void ReleaseNode(const FbxQueryNode* node) noexcept {
     if (node != nullptr) node->Release();
 }
 
-#if REZIDA_HAS_PROPERTY_LAYER
 // The object whose root property the handle names; null for any other
 // property, a handle without a store and a class template's root.
 FbxObject* RootOwner(const FbxPropertyRef& property) {
@@ -45,7 +36,6 @@ bool TestLinkPoint(const FbxQueryNode& node, const FbxLinkPoint* point) {
     if (owner == nullptr) return false;
     return node.Test(FbxPropertyRef(owner->Store(), owner->Id()));
 }
-#endif
 
 }  // namespace
 
@@ -58,7 +48,7 @@ bool FbxQueryHolderBase::Test(const FbxLinkPoint* /*point*/) const { return fals
 bool FbxQueryHolderBase::TestTyped(const FbxLinkPoint* /*point*/, std::int32_t /*type*/) const {
     return false;
 }
-bool FbxQueryHolderBase::Equals(const FbxQueryFace* /*other*/) const { return false; }
+bool FbxQueryHolderBase::Equals(const FbxLinkFilter* /*other*/) const { return false; }
 const FbxQueryNode* FbxQueryHolderBase::Node() const { return nullptr; }
 
 const FbxQueryHolderBase* FbxQueryHolder::Reference() const {
@@ -70,19 +60,15 @@ void FbxQueryHolder::Release() const { node_->Release(); }
 
 std::int32_t FbxQueryHolder::Kind() const { return node_->Kind(); }
 
-#if REZIDA_HAS_PROPERTY_LAYER
 bool FbxQueryHolder::Test(const FbxLinkPoint* point) const {
     return TestLinkPoint(*node_, point);
 }
-#else
-bool FbxQueryHolder::Test(const FbxLinkPoint* /*point*/) const { return false; }
-#endif
 
 bool FbxQueryHolder::TestTyped(const FbxLinkPoint* point, std::int32_t /*type*/) const {
     return Test(point);
 }
 
-bool FbxQueryHolder::Equals(const FbxQueryFace* other) const {
+bool FbxQueryHolder::Equals(const FbxLinkFilter* other) const {
     const auto* face = dynamic_cast<const FbxQueryHolderBase*>(other);
     if (face == nullptr || face->Kind() != Kind()) return false;
     const FbxQueryNode* otherNode = face->Node();
@@ -150,7 +136,6 @@ bool FbxQueryClassEquals::Equals(const FbxQueryNode& other) const {
 
 bool FbxQueryNode5::Equals(const FbxQueryNode& /*other*/) const { return true; }
 
-#if REZIDA_HAS_PROPERTY_LAYER
 bool FbxQueryIsA::Test(const FbxPropertyRef& property) const {
     const FbxObject* owner = RootOwner(property);
     return owner != nullptr && owner->IsOfClass(classId_);
@@ -164,11 +149,6 @@ bool FbxQueryClassEquals::Test(const FbxPropertyRef& property) const {
 bool FbxQueryNode5::Test(const FbxPropertyRef& property) const {
     return property.Store() == nullptr || property.Id() != 0;
 }
-#else
-bool FbxQueryIsA::Test(const FbxPropertyRef& /*property*/) const { return false; }
-bool FbxQueryClassEquals::Test(const FbxPropertyRef& /*property*/) const { return false; }
-bool FbxQueryNode5::Test(const FbxPropertyRef& /*property*/) const { return false; }
-#endif
 
 // ---- Handles. ----
 

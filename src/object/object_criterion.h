@@ -9,49 +9,32 @@
 #include <cstdint>
 
 #include "foundation/ordered_map.h"
-
-// The link points of the property layer filter their views through the
-// interface they declare, which the faces below implement; the property layer
-// is built beside this file and joins once it is part of the library.
-#if __has_include("object/link_point.h")
 #include "object/link_point.h"
-#define REZIDA_QUERY_FACE_BASE : public FbxLinkFilter
-#else
-#define REZIDA_QUERY_FACE_BASE
-#endif
 
 namespace rezida {
 
 class FbxClassInfo;
-class FbxLinkPoint;
 class FbxPropertyRef;
-class FbxQueryHolderBase;
 class FbxQueryNode;
-
-#if __has_include("object/link_point.h")
-using FbxQueryFace = FbxLinkFilter;
-#else
-using FbxQueryFace = FbxQueryHolderBase;
-#endif
 
 // The filter face that link point views hold: a counted reference to a
 // criterion. The base face has no criterion and accepts nothing.
-class FbxQueryHolderBase REZIDA_QUERY_FACE_BASE {
+class FbxQueryHolderBase : public FbxLinkFilter {
 public:
     virtual ~FbxQueryHolderBase() = default;
     // Takes a reference; gives the face to keep.
-    virtual const FbxQueryHolderBase* Reference() const;
+    const FbxQueryHolderBase* Reference() const override;
     // Drops the reference taken by Reference.
-    virtual void Release() const;
+    void Release() const override;
     // The kind code of the criterion; 0 for the base face.
     virtual std::int32_t Kind() const;
     // The criterion's test of the property a link point belongs to; false
     // for a link point without an owner (a view).
-    virtual bool Test(const FbxLinkPoint* point) const;
+    bool Test(const FbxLinkPoint* point) const override;
     // The same; the connection type does not change the answer.
-    virtual bool TestTyped(const FbxLinkPoint* point, std::int32_t type) const;
+    bool TestTyped(const FbxLinkPoint* point, std::int32_t type) const override;
     // True when both faces have the same kind and equal criteria.
-    virtual bool Equals(const FbxQueryFace* other) const;
+    bool Equals(const FbxLinkFilter* other) const override;
     // The criterion behind the face; null for the base face.
     virtual const FbxQueryNode* Node() const;
 
@@ -59,8 +42,6 @@ public:
     FbxQueryHolderBase(const FbxQueryHolderBase&) = delete;
     FbxQueryHolderBase& operator=(const FbxQueryHolderBase&) = delete;
 };
-
-#undef REZIDA_QUERY_FACE_BASE
 
 // The face of a criterion node.
 class FbxQueryHolder final : public FbxQueryHolderBase {
@@ -71,7 +52,7 @@ public:
     std::int32_t Kind() const override;
     bool Test(const FbxLinkPoint* point) const override;
     bool TestTyped(const FbxLinkPoint* point, std::int32_t type) const override;
-    bool Equals(const FbxQueryFace* other) const override;
+    bool Equals(const FbxLinkFilter* other) const override;
     const FbxQueryNode* Node() const override { return node_; }
 
 private:

@@ -12,6 +12,7 @@
 #include "object/class_table.h"
 #include "object/object.h"
 #include "object/object_criterion.h"
+#include "object/property_ref.h"
 
 namespace rezida {
 namespace {
@@ -53,14 +54,17 @@ void ReleaseProcessState() {
     FbxObjectManager::ReleaseXmlAndCacheGlobals();
 }
 
-// The registrations of the first manager; the built-in data types follow the
-// classes once they are part of the library.
-void RegisterBuiltIns() { FbxClassTable::RegisterBuiltIns(); }
+// The registrations of the first manager: the classes, then the data types.
+void RegisterBuiltIns() {
+    FbxClassTable::RegisterBuiltIns();
+    FbxValueTypeRegistry::AddBuiltIns();
+}
 
 // Undone by the last manager: the data types first, then the classes (with
 // the functions of binding operators and the log message kinds that were
 // registered among them).
 void ForgetBuiltIns() {
+    FbxValueTypeRegistry::Forget();
     FbxClassRegistry::Clear();
     FbxClassTable::ResetIds();
 }
@@ -212,9 +216,9 @@ FbxObject* FbxObjectManager::MakeObject(FbxClassInfo* classId, const char* name,
     FbxObject* object = AllocateByClass(classId, name, cloneSource);
     if (object == nullptr) return nullptr;
     object->StoreClassId(cloneSource != nullptr ? cloneSource->StoredClassId() : classId);
-    // The connection to the container's root property comes with the
-    // connections of the property layer.
-    (void)container;
+    // The new object already takes connection events (flag 0x1): joining a
+    // container that is, or lies in, a document attaches it to the document.
+    if (container != nullptr) container->RootProperty().LinkSourceObject(object);
     if (!RememberObject(object)) {
         object->Dispose(false);
         return nullptr;
@@ -257,7 +261,7 @@ void FbxObjectManager::ForgetObjects(const FbxDynArray<FbxObject*>& objects) {
 }
 
 bool FbxObjectManager::OwnsSource(const FbxObject* owner, const FbxObject* source,
-                                  bool recursive) const {
+                                  bool recursive) {
     if (owner == nullptr || source == nullptr) return false;
     if (ClassDerivesFrom(owner, S::Scene)) return true;
     if (ClassDerivesFrom(owner, S::Node)) {
@@ -390,6 +394,20 @@ FbxObject* FbxObjectManager::AllocateByClass(const FbxClassInfo* record, const c
     const FbxObjectAllocator allocator = FbxClassInfo::Allocator(record);
     if (allocator == nullptr) return nullptr;
     return allocator(this, name, cloneSource);
+}
+
+FbxValueType FbxObjectManager::ValueTypeByName(const char* name) const {
+    return FbxValueTypeRegistry::ByName(name);
+}
+
+FbxValueType FbxObjectManager::AddValueType(const char* name, std::int32_t kind) {
+    return FbxValueTypeRegistry::Add(name, kind);
+}
+
+int FbxObjectManager::ValueTypeCount() const { return FbxValueTypeRegistry::Count(); }
+
+FbxValueType FbxObjectManager::ValueTypeAt(int index) const {
+    return FbxValueTypeRegistry::At(index);
 }
 
 void FbxObjectManager::FillReaderOptions(FbxIOSettings& settings) {

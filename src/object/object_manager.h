@@ -7,6 +7,7 @@
 
 #include "foundation/dyn_array.h"
 #include "object/class_info.h"
+#include "object/value_type.h"
 
 namespace rezida {
 
@@ -80,7 +81,7 @@ public:
     void ForgetObjects(const FbxDynArray<FbxObject*>& objects);
     // Whether destroying the owner destroys the source (see the rule in the
     // source file); the recursive flag decides every other case.
-    bool OwnsSource(const FbxObject* owner, const FbxObject* source, bool recursive) const;
+    static bool OwnsSource(const FbxObject* owner, const FbxObject* source, bool recursive);
 
     int CountDocuments() const noexcept { return documents_.Count(); }
     FbxObject* DocumentAt(int index) const noexcept;
@@ -120,6 +121,17 @@ public:
     FbxClassInfo* OverrideAllocator(FbxClassInfo* record, FbxObjectAllocator allocator);
     FbxObject* AllocateByClass(const FbxClassInfo* record, const char* name,
                                FbxObject* cloneSource);
+
+    // ---- Data types (the process-wide registry of FbxValueTypeRegistry). ----
+
+    // The registered type of that name (letter case ignored), a legacy alias,
+    // or the undefined type.
+    FbxValueType ValueTypeByName(const char* name) const;
+    // A new type, registered unless the name is known.
+    FbxValueType AddValueType(const char* name, std::int32_t kind);
+    int ValueTypeCount() const;
+    // The caller keeps the index below the count.
+    FbxValueType ValueTypeAt(int index) const;
 
     // ---- Services. ----
 

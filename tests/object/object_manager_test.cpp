@@ -156,25 +156,36 @@ TEST_F(ObjectManagerTest, ThousandObjectsOfMixedClassesLeaveNothingBehind) {
         TestSkin::StaticClassId(),  TestCluster::StaticClassId(), TestScene::StaticClassId(),
         TestPose::StaticClassId(),  TestCharacterPose::StaticClassId(), runtime,
     };
-    const int liveBefore = ObjectLog::Live();
-    const std::size_t blocksBefore = CountingHooks::LiveBlocks();
+    // The first round interns the names of the class templates and their
+    // properties, which the text pool keeps while a manager lives.
+    for (int round = 0; round < 2; ++round) {
+        const int liveBefore = ObjectLog::Live();
+        const std::size_t blocksBefore = CountingHooks::LiveBlocks();
 
-    auto* manager = FbxObjectManager::MakeManager();
-    ASSERT_NE(manager, nullptr);
-    for (int i = 0; i < 1000; ++i) {
-        FbxClassInfo* classId = classes[i % std::size(classes)];
-        const std::string name = "object" + std::to_string(i);
-        ASSERT_NE(manager->MakeObject(classId, name.c_str(), nullptr, nullptr), nullptr);
-    }
-    EXPECT_EQ(manager->CountObjects() + manager->CountDocuments(), 1000 + 3);
-    EXPECT_GT(FbxClassInfo::InstanceCount(TestNode::StaticClassId()), 0);
-    manager->Dispose();
+        auto* manager = FbxObjectManager::MakeManager();
+        ASSERT_NE(manager, nullptr);
+        FbxObject* scene = Make<TestScene>(manager, "scene");
+        for (int i = 0; i < 1000; ++i) {
+            FbxClassInfo* classId = classes[i % std::size(classes)];
+            const std::string name = "object" + std::to_string(i);
+            // Every other object is a member of the scene.
+            FbxObject* container = i % 2 == 0 ? scene : nullptr;
+            ASSERT_NE(manager->MakeObject(classId, name.c_str(), container, nullptr), nullptr);
+        }
+        EXPECT_EQ(manager->CountObjects() + manager->CountDocuments(), 1000 + 4);
+        EXPECT_EQ(scene->RootProperty().CountSourceObjects(), 500);
+        EXPECT_GT(FbxClassInfo::InstanceCount(TestNode::StaticClassId()), 0);
+        manager->Dispose();
 
-    EXPECT_EQ(ObjectLog::Live(), liveBefore);
-    for (FbxClassInfo* classId : classes) {
-        EXPECT_EQ(FbxClassInfo::InstanceCount(classId), 0) << FbxClassInfo::Name(classId);
+        EXPECT_EQ(ObjectLog::Live(), liveBefore);
+        for (FbxClassInfo* classId : classes) {
+            EXPECT_EQ(FbxClassInfo::InstanceCount(classId), 0) << FbxClassInfo::Name(classId);
+            EXPECT_EQ(FbxClassInfo::TemplateStore(classId), nullptr);
+        }
+        if (round == 1) {
+            EXPECT_EQ(CountingHooks::LiveBlocks(), blocksBefore);
+        }
     }
-    EXPECT_EQ(CountingHooks::LiveBlocks(), blocksBefore);
 }
 
 TEST_F(ObjectManagerTest, DestructionGoesLibrariesDocumentsThenObjects) {
