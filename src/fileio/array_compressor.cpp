@@ -49,23 +49,42 @@ std::int64_t FbxStreamSink::Write(const void* bytes, std::int64_t length) {
     return static_cast<std::int64_t>(file_->Write(bytes, static_cast<std::size_t>(length)));
 }
 
-FbxArrayCompressor::~FbxArrayCompressor() { EndInflate(inflate_); }
+FbxArrayCompressor::~FbxArrayCompressor() {
+    EndInflate(inflate_);
+    AbortDeflate(deflate_);
+}
 
 void FbxArrayCompressor::SetLevel(int level) {
     if (static_cast<unsigned>(level) <= 9) level_ = level;
 }
 
-FbxArrayCompressor::StreamRecord* FbxArrayCompressor::BeginInflate() {
-    if (inflate_ != nullptr) return nullptr;
-    void* block = FbxMemoryHooks::AllocateZeroed(1, sizeof(StreamRecord));
+namespace {
+
+// A zeroed stream record whose zlib allocations go through the memory hooks.
+FbxArrayCompressor::StreamRecord* NewStreamRecord() {
+    void* block = FbxMemoryHooks::AllocateZeroed(1, sizeof(FbxArrayCompressor::StreamRecord));
     if (block == nullptr) return nullptr;
-    auto* record = ::new (block) StreamRecord;
+    auto* record = ::new (block) FbxArrayCompressor::StreamRecord;
     std::memset(&record->stream, 0, sizeof(record->stream));
     record->stream.zalloc = HookAlloc;
     record->stream.zfree = HookFree;
     record->stream.opaque = nullptr;
+    return record;
+}
+
+void FreeStreamRecord(FbxArrayCompressor::StreamRecord* record) {
+    record->~StreamRecord();
+    FbxMemoryHooks::Release(record);
+}
+
+}  // namespace
+
+FbxArrayCompressor::StreamRecord* FbxArrayCompressor::BeginInflate() {
+    if (inflate_ != nullptr) return nullptr;
+    StreamRecord* record = NewStreamRecord();
+    if (record == nullptr) return nullptr;
     if (inflateInit(&record->stream) != Z_OK) {
-        FbxMemoryHooks::Release(block);
+        FreeStreamRecord(record);
         return nullptr;
     }
     inflate_ = record;
@@ -112,8 +131,7 @@ std::int64_t FbxArrayCompressor::InflateLoop(StreamRecord* record, FbxByteSink& 
 void FbxArrayCompressor::EndInflate(StreamRecord* record) {
     if (record == nullptr || record != inflate_) return;
     inflateEnd(&record->stream);
-    record->~StreamRecord();
-    FbxMemoryHooks::Release(record);
+    FreeStreamRecord(record);
     inflate_ = nullptr;
 }
 
@@ -125,6 +143,130 @@ std::int64_t FbxArrayCompressor::Decompress(FbxByteSink& sink, const void* data,
     const std::int64_t result = InflateLoop(record, sink, data, length, true);
     EndInflate(record);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Deflating
+
+namespace {
+
+// Smaller strided tuples are gathered into batches of this size, so that
+// deflate is not called once per tuple.
+constexpr std::size_t kBatchSize = 4096;
+
+}  // namespace
+
+FbxArrayCompressor::StreamRecord* FbxArrayCompressor::BeginDeflate() {
+    if (deflate_ != nullptr) return nullptr;
+    StreamRecord* record = NewStreamRecord();
+    if (record == nullptr) return nullptr;
+    // zlib format, 15-bit window, memory level 8, default strategy.
+    if (deflateInit(&record->stream, level_) != Z_OK) {
+        FreeStreamRecord(record);
+        return nullptr;
+    }
+    deflate_ = record;
+    return record;
+}
+
+std::int64_t FbxArrayCompressor::DeflateLoop(StreamRecord* record, FbxByteSink& sink,
+                                             const unsigned char* input, std::uint64_t length,
+                                             bool finish) {
+    z_stream& z = record->stream;
+    std::uint64_t offered = 0;
+    std::int64_t written = 0;
+    for (;;) {
+        // zlib counts its input in 32 bits: offer a long run in slices.
+        if (z.avail_in == 0 && offered < length) {
+            const std::uint64_t slice = length - offered < UINT_MAX ? length - offered : UINT_MAX;
+            z.next_in = const_cast<Bytef*>(input + offered);
+            z.avail_in = static_cast<uInt>(slice);
+            offered += slice;
+        }
+        const bool last_slice = offered >= length;
+        z.next_out = record->output;
+        z.avail_out = static_cast<uInt>(kOutputSize);
+        const int status = deflate(&z, finish && last_slice ? Z_FINISH : Z_NO_FLUSH);
+        if (status == Z_STREAM_ERROR) return -written;
+        const std::int64_t produced = static_cast<std::int64_t>(kOutputSize - z.avail_out);
+        if (produced > 0) {
+            const std::int64_t taken = sink.Write(record->output, produced);
+            if (taken > 0) written += taken;
+            if (taken != produced) return -written;
+        }
+        if (status == Z_STREAM_END) break;
+        // A full buffer means deflate may hold more output.
+        if (z.avail_out != 0 && z.avail_in == 0 && last_slice) break;
+    }
+    return written;
+}
+
+std::int64_t FbxArrayCompressor::DeflateData(StreamRecord* record, FbxByteSink& sink,
+                                             const void* data, std::int64_t count,
+                                             int values_per_tuple, std::int64_t stride,
+                                             int width) {
+    if (record == nullptr || record != deflate_ || data == nullptr || count <= 0 ||
+        values_per_tuple <= 0 || width <= 0) {
+        return 0;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const std::uint64_t tuple = static_cast<std::uint64_t>(values_per_tuple) *
+                                static_cast<std::uint64_t>(width);
+    if (stride == 0 || static_cast<std::uint64_t>(stride) == tuple) {
+        return DeflateLoop(record, sink, bytes, static_cast<std::uint64_t>(count) * tuple, false);
+    }
+    std::int64_t total = 0;
+    if (tuple >= 1024) {
+        for (std::int64_t i = 0; i < count; ++i, bytes += stride) {
+            const std::int64_t r = DeflateLoop(record, sink, bytes, tuple, false);
+            if (r < 0) return r - total;
+            total += r;
+        }
+        return total;
+    }
+    unsigned char batch[kBatchSize];
+    const std::int64_t per_batch = static_cast<std::int64_t>(kBatchSize / tuple);
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = count - done < per_batch ? count - done : per_batch;
+        for (std::int64_t k = 0; k < n; ++k, bytes += stride) {
+            std::memcpy(batch + static_cast<std::size_t>(k) * tuple, bytes, tuple);
+        }
+        const std::int64_t r =
+            DeflateLoop(record, sink, batch, static_cast<std::uint64_t>(n) * tuple, false);
+        if (r < 0) return r - total;
+        total += r;
+        done += n;
+    }
+    return total;
+}
+
+std::int64_t FbxArrayCompressor::FinishDeflate(StreamRecord* record, FbxByteSink& sink) {
+    if (record == nullptr || record != deflate_) return 0;
+    const std::int64_t result = DeflateLoop(record, sink, nullptr, 0, true);
+    AbortDeflate(record);
+    return result;
+}
+
+void FbxArrayCompressor::AbortDeflate(StreamRecord* record) {
+    if (record == nullptr || record != deflate_) return;
+    deflateEnd(&record->stream);
+    FreeStreamRecord(record);
+    deflate_ = nullptr;
+}
+
+std::int64_t FbxArrayCompressor::Compress(FbxByteSink& sink, const void* data, std::int64_t count,
+                                          int values_per_tuple, std::int64_t stride, int width) {
+    if (data == nullptr || count <= 0) return 0;
+    StreamRecord* record = BeginDeflate();
+    if (record == nullptr) return 0;
+    const std::int64_t fed =
+        DeflateData(record, sink, data, count, values_per_tuple, stride, width);
+    if (fed < 0) {
+        AbortDeflate(record);
+        return fed;
+    }
+    const std::int64_t finished = FinishDeflate(record, sink);
+    return finished > 0 ? fed + finished : finished - fed;
 }
 
 }  // namespace rezida

@@ -1,6 +1,7 @@
 // The codec's layer over zlib's stream interface: inflating a compressed
-// array into a destination of fixed size, through a sink, so that the same
-// code can fill memory or (when writing) a file.
+// array into a destination of fixed size, and deflating the elements of an
+// array (contiguous or strided) into the file being written, through a sink,
+// so that the same code can fill memory or a file.
 #pragma once
 
 #include <cstdint>
@@ -70,8 +71,31 @@ public:
                              std::int64_t length, bool require_end);
     void EndInflate(StreamRecord* stream);
 
+    // Deflates `count` tuples of `values_per_tuple` elements of `width` bytes,
+    // the tuples `stride` bytes apart (0, or values_per_tuple x width, for
+    // contiguous data), and finishes the stream (zlib format, the level set
+    // here). The result is the number of compressed bytes the sink took; 0
+    // when nothing could be started; negative on failure, its magnitude being
+    // what was written.
+    std::int64_t Compress(FbxByteSink& sink, const void* data, std::int64_t count,
+                          int values_per_tuple, std::int64_t stride, int width);
+
+    // The steps of Compress, for callers that feed the stream piece by piece.
+    // DeflateData returns the bytes written so far for this piece (deflate may
+    // hold bytes back, so 0 is no failure) or a negative number on failure.
+    StreamRecord* BeginDeflate();
+    std::int64_t DeflateData(StreamRecord* stream, FbxByteSink& sink, const void* data,
+                             std::int64_t count, int values_per_tuple, std::int64_t stride,
+                             int width);
+    std::int64_t FinishDeflate(StreamRecord* stream, FbxByteSink& sink);
+    void AbortDeflate(StreamRecord* stream);
+
 private:
+    std::int64_t DeflateLoop(StreamRecord* stream, FbxByteSink& sink, const unsigned char* input,
+                             std::uint64_t length, bool finish);
+
     StreamRecord* inflate_ = nullptr;
+    StreamRecord* deflate_ = nullptr;
     int level_ = 3;
 };
 

@@ -21,8 +21,12 @@ void FbxCipherFile::CountBlocks() {
 }
 
 bool FbxCipherFile::Close() {
+    // A block is written to the file below only when another block is needed
+    // or the layer closes.
+    const bool flushed = Flush();
     held_block_ = -1;
-    return FbxWrappedFile::Close();
+    const bool closed = FbxWrappedFile::Close();
+    return flushed && closed;
 }
 
 bool FbxCipherFile::Seek(std::int64_t offset, int origin) {
@@ -101,7 +105,51 @@ char* FbxCipherFile::ReadString(char* buffer, std::int64_t max_bytes, bool /*sto
     return buffer;
 }
 
-// Enciphered files are only read for now.
-std::size_t FbxCipherFile::Write(const void*, std::size_t) { return 0; }
+bool FbxCipherFile::Flush() {
+    if (state_ != kWriting || held_block_ < 0 || !IsOpened()) return true;
+    return FlushBlock(held_block_);
+}
+
+bool FbxCipherFile::FlushBlock(std::int64_t index) {
+    cipher_.EncryptBlock(plaintext_, ciphertext_);
+    if (!(last_inner_operation_ == kWritten && last_inner_block_ == index - 1) &&
+        !inner_->Seek(base_offset_ + 16 * index, kFromStart)) {
+        last_inner_operation_ = kNone;
+        return false;
+    }
+    if (inner_->Write(ciphertext_, 16) != 16) {
+        last_inner_operation_ = kNone;
+        return false;
+    }
+    last_inner_block_ = index;
+    last_inner_operation_ = kWritten;
+    if (index > last_block_) last_block_ = index;
+    return true;
+}
+
+std::size_t FbxCipherFile::Write(const void* bytes, std::size_t count) {
+    if (bytes == nullptr || count == 0 || !IsOpened()) return 0;
+    // Nothing before the first enciphered byte belongs to this layer.
+    if (position_ < base_offset_) return 0;
+    const auto* in = static_cast<const unsigned char*>(bytes);
+    std::size_t copied = 0;
+    while (copied < count) {
+        const std::int64_t index = (position_ - base_offset_) / 16;
+        const std::int64_t offset = (position_ - base_offset_) % 16;
+        std::size_t take = static_cast<std::size_t>(16 - offset);
+        if (take > count - copied) take = count - copied;
+        if (index != held_block_) {
+            if (held_block_ >= 0 && !FlushBlock(held_block_)) break;
+            held_block_ = -1;
+            // A block written in part keeps its other bytes.
+            if ((offset != 0 || take < 16) && !LoadBlock(index)) break;
+            held_block_ = index;
+        }
+        std::memcpy(plaintext_ + offset, in + copied, take);
+        copied += take;
+        position_ += static_cast<std::int64_t>(take);
+    }
+    return copied;
+}
 
 }  // namespace rezida

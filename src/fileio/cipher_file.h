@@ -31,6 +31,11 @@ public:
 
     void CountBlocks();
     bool LoadBlock(std::int64_t index);
+    // Enciphers the held block and writes it at its place in the file below.
+    bool FlushBlock(std::int64_t index);
+    // Writes out the block held for writing (it stays held); true when there
+    // is none.
+    bool Flush();
 
 private:
     enum { kNone = 0, kRead = 1, kWritten = 3 };

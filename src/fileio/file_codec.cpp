@@ -33,11 +33,17 @@ FbxFileCodec::~FbxFileCodec() {
     Reset();
 }
 
-void FbxFileCodec::FinishStream() {
+// A file being written is finished first (its open section closed with its
+// null record, identity block and footer): false when any of it failed to be
+// written, so a file cut short is never reported as written.
+bool FbxFileCodec::FinishStream() {
+    bool whole = true;
     if (stream_ != nullptr && stream_->IsOpened()) {
+        whole = FinishWriting();
         ResetSectionState();
-        (void)stream_->Close();
+        if (!stream_->Close() && open_kind_ != kReadOnly) whole = false;
     }
+    return whole;
 }
 
 void FbxFileCodec::Report(int code, const char* format, const char* argument) {
@@ -92,16 +98,31 @@ void FbxFileCodec::Reset() {
     extracting_media_ = false;
     file_size_ = 0;
     inflated_total_ = 0;
+    write_failed_ = false;
+    stream_error_ = false;
 }
 
-bool FbxFileCodec::Close(void** memory_out) {
-    if (stream_ != nullptr && stream_->IsOpened()) {
+bool FbxFileCodec::Close(void** memory_out, std::size_t* size_out) {
+    bool whole = true;
+    if ((memory_out != nullptr || size_out != nullptr) && stream_ != nullptr &&
+        stream_->IsOpened()) {
+        // A file written to memory is finished (and the cipher's last block
+        // written) before its block is handed out: nothing grows it afterwards.
+        whole = FinishWriting();
         ResetSectionState();
-        if (memory_out != nullptr) stream_->MemoryBlock(memory_out);
-        (void)stream_->Close();
+        if (stream_ != base_file_) whole = static_cast<FbxCipherFile*>(stream_)->Flush() && whole;
+        if (memory_out != nullptr) {
+            *memory_out = nullptr;
+            base_file_->MemoryBlock(memory_out);
+        }
+        if (size_out != nullptr) {
+            const std::int64_t length = base_file_->Size();
+            *size_out = length > 0 ? static_cast<std::size_t>(length) : 0;
+        }
     }
+    whole = FinishStream() && whole;
     Reset();
-    return true;
+    return whole;
 }
 
 bool FbxFileCodec::ResetWithNewStream() {

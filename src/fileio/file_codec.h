@@ -62,8 +62,10 @@ public:
                            bool check_crc = false, bool open_first_section = true,
                            FbxFileHeaderRecord* header = nullptr);
     // Finishes and closes the open file, then resets. A file held in memory
-    // hands its block out through `memory_out` when given. Always true.
-    bool Close(void** memory_out = nullptr);
+    // hands its block and length out through `memory_out` and `size_out` when
+    // given. False only when a file being written did not reach its end
+    // whole: a file cut short is never reported as written.
+    bool Close(void** memory_out = nullptr, std::size_t* size_out = nullptr);
     void Reset();
 
     // --- State ---
@@ -263,6 +265,169 @@ public:
     const float* ReadNextFloatArray(int* count);
     const double* ReadNextDoubleArray(int* count);
 
+    // ===================================================================
+    // Writing. The first failure is reported in the status and stops every
+    // later write of the file; Close then returns false, so a file cut short
+    // is never reported as written.
+
+    // --- Creating (nothing is written yet; BeginWrite writes the header) ---
+    // The version is normalised (NearestWriteVersion); the file is enciphered
+    // only when binary and encrypted are both set. `writer` is kept for the
+    // writer's own use.
+    // A file by path: ".fbx" is appended unless the extension is "fbx" or
+    // "tmp"; an existing file of that name and the ".fbd" project folder
+    // beside it are deleted first.
+    bool CreateFileForWrite(const char* path, void* writer, int version, bool binary,
+                            bool encrypted);
+    bool CreateStreamForWrite(FbxCallerStream* stream, void* stream_data, void* writer,
+                              int version, bool binary, bool encrypted);
+    // The same, then the header, header extension and the start of the body;
+    // the record's version is used (7400 without a record).
+    bool CreateFileWithHeader(const char* path, void* writer, bool binary, bool encrypted,
+                              const FbxFileHeaderRecord* header);
+    bool CreateStreamWithHeader(FbxCallerStream* stream, void* stream_data, void* writer,
+                                bool binary, bool encrypted, const FbxFileHeaderRecord* header);
+    // A caller's block of memory from the memory hooks, grown through them as
+    // the file is written; Close hands out where it then lives.
+    // The record's version is normalised and written back into it.
+    bool CreateMemoryForWrite(void* memory, std::size_t size, void* writer, bool binary,
+                              bool encrypted, FbxFileHeaderRecord* header);
+    // The path exactly as given (no extension rule, nothing deleted), keeping
+    // the creation time the codec holds.
+    bool CreatePathForWrite(const char* path, void* writer, bool binary, bool encrypted,
+                            FbxFileHeaderRecord* header);
+    // 5800, 6100 and 7100 to 7700 are kept; 7000 and 7099 give 7100; anything
+    // else gives 7400. From 7500 on, binary record headers are 64-bit.
+    static int NearestWriteVersion(int version);
+    // Binary files created from here on are written big-endian (kept across
+    // files; off by default). A file opened for update keeps its own order.
+    void SetWriteBigEndian(bool on) { write_big_endian_ = on; }
+    bool WritesBigEndian() const { return write_big_endian_; }
+    // The largest raw value one field may hold in the file being written.
+    int MaxRawSize() const;
+
+    // --- Header, header extension and body ---
+    bool BeginWrite();
+    void WriteBinaryMagic();
+    void WriteAsciiHeaderComment();
+    void BeginHeaderExtension();
+    void WriteHeaderExtensionFields(const FbxFileHeaderRecord* header);
+    void EndHeaderExtension();
+    void WriteHeaderExtension(const FbxFileHeaderRecord* header);
+    bool WriteHeaderAndBeginBody(const FbxFileHeaderRecord* header);
+
+    // --- Sections (binary files close each with a null record, identity
+    // block, padding and footer) ---
+    bool BeginBody();
+    bool BeginWriteSection(bool replace_last);
+    bool WriteIdentityFields();
+    bool WriteIdentityAndFooter();
+    bool WriteSectionFooter(std::uint64_t section_start, int version);
+    bool WritePasswordRecord(const char* password);
+    // Writes a key block of secure random bytes at the current position and
+    // hands out the cipher key it carries.
+    bool WriteKeyBlock(unsigned char key[16]);
+
+    // --- Fields and blocks ---
+    void BeginWriteField(const char* name);
+    void EndWriteField();
+    void BeginWriteBlock();
+    void EndWriteBlock();
+    void EndWriteBlockAndField();
+    void WriteObjectHeader(const char* name, const char* text, const char* type);
+    void WriteComment(const char* text);
+    void WriteTabs(int n);
+
+    // --- Values of the open field ---
+    void WriteCharValue(char value);
+    void WriteSByteValue(std::int8_t value);
+    void WriteUByteValue(std::uint8_t value);
+    void WriteShortValue(std::int16_t value);
+    void WriteUShortValue(std::uint16_t value);
+    void WriteIntValue(std::int32_t value);
+    void WriteUIntValue(std::uint32_t value);
+    void WriteBoolValue(bool value);
+    void WriteInt64Value(std::int64_t value);
+    void WriteUInt64Value(std::uint64_t value);
+    void WriteFloatValue(float value);
+    void WriteDoubleValue(double value);
+    void WriteStringValue(const char* text);
+    void WriteStringValue(const FbxCharString& text) { WriteStringValue(text.Text()); }
+    void WriteFloatValues(const float* values, int n);
+    void WriteFloat3Values(const float values[3]) { WriteFloatValues(values, 3); }
+    void WriteFloat4Values(const float values[4]) { WriteFloatValues(values, 4); }
+    void WriteDoubleValues(const double* values, int n);
+    void WriteDouble3Values(const double values[3]) { WriteDoubleValues(values, 3); }
+    void WriteDouble4Values(const double values[4]) { WriteDoubleValues(values, 4); }
+    // Ticks in a section of version 2001 or later, else seconds, as
+    // ReadNextTime reads them back.
+    void WriteTimeValue(FbxTimeValue time);
+    void WriteTimeRangeValues(const FbxTimeRange& range);
+    void WriteRawValue(const void* bytes, int size);
+    // The content of the file at `path` (or at `second_path` when that one
+    // does not open) as one raw value, written once per file: a path already
+    // written or extracted writes nothing and succeeds. False for a folder, a
+    // file that opens under neither path, or one that cannot be copied whole.
+    bool WriteEmbeddedFileValue(const char* path, const char* second_path);
+
+    // --- Whole fields: begin, one value, end ---
+    void WriteCharField(const char* name, char value);
+    void WriteSByteField(const char* name, std::int8_t value);
+    void WriteUByteField(const char* name, std::uint8_t value);
+    void WriteShortField(const char* name, std::int16_t value);
+    void WriteUShortField(const char* name, std::uint16_t value);
+    void WriteIntField(const char* name, std::int32_t value);
+    void WriteUIntField(const char* name, std::uint32_t value);
+    void WriteBoolField(const char* name, bool value);
+    void WriteInt64Field(const char* name, std::int64_t value);
+    void WriteUInt64Field(const char* name, std::uint64_t value);
+    void WriteFloatField(const char* name, float value);
+    void WriteDoubleField(const char* name, double value);
+    void WriteStringField(const char* name, const char* text);
+    void WriteStringField(const char* name, const FbxCharString& text) {
+        WriteStringField(name, text.Text());
+    }
+    void WriteFloatsField(const char* name, const float* values, int n);
+    void WriteFloat3Field(const char* name, const float values[3]) {
+        WriteFloatsField(name, values, 3);
+    }
+    void WriteFloat4Field(const char* name, const float values[4]) {
+        WriteFloatsField(name, values, 4);
+    }
+    void WriteDoublesField(const char* name, const double* values, int n);
+    void WriteDouble3Field(const char* name, const double values[3]) {
+        WriteDoublesField(name, values, 3);
+    }
+    void WriteDouble4Field(const char* name, const double values[4]) {
+        WriteDoublesField(name, values, 4);
+    }
+    void WriteTimeField(const char* name, FbxTimeValue time);
+    void WriteTimeRangeField(const char* name, const FbxTimeRange& range);
+    void WriteRawField(const char* name, const void* bytes, int size);
+
+    // --- Arrays: `count` tuples of `values_per_tuple` elements, the tuples
+    // `stride` bytes apart (0: contiguous), as one value of the open field ---
+    void WriteBoolArray(int count, const bool* data, int values_per_tuple = 1, int stride = 0);
+    void WriteCharArray(int count, const std::int8_t* data, int values_per_tuple = 1,
+                        int stride = 0);
+    void WriteByteArray(int count, const std::uint8_t* data, int values_per_tuple = 1,
+                        int stride = 0);
+    void WriteShortArray(int count, const std::int16_t* data, int values_per_tuple = 1,
+                         int stride = 0);
+    void WriteUShortArray(int count, const std::uint16_t* data, int values_per_tuple = 1,
+                          int stride = 0);
+    void WriteIntArray(int count, const std::int32_t* data, int values_per_tuple = 1,
+                       int stride = 0);
+    void WriteUIntArray(int count, const std::uint32_t* data, int values_per_tuple = 1,
+                        int stride = 0);
+    void WriteInt64Array(int count, const std::int64_t* data, int values_per_tuple = 1,
+                         int stride = 0);
+    void WriteUInt64Array(int count, const std::uint64_t* data, int values_per_tuple = 1,
+                          int stride = 0);
+    void WriteFloatArray(int count, const float* data, int values_per_tuple = 1, int stride = 0);
+    void WriteDoubleArray(int count, const double* data, int values_per_tuple = 1,
+                          int stride = 0);
+
 private:
     enum class ElementKind { kBool, kSByte, kUByte, kShort, kUShort, kInt, kUInt, kInt64, kUInt64,
                              kFloat, kDouble };
@@ -270,8 +435,9 @@ private:
     void ReportCorrupted();
     void Report(int code, const char* format, const char* argument);
     bool ResetWithNewStream();
-    // Finishes and closes an open stream, as closing the codec does.
-    void FinishStream();
+    // Finishes and closes an open stream, as closing the codec does; false
+    // when a file being written did not reach its end whole.
+    bool FinishStream();
     void TakePathsFrom(const char* path);
     bool CommonOpenTail(bool strict, bool check_crc, bool open_first_section,
                         FbxFileHeaderRecord* header);
@@ -339,6 +505,55 @@ private:
     FbxCharString stored_password_;
     char password_key_[kPasswordKeyLength + 1] = {};
     bool old_layout_ = false;
+    // --- Writing ---
+    // One open record per nesting level; its header is patched when its end
+    // is known.
+    struct WriteLevel {
+        std::uint64_t start = 0;  // 0 when the level has no record yet
+        std::uint64_t end = 0;
+        std::uint64_t count = 0;   // values
+        std::uint64_t length = 0;  // bytes of the property list
+    };
+    static constexpr int kMaxWriteLevels = 200;
+
+    bool CanWrite() const;
+    bool BeginCreate(void* writer, int version, bool binary, bool encrypted);
+    bool OpenCreated(bool opened);
+    void WriteFailure(int code, const char* message);
+    bool PutBytes(const void* data, std::uint64_t count);
+    bool PutNumber(std::uint64_t value, int width);
+    bool PutText(const char* text);
+    bool PutRepeated(char c, int count);
+    void CheckStreamError(const char* message);
+    int RecordNumberWidth() const { return wide_headers_ ? 8 : 4; }
+    void CloseWriteLevel(std::uint64_t end);
+    void WriteNullRecord();
+    bool CheckFieldOpen();
+    void CountBinaryValue(std::uint64_t size);
+    void WriteBinaryScalar(char letter, std::uint64_t bits, int width, bool integer);
+    void WriteAsciiValue(const char* text, int length, int counted, bool wrap);
+    void WriteAsciiNumber(const char* later_format, ...) __attribute__((format(printf, 2, 3)));
+    void FinishWrittenSection();
+    bool FinishWriting();
+    void ResetWriteCounters();
+    void WriteArray(ElementKind kind, int count, const void* data, int values_per_tuple,
+                    int stride);
+    std::uint64_t WriteBinaryArrayData(ElementKind kind, const unsigned char* data,
+                                       std::int64_t count, int values_per_tuple,
+                                       std::int64_t stride, bool compress);
+    void WriteAsciiArray(ElementKind kind, const unsigned char* data, std::int64_t count,
+                         int values_per_tuple, std::int64_t stride);
+
+    WriteLevel write_levels_[kMaxWriteLevels];
+    int field_open_ = 0;    // 1 after BeginWriteField, + 1 per value written
+    int binary_depth_ = 0;  // current level of write_levels_
+    int ascii_depth_ = 0;   // open blocks (counted in both forms)
+    int column_ = 0;
+    int continuation_indent_ = 0;
+    bool write_failed_ = false;
+    bool stream_error_ = false;  // a write came up short since the last check
+    bool write_big_endian_ = false;
+    void* writer_ = nullptr;
 };
 
 }  // namespace rezida

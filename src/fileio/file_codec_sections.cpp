@@ -105,6 +105,28 @@ bool FbxFileCodec::ReadSectionFooter(std::uint64_t end, std::uint64_t* start, in
     return stream_->Seek(static_cast<std::int64_t>(end), FbxDiskFile::kFromStart) && found;
 }
 
+bool FbxFileCodec::WriteSectionFooter(std::uint64_t section_start, int version) {
+    if (!CanWrite()) return false;
+    // Padding up to the next multiple of 16, never none, so the footer and
+    // the section end on a multiple of 16 too.
+    const std::uint64_t position = static_cast<std::uint64_t>(stream_->Tell());
+    const std::uint64_t pad = 16 - position % 16;
+    PutRepeated('\0', static_cast<int>(pad));
+    const std::uint64_t length = section_start != 0 && section_start < position
+                                     ? position + pad - section_start
+                                     : 0;
+    if (length > 0xFFFFFFFFu) {
+        WriteFailure(1, "Write error");
+        return false;
+    }
+    PutNumber(length, 4);
+    PutNumber(static_cast<std::uint32_t>(version), 4);
+    PutRepeated('\0', kFooterRecordSize - 8);
+    PutBytes(kFooterMagic, sizeof kFooterMagic);
+    CheckStreamError(nullptr);
+    return !write_failed_;
+}
+
 bool FbxFileCodec::OpenSection(int index) {
     if (current_section_ >= 0) return false;
     if (index < 0 || index >= section_starts_.Count()) {
@@ -141,7 +163,10 @@ bool FbxFileCodec::OpenSection(int index) {
     return true;
 }
 
-void FbxFileCodec::CloseSection() { ResetSectionState(); }
+void FbxFileCodec::CloseSection() {
+    if (writing_ != 0 && binary_ && current_section_ >= 0) FinishWrittenSection();
+    ResetSectionState();
+}
 
 void FbxFileCodec::ResetSectionState() {
     if (top_block_ != nullptr) {
@@ -157,6 +182,7 @@ void FbxFileCodec::ResetSectionState() {
     writing_ = 0;
     password_locked_ = false;
     stored_password_ = "";
+    ResetWriteCounters();
 }
 
 FbxTimeValue FbxFileCodec::ReadTimeField(const char* name) {

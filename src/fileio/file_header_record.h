@@ -6,21 +6,15 @@
 #include <cstdint>
 
 #include "foundation/char_string.h"
+#include "foundation/time_value.h"
 
 namespace rezida {
 
 class FbxFileCodec;
 
-// Seven fields of a local time, all 0 until set.
-struct FbxLocalTimeStamp {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
+// Seven fields of a local time, all 0 until set (SetToLocalTime reads the
+// clock).
+using FbxLocalTimeStamp = FbxTimeStamp;
 
 class FbxCameraResolutionRecord {
 public:

@@ -90,6 +90,15 @@ bool FbxWrappedFile::OpenMemory(const void* memory, std::size_t size) {
     return state_ != kClosed;
 }
 
+bool FbxWrappedFile::OpenMemoryForWrite(void* memory, std::size_t size) {
+    if (inner_ != nullptr) return false;
+    auto* file = FbxNew<FbxMemoryFile>();
+    SetTerminal(file, true);
+    state_ = file != nullptr && file->AttachBlock(memory, size) ? kWriting : kClosed;
+    SyncOpenState();
+    return state_ != kClosed;
+}
+
 bool FbxWrappedFile::AttachFile(FbxDiskFile* file) {
     if (inner_ != nullptr) {
         const bool attached = inner_->AttachFile(file);

@@ -32,6 +32,10 @@ public:
     [[nodiscard]] bool AttachStream(FbxCallerStream* stream, void* stream_data) override;
     // Serves a caller's block of memory, which the layer only reads.
     [[nodiscard]] bool OpenMemory(const void* memory, std::size_t size);
+    // Serves a caller's block of memory for writing: writes past its end grow
+    // it through the memory hooks, so the block must come from them, and
+    // MemoryBlock hands out where it then lives.
+    [[nodiscard]] bool OpenMemoryForWrite(void* memory, std::size_t size);
     // Uses a caller's file without owning it; the state follows its open
     // mode. With an inner layer the file goes to that layer.
     bool AttachFile(FbxDiskFile* file);
