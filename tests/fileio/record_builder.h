@@ -64,6 +64,7 @@ public:
         bytes.push_back(encoding);
         bytes.insert(bytes.end(), 3, 0);
         Put(length_field == ~0u ? static_cast<std::uint32_t>(data.size()) : length_field, 4);
+        arrays.push_back({bytes.size(), data.size(), encoding});
         bytes.insert(bytes.end(), data.begin(), data.end());
         return *this;
     }
@@ -83,8 +84,17 @@ public:
         return out;
     }
 
+    // Where the data of each array property lies: its offset in the bytes
+    // (in the file once written), its length and its encoding.
+    struct ArrayData {
+        std::size_t offset;
+        std::size_t length;
+        std::uint8_t encoding;
+    };
+
     Bytes bytes;
     std::uint32_t count = 0;
+    std::vector<ArrayData> arrays;
 
 private:
     Props& Letter(char letter) {
@@ -135,6 +145,8 @@ public:
 
     // Positions of every record start, for truncation sweeps.
     std::vector<std::size_t> record_starts;
+    // Every array property written, at its position in the file.
+    std::vector<Props::ArrayData> arrays;
     // Positions right after each section's identity block: cutting a file
     // beyond them leaves a file without footers, which is still whole.
     std::vector<std::size_t> content_ends;
@@ -240,6 +252,10 @@ public:
         PutNumber(out, node.props.bytes.size(), Wide() ? 8 : 4);
         out.push_back(static_cast<unsigned char>(node.name.size()));
         out.insert(out.end(), node.name.begin(), node.name.end());
+        for (Props::ArrayData data : node.props.arrays) {
+            data.offset += out.size();
+            arrays.push_back(data);
+        }
         out.insert(out.end(), node.props.bytes.begin(), node.props.bytes.end());
         if (!node.children.empty() || node.empty_block) {
             for (const Node& child : node.children) WriteNode(out, child);
