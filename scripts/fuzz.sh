@@ -10,7 +10,7 @@ if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzzing skipped" >&2
   exit 0
 fi
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DREZIDA_SANITIZE=ON -DREZIDA_FUZZ=ON -DREZIDA_BUILD_TESTS=OFF
 cmake --build build/fuzz --target codec_fuzz -j "$(nproc 2>/dev/null || echo 2)"
 corpus=build/fuzz/corpus
