@@ -20,6 +20,24 @@ void FbxCipherFile::CountBlocks() {
     last_block_ = size > base_offset_ ? (size - 1 - base_offset_) / 16 : -1;
 }
 
+bool FbxCipherFile::Open(const char* path, int mode, bool binary, int cache_kilobytes) {
+    position_ = base_offset_;
+    held_block_ = -1;
+    last_inner_block_ = -1;
+    last_inner_operation_ = kNone;
+    const int inner_mode = mode == kModeRead ? kModeRead : kModeWriteUpdate;
+    if (inner_ == nullptr || !inner_->Open(path, inner_mode, binary, cache_kilobytes)) {
+        last_block_ = -1;
+        state_ = kClosed;
+        SyncOpenState();
+        return false;
+    }
+    state_ = mode == kModeRead ? kReading : kWriting;
+    SyncOpenState();
+    CountBlocks();
+    return inner_->Seek(base_offset_, kFromStart);
+}
+
 bool FbxCipherFile::Close() {
     // A block is written to the file below only when another block is needed
     // or the layer closes.

@@ -15,6 +15,10 @@ public:
     FbxCipherFile(const unsigned char key[16], std::int64_t base_offset, FbxWrappedFile* inner,
                   int state, bool owns_inner);
 
+    // Opens the inner layer (for reading in mode 1, else for reading and
+    // writing) and stands at the first enciphered byte.
+    [[nodiscard]] bool Open(const char* path, int mode, bool binary, int cache_kilobytes) override;
+    using FbxWrappedFile::Open;
     [[nodiscard]] bool Close() override;
     [[nodiscard]] bool Seek(std::int64_t offset, int origin) override;
     std::int64_t Tell() override;

@@ -40,8 +40,16 @@ void FbxWrappedFile::SyncOpenState() {
     }
 }
 
+// With an inner layer, each way of opening goes to it and this layer takes
+// on its state.
+bool FbxWrappedFile::FromInner(bool opened) {
+    state_ = inner_->state_;
+    SyncOpenState();
+    return opened;
+}
+
 bool FbxWrappedFile::Open(const char* path, int mode, bool binary, int cache_kilobytes) {
-    if (inner_ != nullptr) return false;
+    if (inner_ != nullptr) return FromInner(inner_->Open(path, mode, binary, cache_kilobytes));
     FbxDiskFile* file;
     if (cache_kilobytes > 0) {
         auto* buffered = FbxNew<FbxBufferedFile>();
@@ -64,7 +72,7 @@ bool FbxWrappedFile::Open(const char* path, int mode, bool binary) {
 
 bool FbxWrappedFile::AttachStream(FbxCallerStream* stream, void* stream_data,
                                   const char* mode_text) {
-    if (inner_ != nullptr) return false;
+    if (inner_ != nullptr) return FromInner(inner_->AttachStream(stream, stream_data, mode_text));
     FbxDiskFile* file = FbxNew<FbxDiskFile>();
     SetTerminal(file, true);
     const bool reading = mode_text != nullptr && std::strchr(mode_text, 'r') != nullptr;
@@ -80,7 +88,7 @@ bool FbxWrappedFile::AttachStream(FbxCallerStream* stream, void* stream_data) {
 }
 
 bool FbxWrappedFile::OpenMemory(const void* memory, std::size_t size) {
-    if (inner_ != nullptr) return false;
+    if (inner_ != nullptr) return FromInner(inner_->OpenMemory(memory, size));
     auto* file = FbxNew<FbxMemoryFile>();
     SetTerminal(file, true);
     // The layer only reads, so the caller's block is never grown or written.
@@ -100,12 +108,7 @@ bool FbxWrappedFile::OpenMemoryForWrite(void* memory, std::size_t size) {
 }
 
 bool FbxWrappedFile::AttachFile(FbxDiskFile* file) {
-    if (inner_ != nullptr) {
-        const bool attached = inner_->AttachFile(file);
-        state_ = inner_->state_;
-        SyncOpenState();
-        return attached;
-    }
+    if (inner_ != nullptr) return FromInner(inner_->AttachFile(file));
     SetTerminal(file, false);
     const int mode = file != nullptr ? file->OpenMode() : 0;
     state_ = mode == kModeRead ? kReading : (mode >= kModeWrite && mode <= kModeAppend ? kWriting : kClosed);

@@ -21,10 +21,10 @@ public:
     // Destroys the inner layer and the terminal file when it owns them.
     ~FbxWrappedFile() override;
 
-    // --- The terminal file (each only without an inner layer) ---
+    // --- The terminal file (with an inner layer, the inner layer's) ---
     // Opens a path through a plain file (cache size 0) or a buffered one of
     // cache_kilobytes x 1024 bytes; reading state for mode 1, else writing.
-    [[nodiscard]] bool Open(const char* path, int mode, bool binary, int cache_kilobytes);
+    [[nodiscard]] virtual bool Open(const char* path, int mode, bool binary, int cache_kilobytes);
     [[nodiscard]] bool Open(const char* path, int mode, bool binary) override;
     // Binds a caller stream; reading state when the mode text holds 'r'.
     [[nodiscard]] bool AttachStream(FbxCallerStream* stream, void* stream_data,
@@ -75,6 +75,8 @@ protected:
     std::int64_t base_offset_;
     FbxWrappedFile* inner_;
     int state_;
+
+    bool FromInner(bool opened);
 
 private:
     // Replaces an owned terminal file by `file` (owned or not).

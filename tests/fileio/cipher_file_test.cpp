@@ -71,6 +71,22 @@ TEST(CipherFileTest, ReadsThePlaintextAtItsFilePositions) {
     ASSERT_NE(layer.ReadString(line, sizeof line, false), nullptr);
     EXPECT_EQ(std::strlen(line), 7u);
     EXPECT_TRUE(layer.Close());
+
+    // Opened by path, the layer opens the file below it and stands at its
+    // first enciphered byte.
+    testing::ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string path = folder.WriteFile("stored.bin", std::string(stored.begin(), stored.end()));
+    FbxCipherFile opened(kKey, kBase, FbxNew<FbxWrappedFile>(0, nullptr, FbxWrappedFile::kClosed, false),
+                         FbxWrappedFile::kClosed, true);
+    EXPECT_FALSE(opened.IsOpened());
+    EXPECT_FALSE(opened.Open((folder / "missing.bin").c_str(), FbxDiskFile::kModeRead, true, 8));
+    ASSERT_TRUE(opened.Open(path.c_str(), FbxDiskFile::kModeRead, true, 8));
+    EXPECT_EQ(opened.LayerState(), FbxWrappedFile::kReading);
+    EXPECT_EQ(opened.Tell(), static_cast<std::int64_t>(kBase));
+    Bytes again(40);
+    EXPECT_EQ(opened.Read(again.data(), again.size()), 40u);
+    EXPECT_TRUE(std::equal(plain.begin() + kBase, plain.end(), again.begin()));
 }
 
 // A file whose trailer is the complemented CRC-32/BZIP2 of all bytes before
