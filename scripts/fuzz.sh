@@ -15,7 +15,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz --target codec_fuzz -j "$(nproc 2>/dev/null || echo 2)"
 corpus=build/fuzz/corpus
 mkdir -p "$corpus"
-cp tests/data/ok/* tests/data/errors/* "$corpus"/ 2>/dev/null || true
+cp tests/data/ok/* tests/data/errors/* tests/data/fuzz-regressions/*.fbx "$corpus"/ 2>/dev/null || true
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build/fuzz/fuzz/codec_fuzz "$corpus" -max_total_time="$seconds" -max_len=262144 \
   -rss_limit_mb=2048 -timeout=25 -artifact_prefix=tests/data/fuzz-regressions/
