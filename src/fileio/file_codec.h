@@ -535,6 +535,7 @@ private:
     void WriteAsciiNumber(const char* later_format, ...) __attribute__((format(printf, 2, 3)));
     void FinishWrittenSection();
     bool FinishWriting();
+    void WriteWholeTextField(const char* name, const FbxCharString& text);
     void ResetWriteCounters();
     void WriteArray(ElementKind kind, int count, const void* data, int values_per_tuple,
                     int stride);

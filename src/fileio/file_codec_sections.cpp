@@ -215,35 +215,42 @@ void FbxFileCodec::UnscrambleIdentity(const unsigned char in[16], const unsigned
     std::memcpy(out, result, 16);
 }
 
-FbxCharString FbxFileCodec::IdentityKeyText() const {
-    char text[96];
-    const FbxLocalTimeStamp& t = creation_time_;
+namespace {
+
+// The identity key text of a creation time, made in place so that computing
+// an identity never depends on memory being available.
+void FormatKeyText(const FbxLocalTimeStamp& t, char (&text)[96]) {
     std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%04d%02d", t.second, t.month, t.hour,
                   t.day, t.millisecond / 10, t.year, t.minute);
-    return FbxCharString(text);
 }
-
-namespace {
 
 // The key text as 16 bytes: fields beyond their widths make it longer, and
 // only its first 16 bytes key the chains.
-void KeyBytes(const FbxCharString& text, unsigned char key[16]) {
+void KeyBytes(const FbxLocalTimeStamp& time, unsigned char key[16]) {
+    char text[96];
+    FormatKeyText(time, text);
     std::memset(key, 0, 16);
-    const std::size_t length = static_cast<std::size_t>(text.Length());
-    std::memcpy(key, text.Text(), length < 16 ? length : 16);
+    const std::size_t length = std::strlen(text);
+    std::memcpy(key, text, length < 16 ? length : 16);
 }
 
 }  // namespace
 
+FbxCharString FbxFileCodec::IdentityKeyText() const {
+    char text[96];
+    FormatKeyText(creation_time_, text);
+    return FbxCharString(text);
+}
+
 void FbxFileCodec::IdentityValue(unsigned char out[16]) const {
     unsigned char key[16];
-    KeyBytes(IdentityKeyText(), key);
+    KeyBytes(creation_time_, key);
     ScrambleIdentity(kIdentityTable, key, out);
 }
 
 void FbxFileCodec::ComputeIdentityBlock(unsigned char out[16]) const {
     unsigned char key[16], value[16], middle[16];
-    KeyBytes(IdentityKeyText(), key);
+    KeyBytes(creation_time_, key);
     ScrambleIdentity(kIdentityTable, key, value);
     ScrambleIdentity(value, kIdentityTable + 16, middle);
     ScrambleIdentity(middle, key, out);
@@ -252,7 +259,7 @@ void FbxFileCodec::ComputeIdentityBlock(unsigned char out[16]) const {
 bool FbxFileCodec::MatchIdentityBlock(const unsigned char block[16],
                                       const unsigned char value[16]) const {
     unsigned char key[16], a[16], b[16], c[16];
-    KeyBytes(IdentityKeyText(), key);
+    KeyBytes(creation_time_, key);
     UnscrambleIdentity(block, key, a);
     UnscrambleIdentity(a, kIdentityTable + 16, b);
     UnscrambleIdentity(b, key, a);

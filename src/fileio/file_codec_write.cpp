@@ -228,7 +228,7 @@ void FbxFileCodec::WriteHeaderExtensionFields(const FbxFileHeaderRecord* header)
     WriteIntField("Second", t.second);
     WriteIntField("Millisecond", t.millisecond);
     EndWriteBlockAndField();
-    WriteStringField("Creator", FbxCreatorText(false));
+    WriteWholeTextField("Creator", FbxCreatorText(false));
 }
 
 void FbxFileCodec::EndHeaderExtension() { EndWriteBlockAndField(); }
@@ -247,6 +247,16 @@ bool FbxFileCodec::WriteHeaderAndBeginBody(const FbxFileHeaderRecord* header) {
 
 // ---------------------------------------------------------------------------
 // Body and sections
+
+// The texts the codec makes itself are never empty: an empty one means the
+// memory for it could not be had, and the file is not continued.
+void FbxFileCodec::WriteWholeTextField(const char* name, const FbxCharString& text) {
+    if (text.IsBlank()) {
+        if (CanWrite()) WriteFailure(2, nullptr);
+        return;
+    }
+    WriteStringField(name, text);
+}
 
 bool FbxFileCodec::BeginBody() {
     if (!CanWrite()) return false;
@@ -281,8 +291,8 @@ bool FbxFileCodec::WriteIdentityFields() {
     unsigned char value[16];
     IdentityValue(value);
     WriteRawField("FileId", value, 16);
-    WriteStringField("CreationTime", CreationTimeText());
-    WriteStringField("Creator", FbxCreatorText(true));
+    WriteWholeTextField("CreationTime", CreationTimeText());
+    WriteWholeTextField("Creator", FbxCreatorText(true));
     return !write_failed_;
 }
 
@@ -374,7 +384,12 @@ bool FbxFileCodec::WritePasswordRecord(const char* password) {
     // One password per section, in its top block, in binary files only.
     if (password_locked_ || !binary_ || password == nullptr || binary_depth_ != 0) return false;
     if (!CanWrite()) return false;
-    WriteStringField("NodeId", ScramblePassword(password));
+    // A password whose scrambled form would not give it back (a character
+    // that scrambles to zero ends the text) could never unlock the section:
+    // it is refused rather than written.
+    const FbxCharString scrambled = ScramblePassword(password);
+    if (std::strcmp(UnscramblePassword(scrambled.Text()).Text(), password) != 0) return false;
+    WriteStringField("NodeId", scrambled);
     password_locked_ = true;
     return !write_failed_;
 }

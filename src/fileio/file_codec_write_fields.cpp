@@ -36,6 +36,13 @@ const char* EscapeOf(char c) {
 // Characters that would end an unquoted ASCII field name early.
 bool NeedsQuotes(const char* name) { return std::strpbrk(name, "@:;, \t\n\r") != nullptr; }
 
+// Base64 text of the bytes; false when the memory for it could not be had
+// (the string then does not hold the whole text).
+bool EncodeBase64(const void* bytes, int size, FbxCharString& encoded) {
+    const int written = FbxBase64::EncodeToString(bytes, size, encoded);
+    return written >= 0 && encoded.Length() == written;
+}
+
 // The binary record format stores a name's length in one byte.
 constexpr std::size_t kMaxNameLength = 255;
 
@@ -514,7 +521,7 @@ void FbxFileCodec::WriteRawValue(const void* bytes, int size) {
         return;
     }
     FbxCharString encoded;
-    if (FbxBase64::EncodeToString(bytes, size, encoded) < 0) {
+    if (!EncodeBase64(bytes, size, encoded)) {
         WriteFailure(2, nullptr);
         return;
     }
@@ -574,7 +581,7 @@ bool FbxFileCodec::WriteEmbeddedFileValue(const char* path, const char* second_p
         left -= static_cast<std::int64_t>(want);
         if (binary_) {
             PutBytes(chunk.get(), want);
-        } else if (FbxBase64::EncodeToString(chunk.get(), static_cast<int>(want), encoded) < 0) {
+        } else if (!EncodeBase64(chunk.get(), static_cast<int>(want), encoded)) {
             whole = false;
         } else {
             PutText(",\n \"");

@@ -49,14 +49,12 @@ int FbxFileVersionFromName(const char* name) {
 }
 
 FbxCharString FbxCreatorText(bool with_build) {
-    FbxCharString text("DAD URA/FBX Plugins");
-    text += " version ";
-    text += "2015.1";
-    if (with_build) {
-        text += " build=";
-        text += "20140408";
-    }
-    return text;
+    // Made in one piece, so the text is either whole or, when memory runs
+    // out, empty: never cut short.
+    char text[96];
+    FormatToBuffer(text, sizeof text, "%s version %s%s%s", "DAD URA/FBX Plugins", "2015.1",
+                   with_build ? " build=" : "", with_build ? "20140408" : "");
+    return FbxCharString(text);
 }
 
 }  // namespace rezida

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace rezida {
@@ -86,6 +89,81 @@ TEST(ArrayCompressorTest, LevelStaysInRange) {
     EXPECT_EQ(compressor.Level(), 3);
     compressor.SetLevel(0);
     EXPECT_EQ(compressor.Level(), 0);
+}
+
+// A growing buffer, or one that refuses everything past `limit` bytes.
+class VectorSink final : public FbxByteSink {
+public:
+    explicit VectorSink(std::size_t limit = ~std::size_t{0}) : limit_(limit) {}
+    std::int64_t Write(const void* bytes, std::int64_t length) override {
+        const std::size_t room = limit_ - data.size();
+        const std::size_t n = std::min(room, static_cast<std::size_t>(length));
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        data.insert(data.end(), p, p + n);
+        return static_cast<std::int64_t>(n);
+    }
+    std::vector<unsigned char> data;
+
+private:
+    std::size_t limit_;
+};
+
+std::vector<unsigned char> Inflated(const std::vector<unsigned char>& packed, std::size_t size) {
+    std::vector<unsigned char> out(size);
+    uLongf length = static_cast<uLongf>(size);
+    EXPECT_EQ(uncompress(out.data(), &length, packed.data(), static_cast<uLong>(packed.size())),
+              Z_OK);
+    out.resize(length);
+    return out;
+}
+
+TEST(ArrayCompressorTest, DeflatesContiguousAndStridedData) {
+    // 10 points of four doubles; the fourth of each is skipped.
+    double points[10][4];
+    std::vector<double> expected;
+    for (int i = 0; i < 10; ++i) {
+        for (int k = 0; k < 4; ++k) points[i][k] = i * 10 + k;
+        expected.insert(expected.end(), points[i], points[i] + 3);
+    }
+    FbxArrayCompressor compressor;
+    VectorSink strided;
+    const auto written = compressor.Compress(strided, points, 10, 3, 32, 8);
+    EXPECT_EQ(written, static_cast<std::int64_t>(strided.data.size()));
+    const auto inflated = Inflated(strided.data, 1000);
+    ASSERT_EQ(inflated.size(), 240u);
+    EXPECT_EQ(std::memcmp(inflated.data(), expected.data(), 240), 0);
+
+    // Large data, and tuples of 1024 bytes or more offered one by one.
+    const auto data = Pattern(300000);
+    for (const auto& [count, per_tuple, stride] :
+         {std::tuple<std::int64_t, int, std::int64_t>{300000, 1, 0}, {200, 1500, 1500}}) {
+        VectorSink sink;
+        compressor.SetLevel(9);
+        ASSERT_GT(compressor.Compress(sink, data.data(), count, per_tuple, stride, 1), 0);
+        EXPECT_EQ(Inflated(sink.data, data.size()), data);
+    }
+}
+
+TEST(ArrayCompressorTest, DeflateReportsWhatItCouldNotWrite) {
+    const auto data = Pattern(300000);
+    FbxArrayCompressor compressor;
+    VectorSink nothing;
+    EXPECT_EQ(compressor.Compress(nothing, data.data(), 0, 1, 0, 1), 0);
+    EXPECT_EQ(compressor.Compress(nothing, nullptr, 5, 1, 0, 1), 0);
+    EXPECT_TRUE(nothing.data.empty());
+    VectorSink full(100);
+    const auto result = compressor.Compress(full, data.data(), 300000, 1, 0, 1);
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(-result, 100);
+
+    auto* first = compressor.BeginDeflate();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(compressor.BeginDeflate(), nullptr);
+    VectorSink sink;
+    EXPECT_GE(compressor.DeflateData(first, sink, data.data(), 1000, 1, 0, 1), 0);
+    EXPECT_GT(compressor.FinishDeflate(first, sink), 0);
+    EXPECT_EQ(Inflated(sink.data, 1000), std::vector<unsigned char>(data.begin(), data.begin() + 1000));
+    EXPECT_NE(compressor.BeginDeflate(), nullptr);  // the destructor ends it
 }
 
 }  // namespace

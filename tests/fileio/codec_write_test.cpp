@@ -16,6 +16,7 @@
 #include "foundation/result.h"
 #include "foundation/disk_file.h"
 #include "foundation/memory_file.h"
+#include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
 #include "vector_stream.h"
 
@@ -885,6 +886,47 @@ TEST(WriteFailureTest, AStreamThatFillsUpFailsAtEveryLength) {
         if (writer.Start(7400, true, true)) WriteSample(writer.codec);
         EXPECT_FALSE(writer.codec.Close()) << capacity;
         EXPECT_NE(writer.status.Code(), 0) << capacity;
+    }
+}
+
+// A file whose writing lost an allocation is either reported as not written
+// or is the very file written without the failure (an enciphered one, with
+// its key of its own, reads back the same).
+TEST(WriteFailureTest, FailedAllocationsNeverYieldADifferentFile) {
+    struct Variant {
+        bool binary;
+        bool encrypted;
+    };
+    for (const Variant v : {Variant{true, false}, Variant{false, false}, Variant{true, true}}) {
+        std::vector<std::pair<bool, Bytes>> outcomes;
+        testing::ForEachFailedAllocation([&] {
+            Writer writer;
+            writer.codec.SetCompressArrays(true);
+            writer.codec.SetWriteBigEndian(true);
+            bool closed = false;
+            if (writer.Start(7400, v.binary, v.encrypted)) {
+                WriteSample(writer.codec);
+                // A password refused for want of memory is reported by its
+                // result: the file is then not the one asked for.
+                const bool locked = !v.binary || writer.codec.WritePasswordRecord("secret");
+                closed = writer.codec.Close() && locked;
+            }
+            outcomes.emplace_back(closed, writer.bytes);
+        });
+        ASSERT_FALSE(outcomes.empty());
+        ASSERT_TRUE(outcomes[0].first);
+        for (std::size_t i = 1; i < outcomes.size(); ++i) {
+            if (!outcomes[i].first) continue;
+            if (!v.encrypted) {
+                EXPECT_TRUE(outcomes[i].second == outcomes[0].second) << v.binary << " " << i;
+                continue;
+            }
+            FbxResult status;
+            FbxFileCodec codec(&status);
+            ASSERT_TRUE(testing::OpenBytes(codec, outcomes[i].second)) << i;
+            EXPECT_TRUE(codec.UnlockWithPassword("secret")) << i;
+            CheckSample(codec, true);
+        }
     }
 }
 
