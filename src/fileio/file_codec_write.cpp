@@ -90,7 +90,9 @@ bool FbxFileCodec::CreateFileForWrite(const char* path, void* writer, int versio
     // consequence here, the open below reports what matters.
     (void)FbxFileSystem::Remove(target.Text());
     const FbxCharString project = FbxPathUtil::ReplaceExtension(target.Text(), ".fbd");
-    if (FbxPathUtil::FolderExists(project.Text())) (void)FbxPathUtil::RemoveFolderTree(project.Text());
+    if (FbxPathUtil::FolderExists(project.Text())) {
+        (void)FbxPathUtil::RemoveFolderTree(project.Text());
+    }
     return OpenCreated(
         stream_->Open(target.Text(), FbxDiskFile::kModeWriteUpdate, binary_, cache_size_));
 }
@@ -102,15 +104,15 @@ bool FbxFileCodec::CreateStreamForWrite(FbxCallerStream* stream, void* stream_da
     return OpenCreated(stream_->AttachStream(stream, stream_data, binary ? "w+b" : "w+t"));
 }
 
-bool FbxFileCodec::CreateFileWithHeader(const char* path, void* writer, bool binary,
-                                        bool encrypted, const FbxFileHeaderRecord* header) {
+bool FbxFileCodec::CreateFileWithHeader(const char* path, void* writer, bool binary, bool encrypted,
+                                        const FbxFileHeaderRecord* header) {
     return CreateFileForWrite(path, writer, header != nullptr ? header->fbx_version : 0, binary,
                               encrypted) &&
            WriteHeaderAndBeginBody(header);
 }
 
-bool FbxFileCodec::CreateStreamWithHeader(FbxCallerStream* stream, void* stream_data,
-                                          void* writer, bool binary, bool encrypted,
+bool FbxFileCodec::CreateStreamWithHeader(FbxCallerStream* stream, void* stream_data, void* writer,
+                                          bool binary, bool encrypted,
                                           const FbxFileHeaderRecord* header) {
     return CreateStreamForWrite(stream, stream_data, writer,
                                 header != nullptr ? header->fbx_version : 0, binary, encrypted) &&
@@ -130,10 +132,8 @@ bool FbxFileCodec::CreateMemoryForWrite(void* memory, std::size_t size, void* wr
 bool FbxFileCodec::CreatePathForWrite(const char* path, void* writer, bool binary, bool encrypted,
                                       FbxFileHeaderRecord* header) {
     const int version = header != nullptr ? NearestWriteVersion(header->fbx_version) : 7400;
-    // The creation time survives the reset: it is the one the caller set.
-    const FbxLocalTimeStamp kept = creation_time_;
+    // The creation time is left as it is (a reset keeps it): the caller's.
     if (!BeginCreate(writer, version, binary, encrypted)) return false;
-    creation_time_ = kept;
     if (header != nullptr) header->fbx_version = version;
     if (path == nullptr) path = "";
     full_path_ = path;
@@ -304,7 +304,8 @@ bool FbxFileCodec::BeginWriteSection(bool replace_last) {
     bool replacing = false;
     // A file opened for update takes a section only when its layer writes:
     // a caller's block of memory opened for reading is never written into.
-    if (open_kind_ == kUpdate && !encrypted_ && base_file_->LayerState() == FbxWrappedFile::kWriting) {
+    if (open_kind_ == kUpdate && !encrypted_ &&
+        base_file_->LayerState() == FbxWrappedFile::kWriting) {
         const std::int64_t end = stream_->Seek(0, FbxDiskFile::kFromEnd) ? stream_->Tell() : -1;
         if (end < 0) return false;
         std::uint64_t start = 0;

@@ -49,7 +49,7 @@ T Load(const unsigned char* at) {
 
 }  // namespace
 
-#define REZIDA_WRITE_ARRAY(Name, Type, Kind)                                                  \
+#define REZIDA_WRITE_ARRAY(Name, Type, Kind)                                                 \
     void FbxFileCodec::Write##Name##Array(int count, const Type* data, int values_per_tuple, \
                                           int stride) {                                      \
         WriteArray(ElementKind::Kind, count, data, values_per_tuple, stride);                \
@@ -81,19 +81,21 @@ void FbxFileCodec::WriteArray(ElementKind kind, int count, const void* data, int
         return WriteFailure(
             3, "Write field error : Arrays are not supported in FBX files versions prior to 7.0");
     }
-    if (values_per_tuple <= 0) return WriteFailure(3, "Write Array Error : Size must be at least one");
+    if (values_per_tuple <= 0) {
+        return WriteFailure(3, "Write Array Error : Size must be at least one");
+    }
     const std::uint64_t elements =
         static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(values_per_tuple);
     if (elements > kMaxArrayElements) {
-        return WriteFailure(3, "Write Array Error : Attempt to write too many entries in the array");
+        return WriteFailure(3,
+                            "Write Array Error : Attempt to write too many entries in the array");
     }
     const ArrayLayout layout = LayoutOf(static_cast<int>(kind));
     const std::uint64_t bytes = elements * static_cast<std::uint64_t>(layout.width);
     if (binary_ && bytes > kMaxLengthField) {
         return WriteFailure(3, "Write Array Error : Array data too large for its length field");
     }
-    const std::int64_t tuple_bytes =
-        static_cast<std::int64_t>(values_per_tuple) * layout.width;
+    const std::int64_t tuple_bytes = static_cast<std::int64_t>(values_per_tuple) * layout.width;
     const std::int64_t step = stride == 0 ? tuple_bytes : stride;
     const auto* source = static_cast<const unsigned char*>(data);
 
@@ -109,8 +111,9 @@ void FbxFileCodec::WriteArray(ElementKind kind, int count, const void* data, int
         PutBytes(encoding, 4);
         PutNumber(bytes, 4);
         const std::uint64_t written =
-            count == 0 ? 0
-                       : WriteBinaryArrayData(kind, source, count, values_per_tuple, step, compress);
+            count == 0
+                ? 0
+                : WriteBinaryArrayData(kind, source, count, values_per_tuple, step, compress);
         if (written != bytes) {
             const std::int64_t end = stream_->Tell();
             if (stream_->Seek(header, FbxDiskFile::kFromStart)) {
@@ -146,8 +149,9 @@ std::uint64_t FbxFileCodec::WriteBinaryArrayData(ElementKind kind, const unsigne
     if (!swap) {
         if (compress) {
             const std::int64_t result =
-                contiguous ? compressor.Compress(sink, data, count * tuple_bytes, 1, 0, 1)
-                           : compressor.Compress(sink, data, count, values_per_tuple, stride, width);
+                contiguous
+                    ? compressor.Compress(sink, data, count * tuple_bytes, 1, 0, 1)
+                    : compressor.Compress(sink, data, count, values_per_tuple, stride, width);
             return result > 0 ? static_cast<std::uint64_t>(result) : failed(result);
         }
         if (contiguous) {
@@ -273,7 +277,8 @@ void FbxFileCodec::WriteAsciiArray(ElementKind kind, const unsigned char* data, 
                     n = FormatToBuffer(text, sizeof text, "%lld", Load<long long>(element));
                     break;
                 case ElementKind::kUInt64:
-                    n = FormatToBuffer(text, sizeof text, "%llu", Load<unsigned long long>(element));
+                    n = FormatToBuffer(text, sizeof text, "%llu",
+                                       Load<unsigned long long>(element));
                     break;
                 case ElementKind::kFloat:
                     n = FormatToBuffer(text, sizeof text, "%.7g",

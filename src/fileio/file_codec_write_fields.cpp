@@ -122,8 +122,8 @@ void FbxFileCodec::CloseWriteLevel(std::uint64_t end) {
 }
 
 void FbxFileCodec::WriteNullRecord() {
-    PutRepeated('\0', wide_headers_ ? FbxFieldBlock::kWideHeaderSize
-                                    : FbxFieldBlock::kNarrowHeaderSize);
+    PutRepeated('\0',
+                wide_headers_ ? FbxFieldBlock::kWideHeaderSize : FbxFieldBlock::kNarrowHeaderSize);
 }
 
 void FbxFileCodec::ResetWriteCounters() {
@@ -571,9 +571,8 @@ bool FbxFileCodec::WriteEmbeddedFileValue(const char* path, const char* second_p
     std::int64_t left = size;
     FbxCharString encoded;
     while (whole && left > 0 && CanWrite()) {
-        const std::size_t want = left < static_cast<std::int64_t>(kChunk)
-                                     ? static_cast<std::size_t>(left)
-                                     : kChunk;
+        const std::size_t want =
+            left < static_cast<std::int64_t>(kChunk) ? static_cast<std::size_t>(left) : kChunk;
         if (file.Read(chunk.get(), want) != want) {
             whole = false;
             break;
@@ -601,11 +600,11 @@ bool FbxFileCodec::WriteEmbeddedFileValue(const char* path, const char* second_p
 // ---------------------------------------------------------------------------
 // Whole fields
 
-#define REZIDA_WRITE_FIELD(Name, Type)                               \
+#define REZIDA_WRITE_FIELD(Name, Type)                                    \
     void FbxFileCodec::Write##Name##Field(const char* name, Type value) { \
-        BeginWriteField(name);                                       \
-        Write##Name##Value(value);                                   \
-        EndWriteField();                                             \
+        BeginWriteField(name);                                            \
+        Write##Name##Value(value);                                        \
+        EndWriteField();                                                  \
     }
 
 REZIDA_WRITE_FIELD(Char, char)

@@ -12,10 +12,10 @@
 #include "fileio/crc_file.h"
 #include "fileio/file_codec.h"
 #include "fileio/wrapped_file.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/result.h"
 #include "foundation/disk_file.h"
 #include "foundation/memory_file.h"
+#include "foundation/memory_hooks.h"
+#include "foundation/result.h"
 #include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
 #include "vector_stream.h"
@@ -109,7 +109,8 @@ void WriteSample(FbxFileCodec& codec) {
     const unsigned char raw[] = {0, 1, 2, 0xFF, 'R'};
     codec.WriteRawField("Raw", raw, sizeof raw);
     codec.WriteTimeField("Time", FbxTimeValue(3 * kSecond));
-    codec.WriteTimeRangeField("Range", FbxTimeRange(FbxTimeValue(-kSecond), FbxTimeValue(2 * kSecond)));
+    codec.WriteTimeRangeField("Range",
+                              FbxTimeRange(FbxTimeValue(-kSecond), FbxTimeValue(2 * kSecond)));
     const double three[] = {0.5, -1.25, 3.0};
     codec.WriteDoublesField("Vector", three, 3);
     const float four[] = {1.0f, 2.5f, -3.0f, 0.0f};
@@ -334,18 +335,17 @@ TEST_P(WriteRoundTripTest, EveryValueAndArrayTypeReadsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, WriteRoundTripTest,
-    ::testing::Values(Layout{"binary", 7400, true, false, false},
-                      Layout{"big_endian", 7400, true, true, false},
-                      Layout{"compressed", 7400, true, false, true},
-                      Layout{"big_endian_compressed", 7400, true, true, true},
-                      Layout{"wide_headers", 7500, true, false, true},
-                      Layout{"wide_big_endian", 7700, true, true, false},
-                      Layout{"version_6100", 6100, true, false, false},
-                      Layout{"ascii", 7400, false, false, false},
-                      Layout{"ascii_7500", 7500, false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, WriteRoundTripTest,
+                         ::testing::Values(Layout{"binary", 7400, true, false, false},
+                                           Layout{"big_endian", 7400, true, true, false},
+                                           Layout{"compressed", 7400, true, false, true},
+                                           Layout{"big_endian_compressed", 7400, true, true, true},
+                                           Layout{"wide_headers", 7500, true, false, true},
+                                           Layout{"wide_big_endian", 7700, true, true, false},
+                                           Layout{"version_6100", 6100, true, false, false},
+                                           Layout{"ascii", 7400, false, false, false},
+                                           Layout{"ascii_7500", 7500, false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteSectionsTest, SeveralSectionsReadBackInOrder) {
     Writer writer;
@@ -493,8 +493,9 @@ TEST(WriteLayoutTest, BinaryHeaderAndSectionEnd) {
             }
         }
         ASSERT_TRUE(found) << c.version;
-        EXPECT_EQ(std::vector<unsigned char>(b.begin() + identity - null_size, b.begin() + identity),
-                  std::vector<unsigned char>(static_cast<std::size_t>(null_size), 0));
+        EXPECT_EQ(
+            std::vector<unsigned char>(b.begin() + identity - null_size, b.begin() + identity),
+            std::vector<unsigned char>(static_cast<std::size_t>(null_size), 0));
         // The file's identity value leads the section.
         EXPECT_NE(std::search(b.begin(), b.end(), value, value + 16), b.end());
     }
@@ -680,8 +681,8 @@ TEST(WriteLayoutTest, AsciiLongLinesWrapAndBreak) {
     writer.codec.BeginWriteField("C");
     for (int i = 0; i < 40; ++i) writer.codec.WriteIntValue(1000 + i);
     writer.codec.EndWriteField();
-    const std::string text =
-        AsciiOf(Bytes(writer.bytes.begin() + static_cast<std::ptrdiff_t>(start), writer.bytes.end()));
+    const std::string text = AsciiOf(
+        Bytes(writer.bytes.begin() + static_cast<std::ptrdiff_t>(start), writer.bytes.end()));
     // Depth 2: two tabs before the name, and 2 x 2 + 4 = 8 blanks on each
     // continuation line, which starts with the comma of its first value.
     EXPECT_EQ(text.rfind("\t\tC: 1000,1001,", 0), 0u) << text;
@@ -939,8 +940,7 @@ TEST(WriteFailureTest, UnwritableShapesAreRefusedAndStopTheFile) {
     };
     static const double kOne = 1.0;
     const Case cases[] = {
-        {"long name",
-         [](FbxFileCodec& c) { c.WriteIntField(std::string(256, 'n').c_str(), 1); }, 3,
+        {"long name", [](FbxFileCodec& c) { c.WriteIntField(std::string(256, 'n').c_str(), 1); }, 3,
          "Write field error : Field name longer than 255 bytes"},
         {"deep nesting",
          [](FbxFileCodec& c) {
@@ -1051,15 +1051,16 @@ TEST(WriteEmbeddedTest, AFileIsEmbeddedOnceAndReadsBack) {
     ASSERT_TRUE(folder.Ready());
     // More than one 512 KiB chunk.
     std::string content(600000, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 + (i >> 9));
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 31 + (i >> 9));
     const std::string path = folder.WriteFile("texture.png", content);
     for (const bool binary : {true, false}) {
         Writer writer;
         ASSERT_TRUE(writer.Start(7400, binary));
         EXPECT_FALSE(writer.codec.WriteEmbeddedFileValue(folder.Path().c_str(), nullptr));
         writer.codec.BeginWriteField("Content");
-        EXPECT_TRUE(writer.codec.WriteEmbeddedFileValue((folder / "missing.png").c_str(),
-                                                        path.c_str()));
+        EXPECT_TRUE(
+            writer.codec.WriteEmbeddedFileValue((folder / "missing.png").c_str(), path.c_str()));
         writer.codec.EndWriteField();
         writer.codec.BeginWriteField("Twice");
         EXPECT_FALSE(writer.codec.WriteEmbeddedFileValue((folder / "other.png").c_str(), nullptr));
@@ -1104,15 +1105,16 @@ TEST(WriteCreateTest, FilesByPathGetTheirExtensionAndReplaceOldOnes) {
                  {"scene.FBX", "scene.FBX", 7500, 7500}};
     for (const Case& c : cases) {
         folder.WriteFile(c.written, "old content");
-        const std::string project = folder / (std::string(c.written).substr(0, std::string(c.written).rfind('.')) + ".fbd");
+        const std::string project =
+            folder / (std::string(c.written).substr(0, std::string(c.written).rfind('.')) + ".fbd");
         std::filesystem::create_directories(project + "/inner");
         FbxResult status;
         FbxFileCodec codec(&status);
         codec.SetFbx7Mode(true);
         FbxFileHeaderRecord header;
         header.fbx_version = c.version;
-        ASSERT_TRUE(codec.CreateFileWithHeader((folder / c.given).c_str(), nullptr, true, false,
-                                               &header))
+        ASSERT_TRUE(
+            codec.CreateFileWithHeader((folder / c.given).c_str(), nullptr, true, false, &header))
             << c.given << ": " << status.Message();
         EXPECT_STREQ(codec.FileName(), c.given);
         EXPECT_EQ(codec.FileVersion(), c.kept);
@@ -1126,7 +1128,8 @@ TEST(WriteCreateTest, FilesByPathGetTheirExtensionAndReplaceOldOnes) {
     }
     FbxResult status;
     FbxFileCodec codec(&status);
-    EXPECT_FALSE(codec.CreateFileForWrite((folder / "missing/scene").c_str(), nullptr, 7400, true, false));
+    EXPECT_FALSE(
+        codec.CreateFileForWrite((folder / "missing/scene").c_str(), nullptr, 7400, true, false));
     EXPECT_EQ(status.Code(), 1);
     EXPECT_EQ(std::string(status.Message()).rfind("Unable to create file ", 0), 0u);
     EXPECT_FALSE(codec.BeginWrite());
@@ -1178,13 +1181,27 @@ std::vector<T> ArrayOf(const T* data, int count) {
 void CopyValue(FbxFileCodec& in, FbxFileCodec& out) {
     int count = 0;
     switch (in.NextValueType()) {
-        case 'C': out.WriteCharValue(in.ReadNextByte()); break;
-        case 'Z': out.WriteSByteValue(in.ReadNextSByte()); break;
-        case 'Y': out.WriteShortValue(in.ReadNextShort()); break;
-        case 'I': out.WriteIntValue(in.ReadNextInt()); break;
-        case 'L': out.WriteInt64Value(in.ReadNextInt64()); break;
-        case 'F': out.WriteFloatValue(in.ReadNextFloat()); break;
-        case 'D': out.WriteDoubleValue(in.ReadNextDouble()); break;
+        case 'C':
+            out.WriteCharValue(in.ReadNextByte());
+            break;
+        case 'Z':
+            out.WriteSByteValue(in.ReadNextSByte());
+            break;
+        case 'Y':
+            out.WriteShortValue(in.ReadNextShort());
+            break;
+        case 'I':
+            out.WriteIntValue(in.ReadNextInt());
+            break;
+        case 'L':
+            out.WriteInt64Value(in.ReadNextInt64());
+            break;
+        case 'F':
+            out.WriteFloatValue(in.ReadNextFloat());
+            break;
+        case 'D':
+            out.WriteDoubleValue(in.ReadNextDouble());
+            break;
         case 'R': {
             int size = 0;
             const void* bytes = in.ReadNextBytes(&size);
@@ -1227,7 +1244,9 @@ void CopyValue(FbxFileCodec& in, FbxFileCodec& out) {
             out.WriteDoubleArray(count, data);
             break;
         }
-        default: out.WriteStringValue(in.ReadNextString()); break;
+        default:
+            out.WriteStringValue(in.ReadNextString());
+            break;
     }
 }
 
@@ -1301,10 +1320,12 @@ void CompareBlock(FbxFileCodec& a, FbxFileCodec& b, bool ascii, bool top, const 
                         EXPECT_EQ(a.ReadNextInt64(), b.ReadNextInt64()) << where;
                         break;
                     case 'F':
-                        EXPECT_TRUE(Near(a.ReadNextFloat(), b.ReadNextFloat(), 1e-6, 5e-7)) << where;
+                        EXPECT_TRUE(Near(a.ReadNextFloat(), b.ReadNextFloat(), 1e-6, 5e-7))
+                            << where;
                         break;
                     case 'D':
-                        EXPECT_TRUE(Near(a.ReadNextDouble(), b.ReadNextDouble(), 1e-14, 0)) << where;
+                        EXPECT_TRUE(Near(a.ReadNextDouble(), b.ReadNextDouble(), 1e-14, 0))
+                            << where;
                         break;
                     case 'R': {
                         const auto* x = static_cast<const unsigned char*>(a.ReadNextBytes(&n));
@@ -1415,18 +1436,21 @@ TEST_P(WriteFixtureTest, ARealFileRewrittenReadsTheSame) {
     EXPECT_EQ(in_status.Code(), 0) << in_status.Message();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Real, WriteFixtureTest,
-    ::testing::Values(
-        Rewrite{"blender_skinned_cylinder_7400_binary.fbx", "cylinder_binary", 7400, true, false, false},
-        Rewrite{"blender_skinned_cylinder_7400_binary.fbx", "cylinder_big_endian_compressed", 7400,
-                true, true, true},
-        Rewrite{"blender_skinned_cylinder_7400_binary.fbx", "cylinder_wide", 7500, true, false, true},
-        Rewrite{"blender_skinned_cylinder_7400_binary.fbx", "cylinder_ascii", 7400, false, false, false},
-        Rewrite{"blender_textured_ngon_embedded_7400_binary.fbx", "embedded_big_endian", 7400, true,
-                true, true},
-        Rewrite{"assimp_blendshape_7500_binary.fbx", "blendshape_ascii", 7500, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Real, WriteFixtureTest,
+                         ::testing::Values(Rewrite{"blender_skinned_cylinder_7400_binary.fbx",
+                                                   "cylinder_binary", 7400, true, false, false},
+                                           Rewrite{"blender_skinned_cylinder_7400_binary.fbx",
+                                                   "cylinder_big_endian_compressed", 7400, true,
+                                                   true, true},
+                                           Rewrite{"blender_skinned_cylinder_7400_binary.fbx",
+                                                   "cylinder_wide", 7500, true, false, true},
+                                           Rewrite{"blender_skinned_cylinder_7400_binary.fbx",
+                                                   "cylinder_ascii", 7400, false, false, false},
+                                           Rewrite{"blender_textured_ngon_embedded_7400_binary.fbx",
+                                                   "embedded_big_endian", 7400, true, true, true},
+                                           Rewrite{"assimp_blendshape_7500_binary.fbx",
+                                                   "blendshape_ascii", 7500, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rezida
