@@ -102,7 +102,9 @@ public:
     // The value's element-size bytes, inserted at `index` (the count
     // appends); the index, or -1.
     int InsertAt(int index, const void* value, std::int32_t kind);
-    int Append(const void* value, std::int32_t kind) { return InsertAt(CountOrZero(), value, kind); }
+    int Append(const void* value, std::int32_t kind) {
+        return InsertAt(CountOrZero(), value, kind);
+    }
     int AppendInt(std::int32_t value);
     void StoreAt(int index, const void* value, std::int32_t kind);
     void StoreLast(const void* value, std::int32_t kind);
@@ -127,7 +129,9 @@ public:
     // buffer and gives false.
     bool ValueAt(int index, void* buffer, std::int32_t kind);
     bool FirstValue(void* buffer, std::int32_t kind) { return ValueAt(0, buffer, kind); }
-    bool LastValue(void* buffer, std::int32_t kind) { return ValueAt(CountOrZero() - 1, buffer, kind); }
+    bool LastValue(void* buffer, std::int32_t kind) {
+        return ValueAt(CountOrZero() - 1, buffer, kind);
+    }
     // The element as a vector: the zero vector when it cannot be read.
     FbxVec4 ElementAsVec4(int index);
     FbxVec2 ElementAsVec2(int index);

@@ -26,8 +26,8 @@ void FbxChannelStorage::SetOwner(FbxLayerContainer*, int) {}
 
 bool FbxChannelStorage::Reallocate(int blocks) noexcept {
     if (blocks < 1 || blocks > kMaxBlocks || elementSize_ <= 0) return false;
-    const std::size_t bytes = static_cast<std::size_t>(blocks) * kBlockElements *
-                              static_cast<std::size_t>(elementSize_);
+    const std::size_t bytes =
+        static_cast<std::size_t>(blocks) * kBlockElements * static_cast<std::size_t>(elementSize_);
     void* moved = FbxMemoryHooks::Reallocate(elements_, bytes);
     if (moved == nullptr) return false;
     elements_ = static_cast<std::byte*>(moved);
@@ -79,9 +79,9 @@ int FbxChannelStorage::InsertAt(int index, const void* value) noexcept {
         if (blocks <= capacityBlocks_ || !Reallocate(blocks)) return -1;
     }
     if (index < count_) {
-        std::memmove(ElementAt(index + 1), ElementAt(index),
-                     static_cast<std::size_t>(count_ - index) *
-                         static_cast<std::size_t>(elementSize_));
+        std::memmove(
+            ElementAt(index + 1), ElementAt(index),
+            static_cast<std::size_t>(count_ - index) * static_cast<std::size_t>(elementSize_));
     }
     std::memcpy(ElementAt(index), copy, static_cast<std::size_t>(elementSize_));
     ++count_;
@@ -91,9 +91,9 @@ int FbxChannelStorage::InsertAt(int index, const void* value) noexcept {
 void FbxChannelStorage::RemoveAt(int index) noexcept {
     if (index < 0 || index >= count_) return;
     if (index + 1 < count_) {
-        std::memmove(ElementAt(index), ElementAt(index + 1),
-                     static_cast<std::size_t>(count_ - index - 1) *
-                         static_cast<std::size_t>(elementSize_));
+        std::memmove(
+            ElementAt(index), ElementAt(index + 1),
+            static_cast<std::size_t>(count_ - index - 1) * static_cast<std::size_t>(elementSize_));
     }
     --count_;
 }
@@ -112,8 +112,8 @@ void FbxChannelStorage::DiscardValues() noexcept {
         return;
     }
     const int blocks = BlocksFor(count);
-    const std::size_t bytes = static_cast<std::size_t>(blocks) * kBlockElements *
-                              static_cast<std::size_t>(elementSize_);
+    const std::size_t bytes =
+        static_cast<std::size_t>(blocks) * kBlockElements * static_cast<std::size_t>(elementSize_);
     void* fresh = FbxMemoryHooks::AllocateZeroed(1, bytes);
     if (fresh == nullptr) {
         ZeroElements(0, capacityBlocks_ * kBlockElements);

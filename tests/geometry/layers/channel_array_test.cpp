@@ -101,61 +101,85 @@ TEST(ChannelArray, StoresInsertsAndRemovalsCheckIndexValueAndKind) {
     };
     static const std::int32_t seven = 7;
     const Case cases[] = {
-        {"store at the count", [](A& a) { a.StoreAt(3, &seven, K::kInteger); },
-         A::kInvalidArgument, {10, 11, 12}},
-        {"store at -1", [](A& a) { a.StoreAt(-1, &seven, K::kInteger); }, A::kInvalidArgument,
+        {"store at the count",
+         [](A& a) { a.StoreAt(3, &seven, K::kInteger); },
+         A::kInvalidArgument,
          {10, 11, 12}},
-        {"store a null value", [](A& a) { a.StoreAt(0, nullptr, K::kInteger); },
-         A::kInvalidArgument, {10, 11, 12}},
-        {"store of another kind", [](A& a) { a.StoreAt(0, &seven, K::kFloat); },
-         A::kKindMismatch, {10, 11, 12}},
-        {"typed store of another kind", [](A& a) { a.StoreDoubleAt(0, 7.0); }, A::kKindMismatch,
+        {"store at -1",
+         [](A& a) { a.StoreAt(-1, &seven, K::kInteger); },
+         A::kInvalidArgument,
          {10, 11, 12}},
-        {"store of kind 0", [](A& a) { a.StoreAt(1, &seven, K::kUndefined); }, A::kSuccess,
+        {"store a null value",
+         [](A& a) { a.StoreAt(0, nullptr, K::kInteger); },
+         A::kInvalidArgument,
+         {10, 11, 12}},
+        {"store of another kind",
+         [](A& a) { a.StoreAt(0, &seven, K::kFloat); },
+         A::kKindMismatch,
+         {10, 11, 12}},
+        {"typed store of another kind",
+         [](A& a) { a.StoreDoubleAt(0, 7.0); },
+         A::kKindMismatch,
+         {10, 11, 12}},
+        {"store of kind 0",
+         [](A& a) { a.StoreAt(1, &seven, K::kUndefined); },
+         A::kSuccess,
          {10, 7, 12}},
-        {"store last", [](A& a) { a.StoreLast(&seven, K::kInteger); }, A::kSuccess,
-         {10, 11, 7}},
+        {"store last", [](A& a) { a.StoreLast(&seven, K::kInteger); }, A::kSuccess, {10, 11, 7}},
         {"typed store", [](A& a) { a.StoreIntAt(0, 7); }, A::kSuccess, {7, 11, 12}},
-        {"insert at the count appends", [](A& a) { EXPECT_EQ(a.InsertAt(3, &seven, 0), 3); },
-         A::kSuccess, {10, 11, 12, 7}},
-        {"insert in the middle", [](A& a) { EXPECT_EQ(a.InsertAt(1, &seven, 10), 1); },
-         A::kSuccess, {10, 7, 11, 12}},
-        {"insert past the count", [](A& a) { EXPECT_EQ(a.InsertAt(4, &seven, 10), -1); },
-         A::kInvalidArgument, {10, 11, 12}},
-        {"insert of another kind", [](A& a) { EXPECT_EQ(a.InsertAt(0, &seven, 12), -1); },
-         A::kKindMismatch, {10, 11, 12}},
+        {"insert at the count appends",
+         [](A& a) { EXPECT_EQ(a.InsertAt(3, &seven, 0), 3); },
+         A::kSuccess,
+         {10, 11, 12, 7}},
+        {"insert in the middle",
+         [](A& a) { EXPECT_EQ(a.InsertAt(1, &seven, 10), 1); },
+         A::kSuccess,
+         {10, 7, 11, 12}},
+        {"insert past the count",
+         [](A& a) { EXPECT_EQ(a.InsertAt(4, &seven, 10), -1); },
+         A::kInvalidArgument,
+         {10, 11, 12}},
+        {"insert of another kind",
+         [](A& a) { EXPECT_EQ(a.InsertAt(0, &seven, 12), -1); },
+         A::kKindMismatch,
+         {10, 11, 12}},
         {"remove at",
          [](A& a) {
              std::int32_t out = 0;
              a.RemoveAt(1, &out, K::kInteger);
              EXPECT_EQ(out, 11);
          },
-         A::kSuccess, {10, 12}},
+         A::kSuccess,
+         {10, 12}},
         {"remove last",
          [](A& a) {
              std::int32_t out = 0;
              a.RemoveLast(&out, K::kInteger);
              EXPECT_EQ(out, 12);
          },
-         A::kSuccess, {10, 11}},
+         A::kSuccess,
+         {10, 11}},
         {"remove outside",
          [](A& a) {
              std::int32_t out = 0;
              a.RemoveAt(5, &out, K::kInteger);
          },
-         A::kInvalidArgument, {10, 11, 12}},
+         A::kInvalidArgument,
+         {10, 11, 12}},
         {"remove a value",
          [](A& a) {
              std::int32_t value = 12;
              EXPECT_TRUE(a.RemoveValue(&value, K::kInteger));
          },
-         A::kSuccess, {10, 11}},
+         A::kSuccess,
+         {10, 11}},
         {"remove an absent value",
          [](A& a) {
              std::int32_t value = 99;
              EXPECT_FALSE(a.RemoveValue(&value, K::kInteger));
          },
-         A::kWriteRequested, {10, 11, 12}},
+         A::kWriteRequested,
+         {10, 11, 12}},
     };
     for (const Case& c : cases) {
         A array(K::kInteger);
@@ -370,11 +394,16 @@ TEST(ChannelArray, SearchesFindTheNextMatchInEitherDirection) {
         std::int32_t status;
     };
     const Case cases[] = {
-        {-1, false, &three, 0, A::kSuccess},          {0, false, &three, 2, A::kSuccess},
-        {4, false, &three, -1, A::kReadRequested},    {5, false, &three, -1, A::kInvalidArgument},
-        {-2, false, &three, -1, A::kInvalidArgument}, {-1, false, &absent, -1, A::kReadRequested},
-        {4, true, &three, 2, A::kSuccess},            {2, true, &three, 0, A::kSuccess},
-        {0, true, &three, -1, A::kReadRequested},     {5, true, &three, -1, A::kInvalidArgument},
+        {-1, false, &three, 0, A::kSuccess},
+        {0, false, &three, 2, A::kSuccess},
+        {4, false, &three, -1, A::kReadRequested},
+        {5, false, &three, -1, A::kInvalidArgument},
+        {-2, false, &three, -1, A::kInvalidArgument},
+        {-1, false, &absent, -1, A::kReadRequested},
+        {4, true, &three, 2, A::kSuccess},
+        {2, true, &three, 0, A::kSuccess},
+        {0, true, &three, -1, A::kReadRequested},
+        {5, true, &three, -1, A::kInvalidArgument},
         {-1, true, &three, -1, A::kInvalidArgument},
     };
     for (const Case& c : cases) {

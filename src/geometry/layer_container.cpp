@@ -1,0 +1,100 @@
+#include "geometry/layer_container.h"
+
+#include "foundation/memory_hooks.h"
+
+namespace rezida {
+
+FbxLayerContainer::~FbxLayerContainer() { DestroyLayers(); }
+
+FbxGeometryLayer* FbxLayerContainer::Layer(int index) noexcept {
+    return index >= 0 && index < layers_.Count() ? layers_[index] : nullptr;
+}
+
+const FbxGeometryLayer* FbxLayerContainer::Layer(int index) const noexcept {
+    return index >= 0 && index < layers_.Count() ? layers_[index] : nullptr;
+}
+
+int FbxLayerContainer::AppendLayer() {
+    auto* layer = FbxNew<FbxGeometryLayer>(this);
+    if (layer == nullptr) return -1;
+    const int index = layers_.Count();
+    if (!layers_.Append(layer)) {
+        FbxDelete(layer);
+        return -1;
+    }
+    return index;
+}
+
+int FbxLayerContainer::CountLayersWithChannel(int kind, bool uv) const {
+    int count = 0;
+    for (const FbxGeometryLayer* layer : layers_) {
+        const FbxLayerChannel* channel =
+            uv ? layer->UVChannelForTexture(kind) : layer->ChannelOfKind(kind, false);
+        if (channel != nullptr) ++count;
+    }
+    return count;
+}
+
+int FbxLayerContainer::LayerIndexWithChannel(int n, int kind, bool uv) const {
+    if (n < 0) return -1;
+    int seen = 0;
+    for (int i = 0; i < layers_.Count(); ++i) {
+        if (layers_[i]->ChannelOfKind(kind, uv) == nullptr) continue;
+        if (seen == n) return i;
+        ++seen;
+    }
+    return -1;
+}
+
+int FbxLayerContainer::ChannelOrdinal(int layer, int kind, bool uv) const {
+    if (layer < 0 || layer >= layers_.Count()) return -1;
+    if (layers_[layer]->ChannelOfKind(kind, uv) == nullptr) return -1;
+    int held = 0;
+    for (int i = 0; i <= layer; ++i) {
+        if (layers_[i]->ChannelOfKind(kind, uv) != nullptr) ++held;
+    }
+    return held - 1;
+}
+
+int FbxLayerContainer::RegisterChannel(FbxLayerChannel* channel) {
+    if (channel == nullptr) return -1;
+    const int position = channels_.Count();
+    return channels_.Append(channel) ? position : -1;
+}
+
+void FbxLayerContainer::UnregisterChannel(FbxLayerChannel* channel) {
+    if (channel == nullptr) return;
+    for (int i = 0; i < channels_.Count(); ++i) {
+        if (channels_[i] == channel) {
+            channels_.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+void FbxLayerContainer::DestroyLayers() {
+    // Layers leave their channels alone; the owned list holds every channel
+    // a layer referred to, each once.
+    layers_.DeleteAll();
+    FbxDynArray<FbxLayerChannel*> channels;
+    channels.Swap(channels_);
+    for (FbxLayerChannel* channel : channels) {
+        channel->Clear();
+        FbxDelete(channel);
+    }
+}
+
+void FbxLayerContainer::CloneLayersFrom(const FbxLayerContainer& other) {
+    if (&other == this) return;
+    DestroyLayers();
+    for (const FbxGeometryLayer* source : other.layers_) {
+        auto* layer = FbxNew<FbxGeometryLayer>(this);
+        if (layer == nullptr) continue;
+        layer->CopyFrom(*source);
+        // A layer that cannot be listed is dropped; its channels stay
+        // registered here and go with the others.
+        if (!layers_.Append(layer)) FbxDelete(layer);
+    }
+}
+
+}  // namespace rezida

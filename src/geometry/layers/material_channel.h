@@ -1,0 +1,108 @@
+// The two channels that refer to scene objects: material channels, whose
+// direct array follows the materials of the node using the geometry, and
+// texture channels, which add a blend mode and an alpha for layering.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/layers/channel_storage.h"
+#include "geometry/layers/layer_channel.h"
+
+namespace rezida {
+
+class FbxSurfaceMaterial;
+class FbxTexture;
+
+// The storage of a material channel's direct array: which geometry, and
+// which of the nodes using it, the materials belong to.
+class FbxNodeMaterialStorage final : public FbxChannelStorage {
+public:
+    FbxNodeMaterialStorage() noexcept : FbxChannelStorage(sizeof(void*)) {}
+
+    void SetOwner(FbxLayerContainer* owner, int nodeInstance) override {
+        owner_ = owner;
+        nodeInstance_ = nodeInstance;
+    }
+    FbxLayerContainer* Owner() const noexcept { return owner_; }
+    int NodeInstance() const noexcept { return nodeInstance_; }
+
+private:
+    FbxLayerContainer* owner_ = nullptr;
+    int nodeInstance_ = 0;
+};
+
+class FbxMaterialChannel final : public FbxTypedLayerChannel<FbxSurfaceMaterial*> {
+public:
+    FbxMaterialChannel() : FbxTypedLayerChannel(kDirect) {}
+
+    // Registers with the owner, then points the direct array's storage at
+    // the owner and the node instance.
+    bool SetOwner(FbxLayerContainer* owner, int nodeInstance) override;
+    // SetOwner with the current owner and another node instance.
+    bool SetNodeInstance(int nodeInstance) { return SetOwner(owner_, nodeInstance); }
+
+private:
+    // The direct array takes the node-material storage.
+    bool CreateArrays() override;
+};
+
+class FbxTextureChannel final : public FbxTypedLayerChannel<FbxTexture*> {
+public:
+    // How a texture combines with the ones below it.
+    enum BlendMode : std::int32_t {
+        kTranslucent = 0,
+        kAdd,
+        kModulate,
+        kModulate2,
+        kOver,
+        kNormal,
+        kDissolve,
+        kDarken,
+        kColorBurn,
+        kLinearBurn,
+        kDarkerColor,
+        kLighten,
+        kScreen,
+        kColorDodge,
+        kLinearDodge,
+        kLighterColor,
+        kSoftLight,
+        kHardLight,
+        kVividLight,
+        kLinearLight,
+        kPinLight,
+        kHardMix,
+        kDifference,
+        kExclusion,
+        kSubtract,
+        kDivide,
+        kHue,
+        kSaturation,
+        kColor,
+        kLuminosity,
+        kOverlay,
+        kMaxBlend,
+    };
+
+    FbxTextureChannel() : FbxTypedLayerChannel(kIndexToDirect) {}
+
+    // The names files give the blend modes; null outside 0..31. The names of
+    // Screen and Hardlight end in a tab character, as files write them. The
+    // reverse look-up gives -1 for an unknown or null name.
+    static const char* BlendModeName(std::int32_t mode);
+    static std::int32_t BlendModeFromName(const char* name);
+
+    std::int32_t Blend() const noexcept { return blendMode_; }
+    void SetBlend(std::int32_t mode) noexcept { blendMode_ = mode; }
+    double Alpha() const noexcept { return alpha_; }
+    void SetAlpha(double alpha) noexcept { alpha_ = alpha; }
+
+    // The values plus the blend mode and the alpha.
+    int MemorySize() override;
+
+private:
+    std::int32_t blendMode_ = kTranslucent;
+    double alpha_ = 1.0;
+};
+
+}  // namespace rezida
