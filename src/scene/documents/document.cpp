@@ -1,0 +1,339 @@
+#include "scene/documents/document.h"
+
+#include "object/class_table.h"
+#include "object/link_point.h"
+#include "object/object_manager.h"
+#include "object/value_kind.h"
+#include "scene/documents/document_info.h"
+#include "scene/documents/property_declare.h"
+#include "scene/documents/take_record.h"
+#include "scene/documents/thumbnail.h"
+#include "scene/scene_classes.h"
+
+namespace rezida {
+namespace {
+
+// Process-wide; installed once by the animation subsystem.
+FbxDocumentHooks documentHooks;
+
+FbxObjectCriterion AnyObject() { return FbxObjectCriterion::ClassIsA(FbxObject::StaticClassId()); }
+
+FbxDocument* FirstDocumentDestination(const FbxObject* object) {
+    FbxObject* owner = FbxPropertyRef::RootOf(object).DestinationObjectMatchingAt(
+        FbxObjectCriterion::ClassIsA(FbxDocument::StaticClassId()), 0);
+    return dynamic_cast<FbxDocument*>(owner);
+}
+
+bool ListHolds(const FbxDynArray<FbxDocument*>& list, const FbxDocument* document) {
+    for (const FbxDocument* entry : list) {
+        if (entry == document) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FbxDocument::~FbxDocument() { ClearTakeRecords(); }
+
+void FbxDocument::InstallHooks(const FbxDocumentHooks& hooks) noexcept { documentHooks = hooks; }
+
+const FbxDocumentHooks& FbxDocument::Hooks() noexcept { return documentHooks; }
+
+FbxClassInfo* FbxDocument::StaticClassId() noexcept {
+    return FbxClassTable::Id(FbxClassSlot::Document);
+}
+
+FbxClassInfo* FbxDocument::ClassIdOf() const { return StaticClassId(); }
+
+FbxDocument* FbxDocument::Create(FbxObjectManager* manager, const char* name) {
+    return FbxCreateObject<FbxDocument>(manager, name);
+}
+
+FbxDocument* FbxDocument::CreateIn(FbxObject* container, const char* name) {
+    return FbxCreateObjectIn<FbxDocument>(container, name);
+}
+
+// ---- Slot overrides. ----
+
+bool FbxDocument::InitStorage(FbxObject* cloneSource) {
+    const bool result = FbxCollection::InitStorage(cloneSource);
+    contentStore_ = nullptr;
+    info_ = FbxDocumentInfo::Create(OwningManager(), "");
+    if (info_ == nullptr) return result;
+    // Only the document destroys its information object.
+    OwningManager()->ForgetObject(info_);
+    const auto* source = dynamic_cast<const FbxDocument*>(cloneSource);
+    if (source != nullptr && source->info_ != nullptr) {
+        info_->CopyFromPeer(*source->info_);
+        info_->AttachSceneThumbnail(source->info_->SceneThumbnail());
+    }
+    return result;
+}
+
+void FbxDocument::BuildProperties(bool forceSet) {
+    FbxCollection::BuildProperties(forceSet);
+    bool created = false;
+    sourceObject = FbxDeclareProperty(this, "object", "SourceObject", created);
+    sourceObject.ChangeFlag(FbxPropertyFlags::kDeclared, true);
+    activeAnimStackName = FbxDeclareProperty(this, "KString", "ActiveAnimStackName", created);
+    if (created || forceSet) {
+        const FbxCharString empty;
+        (void)activeAnimStackName.WriteValue(&empty, FbxValueKind::kKString, false);
+    }
+    activeAnimStackName.ChangeFlag(FbxPropertyFlags::kDeclared, true);
+}
+
+void FbxDocument::TearDown(bool recursive) {
+    ClearTakeRecords();
+    AttachInfo(nullptr);
+    FbxCollection::TearDown(recursive);
+}
+
+FbxObject& FbxDocument::CopyFromPeer(const FbxObject& other) {
+    if (!IsOtherOfSameClass(other)) return *this;
+    FbxCollection::CopyFromPeer(other);
+    const auto& peer = static_cast<const FbxDocument&>(other);
+    contentStore_ = peer.contentStore_;
+    const FbxCharString stackName = peer.activeAnimStackName.GetString();
+    (void)activeAnimStackName.WriteValue(&stackName, FbxValueKind::kKString, true);
+    for (const FbxTakeRecord* record : peer.takeRecords_) {
+        FbxTakeRecord* copy = FbxNew<FbxTakeRecord>(*record);
+        if (copy != nullptr && !takeRecords_.Append(copy)) FbxDelete(copy);
+    }
+    if (info_ != nullptr) {
+        info_->ResetValues();
+        if (peer.info_ != nullptr) info_->CopyFromPeer(*peer.info_);
+    }
+    return *this;
+}
+
+void FbxDocument::CompactMemory() {
+    const FbxObjectCriterion any = AnyObject();
+    const int count = MemberCount(any);
+    for (int i = 0; i < count; ++i) {
+        FbxObject* member = MemberAt(any, i);
+        if (member != nullptr) member->CompactMemory();
+    }
+    // A failed shrink keeps the larger buffer, which is as good.
+    (void)takeRecords_.Resize(takeRecords_.Count());
+}
+
+FbxOffloadPeripheral* FbxDocument::ContentStore() const { return contentStore_; }
+
+void FbxDocument::AttachToDocument(FbxObject* document) {
+    (void)MoveToDocument(dynamic_cast<FbxDocument*>(document));
+}
+
+bool FbxDocument::MoveToDocument(FbxDocument* owner) {
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
+    bool detached = false;
+    if (FbxDocument* current = OwningDocument()) detached = root.UnlinkDestinationObject(current);
+    if (owner == nullptr) return detached;
+    if (FbxPropertyRef::RootOf(owner).HasSourceObject(this)) return true;
+    return root.LinkDestinationObject(owner, 0);
+}
+
+bool FbxDocument::OnConnectionEvent(const FbxConnectionEvent& event) {
+    if (event.throughSource == 0 && event.code == FbxConnectionEvent::kAskConnect &&
+        event.destination != nullptr && event.source != nullptr) {
+        const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
+        if (*event.destination == root) {
+            const int count = root.CountSources();
+            for (int i = 0; i < count; ++i) {
+                if (root.SourceAt(i) == *event.source) return false;
+            }
+        }
+    }
+    return FbxCollection::OnConnectionEvent(event);
+}
+
+bool FbxDocument::DropAllMembers() {
+    AttachInfo(nullptr);
+    return FbxCollection::DropAllMembers();
+}
+
+bool FbxDocument::HoldsSourceObject(const FbxObject* object) const {
+    return object != nullptr && sourceObject.HasSourceObject(object);
+}
+
+// ---- Information, content and owners. ----
+
+void FbxDocument::AttachInfo(FbxDocumentInfo* info) {
+    if (info_ != nullptr && info_ != info) info_->Dispose(false);
+    info_ = info;
+}
+
+int FbxDocument::ForEachMemberContent(FbxResult* result, bool unload) {
+    const FbxObjectCriterion any = AnyObject();
+    const int count = MemberCount(any);
+    if (count == 0) return 0;
+    if (result != nullptr) result->Reset();
+    if (contentStore_ == nullptr) {
+        if (result != nullptr) {
+            result->SetCodeFormatted(FbxResult::kUnknownError,
+                                     "There is no Off-load peripheral associated to the Document");
+        }
+        return 0;
+    }
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        FbxObject* member = MemberAt(any, i);
+        if (member == nullptr) continue;
+        const int answer = unload ? member->UnloadContent() : member->LoadContent();
+        if (answer == 1) {
+            ++done;
+        } else if (answer == 0 && result != nullptr) {
+            result->SetCodeFormatted(FbxResult::kUnknownError,
+                                     "Failed to off-load one or more objects");
+        }
+    }
+    return done;
+}
+
+int FbxDocument::UnloadMemberContent(FbxResult* result) {
+    return ForEachMemberContent(result, true);
+}
+
+int FbxDocument::LoadMemberContent(FbxResult* result) {
+    return ForEachMemberContent(result, false);
+}
+
+FbxDocument* FbxDocument::OwningDocument() const { return FirstDocumentDestination(this); }
+
+FbxCharString FbxDocument::QualifiedName() const {
+    // Walked as a chain rather than by recursion: connections read from a
+    // file can make two documents own each other.
+    FbxDynArray<FbxDocument*> chain;
+    CollectOwnerChain(const_cast<FbxDocument*>(this), chain, true);
+    FbxCharString name;
+    for (const FbxDocument* document : chain) {
+        if (!name.IsBlank()) name += "::";
+        name += document->NameOutsideNameSpace();
+    }
+    return name;
+}
+
+void FbxDocument::CollectOwnerChain(FbxDocument* document, FbxDynArray<FbxDocument*>& list,
+                                    bool clear) {
+    if (document == nullptr) return;
+    if (clear) {
+        list.Release();
+        if (!list.Append(document)) return;
+    } else if (list.InsertAt(0, document) < 0) {
+        return;
+    }
+    // A document met again closes a cycle of owners: the chain ends there.
+    for (FbxDocument* owner = document->OwningDocument(); owner != nullptr;
+         owner = owner->OwningDocument()) {
+        if (ListHolds(list, owner) || list.InsertAt(0, owner) < 0) break;
+    }
+}
+
+int FbxDocument::CountSourceObjects(const FbxObjectCriterion& criterion) const {
+    return sourceObject.CountSourceObjectsMatching(criterion);
+}
+
+FbxObject* FbxDocument::SourceObjectAt(const FbxObjectCriterion& criterion, int index) const {
+    if (index < 0) return nullptr;
+    return sourceObject.SourceObjectMatchingAt(criterion, index);
+}
+
+// ---- Animation stacks and takes. ----
+
+FbxObjectCriterion FbxDocument::AnimStackCriterion() const {
+    return FbxObjectCriterion::ClassIsA(FbxClassTable::Id(FbxClassSlot::AnimStack));
+}
+
+bool FbxDocument::MakeAnimStack(const char* name, FbxResult* result) {
+    if (result != nullptr) result->Reset();
+    if (HasAnimStackNamed(FbxCharString(name))) {
+        if (result != nullptr) {
+            result->SetCodeFormatted(FbxResult::kUnknownError,
+                                     "An AnimStack with this name already exists: %s",
+                                     name != nullptr ? name : "");
+        }
+        return false;
+    }
+    FbxObjectManager* manager = OwningManager();
+    FbxObject* stack = manager != nullptr
+                           ? manager->MakeObject(FbxClassTable::Id(FbxClassSlot::AnimStack), name,
+                                                 this, nullptr)
+                           : nullptr;
+    if (stack != nullptr) {
+        // The layer joins the document at its creation, and the stack after.
+        FbxObject* layer = manager->MakeObject(FbxClassTable::Id(FbxClassSlot::AnimLayer),
+                                               "Layer0", this, nullptr);
+        auto* stackCollection = dynamic_cast<FbxCollection*>(stack);
+        if (layer != nullptr && stackCollection != nullptr) {
+            (void)stackCollection->AttachMember(layer);
+            return true;
+        }
+    }
+    if (result != nullptr) {
+        result->SetCodeFormatted(FbxResult::kUnknownError,
+                                 "Unable to create the the animation stack: %s",
+                                 name != nullptr ? name : "");
+    }
+    return false;
+}
+
+bool FbxDocument::DropAnimStack(const char* name) {
+    FbxObject* stack = FindMember(AnimStackCriterion(), name, 0);
+    if (stack == nullptr) return false;
+    stack->Dispose(false);
+    return true;
+}
+
+void FbxDocument::ListAnimStackNames(FbxDynArray<FbxCharString*>& names) const {
+    names.DeleteOwnedStrings();
+    const FbxObjectCriterion stacks = AnimStackCriterion();
+    const int count = MemberCount(stacks);
+    for (int i = 0; i < count; ++i) {
+        const FbxObject* stack = MemberAt(stacks, i);
+        if (stack == nullptr) continue;
+        FbxCharString* name = FbxNew<FbxCharString>(stack->NameText());
+        if (name != nullptr && !names.Append(name)) FbxDelete(name);
+    }
+}
+
+bool FbxDocument::HasAnimStackNamed(const FbxCharString& name) const {
+    return FindMember(AnimStackCriterion(), name.Text(), 0) != nullptr;
+}
+
+FbxTakeRecord* FbxDocument::TakeRecordByName(const FbxCharString& name) const {
+    for (FbxTakeRecord* record : takeRecords_) {
+        if (record->name == name) return record;
+    }
+    return nullptr;
+}
+
+FbxTakeRecord* FbxDocument::TakeRecordAt(int index) const noexcept {
+    return index >= 0 && index < takeRecords_.Count() ? takeRecords_[index] : nullptr;
+}
+
+bool FbxDocument::SetTakeRecord(const FbxTakeRecord& record) {
+    if (!HasAnimStackNamed(record.name)) return false;
+    FbxTakeRecord* stored = TakeRecordByName(record.name);
+    if (stored != nullptr) {
+        *stored = record;
+    } else {
+        stored = FbxNew<FbxTakeRecord>(record);
+        if (stored == nullptr) return false;
+        if (!takeRecords_.Append(stored)) {
+            FbxDelete(stored);
+            return false;
+        }
+    }
+    FbxObject* stack = FindMember(AnimStackCriterion(), record.name.Text(), 0);
+    if (stack != nullptr && documentHooks.resetAnimStackFromTake != nullptr) {
+        documentHooks.resetAnimStackFromTake(*stack, stored);
+    }
+    return true;
+}
+
+void FbxDocument::ClearTakeRecords() noexcept {
+    for (FbxTakeRecord* record : takeRecords_) FbxDelete(record);
+    takeRecords_.Release();
+}
+
+}  // namespace rezida

@@ -1,0 +1,133 @@
+// Documents: the top-level collections of the scene model. A document owns
+// its information object and its take records, names the animation stack a
+// scene evaluates, and can hand an off-load peripheral to its members.
+// Documents nest: each has at most one owning document, its first document
+// destination.
+#pragma once
+
+#include "foundation/char_string.h"
+#include "foundation/dyn_array.h"
+#include "foundation/result.h"
+#include "object/property_ref.h"
+#include "scene/documents/collection.h"
+
+namespace rezida {
+
+class FbxDocumentInfo;
+class FbxOffloadPeripheral;
+class FbxTakeRecord;
+
+// What a document needs of the animation subsystem, which is built above
+// the scene. Installed by that subsystem before documents are used; an entry
+// left null means animation is not part of the program.
+struct FbxDocumentHooks {
+    // Sets the stack's "Description" from the record (empty without one),
+    // its four time spans to zero, then the local and reference spans from
+    // the record.
+    void (*resetAnimStackFromTake)(FbxObject& stack, const FbxTakeRecord* record) = nullptr;
+};
+
+class FbxDocument : public FbxCollection {
+public:
+    FbxDocument(FbxObjectManager* manager, const char* name) : FbxCollection(manager, name) {}
+    // Frees what TearDown left: the take records are deleted there.
+    ~FbxDocument() override;
+
+    static void InstallHooks(const FbxDocumentHooks& hooks) noexcept;
+    static const FbxDocumentHooks& Hooks() noexcept;
+
+    static FbxClassInfo* StaticClassId() noexcept;
+    FbxClassInfo* ClassIdOf() const override;
+    static FbxDocument* Create(FbxObjectManager* manager, const char* name);
+    static FbxDocument* CreateIn(FbxObject* container, const char* name);
+
+    // ---- Slot overrides. ----
+
+    // Names, property values, the content store, the active stack name,
+    // copies of the other's take records appended to this one's, and the
+    // information (only when this document has an information object).
+    FbxObject& CopyFromPeer(const FbxObject& other) override;
+    // Compacts every member, then the take-record list.
+    void CompactMemory() override;
+    // Makes the document's own information object (the manager forgets it:
+    // the document destroys it), copied from a document clone source's.
+    bool InitStorage(FbxObject* cloneSource) override;
+    void BuildProperties(bool forceSet) override;
+    // Deletes the take records and the information object first.
+    void TearDown(bool recursive) override;
+    FbxOffloadPeripheral* ContentStore() const override;
+    // A document has one owning document: it is detached from the current
+    // one, then made a member of the new one (null: only detached; false
+    // when there was nothing to detach from). The same owner again moves it
+    // to the end of the owner's members.
+    void AttachToDocument(FbxObject* document) override;
+    // Refuses to take the same object as a member twice.
+    bool OnConnectionEvent(const FbxConnectionEvent& event) override;
+    // Destroys the information object, then disconnects every member.
+    bool DropAllMembers() override;
+    // Whether the object is a source of "SourceObject".
+    virtual bool HoldsSourceObject(const FbxObject* object) const;
+
+    // The result of AttachToDocument for callers that want it.
+    bool MoveToDocument(FbxDocument* owner);
+
+    // ---- Information, content and owners. ----
+
+    FbxDocumentInfo* DocumentInfo() const noexcept { return info_; }
+    // Destroys the current information object and takes ownership of the
+    // given one (null: none).
+    void AttachInfo(FbxDocumentInfo* info);
+    void SetContentStore(FbxOffloadPeripheral* peripheral) noexcept { contentStore_ = peripheral; }
+    // Unload (load) the content of every member through the content store;
+    // the number of members done now. Without members the result is left
+    // untouched.
+    int UnloadMemberContent(FbxResult* result = nullptr);
+    int LoadMemberContent(FbxResult* result = nullptr);
+    // The first document destination of this document's root property.
+    FbxDocument* OwningDocument() const;
+    // Owner's qualified name, "::", own name outside its name space: "A::B".
+    FbxCharString QualifiedName() const;
+    // The document and its owners, outermost first. With `clear` the list is
+    // emptied first; without it the chain goes in front of what it holds.
+    static void CollectOwnerChain(FbxDocument* document, FbxDynArray<FbxDocument*>& list,
+                                  bool clear);
+    int CountSourceObjects(const FbxObjectCriterion& criterion) const;
+    FbxObject* SourceObjectAt(const FbxObjectCriterion& criterion, int index) const;
+
+    // ---- Animation stacks and takes. ----
+
+    // Makes a stack of that name with a layer "Layer0" (a member of the
+    // document, attached to the stack). False, with a message in the result,
+    // when a stack of that name exists or either object cannot be made.
+    bool MakeAnimStack(const char* name, FbxResult* result = nullptr);
+    // Destroys the first stack of that name; false when there is none.
+    bool DropAnimStack(const char* name);
+    // Replaces the list's strings (owned) with the names of the stacks, in
+    // member order.
+    void ListAnimStackNames(FbxDynArray<FbxCharString*>& names) const;
+    bool HasAnimStackNamed(const FbxCharString& name) const;
+    FbxTakeRecord* TakeRecordByName(const FbxCharString& name) const;
+    // Stores a copy of the record (over the record of that name when there
+    // is one) and resets the stack of that name from it. False, storing
+    // nothing, when no stack bears the name, or when memory runs out.
+    bool SetTakeRecord(const FbxTakeRecord& record);
+    int TakeRecordCount() const noexcept { return takeRecords_.Count(); }
+    FbxTakeRecord* TakeRecordAt(int index) const noexcept;
+    // Deletes every take record (the scene's clear does too).
+    void ClearTakeRecords() noexcept;
+
+    FbxPropertyRef sourceObject;
+    FbxPropertyRef activeAnimStackName;
+
+private:
+    int ForEachMemberContent(FbxResult* result, bool unload);
+    FbxObjectCriterion AnimStackCriterion() const;
+
+    // Owned records, in order of storing.
+    FbxDynArray<FbxTakeRecord*> takeRecords_;
+    FbxOffloadPeripheral* contentStore_ = nullptr;
+    // Owned; null after DropAllMembers until AttachInfo.
+    FbxDocumentInfo* info_ = nullptr;
+};
+
+}  // namespace rezida

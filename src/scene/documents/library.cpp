@@ -1,0 +1,142 @@
+#include "scene/documents/library.h"
+
+#include "object/class_table.h"
+#include "object/value_kind.h"
+#include "scene/documents/document_info.h"
+#include "scene/documents/property_declare.h"
+#include "scene/scene_classes.h"
+
+namespace rezida {
+namespace {
+
+constexpr const char* kSystemLibrary = "SystemLibrary";
+constexpr const char* kLocalizationPrefix = "LocalizationPrefix";
+constexpr const char* kDefaultPrefix = "FBXASSET";
+
+FbxObjectCriterion LibraryCriterion() {
+    return FbxObjectCriterion::ClassIsA(FbxLibrary::StaticClassId());
+}
+
+}  // namespace
+
+FbxClassInfo* FbxLibrary::StaticClassId() noexcept {
+    return FbxClassTable::Id(FbxClassSlot::Library);
+}
+
+FbxClassInfo* FbxLibrary::ClassIdOf() const { return StaticClassId(); }
+
+FbxLibrary* FbxLibrary::Create(FbxObjectManager* manager, const char* name) {
+    return FbxCreateObject<FbxLibrary>(manager, name);
+}
+
+FbxLibrary* FbxLibrary::CreateIn(FbxObject* container, const char* name) {
+    return FbxCreateObjectIn<FbxLibrary>(container, name);
+}
+
+bool FbxLibrary::InitStorage(FbxObject* cloneSource) {
+    const bool result = FbxDocument::InitStorage(cloneSource);
+    if (DocumentInfo() != nullptr) {
+        const bool no = false;
+        (void)InfoProperty(kSystemLibrary, "Bool", true).WriteValue(&no, FbxValueKind::kBool, true);
+        const FbxCharString empty;
+        (void)InfoProperty(kLocalizationPrefix, "KString", true)
+            .WriteValue(&empty, FbxValueKind::kKString, true);
+    }
+    return result;
+}
+
+FbxPropertyRef FbxLibrary::InfoProperty(const char* name, const char* typeName, bool add) const {
+    FbxDocumentInfo* info = DocumentInfo();
+    if (info == nullptr) return FbxPropertyRef();
+    if (!add) return FbxPropertyRef::RootOf(info).ChildByName(name, true);
+    bool created = false;
+    return FbxDeclareProperty(info, typeName, name, created);
+}
+
+FbxLibrary* FbxLibrary::ParentLibrary() const {
+    return dynamic_cast<FbxLibrary*>(
+        FbxPropertyRef::RootOf(this).DestinationObjectMatchingAt(LibraryCriterion(), 0));
+}
+
+int FbxLibrary::CountChildLibraries() const { return MemberCount(LibraryCriterion()); }
+
+FbxLibrary* FbxLibrary::ChildLibraryAt(int index) const {
+    return dynamic_cast<FbxLibrary*>(MemberAt(LibraryCriterion(), index));
+}
+
+bool FbxLibrary::AttachChild(FbxObject* object) { return AttachMember(object); }
+
+bool FbxLibrary::DetachChild(FbxObject* object) { return DetachMember(object); }
+
+bool FbxLibrary::IsAsset(const FbxObject* object) {
+    if (object == nullptr) return false;
+    for (const FbxClassSlot slot :
+         {FbxClassSlot::Light, FbxClassSlot::SurfaceMaterial, FbxClassSlot::Texture}) {
+        const FbxClassInfo* classId = FbxClassTable::Id(slot);
+        if (classId != nullptr && object->IsOfClass(classId)) return true;
+    }
+    return false;
+}
+
+bool FbxLibrary::AttachAsset(FbxObject* object) {
+    return IsAsset(object) && AttachMember(object);
+}
+
+bool FbxLibrary::DetachAsset(FbxObject* object) { return DetachMember(object); }
+
+int FbxLibrary::CountAssets() const {
+    const int members = MemberCount();
+    int assets = 0;
+    for (int i = 0; i < members; ++i) {
+        if (IsAsset(MemberAt(i))) ++assets;
+    }
+    return assets;
+}
+
+FbxObject* FbxLibrary::AssetAt(int index) const {
+    if (index < 0) return nullptr;
+    const int members = MemberCount();
+    for (int i = 0; i < members; ++i) {
+        FbxObject* member = MemberAt(i);
+        if (IsAsset(member) && index-- == 0) return member;
+    }
+    return nullptr;
+}
+
+bool FbxLibrary::SetSystemLibrary(bool system) {
+    const FbxPropertyRef property = InfoProperty(kSystemLibrary, "Bool", true);
+    if (!property.IsUsable()) return false;
+    (void)property.WriteValue(&system, FbxValueKind::kBool, true);
+    return true;
+}
+
+bool FbxLibrary::IsSystemLibrary() const {
+    const FbxPropertyRef property = InfoProperty(kSystemLibrary, "Bool", false);
+    bool system = false;
+    return property.IsUsable() && property.ReadValue(&system, FbxValueKind::kBool) && system;
+}
+
+void FbxLibrary::SetLocalizationPrefix(const char* prefix) {
+    const FbxPropertyRef property = InfoProperty(kLocalizationPrefix, "KString", true);
+    const FbxCharString text(prefix);
+    (void)property.WriteValue(&text, FbxValueKind::kKString, true);
+}
+
+FbxCharString FbxLibrary::LocalizationPrefix() const {
+    if (DocumentInfo() == nullptr) return FbxCharString();
+    const FbxPropertyRef property = InfoProperty(kLocalizationPrefix, "KString", false);
+    FbxCharString prefix;
+    if (!property.IsUsable() || !property.ReadValue(&prefix, FbxValueKind::kKString) ||
+        prefix.IsBlank()) {
+        return FbxCharString(kDefaultPrefix);
+    }
+    return prefix;
+}
+
+void FbxHeldObject::Dispose(FbxObject*& slot) {
+    if (slot == nullptr) return;
+    slot->Dispose(false);
+    slot = nullptr;
+}
+
+}  // namespace rezida

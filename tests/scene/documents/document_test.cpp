@@ -1,0 +1,285 @@
+#include "scene/documents/document.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/offload_peripheral.h"
+#include "object/property_ref.h"
+#include "object/value_kind.h"
+#include "scene/documents/document_info.h"
+#include "scene/documents/take_record.h"
+#include "scene_test_support.h"
+#include "support/counting_hooks.h"
+
+namespace rezida {
+namespace {
+
+using testing::SceneTest;
+using testing::TestAnimLayer;
+using testing::TestAnimStack;
+using testing::TestNode;
+
+class DocumentTest : public SceneTest {
+protected:
+    static FbxTakeRecord Take(const char* name, const char* description, std::int64_t base) {
+        FbxTakeRecord record;
+        record.name = name;
+        record.importName = name;
+        record.description = description;
+        record.localStart = FbxTimeValue(base + 1);
+        record.localStop = FbxTimeValue(base + 2);
+        record.referenceStart = FbxTimeValue(base + 3);
+        record.referenceStop = FbxTimeValue(base + 4);
+        return record;
+    }
+    static TestAnimStack* Stack(FbxDocument* document, const char* name) {
+        return dynamic_cast<TestAnimStack*>(document->FindMember(
+            FbxObjectCriterion::ClassIsA(TestAnimStack::StaticClassId()), name));
+    }
+};
+
+TEST_F(DocumentTest, ANewDocument) {
+    const int objects = manager->CountObjects();
+    FbxDocument* document = FbxDocument::Create(manager, "Doc");
+    ASSERT_NE(document, nullptr);
+    // The information object belongs to the document alone.
+    ASSERT_NE(document->DocumentInfo(), nullptr);
+    EXPECT_STREQ(document->DocumentInfo()->NameText(), "");
+    EXPECT_EQ(manager->CountObjects(), objects);
+    EXPECT_EQ(document->TakeRecordCount(), 0);
+    EXPECT_EQ(document->ContentStore(), nullptr);
+    EXPECT_STREQ(document->activeAnimStackName.GetString().Text(), "");
+    EXPECT_EQ(document->sourceObject.CountSourceObjects(), 0);
+    EXPECT_TRUE(document->activeAnimStackName.TestFlag(FbxPropertyFlags::kDeclared));
+    EXPECT_EQ(document->MemberCount(), 0);
+}
+
+TEST_F(DocumentTest, ADocumentRefusesTheSameMemberTwice) {
+    FbxDocument* document = FbxDocument::Create(manager, "Doc");
+    auto* node = Make<TestNode>("N");
+    EXPECT_TRUE(document->AttachMember(node));
+    EXPECT_FALSE(document->AttachMember(node));
+    EXPECT_EQ(document->MemberCount(), 1);
+}
+
+TEST_F(DocumentTest, StacksAndTakeRecords) {
+    FbxDocument* document = FbxDocument::Create(manager, "Doc");
+    const FbxTakeRecord take = Take("Take 001", "walk", 0);
+    // No stack of that name yet: nothing is stored.
+    EXPECT_FALSE(document->SetTakeRecord(take));
+    EXPECT_EQ(document->TakeRecordCount(), 0);
+
+    FbxResult result(FbxResult::kUnknownError);
+    ASSERT_TRUE(document->MakeAnimStack("Take 001", &result));
+    EXPECT_EQ(result.Code(), 0);
+    TestAnimStack* stack = Stack(document, "Take 001");
+    ASSERT_NE(stack, nullptr);
+    auto* layer = document->MemberOfAt<TestAnimLayer>(0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->NameText(), "Layer0");
+    EXPECT_TRUE(stack->HoldsMember(layer));
+
+    ASSERT_TRUE(document->SetTakeRecord(take));
+    ASSERT_EQ(document->TakeRecordCount(), 1);
+    EXPECT_STREQ(stack->description.Text(), "walk");
+    EXPECT_EQ(stack->localStart.Ticks(), 1);
+    EXPECT_EQ(stack->localStop.Ticks(), 2);
+    EXPECT_EQ(stack->referenceStart.Ticks(), 3);
+    EXPECT_EQ(stack->referenceStop.Ticks(), 4);
+
+    // Storing again overwrites the record in place.
+    ASSERT_TRUE(document->MakeAnimStack("Take 002"));
+    ASSERT_TRUE(document->SetTakeRecord(Take("Take 002", "run", 10)));
+    FbxTakeRecord* first = document->TakeRecordAt(0);
+    ASSERT_TRUE(document->SetTakeRecord(Take("Take 001", "jog", 100)));
+    EXPECT_EQ(document->TakeRecordCount(), 2);
+    EXPECT_EQ(document->TakeRecordAt(0), first);
+    EXPECT_STREQ(first->description.Text(), "jog");
+    EXPECT_EQ(first->localStop.Ticks(), 102);
+    EXPECT_EQ(document->TakeRecordByName("Take 002"), document->TakeRecordAt(1));
+    EXPECT_EQ(document->TakeRecordByName("take 002"), nullptr);
+    EXPECT_STREQ(stack->description.Text(), "jog");
+    EXPECT_EQ(stack->referenceStop.Ticks(), 104);
+}
+
+TEST_F(DocumentTest, ADuplicateStackNameIsRefused) {
+    FbxDocument* document = FbxDocument::Create(manager, "Doc");
+    ASSERT_TRUE(document->MakeAnimStack("Take 001"));
+    FbxResult result;
+    EXPECT_FALSE(document->MakeAnimStack("Take 001", &result));
+    EXPECT_EQ(result.Code(), 1);
+    EXPECT_STREQ(result.Message(), "An AnimStack with this name already exists: Take 001");
+    EXPECT_EQ(document->MemberCountOf<TestAnimStack>(), 1);
+    EXPECT_EQ(document->MemberCountOf<TestAnimLayer>(), 1);
+}
+
+TEST_F(DocumentTest, StackNamesAndTheActiveStack) {
+    FbxDocument* document = FbxDocument::Create(manager, "Doc");
+    for (const char* name : {"Walk", "Run", "Jump"}) ASSERT_TRUE(document->MakeAnimStack(name));
+    EXPECT_TRUE(document->HasAnimStackNamed("Run"));
+    EXPECT_FALSE(document->HasAnimStackNamed("run"));
+
+    FbxDynArray<FbxCharString*> names;
+    // What the list held before is replaced.
+    ASSERT_TRUE(names.Append(FbxNew<FbxCharString>("stale")));
+    document->ListAnimStackNames(names);
+    ASSERT_EQ(names.Count(), 3);
+    EXPECT_STREQ(names[0]->Text(), "Walk");
+    EXPECT_STREQ(names[2]->Text(), "Jump");
+
+    EXPECT_TRUE(document->DropAnimStack("Run"));
+    EXPECT_FALSE(document->DropAnimStack("Run"));
+    document->ListAnimStackNames(names);
+    ASSERT_EQ(names.Count(), 2);
+    EXPECT_STREQ(names[1]->Text(), "Jump");
+    names.DeleteOwnedStrings();
+
+    const FbxCharString active("Jump");
+    EXPECT_TRUE(document->activeAnimStackName.WriteValue(&active, FbxValueKind::kKString, true));
+    EXPECT_STREQ(document->activeAnimStackName.GetString().Text(), "Jump");
+}
+
+TEST_F(DocumentTest, QualifiedNamesOfNestedDocuments) {
+    FbxDocument* top = FbxDocument::Create(manager, "Top");
+    FbxDocument* middle = FbxDocument::CreateIn(top, "Mid");
+    FbxDocument* doc = FbxDocument::CreateIn(middle, "ns:Doc");
+    ASSERT_NE(doc, nullptr);
+    doc->SetNameSpace("ns");
+    EXPECT_STREQ(top->QualifiedName().Text(), "Top");
+    EXPECT_STREQ(doc->QualifiedName().Text(), "Top::Mid::Doc");
+
+    FbxDocument* direct = FbxDocument::CreateIn(top, "Doc");
+    EXPECT_STREQ(direct->QualifiedName().Text(), "Top::Doc");
+
+    FbxDynArray<FbxDocument*> chain;
+    FbxDocument::CollectOwnerChain(doc, chain, true);
+    ASSERT_EQ(chain.Count(), 3);
+    EXPECT_EQ(chain[0], top);
+    EXPECT_EQ(chain[2], doc);
+    FbxDocument::CollectOwnerChain(top, chain, true);
+    EXPECT_EQ(chain.Count(), 1);
+}
+
+TEST_F(DocumentTest, OwnersThatOwnEachOtherEndTheChain) {
+    FbxDocument* a = FbxDocument::Create(manager, "A");
+    FbxDocument* b = FbxDocument::CreateIn(a, "B");
+    // A file can connect documents in a circle.
+    ASSERT_TRUE(FbxPropertyRef::RootOf(b).LinkSourceObject(a, 0));
+    EXPECT_STREQ(b->QualifiedName().Text(), "A::B");
+    FbxDynArray<FbxDocument*> chain;
+    FbxDocument::CollectOwnerChain(a, chain, true);
+    EXPECT_EQ(chain.Count(), 2);
+}
+
+TEST_F(DocumentTest, AttachingToTheSameOwnerMovesToTheEnd) {
+    FbxDocument* owner = FbxDocument::Create(manager, "O");
+    FbxDocument* d = FbxDocument::CreateIn(owner, "D");
+    auto* node = Make<TestNode>("N", owner);
+    ASSERT_EQ(owner->MemberAt(0), d);
+    d->AttachToDocument(owner);
+    EXPECT_EQ(owner->MemberAt(0), node);
+    EXPECT_EQ(owner->MemberAt(1), d);
+    EXPECT_EQ(owner->MemberCount(), 2);
+
+    FbxDocument* other = FbxDocument::Create(manager, "Other");
+    EXPECT_TRUE(d->MoveToDocument(other));
+    EXPECT_FALSE(owner->HoldsMember(d));
+    EXPECT_EQ(d->OwningDocument(), other);
+    EXPECT_TRUE(d->MoveToDocument(nullptr));
+    EXPECT_FALSE(d->MoveToDocument(nullptr));
+}
+
+TEST_F(DocumentTest, MemberContentNeedsAPeripheral) {
+    FbxDocument* document = FbxDocument::Create(manager, "Doc");
+    FbxResult result(FbxResult::kIndexOutOfRange);
+    EXPECT_EQ(document->UnloadMemberContent(&result), 0);
+    EXPECT_EQ(result.Code(), FbxResult::kIndexOutOfRange);
+
+    Make<TestNode>("N", document);
+    EXPECT_EQ(document->UnloadMemberContent(&result), 0);
+    EXPECT_EQ(result.Code(), 1);
+    EXPECT_STREQ(result.Message(), "There is no Off-load peripheral associated to the Document");
+    EXPECT_EQ(document->LoadMemberContent(nullptr), 0);
+}
+
+TEST_F(DocumentTest, SourceObjects) {
+    FbxDocument* document = FbxDocument::Create(manager, "Doc");
+    auto* node = Make<TestNode>("N");
+    EXPECT_FALSE(document->HoldsSourceObject(node));
+    ASSERT_TRUE(document->sourceObject.LinkSourceObject(node, 0));
+    EXPECT_TRUE(document->HoldsSourceObject(node));
+    const FbxObjectCriterion nodes = FbxObjectCriterion::ClassIsA(TestNode::StaticClassId());
+    EXPECT_EQ(document->CountSourceObjects(nodes), 1);
+    EXPECT_EQ(document->SourceObjectAt(nodes, 0), node);
+    EXPECT_EQ(document->SourceObjectAt(nodes, 1), nullptr);
+    // Source objects are not members.
+    EXPECT_EQ(document->MemberCount(), 0);
+}
+
+TEST_F(DocumentTest, CopyTakesValuesRecordsAndInformation) {
+    FbxDocument* source = FbxDocument::Create(manager, "Source");
+    ASSERT_TRUE(source->MakeAnimStack("Take 001"));
+    ASSERT_TRUE(source->SetTakeRecord(Take("Take 001", "walk", 0)));
+    const FbxCharString active("Take 001");
+    source->activeAnimStackName.WriteValue(&active, FbxValueKind::kKString, false);
+    source->DocumentInfo()->title = "Title";
+    const FbxCharString url("file.fbx");
+    source->DocumentInfo()->documentUrl.WriteValue(&url, FbxValueKind::kKString, false);
+
+    FbxDocument* copy = FbxDocument::Create(manager, "Copy");
+    copy->DocumentInfo()->author = "stale";
+    copy->CopyFromPeer(*source);
+    EXPECT_STREQ(copy->NameText(), "Source");
+    EXPECT_STREQ(copy->activeAnimStackName.GetString().Text(), "Take 001");
+    ASSERT_EQ(copy->TakeRecordCount(), 1);
+    EXPECT_NE(copy->TakeRecordAt(0), source->TakeRecordAt(0));
+    EXPECT_STREQ(copy->TakeRecordAt(0)->description.Text(), "walk");
+    EXPECT_STREQ(copy->DocumentInfo()->title.Text(), "Title");
+    EXPECT_STREQ(copy->DocumentInfo()->author.Text(), "");
+    EXPECT_STREQ(copy->DocumentInfo()->documentUrl.GetString().Text(), "file.fbx");
+
+    // Records are appended, never merged.
+    copy->CopyFromPeer(*source);
+    EXPECT_EQ(copy->TakeRecordCount(), 2);
+}
+
+TEST_F(DocumentTest, WithoutInformationACopyTakesNone) {
+    FbxDocument* source = FbxDocument::Create(manager, "Source");
+    ASSERT_TRUE(source->MakeAnimStack("Take 001"));
+    ASSERT_TRUE(source->SetTakeRecord(Take("Take 001", "walk", 0)));
+    FbxDocument* copy = FbxDocument::Create(manager, "Copy");
+    copy->AttachMember(Make<TestNode>("N"));
+    EXPECT_TRUE(copy->DropAllMembers());
+    EXPECT_EQ(copy->DocumentInfo(), nullptr);
+    EXPECT_EQ(copy->MemberCount(), 0);
+    copy->CopyFromPeer(*source);
+    EXPECT_EQ(copy->DocumentInfo(), nullptr);
+    EXPECT_EQ(copy->TakeRecordCount(), 1);
+
+    FbxDocumentInfo* info = FbxDocumentInfo::Create(manager, "info");
+    manager->ForgetObject(info);
+    copy->AttachInfo(info);
+    EXPECT_EQ(copy->DocumentInfo(), info);
+}
+
+TEST_F(DocumentTest, AReferenceCopyCopiesTheInformation) {
+    FbxDocument* source = FbxDocument::Create(manager, "Source");
+    source->DocumentInfo()->comment = "note";
+    FbxObject* copy = manager->MakeObject(FbxDocument::StaticClassId(), "Copy", nullptr, source);
+    auto* document = dynamic_cast<FbxDocument*>(copy);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->DocumentInfo(), nullptr);
+    EXPECT_NE(document->DocumentInfo(), source->DocumentInfo());
+    EXPECT_STREQ(document->DocumentInfo()->comment.Text(), "note");
+}
+
+TEST_F(DocumentTest, CreationAndDestructionUnderFailingAllocations) {
+    testing::ForEachFailedAllocation([&] {
+        FbxDocument* document = FbxDocument::Create(manager, "Doc");
+        if (document == nullptr) return;
+        if (document->MakeAnimStack("Take")) (void)document->SetTakeRecord(Take("Take", "d", 0));
+        document->Dispose(true);
+    });
+}
+
+}  // namespace
+}  // namespace rezida

@@ -1,0 +1,104 @@
+// Shared pieces of the scene tests: the scene classes bound with stand-ins
+// for the classes of the subsystems above (animation stacks and layers, the
+// asset kinds of libraries, nodes, display layers), and a fixture that owns an
+// object manager for a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "foundation/time_value.h"
+#include "object/class_table.h"
+#include "object/object_manager.h"
+#include "object/value_type.h"
+#include "scene/documents/collection.h"
+#include "scene/documents/document.h"
+#include "scene/documents/take_record.h"
+#include "scene/scene_classes.h"
+
+namespace rezida::testing {
+
+// A stand-in of the class bound to `Slot`, derived from `Base`.
+template <FbxClassSlot Slot, typename Base = FbxObject>
+class StandIn : public Base {
+public:
+    StandIn(FbxObjectManager* manager, const char* name) : Base(manager, name) {}
+    static FbxClassInfo* StaticClassId() noexcept { return FbxClassTable::Id(Slot); }
+    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
+};
+
+// An animation stack as the document sees it: a collection that a take
+// record resets (the hook below keeps to what the animation subsystem
+// promises: description, then the four spans zeroed, then the record's).
+class TestAnimStack : public StandIn<FbxClassSlot::AnimStack, FbxCollection> {
+public:
+    using StandIn::StandIn;
+    FbxCharString description;
+    FbxTimeValue localStart, localStop, referenceStart, referenceStop;
+    int resets = 0;
+};
+using TestAnimLayer = StandIn<FbxClassSlot::AnimLayer, FbxCollection>;
+using TestDisplayLayer = StandIn<FbxClassSlot::DisplayLayer, FbxCollectionExclusive>;
+using TestNode = StandIn<FbxClassSlot::Node>;
+using TestLight = StandIn<FbxClassSlot::Light>;
+using TestTexture = StandIn<FbxClassSlot::Texture>;
+using TestSurfaceMaterial = StandIn<FbxClassSlot::SurfaceMaterial>;
+using TestSurfaceLambert = StandIn<FbxClassSlot::SurfaceLambert, TestSurfaceMaterial>;
+using TestSurfacePhong = StandIn<FbxClassSlot::SurfacePhong, TestSurfaceLambert>;
+
+inline void ResetStandInStack(FbxObject& stack, const FbxTakeRecord* record) {
+    auto& test = dynamic_cast<TestAnimStack&>(stack);
+    ++test.resets;
+    test.description = record != nullptr ? record->description : FbxCharString();
+    test.localStart = test.localStop = test.referenceStart = test.referenceStop = FbxTimeValue();
+    if (record == nullptr) return;
+    test.localStart = record->localStart;
+    test.localStop = record->localStop;
+    test.referenceStart = record->referenceStart;
+    test.referenceStop = record->referenceStop;
+}
+
+inline void BindSceneTestClasses() {
+    FbxSceneClasses::Bind();
+    FbxClassTable::Bind(FbxClassSlot::AnimStack, &FbxAllocateObject<TestAnimStack>);
+    FbxClassTable::Bind(FbxClassSlot::AnimLayer, &FbxAllocateObject<TestAnimLayer>);
+    FbxClassTable::Bind(FbxClassSlot::DisplayLayer, &FbxAllocateObject<TestDisplayLayer>);
+    FbxClassTable::Bind(FbxClassSlot::Node, &FbxAllocateObject<TestNode>);
+    FbxClassTable::Bind(FbxClassSlot::NodeAttribute, nullptr);
+    FbxClassTable::Bind(FbxClassSlot::Light, &FbxAllocateObject<TestLight>);
+    FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<TestTexture>);
+    FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<TestSurfaceMaterial>);
+    FbxClassTable::Bind(FbxClassSlot::SurfaceLambert, &FbxAllocateObject<TestSurfaceLambert>);
+    FbxClassTable::Bind(FbxClassSlot::SurfacePhong, &FbxAllocateObject<TestSurfacePhong>);
+    FbxDocumentHooks hooks;
+    hooks.resetAnimStackFromTake = &ResetStandInStack;
+    FbxDocument::InstallHooks(hooks);
+}
+
+// Owns a manager (and, while the manager does not make them, the data
+// types) for one test.
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BindSceneTestClasses();
+        manager = FbxObjectManager::MakeManager();
+        ASSERT_NE(manager, nullptr);
+        if (FbxValueTypeRegistry::Count() == 0) {
+            FbxValueTypeRegistry::AddBuiltIns();
+            ownTypes = true;
+        }
+    }
+    void TearDown() override {
+        if (manager != nullptr) manager->Dispose();
+        if (ownTypes) FbxValueTypeRegistry::Forget();
+    }
+
+    template <typename T>
+    T* Make(const char* name, FbxObject* container = nullptr) {
+        return dynamic_cast<T*>(manager->MakeObject(T::StaticClassId(), name, container, nullptr));
+    }
+
+    FbxObjectManager* manager = nullptr;
+    bool ownTypes = false;
+};
+
+}  // namespace rezida::testing
