@@ -9,7 +9,6 @@
 #include "foundation/time_value.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
-#include "object/value_type.h"
 #include "scene/documents/collection.h"
 #include "scene/documents/document.h"
 #include "scene/documents/take_record.h"
@@ -74,22 +73,16 @@ inline void BindSceneTestClasses() {
     FbxDocument::InstallHooks(hooks);
 }
 
-// Owns a manager (and, while the manager does not make them, the data
-// types) for one test.
+// Owns a manager for one test.
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BindSceneTestClasses();
         manager = FbxObjectManager::MakeManager();
         ASSERT_NE(manager, nullptr);
-        if (FbxValueTypeRegistry::Count() == 0) {
-            FbxValueTypeRegistry::AddBuiltIns();
-            ownTypes = true;
-        }
     }
     void TearDown() override {
         if (manager != nullptr) manager->Dispose();
-        if (ownTypes) FbxValueTypeRegistry::Forget();
     }
 
     template <typename T>
@@ -98,7 +91,6 @@ protected:
     }
 
     FbxObjectManager* manager = nullptr;
-    bool ownTypes = false;
 };
 
 }  // namespace rezida::testing

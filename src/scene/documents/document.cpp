@@ -18,17 +18,21 @@ FbxDocumentHooks documentHooks;
 
 FbxObjectCriterion AnyObject() { return FbxObjectCriterion::ClassIsA(FbxObject::StaticClassId()); }
 
-FbxDocument* FirstDocumentDestination(const FbxObject* object) {
-    FbxObject* owner = FbxPropertyRef::RootOf(object).DestinationObjectMatchingAt(
-        FbxObjectCriterion::ClassIsA(FbxDocument::StaticClassId()), 0);
-    return dynamic_cast<FbxDocument*>(owner);
-}
-
-bool ListHolds(const FbxDynArray<FbxDocument*>& list, const FbxDocument* document) {
-    for (const FbxDocument* entry : list) {
-        if (entry == document) return true;
+template <typename T, typename U>
+bool ListHolds(const FbxDynArray<T*>& list, const U* entry) {
+    for (const T* held : list) {
+        if (held == entry) return true;
     }
     return false;
+}
+
+template <typename T>
+void AppendOnce(FbxDynArray<T*>& list, T* entry) {
+    if (entry != nullptr && !ListHolds(list, entry)) (void)list.Append(entry);
+}
+
+FbxDocument* DocumentOf(const FbxObject* object) {
+    return object != nullptr ? dynamic_cast<FbxDocument*>(object->OwningDocument()) : nullptr;
 }
 
 }  // namespace
@@ -127,7 +131,7 @@ void FbxDocument::AttachToDocument(FbxObject* document) {
 bool FbxDocument::MoveToDocument(FbxDocument* owner) {
     const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
     bool detached = false;
-    if (FbxDocument* current = OwningDocument()) detached = root.UnlinkDestinationObject(current);
+    if (FbxObject* current = OwningDocument()) detached = root.UnlinkDestinationObject(current);
     if (owner == nullptr) return detached;
     if (FbxPropertyRef::RootOf(owner).HasSourceObject(this)) return true;
     return root.LinkDestinationObject(owner, 0);
@@ -198,7 +202,9 @@ int FbxDocument::LoadMemberContent(FbxResult* result) {
     return ForEachMemberContent(result, false);
 }
 
-FbxDocument* FbxDocument::OwningDocument() const { return FirstDocumentDestination(this); }
+FbxDocument* FbxDocument::OwnerDocument() const {
+    return dynamic_cast<FbxDocument*>(OwningDocument());
+}
 
 FbxCharString FbxDocument::QualifiedName() const {
     // Walked as a chain rather than by recursion: connections read from a
@@ -223,8 +229,8 @@ void FbxDocument::CollectOwnerChain(FbxDocument* document, FbxDynArray<FbxDocume
         return;
     }
     // A document met again closes a cycle of owners: the chain ends there.
-    for (FbxDocument* owner = document->OwningDocument(); owner != nullptr;
-         owner = owner->OwningDocument()) {
+    for (FbxDocument* owner = document->OwnerDocument(); owner != nullptr;
+         owner = owner->OwnerDocument()) {
         if (ListHolds(list, owner) || list.InsertAt(0, owner) < 0) break;
     }
 }
@@ -236,6 +242,104 @@ int FbxDocument::CountSourceObjects(const FbxObjectCriterion& criterion) const {
 FbxObject* FbxDocument::SourceObjectAt(const FbxObjectCriterion& criterion, int index) const {
     if (index < 0) return nullptr;
     return sourceObject.SourceObjectMatchingAt(criterion, index);
+}
+
+// ---- Reference copies across documents. ----
+
+void FbxDocument::CollectNested(FbxDynArray<const FbxDocument*>& documents) const {
+    documents.Release();
+    if (!documents.Append(this)) return;
+    const FbxObjectCriterion nested = FbxObjectCriterion::ClassIsA(StaticClassId());
+    // The list grows while it is walked: each document's nested documents
+    // join its end.
+    for (int i = 0; i < documents.Count(); ++i) {
+        const FbxDocument* document = documents[i];
+        const int count = document->MemberCount(nested);
+        for (int j = 0; j < count; ++j) {
+            const auto* member = dynamic_cast<const FbxDocument*>(document->MemberAt(nested, j));
+            if (member != nullptr && !ListHolds(documents, member) && !documents.Append(member)) {
+                return;
+            }
+        }
+    }
+}
+
+int FbxDocument::CollectInstanceDocuments(FbxDynArray<FbxDocument*>& documents) const {
+    documents.Release();
+    FbxDynArray<const FbxDocument*> nested;
+    CollectNested(nested);
+    for (const FbxDocument* document : nested) {
+        const int count = document->MemberCount();
+        for (int i = 0; i < count; ++i) {
+            const FbxObject* member = document->MemberAt(i);
+            const int derived = member != nullptr ? member->ReferencingObjectCount() : 0;
+            for (int j = 0; j < derived; ++j) {
+                AppendOnce(documents, DocumentOf(member->ReferencingObjectAt(j)));
+            }
+        }
+        const int derived = document->ReferencingObjectCount();
+        for (int j = 0; j < derived; ++j) {
+            FbxDocument* owner = DocumentOf(document->ReferencingObjectAt(j));
+            if (owner != document) AppendOnce(documents, owner);
+        }
+    }
+    return documents.Count();
+}
+
+int FbxDocument::CollectSourceDocuments(FbxDynArray<FbxDocument*>& documents) const {
+    documents.Release();
+    FbxDynArray<const FbxDocument*> nested;
+    CollectNested(nested);
+    for (const FbxDocument* document : nested) {
+        const int count = document->MemberCount();
+        for (int i = 0; i < count; ++i) {
+            const FbxObject* member = document->MemberAt(i);
+            if (member != nullptr) AppendOnce(documents, DocumentOf(member->ReferencedObject()));
+        }
+        AppendOnce(documents, DocumentOf(document->ReferencedObject()));
+    }
+    return documents.Count();
+}
+
+int FbxDocument::CollectInstancesIn(const FbxDocument* other,
+                                    FbxDynArray<FbxObject*>& objects) const {
+    objects.Release();
+    if (other == nullptr) return 0;
+    FbxDynArray<const FbxDocument*> nested;
+    other->CollectNested(nested);
+    for (const FbxDocument* document : nested) {
+        const int count = document->MemberCount();
+        for (int i = 0; i < count; ++i) {
+            FbxObject* member = document->MemberAt(i);
+            if (member == nullptr) continue;
+            if (DocumentOf(member->ReferencedObject()) == this) AppendOnce(objects, member);
+        }
+    }
+    const int derived = ReferencingObjectCount();
+    for (int j = 0; j < derived; ++j) {
+        FbxObject* instance = ReferencingObjectAt(j);
+        if (instance != nullptr && DocumentOf(instance) == other) AppendOnce(objects, instance);
+    }
+    return objects.Count();
+}
+
+int FbxDocument::CollectSourcesIn(const FbxDocument* other,
+                                  FbxDynArray<FbxObject*>& objects) const {
+    objects.Release();
+    if (other == nullptr) return 0;
+    FbxDynArray<const FbxDocument*> nested;
+    CollectNested(nested);
+    for (const FbxDocument* document : nested) {
+        const int count = document->MemberCount();
+        for (int i = 0; i < count; ++i) {
+            const FbxObject* member = document->MemberAt(i);
+            FbxObject* source = member != nullptr ? member->ReferencedObject() : nullptr;
+            if (source != nullptr && DocumentOf(source) == other) AppendOnce(objects, source);
+        }
+    }
+    FbxObject* source = ReferencedObject();
+    if (source != nullptr && DocumentOf(source) == other) AppendOnce(objects, source);
+    return objects.Count();
 }
 
 // ---- Animation stacks and takes. ----

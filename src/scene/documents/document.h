@@ -83,8 +83,6 @@ public:
     // untouched.
     int UnloadMemberContent(FbxResult* result = nullptr);
     int LoadMemberContent(FbxResult* result = nullptr);
-    // The first document destination of this document's root property.
-    FbxDocument* OwningDocument() const;
     // Owner's qualified name, "::", own name outside its name space: "A::B".
     FbxCharString QualifiedName() const;
     // The document and its owners, outermost first. With `clear` the list is
@@ -92,6 +90,25 @@ public:
     static void CollectOwnerChain(FbxDocument* document, FbxDynArray<FbxDocument*>& list,
                                   bool clear);
     int CountSourceObjects(const FbxObjectCriterion& criterion) const;
+
+    // ---- Reference copies across documents. ----
+    // An object derives from another when it was made as its reference copy
+    // (its store takes its values from the other's). Each query empties the
+    // list, adds every entry once and answers the count; nested documents
+    // are searched too.
+
+    // The documents holding objects derived from this document's members, or
+    // from this document itself.
+    int CollectInstanceDocuments(FbxDynArray<FbxDocument*>& documents) const;
+    // The documents holding the objects this document's members, or this
+    // document itself, derive from.
+    int CollectSourceDocuments(FbxDynArray<FbxDocument*>& documents) const;
+    // The members of the other document that derive from objects of this
+    // one, and the objects of the other derived from this document.
+    int CollectInstancesIn(const FbxDocument* other, FbxDynArray<FbxObject*>& objects) const;
+    // The objects of the other document that this document's members, or
+    // this document itself, derive from.
+    int CollectSourcesIn(const FbxDocument* other, FbxDynArray<FbxObject*>& objects) const;
     FbxObject* SourceObjectAt(const FbxObjectCriterion& criterion, int index) const;
 
     // ---- Animation stacks and takes. ----
@@ -121,6 +138,10 @@ public:
 
 private:
     int ForEachMemberContent(FbxResult* result, bool unload);
+    FbxDocument* OwnerDocument() const;
+    // This document and every document nested in it, each once (a file can
+    // nest documents in a circle), outermost first.
+    void CollectNested(FbxDynArray<const FbxDocument*>& documents) const;
     FbxObjectCriterion AnimStackCriterion() const;
 
     // Owned records, in order of storing.

@@ -30,6 +30,7 @@ int FbxThumbnailData::ByteSize() const noexcept {
             // The sides come from files: a negative side or a size past an
             // int makes no image.
             if (customWidth < 0 || customHeight < 0) return 0;
+            if (customHeight != 0 && customWidth > INT_MAX / customHeight) return 0;
             bytes = static_cast<long long>(customWidth) * customHeight * pixelBytes;
             break;
         default:

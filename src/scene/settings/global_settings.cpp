@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
 
 #include "foundation/time_mode_table.h"
 #include "foundation/vector.h"
@@ -432,14 +431,7 @@ void FbxGlobalSettings::ClearTimeMarkers() {
 }
 
 void FbxGlobalSettings::RestoreDefaults() {
-    // Every declared property takes its class template's value again.
-    for (const FbxPropertyRef* property :
-         {&upAxis, &upAxisSign, &frontAxis, &frontAxisSign, &coordAxis, &coordAxisSign,
-          &originalUpAxis, &originalUpAxisSign, &unitScaleFactor, &originalUnitScaleFactor,
-          &ambientColor, &defaultCamera, &timeMode, &timeProtocol, &snapOnFrameMode,
-          &timeSpanStart, &timeSpanStop, &customFrameRate, &currentTimeMarker}) {
-        (void)property->ChooseValueSource(1);
-    }
+    ResetPropertiesToClassDefaults();
     PushAxisConvention();
     WriteInteger(currentTimeMarker, -1);
     ClearTimeMarkers();

@@ -272,6 +272,45 @@ TEST_F(DocumentTest, AReferenceCopyCopiesTheInformation) {
     EXPECT_STREQ(document->DocumentInfo()->comment.Text(), "note");
 }
 
+TEST_F(DocumentTest, ReferenceCopiesAcrossDocuments) {
+    FbxDocument* library = FbxDocument::Create(manager, "Library");
+    FbxDocument* scene = FbxDocument::Create(manager, "Scene");
+    FbxDocument* nested = FbxDocument::CreateIn(scene, "Nested");
+    auto* asset = Make<TestNode>("Asset", library);
+    auto* other = Make<TestNode>("Other", library);
+    // Reference copies of the asset: one in the scene, one in a document
+    // nested in it; and a reference copy of the library document itself.
+    FbxObject* first = manager->MakeObject(TestNode::StaticClassId(), "Copy1", scene, asset);
+    FbxObject* second = manager->MakeObject(TestNode::StaticClassId(), "Copy2", nested, asset);
+    FbxObject* docCopy =
+        manager->MakeObject(FbxDocument::StaticClassId(), "LibraryCopy", scene, library);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(docCopy, nullptr);
+    ASSERT_EQ(first->ReferencedObject(), asset);
+    (void)other;
+
+    FbxDynArray<FbxDocument*> documents;
+    EXPECT_EQ(library->CollectInstanceDocuments(documents), 2);
+    EXPECT_EQ(documents[0], scene);
+    EXPECT_EQ(documents[1], nested);
+    EXPECT_EQ(scene->CollectSourceDocuments(documents), 1);
+    EXPECT_EQ(documents[0], library);
+    EXPECT_EQ(library->CollectSourceDocuments(documents), 0);
+
+    FbxDynArray<FbxObject*> objects;
+    EXPECT_EQ(library->CollectInstancesIn(scene, objects), 3);
+    // Members first (nested documents after their holder), then the copies
+    // of the document itself.
+    EXPECT_EQ(objects[0], first);
+    EXPECT_EQ(objects[1], second);
+    EXPECT_EQ(objects[2], docCopy);
+    EXPECT_EQ(scene->CollectSourcesIn(library, objects), 1);
+    EXPECT_EQ(objects[0], asset);
+    EXPECT_EQ(library->CollectInstancesIn(nullptr, objects), 0);
+    EXPECT_EQ(scene->CollectSourcesIn(nullptr, objects), 0);
+}
+
 TEST_F(DocumentTest, CreationAndDestructionUnderFailingAllocations) {
     testing::ForEachFailedAllocation([&] {
         FbxDocument* document = FbxDocument::Create(manager, "Doc");

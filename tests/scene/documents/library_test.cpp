@@ -57,6 +57,9 @@ TEST_F(LibraryTest, ANewLibrary) {
     const FbxPropertyRef info = FbxPropertyRef::RootOf(library->DocumentInfo());
     EXPECT_TRUE(info.ChildByName("SystemLibrary", true).IsUsable());
     EXPECT_TRUE(info.ChildByName("LocalizationPrefix", true).IsUsable());
+    // They are the library's alone, not every information object's.
+    FbxDocumentInfo* plain = FbxDocumentInfo::Create(manager, "");
+    EXPECT_FALSE(FbxPropertyRef::RootOf(plain).ChildByName("SystemLibrary", true).IsUsable());
 }
 
 TEST_F(LibraryTest, SystemFlagAndLocalizationPrefix) {
