@@ -264,40 +264,41 @@ void FbxDocument::CollectNested(FbxDynArray<const FbxDocument*>& documents) cons
     }
 }
 
-int FbxDocument::CollectInstanceDocuments(FbxDynArray<FbxDocument*>& documents) const {
-    documents.Release();
+template <typename Visit>
+void FbxDocument::ForEachNestedMember(Visit&& visit) const {
     FbxDynArray<const FbxDocument*> nested;
     CollectNested(nested);
     for (const FbxDocument* document : nested) {
         const int count = document->MemberCount();
         for (int i = 0; i < count; ++i) {
-            const FbxObject* member = document->MemberAt(i);
-            const int derived = member != nullptr ? member->ReferencingObjectCount() : 0;
-            for (int j = 0; j < derived; ++j) {
-                AppendOnce(documents, DocumentOf(member->ReferencingObjectAt(j)));
-            }
+            FbxObject* member = document->MemberAt(i);
+            if (member != nullptr) visit(member);
         }
-        const int derived = document->ReferencingObjectCount();
+    }
+}
+
+int FbxDocument::CollectInstanceDocuments(FbxDynArray<FbxDocument*>& documents) const {
+    documents.Release();
+    ForEachNestedMember([&](const FbxObject* member) {
+        const int derived = member->ReferencingObjectCount();
         for (int j = 0; j < derived; ++j) {
-            FbxDocument* owner = DocumentOf(document->ReferencingObjectAt(j));
-            if (owner != document) AppendOnce(documents, owner);
+            AppendOnce(documents, DocumentOf(member->ReferencingObjectAt(j)));
         }
+    });
+    const int derived = ReferencingObjectCount();
+    for (int j = 0; j < derived; ++j) {
+        FbxDocument* owner = DocumentOf(ReferencingObjectAt(j));
+        if (owner != this) AppendOnce(documents, owner);
     }
     return documents.Count();
 }
 
 int FbxDocument::CollectSourceDocuments(FbxDynArray<FbxDocument*>& documents) const {
     documents.Release();
-    FbxDynArray<const FbxDocument*> nested;
-    CollectNested(nested);
-    for (const FbxDocument* document : nested) {
-        const int count = document->MemberCount();
-        for (int i = 0; i < count; ++i) {
-            const FbxObject* member = document->MemberAt(i);
-            if (member != nullptr) AppendOnce(documents, DocumentOf(member->ReferencedObject()));
-        }
-        AppendOnce(documents, DocumentOf(document->ReferencedObject()));
-    }
+    ForEachNestedMember([&](const FbxObject* member) {
+        AppendOnce(documents, DocumentOf(member->ReferencedObject()));
+    });
+    AppendOnce(documents, DocumentOf(ReferencedObject()));
     return documents.Count();
 }
 
@@ -305,20 +306,13 @@ int FbxDocument::CollectInstancesIn(const FbxDocument* other,
                                     FbxDynArray<FbxObject*>& objects) const {
     objects.Release();
     if (other == nullptr) return 0;
-    FbxDynArray<const FbxDocument*> nested;
-    other->CollectNested(nested);
-    for (const FbxDocument* document : nested) {
-        const int count = document->MemberCount();
-        for (int i = 0; i < count; ++i) {
-            FbxObject* member = document->MemberAt(i);
-            if (member == nullptr) continue;
-            if (DocumentOf(member->ReferencedObject()) == this) AppendOnce(objects, member);
-        }
-    }
+    other->ForEachNestedMember([&](FbxObject* member) {
+        if (DocumentOf(member->ReferencedObject()) == this) AppendOnce(objects, member);
+    });
     const int derived = ReferencingObjectCount();
     for (int j = 0; j < derived; ++j) {
         FbxObject* instance = ReferencingObjectAt(j);
-        if (instance != nullptr && DocumentOf(instance) == other) AppendOnce(objects, instance);
+        if (DocumentOf(instance) == other) AppendOnce(objects, instance);
     }
     return objects.Count();
 }
@@ -327,18 +321,11 @@ int FbxDocument::CollectSourcesIn(const FbxDocument* other,
                                   FbxDynArray<FbxObject*>& objects) const {
     objects.Release();
     if (other == nullptr) return 0;
-    FbxDynArray<const FbxDocument*> nested;
-    CollectNested(nested);
-    for (const FbxDocument* document : nested) {
-        const int count = document->MemberCount();
-        for (int i = 0; i < count; ++i) {
-            const FbxObject* member = document->MemberAt(i);
-            FbxObject* source = member != nullptr ? member->ReferencedObject() : nullptr;
-            if (source != nullptr && DocumentOf(source) == other) AppendOnce(objects, source);
-        }
-    }
-    FbxObject* source = ReferencedObject();
-    if (source != nullptr && DocumentOf(source) == other) AppendOnce(objects, source);
+    const auto addWhenOthers = [&](FbxObject* source) {
+        if (DocumentOf(source) == other) AppendOnce(objects, source);
+    };
+    ForEachNestedMember([&](const FbxObject* member) { addWhenOthers(member->ReferencedObject()); });
+    addWhenOthers(ReferencedObject());
     return objects.Count();
 }
 

@@ -142,6 +142,10 @@ private:
     // This document and every document nested in it, each once (a file can
     // nest documents in a circle), outermost first.
     void CollectNested(FbxDynArray<const FbxDocument*>& documents) const;
+    // Calls visit(member) for every member of this document and of the
+    // documents nested in it.
+    template <typename Visit>
+    void ForEachNestedMember(Visit&& visit) const;
     FbxObjectCriterion AnimStackCriterion() const;
 
     // Owned records, in order of storing.
