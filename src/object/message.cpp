@@ -6,6 +6,7 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
 #include "object/localized_table.h"
+#include "object/value_text.h"
 #include "platform/local_time.h"
 
 namespace rezida {
@@ -150,6 +151,21 @@ bool FbxMessage::GetAttributeBytes(const char* name, void*& bytes, int& count) c
         count = value->Count();
     }
     return true;
+}
+
+bool FbxMessage::GetAttributeInt(const char* name, std::int32_t& value) const {
+    FbxCharString text;
+    return GetAttributeText(name, text) && FbxValueText::ParseInt(text, value);
+}
+
+bool FbxMessage::GetAttributeNumber(const char* name, double& value) const {
+    FbxCharString text;
+    return GetAttributeText(name, text) && FbxValueText::ParseNumber(text, value);
+}
+
+bool FbxMessage::GetAttributeBool(const char* name, bool& value) const {
+    FbxCharString text;
+    return GetAttributeText(name, text) && FbxValueText::ParseBool(text, value);
 }
 
 FbxCharString FbxMessage::ClassText() const {

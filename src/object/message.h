@@ -81,6 +81,12 @@ public:
     // their count. False when the attribute is absent or the block cannot be
     // had.
     bool GetAttributeBytes(const char* name, void*& bytes, int& count) const;
+    // The value's text read as a number or a boolean the way property values
+    // are read from text.
+    bool GetAttributeInt(const char* name, std::int32_t& value) const;
+    bool GetAttributeNumber(const char* name, double& value) const;
+    bool GetAttributeBool(const char* name, bool& value) const;
+
     // The class text; empty when it could not be stored.
     FbxCharString ClassText() const;
     // True when the class text is name, or when any of its ':'-separated

@@ -84,6 +84,33 @@ TEST(FbxMessage, BytesComeBackInANewBlock) {
     EXPECT_FALSE(message->GetAttributeBytes("Missing", bytes, count));
 }
 
+TEST(FbxMessage, NumbersAndBooleansAreReadFromTheText) {
+    MessageHolder message(FbxMessage::Create("Custom"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->SetAttributeText("Count", "42 items"));
+    ASSERT_TRUE(message->SetAttributeText("Ratio", "2.5"));
+    ASSERT_TRUE(message->SetAttributeText("Yes", "true"));
+    ASSERT_TRUE(message->SetAttributeText("Capital", "True"));
+    std::int32_t count = 0;
+    double ratio = 0;
+    bool flag = false;
+    EXPECT_TRUE(message->GetAttributeInt("Count", count));
+    EXPECT_EQ(count, 42);
+    EXPECT_TRUE(message->GetAttributeNumber("Ratio", ratio));
+    EXPECT_EQ(ratio, 2.5);
+    EXPECT_TRUE(message->GetAttributeBool("Yes", flag));
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(message->GetAttributeBool("Capital", flag));
+    EXPECT_FALSE(flag);
+    EXPECT_FALSE(message->GetAttributeInt("Missing", count));
+    EXPECT_EQ(count, 42);
+    // An int stored as its 4 bytes is not a text of digits.
+    const std::int32_t raw = 7;
+    ASSERT_TRUE(message->SetAttributeBytes("Raw", &raw, sizeof raw));
+    EXPECT_TRUE(message->GetAttributeInt("Raw", count));
+    EXPECT_EQ(count, 0);
+}
+
 TEST(FbxMessage, IsOfClassMatchesTheWholeTextOrOnePart) {
     MessageHolder message(FbxMessage::Create("FbxLogMsg:Warning"));
     ASSERT_NE(message, nullptr);
