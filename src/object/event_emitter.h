@@ -11,6 +11,11 @@ public:
     virtual int TypeId() const = 0;
     virtual const char* TypeName() const = 0;
 
+    // The id of an event name from the process-wide event-type registry
+    // (object/event_type.h): the same name always gets the same id, a new
+    // name the next one, from 2 on.
+    static int TypeIdForName(const char* name);
+
 protected:
     FbxEventRecord() = default;
     FbxEventRecord(const FbxEventRecord&) = default;
