@@ -10,6 +10,9 @@
 #include "foundation/xml_util.h"
 #include "object/class_registry.h"
 #include "object/class_table.h"
+#include "object/localized_table.h"
+#include "object/message.h"
+#include "object/message_emitter.h"
 #include "object/object.h"
 #include "object/object_criterion.h"
 #include "object/property_ref.h"
@@ -54,9 +57,13 @@ void ReleaseProcessState() {
     FbxObjectManager::ReleaseXmlAndCacheGlobals();
 }
 
-// The registrations of the first manager: the classes, then the data types.
+// The registrations of the first manager: the classes with the log message
+// kinds, then the data types.
 void RegisterBuiltIns() {
     FbxClassTable::RegisterBuiltIns();
+    // Kinds that cannot be registered show as "LOG"; nothing else depends
+    // on them.
+    (void)FbxLogMsg::RegisterStandardKinds();
     FbxValueTypeRegistry::AddBuiltIns();
 }
 
@@ -65,6 +72,7 @@ void RegisterBuiltIns() {
 // registered among them).
 void ForgetBuiltIns() {
     FbxValueTypeRegistry::Forget();
+    FbxLogMsg::UnregisterStandardKinds();
     FbxClassRegistry::Clear();
     FbxClassTable::ResetIds();
 }
@@ -159,6 +167,7 @@ FbxObjectManager::~FbxObjectManager() {
     DestroyListHeadFirst(documents_);
     DestroyListHeadFirst(objects_);
     defaultEvaluator_ = nullptr;
+    DestroyNotificationList();
 
     const bool last = liveManagerCount == 1;
     if (last) ForgetBuiltIns();
@@ -166,6 +175,8 @@ FbxObjectManager::~FbxObjectManager() {
         hooks.disposeFormatRegistry(formatRegistry_);
     }
     formatRegistry_ = nullptr;
+    FbxDelete(messageEmitter_);
+    messageEmitter_ = nullptr;
 
     if (previousLive_ != nullptr) previousLive_->nextLive_ = nextLive_;
     if (nextLive_ != nullptr) nextLive_->previousLive_ = previousLive_;
@@ -434,6 +445,9 @@ FbxObject* FbxObjectManager::DefaultEvaluator() {
 }
 
 const char* FbxObjectManager::LocalizedText(const char* id, const char* defaultText) const {
+    for (const FbxLocalizedTable* table : localizationTables_) {
+        if (table->HasText(id)) return table->Translate(id, defaultText);
+    }
     return defaultText != nullptr ? defaultText : id;
 }
 

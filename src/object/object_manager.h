@@ -13,6 +13,9 @@ namespace rezida {
 
 class FbxFormatRegistry;
 class FbxIOSettings;
+class FbxLocalizedTable;
+class FbxMessageEmitter;
+class FbxNotificationList;
 class FbxObject;
 
 // What the manager needs of the subsystems built above the object system. A
@@ -152,6 +155,33 @@ public:
     // table holds it, or the id itself when the default is null.
     const char* LocalizedText(const char* id, const char* defaultText) const;
 
+    // ---- Messages, notifications and translation tables
+    // (object_manager_messages.cpp). ----
+
+    // The emitter objects hand their messages to, made empty on first call;
+    // null when it cannot be made.
+    FbxMessageEmitter* MessageEmitter();
+    // Takes the emitter (made with FbxNew; the manager owns it from now on),
+    // or a new empty one for null, in place of the current one, which is
+    // destroyed; its listeners move to the new one. The notification list
+    // follows. False when no emitter could be had (nothing changed).
+    bool ReplaceMessageEmitter(FbxMessageEmitter* emitter);
+
+    // The notification list, made and initialised on the first call; null
+    // when it cannot be made. Nothing on the road of reading a file asks for
+    // it.
+    FbxNotificationList* CreateNotificationList(const char* logFileName, const char* header);
+    FbxNotificationList* NotificationList() const noexcept { return notificationList_; }
+    void DestroyNotificationList();
+
+    // The tables LocalizedText looks in, in the order they were added; the
+    // manager does not own them. Removing a table not added is ignored.
+    bool AddLocalizationTable(FbxLocalizedTable* table);
+    void RemoveLocalizationTable(FbxLocalizedTable* table);
+    // Every table reads the file; true when there is a table and every read
+    // succeeded.
+    bool LoadLocalizationFile(const char* path);
+
     // The first manager of the process, until the last one is destroyed.
     static FbxObjectManager* FirstManager() noexcept;
     // Managers constructed and not yet destroyed.
@@ -193,6 +223,10 @@ private:
     // The live managers, so that a class removal reaches the objects of all.
     FbxObjectManager* nextLive_ = nullptr;
     FbxObjectManager* previousLive_ = nullptr;
+
+    FbxMessageEmitter* messageEmitter_ = nullptr;
+    FbxNotificationList* notificationList_ = nullptr;
+    FbxDynArray<FbxLocalizedTable*> localizationTables_;
 };
 
 }  // namespace rezida
