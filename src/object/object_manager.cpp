@@ -159,6 +159,7 @@ FbxObjectManager::~FbxObjectManager() {
     // A batch left open would keep every destroyed object in its list, and
     // the loops below would never end.
     while (batchDepth_ > 0) EndBatchRemoval();
+    UnloadPlugins();
 
     for (FbxObject** library : {&userLibrary_, &systemLibrary_, &rootLibrary_}) {
         if (*library != nullptr) (*library)->Dispose(false);

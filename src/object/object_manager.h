@@ -11,12 +11,15 @@
 
 namespace rezida {
 
+class FbxEventRecord;
 class FbxFormatRegistry;
 class FbxIOSettings;
 class FbxLocalizedTable;
 class FbxMessageEmitter;
 class FbxNotificationList;
 class FbxObject;
+class FbxPluginLoader;
+struct FbxPluginDefinition;
 
 // What the manager needs of the subsystems built above the object system. A
 // subsystem fills its entries once, before the first manager is made (the
@@ -155,8 +158,8 @@ public:
     // table holds it, or the id itself when the default is null.
     const char* LocalizedText(const char* id, const char* defaultText) const;
 
-    // ---- Messages, notifications and translation tables
-    // (object_manager_messages.cpp). ----
+    // ---- Messages, notifications, translation tables and plug-ins
+    // (object_manager_messages.cpp, object_manager_plugins.cpp). ----
 
     // The emitter objects hand their messages to, made empty on first call;
     // null when it cannot be made.
@@ -181,6 +184,25 @@ public:
     // Every table reads the file; true when there is a table and every read
     // succeeded.
     bool LoadLocalizationFile(const char* path);
+
+    // Loads the modules of a folder that have the extension (the system's
+    // module extension for null) or one module, starts their plug-ins and
+    // keeps the loader whatever happened; false only when every plug-in
+    // failed to start.
+    bool LoadPluginFolder(const char* folder, const char* extension);
+    bool LoadPluginFile(const char* path);
+    // Stops and destroys every loader, in the order they were made.
+    void UnloadPlugins();
+    int PluginLoaderCount() const noexcept { return pluginLoaders_.Count(); }
+    FbxPluginLoader* PluginLoaderAt(int index) const noexcept;
+    // Hands the event to the handlers the plug-ins registered for its type,
+    // loaders in order, handlers in the order they were added.
+    bool DispatchEvent(const FbxEventRecord& event);
+    // The definitions of every started plug-in, in order.
+    bool CollectPluginDefinitions(FbxDynArray<const FbxPluginDefinition*>& definitions) const;
+    int CountPluginDefinitions() const;
+    // The first definition with exactly that name and version, or null.
+    const FbxPluginDefinition* FindPluginDefinition(const char* name, const char* version) const;
 
     // The first manager of the process, until the last one is destroyed.
     static FbxObjectManager* FirstManager() noexcept;
@@ -227,6 +249,7 @@ private:
     FbxMessageEmitter* messageEmitter_ = nullptr;
     FbxNotificationList* notificationList_ = nullptr;
     FbxDynArray<FbxLocalizedTable*> localizationTables_;
+    FbxDynArray<FbxPluginLoader*> pluginLoaders_;
 };
 
 }  // namespace rezida
