@@ -1,6 +1,10 @@
 #include "scene/documents/library.h"
 
+#include "foundation/path_util.h"
 #include "object/class_table.h"
+#include "object/localization_manager.h"
+#include "object/localized_table.h"
+#include "object/object_manager.h"
 #include "object/value_kind.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/property_declare.h"
@@ -12,6 +16,9 @@ namespace {
 constexpr const char* kSystemLibrary = "SystemLibrary";
 constexpr const char* kLocalizationPrefix = "LocalizationPrefix";
 constexpr const char* kDefaultPrefix = "FBXASSET";
+
+// Process-wide; installed once by the import pipeline.
+FbxLibraryFileSearch fileSearch = nullptr;
 
 FbxObjectCriterion LibraryCriterion() {
     return FbxObjectCriterion::ClassIsA(FbxLibrary::StaticClassId());
@@ -43,6 +50,61 @@ bool FbxLibrary::InitStorage(FbxObject* cloneSource) {
             .WriteValue(&empty, FbxValueKind::kKString, true);
     }
     return result;
+}
+
+void FbxLibrary::InstallFileSearch(FbxLibraryFileSearch search) noexcept {
+    fileSearch = search;
+}
+
+void FbxLibrary::TearDown(bool recursive) {
+    if (localization_ != nullptr) {
+        if (registeredTable_ != nullptr && OwningManager() != nullptr) {
+            OwningManager()->RemoveLocalizationTable(registeredTable_);
+        }
+        registeredTable_ = nullptr;
+        FbxLocalizationManager::Destroy(localization_);
+        localization_ = nullptr;
+    }
+    FbxDocument::TearDown(recursive);
+}
+
+FbxLocalizationManager* FbxLibrary::Localization() const {
+    if (localization_ == nullptr) {
+        localization_ = FbxLocalizationManager::Create();
+        if (localization_ == nullptr) return nullptr;
+    }
+    const FbxCharString prefix = LocalizationPrefix();
+    if (!prefix.IsBlank() && localization_->Prefix().IsBlank()) {
+        localization_->SetPrefix(FbxPathUtil::FileNamePart(prefix.Text(), true).Text());
+        localization_->SetFolder(LocalizationFolder(prefix.Text()).Text());
+    }
+    // Loading happens once; its table then answers the manager's lookups
+    // too.
+    FbxLocalizedTable* table = localization_->CurrentTable();
+    if (table != nullptr && registeredTable_ == nullptr && OwningManager() != nullptr &&
+        OwningManager()->AddLocalizationTable(table)) {
+        registeredTable_ = table;
+    }
+    return localization_;
+}
+
+FbxCharString FbxLibrary::LocalizationFolder(const char* prefix) const {
+    FbxCharString nameStart(prefix);
+    if (nameStart.IsBlank() || nameStart.CharAt(nameStart.Length() - 1) != '-') nameStart += '-';
+    FbxCharString path;
+    if (fileSearch == nullptr || !fileSearch(nameStart.Text(), "xlf", this, path)) {
+        return FbxCharString();
+    }
+    return FbxPathUtil::FolderPart(path.Text());
+}
+
+const char* FbxLibrary::TranslateText(const char* id, const char* defaultText) const {
+    FbxLocalizationManager* localization = Localization();
+    FbxLocalizedTable* table = localization != nullptr ? localization->CurrentTable() : nullptr;
+    if (table != nullptr && id != nullptr && table->HasText(id)) {
+        return table->Translate(id, defaultText);
+    }
+    return FbxDocument::TranslateText(id, defaultText);
 }
 
 FbxPropertyRef FbxLibrary::InfoProperty(const char* name, const char* typeName, bool add) const {

@@ -9,6 +9,16 @@
 
 namespace rezida {
 
+class FbxLocalizationManager;
+class FbxLocalizedTable;
+
+// The file search of the import pipeline (built above the scene): the full
+// path of the first file whose name starts with `nameStart` and has the
+// extension, among the media folders known for the object's document. False
+// when there is none.
+using FbxLibraryFileSearch = bool (*)(const char* nameStart, const char* extension,
+                                      const FbxObject* object, FbxCharString& path);
+
 class FbxLibrary : public FbxDocument {
 public:
     FbxLibrary(FbxObjectManager* manager, const char* name) : FbxDocument(manager, name) {}
@@ -21,6 +31,16 @@ public:
     // The document's storage, then "SystemLibrary" (false) and
     // "LocalizationPrefix" (empty) on its information object.
     bool InitStorage(FbxObject* cloneSource) override;
+    // Takes the library's texts out of the object manager and destroys
+    // them, then tears the document down.
+    void TearDown(bool recursive) override;
+    // The library's own translation of the id when it has one, else the
+    // manager's.
+    const char* TranslateText(const char* id, const char* defaultText) const override;
+
+    // Installed by the import pipeline; without it the translation files are
+    // looked for in the current folder.
+    static void InstallFileSearch(FbxLibraryFileSearch search) noexcept;
 
     // The first library destination of the library's root property.
     FbxLibrary* ParentLibrary() const;
@@ -49,11 +69,24 @@ public:
     // "FBXASSET" when the property is missing or empty; the empty text
     // without information object.
     FbxCharString LocalizationPrefix() const;
+    // The library's translation texts, made on first need: files named from
+    // the prefix, a "-" and the language, with the extension "xlf", in the
+    // folder where the file search finds the first of them. Its current
+    // table joins the object manager's lookups. Null when memory runs out.
+    FbxLocalizationManager* Localization() const;
+    // The folder of the first file whose name starts with the prefix and a
+    // "-" and has the extension "xlf"; empty when there is none.
+    FbxCharString LocalizationFolder(const char* prefix) const;
 
 private:
     // The information object's property of that name (exact), or, with
     // `add`, a new one of that type.
     FbxPropertyRef InfoProperty(const char* name, const char* typeName, bool add) const;
+
+    // Made by Localization, which translation may call on a const library.
+    mutable FbxLocalizationManager* localization_ = nullptr;
+    // The table given to the object manager, taken back at tear-down.
+    mutable FbxLocalizedTable* registeredTable_ = nullptr;
 };
 
 // Destroys the object a one-pointer slot holds, non-recursively, and empties

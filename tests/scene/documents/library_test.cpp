@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "object/class_info.h"
 #include "scene/documents/document_info.h"
 #include "scene_test_support.h"
+#include "support/scratch_folder.h"
 
 namespace rezida {
 namespace {
@@ -110,6 +115,53 @@ TEST_F(LibraryTest, AssetsAndChildren) {
     EXPECT_EQ(library->CountChildLibraries(), 1);
     EXPECT_EQ(library->ChildLibraryAt(0), child);
     EXPECT_EQ(child->ParentLibrary(), library);
+}
+
+// The file search the import pipeline installs, over one scratch folder.
+std::string searchFolder;
+std::vector<std::string> searchedNames;
+bool SearchScratch(const char* nameStart, const char* extension, const FbxObject* /*object*/,
+                   FbxCharString& path) {
+    searchedNames.emplace_back(std::string(nameStart) + "*." + extension);
+    const std::string candidate = searchFolder + "/" + nameStart + "en." + extension;
+    if (!std::ifstream(candidate).good()) return false;
+    path = candidate.c_str();
+    return true;
+}
+
+TEST_F(LibraryTest, TranslationsComeFromTheLibrarysFiles) {
+    testing::ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    folder.WriteFile(
+        "assets-en.xlf",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+        "<file source-language=\"en\" target-language=\"en\" datatype=\"FBX\"><body>\n"
+        "<trans-unit id=\"HELLO\"><source>hello</source><target>Hello there</target>"
+        "</trans-unit>\n</body></file></xliff>\n");
+    searchFolder = folder.Path();
+    searchedNames.clear();
+    FbxLibrary::InstallFileSearch(&SearchScratch);
+
+    FbxLibrary* library = FbxLibrary::Create(manager, "lib");
+    library->SetLocalizationPrefix("assets");
+    EXPECT_STREQ(library->TranslateText("HELLO", "default"), "Hello there");
+    ASSERT_EQ(searchedNames.size(), 1u);
+    EXPECT_EQ(searchedNames[0], "assets-*.xlf");
+    // Ids the library lacks fall back to the manager, the default, the id.
+    EXPECT_STREQ(library->TranslateText("OTHER", "default"), "default");
+    EXPECT_STREQ(library->TranslateText("OTHER", nullptr), "OTHER");
+    // The manager's lookups see the library's table while it lives.
+    EXPECT_STREQ(manager->LocalizedText("HELLO", nullptr), "Hello there");
+    library->Dispose(false);
+    EXPECT_STREQ(manager->LocalizedText("HELLO", nullptr), "HELLO");
+
+    // A prefix that ends with "-" gets no second one.
+    FbxLibrary* dashed = FbxLibrary::Create(manager, "dashed");
+    dashed->SetLocalizationPrefix("other-");
+    EXPECT_STREQ(dashed->LocalizationFolder("other-").Text(), "");
+    EXPECT_EQ(searchedNames.back(), "other-*.xlf");
+    FbxLibrary::InstallFileSearch(nullptr);
 }
 
 TEST_F(LibraryTest, HeldObjectDisposal) {
