@@ -22,9 +22,15 @@ public:
     // when a new name cannot be stored (the id is not used up then).
     std::int32_t IdFor(const char* name);
     int Count() const noexcept { return ids_.Count(); }
-    // Forgets every name; the numbering goes on where it was, so that an id
-    // cached by an event class is never given to another name.
-    void Clear() noexcept { ids_.Clear(); }
+    // Forgets every name; the numbering goes on where it was, so that an old
+    // id is never given to another name, and the event classes ask for their
+    // ids again.
+    void Clear() noexcept {
+        ids_.Clear();
+        ++generation_;
+    }
+    // Changes with every Clear.
+    std::uint32_t Generation() const noexcept { return generation_; }
 
     // The process-wide registry behind FbxEventRecord::TypeIdForName. It
     // lives until the process ends; object managers do not reset it. Not
@@ -34,17 +40,24 @@ public:
 private:
     FbxTextMap<std::int32_t> ids_;
     std::int32_t nextId_ = 2;
+    std::uint32_t generation_ = 0;
 };
 
 // Base of the event classes with a type name of their own: Derived provides
-// `static constexpr const char* kTypeName`. The id is asked once per process
-// and kept by the class (0 until then, and again after a failed request).
+// `static constexpr const char* kTypeName`. The id is asked once and kept by
+// the class (0 until then, and again after a failed request) for as long as
+// the process-wide registry keeps its names.
 template <typename Derived>
 class FbxTypedEvent : public FbxEventRecord {
 public:
     static int StaticTypeId() {
         static int id = 0;
-        if (id == 0) id = FbxEventRecord::TypeIdForName(Derived::kTypeName);
+        static std::uint32_t generation = 0;
+        const std::uint32_t current = FbxEventTypeRegistry::Global().Generation();
+        if (id == 0 || generation != current) {
+            id = FbxEventRecord::TypeIdForName(Derived::kTypeName);
+            generation = current;
+        }
         return id;
     }
     int TypeId() const override { return StaticTypeId(); }

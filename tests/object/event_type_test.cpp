@@ -55,9 +55,11 @@ TEST(EventTypeRegistry, EventClassesKeepTheIdOfTheirName) {
     EXPECT_NE(post.TypeId(), pre.TypeId());
     EXPECT_EQ(FbxEventRecord::TypeIdForName("FbxEventPostImport"), post.TypeId());
     // The process-wide names are kept for good; the test gives back their
-    // memory, and the numbering keeps the classes' ids apart from new names.
+    // memory. The classes then ask again, and no old id comes back.
+    const int before = pre.TypeId();
     FbxEventTypeRegistry::Global().Clear();
-    EXPECT_GT(FbxEventRecord::TypeIdForName("FbxEventPreImport"), post.TypeId());
+    EXPECT_EQ(pre.TypeId(), FbxEventRecord::TypeIdForName("FbxEventPreImport"));
+    EXPECT_GT(pre.TypeId(), before);
     FbxEventTypeRegistry::Global().Clear();
 }
 
