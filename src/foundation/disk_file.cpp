@@ -8,6 +8,7 @@
 #include "foundation/file_system.h"
 #include "foundation/path_util.h"
 #include "foundation/text_scan.h"
+#include "platform/number_format.h"
 
 namespace rezida {
 
@@ -150,7 +151,9 @@ std::size_t FbxDiskFile::Write(const void* bytes, std::size_t count) {
 bool FbxDiskFile::VPrintf(const char* format, std::va_list arguments) {
     if (!open_ || format == nullptr) return false;
     char text[kFormatBufferSize];
-    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    // Numbers in the "C" locale's form, whatever locale the host has set:
+    // the text goes into a file that other programs and other hosts read.
+    const int length = platform::FormatTextV(text, sizeof text, format, arguments);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) return false;
     const auto count = static_cast<std::size_t>(length);
     return Write(text, count) == count;

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "file_kinds.h"
+#include "foundation/buffered_file.h"
 #include "foundation/caller_stream.h"
 #include "foundation/file_system.h"
+#include "foundation/memory_file.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {
@@ -147,6 +150,41 @@ TEST(DiskFile, FormattedTextsBeyondTheBufferAreRefusedWhole) {
     EXPECT_FALSE(disk.Printf("%s", over.c_str()));
     ASSERT_TRUE(disk.Close());
     EXPECT_EQ(ScratchFolder::ReadFile(path), fits);
+}
+
+// Formatted numbers are written in the "C" locale's form in every kind of
+// file, whatever locale the host process has chosen.
+TEST(DiskFile, FormattedNumbersIgnoreTheProcessLocale) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = saved != nullptr ? saved : "C";
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
+                       std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+    const std::string expected = "1.500000 2.5";
+    for (const int bufferSize : {0, 4096}) {
+        const std::string path = folder / ("numbers" + std::to_string(bufferSize) + ".txt");
+        FbxBufferedFile buffered;
+        buffered.SetBufferSize(static_cast<std::uint64_t>(bufferSize));
+        FbxDiskFile plain;
+        FbxDiskFile& file = bufferSize == 0 ? plain : buffered;
+        ASSERT_TRUE(file.Open(path.c_str(), FbxDiskFile::kModeWrite, true));
+        EXPECT_TRUE(file.Printf("%f %.1f", 1.5, 2.5));
+        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(ScratchFolder::ReadFile(path), expected) << bufferSize;
+    }
+    FbxMemoryFile memory;
+    void* block = FbxMemoryHooks::Allocate(1);
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(memory.AttachBlock(block, 0));
+    EXPECT_TRUE(memory.Printf("%f %.1f", 1.5, 2.5));
+    memory.MemoryBlock(&block);
+    EXPECT_EQ(std::string(static_cast<const char*>(block), static_cast<std::size_t>(memory.Size())),
+              expected);
+    EXPECT_TRUE(memory.Close());
+    FbxMemoryHooks::Release(block);
+    std::setlocale(LC_NUMERIC, restore.c_str());
+    if (!comma) GTEST_SKIP() << "no locale with a comma decimal separator installed";
 }
 
 // A write the device refuses is reported: at once, or at the latest by Close.
