@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "foundation/memory_hooks.h"
@@ -251,9 +252,20 @@ bool FbxXmlUtil::SetAttribute(xmlNode* node, const char* name, const char* value
 void FbxXmlUtil::ReportError(const char* format, ...) {
     std::fputs("Error: ", stdout);
     if (format != nullptr) {
+        // Numbers in the "C" locale's form, like every text the library makes.
         std::va_list args;
         va_start(args, format);
-        std::vprintf(format, args);
+        std::va_list measure;
+        va_copy(measure, args);
+        const int length = platform::FormatTextV(nullptr, 0, format, measure);
+        va_end(measure);
+        if (length > 0) {
+            const std::size_t size = static_cast<std::size_t>(length) + 1;
+            std::unique_ptr<char, FbxBlockDeleter> text(
+                static_cast<char*>(FbxMemoryHooks::Allocate(size)));
+            if (text != nullptr && platform::FormatTextV(text.get(), size, format, args) >= 0)
+                std::fputs(text.get(), stdout);
+        }
         va_end(args);
     }
     std::fputs("\n", stdout);

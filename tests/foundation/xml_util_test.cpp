@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <clocale>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,22 @@ TEST(XmlUtil, ReadsAFileAndReportsOneThatCannotBeRead) {
     }
     EXPECT_EQ(FbxXmlUtil::ReadTextRoot("<a>", XML_PARSE_NOERROR, nullptr), nullptr);
     EXPECT_EQ(FbxXmlUtil::ReadTextRoot(nullptr, 0, nullptr), nullptr);
+}
+
+TEST(XmlUtil, ReportErrorWritesOneLineWithClassicNumbers) {
+    const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = saved != nullptr ? saved : "C";
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
+                       std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+    const std::string longWord(5000, 'w');
+    ::testing::internal::CaptureStdout();
+    FbxXmlUtil::ReportError("line %d of %s: %.1f", 3, "a.xml", 2.5);
+    FbxXmlUtil::ReportError("%s", longWord.c_str());
+    FbxXmlUtil::ReportError(nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error: line 3 of a.xml: 2.5\nError: " + longWord + "\nError: \n");
+    std::setlocale(LC_NUMERIC, restore.c_str());
+    if (!comma) GTEST_SKIP() << "no locale with a comma decimal separator installed";
 }
 
 TEST(XmlUtil, ParsesThroughTheCallersContext) {
