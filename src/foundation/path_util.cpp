@@ -419,6 +419,18 @@ FbxCharString FbxPathUtil::RelativeTo(const char* base, const char* path) {
     return Clean(joined.Text());
 }
 
+int FbxPathUtil::SplitInPlace(char* text, FbxDynArray<char*>& parts) {
+    if (text == nullptr || !parts.Append(text)) return -1;
+    int separators = 0;
+    for (char* p = text; *p != '\0'; ++p) {
+        if (!IsSeparator(*p)) continue;
+        *p = '\0';
+        if (separators == INT_MAX || !parts.Append(p + 1)) return -1;
+        ++separators;
+    }
+    return separators;
+}
+
 FbxCharString FbxPathUtil::EnvironmentValue(const char* name) {
     if (name == nullptr) return FbxCharString();
     return FbxCharString(std::getenv(name));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "foundation/char_string.h"
+#include "foundation/dyn_array.h"
 
 namespace rezida {
 
@@ -57,6 +58,12 @@ public:
     // The path made relative to the folder base (which ends with a separator)
     // and cleaned.
     static FbxCharString RelativeTo(const char* base, const char* path);
+    // Cuts a path into its parts in place: every '/' and '\\' of text becomes
+    // a zero, and parts receives (after whatever it held) a pointer to the
+    // start of every part, the first at text itself, empty parts included.
+    // Returns the number of separators (the parts added minus one); -1 for a
+    // null text or when parts cannot grow (text may then be partly cut).
+    static int SplitInPlace(char* text, FbxDynArray<char*>& parts);
     // The value of an environment variable; empty when unset or for null.
     static FbxCharString EnvironmentValue(const char* name);
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
@@ -248,6 +249,38 @@ TEST(PathUtil, FailedAllocationsNeverGiveAnotherPath) {
             }
         });
     }
+}
+
+TEST(PathUtil, SplitInPlaceCutsAtEverySeparator) {
+    struct SplitCase {
+        const char* input;
+        std::vector<std::string> parts;
+    };
+    const SplitCase cases[] = {
+        {"a/b\\c", {"a", "b", "c"}},
+        {"/x//y/", {"", "x", "", "y", ""}},
+        {"name", {"name"}},
+        {"", {""}},
+    };
+    for (const SplitCase& c : cases) {
+        std::string text = c.input;
+        FbxDynArray<char*> parts;
+        EXPECT_EQ(FbxPathUtil::SplitInPlace(text.data(), parts),
+                  static_cast<int>(c.parts.size()) - 1)
+            << c.input;
+        std::vector<std::string> got(parts.begin(), parts.end());
+        EXPECT_EQ(got, c.parts) << c.input;
+        EXPECT_EQ(parts[0], text.data());
+    }
+    FbxDynArray<char*> parts;
+    EXPECT_EQ(FbxPathUtil::SplitInPlace(nullptr, parts), -1);
+    EXPECT_EQ(parts.Count(), 0);
+    ForEachFailedAllocation([] {
+        std::string text = "a/b/c/d";
+        FbxDynArray<char*> parts;
+        const int separators = FbxPathUtil::SplitInPlace(text.data(), parts);
+        EXPECT_TRUE(separators == 3 || separators == -1);
+    });
 }
 
 TEST(PathUtil, EnvironmentValue) {
