@@ -39,6 +39,9 @@ TEST(ModuleLoader, LoadsASystemLibraryByName) {
     auto length = reinterpret_cast<Length>(FbxModuleLoader::Symbol(module, "strlen"));
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length("four"), 4u);
+    EXPECT_EQ(FbxModuleLoader::Symbol(module, ""), nullptr);
+    EXPECT_EQ(FbxModuleLoader::Symbol(module, nullptr), nullptr);
+    EXPECT_EQ(FbxModuleLoader::Symbol(module, "no_such_symbol_anywhere"), nullptr);
     EXPECT_TRUE(FbxModuleLoader::Unload(module));
 }
 
