@@ -7,6 +7,9 @@
 #include "scene/documents/library.h"
 #include "scene/documents/object_meta_data.h"
 #include "scene/documents/thumbnail.h"
+#include "scene/evaluation/anim_evaluator.h"
+#include "scene/nodes/node.h"
+#include "scene/nodes/node_attribute.h"
 #include "scene/settings/global_settings.h"
 
 namespace rezida {
@@ -22,6 +25,18 @@ void FbxSceneClasses::Bind() noexcept {
     FbxClassTable::Bind(S::CollectionExclusive, &FbxAllocateObject<FbxCollectionExclusive>);
     FbxClassTable::Bind(S::Document, &FbxAllocateObject<FbxDocument>);
     FbxClassTable::Bind(S::Library, &FbxAllocateObject<FbxLibrary>);
+    // Evaluators are made only as the animation subsystem's concrete class.
+    FbxClassTable::Bind(S::AnimEvaluator, nullptr);
+    FbxClassTable::Bind(S::Node, &FbxAllocateObject<FbxNode>);
+    FbxClassTable::Bind(S::NodeAttribute, &FbxAllocateObject<FbxNodeAttribute>);
+
+    FbxManagerHooks hooks = FbxObjectManager::Hooks();
+    hooks.nodeAttributeUseCount = [](const FbxObject& attribute) {
+        const auto* typed = dynamic_cast<const FbxNodeAttribute*>(&attribute);
+        return typed != nullptr ? typed->NodeCount() : 0;
+    };
+    hooks.resetEvaluatorCaches = &FbxAnimEvaluator::ResetCachesOf;
+    FbxObjectManager::InstallHooks(hooks);
 }
 
 }  // namespace rezida

@@ -1,0 +1,115 @@
+// The base of the animation evaluators, which answer where a node is at a
+// time (its local translation, rotation and scaling, its local and global
+// matrices) and what value an animatable property has. The base keeps the
+// per-time cache and the queries built on it; a concrete evaluator of the
+// animation subsystem computes a record through EvaluateNode and
+// EvaluateProperty. Every scene owns one evaluator; the manager keeps a
+// default one for nodes outside any scene.
+#pragma once
+
+#include "foundation/time_value.h"
+#include "object/object.h"
+#include "scene/evaluation/eval_cache.h"
+
+namespace rezida {
+
+class FbxAnimEvaluator;
+class FbxNode;
+class FbxValueSlot;
+
+// How an evaluator and the nodes reach the evaluator a scene holds. The
+// scene class, built beside the nodes, installs it when its class is bound;
+// without it no scene has an evaluator.
+struct FbxSceneEvaluatorLink {
+    // The scene's evaluator; null when it has none.
+    FbxAnimEvaluator* (*evaluatorOf)(const FbxObject& scene) = nullptr;
+    // Makes the scene hold no evaluator.
+    void (*clearEvaluator)(FbxObject& scene) = nullptr;
+};
+
+class FbxAnimEvaluator : public FbxObject {
+public:
+    FbxAnimEvaluator(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
+
+    static void InstallSceneLink(const FbxSceneEvaluatorLink& link) noexcept;
+    // The evaluator the scene holds; null without one.
+    static FbxAnimEvaluator* OfScene(const FbxObject* scene);
+
+    static FbxClassInfo* StaticClassId() noexcept;
+    FbxClassInfo* ClassIdOf() const override;
+
+    // The base, then the cache. False when the cache cannot be had.
+    bool InitStorage(FbxObject* cloneSource) override;
+    // Leaves its scene (whose evaluator it no longer is), frees the cache,
+    // then the object teardown.
+    void TearDown(bool recursive) override;
+
+    // ---- What a concrete evaluator computes. ----
+
+    // Fills the node's record for the time and sets its evaluated flag.
+    virtual void EvaluateNode(FbxNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                              int pivotSet, bool applyTarget) = 0;
+    // Fills the property's value for the time and sets its evaluated flag
+    // when the property's kind can be evaluated.
+    virtual void EvaluateProperty(FbxPropertyEvalRecord& record, const FbxPropertyRef& property,
+                                  FbxTimeValue time) = 0;
+
+    // ---- Records. ----
+
+    // The node's record at the time: the cache moves to the time when it
+    // holds another, and the record is evaluated when stale or when forced.
+    // The evaluated flag does not remember the pivot set nor the
+    // apply-target flag.
+    FbxNodeEvalRecord& NodeState(FbxNode& node, FbxTimeValue time, int pivotSet, bool applyTarget,
+                                 bool force);
+    FbxPropertyEvalRecord& PropertyState(const FbxPropertyRef& property, FbxTimeValue time,
+                                         bool force);
+
+    // One field of the node's record; valid until the next evaluation.
+    const FbxAffine4& NodeGlobalTransform(FbxNode& node, FbxTimeValue time, int pivotSet,
+                                          bool applyTarget, bool force);
+    const FbxAffine4& NodeLocalTransform(FbxNode& node, FbxTimeValue time, int pivotSet,
+                                         bool applyTarget, bool force);
+    const FbxVec4& NodeLocalTranslation(FbxNode& node, FbxTimeValue time, int pivotSet,
+                                        bool applyTarget, bool force);
+    // Euler degrees.
+    const FbxVec4& NodeLocalRotation(FbxNode& node, FbxTimeValue time, int pivotSet,
+                                     bool applyTarget, bool force);
+    const FbxVec4& NodeLocalScaling(FbxNode& node, FbxTimeValue time, int pivotSet,
+                                    bool applyTarget, bool force);
+    // The property's value record; null for a property that is not usable.
+    FbxValueSlot* PropertyValue(const FbxPropertyRef& property, FbxTimeValue time, bool force);
+
+    // ---- Invalidation. ----
+
+    // Empties the cache, then the manager's default evaluator's when that is
+    // another one. Gives the manager's default evaluator (null without a
+    // manager).
+    FbxAnimEvaluator* ResetCaches();
+    // The manager's entry: resets the caches of an evaluator object.
+    static void ResetCachesOf(FbxObject& evaluator);
+    // Flags the node's record stale; nothing when it has none.
+    void InvalidateNode(const FbxNode& node);
+    // Drops the node's record: the node is going away, and a new node could
+    // come to live at its address.
+    void ForgetNode(const FbxNode& node);
+    // Flags the property's record stale and forgets its curve nodes.
+    void ResetCache(const FbxPropertyRef& property);
+
+    // The curve node that drives the property in the layer, through the
+    // cache.
+    FbxObject* CurveNodeFor(const FbxPropertyRef& property, const FbxObject* layer);
+    // The cache moved to the time as NodeState moves it.
+    FbxEvalCache* CacheAtTime(FbxTimeValue time);
+    FbxEvalCache* Cache() const noexcept { return cache_; }
+
+private:
+    // Owned; null only before InitStorage, after TearDown or when it could
+    // not be had.
+    FbxEvalCache* cache_ = nullptr;
+    // Serves the queries of an evaluator without cache.
+    FbxNodeEvalRecord spareNode_;
+    FbxPropertyEvalRecord spareProperty_;
+};
+
+}  // namespace rezida

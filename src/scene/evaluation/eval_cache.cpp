@@ -1,0 +1,96 @@
+#include "scene/evaluation/eval_cache.h"
+
+#include "object/class_table.h"
+#include "object/object_criterion.h"
+#include "object/value_slot.h"
+#include "scene/documents/collection.h"
+#include "scene/nodes/node.h"
+
+namespace rezida {
+
+void FbxPropertyEvalRecord::MakeValue(std::int32_t kind) {
+    DropValue();
+    value_ = FbxValueSlot::Create(nullptr, kind);
+    if (value_ != nullptr) value_->AddRef();
+}
+
+void FbxPropertyEvalRecord::DropValue() noexcept {
+    if (value_ != nullptr) value_->Release();
+    value_ = nullptr;
+}
+
+void FbxEvalCache::SetTime(FbxTimeValue time) noexcept {
+    time_ = time;
+    for (auto& entry : nodes_) entry.Value().evaluated = false;
+    for (auto& entry : properties_) entry.Value().evaluated = false;
+}
+
+FbxNodeEvalRecord& FbxEvalCache::NodeRecord(const FbxNode& node) {
+    const auto result = nodes_.FindOrInsert(&node);
+    FbxNodeEvalRecord* record = result.node != nullptr ? &result.node->Value() : &spareNode_;
+    if (result.node == nullptr || result.inserted) {
+        *record = FbxNodeEvalRecord();
+        record->transformData = &node.TransformData();
+    }
+    return *record;
+}
+
+FbxNodeEvalRecord* FbxEvalCache::FindNodeRecord(const FbxNode* node) const {
+    auto* entry = nodes_.Find(node);
+    return entry != nullptr ? &entry->Value() : nullptr;
+}
+
+void FbxEvalCache::ForgetNode(const FbxNode* node) { nodes_.EraseKey(node); }
+
+FbxPropertyEvalRecord& FbxEvalCache::PropertyRecord(const FbxPropertyRef& property) {
+    const auto result = properties_.FindOrInsert(property);
+    FbxPropertyEvalRecord* record =
+        result.node != nullptr ? &result.node->Value() : &spareProperty_;
+    if (result.node == nullptr || result.inserted) {
+        record->evaluated = false;
+        record->DropValue();
+        if (property.IsUsable()) record->MakeValue(property.ValueKind());
+    }
+    return *record;
+}
+
+FbxObject* FbxEvalCache::CurveNodeFor(const FbxPropertyRef& property, const FbxObject* layer) {
+    if (const auto* entry = curveNodes_.Find(property)) {
+        if (const auto* found = entry->Value().Find(layer)) return found->Value();
+    }
+    FbxObject* curveNode = CurveNodeInLayer(property, layer);
+    if (curveNode == nullptr) return nullptr;
+    // A failed insertion only costs a search at the next request.
+    const auto entry = curveNodes_.FindOrInsert(property);
+    if (entry.node != nullptr) entry.node->Value().FindOrInsert(layer, curveNode);
+    return curveNode;
+}
+
+void FbxEvalCache::Invalidate(const FbxPropertyRef& property) {
+    if (auto* record = properties_.Find(property)) record->Value().evaluated = false;
+    curveNodes_.EraseKey(property);
+}
+
+void FbxEvalCache::Reset() noexcept {
+    time_ = kNoTime;
+    nodes_.Clear();
+    properties_.Clear();
+    curveNodes_.Clear();
+}
+
+FbxObject* FbxEvalCache::CurveNodeInLayer(const FbxPropertyRef& property, const FbxObject* layer) {
+    const auto* collection = dynamic_cast<const FbxCollection*>(layer);
+    FbxClassInfo* curveNodeClass = FbxClassTable::Id(FbxClassSlot::AnimCurveNode);
+    if (collection == nullptr || curveNodeClass == nullptr || !property.IsUsable()) {
+        return nullptr;
+    }
+    const FbxObjectCriterion criterion = FbxObjectCriterion::ClassIsA(curveNodeClass);
+    const int count = property.CountSourceObjectsMatching(criterion);
+    for (int i = 0; i < count; ++i) {
+        FbxObject* curveNode = property.SourceObjectMatchingAt(criterion, i);
+        if (curveNode != nullptr && collection->HoldsMember(curveNode)) return curveNode;
+    }
+    return nullptr;
+}
+
+}  // namespace rezida

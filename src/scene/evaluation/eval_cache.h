@@ -1,0 +1,110 @@
+// What an animation evaluator has computed for one time: per node its local
+// translation, rotation and scaling and its local and global matrices, per
+// property its value; and, whatever the time, which curve node drives a
+// property within an animation layer. Moving to another time only flags the
+// records stale, so that repeated queries at one frame evaluate each node
+// once and a change of frame allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/affine_matrix.h"
+#include "foundation/ordered_map.h"
+#include "foundation/time_value.h"
+#include "foundation/vector.h"
+#include "object/property_ref.h"
+
+namespace rezida {
+
+class FbxNode;
+class FbxNodeTransformData;
+class FbxObject;
+class FbxValueSlot;
+
+// Filled by the evaluator; valid for the cache's time while `evaluated` is
+// set.
+struct FbxNodeEvalRecord {
+    bool evaluated = false;
+    FbxVec4 translation;
+    // Euler degrees.
+    FbxVec4 rotation;
+    FbxVec4 scaling;
+    FbxAffine4 local;
+    FbxAffine4 global;
+    // The node's own record, read by the evaluation.
+    const FbxNodeTransformData* transformData = nullptr;
+};
+
+class FbxPropertyEvalRecord {
+public:
+    FbxPropertyEvalRecord() = default;
+    ~FbxPropertyEvalRecord() { DropValue(); }
+    FbxPropertyEvalRecord(const FbxPropertyEvalRecord&) = delete;
+    FbxPropertyEvalRecord& operator=(const FbxPropertyEvalRecord&) = delete;
+
+    // Gives the record a zero value of the kind in place of the one it had;
+    // without storage when the value cannot be had.
+    void MakeValue(std::int32_t kind);
+    void DropValue() noexcept;
+    // The evaluated value; null for a property that was not usable.
+    FbxValueSlot* Value() const noexcept { return value_; }
+
+    bool evaluated = false;
+
+private:
+    FbxValueSlot* value_ = nullptr;
+};
+
+class FbxEvalCache {
+public:
+    // The time of a cache that holds none.
+    static constexpr FbxTimeValue kNoTime{FbxTimeValue::kInfinite};
+
+    FbxEvalCache() = default;
+    FbxEvalCache(const FbxEvalCache&) = delete;
+    FbxEvalCache& operator=(const FbxEvalCache&) = delete;
+
+    FbxTimeValue Time() const noexcept { return time_; }
+    // Stores the time and flags every record stale (the same time too);
+    // records, matrices and values stay for reuse.
+    void SetTime(FbxTimeValue time) noexcept;
+
+    // The node's record, made on first request with the node's transform
+    // data. When memory runs out the answer is a spare record, made anew at
+    // each such request, so that evaluation still works, only uncached.
+    FbxNodeEvalRecord& NodeRecord(const FbxNode& node);
+    // The node's record when it has one; null otherwise.
+    FbxNodeEvalRecord* FindNodeRecord(const FbxNode* node) const;
+    // Drops the node's record (its node is going away).
+    void ForgetNode(const FbxNode* node);
+    // The property's record, made on first request with an empty value of
+    // the property's kind (none for a property that is not usable); a spare
+    // record when memory runs out, as for nodes.
+    FbxPropertyEvalRecord& PropertyRecord(const FbxPropertyRef& property);
+
+    // The curve node that drives the property within the layer, found once
+    // and then kept; null, not kept, when there is none.
+    FbxObject* CurveNodeFor(const FbxPropertyRef& property, const FbxObject* layer);
+    // Flags the property's record stale and forgets its curve nodes.
+    void Invalidate(const FbxPropertyRef& property);
+
+    // Back to no time, every record and curve-node entry freed.
+    void Reset() noexcept;
+
+    // Of the curve nodes connected to the property as sources, in connection
+    // order, the first that is a member of the layer (an animation layer is
+    // a collection); null when none is.
+    static FbxObject* CurveNodeInLayer(const FbxPropertyRef& property, const FbxObject* layer);
+
+private:
+    using LayerMap = FbxOrderedMap<const FbxObject*, FbxObject*>;
+
+    FbxTimeValue time_ = kNoTime;
+    FbxOrderedMap<const FbxNode*, FbxNodeEvalRecord> nodes_;
+    FbxOrderedMap<FbxPropertyRef, FbxPropertyEvalRecord> properties_;
+    FbxOrderedMap<FbxPropertyRef, LayerMap> curveNodes_;
+    FbxNodeEvalRecord spareNode_;
+    FbxPropertyEvalRecord spareProperty_;
+};
+
+}  // namespace rezida

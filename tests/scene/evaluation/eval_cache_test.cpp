@@ -1,0 +1,112 @@
+#include "scene/evaluation/eval_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "nodes/node_test_support.h"
+#include "object/value_kind.h"
+#include "object/value_slot.h"
+#include "support/counting_hooks.h"
+
+namespace rezida {
+namespace {
+
+using testing::NodeTest;
+using testing::TestAnimLayer;
+using testing::TestCurveNode;
+
+class EvalCacheTest : public NodeTest {};
+
+TEST_F(EvalCacheTest, NodeRecordsLastAcrossTimes) {
+    FbxEvalCache cache;
+    EXPECT_EQ(cache.Time(), FbxEvalCache::kNoTime);
+    FbxNode* node = MakeNode("node");
+    FbxNodeEvalRecord& record = cache.NodeRecord(*node);
+    EXPECT_FALSE(record.evaluated);
+    EXPECT_EQ(record.transformData, &node->TransformData());
+    EXPECT_TRUE(record.global.IsIdentity(0.0));
+    EXPECT_VEC4_EQ(record.scaling, FbxVec4(0, 0, 0, 0));
+    record.evaluated = true;
+    EXPECT_EQ(&cache.NodeRecord(*node), &record);
+    EXPECT_TRUE(cache.NodeRecord(*node).evaluated);
+    EXPECT_EQ(cache.FindNodeRecord(node), &record);
+
+    // Every time change, even to the same time, flags every record stale.
+    cache.SetTime(FbxTimeValue(100));
+    EXPECT_FALSE(record.evaluated);
+    record.evaluated = true;
+    cache.SetTime(FbxTimeValue(100));
+    EXPECT_FALSE(record.evaluated);
+    EXPECT_EQ(cache.Time(), FbxTimeValue(100));
+
+    cache.ForgetNode(node);
+    EXPECT_EQ(cache.FindNodeRecord(node), nullptr);
+    cache.NodeRecord(*node);
+    cache.Reset();
+    EXPECT_EQ(cache.Time(), FbxEvalCache::kNoTime);
+    EXPECT_EQ(cache.FindNodeRecord(node), nullptr);
+}
+
+TEST_F(EvalCacheTest, PropertyRecordsHoldAValueOfTheirKind) {
+    FbxEvalCache cache;
+    FbxNode* node = MakeNode("node");
+    const FbxPropertyRef& translation = node->Property(FbxNodeProperty::kLclTranslation);
+    FbxPropertyEvalRecord& record = cache.PropertyRecord(translation);
+    ASSERT_NE(record.Value(), nullptr);
+    EXPECT_EQ(record.Value()->Kind(), FbxValueKind::kVector);
+    record.evaluated = true;
+    const FbxPropertyRef& visibility = node->Property(FbxNodeProperty::kVisibility);
+    FbxPropertyEvalRecord& other = cache.PropertyRecord(visibility);
+    other.evaluated = true;
+    cache.Invalidate(translation);
+    EXPECT_FALSE(record.evaluated);
+    EXPECT_TRUE(other.evaluated);
+    cache.SetTime(FbxTimeValue(1));
+    EXPECT_FALSE(other.evaluated);
+    EXPECT_EQ(cache.PropertyRecord(FbxPropertyRef()).Value(), nullptr);
+}
+
+TEST_F(EvalCacheTest, CurveNodesAreFoundOnceAndForgottenOnInvalidation) {
+    FbxEvalCache cache;
+    FbxNode* node = MakeNode("node");
+    auto* layer = Make<TestAnimLayer>("layer");
+    auto* otherLayer = Make<TestAnimLayer>("other");
+    const FbxPropertyRef& rotation = node->Property(FbxNodeProperty::kLclRotation);
+    EXPECT_EQ(cache.CurveNodeFor(rotation, layer), nullptr);
+
+    // A curve node in another layer only is not found; once in this layer,
+    // it is found without any reset, since misses are not kept.
+    auto* elsewhere = Make<TestCurveNode>("elsewhere", otherLayer);
+    rotation.LinkSourceObject(elsewhere);
+    EXPECT_EQ(cache.CurveNodeFor(rotation, layer), nullptr);
+    auto* curveNode = Make<TestCurveNode>("R", layer);
+    rotation.LinkSourceObject(curveNode);
+    EXPECT_EQ(cache.CurveNodeFor(rotation, layer), curveNode);
+    EXPECT_EQ(cache.CurveNodeFor(rotation, otherLayer), elsewhere);
+
+    // The hit is kept until the property is invalidated.
+    rotation.UnlinkSourceObject(curveNode);
+    EXPECT_EQ(cache.CurveNodeFor(rotation, layer), curveNode);
+    cache.Invalidate(rotation);
+    EXPECT_EQ(cache.CurveNodeFor(rotation, layer), nullptr);
+    EXPECT_EQ(FbxEvalCache::CurveNodeInLayer(rotation, nullptr), nullptr);
+}
+
+TEST_F(EvalCacheTest, FailedAllocationsStillAnswer) {
+    FbxNode* node = MakeNode("node");
+    auto* layer = Make<TestAnimLayer>("layer");
+    auto* curveNode = Make<TestCurveNode>("R", layer);
+    const FbxPropertyRef& rotation = node->Property(FbxNodeProperty::kLclRotation);
+    rotation.LinkSourceObject(curveNode);
+    testing::ForEachFailedAllocation([&] {
+        FbxEvalCache cache;
+        FbxNodeEvalRecord& record = cache.NodeRecord(*node);
+        EXPECT_EQ(record.transformData, &node->TransformData());
+        EXPECT_FALSE(record.evaluated);
+        cache.PropertyRecord(rotation);
+        EXPECT_EQ(cache.CurveNodeFor(rotation, layer), curveNode);
+        cache.SetTime(FbxTimeValue(3));
+    });
+}
+
+}  // namespace
+}  // namespace rezida

@@ -1,0 +1,319 @@
+// Pivot sets, the transform data and the synchronisations of a node.
+#include <gtest/gtest.h>
+
+#include "nodes/node_test_support.h"
+#include "scene/nodes/node.h"
+
+namespace rezida {
+namespace {
+
+using testing::NodeTest;
+using testing::TestAnimLayer;
+using testing::TestAnimStack;
+using testing::TestCurveNode;
+using P = FbxNodeProperty;
+
+class NodeTransformTest : public NodeTest {};
+
+void ExpectSameRecord(const FbxNodeTransformData& actual, const FbxNodeTransformData& expected) {
+    EXPECT_EQ(actual.PivotFlags(), expected.PivotFlags());
+    EXPECT_EQ(actual.InheritType(), expected.InheritType());
+    EXPECT_VEC4_EQ(actual.RotationOffset(), expected.RotationOffset());
+    EXPECT_VEC4_EQ(actual.RotationPivot(), expected.RotationPivot());
+    EXPECT_VEC4_EQ(actual.ScalingOffset(), expected.ScalingOffset());
+    EXPECT_VEC4_EQ(actual.ScalingPivot(), expected.ScalingPivot());
+    EXPECT_EQ(actual.TranslationLimits(), expected.TranslationLimits());
+    EXPECT_EQ(actual.RotationLimits(), expected.RotationLimits());
+    EXPECT_EQ(actual.ScalingLimits(), expected.ScalingLimits());
+    EXPECT_EQ(actual.RotationSpaceForLimitOnly(), expected.RotationSpaceForLimitOnly());
+    EXPECT_EQ(actual.RotationSpace().flags, expected.RotationSpace().flags);
+    EXPECT_EQ(actual.PreRotationMatrix().Compare(expected.PreRotationMatrix(), 0.0), 0);
+    EXPECT_EQ(actual.PostRotationMatrix().Compare(expected.PostRotationMatrix(), 0.0), 0);
+    EXPECT_EQ(actual.RotationOrder(), expected.RotationOrder());
+}
+
+TEST_F(NodeTransformTest, NewTransformDataIsNeutral) {
+    const FbxNodeTransformData data;
+    EXPECT_EQ(data.PivotFlags(), 0);
+    EXPECT_EQ(data.RotationSpace().flags, 0);
+    EXPECT_TRUE(data.PreRotationMatrix().IsIdentity(0.0));
+    EXPECT_TRUE(data.PostRotationMatrix().IsIdentity(0.0));
+    EXPECT_FALSE(data.TranslationLimits().IsActive());
+    EXPECT_FALSE(data.ScalingLimits().HasBounds());
+    EXPECT_EQ(data.RotationOrder(), 0);
+}
+
+TEST_F(NodeTransformTest, PivotFlagsFollowTheVectors) {
+    FbxNodeTransformData data;
+    data.SetRotationPivot(FbxVec4(0, 0, 0, 5));
+    EXPECT_EQ(data.PivotFlags(), 0) << "w is not looked at";
+    data.SetRotationPivot(FbxVec4(0, -0.5, 0, 1));
+    data.SetScalingOffset(FbxVec4(std::numeric_limits<double>::quiet_NaN(), 0, 0, 1));
+    EXPECT_EQ(data.PivotFlags(),
+              FbxNodeTransformData::kRotationPivotSet | FbxNodeTransformData::kScalingOffsetSet);
+    data.SetRotationPivot(FbxVec4(0, 0, 0, 1));
+    EXPECT_EQ(data.PivotFlags(), FbxNodeTransformData::kScalingOffsetSet);
+    data.SetPostRotation(FbxVec4(0, 0, 90, 1));
+    EXPECT_TRUE(data.HasPostRotation());
+    EXPECT_FALSE(data.HasPreRotation());
+    // A quarter turn about z takes x to y.
+    const FbxVec4 x = data.PostRotationMatrix().TransformPoint(FbxVec4(1, 0, 0, 1));
+    EXPECT_NEAR(x.x(), 0.0, 1e-12);
+    EXPECT_NEAR(x.y(), 1.0, 1e-12);
+}
+
+TEST_F(NodeTransformTest, LimitBits) {
+    FbxTransformLimits limits;
+    limits.SetMinActive(true, false, true);
+    limits.SetMaxActive(false, true, false);
+    EXPECT_FALSE(limits.IsActive());
+    EXPECT_TRUE(limits.HasBounds());
+    EXPECT_EQ(limits.FlagBits(), 0x02 | 0x08 | 0x20);
+    bool x = false, y = false, z = false;
+    limits.MinActive(x, y, z);
+    EXPECT_TRUE(x && !y && z);
+    limits.MaxActive(x, y, z);
+    EXPECT_TRUE(!x && y && !z);
+    limits.SetActive(true);
+    EXPECT_EQ(limits.FlagBits(), 0x2B);
+}
+
+TEST_F(NodeTransformTest, NewNodeReadsDefaultsWithoutRecords) {
+    FbxNode* node = MakeNode("node");
+    for (int set : {0, 1}) {
+        EXPECT_VEC4_EQ(node->RotationPivot(set), FbxVec4(0, 0, 0, 1));
+        EXPECT_VEC4_EQ(node->GeometricScaling(set), FbxVec4(1, 1, 1, 1));
+        EXPECT_EQ(node->RotationOrder(set), 0);
+        EXPECT_FALSE(node->PivotSets().HasRecord(set));
+        EXPECT_TRUE(node->PivotSets().IsUntouched(set));
+        EXPECT_EQ(node->PivotSetState(set), FbxPivotSets::kInactive);
+    }
+}
+
+TEST_F(NodeTransformTest, SettersSkipDefaultsOfUntouchedSets) {
+    FbxNode* node = MakeNode("node");
+    node->SetRotationPivot(1, FbxVec4(0, 0, 0, 7));
+    node->SetRotationOrder(1, 0);
+    EXPECT_TRUE(node->PivotSets().IsUntouched(1));
+    EXPECT_FALSE(node->PivotSets().HasRecord(1));
+
+    node->SetRotationPivot(1, FbxVec4(1, 2, 3, 1));
+    EXPECT_TRUE(node->PivotSets().HasRecord(1));
+    EXPECT_VEC4_EQ(node->RotationPivot(1), FbxVec4(1, 2, 3, 1));
+    EXPECT_EQ(node->TransformData().PivotFlags(), 0) << "set 1 stays out of the transform data";
+    // Once touched, defaults are stored too.
+    node->SetRotationPivot(1, FbxVec4(0, 0, 0, 1));
+    EXPECT_VEC4_EQ(node->RotationPivot(1), FbxVec4(0, 0, 0, 1));
+
+    node->SetRotationPivot(0, FbxVec4(1, 2, 3, 1));
+    EXPECT_VEC4_EQ(node->RotationPivot(0), FbxVec4(1, 2, 3, 1));
+    EXPECT_VEC4_EQ(node->TransformData().RotationPivot(), FbxVec4(1, 2, 3, 1));
+    EXPECT_TRUE(node->TransformData().HasPivotFlag(FbxNodeTransformData::kRotationPivotSet));
+
+    // The rotation-space flag always touches the set.
+    node->SetRotationSpaceForLimitOnly(0, false);
+    node->SetRotationSpaceForLimitOnly(2, true);
+    EXPECT_FALSE(node->RotationSpaceForLimitOnly(2));
+
+    // Quaternion mode of set 0 also goes into its property.
+    node->SetQuaternionMode(0, 4);
+    EXPECT_EQ(node->Property(P::kQuaternionInterpolate).GetInteger(), 4);
+    EXPECT_EQ(node->QuaternionMode(0), 4);
+}
+
+TEST_F(NodeTransformTest, StatesOnlyBecomeActive) {
+    FbxNode* top = MakeNode("top");
+    FbxNode* child = MakeNode("child");
+    FbxNode* grand = MakeNode("grand");
+    top->AppendChild(child);
+    child->AppendChild(grand);
+    top->SetPivotSetState(0, FbxPivotSets::kActive);
+    EXPECT_EQ(top->PivotSetState(0), FbxPivotSets::kActive);
+    top->SetPivotSetState(0, FbxPivotSets::kInactive);
+    EXPECT_EQ(top->PivotSetState(0), FbxPivotSets::kActive);
+    top->SetPivotSetStateRecursive(1, FbxPivotSets::kActive);
+    EXPECT_EQ(grand->PivotSetState(1), FbxPivotSets::kActive);
+    EXPECT_EQ(grand->PivotSetState(0), FbxPivotSets::kInactive);
+    top->ResetPivotSets();
+    EXPECT_EQ(top->PivotSetState(0), FbxPivotSets::kInactive);
+}
+
+TEST_F(NodeTransformTest, SyncFromPropertiesFillsTheTransformData) {
+    FbxNode* node = MakeNode("node");
+    const auto vec = [node](P which, double x, double y, double z) {
+        node->Property(which).SetVec3(FbxVec3(x, y, z));
+    };
+    const auto flag = [node](P which) { node->Property(which).SetBool(true); };
+    vec(P::kRotationOffset, 1, 2, 3);
+    vec(P::kRotationPivot, 4, 5, 6);
+    vec(P::kScalingPivot, 7, 0, 0);
+    vec(P::kPreRotation, 10, 20, 30);
+    vec(P::kGeometricTranslation, 1, 1, 1);
+    node->Property(P::kRotationOrder).SetInteger(4);
+    flag(P::kRotationSpaceForLimitOnly);
+    vec(P::kTranslationMin, 1, 2, 3);
+    flag(P::kTranslationMinX);
+    flag(P::kRotationActive);
+    vec(P::kRotationMax, 90, 0, 0);
+    flag(P::kRotationMaxX);
+    flag(P::kScalingMinY);
+    vec(P::kScalingMin, 0.5, 0.5, 0.5);
+    // Set 1 holds something that the synchronisation puts back.
+    node->SetRotationPivot(1, FbxVec4(9, 9, 9, 1));
+
+    node->SyncTransformDataFromProperties();
+
+    FbxNodeTransformData expected;
+    expected.SetRotationOffset(FbxVec4(1, 2, 3, 1));
+    expected.SetRotationPivot(FbxVec4(4, 5, 6, 1));
+    expected.SetScalingOffset(FbxVec4(0, 0, 0, 1));
+    expected.SetScalingPivot(FbxVec4(7, 0, 0, 1));
+    expected.SetPreRotation(FbxVec4(10, 20, 30, 1));
+    expected.SetPostRotation(FbxVec4(0, 0, 0, 1));
+    expected.SetRotationOrder(4);
+    expected.SetRotationSpaceForLimitOnly(true);
+    expected.TranslationLimits().SetMinActive(true, false, false);
+    expected.TranslationLimits().SetMin(FbxVec3(1, 2, 3));
+    expected.RotationLimits().SetActive(true);
+    expected.RotationLimits().SetMaxActive(true, false, false);
+    expected.RotationLimits().SetMax(FbxVec3(90, 0, 0));
+    expected.ScalingLimits().SetMinActive(false, true, false);
+    expected.ScalingLimits().SetMin(FbxVec3(0.5, 0.5, 0.5));
+    expected.ScalingLimits().SetMax(FbxVec3(1, 1, 1));
+    ExpectSameRecord(node->TransformData(), expected);
+    EXPECT_EQ(node->TransformData().PivotFlags(), FbxNodeTransformData::kRotationOffsetSet |
+                                                      FbxNodeTransformData::kRotationPivotSet |
+                                                      FbxNodeTransformData::kScalingPivotSet);
+    EXPECT_FALSE(node->TransformData().TranslationLimits().IsActive());
+
+    // Set 0 holds the same, set 1 is back to defaults.
+    EXPECT_VEC4_EQ(node->RotationPivot(0), FbxVec4(4, 5, 6, 1));
+    EXPECT_VEC4_EQ(node->PreRotation(0), FbxVec4(10, 20, 30, 1));
+    EXPECT_VEC4_EQ(node->GeometricTranslation(0), FbxVec4(1, 1, 1, 1));
+    EXPECT_VEC4_EQ(node->GeometricScaling(0), FbxVec4(1, 1, 1, 1));
+    EXPECT_EQ(node->RotationOrder(0), 4);
+    EXPECT_TRUE(node->RotationSpaceForLimitOnly(0));
+    EXPECT_VEC4_EQ(node->RotationPivot(1), FbxVec4(0, 0, 0, 1));
+    EXPECT_FALSE(node->PivotSets().IsUntouched(1));
+
+    // Synchronising again changes nothing.
+    node->SyncTransformDataFromProperties();
+    ExpectSameRecord(node->TransformData(), expected);
+}
+
+TEST_F(NodeTransformTest, SyncBackToProperties) {
+    FbxNode* node = MakeNode("node");
+    node->SetScalingOffset(0, FbxVec4(1, 2, 3, 1));
+    node->SetGeometricScaling(0, FbxVec4(2, 2, 2, 1));
+    node->SetRotationOrder(0, 5);
+    node->ScalingLimits().SetActive(true);
+    node->ScalingLimits().SetMaxActive(false, false, true);
+    node->ScalingLimits().SetMax(FbxVec3(4, 4, 4));
+    node->SyncPropertiesFromPivotSet();
+    EXPECT_EQ(node->Property(P::kScalingOffset).GetVec3(), FbxVec3(1, 2, 3));
+    EXPECT_EQ(node->Property(P::kGeometricScaling).GetVec3(), FbxVec3(2, 2, 2));
+    EXPECT_EQ(node->Property(P::kRotationPivot).GetVec3(), FbxVec3(0, 0, 0));
+    EXPECT_EQ(node->Property(P::kRotationOrder).GetInteger(), 5);
+    EXPECT_TRUE(node->Property(P::kScalingActive).GetBool());
+    EXPECT_TRUE(node->Property(P::kScalingMaxZ).GetBool());
+    EXPECT_FALSE(node->Property(P::kScalingMaxX).GetBool());
+    EXPECT_EQ(node->Property(P::kScalingMax).GetVec3(), FbxVec3(4, 4, 4));
+    EXPECT_EQ(node->Property(P::kScalingMin).GetVec3(), FbxVec3(0, 0, 0));
+}
+
+TEST_F(NodeTransformTest, PivotSetIntoTransformDataAndBack) {
+    FbxNode* node = MakeNode("node");
+    node->SetRotationPivot(1, FbxVec4(1, 2, 3, 1));
+    node->SetRotationOrder(1, 2);
+    node->SyncTransformDataFromPivotSet(1);
+    EXPECT_VEC4_EQ(node->TransformData().RotationPivot(), FbxVec4(1, 2, 3, 1));
+    EXPECT_EQ(node->TransformData().RotationOrder(), 2);
+    node->SyncTransformDataFromPivotSet(0);
+    EXPECT_VEC4_EQ(node->TransformData().RotationPivot(), FbxVec4(0, 0, 0, 1));
+    EXPECT_EQ(node->TransformData().PivotFlags(), 0);
+}
+
+TEST_F(NodeTransformTest, InheritTypeAndRotationActive) {
+    FbxNode* node = MakeNode("node");
+    node->SetInheritType(FbxNodeTransformData::kInheritRrs);
+    int type = -1;
+    EXPECT_TRUE(node->InheritType(type));
+    EXPECT_EQ(type, FbxNodeTransformData::kInheritRrs);
+    EXPECT_EQ(node->TransformData().InheritType(), FbxNodeTransformData::kInheritRrs);
+    node->SetRotationActive(true);
+    EXPECT_TRUE(node->RotationActive());
+    EXPECT_TRUE(node->RotationLimits().IsActive());
+    node->SetRotationActiveProperty(false);
+    EXPECT_FALSE(node->RotationActive());
+    EXPECT_TRUE(node->RotationLimits().IsActive());
+}
+
+TEST_F(NodeTransformTest, CopyTakesPivotsButNotStates) {
+    FbxNode* source = MakeNode("source");
+    source->SetPreRotation(0, FbxVec4(0, 90, 0, 1));
+    source->SetScalingPivot(1, FbxVec4(1, 1, 1, 1));
+    source->SetQuaternionMode(0, 2);
+    source->SetPivotSetState(0, FbxPivotSets::kActive);
+    source->SetCulling(FbxNode::kCullingOnCW);
+    FbxNode* copy = MakeNode("copy");
+    copy->CopyFromPeer(*source);
+    EXPECT_VEC4_EQ(copy->PreRotation(0), FbxVec4(0, 90, 0, 1));
+    EXPECT_TRUE(copy->TransformData().HasPreRotation());
+    EXPECT_VEC4_EQ(copy->ScalingPivot(1), FbxVec4(1, 1, 1, 1));
+    EXPECT_EQ(copy->QuaternionMode(0), 2);
+    EXPECT_EQ(copy->Property(P::kQuaternionInterpolate).GetInteger(), 2);
+    EXPECT_EQ(copy->PivotSetState(0), FbxPivotSets::kInactive);
+    EXPECT_EQ(copy->Culling(), FbxNode::kCullingOnCW);
+}
+
+TEST_F(NodeTransformTest, QuaternionModeReachesExistingRotationCurveNodes) {
+    testing::TestScene* scene = MakeSceneWithEvaluator("scene");
+    FbxNode* node = MakeNode("node", scene);
+    auto* firstStack = Make<TestAnimStack>("first", scene);
+    Make<TestAnimLayer>("layer", firstStack);
+    auto* secondStack = Make<TestAnimStack>("second", scene);
+    auto* secondLayer = Make<TestAnimLayer>("layer", secondStack);
+    auto* curveNode = Make<TestCurveNode>("R", secondLayer);
+    ASSERT_TRUE(node->Property(P::kLclRotation).LinkSourceObject(curveNode));
+    const int curveNodes = FbxPropertyRef::RootOf(secondLayer).CountSourceObjects();
+
+    node->Property(P::kQuaternionInterpolate).SetInteger(3);
+    node->SyncTransformDataFromProperties();
+    EXPECT_EQ(curveNode->quaternionMode, 3);
+    EXPECT_EQ(node->QuaternionMode(0), 3);
+    EXPECT_EQ(FbxPropertyRef::RootOf(secondLayer).CountSourceObjects(), curveNodes);
+}
+
+TEST_F(NodeTransformTest, AnimationIntervalUnitesTheLayersCurveNodes) {
+    FbxNode* loose = MakeNode("loose");
+    FbxTimeRange range;
+    EXPECT_FALSE(loose->AnimationInterval(range));
+    EXPECT_EQ(range.Start().Ticks(), FbxTimeValue::kInfinite);
+    EXPECT_EQ(range.Stop().Ticks(), -FbxTimeValue::kInfinite);
+
+    testing::TestScene* scene = MakeSceneWithEvaluator("scene");
+    FbxNode* node = MakeNode("node", scene);
+    FbxNode* child = MakeNode("child", scene);
+    node->AppendChild(child);
+    EXPECT_FALSE(node->AnimationInterval(range)) << "no stack";
+    auto* stack = Make<TestAnimStack>("stack", scene);
+    EXPECT_FALSE(node->AnimationInterval(range)) << "no layer";
+    auto* layer = Make<TestAnimLayer>("layer", stack);
+    EXPECT_FALSE(node->AnimationInterval(range)) << "nothing animated";
+
+    const auto animate = [&](FbxNode* target, FbxObject* container, std::int64_t start,
+                             std::int64_t stop) {
+        auto* curveNode = Make<TestCurveNode>("T", container);
+        curveNode->interval = FbxTimeRange(FbxTimeValue(start), FbxTimeValue(stop));
+        target->Property(P::kLclTranslation).LinkSourceObject(curveNode);
+    };
+    animate(node, layer, 10, 20);
+    animate(child, layer, 5, 15);
+    animate(child, scene, 0, 100);  // in no layer
+    EXPECT_TRUE(node->AnimationInterval(range));
+    EXPECT_EQ(range, FbxTimeRange(FbxTimeValue(5), FbxTimeValue(20)));
+    EXPECT_FALSE(node->AnimationInterval(range, stack, 1));
+}
+
+}  // namespace
+}  // namespace rezida
