@@ -183,7 +183,7 @@ public:
     FbxObject& CopyFromPeer(const FbxObject& other) override;
     bool InitStorage(FbxObject* cloneSource) override;
     void BuildProperties(bool forceSet) override;
-    // Leaves the poses that hold the node and drops the pending child names
+    // Leaves its scene evaluator's cache and drops the pending child names
     // before the object teardown.
     void TearDown(bool recursive) override;
     // The default attribute's subtype, "Null" without one.
