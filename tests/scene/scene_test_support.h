@@ -1,6 +1,6 @@
 // Shared pieces of the scene tests: the scene classes bound with stand-ins
 // for the classes of the subsystems above (animation stacks and layers, the
-// asset kinds of libraries, nodes, display layers), and a fixture that owns an
+// asset kinds of libraries, display layers), and a fixture that owns an
 // object manager for a test.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "scene/documents/collection.h"
 #include "scene/documents/document.h"
 #include "scene/documents/take_record.h"
+#include "scene/nodes/node.h"
 #include "scene/scene_classes.h"
 
 namespace rezida::testing {
@@ -37,7 +38,7 @@ public:
 };
 using TestAnimLayer = StandIn<FbxClassSlot::AnimLayer, FbxCollection>;
 using TestDisplayLayer = StandIn<FbxClassSlot::DisplayLayer, FbxCollectionExclusive>;
-using TestNode = StandIn<FbxClassSlot::Node>;
+using TestNode = FbxNode;
 using TestLight = StandIn<FbxClassSlot::Light>;
 using TestTexture = StandIn<FbxClassSlot::Texture>;
 using TestSurfaceMaterial = StandIn<FbxClassSlot::SurfaceMaterial>;
@@ -61,8 +62,6 @@ inline void BindSceneTestClasses() {
     FbxClassTable::Bind(FbxClassSlot::AnimStack, &FbxAllocateObject<TestAnimStack>);
     FbxClassTable::Bind(FbxClassSlot::AnimLayer, &FbxAllocateObject<TestAnimLayer>);
     FbxClassTable::Bind(FbxClassSlot::DisplayLayer, &FbxAllocateObject<TestDisplayLayer>);
-    FbxClassTable::Bind(FbxClassSlot::Node, &FbxAllocateObject<TestNode>);
-    FbxClassTable::Bind(FbxClassSlot::NodeAttribute, nullptr);
     FbxClassTable::Bind(FbxClassSlot::Light, &FbxAllocateObject<TestLight>);
     FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<TestTexture>);
     FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<TestSurfaceMaterial>);

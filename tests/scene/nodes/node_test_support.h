@@ -95,11 +95,10 @@ inline bool SetTestQuaternionMode(FbxObject& curveNode, int mode) {
     return true;
 }
 
+// The stand-ins above, on top of the scene test classes (which the scene
+// fixture binds).
 inline void BindNodeTestClasses() {
     using S = FbxClassSlot;
-    BindSceneTestClasses();
-    FbxClassTable::Bind(S::Node, &FbxAllocateObject<FbxNode>);
-    FbxClassTable::Bind(S::NodeAttribute, &FbxAllocateObject<FbxNodeAttribute>);
     FbxClassTable::Bind(S::Null, &FbxAllocateObject<TestNull>);
     FbxClassTable::Bind(S::Skeleton, &FbxAllocateObject<TestSkeleton>);
     FbxClassTable::Bind(S::LayerContainer, nullptr);
@@ -128,21 +127,13 @@ inline void BindNodeTestClasses() {
     FbxAnimEvaluator::InstallSceneLink(link);
 }
 
-class NodeTest : public ::testing::Test {
+class NodeTest : public SceneTest {
 protected:
     void SetUp() override {
         BindNodeTestClasses();
-        manager = FbxObjectManager::MakeManager();
-        ASSERT_NE(manager, nullptr);
-    }
-    void TearDown() override {
-        if (manager != nullptr) manager->Dispose();
+        SceneTest::SetUp();
     }
 
-    template <typename T>
-    T* Make(const char* name, FbxObject* container = nullptr) {
-        return dynamic_cast<T*>(manager->MakeObject(T::StaticClassId(), name, container, nullptr));
-    }
     FbxNode* MakeNode(const char* name, FbxObject* container = nullptr) {
         return Make<FbxNode>(name, container);
     }
@@ -152,8 +143,6 @@ protected:
         if (scene != nullptr) scene->evaluator = Make<TestEvaluator>("evaluator", scene);
         return scene;
     }
-
-    FbxObjectManager* manager = nullptr;
 };
 
 }  // namespace rezida::testing
