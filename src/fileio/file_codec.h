@@ -20,6 +20,7 @@ namespace rezida {
 
 class FbxCallerStream;
 class FbxDiskFile;
+class FbxFileWriter;
 class FbxResult;
 class FbxWrappedFile;
 
@@ -93,6 +94,7 @@ public:
     void SetEntryName(const char* folder);
     bool HasExtractedMedia() const { return extracting_media_; }
     void* Owner() const { return owner_; }
+    FbxFileWriter* Writer() const { return writer_; }
     bool IsWriting() const { return writing_ != 0; }
     bool IsPasswordLocked() const { return password_locked_; }
     const char* FileName() const { return file_name_.Text(); }
@@ -272,29 +274,30 @@ public:
 
     // --- Creating (nothing is written yet; BeginWrite writes the header) ---
     // The version is normalised (NearestWriteVersion); the file is enciphered
-    // only when binary and encrypted are both set. `writer` is kept for the
-    // writer's own use.
+    // only when binary and encrypted are both set. `writer` (or null) is the
+    // writer making the file; the header extension tells readers when it is
+    // not one of the built-in writers.
     // A file by path: ".fbx" is appended unless the extension is "fbx" or
     // "tmp"; an existing file of that name and the ".fbd" project folder
     // beside it are deleted first.
-    bool CreateFileForWrite(const char* path, void* writer, int version, bool binary,
+    bool CreateFileForWrite(const char* path, FbxFileWriter* writer, int version, bool binary,
                             bool encrypted);
-    bool CreateStreamForWrite(FbxCallerStream* stream, void* stream_data, void* writer,
+    bool CreateStreamForWrite(FbxCallerStream* stream, void* stream_data, FbxFileWriter* writer,
                               int version, bool binary, bool encrypted);
     // The same, then the header, header extension and the start of the body;
     // the record's version is used (7400 without a record).
-    bool CreateFileWithHeader(const char* path, void* writer, bool binary, bool encrypted,
+    bool CreateFileWithHeader(const char* path, FbxFileWriter* writer, bool binary, bool encrypted,
                               const FbxFileHeaderRecord* header);
-    bool CreateStreamWithHeader(FbxCallerStream* stream, void* stream_data, void* writer,
+    bool CreateStreamWithHeader(FbxCallerStream* stream, void* stream_data, FbxFileWriter* writer,
                                 bool binary, bool encrypted, const FbxFileHeaderRecord* header);
     // A caller's block of memory from the memory hooks, grown through them as
     // the file is written; Close hands out where it then lives.
     // The record's version is normalised and written back into it.
-    bool CreateMemoryForWrite(void* memory, std::size_t size, void* writer, bool binary,
+    bool CreateMemoryForWrite(void* memory, std::size_t size, FbxFileWriter* writer, bool binary,
                               bool encrypted, FbxFileHeaderRecord* header);
     // The path exactly as given (no extension rule, nothing deleted), keeping
     // the creation time the codec holds.
-    bool CreatePathForWrite(const char* path, void* writer, bool binary, bool encrypted,
+    bool CreatePathForWrite(const char* path, FbxFileWriter* writer, bool binary, bool encrypted,
                             FbxFileHeaderRecord* header);
     // 5800, 6100 and 7100 to 7700 are kept; 7000 and 7099 give 7100; anything
     // else gives 7400. From 7500 on, binary record headers are 64-bit.
@@ -314,6 +317,9 @@ public:
     void WriteHeaderExtensionFields(const FbxFileHeaderRecord* header);
     void EndHeaderExtension();
     void WriteHeaderExtension(const FbxFileHeaderRecord* header);
+    // True when the writer of the file is not one the format registry of its
+    // manager lists as built-in ("OtherFlags" then says so).
+    bool WrittenByPlugIn() const;
     bool WriteHeaderAndBeginBody(const FbxFileHeaderRecord* header);
 
     // --- Sections (binary files close each with a null record, identity
@@ -517,7 +523,7 @@ private:
     static constexpr int kMaxWriteLevels = 200;
 
     bool CanWrite() const;
-    bool BeginCreate(void* writer, int version, bool binary, bool encrypted);
+    bool BeginCreate(FbxFileWriter* writer, int version, bool binary, bool encrypted);
     bool OpenCreated(bool opened);
     void WriteFailure(int code, const char* message);
     bool PutBytes(const void* data, std::uint64_t count);
@@ -554,7 +560,7 @@ private:
     bool write_failed_ = false;
     bool stream_error_ = false;  // a write came up short since the last check
     bool write_big_endian_ = false;
-    void* writer_ = nullptr;
+    FbxFileWriter* writer_ = nullptr;
 };
 
 }  // namespace rezida

@@ -6,6 +6,8 @@
 
 #include "fileio/cipher_file.h"
 #include "fileio/file_codec.h"
+#include "fileio/file_writer.h"
+#include "fileio/format_registry.h"
 #include "fileio/wrapped_file.h"
 #include "foundation/file_system.h"
 #include "foundation/memory_hooks.h"
@@ -47,7 +49,7 @@ int FbxFileCodec::NearestWriteVersion(int version) {
 
 // Every creating operation starts here: a fresh stream and the flags of the
 // file to be written.
-bool FbxFileCodec::BeginCreate(void* writer, int version, bool binary, bool encrypted) {
+bool FbxFileCodec::BeginCreate(FbxFileWriter* writer, int version, bool binary, bool encrypted) {
     if (!ResetWithNewStream()) return false;
     binary_ = binary;
     encrypted_ = binary && encrypted;
@@ -71,8 +73,8 @@ bool FbxFileCodec::OpenCreated(bool opened) {
     return false;
 }
 
-bool FbxFileCodec::CreateFileForWrite(const char* path, void* writer, int version, bool binary,
-                                      bool encrypted) {
+bool FbxFileCodec::CreateFileForWrite(const char* path, FbxFileWriter* writer, int version,
+                                      bool binary, bool encrypted) {
     if (!BeginCreate(writer, version, binary, encrypted)) return false;
     creation_time_.SetToLocalTime();
     if (path == nullptr) path = "";
@@ -97,30 +99,31 @@ bool FbxFileCodec::CreateFileForWrite(const char* path, void* writer, int versio
         stream_->Open(target.Text(), FbxDiskFile::kModeWriteUpdate, binary_, cache_size_));
 }
 
-bool FbxFileCodec::CreateStreamForWrite(FbxCallerStream* stream, void* stream_data, void* writer,
-                                        int version, bool binary, bool encrypted) {
+bool FbxFileCodec::CreateStreamForWrite(FbxCallerStream* stream, void* stream_data,
+                                        FbxFileWriter* writer, int version, bool binary,
+                                        bool encrypted) {
     if (!BeginCreate(writer, version, binary, encrypted)) return false;
     creation_time_.SetToLocalTime();
     return OpenCreated(stream_->AttachStream(stream, stream_data, binary ? "w+b" : "w+t"));
 }
 
-bool FbxFileCodec::CreateFileWithHeader(const char* path, void* writer, bool binary, bool encrypted,
-                                        const FbxFileHeaderRecord* header) {
+bool FbxFileCodec::CreateFileWithHeader(const char* path, FbxFileWriter* writer, bool binary,
+                                        bool encrypted, const FbxFileHeaderRecord* header) {
     return CreateFileForWrite(path, writer, header != nullptr ? header->fbx_version : 0, binary,
                               encrypted) &&
            WriteHeaderAndBeginBody(header);
 }
 
-bool FbxFileCodec::CreateStreamWithHeader(FbxCallerStream* stream, void* stream_data, void* writer,
-                                          bool binary, bool encrypted,
+bool FbxFileCodec::CreateStreamWithHeader(FbxCallerStream* stream, void* stream_data,
+                                          FbxFileWriter* writer, bool binary, bool encrypted,
                                           const FbxFileHeaderRecord* header) {
     return CreateStreamForWrite(stream, stream_data, writer,
                                 header != nullptr ? header->fbx_version : 0, binary, encrypted) &&
            WriteHeaderAndBeginBody(header);
 }
 
-bool FbxFileCodec::CreateMemoryForWrite(void* memory, std::size_t size, void* writer, bool binary,
-                                        bool encrypted, FbxFileHeaderRecord* header) {
+bool FbxFileCodec::CreateMemoryForWrite(void* memory, std::size_t size, FbxFileWriter* writer,
+                                        bool binary, bool encrypted, FbxFileHeaderRecord* header) {
     const int version = header != nullptr ? NearestWriteVersion(header->fbx_version) : 7400;
     if (!BeginCreate(writer, version, binary, encrypted)) return false;
     if (header != nullptr) header->fbx_version = version;
@@ -129,8 +132,8 @@ bool FbxFileCodec::CreateMemoryForWrite(void* memory, std::size_t size, void* wr
            WriteHeaderAndBeginBody(header);
 }
 
-bool FbxFileCodec::CreatePathForWrite(const char* path, void* writer, bool binary, bool encrypted,
-                                      FbxFileHeaderRecord* header) {
+bool FbxFileCodec::CreatePathForWrite(const char* path, FbxFileWriter* writer, bool binary,
+                                      bool encrypted, FbxFileHeaderRecord* header) {
     const int version = header != nullptr ? NearestWriteVersion(header->fbx_version) : 7400;
     // The creation time is left as it is (a reset keeps it): the caller's.
     if (!BeginCreate(writer, version, binary, encrypted)) return false;
@@ -229,6 +232,20 @@ void FbxFileCodec::WriteHeaderExtensionFields(const FbxFileHeaderRecord* header)
     WriteIntField("Millisecond", t.millisecond);
     EndWriteBlockAndField();
     WriteWholeTextField("Creator", FbxCreatorText(false));
+    if (WrittenByPlugIn()) {
+        BeginWriteField("OtherFlags");
+        BeginWriteBlock();
+        WriteIntField("FlagIOPlugin", 1);
+        EndWriteBlockAndField();
+    }
+}
+
+// A writer the manager's format registry does not list as one of its own
+// (a registry that lists nothing included) came from a plug-in.
+bool FbxFileCodec::WrittenByPlugIn() const {
+    if (writer_ == nullptr) return false;
+    const FbxFormatRegistry* registry = writer_->FormatRegistry();
+    return registry == nullptr || !registry->WriterIsBuiltIn(writer_->WriterId());
 }
 
 void FbxFileCodec::EndHeaderExtension() { EndWriteBlockAndField(); }

@@ -11,11 +11,14 @@
 #include "codec_test_support.h"
 #include "fileio/crc_file.h"
 #include "fileio/file_codec.h"
+#include "fileio/file_writer.h"
+#include "fileio/format_registry.h"
 #include "fileio/wrapped_file.h"
 #include "foundation/disk_file.h"
 #include "foundation/memory_file.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
+#include "object/object_manager.h"
 #include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
 #include "vector_stream.h"
@@ -38,9 +41,11 @@ struct Writer {
     FbxResult status;
     FbxFileCodec codec{&status};
 
-    bool Create(int version, bool binary, bool encrypted = false) {
+    bool Create(int version, bool binary, bool encrypted = false,
+                FbxFileWriter* file_writer = nullptr) {
         codec.SetFbx7Mode(true);
-        if (!codec.CreateStreamForWrite(&stream, nullptr, nullptr, version, binary, encrypted)) {
+        if (!codec.CreateStreamForWrite(&stream, nullptr, file_writer, version, binary,
+                                        encrypted)) {
             return false;
         }
         codec.ParseCreationTime(kTime);
@@ -736,6 +741,124 @@ TEST(WriteLayoutTest, TimesAreSecondsOutsideASectionAndTicksInside) {
     EXPECT_EQ(seconds, 1.0);
     EXPECT_EQ(b[body + 13 + 1], 'L');
     EXPECT_EQ(Number(b, body + 13 + 2, 8, false), static_cast<std::uint64_t>(kSecond));
+}
+
+// ---------------------------------------------------------------------------
+// Header extension flags
+
+// A manager whose format registry lists the built-in writers.
+class RegistryManager {
+public:
+    RegistryManager() {
+        FbxManagerHooks hooks;
+        hooks.makeFormatRegistry = MakeFormatRegistry;
+        hooks.disposeFormatRegistry = DisposeFormatRegistry;
+        FbxObjectManager::InstallHooks(hooks);
+        manager_ = FbxObjectManager::MakeManager();
+    }
+    ~RegistryManager() {
+        if (manager_ != nullptr) manager_->Dispose();
+        FbxObjectManager::InstallHooks(FbxManagerHooks{});
+    }
+    RegistryManager(const RegistryManager&) = delete;
+    RegistryManager& operator=(const RegistryManager&) = delete;
+    FbxObjectManager* get() const { return manager_; }
+
+private:
+    FbxObjectManager* manager_;
+};
+
+const void* PlugInWriterInfo(int request, int /*index*/) {
+    static const char* const extensions[] = {"fbx", nullptr};
+    static const char* const descriptions[] = {"Plug-in FBX (*.fbx)", nullptr};
+    static const std::uint8_t fbx = 1;
+    if (request == kFormatInfoExtensions) return extensions;
+    if (request == kFormatInfoDescriptions) return descriptions;
+    if (request == kFormatInfoFbxFlag) return &fbx;
+    return nullptr;
+}
+
+TEST(WriteHeaderTest, OnlyWritersOutsideTheRegistrysOwnMarkTheirFiles) {
+    RegistryManager manager;
+    ASSERT_NE(manager.get(), nullptr);
+    FbxFormatRegistry* registry = manager.get()->FormatRegistry();
+    ASSERT_NE(registry, nullptr);
+    int plug_in_id = -1, count = 0;
+    registry->RegisterWriter(nullptr, PlugInWriterInfo, &plug_in_id, &count, nullptr, false);
+    ASSERT_GE(plug_in_id, 0);
+    FbxFileWriter built_in(manager.get(), registry->NativeWriterId());
+    FbxFileWriter plug_in(manager.get(), plug_in_id);
+    FbxFileWriter unlisted(manager.get(), registry->WriterCount());
+    FbxFileWriter without_manager(nullptr, 0);
+    const struct {
+        const char* what;
+        FbxFileWriter* writer;
+        bool flagged;
+    } cases[] = {{"no writer", nullptr, false},
+                 {"built-in", &built_in, false},
+                 {"plug-in", &plug_in, true},
+                 {"unlisted", &unlisted, true},
+                 {"no registry", &without_manager, true}};
+    for (const auto& c : cases) {
+        for (const bool binary : {true, false}) {
+            Writer writer;
+            ASSERT_TRUE(writer.Create(7400, binary, false, c.writer)) << c.what;
+            EXPECT_EQ(writer.codec.Writer(), c.writer);
+            EXPECT_EQ(writer.codec.WrittenByPlugIn(), c.flagged) << c.what;
+            ASSERT_TRUE(writer.codec.WriteHeaderAndBeginBody(nullptr)) << c.what;
+            writer.codec.WriteIntField("Marker", 1);
+            ASSERT_TRUE(writer.codec.Close()) << c.what;
+            EXPECT_EQ(Contains(writer.bytes, "OtherFlags"), c.flagged) << c.what << binary;
+            EXPECT_FALSE(Contains(writer.bytes, "FlagPLE")) << c.what;
+
+            FbxResult status;
+            FbxFileCodec codec(&status);
+            FbxFileHeaderRecord header;
+            ASSERT_TRUE(testing::OpenBytes(codec, writer.bytes, true, &header)) << status.Message();
+            EXPECT_EQ(header.plugin_flag, c.flagged) << c.what << binary;
+            EXPECT_FALSE(header.ple_flag) << c.what;
+            EXPECT_EQ(codec.ReadIntField("Marker", 0), 1) << c.what;
+        }
+    }
+}
+
+TEST(WriteHeaderTest, TheReaderTakesBothFlagsFromOtherFlags) {
+    const struct {
+        int header_version;
+        int ple;
+        int plug_in;
+        bool ple_read;
+        bool plug_in_read;
+    } cases[] = {{1003, 1, 1, true, true},
+                 {1003, 0, 1, false, true},
+                 {1003, 1, 0, true, false},
+                 {1003, 2, 7, false, false},   // only 1 counts
+                 {1002, 1, 1, false, false}};  // an older header extension has none
+    for (const auto& c : cases) {
+        for (const bool binary : {true, false}) {
+            Writer writer;
+            ASSERT_TRUE(writer.Create(7400, binary));
+            ASSERT_TRUE(writer.codec.BeginWrite());
+            writer.codec.BeginHeaderExtension();
+            writer.codec.WriteIntField("FBXHeaderVersion", c.header_version);
+            writer.codec.WriteIntField("FBXVersion", 7400);
+            writer.codec.BeginWriteField("OtherFlags");
+            writer.codec.BeginWriteBlock();
+            writer.codec.WriteIntField("FlagPLE", c.ple);
+            writer.codec.WriteIntField("FlagIOPlugin", c.plug_in);
+            writer.codec.EndWriteBlockAndField();
+            writer.codec.EndHeaderExtension();
+            ASSERT_TRUE(writer.codec.BeginBody());
+            ASSERT_TRUE(writer.codec.Close()) << writer.status.Message();
+
+            FbxResult status;
+            FbxFileCodec codec(&status);
+            FbxFileHeaderRecord header;
+            ASSERT_TRUE(testing::OpenBytes(codec, writer.bytes, true, &header)) << status.Message();
+            EXPECT_EQ(header.ple_flag, c.ple_read) << c.header_version << " " << c.ple;
+            EXPECT_EQ(header.plugin_flag, c.plug_in_read) << c.header_version << " " << c.plug_in;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
