@@ -528,7 +528,9 @@ void FbxFileCodec::WriteRawValue(const void* bytes, int size) {
     const bool first = field_open_ <= 1;
     PutText(first ? "\"" : ",\n \"");
     PutBytes(encoded.Text(), static_cast<std::uint64_t>(encoded.Length()));
-    WriteAsciiValue("\"", 1, encoded.Length() + (first ? 2 : 4), false);
+    // The column counts every character written, the line feed of a later
+    // value included.
+    WriteAsciiValue("\"", 1, encoded.Length() + (first ? 2 : 5), false);
     CheckStreamError(nullptr);
 }
 
@@ -585,8 +587,7 @@ bool FbxFileCodec::WriteEmbeddedFileValue(const char* path, const char* second_p
         } else {
             PutText(",\n \"");
             PutBytes(encoded.Text(), static_cast<std::uint64_t>(encoded.Length()));
-            PutText("\"");
-            ++field_open_;
+            WriteAsciiValue("\"", 1, encoded.Length() + 5, false);
         }
     }
     (void)file.Close();

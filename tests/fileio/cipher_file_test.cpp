@@ -219,5 +219,55 @@ TEST(EncipheredFileTest, ChecksTheCrcWhenAsked) {
     EXPECT_TRUE(codec.CheckCrc());
 }
 
+
+// Writing: each 16-byte block is enciphered by itself once the layer moves on
+// to another block or closes; a block written in part keeps its other bytes,
+// and the plaintext past the last byte written is zero.
+TEST(CipherFileTest, WritesBlocksThatReadBack) {
+    constexpr std::int64_t kBase = 5;
+    testing::ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string path = folder / "written.bin";
+    Bytes plain(25);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>(i + 1);
+    {
+        auto* bottom = FbxNew<FbxWrappedFile>(0, nullptr, FbxWrappedFile::kClosed, false);
+        ASSERT_TRUE(bottom->Open(path.c_str(), FbxDiskFile::kModeWriteUpdate, true, 0));
+        ASSERT_EQ(bottom->Write("plain", kBase), static_cast<std::size_t>(kBase));
+        FbxCipherFile layer(kKey, kBase, bottom, FbxWrappedFile::kWriting, true);
+        EXPECT_EQ(layer.Tell(), kBase);
+        EXPECT_EQ(layer.Write(plain.data(), 5), 5u);
+        EXPECT_EQ(layer.Write(plain.data() + 5, 20), 20u);
+        // Back into the first block, already written below: 3 bytes change,
+        // the other 13 stay.
+        ASSERT_TRUE(layer.Seek(kBase + 2, FbxDiskFile::kFromStart));
+        const unsigned char changed[3] = {0xA1, 0xA2, 0xA3};
+        EXPECT_EQ(layer.Write(changed, 3), 3u);
+        std::memcpy(plain.data() + 2, changed, 3);
+        EXPECT_TRUE(layer.Close());
+    }
+    const std::string stored = testing::ScratchFolder::ReadFile(path);
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(kBase) + 32);
+    EXPECT_EQ(stored.substr(0, kBase), "plain");
+    Bytes expected = plain;
+    expected.resize(32, 0);
+    const FbxTwofish cipher(kKey);
+    for (std::size_t at = 0; at < 32; at += 16) {
+        unsigned char block[16];
+        cipher.EncryptBlock(expected.data() + at, block);
+        EXPECT_EQ(std::memcmp(stored.data() + kBase + at, block, 16), 0) << at;
+    }
+
+    const Bytes bytes(stored.begin(), stored.end());
+    auto* bottom = FbxNew<FbxWrappedFile>(0, nullptr, FbxWrappedFile::kClosed, false);
+    ASSERT_TRUE(bottom->OpenMemory(bytes.data(), bytes.size()));
+    ASSERT_TRUE(bottom->Seek(kBase, FbxDiskFile::kFromStart));
+    FbxCipherFile reader(kKey, kBase, bottom, FbxWrappedFile::kReading, true);
+    Bytes read(40, 0xEE);
+    EXPECT_EQ(reader.Read(read.data(), read.size()), 32u);
+    read.resize(32);
+    EXPECT_EQ(read, expected);
+}
+
 }  // namespace
 }  // namespace rezida

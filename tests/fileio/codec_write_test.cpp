@@ -78,6 +78,7 @@ struct Layout {
     bool binary;
     bool big_endian;
     bool compress;
+    bool encrypted = false;  // asked for; only binary files are enciphered
 };
 
 class WriteRoundTripTest : public ::testing::TestWithParam<Layout> {};
@@ -311,7 +312,8 @@ TEST_P(WriteRoundTripTest, EveryValueAndArrayTypeReadsBack) {
     Writer writer;
     writer.codec.SetWriteBigEndian(layout.big_endian);
     writer.codec.SetCompressArrays(layout.compress);
-    ASSERT_TRUE(writer.Start(layout.version, layout.binary)) << writer.status.Message();
+    ASSERT_TRUE(writer.Start(layout.version, layout.binary, layout.encrypted))
+        << writer.status.Message();
     WriteSample(writer.codec);
     ASSERT_TRUE(writer.codec.Close()) << writer.status.Message();
     EXPECT_EQ(writer.status.Code(), 0) << writer.status.Message();
@@ -322,6 +324,7 @@ TEST_P(WriteRoundTripTest, EveryValueAndArrayTypeReadsBack) {
     ASSERT_TRUE(testing::OpenBytes(codec, writer.bytes, true, &header)) << status.Message();
     EXPECT_EQ(codec.IsBinary(), layout.binary);
     EXPECT_EQ(codec.IsByteSwapped(), layout.big_endian);
+    EXPECT_EQ(codec.IsEncrypted(), layout.binary && layout.encrypted);
     EXPECT_EQ(codec.FileVersion(), layout.version);
     EXPECT_STREQ(header.creator.Text(), FbxCreatorText(false).Text());
     ASSERT_TRUE(header.time_stamp_present);
@@ -340,17 +343,21 @@ TEST_P(WriteRoundTripTest, EveryValueAndArrayTypeReadsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, WriteRoundTripTest,
-                         ::testing::Values(Layout{"binary", 7400, true, false, false},
-                                           Layout{"big_endian", 7400, true, true, false},
-                                           Layout{"compressed", 7400, true, false, true},
-                                           Layout{"big_endian_compressed", 7400, true, true, true},
-                                           Layout{"wide_headers", 7500, true, false, true},
-                                           Layout{"wide_big_endian", 7700, true, true, false},
-                                           Layout{"version_6100", 6100, true, false, false},
-                                           Layout{"ascii", 7400, false, false, false},
-                                           Layout{"ascii_7500", 7500, false, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WriteRoundTripTest,
+    ::testing::Values(Layout{"binary", 7400, true, false, false},
+                      Layout{"big_endian", 7400, true, true, false},
+                      Layout{"compressed", 7400, true, false, true},
+                      Layout{"big_endian_compressed", 7400, true, true, true},
+                      Layout{"wide_headers", 7500, true, false, true},
+                      Layout{"wide_big_endian", 7700, true, true, false},
+                      Layout{"version_6100", 6100, true, false, false},
+                      Layout{"ascii", 7400, false, false, false},
+                      Layout{"ascii_7500", 7500, false, false, true},
+                      Layout{"enciphered", 7400, true, false, false, true},
+                      Layout{"enciphered_wide_big_endian", 7500, true, true, true, true},
+                      Layout{"ascii_not_enciphered", 7400, false, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteSectionsTest, SeveralSectionsReadBackInOrder) {
     Writer writer;
