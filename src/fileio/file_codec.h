@@ -330,8 +330,9 @@ public:
     bool WriteIdentityAndFooter();
     bool WriteSectionFooter(std::uint64_t section_start, int version);
     bool WritePasswordRecord(const char* password);
-    // Writes a key block of secure random bytes at the current position and
-    // hands out the cipher key it carries.
+    // Writes a key block of random bytes from the system's secure source at
+    // the current position and hands out the cipher key it carries (in the
+    // clear, as the format stores it).
     bool WriteKeyBlock(unsigned char key[16]);
 
     // --- Fields and blocks ---

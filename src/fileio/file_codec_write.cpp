@@ -396,7 +396,9 @@ bool FbxFileCodec::FinishWriting() {
 }
 
 // ---------------------------------------------------------------------------
-// Protection
+// Password record and key block. Both are what the file format holds, not a
+// safeguard: the password's scrambled form and the cipher key are stored in
+// the file itself, so any reader of the format recovers them.
 
 bool FbxFileCodec::WritePasswordRecord(const char* password) {
     // One password per section, in its top block, in binary files only.

@@ -455,6 +455,19 @@ TEST(WriteSectionsTest, UpdateAppendsOrReplacesTheLastSection) {
     Bytes single = writer.bytes;
     UpdateWithSection(single, true, "second");
     EXPECT_EQ(SectionMarkers(single), (std::vector<std::string>{"first", "second"}));
+
+    // A file without a footer (it ends with its identity block) gets one
+    // first: all it holds becomes its first section.
+    unsigned char value[16], block[16];
+    testing::SectionIdentity(kTime, value, block);
+    Bytes older = writer.bytes;
+    const auto identity = std::search(older.begin(), older.end(), block, block + 16);
+    ASSERT_NE(identity, older.end());
+    older.erase(identity + 16, older.end());
+    EXPECT_EQ(SectionMarkers(older), (std::vector<std::string>{"first"}));
+    UpdateWithSection(older, false, "second");
+    EXPECT_EQ(SectionMarkers(older), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(older.size() % 16, 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -825,6 +838,48 @@ TEST(WriteHeaderTest, OnlyWritersOutsideTheRegistrysOwnMarkTheirFiles) {
             EXPECT_EQ(header.plugin_flag, c.flagged) << c.what << binary;
             EXPECT_FALSE(header.ple_flag) << c.what;
             EXPECT_EQ(codec.ReadIntField("Marker", 0), 1) << c.what;
+        }
+    }
+}
+
+TEST(WriteHeaderTest, TheRenderResolutionTravelsWithTheHeaderRecord) {
+    const struct {
+        bool present;
+        const char* mode;
+        bool written;
+    } cases[] = {{true, "Fixed Resolution", true},
+                 {true, "", false},  // a resolution without a mode is not written
+                 {false, "Fixed Resolution", false}};
+    for (const auto& c : cases) {
+        for (const bool binary : {true, false}) {
+            FbxFileHeaderRecord record;
+            record.fbx_version = 7300;
+            record.render_resolution.present = c.present;
+            record.render_resolution.camera_name = "Producer Perspective";
+            record.render_resolution.resolution_mode = c.mode;
+            record.render_resolution.width = 1920.5;
+            record.render_resolution.height = 1080;
+            Writer writer;
+            writer.codec.SetFbx7Mode(true);
+            ASSERT_TRUE(writer.codec.CreateStreamWithHeader(&writer.stream, nullptr, nullptr,
+                                                            binary, false, &record))
+                << writer.status.Message();
+            ASSERT_TRUE(writer.codec.Close()) << writer.status.Message();
+            EXPECT_EQ(Contains(writer.bytes, "CurrentCameraResolution"), c.written);
+
+            FbxResult status;
+            FbxFileCodec codec(&status);
+            FbxFileHeaderRecord read;
+            ASSERT_TRUE(testing::OpenBytes(codec, writer.bytes, true, &read)) << status.Message();
+            EXPECT_EQ(read.fbx_version, 7300);
+            const FbxCameraResolutionRecord& resolution = read.render_resolution;
+            ASSERT_EQ(resolution.present, c.written) << c.mode << binary;
+            if (c.written) {
+                EXPECT_STREQ(resolution.camera_name.Text(), "Producer Perspective");
+                EXPECT_STREQ(resolution.resolution_mode.Text(), "Fixed Resolution");
+                EXPECT_EQ(resolution.width, 1920.5);
+                EXPECT_EQ(resolution.height, 1080.0);
+            }
         }
     }
 }
