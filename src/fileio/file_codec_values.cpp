@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "fileio/array_compressor.h"
-#include "fileio/base64.h"
 #include "fileio/byte_cursor.h"
 #include "fileio/file_codec.h"
 #include "fileio/wrapped_file.h"
+#include "foundation/base64.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
 #include "platform/number_format.h"

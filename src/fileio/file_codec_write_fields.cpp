@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "fileio/base64.h"
 #include "fileio/file_codec.h"
 #include "fileio/wrapped_file.h"
+#include "foundation/base64.h"
 #include "foundation/disk_file.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/path_util.h"

@@ -1,4 +1,4 @@
-#include "fileio/base64.h"
+#include "foundation/base64.h"
 
 #include <cstring>
 
