@@ -117,31 +117,41 @@ private:
     xmlChar* value_;
 };
 
+// The root element of the file's document; null when the file cannot be
+// opened or parsed.
+xmlNode* ParseFile(const char* path, int options, xmlParserCtxt* context) {
+    if (path == nullptr) return nullptr;
+    ContextHolder parser(context);
+    auto* file = FbxNew<platform::File>();
+    if (file != nullptr && !file->Open(path, platform::FileAccess::Read)) {
+        FbxDelete(file);
+        file = nullptr;
+    }
+    if (parser.Get() == nullptr) {
+        FbxDelete(file);
+        return nullptr;
+    }
+    if (file == nullptr) return nullptr;
+    const ResourceLoadingOff guard;
+    return RootOf(
+        xmlCtxtReadIO(parser.Get(), ReadFile, CloseFile, file, path, nullptr, SafeOptions(options)));
+}
+
 }  // namespace
 
 xmlNode* FbxXmlUtil::ReadFileRoot(const char* path, int options, xmlParserCtxt* context) {
-    xmlNode* root = nullptr;
-    if (path != nullptr) {
-        ContextHolder parser(context);
-        auto* file = FbxNew<platform::File>();
-        if (file != nullptr && !file->Open(path, platform::FileAccess::Read)) {
-            FbxDelete(file);
-            file = nullptr;
-        }
-        if (parser.Get() == nullptr) {
-            FbxDelete(file);
-        } else if (file != nullptr) {
-            const ResourceLoadingOff guard;
-            root = RootOf(xmlCtxtReadIO(parser.Get(), ReadFile, CloseFile, file, path, nullptr,
-                                        SafeOptions(options)));
-        }
-    }
+    xmlNode* root = ParseFile(path, options, context);
     if (root == nullptr) {
         std::fputs("Error: ", stdout);
         std::printf("Cannot read file %s", path != nullptr ? path : "(null)");
         std::fputs("\n", stdout);
     }
     return root;
+}
+
+xmlNode* FbxXmlUtil::ReadFileRootQuietly(const char* path, int options,
+                                         xmlParserCtxt* context) {
+    return ParseFile(path, options | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, context);
 }
 
 xmlNode* FbxXmlUtil::ReadTextRoot(const char* text, int options, xmlParserCtxt* context) {

@@ -26,6 +26,9 @@ public:
     // network and keeps libxml2's depth and size limits: only the bytes of
     // this file are read. A caller's context loses its loading options too.
     static xmlNode* ReadFileRoot(const char* path, int options, xmlParserCtxt* context);
+    // The same without the message, for readers to which a missing or
+    // damaged file is an ordinary case (translation files, for one).
+    static xmlNode* ReadFileRootQuietly(const char* path, int options, xmlParserCtxt* context);
     // The same over an in-memory text; null without any message.
     static xmlNode* ReadTextRoot(const char* text, int options, xmlParserCtxt* context);
 

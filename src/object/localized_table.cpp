@@ -14,10 +14,6 @@ namespace rezida {
 
 namespace {
 
-// libxml2's diagnostics stay off: a file that cannot be read simply gives no
-// translations.
-constexpr int kParseOptions = XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
 // The value of the attribute "xml:lang" (an attribute of the XML namespace,
 // which a plain attribute lookup does not find); empty when it is absent.
 FbxCharString LanguageAttribute(xmlNode* node) {
@@ -113,7 +109,9 @@ FbxLocalizedTable* FbxLocalizedTable::Load(const char* language, const char* pat
 
 bool FbxLocalizedTable::ReadXliff(const char* path) {
     if (path == nullptr || !FbxFileSystem::Exists(path)) return false;
-    xmlNode* root = FbxXmlUtil::ReadFileRoot(path, kParseOptions, nullptr);
+    // Quietly: a file that cannot be read simply gives no translations, and
+    // nothing is written about it.
+    xmlNode* root = FbxXmlUtil::ReadFileRootQuietly(path, 0, nullptr);
     if (root == nullptr) return false;
     XliffWalk walk{this, {}, {}};
     FbxXmlUtil::Walk(root, &VisitXliffNode, &walk);

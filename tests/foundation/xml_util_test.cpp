@@ -191,6 +191,17 @@ TEST(XmlUtil, ReadsAFileAndReportsOneThatCannotBeRead) {
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(FbxXmlUtil::ReadFileRoot(path.c_str(), XML_PARSE_NOERROR, nullptr), nullptr);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error: Cannot read file " + path + "\n");
+        // The quiet read says nothing, and keeps the parser quiet too.
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(FbxXmlUtil::ReadFileRootQuietly(path.c_str(), 0, nullptr), nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    }
+    {
+        const Document doc(FbxXmlUtil::ReadFileRootQuietly(good.c_str(), 0, nullptr));
+        ASSERT_NE(doc.Root(), nullptr);
+        EXPECT_TRUE(FbxXmlUtil::NameIs(doc.Root(), "a"));
     }
     EXPECT_EQ(FbxXmlUtil::ReadTextRoot("<a>", XML_PARSE_NOERROR, nullptr), nullptr);
     EXPECT_EQ(FbxXmlUtil::ReadTextRoot(nullptr, 0, nullptr), nullptr);

@@ -154,10 +154,16 @@ TEST_F(LocalizedText, MissingOrBrokenFilesGiveNoTable) {
     EXPECT_EQ(FbxLocalizedTable::Load("fr", (folder_ / "absent.xlf").c_str()), nullptr);
     EXPECT_EQ(FbxLocalizedTable::Load("fr", nullptr), nullptr);
     const std::string broken = folder_.WriteFile("broken.xlf", "<xliff><file source-language=");
-    ::testing::internal::CaptureStdout();  // the parser's complaint
+    const std::string unclosed =
+        folder_.WriteFile("unclosed.xlf", Xliff("source-language=\"en\"", "<trans-unit>"));
+    // Nothing is written about them, by the library or by the parser.
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(FbxLocalizedTable::Load("fr", broken.c_str()), nullptr);
+    EXPECT_EQ(FbxLocalizedTable::Load("fr", unclosed.c_str()), nullptr);
     EXPECT_EQ(FbxLocalizedTable::Load("fr", folder_.Path().c_str()), nullptr);  // a folder
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(LocalizedText, NothingOutsideTheFileIsRead) {
@@ -297,6 +303,25 @@ TEST_F(LocalizationFolder, ClearForgetsTheScanAndAnotherPrefixFindsOtherFiles) {
     EXPECT_EQ(CurrentHello(), "<none>");  // no "en" file of that prefix
     EXPECT_TRUE(manager_->SetCurrentLanguage("it"));
     EXPECT_EQ(CurrentHello(), "Ciao");
+}
+
+TEST_F(LocalizationFolder, ABrokenEnglishFileLeavesNoTableAndSaysNothing) {
+    folder_.WriteFile("BROKEN-en.xlf", "<xliff><file source-language=\"en\"><body>");
+    folder_.WriteFile("BROKEN-fr.xlf",
+                      Xliff("source-language=\"en\"",
+                            "<trans-unit id=\"HELLO\"><target>Salut</target></trans-unit>"));
+    manager_->SetPrefix("BROKEN");
+    manager_->Clear();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(manager_->LanguageCount(), 2);
+    EXPECT_EQ(CurrentHello(), "<none>");
+    EXPECT_FALSE(manager_->SetCurrentLanguage("en"));
+    EXPECT_EQ(manager_->Table("en"), nullptr);
+    EXPECT_TRUE(manager_->SetCurrentLanguage("fr"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(CurrentHello(), "Salut");
 }
 
 TEST(LocalizationManager, WithoutAPrefixNothingIsScanned) {
