@@ -8,6 +8,7 @@
 #include "object/link_point.h"
 #include "object/object_criterion.h"
 #include "object/object_manager.h"
+#include "object/object_property_changed.h"
 #include "object/property_ref.h"
 #include "object/property_store.h"
 #include "object/value_kind.h"
@@ -215,7 +216,11 @@ bool FbxObject::OnConnectionEvent(const FbxConnectionEvent& event) {
     return true;
 }
 
-bool FbxObject::OnPropertyEvent(int /*eventType*/, const FbxPropertyRef& /*property*/) {
+bool FbxObject::OnPropertyEvent(int eventType, const FbxPropertyRef& property) {
+    if (eventType == kPropertyValueSet) {
+        const FbxObjectPropertyChanged event(property);
+        emitter_.Emit(event);
+    }
     return true;
 }
 
