@@ -1,8 +1,10 @@
 #include "object/message.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 
+#include "foundation/base64.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
 #include "object/localized_table.h"
@@ -64,6 +66,29 @@ private:
     int used_ = 0;
     bool cut_ = false;
 };
+
+template <typename T>
+FbxCharString EncodeValue(const T& value) {
+    FbxCharString text;
+    if (FbxBase64::EncodeToString(&value, static_cast<int>(sizeof value), text) < 0) text = "";
+    return text;
+}
+
+// A text that decodes to more bytes than the value has is refused before it
+// is decoded: the decoding never writes past the value's own room.
+template <typename T>
+bool DecodeValue(const char* text, T& value) {
+    if (text == nullptr) return false;
+    constexpr std::size_t kLongest = (sizeof(T) + 2) / 3 * 4;
+    const std::size_t length = strnlen(text, kLongest + 1);
+    if (length > kLongest) return false;
+    unsigned char bytes[kLongest / 4 * 3];
+    const int count =
+        FbxBase64::Decode(text, static_cast<int>(length), bytes, static_cast<int>(sizeof bytes));
+    if (count != static_cast<int>(sizeof(T))) return false;
+    std::memcpy(&value, bytes, sizeof(T));
+    return true;
+}
 
 }  // namespace
 
@@ -196,6 +221,41 @@ char* FbxMessage::TimestampText(char* buffer, std::size_t size) {
     FormatToBuffer(buffer, size, "%d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
                    now.hour, now.minute, now.second);
     return buffer;
+}
+
+FbxCharString FbxMessage::EncodeInt(std::int32_t value) { return EncodeValue(value); }
+FbxCharString FbxMessage::EncodeNumber(double value) { return EncodeValue(value); }
+FbxCharString FbxMessage::EncodeByte(std::uint8_t value) { return EncodeValue(value); }
+
+bool FbxMessage::DecodeBytes(const char* text, void*& bytes, int& count) {
+    bytes = nullptr;
+    count = 0;
+    if (text == nullptr) return false;
+    const std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(INT_MAX)) return false;
+    if (length == 0) return true;
+    const std::size_t capacity = length / 4 * 3;
+    void* block = capacity > 0 ? FbxMemoryHooks::Allocate(capacity) : nullptr;
+    if (capacity > 0 && block == nullptr) return false;
+    const int written =
+        FbxBase64::Decode(text, static_cast<int>(length), block, static_cast<int>(capacity));
+    if (written <= 0) {
+        FbxMemoryHooks::Release(block);
+        return written == 0;
+    }
+    bytes = block;
+    count = written;
+    return true;
+}
+
+bool FbxMessage::DecodeInt(const char* text, std::int32_t& value) {
+    return DecodeValue(text, value);
+}
+bool FbxMessage::DecodePointer(const char* text, std::uintptr_t& value) {
+    return DecodeValue(text, value);
+}
+bool FbxMessage::DecodeByte(const char* text, std::uint8_t& value) {
+    return DecodeValue(text, value);
 }
 
 // ---- Log records ----

@@ -98,6 +98,24 @@ public:
     // always terminated when size > 0); returns the buffer.
     static char* TimestampText(char* buffer, std::size_t size);
 
+    // ---- Value codecs, for callers that build attribute values themselves:
+    // the base64 text of a value's raw bytes, and back. ----
+
+    // Empty when memory runs out.
+    static FbxCharString EncodeInt(std::int32_t value);
+    static FbxCharString EncodeNumber(double value);
+    static FbxCharString EncodeByte(std::uint8_t value);
+    // The decoded bytes in a new block from the memory hooks (the caller
+    // frees it with FbxMemoryHooks::Release; null for a text of no bytes) and
+    // their count. False for a text that is not base64 or when the block
+    // cannot be had.
+    static bool DecodeBytes(const char* text, void*& bytes, int& count);
+    // False, with the value untouched, unless the text decodes to exactly as
+    // many bytes as the value has.
+    static bool DecodeInt(const char* text, std::int32_t& value);
+    static bool DecodePointer(const char* text, std::uintptr_t& value);
+    static bool DecodeByte(const char* text, std::uint8_t& value);
+
 protected:
     FbxMessage() = default;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/base64.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
 #include "object/localized_table.h"
@@ -109,6 +110,65 @@ TEST(FbxMessage, NumbersAndBooleansAreReadFromTheText) {
     ASSERT_TRUE(message->SetAttributeBytes("Raw", &raw, sizeof raw));
     EXPECT_TRUE(message->GetAttributeInt("Raw", count));
     EXPECT_EQ(count, 0);
+}
+
+// Values travel as the base64 text of their raw (little-endian) bytes.
+TEST(FbxMessage, ValueCodecsEncodeRawBytesAsBase64) {
+    EXPECT_EQ(FbxMessage::EncodeInt(1), "AQAAAA==");
+    EXPECT_EQ(FbxMessage::EncodeInt(-2), "/v///w==");
+    EXPECT_EQ(FbxMessage::EncodeByte(200), "yA==");
+    EXPECT_EQ(FbxMessage::EncodeNumber(1.0), "AAAAAAAA8D8=");
+
+    std::int32_t integer = 0;
+    EXPECT_TRUE(FbxMessage::DecodeInt("/v///w==", integer));
+    EXPECT_EQ(integer, -2);
+    std::uint8_t byte = 0;
+    EXPECT_TRUE(FbxMessage::DecodeByte(FbxMessage::EncodeByte(200).Text(), byte));
+    EXPECT_EQ(byte, 200);
+    std::uintptr_t pointer = 0;
+    const std::uintptr_t address = 0x12345678u;
+    FbxCharString text;
+    ASSERT_GT(FbxBase64::EncodeToString(&address, sizeof address, text), 0);
+    EXPECT_TRUE(FbxMessage::DecodePointer(text.Text(), pointer));
+    EXPECT_EQ(pointer, address);
+
+    // A text of another size, or not base64, leaves the value alone.
+    struct Refused {
+        const char* text;
+    } const refused[] = {{"yA=="}, {"AAAAAAAA8D8="}, {"AQAAAA"}, {"AQ*AAA=="}, {""}, {nullptr}};
+    for (const Refused& c : refused) {
+        integer = 7;
+        EXPECT_FALSE(FbxMessage::DecodeInt(c.text, integer)) << (c.text ? c.text : "null");
+        EXPECT_EQ(integer, 7);
+    }
+    EXPECT_FALSE(FbxMessage::DecodeByte("AQAAAA==", byte));
+    EXPECT_FALSE(FbxMessage::DecodePointer("AQAAAA==", pointer));
+
+    // Any bytes: a text attribute's value is its text with the ending zero.
+    void* bytes = nullptr;
+    int count = -1;
+    ASSERT_TRUE(FbxMessage::DecodeBytes("aGkA", bytes, count));
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(static_cast<const char*>(bytes), "hi");
+    FbxMemoryHooks::Release(bytes);
+    EXPECT_TRUE(FbxMessage::DecodeBytes("", bytes, count));
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(FbxMessage::DecodeBytes("aGk", bytes, count));
+    EXPECT_FALSE(FbxMessage::DecodeBytes("a?kA", bytes, count));
+    EXPECT_FALSE(FbxMessage::DecodeBytes(nullptr, bytes, count));
+    EXPECT_EQ(bytes, nullptr);
+
+    testing::ForEachFailedAllocation([] {
+        void* block = nullptr;
+        int size = 0;
+        if (FbxMessage::DecodeBytes("AAECAwQF", block, size)) {
+            EXPECT_EQ(size, 6);
+            FbxMemoryHooks::Release(block);
+        }
+        const FbxCharString encoded = FbxMessage::EncodeNumber(0.5);
+        EXPECT_TRUE(encoded.IsBlank() || encoded.EqualsText("AAAAAAAA4D8="));
+    });
 }
 
 TEST(FbxMessage, IsOfClassMatchesTheWholeTextOrOnePart) {
