@@ -6,10 +6,12 @@
 #include "scene/documents/environment.h"
 #include "scene/documents/library.h"
 #include "scene/documents/object_meta_data.h"
+#include "scene/documents/scene.h"
 #include "scene/documents/thumbnail.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
+#include "scene/rigging/pose.h"
 #include "scene/settings/global_settings.h"
 
 namespace rezida {
@@ -29,6 +31,9 @@ void FbxSceneClasses::Bind() noexcept {
     FbxClassTable::Bind(S::AnimEvaluator, nullptr);
     FbxClassTable::Bind(S::Node, &FbxAllocateObject<FbxNode>);
     FbxClassTable::Bind(S::NodeAttribute, &FbxAllocateObject<FbxNodeAttribute>);
+    FbxClassTable::Bind(S::Scene, &FbxAllocateObject<FbxScene>);
+    FbxClassTable::Bind(S::Pose, &FbxAllocateObject<FbxPose>);
+    FbxScene::LinkEvaluators();
 
     FbxManagerHooks hooks = FbxObjectManager::Hooks();
     hooks.nodeAttributeUseCount = [](const FbxObject& attribute) {

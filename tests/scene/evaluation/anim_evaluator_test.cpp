@@ -15,7 +15,7 @@ using P = FbxNodeProperty;
 class AnimEvaluatorTest : public NodeTest {
 protected:
     TestEvaluator* EvaluatorOf(TestScene* scene) {
-        return dynamic_cast<TestEvaluator*>(scene->evaluator);
+        return dynamic_cast<TestEvaluator*>(scene->Evaluator());
     }
 };
 
@@ -76,8 +76,8 @@ TEST_F(AnimEvaluatorTest, DestroyedEvaluatorLeavesItsScene) {
     FbxNode* node = MakeNode("node", scene);
     node->Property(P::kLclTranslation).SetVec3(FbxVec3(1, 0, 0));
     node->GlobalTransformAt(FbxTimeValue(0));
-    scene->evaluator->Dispose();
-    EXPECT_EQ(scene->evaluator, nullptr);
+    scene->Evaluator()->Dispose();
+    EXPECT_EQ(scene->Evaluator(), nullptr);
     EXPECT_EQ(node->Evaluator(), nullptr);
     EXPECT_TRUE(node->GlobalTransformAt(FbxTimeValue(0)).IsIdentity(0.0));
     EXPECT_VEC4_EQ(node->LocalScalingAt(FbxTimeValue(0)), FbxVec4(0, 0, 0, 0));
@@ -87,7 +87,7 @@ TEST_F(AnimEvaluatorTest, DestroyedNodeLeavesTheCache) {
     TestScene* scene = MakeSceneWithEvaluator("scene");
     FbxNode* node = MakeNode("node", scene);
     node->GlobalTransformAt(FbxTimeValue(0));
-    FbxEvalCache* cache = scene->evaluator->Cache();
+    FbxEvalCache* cache = scene->Evaluator()->Cache();
     ASSERT_NE(cache->FindNodeRecord(node), nullptr);
     const FbxNode* gone = node;
     node->Dispose();
@@ -101,8 +101,8 @@ TEST_F(AnimEvaluatorTest, ResetCachesEmptiesThisAndTheDefaultEvaluator) {
     inScene->GlobalTransformAt(FbxTimeValue(1));
     loose->GlobalTransformAt(FbxTimeValue(1));
     FbxAnimEvaluator* fallback = loose->Evaluator();
-    EXPECT_EQ(scene->evaluator->ResetCaches(), fallback);
-    EXPECT_EQ(scene->evaluator->Cache()->Time(), FbxEvalCache::kNoTime);
+    EXPECT_EQ(scene->Evaluator()->ResetCaches(), fallback);
+    EXPECT_EQ(scene->Evaluator()->Cache()->Time(), FbxEvalCache::kNoTime);
     EXPECT_EQ(fallback->Cache()->FindNodeRecord(loose), nullptr);
 }
 

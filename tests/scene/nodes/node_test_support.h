@@ -1,7 +1,7 @@
 // Shared pieces of the node and evaluation tests: the scene test classes with
 // the real nodes and node attributes, stand-ins for the classes of the
 // subsystems above (attribute kinds, curve nodes, a concrete evaluator) and
-// for the scene, which holds an evaluator.
+// the scene.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "foundation/affine_matrix.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
+#include "scene/documents/scene.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
@@ -77,12 +78,8 @@ public:
     FbxTimeValue lastTime;
 };
 
-// A scene that holds an evaluator, as the scene class does.
-class TestScene : public StandIn<FbxClassSlot::Scene, FbxDocument> {
-public:
-    using StandIn::StandIn;
-    FbxAnimEvaluator* evaluator = nullptr;
-};
+// The real scene: it holds an evaluator of the class bound above.
+using TestScene = FbxScene;
 
 inline bool UniteTestInterval(FbxObject& curveNode, FbxTimeRange& range) {
     auto& node = dynamic_cast<TestCurveNode&>(curveNode);
@@ -109,22 +106,11 @@ inline void BindNodeTestClasses() {
     FbxClassTable::Bind(S::Nurbs, &FbxAllocateObject<TestNurbs>);
     FbxClassTable::Bind(S::AnimCurveNode, &FbxAllocateObject<TestCurveNode>);
     FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<TestEvaluator>);
-    FbxClassTable::Bind(S::Scene, &FbxAllocateObject<TestScene>);
 
     FbxNodeAnimationHooks hooks;
     hooks.curveNodeInterval = &UniteTestInterval;
     hooks.setCurveNodeQuaternionMode = &SetTestQuaternionMode;
     FbxNode::InstallAnimationHooks(hooks);
-
-    FbxSceneEvaluatorLink link;
-    link.evaluatorOf = [](const FbxObject& scene) -> FbxAnimEvaluator* {
-        const auto* test = dynamic_cast<const TestScene*>(&scene);
-        return test != nullptr ? test->evaluator : nullptr;
-    };
-    link.clearEvaluator = [](FbxObject& scene) {
-        if (auto* test = dynamic_cast<TestScene*>(&scene)) test->evaluator = nullptr;
-    };
-    FbxAnimEvaluator::InstallSceneLink(link);
 }
 
 class NodeTest : public SceneTest {
@@ -137,12 +123,8 @@ protected:
     FbxNode* MakeNode(const char* name, FbxObject* container = nullptr) {
         return Make<FbxNode>(name, container);
     }
-    // A scene holding an evaluator of its own, as the scene class sets up.
-    TestScene* MakeSceneWithEvaluator(const char* name) {
-        auto* scene = Make<TestScene>(name);
-        if (scene != nullptr) scene->evaluator = Make<TestEvaluator>("evaluator", scene);
-        return scene;
-    }
+    // A scene, which makes an evaluator of its own.
+    TestScene* MakeSceneWithEvaluator(const char* name) { return Make<TestScene>(name); }
 };
 
 }  // namespace rezida::testing

@@ -1,0 +1,224 @@
+#include "scene/settings/producer_cameras.h"
+
+#include <cstring>
+
+#include "object/class_table.h"
+#include "object/object.h"
+#include "object/object_criterion.h"
+#include "object/object_manager.h"
+#include "scene/nodes/node.h"
+#include "scene/nodes/node_attribute.h"
+
+namespace rezida {
+namespace {
+
+// Process-wide; installed by the shading library with its classes.
+FbxCameraHooks cameraHooks;
+
+constexpr const char* kRoleNames[FbxProducerCameras::kRoleCount] = {
+    "Producer Perspective", "Producer Front", "Producer Back",  "Producer Left",
+    "Producer Right",       "Producer Top",   "Producer Bottom"};
+
+constexpr const char* kSwitcherName = "Camera Switcher";
+
+struct Placement {
+    int projection;
+    FbxVec3 position;
+    FbxVec3 up;
+};
+
+constexpr int kPerspectiveProjection = 0;
+constexpr int kOrthogonalProjection = 1;
+
+const Placement kPlacements[FbxProducerCameras::kRoleCount] = {
+    {kPerspectiveProjection, FbxVec3(0.0, 75.0, 300.0), FbxVec3(0.0, 1.0, 0.0)},
+    {kOrthogonalProjection, FbxVec3(0.0, 0.0, 10000.0), FbxVec3(0.0, 1.0, 0.0)},
+    {kOrthogonalProjection, FbxVec3(0.0, 0.0, -10000.0), FbxVec3(0.0, 1.0, 0.0)},
+    {kOrthogonalProjection, FbxVec3(-10000.0, 0.0, 0.0), FbxVec3(0.0, 1.0, 0.0)},
+    {kOrthogonalProjection, FbxVec3(10000.0, 0.0, 0.0), FbxVec3(0.0, 1.0, 0.0)},
+    {kOrthogonalProjection, FbxVec3(0.0, 10000.0, 0.0), FbxVec3(0.0, 0.0, -1.0)},
+    {kOrthogonalProjection, FbxVec3(0.0, -10000.0, 0.0), FbxVec3(0.0, 0.0, -1.0)},
+};
+
+// The order in which the cameras are copied and discarded.
+constexpr FbxProducerCameras::Role kDiscardOrder[] = {
+    FbxProducerCameras::kPerspective, FbxProducerCameras::kTop,  FbxProducerCameras::kBottom,
+    FbxProducerCameras::kFront,       FbxProducerCameras::kBack, FbxProducerCameras::kRight,
+    FbxProducerCameras::kLeft};
+
+FbxPropertyRef CameraProperty(const FbxNodeAttribute* camera, const char* name) {
+    return FbxPropertyRef::RootOf(camera).ChildByName(name);
+}
+
+}  // namespace
+
+FbxProducerCameras::FbxProducerCameras(FbxObject* scene) : scene_(scene) {
+    MakeProducerCameras();
+}
+
+FbxProducerCameras::~FbxProducerCameras() { DiscardProducerCameras(); }
+
+void FbxProducerCameras::InstallCameraHooks(const FbxCameraHooks& hooks) noexcept {
+    cameraHooks = hooks;
+}
+
+const FbxCameraHooks& FbxProducerCameras::CameraHooks() noexcept { return cameraHooks; }
+
+const char* FbxProducerCameras::RoleName(Role role) noexcept {
+    return role >= 0 && role < kRoleCount ? kRoleNames[role] : nullptr;
+}
+
+FbxNodeAttribute* FbxProducerCameras::CameraAttribute(Role role) const noexcept {
+    return role >= 0 && role < kRoleCount ? cameras_[role] : nullptr;
+}
+
+void FbxProducerCameras::MakeProducerCameras() {
+    FbxObjectManager* manager = scene_ != nullptr ? scene_->OwningManager() : nullptr;
+    if (manager == nullptr) return;
+    for (int role = 0; role < kRoleCount; ++role) {
+        FbxObject* made =
+            manager->MakeObject(FbxClassTable::Id(FbxClassSlot::Camera), "", nullptr, nullptr);
+        FbxNodeAttribute* camera = FbxCastToNodeAttribute(made);
+        if (camera == nullptr) {
+            if (made != nullptr) made->Dispose(false);
+            continue;
+        }
+        FbxNode* node = FbxNode::Create(manager, kRoleNames[role]);
+        if (node == nullptr) {
+            camera->Dispose(false);
+            continue;
+        }
+        node->AttachAttribute(camera);
+        cameras_[role] = camera;
+    }
+    ResetCameraDefaults();
+}
+
+void FbxProducerCameras::DestroyWithNode(FbxNodeAttribute* attribute) {
+    if (attribute == nullptr) return;
+    FbxNode* node = attribute->NodeAt(0);
+    if (node == nullptr) {
+        attribute->Dispose(false);
+        return;
+    }
+    // The node owns an attribute no other node uses; one that another node
+    // took as well is detached so that it goes with this node all the same.
+    if (attribute->NodeCount() > 1) {
+        node->DetachAttribute(attribute);
+        node->Dispose(false);
+        attribute->Dispose(false);
+        return;
+    }
+    node->Dispose(false);
+}
+
+void FbxProducerCameras::DiscardProducerCameras() {
+    for (Role role : kDiscardOrder) {
+        DestroyWithNode(cameras_[role]);
+        cameras_[role] = nullptr;
+    }
+    DestroyWithNode(switcher_);
+    switcher_ = nullptr;
+}
+
+void FbxProducerCameras::ResetCameraDefaults() {
+    defaultCameraName_ = kRoleNames[kPerspective];
+    viewingMode_ = 0;
+    for (int role = 0; role < kRoleCount; ++role) {
+        const Placement& placement = kPlacements[role];
+        SetUpCamera(cameras_[role], placement.projection, placement.position, placement.up);
+    }
+}
+
+void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
+                                     const FbxVec3& position, const FbxVec3& up) {
+    if (camera == nullptr) return;
+    if (cameraHooks.restoreDefaults != nullptr) {
+        cameraHooks.restoreDefaults(*camera);
+    } else {
+        camera->ResetPropertiesToClassDefaults();
+    }
+    CameraProperty(camera, "FieldOfView").SetDouble(40.0);
+    if (cameraHooks.focalLengthForAngle != nullptr) {
+        CameraProperty(camera, "FocalLength")
+            .SetDouble(cameraHooks.focalLengthForAngle(*camera, 40.0));
+    }
+    CameraProperty(camera, "NearPlane").SetDouble(0.1);
+    CameraProperty(camera, "FarPlane").SetDouble(10000.0);
+    CameraProperty(camera, "CameraProjectionType").SetInteger(projection);
+    CameraProperty(camera, "UpVector").SetVec3(up);
+    CameraProperty(camera, "Position").SetVec3(position);
+    FbxNode* node = camera->NodeAt(0);
+    if (node == nullptr) return;
+    node->SetVisibility(false);
+    node->Property(FbxNodeProperty::kShow).SetBool(false);
+    node->Property(FbxNodeProperty::kLclTranslation).SetVec3(position);
+}
+
+int FbxProducerCameras::RoleOfName(const char* name) noexcept {
+    if (name == nullptr) return -1;
+    for (int role = 0; role < kRoleCount; ++role) {
+        if (std::strcmp(name, kRoleNames[role]) == 0) return role;
+    }
+    return -1;
+}
+
+FbxNode* FbxProducerCameras::FindSceneNode(const FbxObject* scene, const char* name, int start) {
+    if (scene == nullptr || name == nullptr) return nullptr;
+    return FbxCastToNode(FbxPropertyRef::RootOf(scene).SourceObjectByName(
+        FbxObjectCriterion::ClassIsA(FbxNode::StaticClassId()), name, start));
+}
+
+bool FbxProducerCameras::SelectDefaultCamera(const char* name, FbxResult* status) {
+    if (status != nullptr) status->Reset();
+    if (name == nullptr || name[0] == '\0') {
+        if (status != nullptr) status->SetCodeDefault(FbxResult::kInvalidParameter);
+        return false;
+    }
+    const bool accepted = RoleOfName(name) != -1 || std::strcmp(name, kSwitcherName) == 0 ||
+                          FindSceneNode(scene_, name, 0) != nullptr;
+    if (!accepted) {
+        if (status != nullptr) {
+            status->SetCodeFormatted(FbxResult::kUnknownError, "Unable to find specified camera");
+        }
+        return false;
+    }
+    defaultCameraName_ = name;
+    return true;
+}
+
+bool FbxProducerCameras::CopyIntoProducerCamera(const char* name,
+                                                const FbxNodeAttribute* camera) {
+    if (name == nullptr || name[0] == '\0' || camera == nullptr) return false;
+    const int role = RoleOfName(name);
+    if (role == -1 || cameras_[role] == nullptr) return false;
+    cameras_[role]->CopyFromPeer(*camera);
+    return true;
+}
+
+void FbxProducerCameras::ReplaceCameraSwitcher(FbxNodeAttribute* switcher) {
+    if (switcher == switcher_) return;
+    DestroyWithNode(switcher_);
+    switcher_ = switcher;
+}
+
+bool FbxProducerCameras::HoldsCamera(const FbxNodeAttribute* camera) const noexcept {
+    if (camera == nullptr) return false;
+    for (const FbxNodeAttribute* held : cameras_) {
+        if (held == camera) return true;
+    }
+    return false;
+}
+
+void FbxProducerCameras::CopyFrom(const FbxProducerCameras& other) {
+    if (&other == this) return;
+    defaultCameraName_ = other.defaultCameraName_;
+    viewingMode_ = other.viewingMode_;
+    for (Role role : kDiscardOrder) {
+        if (cameras_[role] != nullptr && other.cameras_[role] != nullptr) {
+            cameras_[role]->CopyFromPeer(*other.cameras_[role]);
+        }
+    }
+}
+
+}  // namespace rezida

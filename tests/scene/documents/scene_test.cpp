@@ -1,0 +1,336 @@
+#include "scene/documents/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "nodes/node_test_support.h"
+#include "object/value_kind.h"
+#include "scene/documents/document_info.h"
+#include "scene/rigging/pose.h"
+#include "scene/settings/global_settings.h"
+#include "scene/settings/producer_cameras.h"
+#include "support/counting_hooks.h"
+
+namespace rezida {
+namespace {
+
+using testing::StandIn;
+using testing::TestAnimStack;
+using testing::TestEvaluator;
+using testing::TestMesh;
+using testing::TestSkeleton;
+using testing::TestSurfaceMaterial;
+using testing::TestTexture;
+using P = FbxNodeProperty;
+
+using TestCharacter = StandIn<FbxClassSlot::Character>;
+using TestControlSetPlug = StandIn<FbxClassSlot::ControlSetPlug>;
+using TestCharacterPose = StandIn<FbxClassSlot::CharacterPose>;
+using TestNurbsCurve =
+    testing::TestAttribute<FbxClassSlot::NurbsCurve, FbxAttributeKind::kNurbsCurve>;
+
+class FbxSceneTest : public testing::NodeTest {
+protected:
+    void SetUp() override {
+        FbxClassTable::Bind(FbxClassSlot::NurbsCurve, &FbxAllocateObject<TestNurbsCurve>);
+        NodeTest::SetUp();
+    }
+    void TearDown() override {
+        NodeTest::TearDown();
+        for (FbxClassSlot slot : {FbxClassSlot::Character, FbxClassSlot::ControlSetPlug,
+                                  FbxClassSlot::CharacterPose, FbxClassSlot::NurbsCurve}) {
+            FbxClassTable::Bind(slot, nullptr);
+        }
+    }
+
+    FbxScene* MakeScene(const char* name = "scene") { return FbxScene::Create(manager, name); }
+
+    // The scene's members in connection order.
+    static std::vector<FbxObject*> Members(const FbxScene* scene) {
+        std::vector<FbxObject*> members;
+        const FbxPropertyRef root = FbxPropertyRef::RootOf(scene);
+        for (int i = 0; i < root.CountSourceObjects(); ++i) members.push_back(root.SourceObjectAt(i));
+        return members;
+    }
+};
+
+TEST_F(FbxSceneTest, NewSceneHoldsItsFixedMembers) {
+    FbxScene* scene = MakeScene();
+    ASSERT_NE(scene, nullptr);
+    FbxNode* root = scene->RootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->NameText(), "RootNode");
+    ASSERT_NE(scene->GlobalSettings(), nullptr);
+    EXPECT_STREQ(scene->GlobalSettings()->NameText(), "GlobalSettings");
+    ASSERT_NE(scene->Evaluator(), nullptr);
+    EXPECT_STREQ(scene->Evaluator()->NameText(), "DuvIriSceneEvaluator");
+    EXPECT_NE(dynamic_cast<TestEvaluator*>(scene->Evaluator()), nullptr);
+    const std::vector<FbxObject*> expected = {root, scene->GlobalSettings(), scene->Evaluator()};
+    EXPECT_EQ(Members(scene), expected);
+    EXPECT_EQ(scene->NodeCount(), 1);
+    EXPECT_EQ(scene->NodeAt(0), root);
+    EXPECT_EQ(scene->NodeAt(1), nullptr);
+    EXPECT_EQ(scene->NodeAt(-1), nullptr);
+    EXPECT_NE(scene->DocumentInfo(), nullptr);
+    // Without the camera class the producer cameras hold no cameras.
+    ASSERT_NE(scene->ProducerCameras(), nullptr);
+    EXPECT_EQ(scene->ProducerCameras()->CameraAttribute(FbxProducerCameras::kTop), nullptr);
+    EXPECT_STREQ(scene->ProducerCameras()->DefaultCameraName().Text(), "Producer Perspective");
+    EXPECT_DOUBLE_EQ(scene->Lighting().FogEnd(), 1000.0);
+    EXPECT_EQ(FbxScene::CreateIn(nullptr, "x"), nullptr);
+}
+
+TEST_F(FbxSceneTest, TypedAccessCountsDirectMembersOfEachClass) {
+    FbxScene* scene = MakeScene();
+    auto* lambert = Make<testing::TestSurfaceLambert>("lambert", scene);
+    auto* plain = Make<TestSurfaceMaterial>("plain", scene);
+    auto* texture = Make<TestTexture>("texture", scene);
+    FbxNode* cube = MakeNode("Cube", scene);
+    // A node that is not a member is not found.
+    FbxNode* hidden = MakeNode("Hidden");
+
+    EXPECT_EQ(scene->MaterialCount(), 2);
+    EXPECT_EQ(scene->MaterialAt(0), lambert);
+    EXPECT_EQ(scene->MaterialAt(1), plain);
+    EXPECT_EQ(scene->MaterialAt(2), nullptr);
+    EXPECT_EQ(scene->MaterialByName("plain"), plain);
+    EXPECT_EQ(scene->MaterialByName("missing"), nullptr);
+    EXPECT_EQ(scene->TextureCount(), 1);
+    EXPECT_EQ(scene->TextureAt(0), texture);
+    EXPECT_EQ(scene->TextureByName("texture"), texture);
+    EXPECT_EQ(scene->NodeCount(), 2);
+    EXPECT_EQ(scene->NodeByName(FbxCharString("Cube")), cube);
+    EXPECT_EQ(scene->NodeByName(FbxCharString("cube")), nullptr);
+    EXPECT_EQ(scene->NodeByName(FbxCharString("Hidden")), nullptr);
+    EXPECT_EQ(scene->VideoCount(), 0);
+    EXPECT_EQ(scene->VideoAt(0), nullptr);
+
+    EXPECT_TRUE(scene->AddNode(hidden));
+    EXPECT_EQ(scene->NodeCount(), 3);
+    EXPECT_FALSE(scene->AddNode(hidden)) << "a document takes a member once";
+    EXPECT_TRUE(scene->RemoveNode(hidden));
+    EXPECT_EQ(scene->NodeCount(), 2);
+
+    FbxDynArray<FbxObject*> materials;
+    ASSERT_TRUE(materials.Append(texture));
+    ASSERT_TRUE(scene->FillMaterialArray(materials));
+    ASSERT_EQ(materials.Count(), 2);
+    EXPECT_EQ(materials[0], lambert);
+    EXPECT_EQ(materials[1], plain);
+}
+
+TEST_F(FbxSceneTest, CreateOperationsGiveTheNewIndexOrMinusOne) {
+    FbxScene* scene = MakeScene();
+    // The classes are not part of the program yet: nothing can be made.
+    EXPECT_EQ(scene->CreateCharacter("c"), -1);
+    EXPECT_EQ(scene->CreateControlSetPlug("p"), -1);
+    EXPECT_EQ(scene->CreateCharacterPose("cp"), -1);
+    EXPECT_EQ(scene->CharacterCount(), 0);
+
+    FbxClassTable::Bind(FbxClassSlot::Constraint, nullptr);
+    FbxClassTable::Bind(FbxClassSlot::Character, &FbxAllocateObject<TestCharacter>);
+    FbxClassTable::Bind(FbxClassSlot::ControlSetPlug, &FbxAllocateObject<TestControlSetPlug>);
+    FbxClassTable::Bind(FbxClassSlot::CharacterPose, &FbxAllocateObject<TestCharacterPose>);
+    // Binding takes effect with the next first manager.
+    scene = nullptr;
+    manager->Dispose();
+    manager = FbxObjectManager::MakeManager();
+    ASSERT_NE(manager, nullptr);
+    scene = MakeScene();
+
+    EXPECT_EQ(scene->CreateCharacter("first"), 0);
+    EXPECT_EQ(scene->CreateCharacter("second"), 1);
+    EXPECT_EQ(scene->CreateControlSetPlug("plug"), 0);
+    EXPECT_EQ(scene->CreateCharacterPose("pose"), 0);
+    EXPECT_EQ(scene->CharacterPoseCount(), 1);
+    EXPECT_STREQ(scene->CharacterAt(1)->NameText(), "second");
+
+    scene->DestroyCharacter(0);
+    EXPECT_EQ(scene->CharacterCount(), 1);
+    EXPECT_STREQ(scene->CharacterAt(0)->NameText(), "second");
+    scene->DestroyCharacter(5);
+    EXPECT_EQ(scene->CharacterCount(), 1);
+    scene->DestroyControlSetPlug(0);
+    scene->DestroyCharacterPose(0);
+    EXPECT_EQ(scene->ControlSetPlugCount(), 0);
+    EXPECT_EQ(scene->CharacterPoseCount(), 0);
+}
+
+TEST_F(FbxSceneTest, ClearKeepsRootNodeAndEvaluatorAndRemakesGlobalSettings) {
+    FbxScene* scene = MakeScene();
+    FbxNode* root = scene->RootNode();
+    FbxAnimEvaluator* evaluator = scene->Evaluator();
+    FbxGlobalSettings* settings = scene->GlobalSettings();
+    settings->Rename("old settings");
+    FbxNode* child = MakeNode("child", scene);
+    root->AppendChild(child);
+    Make<TestSurfaceMaterial>("material", scene);
+    Make<TestAnimStack>("stack", scene);
+    ASSERT_NE(scene->ActiveAnimStack(), nullptr);
+    scene->Lighting().SetFogEnabled(true);
+    scene->activeAnimStackName.SetString(FbxCharString("stack"));
+    root->Property(P::kLclTranslation).SetVec3(FbxVec3(1, 2, 3));
+
+    EXPECT_TRUE(scene->DropAllMembers());
+
+    EXPECT_EQ(scene->RootNode(), root);
+    EXPECT_EQ(scene->Evaluator(), evaluator);
+    ASSERT_NE(scene->GlobalSettings(), nullptr);
+    EXPECT_STREQ(scene->GlobalSettings()->NameText(), "GlobalSettings");
+    const std::vector<FbxObject*> expected = {root, evaluator, scene->GlobalSettings()};
+    EXPECT_EQ(Members(scene), expected);
+    EXPECT_EQ(scene->DocumentInfo(), nullptr);
+    EXPECT_EQ(scene->ActiveAnimStack(), nullptr);
+    EXPECT_FALSE(scene->Lighting().FogEnabled());
+    EXPECT_STREQ(scene->activeAnimStackName.GetString().Text(), "");
+    EXPECT_EQ(root->ChildCount(), 0) << "the child member was destroyed";
+    EXPECT_EQ(root->Property(P::kLclTranslation).GetVec3()[1], 2.0);
+}
+
+TEST_F(FbxSceneTest, ActiveStackFollowsTheNameOnlyAmongSeveralStacks) {
+    FbxScene* scene = MakeScene();
+    EXPECT_EQ(scene->ActiveAnimStack(), nullptr);
+    auto* first = Make<TestAnimStack>("first", scene);
+    scene->activeAnimStackName.SetString(FbxCharString("other"));
+    EXPECT_EQ(scene->ActiveAnimStack(), first);
+
+    FbxScene* two = MakeScene("two");
+    auto* a = Make<TestAnimStack>("a", two);
+    auto* b = Make<TestAnimStack>("b", two);
+    two->activeAnimStackName.SetString(FbxCharString("b"));
+    EXPECT_EQ(two->ActiveAnimStack(), b);
+    // The choice is cached: renaming does not change it.
+    two->activeAnimStackName.SetString(FbxCharString("a"));
+    EXPECT_EQ(two->ActiveAnimStack(), b);
+    two->SetActiveAnimStack(a);
+    EXPECT_EQ(two->ActiveAnimStack(), a);
+
+    FbxScene* none = MakeScene("none");
+    Make<TestAnimStack>("x", none);
+    auto* y = Make<TestAnimStack>("y", none);
+    (void)y;
+    none->activeAnimStackName.SetString(FbxCharString("zzz"));
+    EXPECT_STREQ(none->ActiveAnimStack()->NameText(), "x");
+}
+
+TEST_F(FbxSceneTest, CopyAndCloneSourceCarryLightingCamerasSettingsAndTimeWarps) {
+    FbxScene* source = MakeScene("source");
+    source->Lighting().SetShadowIntensity(12.0);
+    ASSERT_TRUE(source->ProducerCameras()->SelectDefaultCamera("RootNode"));
+    source->GlobalSettings()->Rename("settings");
+    FbxTimeWarpSet* set = source->CreateTimeWarpSet("Take 001");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(source->FindTimeWarpSet("take 001"), set) << "take names ignore case";
+
+    auto* clone = dynamic_cast<FbxScene*>(
+        manager->MakeObject(FbxScene::StaticClassId(), "clone", nullptr, source));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_DOUBLE_EQ(clone->Lighting().ShadowIntensity(), 12.0);
+    EXPECT_STREQ(clone->ProducerCameras()->DefaultCameraName().Text(), "RootNode");
+    EXPECT_EQ(clone->FindTimeWarpSet("Take 001"), nullptr);
+
+    FbxScene* copy = MakeScene("copy");
+    copy->CopyFromPeer(*source);
+    EXPECT_DOUBLE_EQ(copy->Lighting().ShadowIntensity(), 12.0);
+    EXPECT_STREQ(copy->ProducerCameras()->DefaultCameraName().Text(), "RootNode");
+    ASSERT_EQ(copy->FindTimeWarpSet("Take 001"), set);
+    EXPECT_EQ(set->referenceCount, 2);
+
+    // The set outlives the first scene that lets it go.
+    source->Dispose();
+    EXPECT_EQ(set->referenceCount, 1);
+    EXPECT_EQ(copy->FindTimeWarpSet("Take 001"), set);
+
+    copy->Dispose();
+    // A scene does not copy from another class.
+    FbxDocument* document = FbxDocument::Create(manager, "doc");
+    clone->CopyFromPeer(*document);
+    EXPECT_STREQ(clone->NameText(), "clone");
+}
+
+TEST_F(FbxSceneTest, DestroyedEvaluatorLeavesTheScene) {
+    FbxScene* scene = MakeScene();
+    scene->Evaluator()->Dispose();
+    EXPECT_EQ(scene->Evaluator(), nullptr);
+    // A clear makes a new one.
+    scene->DropAllMembers();
+    EXPECT_NE(scene->Evaluator(), nullptr);
+}
+
+TEST_F(FbxSceneTest, SkeletonInheritTypesAreFixedForLegacyNodesOnly) {
+    FbxScene* scene = MakeScene();
+    struct Case {
+        bool legacy;
+        bool parentSkeleton;
+        int expected;
+    };
+    for (const Case& c : {Case{true, false, 1}, Case{false, false, 2}, Case{true, true, 2}}) {
+        FbxNode* parent = MakeNode("parent", scene);
+        scene->RootNode()->AppendChild(parent);
+        if (c.parentSkeleton) parent->AttachAttribute(Make<TestSkeleton>("ps"));
+        FbxNode* bone = MakeNode("bone", scene);
+        parent->AppendChild(bone);
+        bone->AttachAttribute(Make<TestSkeleton>("s"));
+        bone->SetInheritType(2);
+        bone->SetLegacySkeleton(c.legacy);
+        scene->FixSkeletonInheritTypes(scene->RootNode());
+        int type = -1;
+        ASSERT_TRUE(bone->InheritType(type));
+        EXPECT_EQ(type, c.expected) << c.legacy << c.parentSkeleton;
+    }
+}
+
+TEST_F(FbxSceneTest, NodePassesOverSharedAndCurveAttributes) {
+    FbxScene* scene = MakeScene();
+    FbxNode* a = MakeNode("a", scene);
+    FbxNode* b = MakeNode("b", scene);
+    auto* shared = Make<TestMesh>("shared", scene);
+    a->AddAttribute(shared);
+    b->AddAttribute(shared);
+    b->Property(P::kShow).SetBool(false);
+    scene->SyncSharedAttributeShow();
+    EXPECT_FALSE(a->Property(P::kShow).GetBool());
+    EXPECT_FALSE(b->Property(P::kShow).GetBool());
+
+    FbxNode* curve = MakeNode("curve", scene);
+    curve->AttachAttribute(Make<TestNurbsCurve>("nc"));
+    scene->DetachNurbsCurveAttributes();
+    EXPECT_EQ(curve->AttributeCount(), 0);
+    EXPECT_EQ(a->AttributeCount(), 1);
+
+    // Without the geometry library there is no box to measure.
+    FbxVec4 low, high, centre;
+    EXPECT_FALSE(scene->BoundingBox(low, high, centre, false, FbxTimeValue(0)));
+}
+
+TEST_F(FbxSceneTest, PosesAreMembersThatCanBeRemovedWithoutDestruction) {
+    FbxScene* scene = MakeScene();
+    FbxPose* pose = FbxPose::CreateIn(scene, "pose");
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(scene->PoseCount(), 1);
+    EXPECT_EQ(scene->PoseAt(0), pose);
+    FbxDynArray<FbxPose*> poses;
+    EXPECT_TRUE(scene->FillPoseArray(poses));
+    EXPECT_EQ(poses.Count(), 1);
+    EXPECT_TRUE(scene->RemovePoseAt(0));
+    EXPECT_FALSE(scene->RemovePoseAt(0));
+    EXPECT_EQ(scene->PoseCount(), 0);
+    EXPECT_TRUE(scene->AddPose(pose));
+    EXPECT_EQ(scene->PoseAt(0), pose);
+}
+
+TEST_F(FbxSceneTest, ScenesSurviveFailingAllocations) {
+    testing::ForEachFailedAllocation([&] {
+        FbxScene* scene = MakeScene();
+        if (scene == nullptr) return;
+        FbxNode* node = MakeNode("node", scene);
+        if (node != nullptr && scene->RootNode() != nullptr) scene->RootNode()->AppendChild(node);
+        (void)scene->CreateTimeWarpSet("take");
+        scene->DropAllMembers();
+        scene->Dispose();
+    });
+}
+
+}  // namespace
+}  // namespace rezida
