@@ -1,0 +1,253 @@
+// A skinned scene built the way a file reader builds one, then walked the way
+// the exported layer walks it. Meshes, skins, clusters, materials and textures
+// are stand-ins bound to their classes until their subsystems exist; the
+// scene, nodes, cameras and poses are the real classes.
+#include <gtest/gtest.h>
+
+#include "object/class_table.h"
+#include "object/object_manager.h"
+#include "object/value_kind.h"
+#include "scene/documents/scene.h"
+#include "scene/rigging/pose.h"
+#include "shading/camera.h"
+#include "shading_test_support.h"
+#include "support/counting_hooks.h"
+
+namespace rezida {
+namespace {
+
+using testing::StandIn;
+using testing::TestMesh;
+using testing::TestNull;
+using testing::TestSurfaceMaterial;
+using testing::TestTexture;
+
+using TestFileTexture = StandIn<FbxClassSlot::FileTexture, TestTexture>;
+using TestSkin = StandIn<FbxClassSlot::Skin>;
+
+// A cluster with the two matrices a reader stores in it.
+class TestCluster : public StandIn<FbxClassSlot::Cluster> {
+public:
+    using StandIn::StandIn;
+    FbxAffine4 transform;
+    FbxAffine4 transformLink;
+};
+
+FbxObjectCriterion IsA(FbxClassSlot slot) {
+    return FbxObjectCriterion::ClassIsA(FbxClassTable::Id(slot));
+}
+
+// The clusters of a geometry's skins, skin by skin.
+TestCluster* ClusterOf(const FbxObject& geometry, int index) {
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(&geometry);
+    for (int s = 0; s < root.CountSourceObjectsMatching(IsA(FbxClassSlot::Skin)); ++s) {
+        const FbxPropertyRef skin =
+            FbxPropertyRef::RootOf(root.SourceObjectMatchingAt(IsA(FbxClassSlot::Skin), s));
+        const int clusters = skin.CountSourceObjectsMatching(IsA(FbxClassSlot::Cluster));
+        if (index < clusters) {
+            return dynamic_cast<TestCluster*>(
+                skin.SourceObjectMatchingAt(IsA(FbxClassSlot::Cluster), index));
+        }
+        index -= clusters;
+    }
+    return nullptr;
+}
+
+int ClusterCount(const FbxObject& geometry) {
+    int count = 0;
+    while (ClusterOf(geometry, count) != nullptr) ++count;
+    return count;
+}
+
+bool ClusterAt(const FbxObject& geometry, int index, FbxPoseCluster& out) {
+    const TestCluster* cluster = ClusterOf(geometry, index);
+    if (cluster == nullptr) return false;
+    out.link = FbxCastToNode(FbxPropertyRef::RootOf(cluster).SourceObjectMatchingAt(
+        FbxObjectCriterion::ClassIsA(FbxNode::StaticClassId()), 0));
+    out.transform = cluster->transform;
+    out.transformLink = cluster->transformLink;
+    return true;
+}
+
+void BindReaderClasses() {
+    using S = FbxClassSlot;
+    FbxShadingClasses::Bind();
+    testing::BindNodeTestClasses();
+    testing::BindSceneTestClasses();
+    FbxClassTable::Bind(S::FileTexture, &FbxAllocateObject<TestFileTexture>);
+    FbxClassTable::Bind(S::Deformer, nullptr);
+    FbxClassTable::Bind(S::SubDeformer, nullptr);
+    FbxClassTable::Bind(S::Skin, &FbxAllocateObject<TestSkin>);
+    FbxClassTable::Bind(S::Cluster, &FbxAllocateObject<TestCluster>);
+    FbxPoseHooks hooks;
+    hooks.clusterCount = &ClusterCount;
+    hooks.clusterAt = &ClusterAt;
+    FbxPose::InstallHooks(hooks);
+}
+
+// What a reader does with one property record of a file: find or make the
+// property, take the record's flag letters and its value.
+void ReadRecord(FbxObject* object, const char* typeName, const char* name, const char* letters,
+                const void* value, std::int32_t kind) {
+    const FbxPropertyRef root = object->RootProperty();
+    FbxPropertyRef property = root.ChildByName(name);
+    if (!property.IsUsable()) {
+        property = root.CreateChild(name, FbxValueTypeRegistry::ByName(typeName), "");
+        property.ChangeFlag(FbxPropertyFlags::kFromFile, true);
+    }
+    ASSERT_TRUE(property.IsUsable()) << name;
+    const std::uint32_t flags = FbxPropertyRef::FlagsFromLetters(letters);
+    if (flags != 0) property.ChangeFlag(flags, true);
+    ASSERT_TRUE(property.WriteValue(value, kind, false)) << name;
+}
+
+FbxAffine4 Translation(double x, double y, double z) {
+    FbxAffine4 m;
+    m.Element(3, 0) = x;
+    m.Element(3, 1) = y;
+    m.Element(3, 2) = z;
+    return m;
+}
+
+// Builds the scene as a reader does, then walks it as the exported layer does.
+void BuildAndWalkSkinnedScene(FbxObjectManager* manager) {
+    FbxScene* scene = FbxScene::Create(manager, "originalScene");
+    ASSERT_NE(scene, nullptr);
+
+    // Objects by the type names of the file, made into the scene.
+    auto make = [&](const char* type, const char* subtype, const char* name) {
+        FbxClassInfo* classId = manager->ClassByTypeName(type, subtype);
+        EXPECT_NE(classId, nullptr) << type << " " << subtype;
+        return manager->MakeObject(classId, name, scene, nullptr);
+    };
+    auto* body = FbxCastToNode(make("Model", "", "Body"));
+    auto* hips = FbxCastToNode(make("Model", "", "Hips"));
+    auto* spine = FbxCastToNode(make("Model", "", "Spine"));
+    auto* shot = FbxCastToNode(make("Model", "", "Shot"));
+    auto* mesh = dynamic_cast<TestMesh*>(make("Geometry", "Mesh", "BodyMesh"));
+    auto* hipsNull = dynamic_cast<TestNull*>(make("NodeAttribute", "Null", "HipsAttr"));
+    auto* spineNull = dynamic_cast<TestNull*>(make("NodeAttribute", "Null", "SpineAttr"));
+    auto* lens = dynamic_cast<FbxCamera*>(make("NodeAttribute", "Camera", "Lens"));
+    FbxObject* skin = make("Deformer", "Skin", "Skin");
+    auto* cluster = dynamic_cast<TestCluster*>(make("Deformer", "Cluster", "Cluster"));
+    FbxObject* material = make("Material", "", "Skin Material");
+    FbxObject* texture = make("Texture", "", "Plate");
+    auto* pose = dynamic_cast<FbxPose*>(make("Pose", "", "BindPose"));
+    ASSERT_TRUE(body && hips && spine && shot && mesh && hipsNull && spineNull && lens && skin &&
+                cluster && material && texture && pose);
+
+    // Property records, as a reader sets them while the store is being made.
+    const FbxVec3 lift(0, 10, 0);
+    const FbxVec3 offset(1, 2, 3);
+    const FbxCharString tag("exported");
+    const double focal = 50.0;
+    // The connections below give each model its attribute; the file names
+    // which of them is the default one.
+    const std::int32_t firstAttribute = 0;
+    for (FbxNode* node : {body, hips, spine, shot}) {
+        node->RootProperty().BeginCreate();
+        ReadRecord(node, "int", "DefaultAttributeIndex", "", &firstAttribute,
+                   FbxValueKind::kInteger);
+        if (node == spine) {
+            ReadRecord(spine, "Lcl Translation", "Lcl Translation", "A+", &lift,
+                       FbxValueKind::kVector);
+        } else if (node == body) {
+            ReadRecord(body, "Lcl Translation", "Lcl Translation", "A", &offset,
+                       FbxValueKind::kVector);
+            ReadRecord(body, "KString", "UserTag", "UH", &tag, FbxValueKind::kKString);
+        }
+        node->RootProperty().EndCreate();
+    }
+    lens->RootProperty().BeginCreate();
+    ReadRecord(lens, "Number", "FocalLength", "A", &focal, FbxValueKind::kNumber);
+    lens->RootProperty().EndCreate();
+
+    // Object connections, then a property connection.
+    auto link = [](FbxObject* source, FbxObject* destination) {
+        EXPECT_TRUE(FbxPropertyRef::RootOf(destination).LinkSourceObject(source))
+            << source->NameText() << " -> " << destination->NameText();
+    };
+    link(body, scene->RootNode());
+    link(hips, scene->RootNode());
+    link(spine, hips);
+    link(shot, scene->RootNode());
+    link(mesh, body);
+    link(hipsNull, hips);
+    link(spineNull, spine);
+    link(lens, shot);
+    link(material, body);
+    link(skin, mesh);
+    link(cluster, skin);
+    link(spine, cluster);
+    EXPECT_TRUE(lens->Property(FbxCameraProperty::kForegroundTexture).LinkSourceObject(texture));
+    cluster->transform = FbxAffine4();
+    cluster->transformLink = Translation(0, 10, 0);
+    for (FbxNode* node : {body, hips, spine, shot}) node->SyncTransformDataFromProperties();
+
+    // The bind pose, added with several bind poses allowed as readers do.
+    pose->SetIsBindPose(true);
+    EXPECT_EQ(pose->AddNode(body, FbxMatrix44()), 0);
+    EXPECT_EQ(pose->AddNode(hips, FbxMatrix44()), 1);
+    EXPECT_EQ(pose->AddNode(spine, FbxMatrix44(Translation(0, 10, 0))), 2);
+    scene->FixSkeletonInheritTypes(scene->RootNode());
+
+    // The walk of the exported layer.
+    ASSERT_EQ(scene->NodeCount(), 5);
+    const char* names[] = {"RootNode", "Body", "Hips", "Spine", "Shot"};
+    for (int i = 0; i < scene->NodeCount(); ++i) {
+        EXPECT_STREQ(scene->NodeAt(i)->NameText(), names[i]);
+    }
+    EXPECT_EQ(scene->NodeByName(FbxCharString("Spine")), spine);
+    EXPECT_EQ(scene->RootNode()->ChildCount(), 3);
+    EXPECT_EQ(scene->RootNode()->ChildCount(true), 4);
+    EXPECT_EQ(spine->Parent(), hips);
+
+    EXPECT_EQ(scene->MaterialCount(), 1);
+    ASSERT_EQ(body->MaterialCount(), 1);
+    EXPECT_STREQ(body->MaterialAt<FbxObject>(0)->NameText(), "Skin Material");
+    EXPECT_EQ(scene->GeometryCount(), 1);
+
+    EXPECT_EQ(body->Mesh<TestMesh>(), mesh);
+    EXPECT_EQ(body->NodeAttribute()->AttributeKind(), FbxAttributeKind::kMesh);
+    EXPECT_EQ(hips->NodeAttribute()->AttributeKind(), FbxAttributeKind::kNull);
+    EXPECT_EQ(shot->Camera(), lens);
+    EXPECT_EQ(shot->NodeAttribute()->AttributeKind(), FbxAttributeKind::kCamera);
+    EXPECT_EQ(body->Camera(), nullptr);
+    EXPECT_EQ(lens->ForegroundTexture(), texture);
+    EXPECT_EQ(lens->Property(FbxCameraProperty::kFocalLength).GetDouble(), 50.0);
+    EXPECT_TRUE(
+        lens->Property(FbxCameraProperty::kFocalLength).TestFlag(FbxPropertyFlags::kAnimatable));
+
+    const FbxPropertyRef userTag = body->RootProperty().ChildByName("UserTag");
+    EXPECT_STREQ(userTag.GetString().Text(), "exported");
+    EXPECT_TRUE(userTag.TestFlag(FbxPropertyFlags::kUserDefined));
+    EXPECT_TRUE(userTag.TestFlag(FbxPropertyFlags::kHidden));
+    const FbxPropertyRef spineTranslation = spine->Property(FbxNodeProperty::kLclTranslation);
+    EXPECT_TRUE(spineTranslation.TestFlag(FbxPropertyFlags::kAnimated));
+    EXPECT_EQ(spineTranslation.GetVec3()[1], 10.0);
+
+    ASSERT_EQ(scene->PoseCount(), 1);
+    FbxPose* found = scene->PoseAt(0);
+    EXPECT_EQ(found, pose);
+    EXPECT_EQ(found->NodeIndex(spine), 2);
+    FbxNameRecord byName;
+    byName.SetBothNames("Model::Hips");
+    EXPECT_EQ(found->FindByName(byName), 1);
+    EXPECT_DOUBLE_EQ(found->MatrixAt(2).Element(3, 1), 10.0);
+    FbxResult status;
+    EXPECT_TRUE(found->ValidateBindPose(scene->RootNode(), 1e-6, &status)) << status.Message();
+}
+
+TEST(ReaderShapedSceneTest, BuildsWalksAndDisposesASkinnedScene) {
+    BindReaderClasses();
+    const std::size_t before = testing::CountingHooks::LiveBlocks();
+    FbxObjectManager* manager = FbxObjectManager::MakeManager();
+    ASSERT_NE(manager, nullptr);
+    BuildAndWalkSkinnedScene(manager);
+    manager->Dispose();
+    FbxPose::InstallHooks(FbxPoseHooks());
+    EXPECT_EQ(testing::CountingHooks::LiveBlocks(), before);
+}
+
+}  // namespace
+}  // namespace rezida
