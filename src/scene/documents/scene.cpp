@@ -223,8 +223,7 @@ FbxObject* FbxScene::Duplicate(int /*cloneType*/, FbxObject* container, void* /*
             return nullptr;
         }
     }
-    if (container != nullptr &&
-        !FbxPropertyRef::RootOf(container).LinkSourceObject(copy, 0)) {
+    if (container != nullptr && !FbxPropertyRef::RootOf(container).LinkSourceObject(copy, 0)) {
         copy->Dispose(true);
         return nullptr;
     }
@@ -344,6 +343,30 @@ void FbxScene::DestroyMemberOfSlotAt(FbxClassSlot slot, int index) {
 bool FbxScene::RemovePoseAt(int index) {
     FbxPose* pose = PoseAt(index);
     return pose != nullptr && DetachMember(pose);
+}
+
+bool FbxScene::PosesOfKindHolding(int kind, const FbxScene* scene, const FbxNode* node,
+                                  FbxDynArray<FbxPose*>& poses, FbxDynArray<int>& indexes) {
+    if (scene == nullptr || node == nullptr) return false;
+    bool found = false;
+    for (int p = 0; p < scene->PoseCount(); ++p) {
+        FbxPose* pose = scene->PoseAt(p);
+        if (pose == nullptr) continue;
+        if ((kind == FbxPose::kBindPoses && !pose->IsBindPose()) ||
+            (kind == FbxPose::kRestPoses && !pose->IsRestPose())) {
+            continue;
+        }
+        const int index = pose->NodeIndex(node);
+        if (index == -1) continue;
+        if (!poses.Append(pose)) continue;
+        if (!indexes.Append(index)) {
+            // The two lists go in step.
+            poses.RemoveLast();
+            continue;
+        }
+        found = true;
+    }
+    return found;
 }
 
 bool FbxScene::AddNode(FbxNode* node) { return AttachMember(node); }
@@ -495,7 +518,8 @@ void FbxScene::RegenerateVertexNormals() {
     if (fixupHooks.regenerateVertexNormals == nullptr) return;
     for (int i = 0; i < NodeCount(); ++i) {
         FbxNode* node = NodeAt(i);
-        if (DefaultKindOf(node) == FbxAttributeKind::kMesh) fixupHooks.regenerateVertexNormals(*node);
+        if (DefaultKindOf(node) == FbxAttributeKind::kMesh)
+            fixupHooks.regenerateVertexNormals(*node);
     }
 }
 
@@ -524,8 +548,8 @@ void FbxScene::SyncSharedAttributeShow() {
     }
 }
 
-bool FbxScene::BoundingBox(FbxVec4& minimum, FbxVec4& maximum, FbxVec4& centre,
-                           bool selectedOnly, FbxTimeValue time) {
+bool FbxScene::BoundingBox(FbxVec4& minimum, FbxVec4& maximum, FbxVec4& centre, bool selectedOnly,
+                           FbxTimeValue time) {
     FbxDynArray<FbxNode*> shown;
     for (int i = 0; i < NodeCount(); ++i) {
         FbxNode* node = NodeAt(i);

@@ -203,6 +203,24 @@ public:
     // Unlinks the index-th pose without destroying it; false without one.
     bool RemovePoseAt(int index);
 
+    // The poses of a kind (0 any, 1 bind, 2 rest) that hold the node, each
+    // appended with the node's entry index, the two lists in step; true when
+    // any was found. The manager-wide forms are FbxPose's.
+    static bool PosesOfKindHolding(int kind, const FbxScene* scene, const FbxNode* node,
+                                   FbxDynArray<FbxPose*>& poses, FbxDynArray<int>& indexes);
+    static bool PosesHolding(const FbxScene* scene, const FbxNode* node,
+                             FbxDynArray<FbxPose*>& poses, FbxDynArray<int>& indexes) {
+        return PosesOfKindHolding(0, scene, node, poses, indexes);
+    }
+    static bool BindPosesHolding(const FbxScene* scene, const FbxNode* node,
+                                 FbxDynArray<FbxPose*>& poses, FbxDynArray<int>& indexes) {
+        return PosesOfKindHolding(1, scene, node, poses, indexes);
+    }
+    static bool RestPosesHolding(const FbxScene* scene, const FbxNode* node,
+                                 FbxDynArray<FbxPose*>& poses, FbxDynArray<int>& indexes) {
+        return PosesOfKindHolding(2, scene, node, poses, indexes);
+    }
+
     // Plain links (type 0) and unlinks on the root property.
     bool AddMaterial(FbxObject* material) { return AttachMember(material); }
     bool RemoveMaterial(FbxObject* material) { return DetachMember(material); }

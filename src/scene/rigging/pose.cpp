@@ -309,30 +309,6 @@ bool FbxPose::CheckAgainstBindPoses(const FbxNode* node, const FbxMatrix44& matr
 
 // ---- Poses that hold a node. ----
 
-bool FbxPose::PosesOfKindHolding(int kind, const FbxScene* scene, const FbxNode* node,
-                                 FbxDynArray<FbxPose*>& poses, FbxDynArray<int>& indexes) {
-    if (scene == nullptr || node == nullptr) return false;
-    bool found = false;
-    for (int p = 0; p < scene->PoseCount(); ++p) {
-        FbxPose* pose = scene->PoseAt(p);
-        if (pose == nullptr) continue;
-        if ((kind == kBindPoses && !pose->IsBindPose()) ||
-            (kind == kRestPoses && !pose->IsRestPose())) {
-            continue;
-        }
-        const int index = pose->NodeIndex(node);
-        if (index == -1) continue;
-        if (!poses.Append(pose)) continue;
-        if (!indexes.Append(index)) {
-            // The two lists go in step.
-            poses.RemoveLast();
-            continue;
-        }
-        found = true;
-    }
-    return found;
-}
-
 bool FbxPose::PosesOfKindHoldingInManager(int kind, const FbxObjectManager* manager,
                                           const FbxNode* node, FbxDynArray<FbxPose*>& poses,
                                           FbxDynArray<int>& indexes) {
@@ -340,7 +316,7 @@ bool FbxPose::PosesOfKindHoldingInManager(int kind, const FbxObjectManager* mana
     bool found = false;
     for (int d = 0; d < manager->CountDocuments(); ++d) {
         const auto* scene = dynamic_cast<const FbxScene*>(manager->DocumentAt(d));
-        if (PosesOfKindHolding(kind, scene, node, poses, indexes)) found = true;
+        if (FbxScene::PosesOfKindHolding(kind, scene, node, poses, indexes)) found = true;
     }
     return found;
 }
@@ -416,11 +392,9 @@ bool FbxPose::CheckBindPose(FbxNode* root, FbxDynArray<FbxNode*>* missingAncesto
             if (linkEntry == -1) continue;
             const FbxMatrix44 relative = entries_[i]->matrix.Product(
                 FbxMatrix44(FbxAffine4(entries_[linkEntry]->matrix).Inverted()));
-            const FbxMatrix44 expected(
-                cluster.transform.Product(cluster.transformLink.Inverted()));
+            const FbxMatrix44 expected(cluster.transform.Product(cluster.transformLink.Inverted()));
             if (expected.Compare(relative, tolerance) != 0 &&
-                !check.Report("The relative matrices do not match", mismatchedLinks, link,
-                              false)) {
+                !check.Report("The relative matrices do not match", mismatchedLinks, link, false)) {
                 return false;
             }
         }
@@ -447,8 +421,8 @@ bool FbxPose::ValidateBindPoseNotify(FbxNode* root, FbxNotificationList* notific
     FbxResult own;
     FbxResult* used = status != nullptr ? status : &own;
     FbxDynArray<FbxNode*> missingAncestors, missingLinks, missingLinkAncestors, mismatched;
-    const bool result = CheckBindPose(root, &missingAncestors, &missingLinks,
-                                      &missingLinkAncestors, &mismatched, tolerance, used);
+    const bool result = CheckBindPose(root, &missingAncestors, &missingLinks, &missingLinkAncestors,
+                                      &mismatched, tolerance, used);
     if (used->Code() == FbxResult::kUnknownError &&
         std::strcmp(used->Message(), "Invalid bind pose object") == 0) {
         notifications->RecordOccurrence(FbxNotificationList::kBindPoseInvalid, NameText());

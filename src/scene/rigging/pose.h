@@ -130,12 +130,8 @@ public:
 
     // ---- Poses that hold a node. ----
 
-    // Every pose of the kind (kAnyPose, kBindPoses, kRestPoses) of the scene
-    // that holds the node, appended with the node's entry index; true when
-    // any was found.
-    static bool PosesOfKindHolding(int kind, const FbxScene* scene, const FbxNode* node,
-                                   FbxDynArray<FbxPose*>& poses, FbxDynArray<int>& indexes);
-    // The same over every scene of the manager, in document order.
+    // FbxScene::PosesOfKindHolding over every scene of the manager, in
+    // document order. (The manager sits below the scenes.)
     static bool PosesOfKindHoldingInManager(int kind, const FbxObjectManager* manager,
                                             const FbxNode* node, FbxDynArray<FbxPose*>& poses,
                                             FbxDynArray<int>& indexes);
@@ -149,8 +145,7 @@ private:
     bool CheckBindPose(FbxNode* root, FbxDynArray<FbxNode*>* missingAncestors,
                        FbxDynArray<FbxNode*>* missingLinks,
                        FbxDynArray<FbxNode*>* missingLinkAncestors,
-                       FbxDynArray<FbxNode*>* mismatchedLinks, double tolerance,
-                       FbxResult* status);
+                       FbxDynArray<FbxNode*>* mismatchedLinks, double tolerance, FbxResult* status);
     // The root node of the first scene of the manager that holds this pose.
     FbxNode* SceneRootHoldingPose() const;
 

@@ -194,17 +194,17 @@ TEST_F(PoseTest, BindPosesAgreeOnMatricesUnlessSeveralAreAllowed) {
 
     FbxDynArray<FbxPose*> poses;
     FbxDynArray<int> indexes;
-    EXPECT_TRUE(FbxPose::PosesOfKindHolding(FbxPose::kBindPoses, scene, node, poses, indexes));
+    EXPECT_TRUE(FbxScene::PosesOfKindHolding(FbxPose::kBindPoses, scene, node, poses, indexes));
     ASSERT_EQ(poses.Count(), 2);
     EXPECT_EQ(poses[0], first);
     EXPECT_EQ(poses[1], second);
     EXPECT_EQ(indexes.Count(), 2);
-    EXPECT_TRUE(FbxPose::PosesOfKindHoldingInManager(FbxPose::kRestPoses, manager, node, poses,
-                                                     indexes));
+    EXPECT_TRUE(
+        FbxPose::PosesOfKindHoldingInManager(FbxPose::kRestPoses, manager, node, poses, indexes));
     EXPECT_EQ(poses.Count(), 3);
     EXPECT_EQ(poses[2], rest);
-    EXPECT_FALSE(FbxPose::PosesOfKindHolding(FbxPose::kAnyPose, scene, MakeNode("x"), poses,
-                                             indexes));
+    EXPECT_FALSE(
+        FbxScene::PosesOfKindHolding(FbxPose::kAnyPose, scene, MakeNode("x"), poses, indexes));
 }
 
 TEST_F(PoseTest, CopyReadsItsNodesFromItsOwnConnections) {
@@ -243,8 +243,8 @@ TEST_F(PoseTest, BindPoseCheckListsMissingAncestorsOnceAndToleratesTheRootsChild
     pose->AddNode(bone, Translation(0, 5, 0));
     FbxDynArray<FbxNode*> ancestors, links, linkAncestors, mismatched;
     FbxResult status;
-    EXPECT_FALSE(pose->ValidateBindPoseLists(root, &ancestors, &links, &linkAncestors,
-                                             &mismatched, 1e-4, &status));
+    EXPECT_FALSE(pose->ValidateBindPoseLists(root, &ancestors, &links, &linkAncestors, &mismatched,
+                                             1e-4, &status));
     EXPECT_EQ(Names(ancestors), std::vector<std::string>{"spine"});
     EXPECT_TRUE(links.IsEmpty());
     EXPECT_TRUE(linkAncestors.IsEmpty());
@@ -278,8 +278,8 @@ TEST_F(PoseTest, BindPoseCheckListsMissingLinksAndTheirAncestors) {
     pose->AddNode(mesh, FbxMatrix44());
     FbxDynArray<FbxNode*> ancestors, links, linkAncestors, mismatched;
     FbxResult status;
-    EXPECT_FALSE(pose->ValidateBindPoseLists(root, &ancestors, &links, &linkAncestors,
-                                             &mismatched, 1e-4, &status));
+    EXPECT_FALSE(pose->ValidateBindPoseLists(root, &ancestors, &links, &linkAncestors, &mismatched,
+                                             1e-4, &status));
     EXPECT_TRUE(ancestors.IsEmpty());
     EXPECT_EQ(Names(links), std::vector<std::string>{"bone"});
     EXPECT_EQ(Names(linkAncestors), (std::vector<std::string>{"spine", "hips"}));
@@ -303,8 +303,8 @@ TEST_F(PoseTest, BindPoseCheckComparesRelativeMatricesWithinTheTolerance) {
     FbxResult status;
     EXPECT_TRUE(pose->ValidateBindPose(root, 1e-3, &status));
     FbxDynArray<FbxNode*> mismatched;
-    EXPECT_FALSE(pose->ValidateBindPoseLists(root, nullptr, nullptr, nullptr, &mismatched, 0.0,
-                                             &status));
+    EXPECT_FALSE(
+        pose->ValidateBindPoseLists(root, nullptr, nullptr, nullptr, &mismatched, 0.0, &status));
     EXPECT_EQ(Names(mismatched), std::vector<std::string>{"bone"});
     EXPECT_STREQ(status.Message(), "The relative matrices do not match");
 }
