@@ -1,10 +1,39 @@
 #include "geometry/layer_container.h"
 
 #include "foundation/memory_hooks.h"
+#include "object/class_table.h"
+#include "scene/scene_classes.h"
 
 namespace rezida {
 
 FbxLayerContainer::~FbxLayerContainer() { DestroyLayers(); }
+
+FbxClassInfo* FbxLayerContainer::StaticClassId() noexcept {
+    return FbxClassTable::Id(FbxClassSlot::LayerContainer);
+}
+
+FbxClassInfo* FbxLayerContainer::ClassIdOf() const { return StaticClassId(); }
+
+FbxLayerContainer* FbxLayerContainer::Create(FbxObjectManager* manager, const char* name) {
+    return FbxCreateObject<FbxLayerContainer>(manager, name);
+}
+
+FbxLayerContainer* FbxLayerContainer::CreateIn(FbxObject* container, const char* name) {
+    return FbxCreateObjectIn<FbxLayerContainer>(container, name);
+}
+
+FbxObject& FbxLayerContainer::CopyFromPeer(const FbxObject& other) {
+    const auto* peer = dynamic_cast<const FbxLayerContainer*>(&other);
+    if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
+    FbxNodeAttribute::CopyFromPeer(other);
+    CloneLayersFrom(*peer);
+    return *this;
+}
+
+void FbxLayerContainer::TearDown(bool recursive) {
+    DestroyLayers();
+    FbxNodeAttribute::TearDown(recursive);
+}
 
 FbxGeometryLayer* FbxLayerContainer::Layer(int index) noexcept {
     return index >= 0 && index < layers_.Count() ? layers_[index] : nullptr;

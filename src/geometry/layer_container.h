@@ -1,21 +1,34 @@
-// The layers of a geometry and the channels they are built from. The
-// container owns every layer, and every channel whose owner it is, whether
-// or not a layer refers to it; layers are only appended, and go all at once.
+// The node attribute that owns a geometry's layers and the channels they are
+// built from. The container owns every layer, and every channel whose owner
+// it is, whether or not a layer refers to it; layers are only appended, and
+// go all at once.
 #pragma once
 
 #include "foundation/dyn_array.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/layer_channel.h"
+#include "scene/nodes/node_attribute.h"
 
 namespace rezida {
 
-class FbxLayerContainer {
+class FbxLayerContainer : public FbxNodeAttribute {
 public:
-    FbxLayerContainer() = default;
-    virtual ~FbxLayerContainer();
+    FbxLayerContainer(FbxObjectManager* manager, const char* name)
+        : FbxNodeAttribute(manager, name) {}
+    // Frees what teardown left, which is normally nothing.
+    ~FbxLayerContainer() override;
 
-    FbxLayerContainer(const FbxLayerContainer&) = delete;
-    FbxLayerContainer& operator=(const FbxLayerContainer&) = delete;
+    static FbxClassInfo* StaticClassId() noexcept;
+    FbxClassInfo* ClassIdOf() const override;
+    static FbxLayerContainer* Create(FbxObjectManager* manager, const char* name);
+    static FbxLayerContainer* CreateIn(FbxObject* container, const char* name);
+
+    // Names and values, then copies of the other's layers; only from another
+    // object of the same class.
+    FbxObject& CopyFromPeer(const FbxObject& other) override;
+    // The layers and the owned channels go before the connections do.
+    void TearDown(bool recursive) override;
+    FbxAttributeKind AttributeKind() const override { return FbxAttributeKind::kUnknown; }
 
     int LayerCount() const noexcept { return layers_.Count(); }
     // Null outside 0..count-1.

@@ -19,10 +19,11 @@ using C = FbxLayerChannel;
 class GeometryLayerTest : public testing::RegisteredTypesTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(owner_.AppendLayer(), 0);
-        layer_ = owner_.Layer(0);
+        owner_ = NewContainer();
+        ASSERT_NE(owner_, nullptr);
+        ASSERT_EQ(owner_->AppendLayer(), 0);
+        layer_ = owner_->Layer(0);
     }
-    void TearDown() override { owner_.DestroyLayers(); }
 
     // Every kind's channel, created by kind: 12 of kinds 1-13 (user data
     // needs a declaration), then a texture and a UV channel per texture
@@ -38,7 +39,7 @@ protected:
         }
     }
 
-    FbxLayerContainer owner_;
+    FbxLayerContainer* owner_ = nullptr;
     FbxGeometryLayer* layer_ = nullptr;
 };
 
@@ -80,19 +81,19 @@ TEST_F(GeometryLayerTest, HoldsOneChannelPerKindAndATextureAndUVChannelPerTextur
     EXPECT_EQ(uvs[3], layer_->UVChannelForTexture(17));
     // The first UV channel, made by kind 6, was replaced in its slots but
     // stays with the owner.
-    EXPECT_EQ(owner_.OwnedChannelCount(), 12 + 17 + 17);
+    EXPECT_EQ(owner_->OwnedChannelCount(), 12 + 17 + 17);
     for (int outside : {0, 31, -3}) {
         EXPECT_EQ(layer_->ChannelOfKind(outside, false), nullptr);
         EXPECT_EQ(layer_->ChannelOfKind(outside, true), nullptr);
         EXPECT_EQ(layer_->CreateChannelOfKind(outside, false), nullptr);
     }
     EXPECT_EQ(layer_->CreateChannelOfKind(C::kUserData, false), nullptr);
-    EXPECT_EQ(owner_.OwnedChannelCount(), 12 + 17 + 17);
+    EXPECT_EQ(owner_->OwnedChannelCount(), 12 + 17 + 17);
 }
 
 TEST_F(GeometryLayerTest, TheDiffuseUVSlotAndTheKindSixSlotMoveTogetherOnlyThroughTheUVSetter) {
-    FbxUVChannel* diffuse = C::CreateUV(&owner_, "diffuse");
-    FbxUVChannel* other = C::CreateUV(&owner_, "other");
+    FbxUVChannel* diffuse = C::CreateUV(owner_, "diffuse");
+    FbxUVChannel* other = C::CreateUV(owner_, "other");
     layer_->SetUVChannelForTexture(other, 15);
     EXPECT_EQ(layer_->ChannelOfKind(C::kUV, false), nullptr);
     layer_->SetUVChannelForTexture(diffuse, 14);
@@ -104,7 +105,7 @@ TEST_F(GeometryLayerTest, TheDiffuseUVSlotAndTheKindSixSlotMoveTogetherOnlyThrou
     EXPECT_EQ(layer_->UVChannelForTexture(9), nullptr);
 
     // A slot takes only a channel of its own class.
-    FbxNormalChannel* normals = C::CreateNormal(&owner_, "");
+    FbxNormalChannel* normals = C::CreateNormal(owner_, "");
     layer_->SetChannelOfKind(normals, C::kBinormal, false);
     EXPECT_EQ(layer_->BinormalChannel(), nullptr);
     layer_->SetChannelOfKind(normals, 20, true);
@@ -112,7 +113,7 @@ TEST_F(GeometryLayerTest, TheDiffuseUVSlotAndTheKindSixSlotMoveTogetherOnlyThrou
     layer_->SetChannelOfKind(normals, C::kNormal, true);
     EXPECT_EQ(layer_->NormalChannel(), normals);
 
-    FbxTextureChannel* texture = C::CreateTexture(&owner_, "");
+    FbxTextureChannel* texture = C::CreateTexture(owner_, "");
     layer_->SetTextureChannel(16, texture);
     EXPECT_STREQ(texture->ValueType().NameText(), "Emissive");
     EXPECT_EQ(texture->ValueType().KindOf(), K::kVector);
@@ -133,8 +134,8 @@ TEST_F(GeometryLayerTest, ALayerWithOnlyADiffuseUVStreamsTwoOfItsRecords) {
     EXPECT_EQ(stream.bytes.size(), 47 * 5 + 2 * channelBytes);
     EXPECT_EQ(layer_->MemorySize(), 392 + 2 * 32);
 
-    ASSERT_EQ(owner_.AppendLayer(), 1);
-    FbxGeometryLayer* read = owner_.Layer(1);
+    ASSERT_EQ(owner_->AppendLayer(), 1);
+    FbxGeometryLayer* read = owner_->Layer(1);
     MemoryStream replay = stream.Replay();
     ASSERT_TRUE(read->ReadContent(replay));
     FbxUVChannel* readUVs = read->UVChannelForTexture(14);
@@ -143,7 +144,7 @@ TEST_F(GeometryLayerTest, ALayerWithOnlyADiffuseUVStreamsTwoOfItsRecords) {
     EXPECT_EQ(read->UVChannelCount(), 1);
     EXPECT_STREQ(readUVs->Name().Text(), "map1");
     EXPECT_TRUE(readUVs->DirectArray().SameElements(uvs->DirectArray()));
-    EXPECT_EQ(owner_.OwnedChannelCount(), 2);
+    EXPECT_EQ(owner_->OwnedChannelCount(), 2);
 
     for (std::size_t limit = 0; limit < stream.bytes.size(); limit += 7) {
         MemoryStream shortWrite;
@@ -159,8 +160,8 @@ TEST_F(GeometryLayerTest, EveryChannelOfAFullLayerStreamsAndReadsBack) {
     layer_->TextureChannel(21)->IndexArray().AppendInt(0);
     MemoryStream stream;
     ASSERT_TRUE(layer_->WriteContent(stream));
-    ASSERT_EQ(owner_.AppendLayer(), 1);
-    FbxGeometryLayer* read = owner_.Layer(1);
+    ASSERT_EQ(owner_->AppendLayer(), 1);
+    FbxGeometryLayer* read = owner_->Layer(1);
     MemoryStream replay = stream.Replay();
     ASSERT_TRUE(read->ReadContent(replay));
     EXPECT_EQ(replay.readPosition, stream.bytes.size());
@@ -181,12 +182,12 @@ TEST_F(GeometryLayerTest, EveryChannelOfAFullLayerStreamsAndReadsBack) {
 TEST_F(GeometryLayerTest, AUserDataRecordNeedsADeclaredChannelToBeRead) {
     const FbxValueType types[] = {FbxValueType::ForKind(K::kBool)};
     const char* const names[] = {"flag"};
-    layer_->SetUserDataChannel(C::CreateUserData(&owner_, "", 1, types, names, 1));
+    layer_->SetUserDataChannel(C::CreateUserData(owner_, "", 1, types, names, 1));
     MemoryStream stream;
     ASSERT_TRUE(layer_->WriteContent(stream));
-    ASSERT_EQ(owner_.AppendLayer(), 1);
+    ASSERT_EQ(owner_->AppendLayer(), 1);
     MemoryStream replay = stream.Replay();
-    EXPECT_FALSE(owner_.Layer(1)->ReadContent(replay));
+    EXPECT_FALSE(owner_->Layer(1)->ReadContent(replay));
     // The channel's own layer takes its record back.
     MemoryStream own = stream.Replay();
     EXPECT_TRUE(layer_->ReadContent(own));
@@ -210,12 +211,12 @@ TEST_F(GeometryLayerTest, CopiesAreNewChannelsWithTheSourceValues) {
     uvs->DirectArray().Resize(4);
     const FbxValueType types[] = {FbxValueType::ForKind(K::kNumber)};
     const char* const names[] = {"w"};
-    FbxUserDataChannel* data = C::CreateUserData(&owner_, "ud", 3, types, names, 1);
+    FbxUserDataChannel* data = C::CreateUserData(owner_, "ud", 3, types, names, 1);
     data->ResizeArrays(2);
     layer_->SetUserDataChannel(data);
 
-    ASSERT_EQ(owner_.AppendLayer(), 1);
-    FbxGeometryLayer* copy = owner_.Layer(1);
+    ASSERT_EQ(owner_->AppendLayer(), 1);
+    FbxGeometryLayer* copy = owner_->Layer(1);
     copy->CreateChannelOfKind(C::kSmoothing, false);  // replaced by the copy
     copy->CopyFrom(*layer_);
     EXPECT_EQ(copy->SmoothingChannel(), nullptr);
@@ -240,8 +241,8 @@ TEST_F(GeometryLayerTest, CopiesAreNewChannelsWithTheSourceValues) {
     EXPECT_NE(copiedData, data);
     EXPECT_STREQ(copiedData->Name().Text(), "ud");
     EXPECT_EQ(copiedData->DataArrayAt(0)->Count(), 2);
-    EXPECT_EQ(copy->Owner(), &owner_);
-    EXPECT_EQ(copiedNormals->Owner(), &owner_);
+    EXPECT_EQ(copy->Owner(), owner_);
+    EXPECT_EQ(copiedNormals->Owner(), owner_);
 }
 
 TEST_F(GeometryLayerTest, DestroyingTheChannelsEmptiesEverySlotOnce) {
@@ -254,7 +255,7 @@ TEST_F(GeometryLayerTest, DestroyingTheChannelsEmptiesEverySlotOnce) {
         EXPECT_EQ(layer_->ChannelOfKind(kind, false), nullptr) << kind;
         EXPECT_EQ(layer_->ChannelOfKind(kind, true), nullptr) << kind;
     }
-    EXPECT_EQ(owner_.OwnedChannelCount(), unreferenced);
+    EXPECT_EQ(owner_->OwnedChannelCount(), unreferenced);
 }
 
 }  // namespace

@@ -334,41 +334,41 @@ TEST_F(LayerChannelTest, ReadingACountTheArrayCannotTakeFails) {
 }
 
 TEST_F(LayerChannelTest, OwnersListTheirChannelsAndDestroyTheRest) {
-    FbxLayerContainer first;
-    FbxLayerContainer second;
-    FbxSmoothingChannel* smoothing = C::CreateSmoothing(&first, "s");
-    FbxMaterialChannel* material = C::CreateMaterial(&first, "m");
+    FbxLayerContainer* first = NewContainer("first");
+    FbxLayerContainer* second = NewContainer("second");
+    FbxSmoothingChannel* smoothing = C::CreateSmoothing(first, "s");
+    FbxMaterialChannel* material = C::CreateMaterial(first, "m");
     ASSERT_NE(smoothing, nullptr);
     ASSERT_NE(material, nullptr);
-    EXPECT_EQ(smoothing->Owner(), &first);
-    EXPECT_EQ(first.OwnedChannelCount(), 2);
+    EXPECT_EQ(smoothing->Owner(), first);
+    EXPECT_EQ(first->OwnedChannelCount(), 2);
     auto* storage = static_cast<FbxNodeMaterialStorage*>(material->DirectArray().Storage());
-    EXPECT_EQ(storage->Owner(), &first);
+    EXPECT_EQ(storage->Owner(), first);
     EXPECT_EQ(storage->NodeInstance(), 0);
 
     EXPECT_TRUE(material->SetNodeInstance(2));
     EXPECT_EQ(storage->NodeInstance(), 2);
-    EXPECT_EQ(first.OwnedChannelCount(), 2);
-    EXPECT_TRUE(material->SetOwner(&second, 1));
-    EXPECT_EQ(storage->Owner(), &second);
-    EXPECT_EQ(first.OwnedChannelCount(), 1);
-    EXPECT_EQ(second.OwnedChannelCount(), 1);
+    EXPECT_EQ(first->OwnedChannelCount(), 2);
+    EXPECT_TRUE(material->SetOwner(second, 1));
+    EXPECT_EQ(storage->Owner(), second);
+    EXPECT_EQ(first->OwnedChannelCount(), 1);
+    EXPECT_EQ(second->OwnedChannelCount(), 1);
 
     C::Destroy(smoothing);
-    EXPECT_EQ(first.OwnedChannelCount(), 0);
+    EXPECT_EQ(first->OwnedChannelCount(), 0);
     // The material channel goes with its owner.
 }
 
 TEST_F(LayerChannelTest, CreationThatFailsLeavesNothingBehind) {
-    FbxLayerContainer owner;
+    FbxLayerContainer* owner = NewContainer("owner");
     ForEachFailedAllocation([&] {
-        FbxMaterialChannel* channel = C::CreateMaterial(&owner, "a name");
+        FbxMaterialChannel* channel = C::CreateMaterial(owner, "a name");
         if (channel == nullptr) {
-            EXPECT_EQ(owner.OwnedChannelCount(), 0);
+            EXPECT_EQ(owner->OwnedChannelCount(), 0);
             return;
         }
         EXPECT_STREQ(channel->Name().Text(), "a name");
-        EXPECT_EQ(owner.OwnedChannelCount(), 1);
+        EXPECT_EQ(owner->OwnedChannelCount(), 1);
         C::Destroy(channel);
     });
 }

@@ -68,8 +68,8 @@ TEST_F(UserDataChannelTest, MembersOfDataKindsGetTheirOwnArrays) {
 }
 
 TEST_F(UserDataChannelTest, ACopyKeepsEveryArrayWithItsOwnCountAndNoIndices) {
-    FbxLayerContainer owner;
-    FbxUserDataChannel* channel = Declare(&owner);
+    FbxLayerContainer* owner = NewContainer("owner");
+    FbxUserDataChannel* channel = Declare(owner);
     channel->SetReference(C::kIndexToDirect);
     channel->SetMapping(C::kByPolygon);
     ASSERT_GE(channel->IndexArray().AppendInt(0), 0);
@@ -80,10 +80,10 @@ TEST_F(UserDataChannelTest, ACopyKeepsEveryArrayWithItsOwnCountAndNoIndices) {
     weights.Resize(5);
     weights.StoreFloatAt(4, 0.5f);
 
-    FbxUserDataChannel* copy = FbxUserDataChannel::CreateCopy(&owner, *channel);
+    FbxUserDataChannel* copy = FbxUserDataChannel::CreateCopy(owner, *channel);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->Owner(), &owner);
-    EXPECT_EQ(owner.OwnedChannelCount(), 2);
+    EXPECT_EQ(copy->Owner(), owner);
+    EXPECT_EQ(owner->OwnedChannelCount(), 2);
     EXPECT_EQ(copy->Id(), 7);
     EXPECT_STREQ(copy->Name().Text(), "");
     EXPECT_STREQ(copy->MemberNameAt(2), "weight");
@@ -136,15 +136,15 @@ TEST_F(UserDataChannelTest, StoredAddressesAreTakenBackOnlyIntoTheirOwnChannel) 
 }
 
 TEST_F(UserDataChannelTest, CreationThatFailsLeavesNothingBehind) {
-    FbxLayerContainer owner;
+    FbxLayerContainer* owner = NewContainer("owner");
     ForEachFailedAllocation([&] {
-        FbxUserDataChannel* channel = Declare(&owner);
+        FbxUserDataChannel* channel = Declare(owner);
         if (channel == nullptr) {
-            EXPECT_EQ(owner.OwnedChannelCount(), 0);
+            EXPECT_EQ(owner->OwnedChannelCount(), 0);
             return;
         }
-        FbxUserDataChannel* copy = FbxUserDataChannel::CreateCopy(&owner, *channel);
-        EXPECT_EQ(owner.OwnedChannelCount(), copy != nullptr ? 2 : 1);
+        FbxUserDataChannel* copy = FbxUserDataChannel::CreateCopy(owner, *channel);
+        EXPECT_EQ(owner->OwnedChannelCount(), copy != nullptr ? 2 : 1);
         C::Destroy(copy);
         C::Destroy(channel);
     });
