@@ -4,7 +4,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "foundation/dyn_array.h"
 #include "foundation/memory_hooks.h"
+#include "geometry/layer_container.h"
+#include "object/property_ref.h"
+#include "scene/nodes/node.h"
 
 namespace rezida {
 namespace {
@@ -27,6 +31,46 @@ FbxMaterialChannel* FbxLayerChannel::CreateMaterial(FbxLayerContainer* owner, co
 
 FbxTextureChannel* FbxLayerChannel::CreateTexture(FbxLayerContainer* owner, const char* name) {
     return MakeChannel<FbxTextureChannel>(owner, name, "LayerElementTexture");
+}
+
+FbxNode* FbxNodeMaterialStorage::LinkedNode() const {
+    return owner_ != nullptr ? owner_->NodeAt(nodeInstance_) : nullptr;
+}
+
+void FbxNodeMaterialStorage::Lock() {
+    // While objects go down in bulk the node may be half gone; and an array
+    // filled once is not refreshed.
+    if (FbxObject::SkipSourceDestruction() || Count() > 0 || owner_ == nullptr) return;
+    const FbxNode* node = LinkedNode();
+    if (node == nullptr) return;
+    const int count = node->MaterialCount();
+    if (count <= 0 || !ResizeExact(count)) return;
+    for (int i = 0; i < count; ++i) {
+        FbxObject* material = node->MaterialObjectAt(i);
+        std::memcpy(ElementAt(i), &material, sizeof material);
+    }
+}
+
+void FbxNodeMaterialStorage::Unlock() {
+    if (FbxObject::SkipSourceDestruction() || owner_ == nullptr) return;
+    FbxNode* node = LinkedNode();
+    if (node == nullptr) return;
+    FbxDynArray<FbxObject*> remembered;
+    const int count = node->MaterialCount();
+    // Without room to remember them the materials are left as they are,
+    // rather than lost.
+    if (!remembered.Resize(count)) return;
+    for (int i = 0; i < count; ++i) remembered[i] = node->MaterialObjectAt(i);
+    node->DetachAllMaterials();
+    for (int i = 0; i < Count(); ++i) {
+        FbxObject* material = nullptr;
+        std::memcpy(&material, ElementAt(i), sizeof material);
+        node->AddMaterial(material);
+    }
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(node);
+    for (FbxObject* material : remembered) {
+        if (material != nullptr && !root.HasSourceObject(material)) node->AddMaterial(material);
+    }
 }
 
 bool FbxMaterialChannel::CreateArrays() {

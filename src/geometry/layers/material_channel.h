@@ -10,28 +10,38 @@
 
 namespace rezida {
 
-class FbxSurfaceMaterial;
-class FbxTexture;
+class FbxNode;
+class FbxObject;
 
-// The storage of a material channel's direct array: which geometry, and
-// which of the nodes using it, the materials belong to.
+// The storage of a material channel's direct array: it mirrors the materials
+// of one of the nodes that use the geometry. An empty block is filled from
+// the node's materials whenever the array is locked; giving back the write
+// lock puts the node's materials in the array's order, the node's other
+// materials after them.
 class FbxNodeMaterialStorage final : public FbxChannelStorage {
 public:
     FbxNodeMaterialStorage() noexcept : FbxChannelStorage(sizeof(void*)) {}
 
+    void Lock() override;
+    void Unlock() override;
     void SetOwner(FbxLayerContainer* owner, int nodeInstance) override {
         owner_ = owner;
         nodeInstance_ = nodeInstance;
     }
     FbxLayerContainer* Owner() const noexcept { return owner_; }
     int NodeInstance() const noexcept { return nodeInstance_; }
+    // The node-instance-th node using the owner; null without owner or
+    // node.
+    FbxNode* LinkedNode() const;
 
 private:
     FbxLayerContainer* owner_ = nullptr;
     int nodeInstance_ = 0;
 };
 
-class FbxMaterialChannel final : public FbxTypedLayerChannel<FbxSurfaceMaterial*> {
+// Elements are the materials (FbxSurfaceMaterial objects) as objects: the
+// geometry library cannot name the shading classes above it.
+class FbxMaterialChannel final : public FbxTypedLayerChannel<FbxObject*> {
 public:
     FbxMaterialChannel() : FbxTypedLayerChannel(kDirect) {}
 
@@ -46,7 +56,8 @@ private:
     bool CreateArrays() override;
 };
 
-class FbxTextureChannel final : public FbxTypedLayerChannel<FbxTexture*> {
+// Elements are texture objects.
+class FbxTextureChannel final : public FbxTypedLayerChannel<FbxObject*> {
 public:
     // How a texture combines with the ones below it.
     enum BlendMode : std::int32_t {
