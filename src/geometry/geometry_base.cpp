@@ -146,9 +146,9 @@ void FbxGeometryBase::ComputeBoundingBox() {
 bool FbxGeometryBase::WriteContent(FbxCallerStream& stream) const {
     const std::int32_t count = controlPoints_.Count();
     if (!FbxChannelContent::WriteInt(stream, count)) return false;
-    if (count > 0 && !FbxChannelContent::WriteBytes(stream, controlPoints_.Data(),
-                                                    static_cast<std::size_t>(count) *
-                                                        sizeof(FbxVec4))) {
+    if (count > 0 &&
+        !FbxChannelContent::WriteBytes(stream, controlPoints_.Data(),
+                                       static_cast<std::size_t>(count) * sizeof(FbxVec4))) {
         return false;
     }
     if (!FbxChannelContent::WriteInt(stream, LayerCount())) return false;
@@ -161,9 +161,9 @@ bool FbxGeometryBase::WriteContent(FbxCallerStream& stream) const {
 bool FbxGeometryBase::ReadContent(FbxCallerStream& stream) {
     std::int32_t count = 0;
     if (!FbxChannelContent::ReadInt(stream, count) || !controlPoints_.Resize(count)) return false;
-    if (count > 0 && !FbxChannelContent::ReadBytes(stream, controlPoints_.Data(),
-                                                   static_cast<std::size_t>(count) *
-                                                       sizeof(FbxVec4))) {
+    if (count > 0 &&
+        !FbxChannelContent::ReadBytes(stream, controlPoints_.Data(),
+                                      static_cast<std::size_t>(count) * sizeof(FbxVec4))) {
         return false;
     }
     std::int32_t layers = 0;

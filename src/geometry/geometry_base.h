@@ -51,8 +51,8 @@ public:
     virtual void StoreControlPoint(const FbxVec4& point, int index);
     // The point, then its normal into layer 0's normal channel; nothing at
     // all without layer 0.
-    virtual void StoreControlPointAndNormal(const FbxVec4& point, const FbxVec4& normal,
-                                            int index, bool reuse);
+    virtual void StoreControlPointAndNormal(const FbxVec4& point, const FbxVec4& normal, int index,
+                                            bool reuse);
     // A copy of the point; the zero vector outside the points.
     virtual FbxVec4 ControlPointAt(int index) const;
     // Stores the normal of point `index` in layer 0's normal channel: by
@@ -72,6 +72,26 @@ public:
     // "BBoxMax" (zero without points); nothing while the content is not
     // loaded.
     void ComputeBoundingBox();
+
+    // ---- Channels of one kind across the layers, in layer order. ----
+
+    // Kinds 1-13 (the UV channel of kind 6 is reached through the UV look-ups
+    // instead): the channel of the n-th layer holding one; null when fewer
+    // layers hold one.
+    FbxLayerChannel* ChannelOfKind(int kind, int n);
+    const FbxLayerChannel* ChannelOfKindConst(int kind, int n) const;
+    // Layers holding a channel of the kind.
+    int CountChannelsOfKind(int kind) const;
+    FbxNormalChannel* NormalChannel(int n);
+    const FbxNormalChannel* NormalChannelConst(int n) const;
+    int NormalLayerCount() const { return CountChannelsOfKind(FbxLayerChannel::kNormal); }
+
+    // UV channels: texture kind t in 14-30 names the UV channel of that kind
+    // of the n-th layer holding one; t = 0 counts every UV channel, layer by
+    // layer and within a layer kind 14 to 30. Null when there are fewer.
+    FbxUVChannel* UVChannel(int n, int textureKind);
+    const FbxUVChannel* UVChannelConst(int n, int textureKind) const;
+    int UVChannelCount(int textureKind) const;
 
     const FbxPropertyRef& PrimaryVisibility() const noexcept { return primaryVisibility_; }
     const FbxPropertyRef& CastsShadows() const noexcept { return castsShadows_; }

@@ -92,8 +92,8 @@ TEST_F(GeometryBaseTest, NormalsOfControlPointsGoToTheFirstLayer) {
     geometry->StoreControlPointAndNormal(FbxVec4(1, 1, 1, 1), FbxVec4(0, 0, 1, 0), 0, false);
     EXPECT_EQ(geometry->ControlPointCount(), 1);  // a point without a normal channel
 
-    auto* normals = static_cast<FbxNormalChannel*>(
-        geometry->Layer(0)->CreateChannelOfKind(C::kNormal, false));
+    auto* normals =
+        static_cast<FbxNormalChannel*>(geometry->Layer(0)->CreateChannelOfKind(C::kNormal, false));
     EXPECT_TRUE(geometry->StoreControlPointNormal(FbxVec4(0, 1, 0, 0), 5, false));
     EXPECT_EQ(normals->DirectArray().Count(), 6);
     EXPECT_EQ(normals->DirectArray().ElementAsVec4(5).y(), 1.0);
@@ -121,6 +121,64 @@ TEST_F(GeometryBaseTest, NormalsOfControlPointsGoToTheFirstLayer) {
     geometry->StoreControlPointAndNormal(FbxVec4(2, 2, 2, 1), FbxVec4(0, 0, 1, 0), 4, true);
     EXPECT_EQ(geometry->ControlPointCount(), 5);
     EXPECT_EQ(normals->DirectArray().Count(), 3);
+}
+
+TEST_F(GeometryBaseTest, NormalAndUVChannelsAreFoundAcrossTheLayers) {
+    constexpr int kBump = 24;
+    FbxGeometryBase* geometry = NewGeometry();
+    EXPECT_EQ(geometry->NormalLayerCount(), 0);
+    EXPECT_EQ(geometry->UVChannelCount(0), 0);
+    EXPECT_EQ(geometry->UVChannel(0, 0), nullptr);
+    EXPECT_EQ(geometry->NormalChannel(0), nullptr);
+
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(geometry->AppendLayer(), i);
+    FbxGeometryLayer* layers[] = {geometry->Layer(0), geometry->Layer(1), geometry->Layer(2)};
+    FbxLayerChannel* firstNormals = layers[0]->CreateChannelOfKind(C::kNormal, false);
+    FbxLayerChannel* lastNormals = layers[2]->CreateChannelOfKind(C::kNormal, false);
+    FbxLayerChannel* diffuse = layers[1]->CreateChannelOfKind(C::kDiffuseTexture, true);
+    FbxLayerChannel* bump = layers[1]->CreateChannelOfKind(kBump, true);
+    FbxLayerChannel* lastDiffuse = layers[2]->CreateChannelOfKind(C::kDiffuseTexture, true);
+    // A texture channel is no UV channel.
+    ASSERT_NE(layers[0]->CreateChannelOfKind(kBump, false), nullptr);
+
+    // The exported layer asks for exactly one layer with normals and takes
+    // the first UV channel over every texture kind.
+    EXPECT_EQ(geometry->NormalLayerCount(), 2);
+    EXPECT_EQ(geometry->CountChannelsOfKind(C::kNormal), 2);
+    EXPECT_EQ(geometry->NormalChannel(0), firstNormals);
+    EXPECT_EQ(geometry->NormalChannelConst(1), lastNormals);
+    EXPECT_EQ(geometry->ChannelOfKind(C::kNormal, 1), lastNormals);
+    for (int outside : {2, -1}) EXPECT_EQ(geometry->NormalChannel(outside), nullptr) << outside;
+    EXPECT_EQ(geometry->CountChannelsOfKind(C::kBinormal), 0);
+    EXPECT_EQ(geometry->ChannelOfKind(C::kBinormal, 0), nullptr);
+
+    struct Case {
+        int n;
+        int textureKind;
+        FbxLayerChannel* expected;
+    };
+    const Case cases[] = {
+        {0, 0, diffuse},
+        {1, 0, bump},
+        {2, 0, lastDiffuse},
+        {3, 0, nullptr},
+        {-1, 0, nullptr},
+        {0, C::kDiffuseTexture, diffuse},
+        {1, C::kDiffuseTexture, lastDiffuse},
+        {0, kBump, bump},
+        {1, kBump, nullptr},
+        {0, C::kNormal, nullptr},
+        {0, 31, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(geometry->UVChannel(c.n, c.textureKind), c.expected)
+            << c.n << " " << c.textureKind;
+        EXPECT_EQ(geometry->UVChannelConst(c.n, c.textureKind), c.expected);
+    }
+    EXPECT_EQ(geometry->UVChannelCount(0), 3);
+    EXPECT_EQ(geometry->UVChannelCount(C::kDiffuseTexture), 2);
+    EXPECT_EQ(geometry->UVChannelCount(kBump), 1);
+    EXPECT_EQ(geometry->UVChannelCount(C::kNormal), 0);
 }
 
 TEST_F(GeometryBaseTest, TheBoundingBoxSpansThePointsWhileTheContentIsLoaded) {
@@ -190,8 +248,8 @@ TEST_F(GeometryBaseTest, ContentStreamsPointsAndLayersAndClearsAway) {
     geometry->StoreControlPoint(FbxVec4(1, 2, 3, 4), 2);
     geometry->AppendLayer();
     geometry->AppendLayer();
-    auto* normals = static_cast<FbxNormalChannel*>(
-        geometry->Layer(1)->CreateChannelOfKind(C::kNormal, false));
+    auto* normals =
+        static_cast<FbxNormalChannel*>(geometry->Layer(1)->CreateChannelOfKind(C::kNormal, false));
     normals->DirectArray().Resize(3);
     normals->SetMapping(C::kByControlPoint);
     MemoryStream stream;

@@ -80,8 +80,8 @@ TEST_F(MaterialChannelTest, WritingTheArrayPutsItsMaterialsFirstOnTheNode) {
     FbxMaterialChannel* channel = ChannelOverMaterials(2);
     ASSERT_NE(channel, nullptr);
     // The write lock fills the array before the view is handed out.
-    auto* elements = channel->DirectArray().LockAs<FbxObject*>(FbxChannelArray::kReadWrite,
-                                                               K::kReference);
+    auto* elements =
+        channel->DirectArray().LockAs<FbxObject*>(FbxChannelArray::kReadWrite, K::kReference);
     ASSERT_NE(elements, nullptr);
     ASSERT_EQ(elements[0], a);
     elements[0] = b;
