@@ -7,11 +7,34 @@
 #include "foundation/dyn_array.h"
 #include "foundation/memory_hooks.h"
 #include "geometry/layer_container.h"
+#include "object/object_manager.h"
 #include "object/property_ref.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {
 namespace {
+
+bool IsLiveObject(const FbxObjectManager& manager, const FbxObject* object) {
+    for (int i = 0; i < manager.CountObjects(); ++i) {
+        if (manager.ObjectAt(i) == object) return true;
+    }
+    return false;
+}
+
+// Content stores hold object addresses, which are only worth what the objects
+// still are: an element that is no live object of the owner's manager (every
+// element, without owner) becomes null before anything follows it.
+void DropUnknownObjects(FbxChannelArray& array, const FbxLayerContainer* owner) {
+    const FbxObjectManager* manager = owner != nullptr ? owner->OwningManager() : nullptr;
+    FbxChannelStorage* storage = array.Storage();
+    if (storage == nullptr) return;
+    for (int i = 0; i < storage->Count(); ++i) {
+        FbxObject* element = nullptr;
+        std::memcpy(&element, storage->ElementAt(i), sizeof element);
+        if (element == nullptr || (manager != nullptr && IsLiveObject(*manager, element))) continue;
+        std::memset(storage->ElementAt(i), 0, sizeof element);
+    }
+}
 
 constexpr const char* kBlendModeNames[] = {
     "Translucent", "Add",         "Modulate",    "Modulate2",    "Over",        "Normal",
@@ -84,6 +107,28 @@ bool FbxMaterialChannel::SetOwner(FbxLayerContainer* owner, int nodeInstance) {
     const bool registered = FbxLayerChannel::SetOwner(owner, nodeInstance);
     direct_.SetStorageOwner(owner_, nodeInstance);
     return registered;
+}
+
+bool FbxMaterialChannel::ReadContent(FbxCallerStream& stream) {
+    auto* storage = static_cast<FbxNodeMaterialStorage*>(direct_.Storage());
+    if (storage == nullptr) return FbxLayerChannel::ReadContent(stream);
+    FbxLayerContainer* owner = storage->Owner();
+    const int nodeInstance = storage->NodeInstance();
+    // Read as a plain reference array, so that the node never sees an
+    // element before it is known to be an object.
+    direct_.SetStorageOwner(nullptr, 0);
+    const bool read = FbxLayerChannel::ReadContent(stream);
+    DropUnknownObjects(direct_, owner);
+    direct_.SetStorageOwner(owner, nodeInstance);
+    // What giving back the write lock of the read would have done.
+    if (!direct_.IsWriteLocked()) storage->Unlock();
+    return read;
+}
+
+bool FbxTextureChannel::ReadContent(FbxCallerStream& stream) {
+    const bool read = FbxLayerChannel::ReadContent(stream);
+    DropUnknownObjects(direct_, owner_);
+    return read;
 }
 
 const char* FbxTextureChannel::BlendModeName(std::int32_t mode) {

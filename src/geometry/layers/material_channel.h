@@ -50,6 +50,10 @@ public:
     bool SetOwner(FbxLayerContainer* owner, int nodeInstance) override;
     // SetOwner with the current owner and another node instance.
     bool SetNodeInstance(int nodeInstance) { return SetOwner(owner_, nodeInstance); }
+    // The stored object addresses may name objects destroyed since they were
+    // written: only live objects of the owner's manager come back (the others
+    // become null), and only then is the node given the array's order.
+    bool ReadContent(FbxCallerStream& stream) override;
 
 private:
     // The direct array takes the node-material storage.
@@ -107,6 +111,10 @@ public:
     void SetBlend(std::int32_t mode) noexcept { blendMode_ = mode; }
     double Alpha() const noexcept { return alpha_; }
     void SetAlpha(double alpha) noexcept { alpha_ = alpha; }
+
+    // Only live objects of the owner's manager come back; the other stored
+    // addresses become null.
+    bool ReadContent(FbxCallerStream& stream) override;
 
     // The values plus the blend mode and the alpha.
     int MemorySize() override;

@@ -161,8 +161,17 @@ TEST_F(LayerChannelTest, EveryKindCopiesAndStoresEveryMappingAndReferenceMode) {
                 EXPECT_EQ(read->Mapping(), mapping) << what;
                 EXPECT_EQ(read->Reference(), reference) << what;
                 EXPECT_STREQ(read->Name().Text(), "source") << what;
-                EXPECT_TRUE(read->DirectChannelArray()->SameElements(*source->DirectChannelArray()))
+                // Reference elements come back only as live objects; the
+                // filled bytes name none.
+                C* expected = source;
+                if (k.elementKind == K::kReference) {
+                    expected = k.create(nullptr, "");
+                    Fill(*expected, 3, 0, {});
+                }
+                EXPECT_TRUE(
+                    read->DirectChannelArray()->SameElements(*expected->DirectChannelArray()))
                     << what;
+                if (expected != source) C::Destroy(expected);
                 EXPECT_EQ(Indices(*read), (std::vector<std::int32_t>{2, 0, 1, 2})) << what;
                 C::Destroy(read);
                 C::Destroy(copy);

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "geometry/layers/memory_stream.h"
 #include "geometry/registered_types.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {
 namespace {
 
+using testing::MemoryStream;
 using K = FbxValueKind;
 using C = FbxLayerChannel;
 
@@ -53,6 +56,17 @@ protected:
         return channel;
     }
 
+    // Writes the leading elements through a read-write view (the lock fills
+    // the array first) and gives the view back.
+    static void WriteThroughView(FbxMaterialChannel& channel, std::vector<FbxObject*> values) {
+        FbxChannelArray& array = channel.DirectArray();
+        auto* elements = array.LockAs<FbxObject*>(FbxChannelArray::kReadWrite, K::kReference);
+        ASSERT_NE(elements, nullptr);
+        for (std::size_t i = 0; i < values.size(); ++i) elements[i] = values[i];
+        void* view = elements;
+        array.Release(&view, K::kReference);
+    }
+
     FbxObjectManager* manager_ = nullptr;
     FbxLayerContainer* geometry_ = nullptr;
     FbxNode* node_ = nullptr;
@@ -79,15 +93,7 @@ TEST_F(MaterialChannelTest, WritingTheArrayPutsItsMaterialsFirstOnTheNode) {
     FbxObject* b = materials_[1];
     FbxMaterialChannel* channel = ChannelOverMaterials(2);
     ASSERT_NE(channel, nullptr);
-    // The write lock fills the array before the view is handed out.
-    auto* elements =
-        channel->DirectArray().LockAs<FbxObject*>(FbxChannelArray::kReadWrite, K::kReference);
-    ASSERT_NE(elements, nullptr);
-    ASSERT_EQ(elements[0], a);
-    elements[0] = b;
-    elements[1] = a;
-    void* view = elements;
-    channel->DirectArray().Release(&view, K::kReference);
+    WriteThroughView(*channel, {b, a});
     EXPECT_EQ(NodeMaterials(), (std::vector<FbxObject*>{b, a}));
 }
 
@@ -107,6 +113,46 @@ TEST_F(MaterialChannelTest, TheNodesOtherMaterialsFollowInTheirOrder) {
     channel->DirectArray().StoreReferenceAt(0, b);
     EXPECT_EQ(NodeMaterials(), (std::vector<FbxObject*>{b, a, c}));
     EXPECT_EQ(Elements(*channel), (std::vector<FbxObject*>{b}));
+}
+
+TEST_F(MaterialChannelTest, StoredAddressesComeBackOnlyAsLiveObjects) {
+    FbxObject* a = materials_[0];
+    FbxObject* b = materials_[1];
+    FbxObject* c = materials_[2];
+    FbxMaterialChannel* written = ChannelOverMaterials(3);
+    ASSERT_NE(written, nullptr);
+    WriteThroughView(*written, {c, b, a});
+    FbxTextureChannel* textures = C::CreateTexture(geometry_, "");
+    ASSERT_NE(textures, nullptr);
+    textures->DirectArray().Resize(3);
+    textures->DirectArray().StoreReferenceAt(0, c);
+    textures->DirectArray().StoreReferenceAt(2, b);
+    textures->DirectArray().StoreReferenceAt(1, reinterpret_cast<const void*>(std::uintptr_t{64}));
+    MemoryStream materialStream;
+    MemoryStream textureStream;
+    ASSERT_TRUE(written->WriteContent(materialStream));
+    ASSERT_TRUE(textures->WriteContent(textureStream));
+
+    // B goes, and the node takes A before C again.
+    b->Dispose();
+    node_->DetachAllMaterials();
+    node_->AddMaterial(a);
+    node_->AddMaterial(c);
+    FbxMaterialChannel* read = C::CreateMaterial(geometry_, "");
+    MemoryStream replay = materialStream.Replay();
+    ASSERT_TRUE(read->ReadContent(replay));
+    EXPECT_EQ(Elements(*read), (std::vector<FbxObject*>{c, nullptr, a}));
+    EXPECT_EQ(NodeMaterials(), (std::vector<FbxObject*>{c, a}));
+
+    FbxTextureChannel* readTextures = C::CreateTexture(geometry_, "");
+    MemoryStream textureReplay = textureStream.Replay();
+    ASSERT_TRUE(readTextures->ReadContent(textureReplay));
+    const std::vector<FbxObject*> expected{c, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        FbxObject* texture = a;
+        readTextures->DirectArray().ValueAt(i, &texture, K::kReference);
+        EXPECT_EQ(texture, expected[static_cast<std::size_t>(i)]) << i;
+    }
 }
 
 TEST_F(MaterialChannelTest, WithoutANodeTheArrayIsAPlainReferenceArray) {
