@@ -78,6 +78,10 @@ TEST_F(MaterialChannelTest, TheDirectArrayMirrorsTheNodesMaterialsOnFirstUse) {
     FbxObject* b = materials_[1];
     FbxMaterialChannel* channel = ChannelOverMaterials(2);
     ASSERT_NE(channel, nullptr);
+    // While objects go down in bulk the node is not looked at.
+    FbxObject::SetSkipSourceDestruction(true);
+    EXPECT_EQ(channel->DirectArray().Count(), 0);
+    FbxObject::SetSkipSourceDestruction(false);
     EXPECT_EQ(channel->DirectArray().Count(), 2);
     EXPECT_EQ(Elements(*channel), (std::vector<FbxObject*>{a, b}));
     // Filled once, it no longer follows the node.
