@@ -1,0 +1,318 @@
+// Edits of one key's attribute bits, data words, time or value, key removal,
+// and the bulk changes of interpolation and tangent mode. Every change of a
+// shared attribute record copies it first.
+#include <cmath>
+#include <cstring>
+
+#include "animation/curves/kf_curve.h"
+
+namespace rezida {
+namespace {
+
+bool IsAutoMode(std::uint32_t mode) {
+    return mode == KFCurveKeyAttr::TangeantAuto ||
+           mode == (KFCurveKeyAttr::TangeantAuto | KFCurveKeyAttr::GenericBreak);
+}
+
+bool IsUserMode(std::uint32_t mode) {
+    return mode == KFCurveKeyAttr::TangeantUser ||
+           mode == (KFCurveKeyAttr::TangeantUser | KFCurveKeyAttr::GenericBreak);
+}
+
+// A record that becomes cubic starts with default weights and no velocity.
+void MakeCubic(KFCurveKeyAttr& record) {
+    record.flags &= ~(KFCurveKeyAttr::WeightedMask | KFCurveKeyAttr::VelocityMask);
+    record.SetHalf(2, 0, KFCurveKeyAttr::kDefaultWeight);
+    record.SetHalf(2, 1, KFCurveKeyAttr::kDefaultWeight);
+    record.words[3] = 0;
+}
+
+std::uint32_t TangentBitsFor(std::uint32_t flags, std::uint32_t mode) {
+    std::uint32_t bits = mode & KFCurveKeyAttr::TangentBitsMask;
+    if ((flags & KFCurveKeyAttr::Cubic) != 0 && (mode & KFCurveKeyAttr::TangeantAuto) != 0) {
+        bits |= KFCurveKeyAttr::GenericTimeIndependent;
+    }
+    return bits;
+}
+
+}  // namespace
+
+void KFCurve::SetInterpolation(int i, std::uint32_t interpolation) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    const std::uint32_t bits = interpolation & KFCurveKeyAttr::InterpolationMask;
+    if (current == nullptr || current->Interpolation() == bits) return;
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    if (!own->IsCubic() && (bits & KFCurveKeyAttr::Cubic) != 0) MakeCubic(*own);
+    own->flags = (own->flags & ~KFCurveKeyAttr::InterpolationMask) | bits;
+    NotifyChange(KFCurveEventKeyData, i);
+}
+
+void KFCurve::SetConstantMode(int i, std::uint32_t mode) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr ||
+        (current->flags & KFCurveKeyAttr::ConstantNext) == (mode & KFCurveKeyAttr::ConstantNext)) {
+        return;
+    }
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    own->flags = (own->flags & ~KFCurveKeyAttr::ConstantNext) | (mode & KFCurveKeyAttr::ConstantNext);
+    NotifyChange(KFCurveEventKeyData, i);
+}
+
+void KFCurve::SetBreak(int i, bool on) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr || ((current->flags & KFCurveKeyAttr::GenericBreak) != 0) == on) return;
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    SetFlagBits(own->flags, KFCurveKeyAttr::GenericBreak, on);
+    NotifyChange(KFCurveEventKeyData, i);
+}
+
+void KFCurve::SetTangentMode(int i, std::uint32_t mode, bool keepBits) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr) return;
+    std::uint32_t bits = mode & KFCurveKeyAttr::TangentBitsMask;
+    if (!keepBits) bits = TangentBitsFor(current->flags, mode);
+    const std::uint32_t flags = (current->flags & ~KFCurveKeyAttr::TangentBitsMask) | bits;
+    if (flags == current->flags) return;
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    own->flags = flags;
+    NotifyChange(KFCurveEventKeyData, i);
+}
+
+void KFCurve::SetWeightedBits(int i, std::uint32_t bits, std::uint32_t mask) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr) return;
+    const std::uint32_t m = mask & KFCurveKeyAttr::WeightedMask;
+    const std::uint32_t flags = (current->flags & ~m) | (bits & m);
+    if (flags == current->flags) return;
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    own->flags = flags;
+    NotifyChange(KFCurveEventKeyData, i);
+}
+
+void KFCurve::SetVelocityBits(int i, std::uint32_t bits, std::uint32_t mask) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr) return;
+    const std::uint32_t m = mask & KFCurveKeyAttr::VelocityMask;
+    const std::uint32_t flags = (current->flags & ~m) | (bits & m);
+    if (flags == current->flags) return;
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    own->flags = flags;
+    NotifyChange(KFCurveEventKeyData, i);
+}
+
+void KFCurve::SetShowTangentBits(int i, std::uint32_t bits) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr ||
+        (current->flags & KFCurveKeyAttr::ShowMask) == (bits & KFCurveKeyAttr::ShowMask)) {
+        return;
+    }
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    own->flags = (own->flags & ~KFCurveKeyAttr::ShowMask) | (bits & KFCurveKeyAttr::ShowMask);
+    NotifyChange(KFCurveEventSelection, i);
+}
+
+void KFCurve::SetDataWord(int i, int n, float value) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr || n < 0 || n > 5) return;
+    float now;
+    if (n < 2) {
+        now = current->FloatWord(n);
+    } else {
+        now = KFCurveKeyAttr::DecodeFixed(current->Half(n < 4 ? 2 : 3, n % 2));
+    }
+    // A not-a-number on either side compares unequal and is written.
+    if (now == value) return;
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    SetDataWordAt(*own, n, value);
+    NotifyChange(KFCurveEventKeyData, i);
+}
+
+void KFCurve::SetDataFloat(int i, int n, float value) {
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr || n < 0 || n > 3) return;
+    if (current->FloatWord(n) == value) return;
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    own->SetFloatWord(n, value);
+    NotifyChange(KFCurveEventKeyData, i);
+}
+
+void KFCurve::SetKeyValue(int i, float value) {
+    KeyAt(i).value = value;
+    NotifyChange(KFCurveEventKeyValue, i);
+}
+
+void KFCurve::SetKeyTime(int i, FbxTimeValue time) {
+    KeyAt(i).time = time;
+    NotifyChange(KFCurveEventKeyTime, i);
+}
+
+void KFCurve::ScaleKeyDerivatives(int i, float factor) {
+    if (factor == 1.0f) return;
+    const KFCurveKeyAttr* current = KeyAt(i).attribute;
+    if (current == nullptr || !current->IsCubic()) return;
+    const std::uint32_t mode = current->TangentMode();
+    if (!IsAutoMode(mode) && !IsUserMode(mode)) return;
+    KFCurveKeyAttr* own = OwnAttribute(i);
+    if (own == nullptr) return;
+    const bool user = IsUserMode(mode);
+    if (user) own->SetFloatWord(0, own->FloatWord(0) * factor);
+    const bool nextUser = i < keyCount_ - 1 && IsUserMode(Attr(i + 1).TangentMode());
+    if (user || nextUser) {
+        own->SetFloatWord(1, own->FloatWord(1) * factor);
+        NotifyChange(KFCurveEventKeyData, i);
+    }
+}
+
+void KFCurve::SetKeyAll(int i, FbxTimeValue time, float value, std::uint32_t interpolation,
+                        std::uint32_t tangentMode, float word0, float word1,
+                        std::uint32_t weightedBits, float rightWeight, float nextLeftWeight,
+                        float rightVelocity, float nextLeftVelocity) {
+    if (i < 0) return;
+    if (i >= keyCount_ && !ReserveKeys(i + 1, false)) return;
+    KFCurveKeyAttr record;
+    if (i < keyCount_) record.flags = Attr(i).flags;
+    KFCurveKeyAttr::SetAll(record, interpolation, tangentMode, word0, word1, weightedBits,
+                           rightWeight, nextLeftWeight, rightVelocity, nextLeftVelocity);
+    KFCurveKey& key = KeyAt(i);
+    key.time = time;
+    key.value = value;
+    ClearValueMemo();
+    SetKeyAttribute(i, record);
+}
+
+void KFCurve::SetKeyTcb(int i, FbxTimeValue time, float value, float tension, float continuity,
+                        float bias) {
+    if (i < 0) return;
+    if (i >= keyCount_ && !ReserveKeys(i + 1, false)) return;
+    KFCurveKeyAttr record;
+    record.flags = KFCurveKeyAttr::Cubic | KFCurveKeyAttr::TangeantTCB;
+    record.SetFloatWord(0, tension);
+    record.SetFloatWord(1, continuity);
+    record.SetFloatWord(2, bias);
+    KFCurveKey& key = KeyAt(i);
+    key.time = time;
+    key.value = value;
+    ClearValueMemo();
+    SetKeyAttribute(i, record);
+}
+
+void KFCurve::SetLeftTangentInfo(int i, const KFCurveTangentInfo& info, bool forceDerivative) {
+    if (i <= 0 || i >= keyCount_) return;
+    const std::uint32_t flags = Attr(i).flags;
+    if ((flags & KFCurveKeyAttr::TangeantTCB) != 0) return;
+    ModifyBegin();
+    SetNextLeftWeight(i, info.weight, false);
+    SetNextLeftWeighted(i, info.weighted);
+    SetNextLeftVelocity(i, info.velocity);
+    SetNextLeftVelocityOn(i, info.velocityOn);
+    const KFCurveKeyAttr& previous = Attr(i - 1);
+    const bool leftAuto = (flags & KFCurveKeyAttr::Cubic) != 0
+                              ? (flags & KFCurveKeyAttr::TangeantAuto) != 0
+                              : previous.IsCubic() &&
+                                    (previous.flags & KFCurveKeyAttr::TangeantAuto) != 0;
+    if (!forceDerivative && leftAuto) {
+        SetLeftAuto(i, info.autoParameter);
+    } else {
+        SetLeftDerivative(i, info.derivative);
+    }
+    ModifyEnd();
+}
+
+bool KFCurve::RemoveKey(int i) {
+    if (i < 0 || i >= keyCount_) return false;
+    ModifyBegin();
+    if (keyCount_ == 1) {
+        defaultValue_ = KeyAt(0).value;
+        NotifyChange(KFCurveEventDefaultValue, -1);
+    }
+    const bool last = i == keyCount_ - 1;
+    KFCurveTangentInfo next;
+    if (!last) next = LeftTangentInfo(i + 1);
+    KFCurveKeyAttr* removed = KeyAt(i).attribute;
+    ShiftKeysDown(i + 1, 1);
+    KeyAt(keyCount_ - 1) = KFCurveKey{};
+    --keyCount_;
+    ReleaseAttribute(removed);
+    // The key now at i keeps the left tangent it had.
+    if (!last) SetLeftTangentInfo(i, next, false);
+    NotifyChange(KFCurveEventKeyRemoved, i);
+    ModifyEnd();
+    return true;
+}
+
+void KFCurve::SetInterpolationOfKeys(bool selectedOnly, std::uint32_t interpolation) {
+    const std::uint32_t bits = interpolation & KFCurveKeyAttr::InterpolationMask;
+    ModifyBegin();
+    for (int i = keyCount_ - 1; i >= 0; --i) {
+        const KFCurveKeyAttr& current = Attr(i);
+        if (current.Interpolation() == bits) continue;
+        if (selectedOnly && (current.flags & KFCurveKeyAttr::Selected) == 0) continue;
+        const bool hasNext = i + 1 < keyCount_;
+        float right = 0.0f;
+        float left = 0.0f;
+        if (hasNext) {
+            right = RightDerivative(i);
+            left = LeftDerivative(i + 1);
+        }
+        KFCurveKeyAttr* own = OwnAttribute(i);
+        if (own == nullptr) continue;
+        own->words[0] = 0;
+        own->words[1] = 0;
+        if (!own->IsCubic() && (bits & KFCurveKeyAttr::Cubic) != 0) MakeCubic(*own);
+        own->flags = (own->flags & ~KFCurveKeyAttr::InterpolationMask) | bits;
+        own->flags &= ~KFCurveKeyAttr::ShowMask;
+        NotifyChange(KFCurveEventKeyData, i);
+        if (hasNext) {
+            SetShowTangentBits(i + 1, 0);
+            SetRightDerivative(i, right);
+            SetLeftDerivative(i + 1, left);
+        }
+    }
+    ModifyEnd();
+}
+
+void KFCurve::SetTangentModeOfKeys(bool selectedOnly, std::uint32_t mode) {
+    ModifyBegin();
+    for (int i = keyCount_ - 1; i >= 0; --i) {
+        const KFCurveKeyAttr& current = Attr(i);
+        if (current.TangentMode() == (mode & KFCurveKeyAttr::TangentModeMask)) continue;
+        if (selectedOnly && (current.flags & KFCurveKeyAttr::Selected) == 0) continue;
+        const bool hasNext = i + 1 < keyCount_;
+        const float right = RightDerivative(i);
+        const float left = hasNext ? LeftDerivative(i + 1) : 0.0f;
+        KFCurveKeyAttr* own = OwnAttribute(i);
+        if (own == nullptr) continue;
+        own->words[0] = 0;
+        own->words[1] = 0;
+        own->flags = (own->flags & ~KFCurveKeyAttr::TangentBitsMask) | TangentBitsFor(own->flags, mode);
+        own->flags &= ~KFCurveKeyAttr::ShowMask;
+        NotifyChange(KFCurveEventKeyData, i);
+        if (hasNext) SetShowTangentBits(i + 1, 0);
+        SetRightDerivative(i, right);
+        if (hasNext) SetLeftDerivative(i + 1, left);
+    }
+    ModifyEnd();
+}
+
+void KFCurve::AppendCurveWithLeftTangent(const KFCurve& source, FbxTimeValue start,
+                                         float derivative, bool weighted, float weight) {
+    KFCurveTangentInfo join;
+    join.derivative = derivative;
+    join.weight = weight;
+    join.weighted = weighted;
+    join.velocity = 0.0f;
+    join.autoParameter = 0.0f;
+    join.velocityOn = false;
+    AppendCurve(source, start, join);
+}
+
+}  // namespace rezida
