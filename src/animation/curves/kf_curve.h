@@ -376,6 +376,12 @@ private:
     // and i the default attribute; records 0x0810 for the old count and i.
     void GrowTo(int i);
     void SendPending();
+    // The left derivative of every key as the curve stands. The bulk mode
+    // changes restore each key's left side from it: read during their walk,
+    // a key's left side would be judged by a neighbour already converted
+    // and the other not yet (a converted user key reading the auto parameter
+    // before it as a slope). False when the list cannot be made.
+    bool SnapshotLeftDerivatives(FbxDynArray<float>& left) const;
     void ShiftKeysUp(int n);
     void ShiftKeysDown(int from, int by);
     int ReinsertKey(int i, FbxTimeValue time, float valueOffset, bool movingLeft);

@@ -37,6 +37,12 @@ std::uint32_t TangentBitsFor(std::uint32_t flags, std::uint32_t mode) {
 
 }  // namespace
 
+bool KFCurve::SnapshotLeftDerivatives(FbxDynArray<float>& left) const {
+    if (!left.Resize(keyCount_)) return false;
+    for (int i = 1; i < keyCount_; ++i) left[i] = LeftDerivative(i);
+    return true;
+}
+
 void KFCurve::SetInterpolation(int i, std::uint32_t interpolation) {
     const KFCurveKeyAttr* current = KeyAt(i).attribute;
     const std::uint32_t bits = interpolation & KFCurveKeyAttr::InterpolationMask;
@@ -251,6 +257,8 @@ bool KFCurve::RemoveKey(int i) {
 
 void KFCurve::SetInterpolationOfKeys(bool selectedOnly, std::uint32_t interpolation) {
     const std::uint32_t bits = interpolation & KFCurveKeyAttr::InterpolationMask;
+    FbxDynArray<float> before;
+    const bool snapshot = SnapshotLeftDerivatives(before);
     ModifyBegin();
     for (int i = keyCount_ - 1; i >= 0; --i) {
         const KFCurveKeyAttr& current = Attr(i);
@@ -261,7 +269,7 @@ void KFCurve::SetInterpolationOfKeys(bool selectedOnly, std::uint32_t interpolat
         float left = 0.0f;
         if (hasNext) {
             right = RightDerivative(i);
-            left = LeftDerivative(i + 1);
+            left = snapshot ? before[i + 1] : LeftDerivative(i + 1);
         }
         KFCurveKeyAttr* own = OwnAttribute(i);
         if (own == nullptr) continue;
@@ -281,6 +289,8 @@ void KFCurve::SetInterpolationOfKeys(bool selectedOnly, std::uint32_t interpolat
 }
 
 void KFCurve::SetTangentModeOfKeys(bool selectedOnly, std::uint32_t mode) {
+    FbxDynArray<float> before;
+    const bool snapshot = SnapshotLeftDerivatives(before);
     ModifyBegin();
     for (int i = keyCount_ - 1; i >= 0; --i) {
         const KFCurveKeyAttr& current = Attr(i);
@@ -288,7 +298,7 @@ void KFCurve::SetTangentModeOfKeys(bool selectedOnly, std::uint32_t mode) {
         if (selectedOnly && (current.flags & KFCurveKeyAttr::Selected) == 0) continue;
         const bool hasNext = i + 1 < keyCount_;
         const float right = RightDerivative(i);
-        const float left = hasNext ? LeftDerivative(i + 1) : 0.0f;
+        const float left = !hasNext ? 0.0f : snapshot ? before[i + 1] : LeftDerivative(i + 1);
         KFCurveKeyAttr* own = OwnAttribute(i);
         if (own == nullptr) continue;
         own->words[0] = 0;
