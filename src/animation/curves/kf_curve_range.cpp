@@ -244,7 +244,12 @@ bool KFCurve::InsertKeyKeepShape(int* out, std::uint32_t interpolation, std::uin
                 fix.sides->right.autoParameter = right;
                 SetLeftTangentInfo(fix.key, fix.sides->left, false);
                 SetRightTangentInfo(fix.key, fix.sides->right, false);
-            } else if (split && fix.key != w) {
+            } else if (split && fix.key == w) {
+                // The new key sits on both halves of the split segment: both
+                // of its sides take their new weights.
+                SetLeftTangentInfo(w, wSides.left, true);
+                SetRightTangentInfo(w, wSides.right, true);
+            } else if (split) {
                 if (fix.facingRight) {
                     SetRightTangentInfo(fix.key, fix.sides->right, true);
                 } else {
