@@ -372,10 +372,15 @@ private:
     // The key's own record for an edit (copy-on-write); null when memory runs
     // out.
     KFCurveKeyAttr* OwnAttribute(int i);
+    // Sets the masked flag bits of key i's record (copied first when
+    // shared), recording 0x8010 when they change.
+    void ReplaceFlagBits(int i, std::uint32_t mask, std::uint32_t bits);
     // Grows the key count to i + 1, giving the new keys between the old count
     // and i the default attribute; records 0x0810 for the old count and i.
     void GrowTo(int i);
     void SendPending();
+    // SetLeftDerivative (a slope) and SetLeftAuto (a parameter).
+    void SetLeftSide(int i, float value, bool isParameter);
     // The left derivative of every key as the curve stands. The bulk mode
     // changes restore each key's left side from it: read during their walk,
     // a key's left side would be judged by a neighbour already converted

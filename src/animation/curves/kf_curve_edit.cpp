@@ -14,16 +14,6 @@ using kfcurve_math::TickDifference;
 
 namespace {
 
-bool IsAutoMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantAuto ||
-           mode == (KFCurveKeyAttr::TangeantAuto | KFCurveKeyAttr::GenericBreak);
-}
-
-bool IsUserMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantUser ||
-           mode == (KFCurveKeyAttr::TangeantUser | KFCurveKeyAttr::GenericBreak);
-}
-
 bool IsIntegral(double x) { return x >= 0.0 && std::floor(x) == x; }
 
 // The weight a fixed-point half can hold, with the adjusted-slope factor of
@@ -428,14 +418,18 @@ void KFCurve::SetRightDerivative(int i, float derivative) {
     if (!attribute.IsCubic()) return;
     ClearValueMemo();
     const std::uint32_t mode = attribute.TangentMode();
-    if (IsAutoMode(mode)) {
+    if (KFCurveKeyAttr::IsAutoTangent(mode)) {
         SetDataWord(i, 0, KFCurveAutoParameterRight(*this, i, derivative));
-    } else if (IsUserMode(mode)) {
+    } else if (KFCurveKeyAttr::IsUserTangent(mode)) {
         SetDataWord(i, 0, derivative);
     }
 }
 
-void KFCurve::SetLeftDerivative(int i, float derivative) {
+void KFCurve::SetLeftDerivative(int i, float derivative) { SetLeftSide(i, derivative, false); }
+
+void KFCurve::SetLeftAuto(int i, float parameter) { SetLeftSide(i, parameter, true); }
+
+void KFCurve::SetLeftSide(int i, float value, bool isParameter) {
     if (i <= 0 || i > keyCount_) return;
     ModifyBegin();
     ClearValueMemo();
@@ -444,23 +438,30 @@ void KFCurve::SetLeftDerivative(int i, float derivative) {
     const std::uint32_t ownFlags = pastEnd ? 0 : Attr(i).flags;
     const bool ownCubic = (ownFlags & KFCurveKeyAttr::Cubic) != 0;
     const bool ownUserBit = (ownFlags & KFCurveKeyAttr::TangeantUser) != 0;
+    const bool ownAutoBit = (ownFlags & KFCurveKeyAttr::TangeantAuto) != 0;
+    // Word 1 of the previous key holds a slope or an auto parameter as the
+    // modes of both keys say; a value in the other form is converted.
+    auto converted = [&] {
+        return isParameter ? KFCurveAutoDerivativeLeft(*this, i, value)
+                           : KFCurveAutoParameterLeft(*this, i, value);
+    };
     switch (previous.Interpolation()) {
         case KFCurveKeyAttr::Cubic: {
             const std::uint32_t mode = previous.TangentMode();
-            if (IsAutoMode(mode)) {
-                const bool direct = pastEnd || (ownCubic && ownUserBit);
-                SetDataWord(i - 1, 1,
-                            direct ? derivative : KFCurveAutoParameterLeft(*this, i, derivative));
-            } else if (IsUserMode(mode)) {
-                const bool direct = pastEnd || !ownCubic || ownUserBit;
-                SetDataWord(i - 1, 1,
-                            direct ? derivative : KFCurveAutoParameterLeft(*this, i, derivative));
+            bool direct;
+            if (KFCurveKeyAttr::IsAutoTangent(mode)) {
+                direct = pastEnd || (isParameter ? (!ownCubic || ownAutoBit) : (ownCubic && ownUserBit));
+            } else if (KFCurveKeyAttr::IsUserTangent(mode)) {
+                direct = pastEnd || (isParameter ? (ownCubic && ownAutoBit) : (!ownCubic || ownUserBit));
+            } else {
+                break;  // TCB keys keep their parameters
             }
+            SetDataWord(i - 1, 1, direct ? value : converted());
             break;
         }
         case KFCurveKeyAttr::Constant:
         case KFCurveKeyAttr::Linear:
-            SetDataWord(i - 1, 1, derivative);
+            SetDataWord(i - 1, 1, value);
             break;
         default:
             break;
@@ -468,7 +469,11 @@ void KFCurve::SetLeftDerivative(int i, float derivative) {
     // An unbroken user key keeps its two sides equal.
     if (!pastEnd && ownCubic &&
         (ownFlags & KFCurveKeyAttr::TangentModeMask) == KFCurveKeyAttr::TangeantUser) {
-        SetRightDerivative(i, derivative);
+        if (isParameter) {
+            SetRightAuto(i, value);
+        } else {
+            SetRightDerivative(i, value);
+        }
     }
     ModifyEnd();
 }
@@ -481,51 +486,14 @@ void KFCurve::SetRightAuto(int i, float parameter) {
     if (attribute.IsCubic()) {
         const std::uint32_t mode = attribute.TangentMode();
         if (i < keyCount_ - 1) {
-            if (IsAutoMode(mode)) {
+            if (KFCurveKeyAttr::IsAutoTangent(mode)) {
                 SetDataWord(i, 0, parameter);
-            } else if (IsUserMode(mode)) {
+            } else if (KFCurveKeyAttr::IsUserTangent(mode)) {
                 SetDataWord(i, 0, KFCurveAutoDerivativeRight(*this, i, parameter));
             }
-        } else if (IsAutoMode(mode)) {
+        } else if (KFCurveKeyAttr::IsAutoTangent(mode)) {
             SetDataWord(i, 0, parameter);
         }
-    }
-    ModifyEnd();
-}
-
-void KFCurve::SetLeftAuto(int i, float parameter) {
-    if (i <= 0 || i > keyCount_) return;
-    ModifyBegin();
-    ClearValueMemo();
-    const KFCurveKeyAttr& previous = Attr(i - 1);
-    const bool pastEnd = i >= keyCount_;
-    const std::uint32_t ownFlags = pastEnd ? 0 : Attr(i).flags;
-    const bool ownCubic = (ownFlags & KFCurveKeyAttr::Cubic) != 0;
-    const bool ownAutoBit = (ownFlags & KFCurveKeyAttr::TangeantAuto) != 0;
-    switch (previous.Interpolation()) {
-        case KFCurveKeyAttr::Cubic: {
-            const std::uint32_t mode = previous.TangentMode();
-            if (IsAutoMode(mode)) {
-                const bool direct = pastEnd || !ownCubic || ownAutoBit;
-                SetDataWord(i - 1, 1,
-                            direct ? parameter : KFCurveAutoDerivativeLeft(*this, i, parameter));
-            } else if (IsUserMode(mode)) {
-                const bool direct = pastEnd || (ownCubic && ownAutoBit);
-                SetDataWord(i - 1, 1,
-                            direct ? parameter : KFCurveAutoDerivativeLeft(*this, i, parameter));
-            }
-            break;
-        }
-        case KFCurveKeyAttr::Constant:
-        case KFCurveKeyAttr::Linear:
-            SetDataWord(i - 1, 1, parameter);
-            break;
-        default:
-            break;
-    }
-    if (!pastEnd && ownCubic &&
-        (ownFlags & KFCurveKeyAttr::TangentModeMask) == KFCurveKeyAttr::TangeantUser) {
-        SetRightAuto(i, parameter);
     }
     ModifyEnd();
 }
@@ -550,7 +518,7 @@ void KFCurve::SetRightTangentInfo(int i, const KFCurveTangentInfo& info, bool ke
         } else {
             SetRightAuto(i, info.autoParameter);
         }
-    } else if ((flags & KFCurveKeyAttr::Cubic) != 0 && IsAutoMode(flags & KFCurveKeyAttr::TangentModeMask)) {
+    } else if ((flags & KFCurveKeyAttr::Cubic) != 0 && KFCurveKeyAttr::IsAutoTangent(flags & KFCurveKeyAttr::TangentModeMask)) {
         SetDataWord(i, 0, info.autoParameter);
     }
     ModifyEnd();
@@ -617,7 +585,7 @@ void KFCurve::ScaleUserDerivatives(int i, float factor) {
 void KFCurve::OffsetRightSlope(int i, float increment) {
     if (i < 0 || i >= keyCount_ - 1) return;
     const KFCurveKeyAttr& attribute = Attr(i);
-    if (!attribute.IsCubic() || !IsUserMode(attribute.TangentMode())) return;
+    if (!attribute.IsCubic() || !KFCurveKeyAttr::IsUserTangent(attribute.TangentMode())) return;
     ClearValueMemo();
     const float slope = attribute.FloatWord(0);
     const float moved = slope + increment;
@@ -631,7 +599,7 @@ void KFCurve::OffsetRightSlope(int i, float increment) {
 void KFCurve::OffsetNextLeftSlope(int i, float increment) {
     if (i < 1 || i >= keyCount_) return;
     const KFCurveKeyAttr& attribute = Attr(i - 1);
-    if (!attribute.IsCubic() || !IsUserMode(attribute.TangentMode())) return;
+    if (!attribute.IsCubic() || !KFCurveKeyAttr::IsUserTangent(attribute.TangentMode())) return;
     ClearValueMemo();
     const float slope = attribute.FloatWord(1);
     const float moved = slope + increment;

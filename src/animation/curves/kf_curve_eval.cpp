@@ -27,16 +27,6 @@ constexpr double kAutoTolerance = 0.00001;
 constexpr double kSecantTolerance = 0.000001;
 constexpr int kSecantSteps = 15;
 
-bool IsAutoMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantAuto ||
-           mode == (KFCurveKeyAttr::TangeantAuto | KFCurveKeyAttr::GenericBreak);
-}
-
-bool IsUserMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantUser ||
-           mode == (KFCurveKeyAttr::TangeantUser | KFCurveKeyAttr::GenericBreak);
-}
-
 bool HasClampProgressive(std::uint32_t flags) {
     return (flags & KFCurveKeyAttr::GenericClampProgressive) ==
            KFCurveKeyAttr::GenericClampProgressive;
@@ -347,7 +337,7 @@ float KFCurve::RightDerivative(int i) const {
             return 0.0f;
     }
     const std::uint32_t mode = attribute.TangentMode();
-    if (IsAutoMode(mode)) {
+    if (KFCurveKeyAttr::IsAutoTangent(mode)) {
         bool leftFlat;
         bool rightFlat;
         IsFlatAt(i, leftFlat, rightFlat);
@@ -364,7 +354,7 @@ float KFCurve::RightDerivative(int i) const {
         return TcbRight(*this, i, attribute.FloatWord(0), attribute.FloatWord(1),
                         attribute.FloatWord(2));
     }
-    if (IsUserMode(mode)) return attribute.FloatWord(0);
+    if (KFCurveKeyAttr::IsUserTangent(mode)) return attribute.FloatWord(0);
     return 0.0f;
 }
 
@@ -385,7 +375,7 @@ float KFCurve::LeftDerivative(int i) const {
     auto neighbourChord = [&] { return Chord(*this, isLast ? i : i + 1, i - 1); };
     if (own.Interpolation() == KFCurveKeyAttr::Cubic) {
         const std::uint32_t mode = own.TangentMode();
-        if (IsAutoMode(mode)) {
+        if (KFCurveKeyAttr::IsAutoTangent(mode)) {
             bool leftFlat;
             bool rightFlat;
             IsFlatAt(i, leftFlat, rightFlat);
@@ -427,7 +417,7 @@ float KFCurve::LeftDerivative(int i) const {
     if (own.Interpolation() == KFCurveKeyAttr::Linear ||
         own.Interpolation() == KFCurveKeyAttr::Constant) {
         const std::uint32_t mode = previous.TangentMode();
-        if (IsAutoMode(mode)) {
+        if (KFCurveKeyAttr::IsAutoTangent(mode)) {
             const float a = previous.FloatWord(1);
             if (HasClampProgressive(previous.flags)) return KFCurveClampProgressive(*this, i);
             if ((previous.flags & KFCurveKeyAttr::GenericTimeIndependent) != 0 &&
@@ -436,7 +426,7 @@ float KFCurve::LeftDerivative(int i) const {
             }
             return KFCurveAutoDerivativeLeft(*this, i, a);
         }
-        if (IsUserMode(mode)) return previous.FloatWord(1);
+        if (KFCurveKeyAttr::IsUserTangent(mode)) return previous.FloatWord(1);
         if (mode == KFCurveKeyAttr::TangeantTCB && own.Interpolation() == KFCurveKeyAttr::Linear) {
             return isLast ? 0.0f : RightDerivative(i);
         }
@@ -723,7 +713,7 @@ void KFCurveTcbFromDerivatives(const KFCurve& curve, int i, float& tension, floa
 
 float KFCurve::RightAuto(int i, bool flatTest) const {
     const KFCurveKeyAttr& attribute = Attr(i);
-    const bool autoKey = attribute.IsCubic() && IsAutoMode(attribute.TangentMode());
+    const bool autoKey = attribute.IsCubic() && KFCurveKeyAttr::IsAutoTangent(attribute.TangentMode());
     bool flattened = false;
     if (autoKey && flatTest) {
         bool leftFlat;
@@ -736,7 +726,7 @@ float KFCurve::RightAuto(int i, bool flatTest) const {
 
 float KFCurve::LeftAuto(int i, bool flatTest) const {
     const KFCurveKeyAttr& own = Attr(i);
-    const bool autoKey = own.IsCubic() && IsAutoMode(own.TangentMode());
+    const bool autoKey = own.IsCubic() && KFCurveKeyAttr::IsAutoTangent(own.TangentMode());
     if (i == 0) return autoKey ? own.FloatWord(0) : 0.0f;
     const KFCurveKeyAttr& previous = Attr(i - 1);
     switch (previous.Interpolation()) {
@@ -786,7 +776,7 @@ KFCurveTangentInfo KFCurve::RightTangentInfo(int i) const {
     info.velocity = RightVelocity(i);
     info.velocityOn = IsRightVelocity(i);
     const KFCurveKeyAttr& attribute = Attr(i);
-    if (attribute.IsCubic() && IsAutoMode(attribute.TangentMode())) {
+    if (attribute.IsCubic() && KFCurveKeyAttr::IsAutoTangent(attribute.TangentMode())) {
         info.autoParameter = attribute.FloatWord(0);
     } else if (i < keyCount_ - 1) {
         info.autoParameter = KFCurveAutoParameterRight(*this, i, info.derivative);
@@ -891,7 +881,7 @@ int KFCurve::ClassifyKeySpacing(FbxTimeValue& firstTime, FbxTimeValue& firstInte
         const KFCurveKeyAttr& own = Attr(i);
         const std::uint32_t gained = own.Interpolation() & ~Attr(i - 1).Interpolation();
         if (gained != 0) return 0;
-        if (own.IsCubic() && !IsAutoMode(own.TangentMode())) return 0;
+        if (own.IsCubic() && !KFCurveKeyAttr::IsAutoTangent(own.TangentMode())) return 0;
     }
     if (keyCount_ <= 1) return 1;
     for (int i = 1; i < keyCount_; ++i) {

@@ -21,17 +21,9 @@ namespace {
 
 constexpr int kArrayFormVersion = 4007;
 
-bool IsUserMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantUser ||
-           mode == (KFCurveKeyAttr::TangeantUser | KFCurveKeyAttr::GenericBreak);
-}
-
 void MakeCubic(KFCurveKeyAttr& record) {
     if (record.IsCubic()) return;
-    record.flags &= ~(KFCurveKeyAttr::WeightedMask | KFCurveKeyAttr::VelocityMask);
-    record.SetHalf(2, 0, KFCurveKeyAttr::kDefaultWeight);
-    record.SetHalf(2, 1, KFCurveKeyAttr::kDefaultWeight);
-    record.words[3] = 0;
+    record.ResetWeightsForCubic();
     record.flags = (record.flags & ~KFCurveKeyAttr::InterpolationMask) | KFCurveKeyAttr::Cubic;
 }
 
@@ -325,6 +317,11 @@ void KFCurve::ReadKeyList(FbxFileCodec& codec, int version, int keyCount, FbxDyn
             if (KFCurveKeyAttr* p = previous()) p->SetFloatWord(1, slope);
         };
 
+        // Tension, continuity and bias.
+        auto readTcb = [&] {
+            SetTangentBits(scratch, KFCurveKeyAttr::TangeantTCB);
+            for (int word = 0; word < 3; ++word) scratch.SetFloatWord(word, ReadFloat(codec));
+        };
         bool oldHandleLetter = false;
         switch (letter) {
             case 'C':
@@ -410,10 +407,7 @@ void KFCurve::ReadKeyList(FbxFileCodec& codec, int version, int keyCount, FbxDyn
                         break;
                     }
                     case 't':
-                        SetTangentBits(scratch, KFCurveKeyAttr::TangeantTCB);
-                        scratch.SetFloatWord(0, ReadFloat(codec));
-                        scratch.SetFloatWord(1, ReadFloat(codec));
-                        scratch.SetFloatWord(2, ReadFloat(codec));
+                        readTcb();
                         break;
                     default:
                         isBad = true;
@@ -446,10 +440,7 @@ void KFCurve::ReadKeyList(FbxFileCodec& codec, int version, int keyCount, FbxDyn
             case 'T':
                 MakeCubic(scratch);
                 oldHandleLetter = true;
-                SetTangentBits(scratch, KFCurveKeyAttr::TangeantTCB);
-                scratch.SetFloatWord(0, ReadFloat(codec));
-                scratch.SetFloatWord(1, ReadFloat(codec));
-                scratch.SetFloatWord(2, ReadFloat(codec));
+                readTcb();
                 break;
             default:
                 isBad = true;
@@ -542,7 +533,7 @@ void KFCurve::ConvertOldVersions() {
                 d = static_cast<float>((static_cast<double>(KeyAt(n - 1).value) - KeyAt(k).value) /
                                        delta(k, n - 1));
             }
-            if (p.IsCubic() && IsUserMode(p.TangentMode())) {
+            if (p.IsCubic() && KFCurveKeyAttr::IsUserTangent(p.TangentMode())) {
                 setMode(k, KFCurveKeyAttr::TangeantUser);
                 setWords(k, p.FloatWord(1), d);
             } else if (previousTcb) {
@@ -578,7 +569,7 @@ void KFCurve::ConvertOldVersions() {
     for (int k = n - 1; k >= 1; --k) {
         const KFCurveKeyAttr& own = Attr(k);
         const KFCurveKeyAttr& before = Attr(k - 1);
-        if (!own.IsCubic() || !own.IsTcb() || !before.IsCubic() || !IsUserMode(before.TangentMode())) {
+        if (!own.IsCubic() || !own.IsTcb() || !before.IsCubic() || !KFCurveKeyAttr::IsUserTangent(before.TangentMode())) {
             continue;
         }
         const float r = RightDerivative(k);
@@ -806,7 +797,7 @@ void KFCurve::WriteKeyList(FbxFileCodec& codec, int version) const {
         if (mode == KFCurveKeyAttr::TangeantTCB) {
             codec.WriteCharValue('t');
             for (int w = 0; w < 3; ++w) codec.WriteDoubleValue(a.FloatWord(w));
-        } else if (IsUserMode(mode)) {
+        } else if (KFCurveKeyAttr::IsUserTangent(mode)) {
             codec.WriteCharValue(mode == KFCurveKeyAttr::TangeantUser ? 's' : 'b');
             codec.WriteDoubleValue(a.FloatWord(0));
             codec.WriteDoubleValue(a.FloatWord(1));

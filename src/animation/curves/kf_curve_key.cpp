@@ -42,6 +42,13 @@ void KFCurveKeyAttr::CopyContentFrom(const KFCurveKeyAttr& other) {
     std::memcpy(words, other.words, sizeof words);
 }
 
+void KFCurveKeyAttr::ResetWeightsForCubic() {
+    flags &= ~(WeightedMask | VelocityMask);
+    SetHalf(2, 0, kDefaultWeight);
+    SetHalf(2, 1, kDefaultWeight);
+    words[3] = 0;
+}
+
 std::int16_t KFCurveKeyAttr::EncodeWeight(double weight) {
     double clamped = weight;
     // Not-a-number fails both tests; it stores as the smallest weight.

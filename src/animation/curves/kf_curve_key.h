@@ -78,6 +78,18 @@ struct KFCurveKeyAttr {
     bool IsTcb() const { return TangentMode() == TangeantTCB; }
     // Cubic with the auto bit (plain or broken auto).
     bool IsAutoCubic() const { return IsCubic() && (flags & TangeantAuto) != 0; }
+    // A tangent mode (flags & 0xF00) that is automatic, or user-set, plain or
+    // broken.
+    static bool IsAutoTangent(std::uint32_t mode) {
+        return mode == TangeantAuto || mode == (TangeantAuto | GenericBreak);
+    }
+    static bool IsUserTangent(std::uint32_t mode) {
+        return mode == TangeantUser || mode == (TangeantUser | GenericBreak);
+    }
+    // What a record that becomes cubic starts from: no weighted or velocity
+    // bits, weights 3333 and zero velocities. The interpolation bits are the
+    // caller's.
+    void ResetWeightsForCubic();
 
     float FloatWord(int word) const;
     void SetFloatWord(int word, float value);

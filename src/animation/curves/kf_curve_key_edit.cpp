@@ -9,24 +9,6 @@
 namespace rezida {
 namespace {
 
-bool IsAutoMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantAuto ||
-           mode == (KFCurveKeyAttr::TangeantAuto | KFCurveKeyAttr::GenericBreak);
-}
-
-bool IsUserMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantUser ||
-           mode == (KFCurveKeyAttr::TangeantUser | KFCurveKeyAttr::GenericBreak);
-}
-
-// A record that becomes cubic starts with default weights and no velocity.
-void MakeCubic(KFCurveKeyAttr& record) {
-    record.flags &= ~(KFCurveKeyAttr::WeightedMask | KFCurveKeyAttr::VelocityMask);
-    record.SetHalf(2, 0, KFCurveKeyAttr::kDefaultWeight);
-    record.SetHalf(2, 1, KFCurveKeyAttr::kDefaultWeight);
-    record.words[3] = 0;
-}
-
 std::uint32_t TangentBitsFor(std::uint32_t flags, std::uint32_t mode) {
     std::uint32_t bits = mode & KFCurveKeyAttr::TangentBitsMask;
     if ((flags & KFCurveKeyAttr::Cubic) != 0 && (mode & KFCurveKeyAttr::TangeantAuto) != 0) {
@@ -49,7 +31,7 @@ void KFCurve::SetInterpolation(int i, std::uint32_t interpolation) {
     if (current == nullptr || current->Interpolation() == bits) return;
     KFCurveKeyAttr* own = OwnAttribute(i);
     if (own == nullptr) return;
-    if (!own->IsCubic() && (bits & KFCurveKeyAttr::Cubic) != 0) MakeCubic(*own);
+    if (!own->IsCubic() && (bits & KFCurveKeyAttr::Cubic) != 0) own->ResetWeightsForCubic();
     own->flags = (own->flags & ~KFCurveKeyAttr::InterpolationMask) | bits;
     NotifyChange(KFCurveEventKeyData, i);
 }
@@ -88,11 +70,10 @@ void KFCurve::SetTangentMode(int i, std::uint32_t mode, bool keepBits) {
     NotifyChange(KFCurveEventKeyData, i);
 }
 
-void KFCurve::SetWeightedBits(int i, std::uint32_t bits, std::uint32_t mask) {
+void KFCurve::ReplaceFlagBits(int i, std::uint32_t mask, std::uint32_t bits) {
     const KFCurveKeyAttr* current = KeyAt(i).attribute;
     if (current == nullptr) return;
-    const std::uint32_t m = mask & KFCurveKeyAttr::WeightedMask;
-    const std::uint32_t flags = (current->flags & ~m) | (bits & m);
+    const std::uint32_t flags = (current->flags & ~mask) | (bits & mask);
     if (flags == current->flags) return;
     KFCurveKeyAttr* own = OwnAttribute(i);
     if (own == nullptr) return;
@@ -100,16 +81,12 @@ void KFCurve::SetWeightedBits(int i, std::uint32_t bits, std::uint32_t mask) {
     NotifyChange(KFCurveEventKeyData, i);
 }
 
+void KFCurve::SetWeightedBits(int i, std::uint32_t bits, std::uint32_t mask) {
+    ReplaceFlagBits(i, mask & KFCurveKeyAttr::WeightedMask, bits);
+}
+
 void KFCurve::SetVelocityBits(int i, std::uint32_t bits, std::uint32_t mask) {
-    const KFCurveKeyAttr* current = KeyAt(i).attribute;
-    if (current == nullptr) return;
-    const std::uint32_t m = mask & KFCurveKeyAttr::VelocityMask;
-    const std::uint32_t flags = (current->flags & ~m) | (bits & m);
-    if (flags == current->flags) return;
-    KFCurveKeyAttr* own = OwnAttribute(i);
-    if (own == nullptr) return;
-    own->flags = flags;
-    NotifyChange(KFCurveEventKeyData, i);
+    ReplaceFlagBits(i, mask & KFCurveKeyAttr::VelocityMask, bits);
 }
 
 void KFCurve::SetShowTangentBits(int i, std::uint32_t bits) {
@@ -166,12 +143,12 @@ void KFCurve::ScaleKeyDerivatives(int i, float factor) {
     const KFCurveKeyAttr* current = KeyAt(i).attribute;
     if (current == nullptr || !current->IsCubic()) return;
     const std::uint32_t mode = current->TangentMode();
-    if (!IsAutoMode(mode) && !IsUserMode(mode)) return;
+    if (!KFCurveKeyAttr::IsAutoTangent(mode) && !KFCurveKeyAttr::IsUserTangent(mode)) return;
     KFCurveKeyAttr* own = OwnAttribute(i);
     if (own == nullptr) return;
-    const bool user = IsUserMode(mode);
+    const bool user = KFCurveKeyAttr::IsUserTangent(mode);
     if (user) own->SetFloatWord(0, own->FloatWord(0) * factor);
-    const bool nextUser = i < keyCount_ - 1 && IsUserMode(Attr(i + 1).TangentMode());
+    const bool nextUser = i < keyCount_ - 1 && KFCurveKeyAttr::IsUserTangent(Attr(i + 1).TangentMode());
     if (user || nextUser) {
         own->SetFloatWord(1, own->FloatWord(1) * factor);
         NotifyChange(KFCurveEventKeyData, i);
@@ -275,7 +252,7 @@ void KFCurve::SetInterpolationOfKeys(bool selectedOnly, std::uint32_t interpolat
         if (own == nullptr) continue;
         own->words[0] = 0;
         own->words[1] = 0;
-        if (!own->IsCubic() && (bits & KFCurveKeyAttr::Cubic) != 0) MakeCubic(*own);
+        if (!own->IsCubic() && (bits & KFCurveKeyAttr::Cubic) != 0) own->ResetWeightsForCubic();
         own->flags = (own->flags & ~KFCurveKeyAttr::InterpolationMask) | bits;
         own->flags &= ~KFCurveKeyAttr::ShowMask;
         NotifyChange(KFCurveEventKeyData, i);

@@ -10,18 +10,8 @@
 namespace rezida {
 namespace {
 
-bool IsAutoMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantAuto ||
-           mode == (KFCurveKeyAttr::TangeantAuto | KFCurveKeyAttr::GenericBreak);
-}
-
-bool IsUserMode(std::uint32_t mode) {
-    return mode == KFCurveKeyAttr::TangeantUser ||
-           mode == (KFCurveKeyAttr::TangeantUser | KFCurveKeyAttr::GenericBreak);
-}
-
 bool IsAutoCubicKey(const KFCurveKeyAttr& attribute) {
-    return attribute.IsCubic() && IsAutoMode(attribute.TangentMode());
+    return attribute.IsCubic() && KFCurveKeyAttr::IsAutoTangent(attribute.TangentMode());
 }
 
 // The two sides of a key, as held across an edit.
@@ -151,7 +141,7 @@ bool KFCurve::InsertKeyKeepShape(int* out, std::uint32_t interpolation, std::uin
         const std::uint32_t mode = tangentBits & KFCurveKeyAttr::TangentModeMask;
         if (autoTangent) {
             SetTangentMode(w, broken);
-        } else if (IsUserMode(mode)) {
+        } else if (KFCurveKeyAttr::IsUserTangent(mode)) {
             SetTangentMode(w, KFCurveKeyAttr::TangeantUser);
         } else if (tcb) {
             SetTangentMode(w, KFCurveKeyAttr::TangeantTCB);
@@ -173,7 +163,7 @@ bool KFCurve::InsertKeyKeepShape(int* out, std::uint32_t interpolation, std::uin
     if (!existing && keyCount_ >= 2) {
         if (sNow && !uNow) {
             const KFCurveKeyAttr& sa = Attr(s);
-            const bool keep = (sa.IsCubic() && IsUserMode(sa.TangentMode())) ||
+            const bool keep = (sa.IsCubic() && KFCurveKeyAttr::IsUserTangent(sa.TangentMode())) ||
                               (IsAutoCubicKey(sa) && sSides.left.autoParameter != 0.0f);
             SetRightTangentInfo(s, sSides.right, keep);
             if (IsAutoCubicKey(Attr(s)) &&
@@ -184,7 +174,7 @@ bool KFCurve::InsertKeyKeepShape(int* out, std::uint32_t interpolation, std::uin
             }
         } else if (uNow && !sNow) {
             const KFCurveKeyAttr& ua = Attr(u);
-            const bool keep = (ua.IsCubic() && IsUserMode(ua.TangentMode())) ||
+            const bool keep = (ua.IsCubic() && KFCurveKeyAttr::IsUserTangent(ua.TangentMode())) ||
                               (IsAutoCubicKey(ua) && uSides.right.autoParameter != 0.0f);
             SetLeftTangentInfo(u, uSides.left, keep);
             if (keep && (Attr(u).flags & KFCurveKeyAttr::GenericBreak) == 0) {
@@ -383,7 +373,7 @@ void KFCurve::ReplaceRangeCommon(const KFCurve& source, FbxTimeValue start, FbxT
         if (form == kPasteOffset && firstPasted >= 0) {
             auto negateUserSlopes = [&](int k) {
                 const KFCurveKeyAttr& attribute = Attr(k);
-                if (!attribute.IsCubic() || !IsUserMode(attribute.TangentMode())) return;
+                if (!attribute.IsCubic() || !KFCurveKeyAttr::IsUserTangent(attribute.TangentMode())) return;
                 SetDataFloat(k, 0, -attribute.FloatWord(0));
                 SetDataFloat(k, 1, -Attr(k).FloatWord(1));
             };
