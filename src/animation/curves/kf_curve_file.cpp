@@ -171,7 +171,10 @@ void KFCurve::ReadKeyArrays(FbxFileCodec& codec, int version) {
         const auto* data = (codec.*read)(&n);
         // A failed copy leaves the array empty: the keys it would have
         // described get the default attribute below.
-        if (into.Resize(n)) std::memcpy(into.Data(), data, sizeof(*data) * static_cast<std::size_t>(n));
+        // An array of another element type reads as empty, with no data.
+        if (n > 0 && data != nullptr && into.Resize(n)) {
+            std::memcpy(into.Data(), data, sizeof(*data) * static_cast<std::size_t>(n));
+        }
         codec.EndField();
     };
     copyArray("KeyAttrFlags", flags, &FbxFileCodec::ReadNextUIntArray);
