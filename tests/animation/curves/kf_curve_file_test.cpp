@@ -366,5 +366,49 @@ TEST_F(KeyCurveFileTest, AsciiWritingCommentsTheAttributes) {
     EXPECT_EQ(text.find("Pre-Extrapolation"), std::string::npos) << "constant without repetitions";
 }
 
+TEST_F(KeyCurveFileTest, DamagedBinaryFilesReadSafely) {
+    CurvePtr curve = NewCurve();
+    curve->AddKey(Sec(0), Record(0, 1.0f, kUserCubic | KFCurveKeyAttr::WeightedMask, 2.0f, -1.0f));
+    curve->AddKey(Sec(0.5), Record(0.5, 3.0f, KFCurveKeyAttr::Cubic | KFCurveKeyAttr::TangeantTCB, 0.5f));
+    curve->AddKey(Sec(1), Record(1, 2.0f, kLinear));
+    curve->AddKey(Sec(2), Record(2, 5.0f, 0x2108));
+    curve->SetPreExtrapolation(ExtrapolationRepetition);
+    const std::int32_t records = KFCurveKeyAttrStore::Instance()->LiveRecords();
+    for (const int keyVer : {4008, 4005}) {
+        Writer writer;
+        ASSERT_TRUE(writer.Start(6100, true));
+        const std::size_t start = writer.bytes.size();
+        writer.codec.BeginWriteField("Curve");
+        writer.codec.BeginWriteBlock();
+        curve->WriteCurveV6(writer.codec, false, true, keyVer);
+        writer.codec.EndWriteBlockAndField();
+        const std::size_t end = writer.bytes.size();
+        ASSERT_TRUE(writer.codec.Close());
+        // Every byte of the curve's record, replaced by values that break
+        // types, counts and lengths.
+        for (std::size_t at = start; at < end; ++at) {
+            for (const unsigned char replacement : {0x00, 0x7F, 0xFF}) {
+                Bytes damaged = writer.bytes;
+                damaged[at] = replacement;
+                FbxResult status;
+                FbxFileCodec reader(&status);
+                reader.SetFbx7Mode(true);
+                if (!reader.OpenMemoryForRead(damaged.data(), damaged.size()) ||
+                    !reader.BeginField("Curve") || !reader.BeginBlock()) {
+                    continue;
+                }
+                CurvePtr read(KFCurve::ReadKeyCurve(reader, false, true));
+                if (read == nullptr) continue;
+                EXPECT_TRUE(read->IsStorageConsistent()) << keyVer << " at " << at;
+                for (int i = 0; i < read->KeyCount(); ++i) {
+                    ASSERT_NE(read->KeyAttribute(i), nullptr) << keyVer << " at " << at;
+                }
+                for (double t : {-3.0, 0.25, 0.75, 1.5, 9.0}) read->Evaluate(Sec(t));
+            }
+        }
+    }
+    EXPECT_EQ(KFCurveKeyAttrStore::Instance()->LiveRecords(), records);
+}
+
 }  // namespace
 }  // namespace rezida
