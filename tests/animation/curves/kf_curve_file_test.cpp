@@ -366,6 +366,31 @@ TEST_F(KeyCurveFileTest, AsciiWritingCommentsTheAttributes) {
     EXPECT_EQ(text.find("Pre-Extrapolation"), std::string::npos) << "constant without repetitions";
 }
 
+TEST_F(KeyCurveFileTest, TruncatedAsciiListsReadSafely) {
+    const std::string body = "Default: 0\nKeyVer: 4005\nKeyCount: 5\nKey: 0,1,U,p,1,2,a,0.2,0.4,c," +
+                             Ticks(1) + ",2,U,t,0.1,0.2,0.3," + Ticks(2) + ",3,U,s,1,2,l,0.5," +
+                             Ticks(3) + ",4,C,n," + Ticks(4) + ",5,B,b,1,2\n";
+    const std::string whole = "; FBX 6.1.0 project file\nCurve: {\n" + body + "}\n";
+    for (std::size_t length = 40; length <= whole.size(); ++length) {
+        const Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        codec.SetFbx7Mode(true);
+        if (!codec.OpenMemoryForRead(bytes.data(), bytes.size()) || !codec.BeginField("Curve") ||
+            !codec.BeginBlock()) {
+            continue;
+        }
+        CurvePtr read(KFCurve::ReadKeyCurve(codec, false, false));
+        if (read == nullptr) continue;
+        EXPECT_LE(read->KeyCount(), 5) << length;
+        if (length == whole.size()) {
+            EXPECT_EQ(read->KeyCount(), 5);
+        }
+        for (int i = 1; i < read->KeyCount(); ++i) EXPECT_LT(read->KeyTime(i - 1), read->KeyTime(i));
+        for (double t : {-1.0, 0.5, 2.5, 9.0}) read->Evaluate(Sec(t));
+    }
+}
+
 TEST_F(KeyCurveFileTest, DamagedBinaryFilesReadSafely) {
     CurvePtr curve = NewCurve();
     curve->AddKey(Sec(0), Record(0, 1.0f, kUserCubic | KFCurveKeyAttr::WeightedMask, 2.0f, -1.0f));
