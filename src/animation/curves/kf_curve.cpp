@@ -167,9 +167,9 @@ void KFCurve::UnselectAllKeys() {
     for (int i = keyCount_ - 1; i >= 0; --i) {
         const KFCurveKeyAttr* shared = KeyAt(i).attribute;
         if (shared == nullptr || (shared->flags & KFCurveKeyAttr::Selected) == 0) continue;
-        if (shared->referenceCount > 1) UnshareAttribute(i);
+        if (IsShared(shared)) UnshareAttribute(i);
         KFCurveKeyAttr* own = KeyAt(i).attribute;
-        if (own == nullptr || own->referenceCount > 1) continue;
+        if (own == nullptr || IsShared(own)) continue;
         own->flags &= ~(KFCurveKeyAttr::Selected | KFCurveKeyAttr::SelectLeft |
                         KFCurveKeyAttr::SelectRight);
         NotifyChange(KFCurveEventSelection, i);
@@ -385,6 +385,12 @@ void KFCurve::CopyFrom(const KFCurve& source, bool withKeys) {
 // ---------------------------------------------------------------------------
 // Attribute sharing
 
+bool KFCurve::IsShared(const KFCurveKeyAttr* record) {
+    // The default attribute is never edited in place, whatever its count
+    // says: every key without a record of its own reads it.
+    return record->referenceCount > 1 || record == DefaultAttribute();
+}
+
 void KFCurve::PointKeyAt(int i, KFCurveKeyAttr* record) {
     KFCurveKey& key = KeyAt(i);
     HoldAttribute(record);
@@ -417,7 +423,7 @@ void KFCurve::SetKeyAttribute(int i, const KFCurveKeyAttr& contents) {
     KFCurveKeyAttr* record = key.attribute;
     if (record != nullptr) {
         if (record == &contents || record->ContentEquals(contents)) return;
-        if (record->referenceCount > 1) {
+        if (IsShared(record)) {
             KFCurveKeyAttr* fresh = NewAttribute();
             if (fresh == nullptr) return;
             --record->referenceCount;
@@ -442,7 +448,7 @@ void KFCurve::SetKeyAttribute(int i, const KFCurveKeyAttr& contents) {
 void KFCurve::UnshareAttribute(int i) {
     KFCurveKey& key = KeyAt(i);
     KFCurveKeyAttr* record = key.attribute;
-    if (record != nullptr && record->referenceCount < 2) return;
+    if (record != nullptr && !IsShared(record)) return;
     KFCurveKeyAttr* fresh = NewAttribute();
     if (fresh == nullptr) return;
     if (record != nullptr) {
@@ -455,14 +461,14 @@ void KFCurve::UnshareAttribute(int i) {
 
 void KFCurve::UnshareIfShared(int i) {
     const KFCurveKeyAttr* record = KeyAt(i).attribute;
-    if (record == nullptr || record->referenceCount > 1) UnshareAttribute(i);
+    if (record == nullptr || IsShared(record)) UnshareAttribute(i);
 }
 
 KFCurveKeyAttr* KFCurve::OwnAttribute(int i) {
     UnshareIfShared(i);
     KFCurveKeyAttr* record = KeyAt(i).attribute;
     // A record still shared means a copy could not be had: edit nothing.
-    if (record == nullptr || record->referenceCount > 1) return nullptr;
+    if (record == nullptr || IsShared(record)) return nullptr;
     return record;
 }
 

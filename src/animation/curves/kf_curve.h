@@ -362,6 +362,9 @@ private:
     // Lowers a record's reference count, giving it back to the store at 0.
     static void ReleaseAttribute(KFCurveKeyAttr* record);
     static void HoldAttribute(KFCurveKeyAttr* record);
+    // Held by more than one key, or the stores' default attribute: copied
+    // before an edit.
+    static bool IsShared(const KFCurveKeyAttr* record);
     static KFCurveKeyAttr* NewAttribute();
     static KFCurveKeyAttr* DefaultAttribute();
     // Releases every key's attribute and nulls the pointers.
