@@ -133,6 +133,25 @@ TEST_F(KeyStoresTest, CurveOutlivingTheStoresFreesItsStorageSafely) {
     KFCurve::CreateStores();
 }
 
+TEST_F(KeyStoresTest, TheDefaultAttributeIsNeverEditedInPlace) {
+    testing::CurvePtr curve = testing::NewCurve();
+    curve->AppendKey(Sec(0), 1.0f);
+    curve->AppendKey(Sec(1), 2.0f);
+    // Stores made again while the curve lives: the default's count no longer
+    // counts the curve's keys.
+    KFCurve::ReleaseStores();
+    KFCurve::CreateStores();
+    const KFCurveKeyAttr* standard = KFCurveKeyAttrStore::Instance()->DefaultAttribute();
+    ASSERT_EQ(curve->KeyAttribute(0), standard);
+    ASSERT_EQ(standard->referenceCount, 1);
+    curve->SetDataWord(0, 0, 5.0f);
+    curve->SetTangentMode(1, KFCurveKeyAttr::TangeantUser);
+    EXPECT_NE(curve->KeyAttribute(0), standard);
+    EXPECT_EQ(curve->KeyAttribute(0)->FloatWord(0), 5.0f);
+    EXPECT_EQ(standard->FloatWord(0), 0.0f);
+    EXPECT_EQ(standard->flags, 0x2108u);
+}
+
 TEST_F(KeyStoresTest, StoresSurviveARepeatedCreate) {
     KFCurveKeyAttrStore* store = KFCurveKeyAttrStore::Instance();
     KFCurveKeyBlockPool* pool = KFCurveKeyBlockPool::Instance();
