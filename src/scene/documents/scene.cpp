@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "foundation/ordered_map.h"
 #include "object/object_manager.h"
 #include "object/value_kind.h"
 #include "scene/documents/document_info.h"
@@ -54,6 +55,104 @@ bool FillArray(const FbxScene& scene, FbxClassSlot slot, FbxDynArray<T*>& array)
     if (!array.Resize(count)) return false;
     for (int i = 0; i < count; ++i) array[i] = dynamic_cast<T*>(scene.MemberOfSlotAt(slot, i));
     return true;
+}
+
+// Calls `visit` with the object's root property, then with every property
+// below it.
+template <typename Visit>
+void ForEachProperty(const FbxObject& object, Visit visit) {
+    const FbxPropertyRef root = object.RootProperty();
+    if (!root.IsUsable()) return;
+    visit(root);
+    for (FbxPropertyRef property = root.FirstDescendant(); property.IsUsable();
+         property = root.NextDescendant(property)) {
+        visit(property);
+    }
+}
+
+int DestinationLinkCount(const FbxObject& object) {
+    int count = 0;
+    ForEachProperty(object, [&](const FbxPropertyRef& p) { count += p.CountDestinations(); });
+    return count;
+}
+
+// The objects a scene takes with it when it is destroyed at once: the scene,
+// its members, and every object whose destinations all lie among those
+// already taken, each after the objects it is a source of.
+class DestructionOrder {
+public:
+    // False when memory ran out; the order is then unusable.
+    bool Build(FbxScene& scene) {
+        if (!Take(&scene)) return false;
+        const FbxPropertyRef root = scene.RootProperty();
+        for (int i = 0; i < root.CountSourceObjects(); ++i) {
+            if (!Take(root.SourceObjectAt(i))) return false;
+        }
+        return true;
+    }
+
+    // The object goes with the others but is destroyed by its owner, not
+    // from the list. False when memory ran out.
+    bool Hold(const FbxObject* object) { return taken_.FindOrInsert(object, true).node != nullptr; }
+
+    const FbxDynArray<FbxObject*>& Objects() const noexcept { return objects_; }
+    bool Holds(const FbxObject* object) const { return taken_.Find(object) != nullptr; }
+
+private:
+    // Depth first through a stack of its own: a hierarchy read from a file
+    // can be deeper than the call stack.
+    bool Take(FbxObject* first) {
+        if (first == nullptr) return true;
+        FbxDynArray<FbxObject*> stack;
+        if (!stack.Append(first)) return false;
+        while (!stack.IsEmpty()) {
+            FbxObject* object = stack.Last();
+            stack.RemoveLast();
+            waiting_.EraseKey(object);
+            const auto taken = taken_.FindOrInsert(object, true);
+            if (taken.node == nullptr) return false;
+            if (!taken.inserted) continue;
+            if (!objects_.Append(object)) return false;
+            bool ok = true;
+            ForEachProperty(*object, [&](const FbxPropertyRef& property) {
+                for (int i = 0; ok && i < property.CountSources(); ++i) {
+                    FbxObject* owner = property.SourceAt(i).OwnerObject();
+                    if (owner == nullptr || Holds(owner)) continue;
+                    // An object waits for each of its destinations once.
+                    const auto entry = waiting_.FindOrInsert(owner, 0);
+                    if (entry.node == nullptr) {
+                        ok = false;
+                        continue;
+                    }
+                    int& count = entry.node->Value();
+                    if (entry.inserted) count = DestinationLinkCount(*owner);
+                    if (--count == 0 && !stack.Append(owner)) ok = false;
+                }
+            });
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    FbxDynArray<FbxObject*> objects_;
+    FbxOrderedMap<const FbxObject*, bool> taken_;
+    FbxOrderedMap<const FbxObject*, int> waiting_;
+};
+
+// Every link between the object and an object that stays is undone (the
+// ones that stay must not keep pointing into destroyed objects), walking each
+// list from its end.
+void UnlinkFromTheRest(const FbxObject& object, const DestructionOrder& order) {
+    ForEachProperty(object, [&](const FbxPropertyRef& property) {
+        for (int i = property.CountSources() - 1; i >= 0; --i) {
+            const FbxPropertyRef source = property.SourceAt(i);
+            if (!order.Holds(source.OwnerObject())) property.UnlinkSource(source);
+        }
+        for (int i = property.CountDestinations() - 1; i >= 0; --i) {
+            const FbxPropertyRef destination = property.DestinationAt(i);
+            if (!order.Holds(destination.OwnerObject())) property.UnlinkDestination(destination);
+        }
+    });
 }
 
 }  // namespace
@@ -134,21 +233,24 @@ void FbxScene::TearDown(bool recursive) {
     activeStack_ = nullptr;
     ReleaseCompanions();
     ClearTakeRecords();
-    if (FbxDocumentInfo* info = DocumentInfo()) {
-        // A thumbnail nothing else holds goes with the scene.
-        if (FbxThumbnail* thumbnail = info->SceneThumbnail()) {
-            const FbxPropertyRef root = FbxPropertyRef::RootOf(thumbnail);
-            const int links = root.CountSourceObjects() + root.CountDestinationObjects() +
-                              root.CountSourceProperties() + root.CountDestinationProperties();
-            if (links <= 1) thumbnail->Dispose(false);
-        }
-    }
+    DisposeLonelyThumbnail();
     if (recursive) {
         const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
         while (FbxObject* member = root.SourceObjectAt(0)) member->Dispose(false);
     }
     rootNode_ = nullptr;
     FbxDocument::TearDown(recursive);
+}
+
+void FbxScene::DisposeLonelyThumbnail() {
+    FbxDocumentInfo* info = DocumentInfo();
+    FbxThumbnail* thumbnail = info != nullptr ? info->SceneThumbnail() : nullptr;
+    if (thumbnail == nullptr) return;
+    // A thumbnail nothing else holds goes with the scene.
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(thumbnail);
+    const int links = root.CountSourceObjects() + root.CountDestinationObjects() +
+                      root.CountSourceProperties() + root.CountDestinationProperties();
+    if (links <= 1) thumbnail->Dispose(false);
 }
 
 FbxObject& FbxScene::CopyFromPeer(const FbxObject& other) {
@@ -582,9 +684,57 @@ bool FbxScene::BoundingBox(FbxVec4& minimum, FbxVec4& maximum, FbxVec4& centre, 
 void FbxScene::DestroyScene(FbxScene* scene) {
     if (scene == nullptr) return;
     FbxObjectManager* manager = scene->OwningManager();
-    if (manager != nullptr) manager->BeginBatchRemoval();
-    scene->Dispose(true);
+    if (manager != nullptr) {
+        manager->BeginBatchRemoval();
+        manager->ForgetObject(scene);
+    }
+    scene->evaluator_ = nullptr;
+    scene->activeStack_ = nullptr;
+    scene->ReleaseCompanions();
+    scene->ClearTakeRecords();
+    scene->DisposeLonelyThumbnail();
+
+    // The document information goes with the scene's own teardown.
+    FbxDocumentInfo* info = scene->DocumentInfo();
+    DestructionOrder order;
+    if ((info != nullptr && !order.Hold(info)) || !order.Build(*scene)) {
+        // Without the order the members go one by one, each connection told.
+        scene->Dispose(true);
+        if (manager != nullptr) manager->EndBatchRemoval();
+        return;
+    }
+    for (FbxObject* object : order.Objects()) UnlinkFromTheRest(*object, order);
+    if (info != nullptr) UnlinkFromTheRest(*info, order);
+
+    const bool skipping = SkipSourceDestruction();
+    SetSkipSourceDestruction(true);
+    // Everything that remains linked is destroyed in this pass: no list is
+    // visited again.
+    for (FbxObject* object : order.Objects()) object->RootProperty().DropLinkLists();
+    FbxDynArray<FbxObject*> documents;
+    for (int i = 1; i < order.Objects().Count(); ++i) {
+        FbxObject* object = order.Objects()[i];
+        if (FbxClassInfo::DerivesFrom(object->StoredClassId(), FbxDocument::StaticClassId())) {
+            if (documents.Append(object)) continue;
+        }
+        object->Dispose(false);
+    }
+    SetSkipSourceDestruction(skipping);
+    for (FbxObject* document : documents) {
+        if (auto* nested = dynamic_cast<FbxScene*>(document)) {
+            DestroyScene(nested);
+        } else {
+            document->Dispose(false);
+        }
+    }
+
+    SetSkipSourceDestruction(true);
+    scene->FbxDocument::TearDown(true);
+    SetSkipSourceDestruction(skipping);
     if (manager != nullptr) manager->EndBatchRemoval();
+    void* block = dynamic_cast<void*>(scene);
+    scene->~FbxScene();
+    FbxMemoryHooks::Release(block);
 }
 
 }  // namespace rezida

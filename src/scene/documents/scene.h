@@ -277,8 +277,10 @@ public:
     bool BoundingBox(FbxVec4& minimum, FbxVec4& maximum, FbxVec4& centre, bool selectedOnly,
                      FbxTimeValue time);
 
-    // Destroys a scene with its members without telling each connection's
-    // other end of every change.
+    // Destroys a scene with its members, and with every object whose
+    // destinations all go with them, without telling each connection's other
+    // end of every change: links to objects that stay are undone first, the
+    // rest are dropped with the objects.
     static void DestroyScene(FbxScene* scene);
 
 private:
@@ -287,6 +289,7 @@ private:
     FbxAnimEvaluator* MakeEvaluator();
     void ReleaseTimeWarpSets();
     void ReleaseCompanions();
+    void DisposeLonelyThumbnail();
     FbxObjectCriterion SlotCriterion(FbxClassSlot slot) const;
 
     FbxNode* rootNode_ = nullptr;

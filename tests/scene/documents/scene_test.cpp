@@ -50,7 +50,8 @@ protected:
     static std::vector<FbxObject*> Members(const FbxScene* scene) {
         std::vector<FbxObject*> members;
         const FbxPropertyRef root = FbxPropertyRef::RootOf(scene);
-        for (int i = 0; i < root.CountSourceObjects(); ++i) members.push_back(root.SourceObjectAt(i));
+        for (int i = 0; i < root.CountSourceObjects(); ++i)
+            members.push_back(root.SourceObjectAt(i));
         return members;
     }
 };
@@ -249,6 +250,49 @@ TEST_F(FbxSceneTest, CopyAndCloneSourceCarryLightingCamerasSettingsAndTimeWarps)
     EXPECT_STREQ(clone->NameText(), "clone");
 }
 
+TEST_F(FbxSceneTest, DestroySceneTakesWhatHangsOnlyOnItAndUnlinksTheRest) {
+    // Objects of another scene, linked below to the members of this one.
+    FbxScene* other = MakeScene("other");
+    FbxObject* keeper = FbxObject::CreateIn(other, "keeper");
+    FbxObject* outsider = FbxObject::CreateIn(other, "outsider");
+    const int before = manager->CountObjects();
+    const int documentsBefore = manager->CountDocuments();
+
+    FbxScene* scene = MakeScene();
+    FbxNode* hips = MakeNode("hips", scene);
+    ASSERT_TRUE(scene->RootNode()->AppendChild(hips));
+    // A chain of nodes that are no members: each hangs only on the one above.
+    FbxNode* parent = hips;
+    for (int i = 0; i < 2000; ++i) {
+        FbxNode* bone = MakeNode("bone");
+        ASSERT_TRUE(parent->AppendChild(bone));
+        parent = bone;
+    }
+    auto* material = Make<TestSurfaceMaterial>("material", scene);
+    ASSERT_TRUE(FbxPropertyRef::RootOf(hips).LinkSourceObject(material));
+    auto* texture = Make<TestTexture>("texture");
+    ASSERT_TRUE(material->RootProperty().LinkSourceObject(texture));
+    FbxPose* pose = FbxPose::CreateIn(scene, "pose");
+    ASSERT_GE(pose->AddNode(parent, FbxMatrix44()), 0);
+    FbxScene* inner = FbxScene::CreateIn(scene, "inner");
+    ASSERT_NE(inner, nullptr);
+    MakeNode("inner node", inner);
+    // Links both ways with objects that stay.
+    ASSERT_TRUE(FbxPropertyRef::RootOf(keeper).LinkSourceObject(hips));
+    ASSERT_TRUE(FbxPropertyRef::RootOf(material).LinkSourceObject(outsider));
+    ASSERT_TRUE(hips->Property(P::kLclTranslation).LinkSourceObject(outsider));
+
+    FbxScene::DestroyScene(scene);
+    EXPECT_EQ(manager->CountObjects(), before);
+    EXPECT_EQ(manager->CountDocuments(), documentsBefore);
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(outsider);
+    EXPECT_EQ(root.CountSources(), 0);
+    ASSERT_EQ(root.CountDestinations(), 1);
+    EXPECT_EQ(root.DestinationObjectAt(0), other);
+    EXPECT_EQ(FbxPropertyRef::RootOf(keeper).CountSources(), 0);
+    FbxScene::DestroyScene(nullptr);
+}
+
 TEST_F(FbxSceneTest, DestroyedEvaluatorLeavesTheScene) {
     FbxScene* scene = MakeScene();
     scene->Evaluator()->Dispose();
@@ -329,6 +373,13 @@ TEST_F(FbxSceneTest, ScenesSurviveFailingAllocations) {
         (void)scene->CreateTimeWarpSet("take");
         scene->DropAllMembers();
         scene->Dispose();
+    });
+    testing::ForEachFailedAllocation([&] {
+        FbxScene* scene = MakeScene();
+        if (scene == nullptr) return;
+        FbxNode* node = MakeNode("node", scene);
+        if (node != nullptr && scene->RootNode() != nullptr) scene->RootNode()->AppendChild(node);
+        FbxScene::DestroyScene(scene);
     });
 }
 
