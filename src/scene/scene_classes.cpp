@@ -1,5 +1,6 @@
 #include "scene/scene_classes.h"
 
+#include "scene/copying/asset_processor.h"
 #include "scene/documents/collection.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
@@ -42,6 +43,12 @@ void FbxSceneClasses::Bind() noexcept {
     };
     hooks.resetEvaluatorCaches = &FbxAnimEvaluator::ResetCachesOf;
     FbxObjectManager::InstallHooks(hooks);
+
+    // Processors are abstract but for the file copier of user libraries.
+    FbxClassTable::Bind(S::Processor, nullptr);
+    FbxClassTable::Bind(S::ProcessorXRefCopy, nullptr);
+    FbxClassTable::Bind(S::ProcessorXRefCopyUserLibrary,
+                        &FbxAllocateObject<FbxProcessorXRefCopyUserLibrary>);
 }
 
 }  // namespace rezida

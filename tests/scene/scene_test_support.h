@@ -11,6 +11,7 @@
 #include "object/object_manager.h"
 #include "scene/documents/collection.h"
 #include "scene/documents/document.h"
+#include "scene/documents/property_declare.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_classes.h"
@@ -44,6 +45,23 @@ using TestTexture = StandIn<FbxClassSlot::Texture>;
 using TestSurfaceMaterial = StandIn<FbxClassSlot::SurfaceMaterial>;
 using TestSurfaceLambert = StandIn<FbxClassSlot::SurfaceLambert, TestSurfaceMaterial>;
 using TestSurfacePhong = StandIn<FbxClassSlot::SurfacePhong, TestSurfaceLambert>;
+// What the copier tells apart: curve nodes, deformers used by geometry, and
+// characters with their input reference "SourceObject".
+using TestAnimCurveNode = StandIn<FbxClassSlot::AnimCurveNode>;
+using TestDeformer = StandIn<FbxClassSlot::Deformer>;
+using TestGeometry = StandIn<FbxClassSlot::Geometry>;
+class TestCharacter : public StandIn<FbxClassSlot::Character> {
+public:
+    using StandIn::StandIn;
+    void BuildProperties(bool forceSet) override {
+        StandIn::BuildProperties(forceSet);
+        bool created = false;
+        sourceObject = FbxDeclareProperty(this, "object", "SourceObject", created);
+        target = FbxDeclareProperty(this, "object", "Target", created);
+    }
+    FbxPropertyRef sourceObject;
+    FbxPropertyRef target;
+};
 
 inline void ResetStandInStack(FbxObject& stack, const FbxTakeRecord* record) {
     auto& test = dynamic_cast<TestAnimStack&>(stack);
@@ -67,6 +85,13 @@ inline void BindSceneTestClasses() {
     FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<TestSurfaceMaterial>);
     FbxClassTable::Bind(FbxClassSlot::SurfaceLambert, &FbxAllocateObject<TestSurfaceLambert>);
     FbxClassTable::Bind(FbxClassSlot::SurfacePhong, &FbxAllocateObject<TestSurfacePhong>);
+    FbxClassTable::Bind(FbxClassSlot::AnimCurveNode, &FbxAllocateObject<TestAnimCurveNode>);
+    FbxClassTable::Bind(FbxClassSlot::Deformer, &FbxAllocateObject<TestDeformer>);
+    FbxClassTable::Bind(FbxClassSlot::LayerContainer, nullptr);
+    FbxClassTable::Bind(FbxClassSlot::GeometryBase, nullptr);
+    FbxClassTable::Bind(FbxClassSlot::Geometry, &FbxAllocateObject<TestGeometry>);
+    FbxClassTable::Bind(FbxClassSlot::Constraint, nullptr);
+    FbxClassTable::Bind(FbxClassSlot::Character, &FbxAllocateObject<TestCharacter>);
     FbxDocumentHooks hooks;
     hooks.resetAnimStackFromTake = &ResetStandInStack;
     FbxDocument::InstallHooks(hooks);

@@ -7,6 +7,8 @@
 #include "object/object_manager.h"
 #include "object/value_kind.h"
 #include "scene/documents/document_info.h"
+#include "scene/copying/asset_processor.h"
+#include "scene/copying/duplicator.h"
 #include "scene/documents/property_declare.h"
 #include "scene/scene_classes.h"
 
@@ -193,6 +195,81 @@ FbxCharString FbxLibrary::LocalizationPrefix() const {
         return FbxCharString(kDefaultPrefix);
     }
     return prefix;
+}
+
+// ---- Assets in and out. ----
+
+FbxObjectCriterion FbxLibrary::ImportCriterion() {
+    return FbxObjectCriterion::Negation(FbxObjectCriterion::EitherOf(
+        FbxObjectCriterion::ClassExact(FbxClassTable::Id(FbxClassSlot::GlobalSettings)),
+        FbxObjectCriterion::ClassExact(FbxClassTable::Id(FbxClassSlot::Collection))));
+}
+
+FbxObjectCriterion FbxLibrary::AssetGatherCriterion() {
+    return FbxObjectCriterion::Negation(FbxObjectCriterion::EitherOf(
+        FbxObjectCriterion::ClassIsA(FbxClassTable::Id(FbxClassSlot::Implementation)),
+        FbxObjectCriterion::ClassIsA(FbxClassTable::Id(FbxClassSlot::BindingTable))));
+}
+
+bool FbxLibrary::ImportAssets(FbxDocument* document) {
+    if (document == nullptr) return false;
+    const FbxObjectCriterion moved = ImportCriterion();
+    const int count = document->MemberCount(moved);
+    if (count == 0) return true;
+
+    FbxObjectSet assets;
+    const FbxObjectCriterion dependents = AssetGatherCriterion();
+    for (int i = 0; i < count; ++i) {
+        FbxObject* member = document->MemberAt(moved, i);
+        if (member == nullptr) continue;
+        (void)assets.FindOrInsert(member);
+        (void)FbxGatherSourceObjects(assets, member, dependents, 255);
+    }
+
+    FbxObject* processor = nullptr;
+    const FbxCharString source =
+        DocumentInfo() != nullptr ? DocumentInfo()->srcDocumentUrl.GetString() : FbxCharString();
+    if (!source.IsBlank()) {
+        const FbxCharString folder = FbxPathUtil::ReplaceExtension(source.Text(), ".fbm");
+        if (OwningManager() != nullptr) {
+            processor = OwningManager()->MakeObject(
+                FbxProcessorXRefCopyUserLibrary::StaticClassId(), "", nullptr, nullptr);
+        }
+        if (processor != nullptr) {
+            const bool no = false;
+            const FbxPropertyRef root = FbxPropertyRef::RootOf(processor);
+            (void)root.ChildByName("OutputDirectory")
+                .WriteValue(&folder, FbxValueKind::kKString, true);
+            (void)root.ChildByName("CopyExternalAssets").WriteValue(&no, FbxValueKind::kBool, true);
+        }
+        // A folder that cannot be made leaves the copies with nowhere to go;
+        // the move itself does not need it.
+        (void)FbxPathUtil::CreateFolderTree(folder.Text());
+    }
+
+    auto* copier = dynamic_cast<FbxProcessor*>(processor);
+    const FbxPropertyRef documentRoot = FbxPropertyRef::RootOf(document);
+    for (const auto& node : assets) {
+        FbxObject* asset = node.Key();
+        if (copier != nullptr) (void)copier->ProcessObject(asset);
+        (void)AttachMember(asset);
+        (void)documentRoot.UnlinkSourceObject(asset);
+    }
+    const int left = document->MemberCount(moved);
+    FbxHeldObject::Dispose(processor);
+    return left == 0;
+}
+
+FbxObject* FbxLibrary::InstantiateAsset(FbxObject* object, FbxObject* container) {
+    if (object == nullptr) return nullptr;
+    const FbxDuplicateEntry entry(FbxDuplicateEntry::kLinkCopiedSources, 0,
+                                  FbxObject::kCloneReference);
+    FbxDuplicateSet set;
+    if (set.Insert(object, entry) == nullptr) return nullptr;
+    FbxDuplicator duplicator;
+    duplicator.GatherDependents(set, object, entry, AssetGatherCriterion(), 255);
+    (void)duplicator.DuplicateAll(set, container);
+    return set.CopyOf(object);
 }
 
 void FbxHeldObject::Dispose(FbxObject*& slot) {

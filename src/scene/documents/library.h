@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/char_string.h"
+#include "object/object_criterion.h"
 #include "scene/documents/document.h"
 
 namespace rezida {
@@ -77,6 +78,25 @@ public:
     // The folder of the first file whose name starts with the prefix and a
     // "-" and has the extension "xlf"; empty when there is none.
     FbxCharString LocalizationFolder(const char* prefix) const;
+
+    // ---- Assets in and out. ----
+
+    // The document members an import moves: all but global settings and
+    // plain collections (exact classes).
+    static FbxObjectCriterion ImportCriterion();
+    // What an asset brings along: everything but shading implementations
+    // and binding tables.
+    static FbxObjectCriterion AssetGatherCriterion();
+    // Moves the document's members (ImportCriterion) and everything they
+    // depend on into the library, handing each to a file-copy processor
+    // aimed at the library's media folder when its information names a
+    // source document. True when none of those members is left in the
+    // document.
+    bool ImportAssets(FbxDocument* document);
+    // A reference copy of the asset and its dependents in the container,
+    // each copy linked to the copies of its sources; the asset's copy, or
+    // null.
+    static FbxObject* InstantiateAsset(FbxObject* object, FbxObject* container);
 
 private:
     // The information object's property of that name (exact), or, with

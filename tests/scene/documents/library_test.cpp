@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "object/class_info.h"
 #include "scene/documents/document_info.h"
+#include "scene/settings/global_settings.h"
 #include "scene_test_support.h"
 #include "support/scratch_folder.h"
 
@@ -171,6 +173,68 @@ TEST_F(LibraryTest, HeldObjectDisposal) {
     EXPECT_EQ(held, nullptr);
     EXPECT_EQ(manager->CountObjects(), objects - 1);
     FbxHeldObject::Dispose(held);
+}
+
+TEST_F(LibraryTest, ImportAssetsMovesMembersWithWhatTheyDependOn) {
+    testing::ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    FbxLibrary* library = FbxLibrary::Create(manager, "lib");
+    FbxDocument* document = FbxDocument::Create(manager, "doc");
+    FbxGlobalSettings* settings = FbxGlobalSettings::CreateIn(document, "GlobalSettings");
+    FbxCollection* plain = FbxCollection::CreateIn(document, "plain");
+    auto* material = Make<TestSurfacePhong>("material", document);
+    // The texture is no member of the document: it comes as the material's
+    // dependent.
+    auto* texture = Make<TestTexture>("texture");
+    ASSERT_TRUE(FbxPropertyRef::RootOf(material).LinkSourceObject(texture));
+    FbxObject* thing = FbxObject::CreateIn(document, "thing");
+    const std::string source = folder / "assets.fbx";
+    ASSERT_TRUE(library->DocumentInfo()->srcDocumentUrl.SetString(FbxCharString(source.c_str())));
+    const int objects = manager->CountObjects();
+
+    EXPECT_TRUE(library->ImportAssets(document));
+    for (const FbxObject* moved : {static_cast<FbxObject*>(material), thing}) {
+        EXPECT_TRUE(library->HoldsMember(moved));
+        EXPECT_FALSE(document->HoldsMember(moved));
+    }
+    EXPECT_TRUE(library->HoldsMember(texture));
+    EXPECT_EQ(library->CountAssets(), 2);
+    // Global settings and plain collections stay.
+    EXPECT_TRUE(document->HoldsMember(settings));
+    EXPECT_TRUE(document->HoldsMember(plain));
+    EXPECT_EQ(document->MemberCount(), 2);
+    // The media folder beside the source document is made; the file copier
+    // is gone again.
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "assets.fbm"));
+    EXPECT_EQ(manager->CountObjects(), objects);
+
+    // Nothing left to move.
+    EXPECT_TRUE(library->ImportAssets(document));
+    EXPECT_FALSE(library->ImportAssets(nullptr));
+}
+
+TEST_F(LibraryTest, InstantiatedAssetsAreReferenceCopiesWithTheirDependents) {
+    FbxLibrary* library = FbxLibrary::Create(manager, "lib");
+    auto* material = Make<TestSurfacePhong>("material", library);
+    auto* texture = Make<TestTexture>("texture", library);
+    ASSERT_TRUE(FbxPropertyRef::RootOf(material).LinkSourceObject(texture));
+    FbxDocument* target = FbxDocument::Create(manager, "target");
+
+    FbxObject* copy = FbxLibrary::InstantiateAsset(material, target);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, material);
+    EXPECT_EQ(copy->ReferencedObject(), material);
+    EXPECT_TRUE(target->HoldsMember(copy));
+    FbxObject* textureCopy = FbxPropertyRef::RootOf(copy).SourceObjectAt(0);
+    ASSERT_NE(textureCopy, nullptr);
+    EXPECT_NE(textureCopy, texture);
+    EXPECT_EQ(textureCopy->ReferencedObject(), texture);
+    EXPECT_TRUE(target->HoldsMember(textureCopy));
+    // The library's objects keep to themselves.
+    EXPECT_EQ(FbxPropertyRef::RootOf(material).CountSourceObjects(), 1);
+    EXPECT_EQ(library->MemberCount(), 2);
+
+    EXPECT_EQ(FbxLibrary::InstantiateAsset(nullptr, target), nullptr);
 }
 
 }  // namespace
