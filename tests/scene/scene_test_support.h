@@ -1,19 +1,27 @@
-// Shared pieces of the scene tests: the scene classes bound with stand-ins
-// for the classes of the subsystems above (animation stacks and layers, the
-// asset kinds of libraries, display layers), and a fixture that owns an
-// object manager for a test.
+// Shared pieces of the scene tests: the classes of every library the test
+// program links, with stand-ins for the classes not built yet (curve nodes,
+// the evaluator, node attributes, deformers, characters, the asset kinds of
+// libraries, display layers), and a fixture that owns an object
+// manager for a test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "animation/animation_classes.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
+#include "foundation/affine_matrix.h"
 #include "foundation/time_value.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
 #include "scene/documents/collection.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
+#include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
+#include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/node_attribute.h"
 #include "scene/scene_classes.h"
 
 namespace rezida::testing {
@@ -27,17 +35,6 @@ public:
     FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
 };
 
-// An animation stack as the document sees it: a collection that a take
-// record resets (the hook below keeps to what the animation subsystem
-// promises: description, then the four spans zeroed, then the record's).
-class TestAnimStack : public StandIn<FbxClassSlot::AnimStack, FbxCollection> {
-public:
-    using StandIn::StandIn;
-    FbxCharString description;
-    FbxTimeValue localStart, localStop, referenceStart, referenceStop;
-    int resets = 0;
-};
-using TestAnimLayer = StandIn<FbxClassSlot::AnimLayer, FbxCollection>;
 using TestDisplayLayer = StandIn<FbxClassSlot::DisplayLayer, FbxCollectionExclusive>;
 using TestNode = FbxNode;
 using TestLight = StandIn<FbxClassSlot::Light>;
@@ -45,11 +42,9 @@ using TestTexture = StandIn<FbxClassSlot::Texture>;
 using TestSurfaceMaterial = StandIn<FbxClassSlot::SurfaceMaterial>;
 using TestSurfaceLambert = StandIn<FbxClassSlot::SurfaceLambert, TestSurfaceMaterial>;
 using TestSurfacePhong = StandIn<FbxClassSlot::SurfacePhong, TestSurfaceLambert>;
-// What the copier tells apart: curve nodes, deformers used by geometry, and
-// characters with their input reference "SourceObject".
-using TestAnimCurveNode = StandIn<FbxClassSlot::AnimCurveNode>;
+// What the copier tells apart: deformers used by geometry, and characters
+// with their input reference "SourceObject".
 using TestDeformer = StandIn<FbxClassSlot::Deformer>;
-using TestGeometry = StandIn<FbxClassSlot::Geometry>;
 class TestCharacter : public StandIn<FbxClassSlot::Character> {
 public:
     using StandIn::StandIn;
@@ -63,38 +58,101 @@ public:
     FbxPropertyRef target;
 };
 
-inline void ResetStandInStack(FbxObject& stack, const FbxTakeRecord* record) {
-    auto& test = dynamic_cast<TestAnimStack&>(stack);
-    ++test.resets;
-    test.description = record != nullptr ? record->description : FbxCharString();
-    test.localStart = test.localStop = test.referenceStart = test.referenceStop = FbxTimeValue();
-    if (record == nullptr) return;
-    test.localStart = record->localStart;
-    test.localStop = record->localStop;
-    test.referenceStart = record->referenceStart;
-    test.referenceStop = record->referenceStop;
+// An attribute of a class bound to `Slot` that answers `Kind`.
+template <FbxClassSlot Slot, FbxAttributeKind Kind>
+class TestAttribute : public FbxNodeAttribute {
+public:
+    using FbxNodeAttribute::FbxNodeAttribute;
+    static FbxClassInfo* StaticClassId() noexcept { return FbxClassTable::Id(Slot); }
+    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
+    FbxAttributeKind AttributeKind() const override { return Kind; }
+};
+using TestNull = TestAttribute<FbxClassSlot::Null, FbxAttributeKind::kNull>;
+using TestSkeleton = TestAttribute<FbxClassSlot::Skeleton, FbxAttributeKind::kSkeleton>;
+using TestMesh = TestAttribute<FbxClassSlot::Mesh, FbxAttributeKind::kMesh>;
+using TestNurbs = TestAttribute<FbxClassSlot::Nurbs, FbxAttributeKind::kNurbs>;
+// A class of the mesh kind that is not a mesh.
+using TestShape = TestAttribute<FbxClassSlot::Shape, FbxAttributeKind::kMesh>;
+
+// A curve node as the node sees it: an interval and a quaternion mode.
+class TestCurveNode : public StandIn<FbxClassSlot::AnimCurveNode> {
+public:
+    using StandIn::StandIn;
+    FbxTimeRange interval{FbxTimeValue(0), FbxTimeValue(0)};
+    int quaternionMode = 0;
+};
+
+// An evaluator whose "evaluation" puts the node's "Lcl Translation" into
+// the global matrix and counts the evaluations.
+class TestEvaluator : public StandIn<FbxClassSlot::AnimEvalClassic, FbxAnimEvaluator> {
+public:
+    using StandIn::StandIn;
+    void EvaluateNode(FbxNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int /*pivotSet*/,
+                      bool /*applyTarget*/) override {
+        ++nodeEvaluations;
+        const FbxVec3 t = node.Property(FbxNodeProperty::kLclTranslation).GetVec3();
+        record.translation = FbxVec4(t.x(), t.y(), t.z(), 1.0);
+        record.global = FbxAffine4();
+        record.global.SetTranslationOnly(record.translation);
+        record.local = record.global;
+        lastTime = time;
+        record.evaluated = true;
+    }
+    void EvaluateProperty(FbxPropertyEvalRecord& record, const FbxPropertyRef& /*property*/,
+                          FbxTimeValue /*time*/) override {
+        ++propertyEvaluations;
+        record.evaluated = true;
+    }
+    int nodeEvaluations = 0;
+    int propertyEvaluations = 0;
+    FbxTimeValue lastTime;
+};
+
+// The real scene: it makes its evaluator of the class bound below.
+using TestScene = FbxScene;
+
+inline bool UniteTestInterval(FbxObject& curveNode, FbxTimeRange& range) {
+    auto& node = dynamic_cast<TestCurveNode&>(curveNode);
+    range.Unite(node.interval, true);
+    return true;
 }
 
+inline bool SetTestQuaternionMode(FbxObject& curveNode, int mode) {
+    dynamic_cast<TestCurveNode&>(curveNode).quaternionMode = mode;
+    return true;
+}
+
+// The one place the scene test program binds its classes: those of the
+// libraries it links, then stand-ins for the classes not built yet, before
+// the first manager of every test. Fixtures that need a class the others must
+// not see (characters, deformers) bind it for their own tests only.
 inline void BindSceneTestClasses() {
+    using S = FbxClassSlot;
     FbxSceneClasses::Bind();
-    FbxClassTable::Bind(FbxClassSlot::AnimStack, &FbxAllocateObject<TestAnimStack>);
-    FbxClassTable::Bind(FbxClassSlot::AnimLayer, &FbxAllocateObject<TestAnimLayer>);
+    FbxAnimationClasses::Bind();
+
+    FbxClassTable::Bind(S::Null, &FbxAllocateObject<TestNull>);
+    FbxClassTable::Bind(S::Skeleton, &FbxAllocateObject<TestSkeleton>);
+    FbxClassTable::Bind(S::LayerContainer, nullptr);
+    FbxClassTable::Bind(S::GeometryBase, nullptr);
+    FbxClassTable::Bind(S::Geometry, nullptr);
+    FbxClassTable::Bind(S::Shape, &FbxAllocateObject<TestShape>);
+    FbxClassTable::Bind(S::Mesh, &FbxAllocateObject<TestMesh>);
+    FbxClassTable::Bind(S::Nurbs, &FbxAllocateObject<TestNurbs>);
+    FbxClassTable::Bind(S::AnimCurveNode, &FbxAllocateObject<TestCurveNode>);
+    FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<TestEvaluator>);
+
+    FbxNodeAnimationHooks hooks;
+    hooks.curveNodeInterval = &UniteTestInterval;
+    hooks.setCurveNodeQuaternionMode = &SetTestQuaternionMode;
+    FbxNode::InstallAnimationHooks(hooks);
+
     FbxClassTable::Bind(FbxClassSlot::DisplayLayer, &FbxAllocateObject<TestDisplayLayer>);
     FbxClassTable::Bind(FbxClassSlot::Light, &FbxAllocateObject<TestLight>);
     FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<TestTexture>);
     FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<TestSurfaceMaterial>);
     FbxClassTable::Bind(FbxClassSlot::SurfaceLambert, &FbxAllocateObject<TestSurfaceLambert>);
     FbxClassTable::Bind(FbxClassSlot::SurfacePhong, &FbxAllocateObject<TestSurfacePhong>);
-    FbxClassTable::Bind(FbxClassSlot::AnimCurveNode, &FbxAllocateObject<TestAnimCurveNode>);
-    FbxClassTable::Bind(FbxClassSlot::Deformer, &FbxAllocateObject<TestDeformer>);
-    FbxClassTable::Bind(FbxClassSlot::LayerContainer, nullptr);
-    FbxClassTable::Bind(FbxClassSlot::GeometryBase, nullptr);
-    FbxClassTable::Bind(FbxClassSlot::Geometry, &FbxAllocateObject<TestGeometry>);
-    FbxClassTable::Bind(FbxClassSlot::Constraint, nullptr);
-    FbxClassTable::Bind(FbxClassSlot::Character, &FbxAllocateObject<TestCharacter>);
-    FbxDocumentHooks hooks;
-    hooks.resetAnimStackFromTake = &ResetStandInStack;
-    FbxDocument::InstallHooks(hooks);
 }
 
 // Owns a manager for one test.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
 #include "object/value_kind.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
@@ -11,21 +13,31 @@ namespace rezida {
 namespace {
 
 using testing::SceneTest;
-using testing::TestAnimCurveNode;
-using testing::TestAnimLayer;
-using testing::TestAnimStack;
 using testing::TestCharacter;
+using testing::TestCurveNode;
 using testing::TestDeformer;
-using testing::TestGeometry;
+using testing::TestMesh;
 using testing::TestSurfacePhong;
 using testing::TestTexture;
 
 class DuplicatorTest : public SceneTest {
 protected:
+    // Characters and deformers are told apart by the copier; the other
+    // scene tests run without them.
     void SetUp() override {
+        FbxClassTable::Bind(FbxClassSlot::Deformer, &FbxAllocateObject<TestDeformer>);
+        FbxClassTable::Bind(FbxClassSlot::Constraint, nullptr);
+        FbxClassTable::Bind(FbxClassSlot::Character, &FbxAllocateObject<TestCharacter>);
         SceneTest::SetUp();
         document = FbxDocument::Create(manager, "doc");
         ASSERT_NE(document, nullptr);
+    }
+    void TearDown() override {
+        SceneTest::TearDown();
+        for (const FbxClassSlot slot :
+             {FbxClassSlot::Deformer, FbxClassSlot::Constraint, FbxClassSlot::Character}) {
+            FbxClassTable::Bind(slot, nullptr);
+        }
     }
 
     FbxObject* Thing(const char* name, FbxObject* container) {
@@ -128,9 +140,9 @@ TEST_F(DuplicatorTest, CopiesAreConnectedToTheCopiesOfTheirSources) {
     // Destinations outside the set are shared: the copy joins the group;
     // the document it was made in holds it once.
     EXPECT_TRUE(FbxPropertyRef::RootOf(group).HasSourceObject(copy));
-    EXPECT_EQ(FbxPropertyRef::RootOf(copy).CountDestinationObjectsOfClass(
-                  FbxDocument::StaticClassId()),
-              1);
+    EXPECT_EQ(
+        FbxPropertyRef::RootOf(copy).CountDestinationObjectsOfClass(FbxDocument::StaticClassId()),
+        1);
     // The copies of the sources do not join what the originals' owner
     // joined.
     EXPECT_FALSE(FbxPropertyRef::RootOf(group).HasSourceObject(materialCopy));
@@ -161,17 +173,17 @@ TEST_F(DuplicatorTest, PoliciesDecideWhatOutsideTheSetIsShared) {
         hidden.ChangeFlag(FbxPropertyFlags::kHidden, true);
 
         FbxDuplicateSet set;
-        ASSERT_NE(set.Insert(a, FbxDuplicateEntry(c.sources, c.destinations,
-                                                  FbxObject::kCloneCopy)),
-                  nullptr);
+        ASSERT_NE(
+            set.Insert(a, FbxDuplicateEntry(c.sources, c.destinations, FbxObject::kCloneCopy)),
+            nullptr);
         FbxDuplicator duplicator;
         EXPECT_TRUE(duplicator.DuplicateAll(set, document));
         FbxObject* copy = set.CopyOf(a);
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(FbxPropertyRef::RootOf(copy).HasSourceObject(shared), c.sharesSource);
         EXPECT_EQ(FbxPropertyRef::RootOf(outsider).HasSourceObject(copy), c.joinsOutsider);
-        EXPECT_TRUE(FbxPropertyRef::RootOf(copy).ChildByName("Hidden").TestFlag(
-            FbxPropertyFlags::kHidden));
+        EXPECT_TRUE(
+            FbxPropertyRef::RootOf(copy).ChildByName("Hidden").TestFlag(FbxPropertyFlags::kHidden));
 
         // A second run keeps the copies it has.
         const int objects = manager->CountObjects();
@@ -182,9 +194,9 @@ TEST_F(DuplicatorTest, PoliciesDecideWhatOutsideTheSetIsShared) {
 }
 
 TEST_F(DuplicatorTest, CurveNodesBringTheirLayerAndStackOnlyIntoAnotherDocument) {
-    auto* stack = Make<TestAnimStack>("Take", document);
-    auto* layer = Make<TestAnimLayer>("Layer0", document);
-    auto* curveNode = Make<TestAnimCurveNode>("T", document);
+    auto* stack = Make<FbxAnimStack>("Take", document);
+    auto* layer = Make<FbxAnimLayer>("Layer0", document);
+    auto* curveNode = Make<TestCurveNode>("T", document);
     ASSERT_TRUE(stack->AttachMember(layer));
     ASSERT_TRUE(layer->AttachMember(curveNode));
     FbxObject* a = Thing("a", document);
@@ -200,7 +212,7 @@ TEST_F(DuplicatorTest, CurveNodesBringTheirLayerAndStackOnlyIntoAnotherDocument)
     EXPECT_NE(curveCopy, curveNode);
     EXPECT_EQ(layer->MemberCount(), 2);
     EXPECT_TRUE(layer->HoldsMember(curveCopy));
-    EXPECT_EQ(document->MemberCountOf<TestAnimLayer>(), 1);
+    EXPECT_EQ(document->MemberCountOf<FbxAnimLayer>(), 1);
 
     // Into another document the layer and its stack are copied too.
     FbxDocument* other = FbxDocument::Create(manager, "other");
@@ -208,11 +220,10 @@ TEST_F(DuplicatorTest, CurveNodesBringTheirLayerAndStackOnlyIntoAnotherDocument)
     FbxObject* moved = across.Duplicate(a, other);
     ASSERT_NE(moved, nullptr);
     EXPECT_FALSE(across.SameDocument());
-    FbxObject* movedCurve =
-        FbxPropertyRef::RootOf(moved).ChildByName("Animated").SourceObjectAt(0);
+    FbxObject* movedCurve = FbxPropertyRef::RootOf(moved).ChildByName("Animated").SourceObjectAt(0);
     ASSERT_NE(movedCurve, nullptr);
-    auto* layerCopy = other->MemberOfAt<TestAnimLayer>(0);
-    auto* stackCopy = other->MemberOfAt<TestAnimStack>(0);
+    auto* layerCopy = other->MemberOfAt<FbxAnimLayer>(0);
+    auto* stackCopy = other->MemberOfAt<FbxAnimStack>(0);
     ASSERT_NE(layerCopy, nullptr);
     ASSERT_NE(stackCopy, nullptr);
     EXPECT_NE(layerCopy, layer);
@@ -223,7 +234,7 @@ TEST_F(DuplicatorTest, CurveNodesBringTheirLayerAndStackOnlyIntoAnotherDocument)
 }
 
 TEST_F(DuplicatorTest, DeformersInUseAreLeftToTheirGeometry) {
-    auto* geometry = Make<TestGeometry>("mesh", document);
+    auto* geometry = Make<TestMesh>("mesh", document);
     auto* skin = Make<TestDeformer>("skin", document);
     auto* loose = Make<TestDeformer>("loose", document);
     Link(skin, geometry);
@@ -264,8 +275,8 @@ TEST_F(DuplicatorTest, CharactersReferringToACopiedObjectComeWithTheirInput) {
 }
 
 TEST_F(DuplicatorTest, DestinationQueriesByClass) {
-    auto* layer = Make<TestAnimLayer>("layer", document);
-    auto* stack = Make<TestAnimStack>("stack", document);
+    auto* layer = Make<FbxAnimLayer>("layer", document);
+    auto* stack = Make<FbxAnimStack>("stack", document);
     FbxObject* a = Thing("a", document);
     Link(a, layer);
     Link(layer, stack);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
 #include "foundation/offload_peripheral.h"
 #include "object/property_ref.h"
 #include "object/value_kind.h"
@@ -14,8 +16,6 @@ namespace rezida {
 namespace {
 
 using testing::SceneTest;
-using testing::TestAnimLayer;
-using testing::TestAnimStack;
 using testing::TestNode;
 
 class DocumentTest : public SceneTest {
@@ -31,9 +31,9 @@ protected:
         record.referenceStop = FbxTimeValue(base + 4);
         return record;
     }
-    static TestAnimStack* Stack(FbxDocument* document, const char* name) {
-        return dynamic_cast<TestAnimStack*>(document->FindMember(
-            FbxObjectCriterion::ClassIsA(TestAnimStack::StaticClassId()), name));
+    static FbxAnimStack* Stack(FbxDocument* document, const char* name) {
+        return dynamic_cast<FbxAnimStack*>(document->FindMember(
+            FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId()), name));
     }
 };
 
@@ -71,20 +71,20 @@ TEST_F(DocumentTest, StacksAndTakeRecords) {
     FbxResult result(FbxResult::kUnknownError);
     ASSERT_TRUE(document->MakeAnimStack("Take 001", &result));
     EXPECT_EQ(result.Code(), 0);
-    TestAnimStack* stack = Stack(document, "Take 001");
+    FbxAnimStack* stack = Stack(document, "Take 001");
     ASSERT_NE(stack, nullptr);
-    auto* layer = document->MemberOfAt<TestAnimLayer>(0);
+    auto* layer = document->MemberOfAt<FbxAnimLayer>(0);
     ASSERT_NE(layer, nullptr);
     EXPECT_STREQ(layer->NameText(), "Layer0");
     EXPECT_TRUE(stack->HoldsMember(layer));
 
     ASSERT_TRUE(document->SetTakeRecord(take));
     ASSERT_EQ(document->TakeRecordCount(), 1);
-    EXPECT_STREQ(stack->description.Text(), "walk");
-    EXPECT_EQ(stack->localStart.Ticks(), 1);
-    EXPECT_EQ(stack->localStop.Ticks(), 2);
-    EXPECT_EQ(stack->referenceStart.Ticks(), 3);
-    EXPECT_EQ(stack->referenceStop.Ticks(), 4);
+    EXPECT_STREQ(stack->description.GetString().Text(), "walk");
+    EXPECT_EQ(stack->LocalTimeSpan().Start().Ticks(), 1);
+    EXPECT_EQ(stack->LocalTimeSpan().Stop().Ticks(), 2);
+    EXPECT_EQ(stack->ReferenceTimeSpan().Start().Ticks(), 3);
+    EXPECT_EQ(stack->ReferenceTimeSpan().Stop().Ticks(), 4);
 
     // Storing again overwrites the record in place.
     ASSERT_TRUE(document->MakeAnimStack("Take 002"));
@@ -97,8 +97,8 @@ TEST_F(DocumentTest, StacksAndTakeRecords) {
     EXPECT_EQ(first->localStop.Ticks(), 102);
     EXPECT_EQ(document->TakeRecordByName("Take 002"), document->TakeRecordAt(1));
     EXPECT_EQ(document->TakeRecordByName("take 002"), nullptr);
-    EXPECT_STREQ(stack->description.Text(), "jog");
-    EXPECT_EQ(stack->referenceStop.Ticks(), 104);
+    EXPECT_STREQ(stack->description.GetString().Text(), "jog");
+    EXPECT_EQ(stack->ReferenceTimeSpan().Stop().Ticks(), 104);
 }
 
 TEST_F(DocumentTest, ADuplicateStackNameIsRefused) {
@@ -108,8 +108,8 @@ TEST_F(DocumentTest, ADuplicateStackNameIsRefused) {
     EXPECT_FALSE(document->MakeAnimStack("Take 001", &result));
     EXPECT_EQ(result.Code(), 1);
     EXPECT_STREQ(result.Message(), "An AnimStack with this name already exists: Take 001");
-    EXPECT_EQ(document->MemberCountOf<TestAnimStack>(), 1);
-    EXPECT_EQ(document->MemberCountOf<TestAnimLayer>(), 1);
+    EXPECT_EQ(document->MemberCountOf<FbxAnimStack>(), 1);
+    EXPECT_EQ(document->MemberCountOf<FbxAnimLayer>(), 1);
 }
 
 TEST_F(DocumentTest, StackNamesAndTheActiveStack) {

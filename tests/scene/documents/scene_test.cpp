@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "animation/eval/anim_stack.h"
 #include "nodes/node_test_support.h"
 #include "object/value_kind.h"
 #include "scene/documents/document_info.h"
@@ -16,7 +17,6 @@ namespace rezida {
 namespace {
 
 using testing::StandIn;
-using testing::TestAnimStack;
 using testing::TestEvaluator;
 using testing::TestMesh;
 using testing::TestSkeleton;
@@ -167,7 +167,7 @@ TEST_F(FbxSceneTest, ClearKeepsRootNodeAndEvaluatorAndRemakesGlobalSettings) {
     FbxNode* child = MakeNode("child", scene);
     root->AppendChild(child);
     Make<TestSurfaceMaterial>("material", scene);
-    Make<TestAnimStack>("stack", scene);
+    Make<FbxAnimStack>("stack", scene);
     ASSERT_NE(scene->ActiveAnimStack(), nullptr);
     scene->Lighting().SetFogEnabled(true);
     scene->activeAnimStackName.SetString(FbxCharString("stack"));
@@ -192,13 +192,13 @@ TEST_F(FbxSceneTest, ClearKeepsRootNodeAndEvaluatorAndRemakesGlobalSettings) {
 TEST_F(FbxSceneTest, ActiveStackFollowsTheNameOnlyAmongSeveralStacks) {
     FbxScene* scene = MakeScene();
     EXPECT_EQ(scene->ActiveAnimStack(), nullptr);
-    auto* first = Make<TestAnimStack>("first", scene);
+    auto* first = Make<FbxAnimStack>("first", scene);
     scene->activeAnimStackName.SetString(FbxCharString("other"));
     EXPECT_EQ(scene->ActiveAnimStack(), first);
 
     FbxScene* two = MakeScene("two");
-    auto* a = Make<TestAnimStack>("a", two);
-    auto* b = Make<TestAnimStack>("b", two);
+    auto* a = Make<FbxAnimStack>("a", two);
+    auto* b = Make<FbxAnimStack>("b", two);
     two->activeAnimStackName.SetString(FbxCharString("b"));
     EXPECT_EQ(two->ActiveAnimStack(), b);
     // The choice is cached: renaming does not change it.
@@ -208,8 +208,8 @@ TEST_F(FbxSceneTest, ActiveStackFollowsTheNameOnlyAmongSeveralStacks) {
     EXPECT_EQ(two->ActiveAnimStack(), a);
 
     FbxScene* none = MakeScene("none");
-    Make<TestAnimStack>("x", none);
-    auto* y = Make<TestAnimStack>("y", none);
+    Make<FbxAnimStack>("x", none);
+    auto* y = Make<FbxAnimStack>("y", none);
     (void)y;
     none->activeAnimStackName.SetString(FbxCharString("zzz"));
     EXPECT_STREQ(none->ActiveAnimStack()->NameText(), "x");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
 #include "nodes/node_test_support.h"
 #include "object/value_kind.h"
 #include "object/value_slot.h"
@@ -11,7 +13,6 @@ namespace rezida {
 namespace {
 
 using testing::NodeTest;
-using testing::TestAnimLayer;
 using testing::TestCurveNode;
 
 class EvalCacheTest : public NodeTest {};
@@ -68,8 +69,8 @@ TEST_F(EvalCacheTest, PropertyRecordsHoldAValueOfTheirKind) {
 TEST_F(EvalCacheTest, CurveNodesAreFoundOnceAndForgottenOnInvalidation) {
     FbxEvalCache cache;
     FbxNode* node = MakeNode("node");
-    auto* layer = Make<TestAnimLayer>("layer");
-    auto* otherLayer = Make<TestAnimLayer>("other");
+    auto* layer = Make<FbxAnimLayer>("layer");
+    auto* otherLayer = Make<FbxAnimLayer>("other");
     const FbxPropertyRef& rotation = node->Property(FbxNodeProperty::kLclRotation);
     EXPECT_EQ(cache.CurveNodeFor(rotation, layer), nullptr);
 
@@ -93,7 +94,7 @@ TEST_F(EvalCacheTest, CurveNodesAreFoundOnceAndForgottenOnInvalidation) {
 
 TEST_F(EvalCacheTest, FailedAllocationsStillAnswer) {
     FbxNode* node = MakeNode("node");
-    auto* layer = Make<TestAnimLayer>("layer");
+    auto* layer = Make<FbxAnimLayer>("layer");
     auto* curveNode = Make<TestCurveNode>("R", layer);
     const FbxPropertyRef& rotation = node->Property(FbxNodeProperty::kLclRotation);
     rotation.LinkSourceObject(curveNode);

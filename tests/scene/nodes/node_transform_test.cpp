@@ -1,6 +1,8 @@
 // Pivot sets, the transform data and the synchronisations of a node.
 #include <gtest/gtest.h>
 
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
 #include "nodes/node_test_support.h"
 #include "scene/nodes/node.h"
 
@@ -8,8 +10,6 @@ namespace rezida {
 namespace {
 
 using testing::NodeTest;
-using testing::TestAnimLayer;
-using testing::TestAnimStack;
 using testing::TestCurveNode;
 using P = FbxNodeProperty;
 
@@ -269,10 +269,10 @@ TEST_F(NodeTransformTest, CopyTakesPivotsButNotStates) {
 TEST_F(NodeTransformTest, QuaternionModeReachesExistingRotationCurveNodes) {
     testing::TestScene* scene = MakeSceneWithEvaluator("scene");
     FbxNode* node = MakeNode("node", scene);
-    auto* firstStack = Make<TestAnimStack>("first", scene);
-    Make<TestAnimLayer>("layer", firstStack);
-    auto* secondStack = Make<TestAnimStack>("second", scene);
-    auto* secondLayer = Make<TestAnimLayer>("layer", secondStack);
+    auto* firstStack = Make<FbxAnimStack>("first", scene);
+    Make<FbxAnimLayer>("layer", firstStack);
+    auto* secondStack = Make<FbxAnimStack>("second", scene);
+    auto* secondLayer = Make<FbxAnimLayer>("layer", secondStack);
     auto* curveNode = Make<TestCurveNode>("R", secondLayer);
     ASSERT_TRUE(node->Property(P::kLclRotation).LinkSourceObject(curveNode));
     const int curveNodes = FbxPropertyRef::RootOf(secondLayer).CountSourceObjects();
@@ -296,9 +296,9 @@ TEST_F(NodeTransformTest, AnimationIntervalUnitesTheLayersCurveNodes) {
     FbxNode* child = MakeNode("child", scene);
     node->AppendChild(child);
     EXPECT_FALSE(node->AnimationInterval(range)) << "no stack";
-    auto* stack = Make<TestAnimStack>("stack", scene);
+    auto* stack = Make<FbxAnimStack>("stack", scene);
     EXPECT_FALSE(node->AnimationInterval(range)) << "no layer";
-    auto* layer = Make<TestAnimLayer>("layer", stack);
+    auto* layer = Make<FbxAnimLayer>("layer", stack);
     EXPECT_FALSE(node->AnimationInterval(range)) << "nothing animated";
 
     const auto animate = [&](FbxNode* target, FbxObject* container, std::int64_t start,

@@ -1,0 +1,50 @@
+// Animation stacks: one take of animation each, a collection of animation
+// layers (its FbxAnimLayer members, in connection order, index 0 the base
+// layer) with a local time span, the playable range, and a reference span.
+#pragma once
+
+#include "foundation/time_value.h"
+#include "object/property_ref.h"
+#include "scene/documents/collection.h"
+
+namespace rezida {
+
+class FbxAnimLayer;
+class FbxTakeRecord;
+
+class FbxAnimStack : public FbxCollection {
+public:
+    FbxAnimStack(FbxObjectManager* manager, const char* name) : FbxCollection(manager, name) {}
+
+    static FbxClassInfo* StaticClassId() noexcept;
+    FbxClassInfo* ClassIdOf() const override;
+    static FbxAnimStack* Create(FbxObjectManager* manager, const char* name);
+    // Null for a null container or one without manager.
+    static FbxAnimStack* CreateIn(FbxObject* container, const char* name);
+
+    // "Description" (empty), "LocalStart", "LocalStop", "ReferenceStart" and
+    // "ReferenceStop" (0).
+    void BuildProperties(bool forceSet) override;
+
+    FbxTimeRange LocalTimeSpan() const;
+    // Writes skip values that are already equal.
+    void StoreLocalRange(const FbxTimeRange& range);
+    FbxTimeRange ReferenceTimeSpan() const;
+    void StoreReferenceRange(const FbxTimeRange& range);
+    // The take's description (empty without a take), the four times zeroed,
+    // then the take's local and reference spans.
+    void ResetFromTake(const FbxTakeRecord* take);
+
+    // The stack's layers: its FbxAnimLayer sources, in connection order.
+    int LayerCount() const;
+    // Null past the end.
+    FbxAnimLayer* AnimLayerAt(int index) const;
+
+    FbxPropertyRef description;
+    FbxPropertyRef localStart;
+    FbxPropertyRef localStop;
+    FbxPropertyRef referenceStart;
+    FbxPropertyRef referenceStop;
+};
+
+}  // namespace rezida

@@ -1,0 +1,108 @@
+#include "animation/eval/anim_stack.h"
+
+#include <gtest/gtest.h>
+
+#include "animation/eval/anim_layer.h"
+#include "animation_test_support.h"
+#include "object/class_info.h"
+#include "scene/documents/document.h"
+#include "scene/documents/take_record.h"
+
+namespace rezida {
+namespace {
+
+using testing::AnimationTest;
+
+class AnimStackTest : public AnimationTest {
+protected:
+    static void ExpectSpans(const FbxAnimStack& stack, std::int64_t localStart,
+                            std::int64_t localStop, std::int64_t referenceStart,
+                            std::int64_t referenceStop) {
+        EXPECT_EQ(stack.LocalTimeSpan().Start().Ticks(), localStart);
+        EXPECT_EQ(stack.LocalTimeSpan().Stop().Ticks(), localStop);
+        EXPECT_EQ(stack.ReferenceTimeSpan().Start().Ticks(), referenceStart);
+        EXPECT_EQ(stack.ReferenceTimeSpan().Stop().Ticks(), referenceStop);
+    }
+};
+
+TEST_F(AnimStackTest, RegisteredWithItsPropertiesAndDefaults) {
+    const FbxClassInfo* classId = FbxAnimStack::StaticClassId();
+    ASSERT_NE(classId, nullptr);
+    EXPECT_STREQ(FbxClassInfo::Name(classId), "FbxAnimStack");
+    EXPECT_EQ(FbxClassInfo::Parent(classId), FbxCollection::StaticClassId());
+    EXPECT_STREQ(FbxClassInfo::TypeName(classId, false), "AnimationStack");
+    EXPECT_STREQ(FbxClassInfo::NamePrefix(classId), "AnimStack::");
+
+    FbxAnimStack* stack = FbxAnimStack::Create(manager, "Take 001");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_STREQ(stack->description.GetString().Text(), "");
+    ExpectSpans(*stack, 0, 0, 0, 0);
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(stack);
+    for (const char* name :
+         {"Description", "LocalStart", "LocalStop", "ReferenceStart", "ReferenceStop"}) {
+        EXPECT_TRUE(root.ChildByName(name).TestFlag(FbxPropertyFlags::kDeclared)) << name;
+    }
+    EXPECT_STREQ(root.ChildByName("LocalStart").ValueTypeOf().NameText(), "Time");
+}
+
+TEST_F(AnimStackTest, ResetFromTakeTakesDescriptionAndSpans) {
+    FbxAnimStack* stack = FbxAnimStack::Create(manager, "walk");
+    FbxTakeRecord take;
+    take.name = "walk";
+    take.description = "a slow walk";
+    take.localStart = FbxTimeValue(10);
+    take.localStop = FbxTimeValue(20);
+    take.referenceStart = FbxTimeValue(5);
+    take.referenceStop = FbxTimeValue(25);
+    stack->ResetFromTake(&take);
+    EXPECT_STREQ(stack->description.GetString().Text(), "a slow walk");
+    ExpectSpans(*stack, 10, 20, 5, 25);
+
+    // Without a take everything goes back to empty and zero.
+    stack->ResetFromTake(nullptr);
+    EXPECT_STREQ(stack->description.GetString().Text(), "");
+    ExpectSpans(*stack, 0, 0, 0, 0);
+
+    stack->StoreLocalRange(FbxTimeRange(FbxTimeValue(-3), FbxTimeValue(7)));
+    stack->StoreReferenceRange(FbxTimeRange(FbxTimeValue(1), FbxTimeValue(2)));
+    ExpectSpans(*stack, -3, 7, 1, 2);
+}
+
+TEST_F(AnimStackTest, TakingATakeRecordResetsTheDocumentsStack) {
+    FbxDocument* document = FbxDocument::Create(manager, "doc");
+    ASSERT_TRUE(document->MakeAnimStack("Take 001"));
+    auto* stack = document->MemberOfAt<FbxAnimStack>(0);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->LayerCount(), 1);
+    EXPECT_STREQ(stack->AnimLayerAt(0)->NameText(), "Layer0");
+    EXPECT_EQ(stack->AnimLayerAt(1), nullptr);
+    EXPECT_EQ(stack->AnimLayerAt(-1), nullptr);
+
+    FbxTakeRecord take;
+    take.name = "Take 001";
+    take.description = "jump";
+    take.localStop = FbxTimeValue(46186158000);
+    take.referenceStop = FbxTimeValue(92372316000);
+    ASSERT_TRUE(document->SetTakeRecord(take));
+    EXPECT_STREQ(stack->description.GetString().Text(), "jump");
+    ExpectSpans(*stack, 0, 46186158000, 0, 92372316000);
+}
+
+TEST_F(AnimStackTest, LayersInConnectionOrder) {
+    FbxAnimStack* stack = FbxAnimStack::Create(manager, "stack");
+    EXPECT_EQ(stack->LayerCount(), 0);
+    EXPECT_EQ(stack->AnimLayerAt(0), nullptr);
+    FbxAnimLayer* base = FbxAnimLayer::CreateIn(stack, "base");
+    FbxObject* other = FbxObject::CreateIn(stack, "not a layer");
+    FbxAnimLayer* top = FbxAnimLayer::CreateIn(stack, "top");
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(stack->LayerCount(), 2);
+    EXPECT_EQ(stack->AnimLayerAt(0), base);
+    EXPECT_EQ(stack->AnimLayerAt(1), top);
+    EXPECT_EQ(FbxAnimStack::CreateIn(nullptr, "x"), nullptr);
+}
+
+}  // namespace
+}  // namespace rezida
