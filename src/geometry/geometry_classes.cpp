@@ -1,7 +1,9 @@
 #include "geometry/geometry_classes.h"
 
+#include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layer_container.h"
+#include "geometry/mesh/mesh.h"
 #include "object/class_table.h"
 
 namespace rezida {
@@ -10,6 +12,9 @@ void FbxGeometryClasses::Bind() noexcept {
     using S = FbxClassSlot;
     FbxClassTable::Bind(S::LayerContainer, &FbxAllocateObject<FbxLayerContainer>);
     FbxClassTable::Bind(S::GeometryBase, &FbxAllocateObject<FbxGeometryBase>);
+    FbxClassTable::Bind(S::Geometry, &FbxAllocateObject<FbxGeometry>);
+    FbxClassTable::Bind(S::Mesh, &FbxAllocateObject<FbxMesh>);
+    FbxClassTable::Bind(S::ProceduralGeometry, &FbxAllocateObject<FbxProceduralGeometry>);
 }
 
 }  // namespace rezida

@@ -9,6 +9,7 @@
 #include "foundation/memory_hooks.h"
 #include "geometry/layer_container.h"
 #include "geometry/layers/channel_content.h"
+#include "geometry/mesh/mesh.h"
 
 namespace rezida {
 namespace {
@@ -254,6 +255,39 @@ bool FbxLayerChannel::CopyArraysFrom(FbxLayerChannel& other) {
     SetMapping(other.Mapping());
     SetReference(mode);
     return true;
+}
+
+int FbxLayerChannel::RemapIndexToMapping(FbxLayerChannel* channel, std::int32_t newMapping,
+                                         FbxChannelArray* indexArray) {
+    if (channel == nullptr) return 0;
+    if (channel->Reference() == kDirect) return -1;
+    const std::int32_t mapping = channel->Mapping();
+    if (newMapping == mapping) return 1;
+    if (indexArray == nullptr) return 0;
+    if (mapping < 0 || mapping > kAllSame) return 1;
+    if (mapping != kByPolygon) return -1;
+    const FbxMesh* mesh = FbxCastToMesh(channel->Owner());
+    if (mesh == nullptr) return 0;
+    if (newMapping < 0 || newMapping > kAllSame) return 1;
+    if (newMapping != kByPolygonVertex) return -1;
+
+    // The new entries are gathered first, so that the array changes only
+    // once they all exist.
+    const int count = indexArray->Count();
+    if (count < 0) return 0;
+    FbxDynArray<std::int32_t> remapped;
+    for (int polygon = 0; polygon < count && polygon < mesh->PolygonCount(); ++polygon) {
+        std::int32_t value = 0;
+        if (!indexArray->ValueAt(polygon, &value, FbxValueKind::kInteger)) return 0;
+        for (int corner = 0; corner < mesh->PolygonSize(polygon); ++corner) {
+            if (!remapped.Append(value)) return 0;
+        }
+    }
+    indexArray->Resize(remapped.Count());
+    if (indexArray->Count() != remapped.Count()) return 0;
+    for (int i = 0; i < remapped.Count(); ++i) indexArray->StoreIntAt(i, remapped[i]);
+    channel->SetMapping(kByPolygonVertex);
+    return 1;
 }
 
 // --- Content form -----------------------------------------------------------

@@ -155,6 +155,15 @@ public:
     // class.
     bool CopyArraysFrom(FbxLayerChannel& other);
 
+    // Rewrites the index array of a by-polygon channel of a mesh for by
+    // polygon vertex: each polygon's index repeated once per corner, in
+    // polygon order. 1 when done (or nothing to do: same mapping, or a
+    // mapping outside the known ones), -1 for a channel without indices or a
+    // change this cannot make, 0 for a null argument, a channel whose owner
+    // is not a mesh, or when memory runs out (nothing changed then).
+    static int RemapIndexToMapping(FbxLayerChannel* channel, std::int32_t newMapping,
+                                   FbxChannelArray* indexArray);
+
     std::int32_t Mapping() const noexcept { return mappingMode_; }
     void SetMapping(std::int32_t mode) noexcept { mappingMode_ = mode; }
     std::int32_t Reference() const noexcept { return referenceMode_; }

@@ -11,6 +11,7 @@
 #include "geometry/layer_container.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/layers/memory_stream.h"
+#include "geometry/mesh/mesh.h"
 #include "geometry/registered_types.h"
 #include "support/counting_hooks.h"
 
@@ -408,6 +409,120 @@ TEST(TextureChannel, BlendModesAlphaAndMemorySize) {
     EXPECT_EQ(std::strlen(FbxTextureChannel::BlendModeName(FbxTextureChannel::kHardLight)), 10u);
     EXPECT_EQ(FbxTextureChannel::BlendModeName(32), nullptr);
     EXPECT_EQ(FbxTextureChannel::BlendModeFromName("Screen"), -1);
+}
+
+// A mesh with a triangle and a quadrilateral whose layer 0 has a material
+// channel mapped by polygon with the indices [5, 7].
+class RemapTest : public LayerChannelTest {
+protected:
+    void SetUp() override {
+        mesh_ = FbxMesh::Create(registered_.Manager(), "mesh");
+        ASSERT_NE(mesh_, nullptr);
+        for (int size : {3, 4}) {
+            mesh_->OpenPolygon(-1, -1, -1, false);
+            for (int c = 0; c < size; ++c) mesh_->AppendPolygonVertex(c);
+        }
+        channel_ = C::CreateMaterial(mesh_, "materials");
+        ASSERT_NE(channel_, nullptr);
+        mesh_->Layer(0)->SetMaterialChannel(channel_);
+        channel_->SetMapping(C::kByPolygon);
+        channel_->SetReference(C::kIndexToDirect);
+        for (std::int32_t value : {5, 7}) channel_->IndexArray().AppendInt(value);
+    }
+
+    std::vector<std::int32_t> Indices() {
+        std::vector<std::int32_t> values;
+        for (int i = 0; i < channel_->IndexArray().Count(); ++i) {
+            std::int32_t value = -1;
+            channel_->IndexArray().ValueAt(i, &value, K::kInteger);
+            values.push_back(value);
+        }
+        return values;
+    }
+
+    FbxMesh* mesh_ = nullptr;
+    FbxMaterialChannel* channel_ = nullptr;
+};
+
+TEST_F(RemapTest, ByPolygonIndicesRepeatOncePerCorner) {
+    EXPECT_EQ(C::RemapIndexToMapping(channel_, C::kByPolygonVertex, &channel_->IndexArray()), 1);
+    EXPECT_EQ(Indices(), (std::vector<std::int32_t>{5, 5, 5, 7, 7, 7, 7}));
+    EXPECT_EQ(channel_->Mapping(), C::kByPolygonVertex);
+}
+
+TEST_F(RemapTest, IndicesPastTheLastPolygonAreDropped) {
+    channel_->IndexArray().AppendInt(9);
+    EXPECT_EQ(C::RemapIndexToMapping(channel_, C::kByPolygonVertex, &channel_->IndexArray()), 1);
+    EXPECT_EQ(Indices(), (std::vector<std::int32_t>{5, 5, 5, 7, 7, 7, 7}));
+}
+
+TEST_F(RemapTest, EveryOtherRequestAnswersWithoutTouchingTheIndices) {
+    struct Case {
+        const char* what;
+        std::int32_t mapping;
+        std::int32_t reference;
+        std::int32_t newMapping;
+        bool nullIndices;
+        int result;
+    };
+    const Case cases[] = {
+        {"direct reference", C::kByPolygon, C::kDirect, C::kByPolygonVertex, false, -1},
+        {"same mapping", C::kByPolygon, C::kIndexToDirect, C::kByPolygon, false, 1},
+        {"same mapping, no indices", C::kByPolygon, C::kIndex, C::kByPolygon, true, 1},
+        {"no index array", C::kByPolygon, C::kIndexToDirect, C::kByPolygonVertex, true, 0},
+        {"from a negative mapping", -1, C::kIndex, C::kByPolygonVertex, false, 1},
+        {"from no mapping", C::kNoMapping, C::kIndex, C::kByPolygonVertex, false, -1},
+        {"from by control point", C::kByControlPoint, C::kIndex, C::kByPolygon, false, -1},
+        {"from by polygon vertex", C::kByPolygonVertex, C::kIndex, C::kByPolygon, false, -1},
+        {"from by edge", C::kByEdge, C::kIndex, C::kByPolygon, false, -1},
+        {"from all same", C::kAllSame, C::kIndex, C::kByPolygon, false, -1},
+        {"from an unknown mapping", 6, C::kIndex, C::kByPolygon, false, 1},
+        {"to a negative mapping", C::kByPolygon, C::kIndex, -2, false, 1},
+        {"to no mapping", C::kByPolygon, C::kIndex, C::kNoMapping, false, -1},
+        {"to by control point", C::kByPolygon, C::kIndex, C::kByControlPoint, false, -1},
+        {"to by edge", C::kByPolygon, C::kIndex, C::kByEdge, false, -1},
+        {"to all same", C::kByPolygon, C::kIndex, C::kAllSame, false, -1},
+        {"to an unknown mapping", C::kByPolygon, C::kIndex, 8, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        channel_->SetMapping(c.mapping);
+        channel_->SetReference(c.reference);
+        FbxChannelArray* indices = c.nullIndices ? nullptr : &channel_->IndexArray();
+        EXPECT_EQ(C::RemapIndexToMapping(channel_, c.newMapping, indices), c.result);
+        EXPECT_EQ(Indices(), (std::vector<std::int32_t>{5, 7}));
+        EXPECT_EQ(channel_->Mapping(), c.mapping);
+    }
+    EXPECT_EQ(C::RemapIndexToMapping(nullptr, C::kByPolygonVertex, &channel_->IndexArray()), 0);
+}
+
+TEST_F(RemapTest, OnlyChannelsOfMeshesAreRemapped) {
+    FbxLayerContainer* container = NewContainer();
+    for (FbxLayerContainer* owner : {container, static_cast<FbxLayerContainer*>(nullptr)}) {
+        ASSERT_TRUE(channel_->SetOwner(owner, 0));
+        EXPECT_EQ(C::RemapIndexToMapping(channel_, C::kByPolygonVertex, &channel_->IndexArray()),
+                  0);
+        EXPECT_EQ(Indices(), (std::vector<std::int32_t>{5, 7}));
+    }
+    ASSERT_TRUE(channel_->SetOwner(mesh_, 0));
+}
+
+TEST_F(RemapTest, AFailedAllocationLeavesTheIndicesAsTheyWere) {
+    ForEachFailedAllocation([this] {
+        const int result =
+            C::RemapIndexToMapping(channel_, C::kByPolygonVertex, &channel_->IndexArray());
+        const std::vector<std::int32_t> after = Indices();
+        if (result == 1) {
+            EXPECT_EQ(after, (std::vector<std::int32_t>{5, 5, 5, 7, 7, 7, 7}));
+            channel_->IndexArray().Resize(2);
+            channel_->IndexArray().StoreIntAt(1, 7);
+            channel_->SetMapping(C::kByPolygon);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(after, (std::vector<std::int32_t>{5, 7}));
+            EXPECT_EQ(channel_->Mapping(), C::kByPolygon);
+        }
+    });
 }
 
 }  // namespace

@@ -1,0 +1,265 @@
+#include "geometry/mesh/mesh.h"
+
+#include <cstring>
+
+#include "foundation/memory_hooks.h"
+#include "object/class_table.h"
+#include "scene/scene_classes.h"
+
+namespace rezida {
+namespace {
+
+// Exact resize to the other's count, then a byte copy; an array that cannot
+// be resized keeps its old content.
+template <typename T>
+void CopyArray(FbxDynArray<T>& target, const FbxDynArray<T>& source) {
+    if (!target.Resize(source.Count()) || target.IsEmpty()) return;
+    std::memcpy(static_cast<void*>(target.Data()), static_cast<const void*>(source.Data()),
+                static_cast<std::size_t>(target.Count()) * sizeof(T));
+}
+
+// The channel's index array grows to `count` entries and takes the value at
+// the last one, when the channel maps `mapping` through an index the mesh
+// maintains.
+template <typename Channel>
+void StoreIndexForNewest(Channel* channel, std::int32_t mapping, bool indexAlone, int count,
+                         int value) {
+    if (channel == nullptr || channel->Mapping() != mapping || count <= 0) return;
+    const std::int32_t reference = channel->Reference();
+    const bool indexed = reference == FbxLayerChannel::kIndexToDirect ||
+                         (indexAlone && reference == FbxLayerChannel::kIndex);
+    if (!indexed) return;
+    FbxChannelArray& indices = channel->IndexArray();
+    indices.SetCount(count);
+    indices.StoreIntAt(count - 1, value);
+}
+
+}  // namespace
+
+FbxMesh::~FbxMesh() {
+    // Teardown normally released all of this already.
+    ReleaseTriangulationSource();
+    DropEdgeLookup();
+}
+
+FbxClassInfo* FbxMesh::StaticClassId() noexcept { return FbxClassTable::Id(FbxClassSlot::Mesh); }
+
+FbxClassInfo* FbxMesh::ClassIdOf() const { return StaticClassId(); }
+
+FbxMesh* FbxMesh::Create(FbxObjectManager* manager, const char* name) {
+    return FbxCreateObject<FbxMesh>(manager, name);
+}
+
+FbxMesh* FbxMesh::CreateIn(FbxObject* container, const char* name) {
+    return FbxCreateObjectIn<FbxMesh>(container, name);
+}
+
+FbxMesh* FbxCastToMesh(FbxObject* object) {
+    if (object == nullptr || !object->IsOfClass(FbxMesh::StaticClassId())) return nullptr;
+    return dynamic_cast<FbxMesh*>(object);
+}
+
+// ---- Lifecycle ----
+
+bool FbxMesh::InitStorage(FbxObject* cloneSource) {
+    const bool made = FbxGeometry::InitStorage(cloneSource);
+    ReleaseTriangulationSource();
+    ResetContent();
+    return made;
+}
+
+void FbxMesh::TearDown(bool recursive) {
+    ResetContent();
+    FbxGeometry::TearDown(recursive);
+}
+
+void FbxMesh::ClearContent() {
+    ReleaseTriangulationSource();
+    FbxGeometry::ClearContent();
+}
+
+void FbxMesh::ResetContent() {
+    ReleaseTriangulationSource();
+    polygons_.Release();
+    polygonVertices_.Release();
+    edges_.Release();
+    (void)FbxGeometryBase::ResizeControlPoints(0);
+    DestroyLayers();
+    DropEdgeLookup();
+    wrapTable_.Release();
+    wrapTableValid_ = false;
+    smoothness_ = 0;
+    previewLevels_ = 0;
+    renderLevels_ = 0;
+    showSubdivisions_ = false;
+    boundaryRule_ = 0;
+    keepBorders_ = false;
+    keepHardEdges_ = false;
+    edgeHardnessSpread_ = false;
+}
+
+void FbxMesh::ReleaseTriangulationSource() noexcept {
+    FbxDelete(triangulationSource_.polygons);
+    FbxDelete(triangulationSource_.polygonVertices);
+    triangulationSource_ = FbxMeshTriangulationSource();
+}
+
+void FbxMesh::DropEdgeLookup() noexcept {
+    edgeLookup_.built = false;
+    edgeLookup_.uses.Release();
+    edgeLookup_.useStart.Release();
+    edgeLookup_.useCount.Release();
+    edgeLookup_.endSets.DeleteAll();
+}
+
+FbxObject& FbxMesh::CopyFromPeer(const FbxObject& other) {
+    const auto* peer = dynamic_cast<const FbxMesh*>(&other);
+    if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
+    FbxGeometry::CopyFromPeer(other);
+    CopyArray(polygons_, peer->polygons_);
+    CopyArray(polygonVertices_, peer->polygonVertices_);
+    CopyArray(edges_, peer->edges_);
+    smoothness_ = peer->smoothness_;
+    previewLevels_ = peer->previewLevels_;
+    renderLevels_ = peer->renderLevels_;
+    showSubdivisions_ = peer->showSubdivisions_;
+    boundaryRule_ = peer->boundaryRule_;
+    keepBorders_ = peer->keepBorders_;
+    keepHardEdges_ = peer->keepHardEdges_;
+    edgeHardnessSpread_ = peer->edgeHardnessSpread_;
+    return *this;
+}
+
+void FbxMesh::CompactMemory() {
+    (void)polygons_.Resize(polygons_.Count());
+    (void)polygonVertices_.Resize(polygonVertices_.Count());
+    (void)edges_.Resize(edges_.Count());
+    (void)edgeLookup_.endSets.Resize(edgeLookup_.endSets.Count());
+    (void)polygonVertexEdges_.Resize(polygonVertexEdges_.Count());
+    (void)wrapTable_.Resize(wrapTable_.Count());
+    FbxGeometry::CompactMemory();
+}
+
+// ---- Building ----
+
+FbxGeometryLayer* FbxMesh::FirstLayer() {
+    if (LayerCount() == 0) (void)AppendLayer();
+    return Layer(0);
+}
+
+void FbxMesh::OpenPolygon(int material, int texture, int group, bool useTexture) {
+    // Without its record the polygon's indices would land on the previous
+    // polygon's entries.
+    if (!polygons_.Append(FbxMeshPolygon{polygonVertices_.Count(), 0, group})) return;
+    FbxGeometryLayer* layer = FirstLayer();
+    if (layer == nullptr) return;
+    const int count = polygons_.Count();
+    const bool first = count == 1;
+
+    FbxMaterialChannel* materials = layer->MaterialChannel();
+    if (materials == nullptr && first && material != -1) {
+        materials = FbxLayerChannel::CreateMaterial(this, "");
+        if (materials != nullptr) layer->SetMaterialChannel(materials);
+    }
+    StoreIndexForNewest(materials, FbxLayerChannel::kByPolygon, true, count, material);
+
+    if (useTexture) StoreTextureIndexOfKind(*layer, texture, FbxLayerChannel::kDiffuseTexture);
+}
+
+void FbxMesh::OpenPolygonWithTextures(int material, const int textureIndexByKind[31]) {
+    const int before = polygons_.Count();
+    OpenPolygon(material, -1, -1, false);
+    FbxGeometryLayer* layer = Layer(0);
+    if (polygons_.Count() == before || layer == nullptr || textureIndexByKind == nullptr) return;
+    for (int kind = FbxLayerChannel::kFirstTextureKind; kind <= FbxLayerChannel::kLastTextureKind;
+         ++kind) {
+        StoreTextureIndexOfKind(*layer, textureIndexByKind[kind], kind);
+    }
+}
+
+void FbxMesh::StoreTextureIndexOfKind(FbxGeometryLayer& layer, int index, int textureKind) {
+    const int count = polygons_.Count();
+    FbxTextureChannel* textures = layer.TextureChannel(textureKind);
+    if (textures == nullptr) {
+        if (count != 1 || index == -1) return;
+        textures = FbxLayerChannel::CreateTexture(this, "");
+        if (textures == nullptr) return;
+        layer.SetTextureChannel(textureKind, textures);
+    }
+    StoreIndexForNewest(textures, FbxLayerChannel::kByPolygon, true, count, index);
+}
+
+void FbxMesh::AppendPolygonVertex(int controlPoint, int uvIndex) {
+    // A corner needs an open polygon: sizes always add up to the entries.
+    if (polygons_.IsEmpty()) return;
+    // Without its entry the corner's UV index would land on the previous
+    // corner's.
+    if (!polygonVertices_.Append(controlPoint)) return;
+    FbxGeometryLayer* layer = Layer(0);
+    if (uvIndex != -1 && layer != nullptr) {
+        FbxUVChannel* uvs = layer->UVChannelForTexture(FbxLayerChannel::kDiffuseTexture);
+        if (uvs == nullptr) {
+            uvs = FbxLayerChannel::CreateUV(this, "");
+            if (uvs != nullptr) layer->SetUVChannelForTexture(uvs, FbxLayerChannel::kDiffuseTexture);
+        }
+        StoreIndexForNewest(uvs, FbxLayerChannel::kByPolygonVertex, false,
+                            polygonVertices_.Count(), uvIndex);
+    }
+    ++polygons_.Last().size;
+}
+
+// ---- Reading ----
+
+int FbxMesh::PolygonSize(int polygon) const noexcept {
+    return polygon >= 0 && polygon < polygons_.Count() ? polygons_[polygon].size : -1;
+}
+
+int FbxMesh::PolygonVertex(int polygon, int position) const noexcept {
+    if (polygon < 0 || polygon >= polygons_.Count()) return -1;
+    const FbxMeshPolygon& record = polygons_[polygon];
+    if (position < 0 || position >= record.size) return -1;
+    // Records copied in from elsewhere need not fit the entries.
+    const std::int64_t entry = static_cast<std::int64_t>(record.first) + position;
+    if (entry < 0 || entry >= polygonVertices_.Count()) return -1;
+    return polygonVertices_[static_cast<int>(entry)];
+}
+
+int FbxMesh::PolygonFirstVertex(int polygon) const noexcept {
+    return polygon >= 0 && polygon < polygons_.Count() ? polygons_[polygon].first : -1;
+}
+
+int FbxMesh::PolygonGroup(int polygon) const noexcept {
+    return polygon >= 0 && polygon < polygons_.Count() ? polygons_[polygon].group : -1;
+}
+
+std::int32_t* FbxMesh::PolygonVertexIndices() noexcept {
+    return polygonVertices_.IsEmpty() ? nullptr : polygonVertices_.Data();
+}
+
+const std::int32_t* FbxMesh::PolygonVertexIndices() const noexcept {
+    return polygonVertices_.IsEmpty() ? nullptr : polygonVertices_.Data();
+}
+
+bool FbxMesh::AllTriangles() const noexcept {
+    for (const FbxMeshPolygon& polygon : polygons_) {
+        if (polygon.size != 3) return false;
+    }
+    return true;
+}
+
+FbxMesh* FbxMesh::MakeTestBox(FbxObjectManager* manager) {
+    static constexpr int kCorners[6][4] = {
+        {0, 1, 3, 2}, {2, 3, 5, 4}, {4, 5, 7, 6}, {6, 7, 1, 0}, {1, 7, 5, 3}, {6, 0, 2, 4},
+    };
+    FbxMesh* mesh = Create(manager, "TestMesh");
+    if (mesh == nullptr) return nullptr;
+    (void)mesh->AllocateControlPoints(8);
+    for (const auto& corners : kCorners) {
+        mesh->OpenPolygon(-1, -1, -1, true);
+        for (int corner : corners) mesh->AppendPolygonVertex(corner, -1);
+        mesh->ClosePolygon();
+    }
+    return mesh;
+}
+
+}  // namespace rezida

@@ -1,0 +1,388 @@
+#include "geometry/mesh/mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/registered_types.h"
+#include "object/class_info.h"
+#include "support/counting_hooks.h"
+
+namespace rezida {
+namespace {
+
+using testing::ForEachFailedAllocation;
+using C = FbxLayerChannel;
+using K = FbxValueKind;
+
+std::vector<std::int32_t> Values(FbxChannelArray& array) {
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < array.Count(); ++i) {
+        std::int32_t value = -99;
+        array.ValueAt(i, &value, K::kInteger);
+        values.push_back(value);
+    }
+    return values;
+}
+
+std::vector<int> Corners(const FbxMesh& mesh, int polygon) {
+    std::vector<int> corners;
+    for (int i = 0; i < mesh.PolygonSize(polygon); ++i) {
+        corners.push_back(mesh.PolygonVertex(polygon, i));
+    }
+    return corners;
+}
+
+class MeshTest : public testing::RegisteredTypesTest {
+protected:
+    FbxMesh* NewMesh(const char* name = "mesh") {
+        FbxMesh* mesh = FbxMesh::Create(registered_.Manager(), name);
+        EXPECT_NE(mesh, nullptr);
+        return mesh;
+    }
+
+    // A triangle (group 4) over points 0-2 and a quadrilateral over 3-6.
+    static void AddTriangleAndQuad(FbxMesh& mesh) {
+        mesh.OpenPolygon(-1, -1, 4, false);
+        for (int c : {0, 1, 2}) mesh.AppendPolygonVertex(c);
+        mesh.ClosePolygon();
+        mesh.OpenPolygon(-1, -1, -1, false);
+        for (int c : {3, 4, 5, 6}) mesh.AppendPolygonVertex(c);
+        mesh.ClosePolygon();
+    }
+};
+
+TEST_F(MeshTest, ANewMeshIsAnEmptyMeshGeometry) {
+    FbxMesh* mesh = NewMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(FbxClassInfo::Name(mesh->ClassIdOf()), "FbxMesh");
+    EXPECT_STREQ(FbxClassInfo::TypeName(mesh->ClassIdOf(), false), "Geometry");
+    EXPECT_STREQ(mesh->SubTypeName(), "Mesh");
+    EXPECT_STREQ(mesh->ClassNamePrefix(), "Geometry::");
+    EXPECT_TRUE(mesh->IsOfClass(FbxGeometry::StaticClassId()));
+    EXPECT_EQ(mesh->AttributeKind(), FbxAttributeKind::kMesh);
+    EXPECT_EQ(FbxCastToMesh(mesh), mesh);
+    EXPECT_EQ(FbxCastToMesh(nullptr), nullptr);
+    FbxGeometry* geometry = FbxGeometry::Create(registered_.Manager(), "g");
+    EXPECT_EQ(FbxCastToMesh(geometry), nullptr);
+    EXPECT_EQ(FbxMesh::CreateIn(nullptr, "x"), nullptr);
+    EXPECT_NE(FbxMesh::CreateIn(geometry, "inside"), nullptr);
+
+    EXPECT_EQ(mesh->PolygonCount(), 0);
+    EXPECT_EQ(mesh->PolygonVertexCount(), 0);
+    EXPECT_EQ(mesh->PolygonVertexIndices(), nullptr);
+    EXPECT_TRUE(mesh->AllTriangles());
+    EXPECT_EQ(mesh->PolygonSize(0), -1);
+    EXPECT_EQ(mesh->LayerCount(), 0);
+    EXPECT_EQ(mesh->Smoothness(), 0);
+    EXPECT_EQ(mesh->PreviewLevels(), 0);
+    EXPECT_FALSE(mesh->ShowSubdivisions());
+    EXPECT_FALSE(mesh->EdgeHardnessSpread());
+}
+
+TEST_F(MeshTest, PolygonsAreRangesOfOneCornerArray) {
+    FbxMesh* mesh = NewMesh();
+    AddTriangleAndQuad(*mesh);
+    mesh->OpenPolygon(-1, -1, 7, false);  // left without corners
+    mesh->OpenPolygon(-1, -1, -1, false);
+    mesh->AppendPolygonVertex(8);
+
+    ASSERT_EQ(mesh->PolygonCount(), 4);
+    EXPECT_EQ(mesh->PolygonVertexCount(), 8);
+    EXPECT_EQ(Corners(*mesh, 0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Corners(*mesh, 1), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_EQ(mesh->PolygonSize(2), 0);
+    EXPECT_EQ(mesh->PolygonFirstVertex(2), mesh->PolygonFirstVertex(3));
+    EXPECT_EQ(mesh->PolygonFirstVertex(1), 3);
+    EXPECT_EQ(mesh->PolygonGroup(0), 4);
+    EXPECT_EQ(mesh->PolygonGroup(2), 7);
+    EXPECT_EQ(mesh->PolygonGroup(1), -1);
+    EXPECT_FALSE(mesh->AllTriangles());
+    ASSERT_NE(mesh->PolygonVertexIndices(), nullptr);
+    EXPECT_EQ(mesh->PolygonVertexIndices()[7], 8);
+
+    struct Miss {
+        int polygon;
+        int position;
+    };
+    for (const Miss& miss : {Miss{0, 3}, Miss{0, -1}, Miss{-1, 0}, Miss{4, 0}, Miss{2, 0}}) {
+        SCOPED_TRACE(::testing::Message() << miss.polygon << ", " << miss.position);
+        EXPECT_EQ(mesh->PolygonVertex(miss.polygon, miss.position), -1);
+    }
+    for (int polygon : {-1, 4}) {
+        EXPECT_EQ(mesh->PolygonSize(polygon), -1);
+        EXPECT_EQ(mesh->PolygonFirstVertex(polygon), -1);
+        EXPECT_EQ(mesh->PolygonGroup(polygon), -1);
+    }
+}
+
+TEST_F(MeshTest, TrianglesOnlyAndTheTestBox) {
+    FbxMesh* mesh = NewMesh();
+    mesh->OpenPolygon(-1, -1, -1, false);
+    for (int c : {0, 1, 2}) mesh->AppendPolygonVertex(c);
+    EXPECT_TRUE(mesh->AllTriangles());
+
+    FbxMesh* box = FbxMesh::MakeTestBox(registered_.Manager());
+    ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(box->NameText(), "TestMesh");
+    EXPECT_EQ(box->ControlPointCount(), 8);
+    ASSERT_EQ(box->PolygonCount(), 6);
+    EXPECT_EQ(box->PolygonVertexCount(), 24);
+    EXPECT_EQ(Corners(*box, 4), (std::vector<int>{1, 7, 5, 3}));
+    EXPECT_EQ(Corners(*box, 5), (std::vector<int>{6, 0, 2, 4}));
+    EXPECT_EQ(box->LayerCount(), 1);
+    EXPECT_EQ(box->Layer(0)->TextureChannel(C::kDiffuseTexture), nullptr);
+}
+
+TEST_F(MeshTest, TheFirstPolygonGivesTheMeshItsFirstLayer) {
+    FbxMesh* mesh = NewMesh();
+    mesh->OpenPolygon(-1, -1, -1, false);
+    ASSERT_EQ(mesh->LayerCount(), 1);
+    EXPECT_EQ(mesh->Layer(0)->MaterialChannel(), nullptr);
+    mesh->OpenPolygon(-1, -1, -1, false);
+    EXPECT_EQ(mesh->LayerCount(), 1);
+}
+
+TEST_F(MeshTest, MaterialChannelsAreMadeOnlyForTheFirstPolygon) {
+    FbxMesh* later = NewMesh("later");
+    later->OpenPolygon(-1, -1, -1, false);
+    later->OpenPolygon(2, -1, -1, false);
+    EXPECT_EQ(later->Layer(0)->MaterialChannel(), nullptr);
+
+    FbxMesh* mesh = NewMesh();
+    mesh->OpenPolygon(2, -1, -1, false);
+    FbxMaterialChannel* materials = mesh->Layer(0)->MaterialChannel();
+    ASSERT_NE(materials, nullptr);
+    EXPECT_STREQ(materials->Name().Text(), "");
+    EXPECT_EQ(materials->Mapping(), C::kNoMapping);
+    EXPECT_EQ(materials->Owner(), mesh);
+    EXPECT_EQ(materials->IndexArray().Count(), 0);
+}
+
+TEST_F(MeshTest, PolygonIndicesGoWhereTheChannelMapsByPolygonThroughAnIndex) {
+    struct Case {
+        const char* what;
+        std::int32_t mapping;
+        std::int32_t reference;
+        std::vector<std::int32_t> stored;
+    };
+    const std::vector<Case> cases = {
+        {"by polygon, index to direct", C::kByPolygon, C::kIndexToDirect, {2, 0, 5}},
+        {"by polygon, index", C::kByPolygon, C::kIndex, {2, 0, 5}},
+        {"by polygon, direct", C::kByPolygon, C::kDirect, {}},
+        {"all same", C::kAllSame, C::kIndexToDirect, {}},
+        {"by polygon vertex", C::kByPolygonVertex, C::kIndexToDirect, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FbxMesh* mesh = NewMesh();
+        ASSERT_EQ(mesh->AppendLayer(), 0);
+        FbxGeometryLayer* layer = mesh->Layer(0);
+        auto* materials =
+            static_cast<FbxMaterialChannel*>(layer->CreateChannelOfKind(C::kMaterial, false));
+        auto* textures = static_cast<FbxTextureChannel*>(
+            layer->CreateChannelOfKind(C::kDiffuseTexture, false));
+        ASSERT_NE(materials, nullptr);
+        ASSERT_NE(textures, nullptr);
+        for (FbxLayerChannel* channel : {static_cast<FbxLayerChannel*>(materials),
+                                         static_cast<FbxLayerChannel*>(textures)}) {
+            channel->SetMapping(c.mapping);
+            channel->SetReference(c.reference);
+        }
+        mesh->OpenPolygon(2, 2, -1, true);
+        mesh->OpenPolygon(0, 0, -1, true);
+        mesh->OpenPolygon(5, 5, -1, true);
+        EXPECT_EQ(Values(materials->IndexArray()), c.stored);
+        EXPECT_EQ(Values(textures->IndexArray()), c.stored);
+        mesh->Dispose();
+    }
+}
+
+TEST_F(MeshTest, TextureIndicesFollowTheTextureFlagAndTheirKind) {
+    constexpr int kBump = 24;
+    FbxMesh* mesh = NewMesh();
+    mesh->OpenPolygon(-1, 3, -1, false);
+    EXPECT_EQ(mesh->Layer(0)->TextureChannel(C::kDiffuseTexture), nullptr);
+
+    FbxMesh* textured = NewMesh("textured");
+    textured->OpenPolygon(-1, 3, -1, true);
+    FbxTextureChannel* diffuse = textured->Layer(0)->TextureChannel(C::kDiffuseTexture);
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(diffuse->Reference(), C::kIndexToDirect);
+    EXPECT_EQ(diffuse->IndexArray().Count(), 0);
+
+    FbxMesh* kinds = NewMesh("kinds");
+    int byKind[31];
+    for (int& index : byKind) index = -1;
+    byKind[kBump] = 1;
+    kinds->OpenPolygonWithTextures(-1, byKind);
+    ASSERT_EQ(kinds->PolygonCount(), 1);
+    EXPECT_EQ(kinds->PolygonGroup(0), -1);
+    FbxTextureChannel* bump = kinds->Layer(0)->TextureChannel(kBump);
+    ASSERT_NE(bump, nullptr);
+    EXPECT_EQ(kinds->Layer(0)->TextureChannel(C::kDiffuseTexture), nullptr);
+    bump->SetMapping(C::kByPolygon);
+    byKind[kBump] = 6;
+    kinds->OpenPolygonWithTextures(-1, byKind);
+    EXPECT_EQ(Values(bump->IndexArray()), (std::vector<std::int32_t>{0, 6}));
+}
+
+TEST_F(MeshTest, UVIndicesGoToTheDiffuseUVChannelByPolygonVertex) {
+    FbxMesh* mesh = NewMesh();
+    mesh->OpenPolygon(-1, -1, -1, false);
+    mesh->AppendPolygonVertex(0, 5);
+    FbxUVChannel* uvs = mesh->Layer(0)->UVChannelForTexture(C::kDiffuseTexture);
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_STREQ(uvs->Name().Text(), "");
+    EXPECT_EQ(mesh->Layer(0)->ChannelOfKind(C::kUV, false), uvs);
+    EXPECT_EQ(uvs->IndexArray().Count(), 0);
+
+    uvs->SetMapping(C::kByPolygonVertex);
+    uvs->SetReference(C::kIndexToDirect);
+    mesh->AppendPolygonVertex(1, 7);
+    mesh->AppendPolygonVertex(2);
+    mesh->AppendPolygonVertex(3, 9);
+    EXPECT_EQ(Values(uvs->IndexArray()), (std::vector<std::int32_t>{0, 7, 0, 9}));
+    EXPECT_EQ(mesh->PolygonSize(0), 4);
+
+    // The index mode alone does not carry UV indices.
+    uvs->SetReference(C::kIndex);
+    mesh->AppendPolygonVertex(4, 11);
+    EXPECT_EQ(uvs->IndexArray().Count(), 4);
+}
+
+TEST_F(MeshTest, CornersNeedAnOpenPolygon) {
+    FbxMesh* mesh = NewMesh();
+    mesh->AppendPolygonVertex(3, 1);
+    EXPECT_EQ(mesh->PolygonVertexCount(), 0);
+    EXPECT_EQ(mesh->LayerCount(), 0);
+}
+
+TEST_F(MeshTest, SubdivisionSettingsAreStoredAsGivenButLevelsNeverNegative) {
+    FbxMesh* mesh = NewMesh();
+    mesh->StoreSmoothness(-3);
+    mesh->StorePreviewLevels(-3);
+    mesh->StoreRenderLevels(-1);
+    mesh->StoreBoundaryRule(-2);
+    EXPECT_EQ(mesh->Smoothness(), -3);
+    EXPECT_EQ(mesh->PreviewLevels(), 0);
+    EXPECT_EQ(mesh->RenderLevels(), 0);
+    EXPECT_EQ(mesh->BoundaryRule(), -2);
+    mesh->StorePreviewLevels(2);
+    mesh->StoreRenderLevels(3);
+    mesh->StoreShowSubdivisions(true);
+    mesh->StoreKeepBorders(true);
+    mesh->StoreKeepHardEdges(true);
+    mesh->StoreEdgeHardnessSpread(true);
+    EXPECT_EQ(mesh->PreviewLevels(), 2);
+    EXPECT_EQ(mesh->RenderLevels(), 3);
+    EXPECT_TRUE(mesh->ShowSubdivisions());
+    EXPECT_TRUE(mesh->KeepBorders());
+    EXPECT_TRUE(mesh->KeepHardEdges());
+    EXPECT_TRUE(mesh->EdgeHardnessSpread());
+    mesh->ResetContent();
+    EXPECT_EQ(mesh->Smoothness(), 0);
+    EXPECT_EQ(mesh->RenderLevels(), 0);
+    EXPECT_FALSE(mesh->KeepBorders());
+}
+
+TEST_F(MeshTest, CopiesTakePolygonsAndSettingsFromMeshesOnly) {
+    FbxMesh* source = NewMesh("source");
+    source->AllocateControlPoints(7);
+    AddTriangleAndQuad(*source);
+    source->StoreSmoothness(2);
+    source->StoreKeepHardEdges(true);
+
+    FbxMesh* target = NewMesh("target");
+    target->OpenPolygon(-1, -1, -1, false);
+    target->CopyFromPeer(*source);
+    EXPECT_EQ(target->ControlPointCount(), 7);
+    ASSERT_EQ(target->PolygonCount(), 2);
+    EXPECT_EQ(Corners(*target, 1), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_EQ(target->PolygonGroup(0), 4);
+    EXPECT_EQ(target->Smoothness(), 2);
+    EXPECT_TRUE(target->KeepHardEdges());
+    EXPECT_EQ(target->LayerCount(), 1);
+    EXPECT_NE(target->PolygonVertexIndices(), source->PolygonVertexIndices());
+    EXPECT_EQ(source->PolygonCount(), 2);
+
+    FbxGeometry* geometry = FbxGeometry::Create(registered_.Manager(), "geometry");
+    geometry->AllocateControlPoints(1);
+    target->CopyFromPeer(*geometry);
+    EXPECT_EQ(target->ControlPointCount(), 7);
+    EXPECT_EQ(target->PolygonCount(), 2);
+    EXPECT_STREQ(target->NameText(), "source");
+
+    FbxObject* copy = source->Duplicate(FbxObject::kCloneCopy, nullptr, nullptr);
+    FbxMesh* duplicate = FbxCastToMesh(copy);
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_EQ(duplicate->PolygonVertexCount(), 7);
+    EXPECT_EQ(duplicate->Smoothness(), 2);
+}
+
+TEST_F(MeshTest, ClearingKeepsThePolygonsAndResettingDropsThem) {
+    FbxMesh* mesh = NewMesh();
+    mesh->AllocateControlPoints(7);
+    AddTriangleAndQuad(*mesh);
+    mesh->TriangulationSource().controlPointCount = 12;
+    mesh->ClearContent();
+    EXPECT_EQ(mesh->ControlPointCount(), 0);
+    EXPECT_EQ(mesh->LayerCount(), 0);
+    EXPECT_EQ(mesh->PolygonCount(), 2);
+    EXPECT_EQ(mesh->PolygonVertexCount(), 7);
+    EXPECT_EQ(mesh->TriangulationSource().controlPointCount, 0);
+
+    mesh->CompactMemory();
+    EXPECT_EQ(Corners(*mesh, 0), (std::vector<int>{0, 1, 2}));
+    mesh->ResetContent();
+    EXPECT_EQ(mesh->PolygonCount(), 0);
+    EXPECT_EQ(mesh->PolygonVertexCount(), 0);
+}
+
+TEST_F(MeshTest, MemoryUsageCountsPointsAndChannelsOnly) {
+    FbxMesh* mesh = NewMesh();
+    mesh->AllocateControlPoints(2);
+    AddTriangleAndQuad(*mesh);
+    EXPECT_EQ(mesh->MemoryUsage(), 264 + 2 * 32 + mesh->Layer(0)->MemorySize());
+}
+
+// Every allocation of building, copying and duplicating a mesh may fail: the
+// sizes still add up to the corners, and nothing leaks.
+TEST_F(MeshTest, BuildingAndCopyingSurviveEveryFailedAllocation) {
+    FbxObjectManager* manager = registered_.Manager();
+    ForEachFailedAllocation([manager] {
+        FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
+        if (mesh == nullptr) return;
+        (void)mesh->AllocateControlPoints(7);
+        mesh->OpenPolygon(1, 2, -1, true);
+        if (FbxGeometryLayer* layer = mesh->Layer(0)) {
+            if (FbxMaterialChannel* materials = layer->MaterialChannel()) {
+                materials->SetMapping(C::kByPolygon);
+                materials->SetReference(C::kIndexToDirect);
+            }
+        }
+        for (int c : {0, 1, 2}) mesh->AppendPolygonVertex(c, c);
+        mesh->OpenPolygon(3, 0, -1, true);
+        for (int c : {3, 4, 5, 6}) mesh->AppendPolygonVertex(c, -1);
+        mesh->StorePivot(FbxAffine4());
+
+        int corners = 0;
+        for (int p = 0; p < mesh->PolygonCount(); ++p) corners += mesh->PolygonSize(p);
+        EXPECT_EQ(corners, mesh->PolygonVertexCount());
+
+        FbxObject* copy = mesh->Duplicate(FbxObject::kCloneCopy, nullptr, nullptr);
+        if (FbxMesh* duplicate = FbxCastToMesh(copy)) {
+            for (int p = 0; p < duplicate->PolygonCount(); ++p) {
+                for (int i = 0; i < duplicate->PolygonSize(p); ++i) {
+                    EXPECT_GE(duplicate->PolygonVertex(p, i), -1);
+                }
+            }
+            duplicate->Dispose();
+        }
+        mesh->Dispose();
+    });
+}
+
+}  // namespace
+}  // namespace rezida
