@@ -103,8 +103,7 @@ FbxClassInfo* FbxProceduralGeometry::StaticClassId() noexcept {
 
 FbxClassInfo* FbxProceduralGeometry::ClassIdOf() const { return StaticClassId(); }
 
-FbxProceduralGeometry* FbxProceduralGeometry::Create(FbxObjectManager* manager,
-                                                     const char* name) {
+FbxProceduralGeometry* FbxProceduralGeometry::Create(FbxObjectManager* manager, const char* name) {
     return FbxCreateObject<FbxProceduralGeometry>(manager, name);
 }
 

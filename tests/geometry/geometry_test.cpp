@@ -39,8 +39,7 @@ TEST_F(GeometryTest, GeometriesAreGeometryBasesWithoutPivot) {
     geometry->Pivot(pivot);
     EXPECT_TRUE(pivot.IsIdentity(0.0));
 
-    FbxProceduralGeometry* procedural =
-        FbxProceduralGeometry::CreateIn(geometry, "procedural");
+    FbxProceduralGeometry* procedural = FbxProceduralGeometry::CreateIn(geometry, "procedural");
     ASSERT_NE(procedural, nullptr);
     EXPECT_TRUE(procedural->IsOfClass(FbxGeometry::StaticClassId()));
     EXPECT_NE(procedural->ClassIdOf(), FbxGeometry::StaticClassId());
@@ -123,8 +122,7 @@ TEST_F(GeometryTest, CopiesTakeLayersPointsAndPivotFromTheirOwnClassOnly) {
 }
 
 TEST_F(GeometryTest, DuplicatesAreCopiesOfTheSameClassInTheContainer) {
-    FbxProceduralGeometry* source =
-        FbxProceduralGeometry::Create(registered_.Manager(), "source");
+    FbxProceduralGeometry* source = FbxProceduralGeometry::Create(registered_.Manager(), "source");
     ASSERT_NE(source, nullptr);
     source->StoreControlPoint(FbxVec4(1, 1, 1, 1), 0);
     source->StorePivot(Moved(1.0));

@@ -200,10 +200,11 @@ void FbxMesh::AppendPolygonVertex(int controlPoint, int uvIndex) {
         FbxUVChannel* uvs = layer->UVChannelForTexture(FbxLayerChannel::kDiffuseTexture);
         if (uvs == nullptr) {
             uvs = FbxLayerChannel::CreateUV(this, "");
-            if (uvs != nullptr) layer->SetUVChannelForTexture(uvs, FbxLayerChannel::kDiffuseTexture);
+            if (uvs != nullptr)
+                layer->SetUVChannelForTexture(uvs, FbxLayerChannel::kDiffuseTexture);
         }
-        StoreIndexForNewest(uvs, FbxLayerChannel::kByPolygonVertex, false,
-                            polygonVertices_.Count(), uvIndex);
+        StoreIndexForNewest(uvs, FbxLayerChannel::kByPolygonVertex, false, polygonVertices_.Count(),
+                            uvIndex);
     }
     ++polygons_.Last().size;
 }

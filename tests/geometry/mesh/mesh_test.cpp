@@ -181,12 +181,12 @@ TEST_F(MeshTest, PolygonIndicesGoWhereTheChannelMapsByPolygonThroughAnIndex) {
         FbxGeometryLayer* layer = mesh->Layer(0);
         auto* materials =
             static_cast<FbxMaterialChannel*>(layer->CreateChannelOfKind(C::kMaterial, false));
-        auto* textures = static_cast<FbxTextureChannel*>(
-            layer->CreateChannelOfKind(C::kDiffuseTexture, false));
+        auto* textures =
+            static_cast<FbxTextureChannel*>(layer->CreateChannelOfKind(C::kDiffuseTexture, false));
         ASSERT_NE(materials, nullptr);
         ASSERT_NE(textures, nullptr);
-        for (FbxLayerChannel* channel : {static_cast<FbxLayerChannel*>(materials),
-                                         static_cast<FbxLayerChannel*>(textures)}) {
+        for (FbxLayerChannel* channel :
+             {static_cast<FbxLayerChannel*>(materials), static_cast<FbxLayerChannel*>(textures)}) {
             channel->SetMapping(c.mapping);
             channel->SetReference(c.reference);
         }
@@ -325,19 +325,30 @@ TEST_F(MeshTest, ClearingKeepsThePolygonsAndResettingDropsThem) {
     FbxMesh* mesh = NewMesh();
     mesh->AllocateControlPoints(7);
     AddTriangleAndQuad(*mesh);
-    mesh->TriangulationSource().controlPointCount = 12;
+    FbxMeshTriangulationSource& source = mesh->TriangulationSource();
+    source.polygons = FbxNew<FbxDynArray<FbxMeshPolygon>>();
+    source.polygonVertices = FbxNew<FbxDynArray<std::int32_t>>();
+    ASSERT_NE(source.polygonVertices, nullptr);
+    ASSERT_TRUE(source.polygonVertices->Append(3));
+    source.controlPointCount = 12;
     mesh->ClearContent();
     EXPECT_EQ(mesh->ControlPointCount(), 0);
     EXPECT_EQ(mesh->LayerCount(), 0);
     EXPECT_EQ(mesh->PolygonCount(), 2);
     EXPECT_EQ(mesh->PolygonVertexCount(), 7);
-    EXPECT_EQ(mesh->TriangulationSource().controlPointCount, 0);
+    EXPECT_EQ(source.polygons, nullptr);
+    EXPECT_EQ(source.polygonVertices, nullptr);
+    EXPECT_EQ(source.controlPointCount, 0);
 
     mesh->CompactMemory();
     EXPECT_EQ(Corners(*mesh, 0), (std::vector<int>{0, 1, 2}));
     mesh->ResetContent();
     EXPECT_EQ(mesh->PolygonCount(), 0);
     EXPECT_EQ(mesh->PolygonVertexCount(), 0);
+
+    // A mesh ends with whatever the conversion left on it.
+    mesh->TriangulationSource().polygons = FbxNew<FbxDynArray<FbxMeshPolygon>>();
+    mesh->Dispose();
 }
 
 TEST_F(MeshTest, MemoryUsageCountsPointsAndChannelsOnly) {
