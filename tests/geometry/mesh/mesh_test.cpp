@@ -7,6 +7,7 @@
 
 #include "geometry/registered_types.h"
 #include "object/class_info.h"
+#include "scene/nodes/node.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {
@@ -79,6 +80,17 @@ TEST_F(MeshTest, ANewMeshIsAnEmptyMeshGeometry) {
     EXPECT_EQ(mesh->PreviewLevels(), 0);
     EXPECT_FALSE(mesh->ShowSubdivisions());
     EXPECT_FALSE(mesh->EdgeHardnessSpread());
+}
+
+TEST_F(MeshTest, NodesFindTheirMeshAsGeometryAndAsMesh) {
+    FbxNode* node = FbxNode::Create(registered_.Manager(), "node");
+    ASSERT_NE(node, nullptr);
+    FbxMesh* mesh = NewMesh();
+    ASSERT_NE(mesh, nullptr);
+    node->AttachAttribute(mesh);
+    EXPECT_EQ(node->Mesh<FbxMesh>(), mesh);
+    EXPECT_EQ(node->Geometry<FbxGeometry>(), mesh);
+    EXPECT_EQ(mesh->NodeAt(0), node);
 }
 
 TEST_F(MeshTest, PolygonsAreRangesOfOneCornerArray) {
