@@ -5,6 +5,7 @@
 #include "foundation/ordered_map.h"
 #include "object/object_manager.h"
 #include "object/value_kind.h"
+#include "scene/copying/duplicator.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/thumbnail.h"
 #include "scene/evaluation/anim_evaluator.h"
@@ -185,6 +186,13 @@ void FbxScene::LinkEvaluators() noexcept {
         if (auto* scene = dynamic_cast<FbxScene*>(&object)) scene->SetEvaluator(nullptr);
     };
     FbxAnimEvaluator::InstallSceneLink(link);
+
+    FbxDuplicatorHooks hooks = FbxDuplicator::Hooks();
+    hooks.sceneRootNode = [](const FbxObject& object) -> FbxObject* {
+        const auto* scene = dynamic_cast<const FbxScene*>(&object);
+        return scene != nullptr ? scene->RootNode() : nullptr;
+    };
+    FbxDuplicator::InstallHooks(hooks);
 }
 
 // ---- Slot overrides. ----
@@ -302,30 +310,49 @@ bool FbxScene::DropAllMembers() {
     return result;
 }
 
-FbxObject* FbxScene::Duplicate(int /*cloneType*/, FbxObject* container, void* /*reserved*/) {
+FbxObject* FbxScene::Duplicate(int /*cloneType*/, FbxObject* container, void* reserved) {
     FbxObjectManager* manager = OwningManager();
     if (manager == nullptr) return nullptr;
     FbxScene* copy = FbxScene::Create(manager, NameText());
     if (copy == nullptr) return nullptr;
     copy->CopyFromPeer(*this);
+    // The copy of this scene's root node takes its place.
     if (copy->rootNode_ != nullptr) {
         copy->rootNode_->Dispose(false);
         copy->rootNode_ = nullptr;
     }
-    // Each member but the global settings (the copy has its own) is cloned
-    // into the new scene; connections among members are not carried over.
+
+    FbxDuplicateSet local;
+    FbxDuplicateSet* set =
+        reserved != nullptr ? FbxDuplicateSet::FromDuplicateArgument(reserved) : &local;
+    FbxDuplicator duplicator;
+    // Copies are connected among themselves; what lies outside the copy is
+    // left alone.
+    const FbxDuplicateEntry entry(FbxDuplicateEntry::kLinkCopiedSources, 0, kCloneCopy);
+    const FbxObjectCriterion anyObject = FbxObjectCriterion::ClassIsA(FbxObject::StaticClassId());
+    // The copy made its own global settings and evaluator.
     const FbxGlobalSettings* settings = GlobalSettings();
     const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
+    bool complete = true;
     for (int i = 0; i < root.CountSourceObjects(); ++i) {
         FbxObject* member = root.SourceObjectAt(i);
         if (member == nullptr || member == settings || member == evaluator_) continue;
-        FbxObject* clone = member->Duplicate(FbxObject::kCloneCopy, copy, nullptr);
-        if (clone == nullptr) {
-            copy->Dispose(true);
-            return nullptr;
+        if (duplicator.IsDeformationPart(member) || set->Holds(member)) continue;
+        if (set->Insert(member, entry) == nullptr) complete = false;
+        duplicator.GatherDependents(*set, member, entry, anyObject, 255);
+    }
+    // Deformers, clusters and shapes in use are copied by their geometry's
+    // copy, never on their own.
+    FbxDynArray<FbxObject*> parts;
+    for (auto* node = set->First(); node != nullptr; node = FbxDuplicateSet::Next(node)) {
+        if (duplicator.IsDeformationPart(node->Key()) && !parts.Append(node->Key())) {
+            complete = false;
         }
     }
-    if (container != nullptr && !FbxPropertyRef::RootOf(container).LinkSourceObject(copy, 0)) {
+    for (FbxObject* part : parts) set->Remove(part);
+
+    if (!complete || !duplicator.DuplicateAll(*set, copy) ||
+        (container != nullptr && !FbxPropertyRef::RootOf(container).LinkSourceObject(copy, 0))) {
         copy->Dispose(true);
         return nullptr;
     }

@@ -76,7 +76,8 @@ public:
 
     static void InstallFixupHooks(const FbxSceneFixupHooks& hooks) noexcept;
     static const FbxSceneFixupHooks& FixupHooks() noexcept;
-    // Lets the evaluators and the nodes reach the evaluator a scene holds.
+    // Lets the evaluators and the nodes reach the evaluator a scene holds,
+    // and the duplicator a scene's root node.
     static void LinkEvaluators() noexcept;
 
     // ---- Slot overrides. ----
@@ -92,7 +93,9 @@ public:
     // the shared time-warp sets.
     FbxObject& CopyFromPeer(const FbxObject& other) override;
     // A new scene of this name in the manager (linked to the container when
-    // one is given) with clones of this scene's members; null on failure.
+    // one is given) with copies of this scene's members and of what they
+    // depend on, connected among themselves as the originals are; null on
+    // failure. `reserved` may be the caller's FbxDuplicateSet.
     FbxObject* Duplicate(int cloneType, FbxObject* container, void* reserved) override;
     // The scene's clear: every member is destroyed but the root node and the
     // evaluator, the lighting and producer cameras are reset, the take

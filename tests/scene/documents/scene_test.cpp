@@ -293,6 +293,48 @@ TEST_F(FbxSceneTest, DestroySceneTakesWhatHangsOnlyOnItAndUnlinksTheRest) {
     FbxScene::DestroyScene(nullptr);
 }
 
+TEST_F(FbxSceneTest, DuplicateCopiesTheMembersWithTheirConnections) {
+    FbxScene* source = MakeScene("source");
+    FbxNode* parent = MakeNode("parent", source);
+    FbxNode* child = MakeNode("child", source);
+    ASSERT_TRUE(source->RootNode()->AppendChild(parent));
+    ASSERT_TRUE(parent->AppendChild(child));
+    auto* material = Make<TestSurfaceMaterial>("material", source);
+    ASSERT_TRUE(FbxPropertyRef::RootOf(child).LinkSourceObject(material));
+    source->Lighting().SetShadowIntensity(7.0);
+    const int sourceMembers = static_cast<int>(Members(source).size());
+
+    FbxDocument* holder = FbxDocument::Create(manager, "holder");
+    auto* copy = dynamic_cast<FbxScene*>(source->Duplicate(FbxObject::kCloneCopy, holder, nullptr));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(FbxPropertyRef::RootOf(holder).HasSourceObject(copy));
+    EXPECT_STREQ(copy->NameText(), "source");
+    EXPECT_DOUBLE_EQ(copy->Lighting().ShadowIntensity(), 7.0);
+    ASSERT_NE(copy->RootNode(), nullptr);
+    EXPECT_NE(copy->RootNode(), source->RootNode());
+    EXPECT_STREQ(copy->RootNode()->NameText(), "RootNode");
+    // Its own global settings and evaluator, nothing copied twice.
+    EXPECT_EQ(static_cast<int>(Members(copy).size()), sourceMembers);
+    EXPECT_EQ(copy->MemberCountOfSlot(FbxClassSlot::GlobalSettings), 1);
+    EXPECT_NE(copy->Evaluator(), source->Evaluator());
+
+    ASSERT_EQ(copy->NodeCount(), 3);
+    FbxNode* copiedChild = copy->NodeByName(FbxCharString("child"));
+    ASSERT_NE(copiedChild, nullptr);
+    EXPECT_NE(copiedChild, child);
+    ASSERT_NE(copiedChild->Parent(), nullptr);
+    EXPECT_STREQ(copiedChild->Parent()->NameText(), "parent");
+    EXPECT_EQ(copiedChild->Parent()->Parent(), copy->RootNode());
+    ASSERT_EQ(copy->MaterialCount(), 1);
+    EXPECT_NE(copy->MaterialAt(0), material);
+    ASSERT_EQ(copiedChild->MaterialCount(), 1);
+    EXPECT_EQ(copiedChild->MaterialAt<FbxObject>(0), copy->MaterialAt(0));
+    // The original is left as it was.
+    EXPECT_EQ(child->Parent(), parent);
+    EXPECT_EQ(child->MaterialAt<FbxObject>(0), material);
+    EXPECT_EQ(source->NodeCount(), 3);
+}
+
 TEST_F(FbxSceneTest, DestroyedEvaluatorLeavesTheScene) {
     FbxScene* scene = MakeScene();
     scene->Evaluator()->Dispose();
