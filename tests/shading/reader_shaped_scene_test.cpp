@@ -1,9 +1,11 @@
 // A skinned scene built the way a file reader builds one, then walked the way
-// the exported layer walks it. Meshes, skins, clusters, materials and textures
-// are stand-ins bound to their classes until their subsystems exist; the
-// scene, nodes, cameras and poses are the real classes.
+// the exported layer walks it. Skins, clusters, materials and textures are
+// stand-ins bound to their classes until their subsystems exist; the scene,
+// nodes, mesh, cameras and poses are the real classes.
 #include <gtest/gtest.h>
 
+#include "geometry/geometry_classes.h"
+#include "geometry/mesh/mesh.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
 #include "object/value_kind.h"
@@ -17,7 +19,6 @@ namespace rezida {
 namespace {
 
 using testing::StandIn;
-using testing::TestMesh;
 using testing::TestNull;
 using testing::TestSurfaceMaterial;
 using testing::TestTexture;
@@ -74,6 +75,7 @@ void BindReaderClasses() {
     FbxShadingClasses::Bind();
     testing::BindNodeTestClasses();
     testing::BindSceneTestClasses();
+    FbxGeometryClasses::Bind();
     FbxClassTable::Bind(S::FileTexture, &FbxAllocateObject<TestFileTexture>);
     FbxClassTable::Bind(S::Deformer, nullptr);
     FbxClassTable::Bind(S::SubDeformer, nullptr);
@@ -124,7 +126,7 @@ void BuildAndWalkSkinnedScene(FbxObjectManager* manager) {
     auto* hips = FbxCastToNode(make("Model", "", "Hips"));
     auto* spine = FbxCastToNode(make("Model", "", "Spine"));
     auto* shot = FbxCastToNode(make("Model", "", "Shot"));
-    auto* mesh = dynamic_cast<TestMesh*>(make("Geometry", "Mesh", "BodyMesh"));
+    auto* mesh = dynamic_cast<FbxMesh*>(make("Geometry", "Mesh", "BodyMesh"));
     auto* hipsNull = dynamic_cast<TestNull*>(make("NodeAttribute", "Null", "HipsAttr"));
     auto* spineNull = dynamic_cast<TestNull*>(make("NodeAttribute", "Null", "SpineAttr"));
     auto* lens = dynamic_cast<FbxCamera*>(make("NodeAttribute", "Camera", "Lens"));
@@ -161,6 +163,15 @@ void BuildAndWalkSkinnedScene(FbxObjectManager* manager) {
     lens->RootProperty().BeginCreate();
     ReadRecord(lens, "Number", "FocalLength", "A", &focal, FbxValueKind::kNumber);
     lens->RootProperty().EndCreate();
+
+    // The mesh's arrays, as the geometry records give them.
+    ASSERT_TRUE(mesh->AllocateControlPoints(3));
+    mesh->StoreControlPoint(FbxVec4(0, 0, 0, 1), 0);
+    mesh->StoreControlPoint(FbxVec4(1, 0, 0, 1), 1);
+    mesh->StoreControlPoint(FbxVec4(0, 20, 0, 1), 2);
+    mesh->OpenPolygon(-1, -1, -1, false);
+    for (int corner = 0; corner < 3; ++corner) mesh->AppendPolygonVertex(corner);
+    mesh->ClosePolygon();
 
     // Object connections, then a property connection.
     auto link = [](FbxObject* source, FbxObject* destination) {
@@ -207,7 +218,9 @@ void BuildAndWalkSkinnedScene(FbxObjectManager* manager) {
     EXPECT_STREQ(body->MaterialAt<FbxObject>(0)->NameText(), "Skin Material");
     EXPECT_EQ(scene->GeometryCount(), 1);
 
-    EXPECT_EQ(body->Mesh<TestMesh>(), mesh);
+    EXPECT_EQ(body->Mesh<FbxMesh>(), mesh);
+    EXPECT_EQ(mesh->ControlPointCount(), 3);
+    EXPECT_EQ(mesh->PolygonCount(), 1);
     EXPECT_EQ(body->NodeAttribute()->AttributeKind(), FbxAttributeKind::kMesh);
     EXPECT_EQ(hips->NodeAttribute()->AttributeKind(), FbxAttributeKind::kNull);
     EXPECT_EQ(shot->Camera(), lens);
