@@ -17,14 +17,21 @@ class FbxDocumentInfo;
 class FbxOffloadPeripheral;
 class FbxTakeRecord;
 
-// What a document needs of the animation subsystem, which is built above
-// the scene. Installed by that subsystem before documents are used; an entry
-// left null means animation is not part of the program.
+// What a document needs of the subsystems built above the scene (animation,
+// shading). Each entry is installed by its subsystem before documents are
+// used; an entry left null means that subsystem is not part of the program.
 struct FbxDocumentHooks {
     // Sets the stack's "Description" from the record (empty without one),
     // its four time spans to zero, then the local and reference spans from
     // the record.
     void (*resetAnimStackFromTake)(FbxObject& stack, const FbxTakeRecord* record) = nullptr;
+    // A file texture's file name, relative file name and media name; false
+    // for an object that is not a file texture.
+    bool (*fileTextureNames)(const FbxObject& texture, FbxCharString& fileName,
+                             FbxCharString& relativeFileName, FbxCharString& mediaName) = nullptr;
+    // Stores a video's file name and, when not empty, its relative file name.
+    void (*storeVideoFileNames)(FbxObject& video, const char* fileName,
+                                const char* relativeFileName) = nullptr;
 };
 
 class FbxDocument : public FbxCollection {
@@ -111,6 +118,16 @@ public:
     int CollectSourcesIn(const FbxDocument* other, FbxDynArray<FbxObject*>& objects) const;
     FbxObject* SourceObjectAt(const FbxObjectCriterion& criterion, int index) const;
 
+    // ---- Media. ----
+
+    // Gives a video to what names a media file but has none, before the
+    // document is written: file textures (named after their media, else
+    // after themselves), nodes whose light has a gobo file (named after the
+    // file) and binding tables with a description URL (named after the
+    // table, and made members of the document). Derived objects are left to
+    // the objects they derive from.
+    void CreateMissingVideos();
+
     // ---- Animation stacks and takes. ----
 
     // Makes a stack of that name with a layer "Layer0" (a member of the
@@ -147,6 +164,11 @@ private:
     template <typename Visit>
     void ForEachNestedMember(Visit&& visit) const;
     FbxObjectCriterion AnimStackCriterion() const;
+    // A video named `name` with the file names, connected as a source of the
+    // property unless the property has a video source already; null when
+    // none was made.
+    FbxObject* EnsureVideo(const FbxPropertyRef& property, const FbxCharString& fileName,
+                           const FbxCharString& relativeFileName, const char* name);
 
     // Owned records, in order of storing.
     FbxDynArray<FbxTakeRecord*> takeRecords_;

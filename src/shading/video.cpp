@@ -1,0 +1,258 @@
+#include "shading/video.h"
+
+#include <cstdint>
+
+#include "object/class_table.h"
+#include "object/link_point.h"
+#include "object/object_criterion.h"
+#include "object/value_kind.h"
+#include "scene/nodes/property_build.h"
+#include "scene/scene_classes.h"
+#include "shading/file_texture.h"
+#include "shading/light.h"
+
+namespace rezida {
+namespace {
+
+using P = FbxVideoProperty;
+
+enum class Default { kBool, kInteger, kNumber, kText, kTime, kEnum };
+
+struct Row {
+    P which;
+    const char* name;
+    const char* typeName;
+    Default shape;
+    const char* const* enumItems;
+};
+
+constexpr const char* kInterlaceModes[] = {"None",     "Fields",  "HalfEven",    "HalfOdd",
+                                           "FullEven", "FullOdd", "FullEvenOdd", nullptr};
+constexpr const char* kAccessModes[] = {"Disk", "Memory", nullptr};
+
+// Every default is zero, false or the empty text.
+constexpr Row kRows[] = {
+    {P::kImageSequence, "ImageSequence", "Bool", Default::kBool, nullptr},
+    {P::kImageSequenceOffset, "ImageSequenceOffset", "Integer", Default::kInteger, nullptr},
+    {P::kFrameRate, "FrameRate", "Number", Default::kNumber, nullptr},
+    {P::kLastFrame, "LastFrame", "Integer", Default::kInteger, nullptr},
+    {P::kWidth, "Width", "Integer", Default::kInteger, nullptr},
+    {P::kHeight, "Height", "Integer", Default::kInteger, nullptr},
+    {P::kPath, "Path", "XRefUrl", Default::kText, nullptr},
+    {P::kStartFrame, "StartFrame", "Integer", Default::kInteger, nullptr},
+    {P::kStopFrame, "StopFrame", "Integer", Default::kInteger, nullptr},
+    {P::kPlaySpeed, "PlaySpeed", "Number", Default::kNumber, nullptr},
+    {P::kOffset, "Offset", "Time", Default::kTime, nullptr},
+    {P::kInterlaceMode, "InterlaceMode", "Enum", Default::kEnum, kInterlaceModes},
+    {P::kFreeRunning, "FreeRunning", "Bool", Default::kBool, nullptr},
+    {P::kLoop, "Loop", "Bool", Default::kBool, nullptr},
+    {P::kAccessMode, "AccessMode", "Enum", Default::kEnum, kAccessModes},
+};
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == FbxVideo::kPropertyCount);
+
+FbxPropertyRef BuildRow(FbxObject& video, const Row& row, bool forceSet) {
+    switch (row.shape) {
+        case Default::kBool: {
+            const bool value = false;
+            return FbxBuildProperty(video, row.typeName, row.name, forceSet, 0, &value,
+                                    FbxValueKind::kBool);
+        }
+        case Default::kInteger:
+        case Default::kEnum: {
+            const std::int32_t value = 0;
+            return FbxBuildProperty(
+                video, row.typeName, row.name, forceSet, 0, &value,
+                row.shape == Default::kEnum ? FbxValueKind::kEnum : FbxValueKind::kInteger);
+        }
+        case Default::kNumber: {
+            const double value = 0.0;
+            return FbxBuildProperty(video, row.typeName, row.name, forceSet, 0, &value,
+                                    FbxValueKind::kNumber);
+        }
+        case Default::kText: {
+            const FbxCharString value;
+            return FbxBuildProperty(video, row.typeName, row.name, forceSet, 0, &value,
+                                    FbxValueKind::kKString);
+        }
+        case Default::kTime: {
+            const FbxTimeValue value;
+            return FbxBuildProperty(video, row.typeName, row.name, forceSet, 0, &value,
+                                    FbxValueKind::kTime);
+        }
+    }
+    return FbxPropertyRef();
+}
+
+bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+bool WriteText(const FbxPropertyRef& property, const FbxCharString& text) {
+    return property.WriteValue(&text, FbxValueKind::kKString, true);
+}
+
+template <typename T>
+bool Write(const FbxPropertyRef& property, T value, std::int32_t kind) {
+    return property.WriteValue(&value, kind, true);
+}
+
+}  // namespace
+
+FbxClassInfo* FbxVideo::StaticClassId() noexcept { return FbxClassTable::Id(FbxClassSlot::Video); }
+
+FbxClassInfo* FbxVideo::ClassIdOf() const { return StaticClassId(); }
+
+FbxVideo* FbxVideo::Create(FbxObjectManager* manager, const char* name) {
+    return FbxCreateObject<FbxVideo>(manager, name);
+}
+
+FbxVideo* FbxVideo::CreateIn(FbxObject* container, const char* name) {
+    return FbxCreateObjectIn<FbxVideo>(container, name);
+}
+
+void FbxVideo::BuildProperties(bool forceSet) {
+    FbxObject::BuildProperties(forceSet);
+    for (const Row& row : kRows) {
+        FbxPropertyRef& handle = properties_[static_cast<int>(row.which)];
+        handle = BuildRow(*this, row, forceSet);
+        if (row.enumItems == nullptr) continue;
+        for (const char* const* item = row.enumItems; *item != nullptr; ++item) {
+            handle.AddEnumValue(*item);
+        }
+    }
+}
+
+bool FbxVideo::InitStorage(FbxObject* cloneSource) {
+    const bool result = FbxObject::InitStorage(cloneSource);
+    ResetMembers();
+    return result;
+}
+
+void FbxVideo::ResetMembers() {
+    useMipMap_ = false;
+    originalFormat_ = true;
+    originalFilename_ = FbxCharString();
+}
+
+FbxObject& FbxVideo::CopyFromPeer(const FbxObject& other) {
+    if (!IsOtherOfSameClass(other)) return *this;
+    const auto* video = dynamic_cast<const FbxVideo*>(&other);
+    if (video == nullptr) return *this;
+    FbxObject::CopyFromPeer(other);
+    useMipMap_ = video->useMipMap_;
+    originalFormat_ = video->originalFormat_;
+    originalFilename_ = video->originalFilename_;
+    relativeFileName_ = video->relativeFileName_;
+    return *this;
+}
+
+FbxCharStringList FbxVideo::TypeFlagList() const {
+    FbxCharStringList list;
+    list.Append("Clip");
+    return list;
+}
+
+FbxCharString FbxVideo::FileName() const { return Property(P::kPath).GetString(); }
+
+bool FbxVideo::SetFileName(const char* text) {
+    if (IsEmpty(text)) return false;
+    const FbxCharString name(text);
+    if (FileName().Equals(name)) return true;
+    (void)WriteText(Property(P::kPath), name);
+    if (auto* texture = FbxCastToFileTexture(FileTextureUser(0))) {
+        (void)texture->StoreFileName(name.Text());
+    }
+    return true;
+}
+
+bool FbxVideo::SetRelativeFileName(const char* text) {
+    if (IsEmpty(text)) return false;
+    if (relativeFileName_.EqualsText(text)) return true;
+    relativeFileName_ = FbxCharString(text);
+    if (auto* texture = FbxCastToFileTexture(FileTextureUser(0))) {
+        (void)texture->StoreRelativeFileName(relativeFileName_.Text());
+    }
+    return true;
+}
+
+FbxObject* FbxVideo::FileTextureUser(int index) const {
+    if (index < 0) return nullptr;
+    return FbxPropertyRef::RootOf(this).DestinationObjectMatchingAt(
+        FbxObjectCriterion::ClassIsA(FbxFileTexture::StaticClassId()), index);
+}
+
+bool FbxVideo::OnConnectionEvent(const FbxConnectionEvent& event) {
+    const bool connected = event.throughSource == 0 && event.source != nullptr &&
+                           event.destination != nullptr && *event.source == RootProperty() &&
+                           event.code == FbxConnectionEvent::kConnected;
+    if (connected) {
+        const FbxPropertyRef& destination = *event.destination;
+        FbxObject* owner = destination.OwnerObject();
+        const bool toRoot = owner != nullptr && destination == owner->RootProperty();
+        const FbxCharString path = FileName();
+        if (toRoot && owner->IsOfClass(FbxFileTexture::StaticClassId())) {
+            if (auto* texture = dynamic_cast<FbxFileTexture*>(owner)) {
+                // Empty names are refused by the texture, which keeps its own.
+                (void)texture->StoreFileName(path.Text());
+                (void)texture->StoreRelativeFileName(relativeFileName_.Text());
+                texture->StoreMediaName(NameText());
+            }
+        } else if (toRoot && owner->IsOfClass(FbxLight::StaticClassId())) {
+            if (auto* light = dynamic_cast<FbxLight*>(owner))
+                (void)WriteText(light->Property(FbxLightProperty::kFileName), path);
+        } else if (destination.IsUsable() && owner != nullptr &&
+                   owner->IsOfClass(FbxClassTable::Id(FbxClassSlot::BindingTable)) &&
+                   FbxCharString(destination.NameText()).EqualsText("DescAbsoluteURL")) {
+            (void)WriteText(destination, path);
+            (void)WriteText(owner->RootProperty().ChildByName("DescRelativeURL"),
+                            relativeFileName_);
+        }
+    }
+    return FbxObject::OnConnectionEvent(event);
+}
+
+bool FbxVideo::ImageSequence() const { return Property(P::kImageSequence).GetBool(); }
+bool FbxVideo::SetImageSequence(bool on) {
+    return Write(Property(P::kImageSequence), on, FbxValueKind::kBool);
+}
+int FbxVideo::ImageSequenceOffset() const { return Property(P::kImageSequenceOffset).GetInteger(); }
+bool FbxVideo::SetImageSequenceOffset(int offset) {
+    return Write(Property(P::kImageSequenceOffset), std::int32_t{offset}, FbxValueKind::kInteger);
+}
+double FbxVideo::FrameRate() const { return Property(P::kFrameRate).GetDouble(); }
+int FbxVideo::LastFrame() const { return Property(P::kLastFrame).GetInteger(); }
+int FbxVideo::Width() const { return Property(P::kWidth).GetInteger(); }
+int FbxVideo::Height() const { return Property(P::kHeight).GetInteger(); }
+int FbxVideo::StartFrame() const { return Property(P::kStartFrame).GetInteger(); }
+bool FbxVideo::SetStartFrame(int frame) {
+    return Write(Property(P::kStartFrame), std::int32_t{frame}, FbxValueKind::kInteger);
+}
+int FbxVideo::StopFrame() const { return Property(P::kStopFrame).GetInteger(); }
+bool FbxVideo::SetStopFrame(int frame) {
+    return Write(Property(P::kStopFrame), std::int32_t{frame}, FbxValueKind::kInteger);
+}
+double FbxVideo::PlaySpeed() const { return Property(P::kPlaySpeed).GetDouble(); }
+bool FbxVideo::SetPlaySpeed(double speed) {
+    return Write(Property(P::kPlaySpeed), speed, FbxValueKind::kNumber);
+}
+void FbxVideo::Offset(FbxTimeValue& out) const {
+    out = FbxTimeValue();
+    (void)Property(P::kOffset).ReadValue(&out, FbxValueKind::kTime);
+}
+bool FbxVideo::SetOffset(const FbxTimeValue& offset) {
+    return Write(Property(P::kOffset), offset, FbxValueKind::kTime);
+}
+bool FbxVideo::FreeRunning() const { return Property(P::kFreeRunning).GetBool(); }
+bool FbxVideo::SetFreeRunning(bool on) {
+    return Write(Property(P::kFreeRunning), on, FbxValueKind::kBool);
+}
+bool FbxVideo::Loop() const { return Property(P::kLoop).GetBool(); }
+bool FbxVideo::SetLoop(bool on) { return Write(Property(P::kLoop), on, FbxValueKind::kBool); }
+int FbxVideo::InterlaceMode() const { return Property(P::kInterlaceMode).GetInteger(); }
+bool FbxVideo::SetInterlaceMode(int mode) {
+    return Write(Property(P::kInterlaceMode), std::int32_t{mode}, FbxValueKind::kEnum);
+}
+int FbxVideo::AccessMode() const { return Property(P::kAccessMode).GetInteger(); }
+bool FbxVideo::SetAccessMode(int mode) {
+    return Write(Property(P::kAccessMode), std::int32_t{mode}, FbxValueKind::kEnum);
+}
+
+}  // namespace rezida
