@@ -4,6 +4,7 @@
 #include "object/class_table.h"
 #include "object/object_criterion.h"
 #include "object/value_kind.h"
+#include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
@@ -55,6 +56,13 @@ void FbxAnimStack::BuildProperties(bool forceSet) {
     localStop = BuildTime(*this, "LocalStop", forceSet);
     referenceStart = BuildTime(*this, "ReferenceStart", forceSet);
     referenceStop = BuildTime(*this, "ReferenceStop", forceSet);
+}
+
+void FbxAnimStack::TearDown(bool recursive) {
+    if (auto* scene = dynamic_cast<FbxScene*>(OwningDocument())) {
+        if (scene->CachedAnimStack() == this) scene->SetActiveAnimStack(nullptr);
+    }
+    FbxCollection::TearDown(recursive);
 }
 
 FbxTimeRange FbxAnimStack::LocalTimeSpan() const {

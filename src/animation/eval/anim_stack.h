@@ -25,6 +25,9 @@ public:
     // "Description" (empty), "LocalStart", "LocalStop", "ReferenceStart" and
     // "ReferenceStop" (0).
     void BuildProperties(bool forceSet) override;
+    // A stack going away stops being its scene's current stack first, so
+    // the scene never evaluates a destroyed stack.
+    void TearDown(bool recursive) override;
 
     FbxTimeRange LocalTimeSpan() const;
     // Writes skip values that are already equal.

@@ -118,6 +118,8 @@ public:
     // The cached stack; else, among several stacks, the first one named by
     // "ActiveAnimStackName"; else the first stack. Null without stacks.
     FbxObject* ActiveAnimStack();
+    // The cached stack alone, without choosing one.
+    FbxObject* CachedAnimStack() const noexcept { return activeStack_; }
     // Caches the stack (no membership test, the name is not written) and
     // resets the evaluator's caches when it changes.
     void SetActiveAnimStack(FbxObject* stack);

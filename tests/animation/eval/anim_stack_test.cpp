@@ -6,6 +6,7 @@
 #include "animation_test_support.h"
 #include "object/class_info.h"
 #include "scene/documents/document.h"
+#include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
 
 namespace rezida {
@@ -86,6 +87,17 @@ TEST_F(AnimStackTest, TakingATakeRecordResetsTheDocumentsStack) {
     ASSERT_TRUE(document->SetTakeRecord(take));
     EXPECT_STREQ(stack->description.GetString().Text(), "jump");
     ExpectSpans(*stack, 0, 46186158000, 0, 92372316000);
+}
+
+TEST_F(AnimStackTest, DestroyingTheActiveStackLeavesTheSceneWithoutOne) {
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_NE(scene, nullptr);
+    FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, "Take 001");
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(scene->ActiveAnimStack(), stack);
+    stack->Dispose(false);
+    EXPECT_EQ(scene->CachedAnimStack(), nullptr);
+    EXPECT_EQ(scene->ActiveAnimStack(), nullptr);
 }
 
 TEST_F(AnimStackTest, LayersInConnectionOrder) {

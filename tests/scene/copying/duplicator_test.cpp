@@ -7,6 +7,8 @@
 #include "object/value_kind.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
 #include "scene_test_support.h"
 
 namespace rezida {
@@ -231,6 +233,23 @@ TEST_F(DuplicatorTest, CurveNodesBringTheirLayerAndStackOnlyIntoAnotherDocument)
     EXPECT_TRUE(stackCopy->HoldsMember(layerCopy));
     EXPECT_FALSE(layer->HoldsMember(movedCurve));
     EXPECT_EQ(stack->MemberCount(), 1);
+}
+
+TEST_F(DuplicatorTest, ACopyInASceneDoesNotJoinTheRootNode) {
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_NE(scene, nullptr);
+    FbxNode* node = FbxNode::CreateIn(scene, "node");
+    ASSERT_TRUE(scene->RootNode()->AppendChild(node));
+    FbxObject* group = Thing("group", scene);
+    Link(node, group);
+    const int children = scene->RootNode()->ChildCount(false);
+
+    FbxDuplicator duplicator;
+    FbxObject* copy = duplicator.Duplicate(node, scene);
+    ASSERT_NE(copy, nullptr);
+    // The scene's root node is skipped; other destinations are shared.
+    EXPECT_EQ(scene->RootNode()->ChildCount(false), children);
+    EXPECT_TRUE(FbxPropertyRef::RootOf(group).HasSourceObject(copy));
 }
 
 TEST_F(DuplicatorTest, DeformersInUseAreLeftToTheirGeometry) {
