@@ -50,18 +50,35 @@ TEST_F(ConnectionTest, ViewsAreMadeOncePerCriterion) {
     EXPECT_EQ(node.CountSourceObjectsOfClass(otherClass), 1);
 }
 
-// The naive answer: the whole list filtered by the criterion's test, in
-// order.
-std::vector<FbxPropertyRef> Filtered(const FbxPropertyRef& property, bool sources,
-                                     const FbxLinkFilter* filter) {
+// The naive answer: the hand-kept list filtered by the criterion's test, in
+// connection order.
+std::vector<FbxPropertyRef> Filtered(const std::vector<FbxPropertyRef>& list,
+                                     const FbxObjectCriterion& criterion) {
     std::vector<FbxPropertyRef> result;
-    const int count = sources ? property.CountSources() : property.CountDestinations();
-    for (int i = 0; i < count; ++i) {
-        const FbxPropertyRef end = sources ? property.SourceAt(i) : property.DestinationAt(i);
-        FbxLinkEntry* entry = end.Store()->OwnLinkEntry(end.Id());
-        if (filter->Test(&entry->Point())) result.push_back(end);
+    for (const FbxPropertyRef& end : list) {
+        if (criterion.Node()->Test(end)) result.push_back(end);
     }
     return result;
+}
+
+// The object counts and fetches of one side with a criterion, against the
+// naive answer. The count and the fetch of the destination side combine the
+// criteria in different orders; both must select the same objects.
+void ExpectObjectsMatching(const FbxPropertyRef& end, const std::vector<FbxPropertyRef>& list,
+                           bool sources, const FbxObjectCriterion& criterion,
+                           const FbxObjectCriterion& isObject) {
+    const std::vector<FbxPropertyRef> expected =
+        Filtered(Filtered(list, isObject), criterion);
+    const int count = sources ? end.CountSourceObjectsMatching(criterion)
+                              : end.CountDestinationObjectsMatching(criterion);
+    ASSERT_EQ(count, static_cast<int>(expected.size()));
+    for (int i = 0; i <= count; ++i) {
+        const FbxObject* fetched = sources ? end.SourceObjectMatchingAt(criterion, i)
+                                           : end.DestinationObjectMatchingAt(criterion, i);
+        const FbxObject* wanted =
+            i < count ? expected[static_cast<std::size_t>(i)].OwnerObject() : nullptr;
+        ASSERT_EQ(fetched, wanted) << (sources ? "source " : "destination ") << i;
+    }
 }
 
 TEST_F(ConnectionTest, RandomSequencesKeepEveryViewEqualToARecount) {
@@ -117,10 +134,15 @@ TEST_F(ConnectionTest, RandomSequencesKeepEveryViewEqualToARecount) {
             ASSERT_EQ(end.CountSources(), static_cast<int>(sources[e].size()));
             ASSERT_EQ(end.CountDestinations(), static_cast<int>(destinations[e].size()));
             for (int i = 0; i < end.CountSources(); ++i) ASSERT_EQ(end.SourceAt(i), sources[e][i]);
+            for (int i = 0; i < end.CountDestinations(); ++i) {
+                ASSERT_EQ(end.DestinationAt(i), destinations[e][i]);
+            }
             for (const FbxObjectCriterion& criterion : criteria) {
-                const FbxLinkFilter* filter = &criterion.Node()->Face();
+                ExpectObjectsMatching(end, sources[e], true, criterion, object);
+                ExpectObjectsMatching(end, destinations[e], false, criterion, object);
                 for (const bool sideSources : {true, false}) {
-                    const std::vector<FbxPropertyRef> expected = Filtered(end, sideSources, filter);
+                    const std::vector<FbxPropertyRef> expected =
+                        Filtered(sideSources ? sources[e] : destinations[e], criterion);
                     const int count = sideSources ? end.CountSources(criterion)
                                                   : end.CountDestinations(criterion);
                     ASSERT_EQ(count, static_cast<int>(expected.size()));
