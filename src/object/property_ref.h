@@ -11,6 +11,7 @@
 namespace rezida {
 
 class FbxAffine4;
+class FbxAnimEvaluator;
 class FbxByteBlock;
 class FbxClassInfo;
 class FbxDateTimeValue;
@@ -21,6 +22,7 @@ class FbxObject;
 class FbxObjectCriterion;
 class FbxPropertyStore;
 class FbxTimeValue;
+class FbxValueSlot;
 class FbxValueType;
 class FbxVec2;
 class FbxVec3;
@@ -325,6 +327,16 @@ public:
     // other ends (every end is being destroyed at once), or its views.
     void DropLinkLists() const;
     void DestroyLinkViews() const;
+
+    // ---- Animation. The evaluators live above the object layer: these
+    // are defined beside them, in the scene library. ----
+
+    // The evaluator of the owner's scene, or the manager's default evaluator
+    // when the owner is in no scene; null without owner.
+    FbxAnimEvaluator* OwnerEvaluator() const;
+    // The owner evaluator's value record of this property at the time,
+    // evaluated anew with `force`; null without an evaluator.
+    FbxValueSlot* EvaluateAt(FbxTimeValue time, bool force = false) const;
 
 private:
     template <typename T>
