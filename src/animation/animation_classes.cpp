@@ -1,5 +1,6 @@
 #include "animation/animation_classes.h"
 
+#include "animation/eval/anim_eval_classic.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "object/class_table.h"
@@ -11,6 +12,7 @@ void FbxAnimationClasses::Bind() noexcept {
     using S = FbxClassSlot;
     FbxClassTable::Bind(S::AnimStack, &FbxAllocateObject<FbxAnimStack>);
     FbxClassTable::Bind(S::AnimLayer, &FbxAllocateObject<FbxAnimLayer>);
+    FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<FbxAnimEvalClassic>);
 
     FbxDocumentHooks hooks = FbxDocument::Hooks();
     hooks.resetAnimStackFromTake = [](FbxObject& stack, const FbxTakeRecord* record) {
