@@ -3,6 +3,7 @@
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layer_container.h"
+#include "geometry/layers/scene_channel_fixups.h"
 #include "geometry/mesh/mesh.h"
 #include "object/class_table.h"
 
@@ -15,6 +16,7 @@ void FbxGeometryClasses::Bind() noexcept {
     FbxClassTable::Bind(S::Geometry, &FbxAllocateObject<FbxGeometry>);
     FbxClassTable::Bind(S::Mesh, &FbxAllocateObject<FbxMesh>);
     FbxClassTable::Bind(S::ProceduralGeometry, &FbxAllocateObject<FbxProceduralGeometry>);
+    FbxSceneChannelFixups::Install();
 }
 
 }  // namespace rezida

@@ -437,6 +437,18 @@ int FbxObject::CountDestinationObjects() const {
     return RootProperty().CountDestinationObjects();
 }
 
+int FbxObject::SourceTextureCount() const {
+    const FbxClassInfo* texture = FbxClassTable::Id(FbxClassSlot::Texture);
+    if (texture == nullptr) return 0;
+    return RootProperty().CountSourceObjectsMatching(FbxObjectCriterion::ClassIsA(texture));
+}
+
+FbxObject* FbxObject::SourceTextureAt(int index) const {
+    const FbxClassInfo* texture = FbxClassTable::Id(FbxClassSlot::Texture);
+    if (texture == nullptr || index < 0) return nullptr;
+    return RootProperty().SourceObjectMatchingAt(FbxObjectCriterion::ClassIsA(texture), index);
+}
+
 bool FbxObject::ConnectToDestination(FbxObject* object) {
     if (object == nullptr) return false;
     return object->RootProperty().LinkSourceObject(this);

@@ -231,6 +231,11 @@ public:
     FbxObject* OutermostDocument();
     FbxObject* DestinationObjectAt(int index) const;
     int CountDestinationObjects() const;
+    // The sources of class FbxTexture (or a class derived from it), in
+    // connection order: a node's textures, a layered texture's layers. Null
+    // outside 0..count-1.
+    int SourceTextureCount() const;
+    FbxObject* SourceTextureAt(int index) const;
     // Connects this object as a source of the object's root property.
     bool ConnectToDestination(FbxObject* object);
     // Remembers a destination this object is already a source of.

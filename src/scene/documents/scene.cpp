@@ -613,6 +613,9 @@ void FbxScene::LinkAllChannelTexturesToNodes() {
         const FbxNodeAttribute* attribute = FbxCastToNodeAttribute(geometry);
         if (attribute == nullptr) continue;
         const int nodes = attribute->NodeCount();
+        if (nodes == 0 && fixupHooks.destroyTextureChannels != nullptr) {
+            fixupHooks.destroyTextureChannels(*geometry);
+        }
         for (int n = 0; n < nodes; ++n) {
             for (int kind = kFirstTextureKind; kind <= kLastTextureKind; ++kind) {
                 LinkChannelTexturesToNode(geometry, kind, attribute->NodeAt(n));

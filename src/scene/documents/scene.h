@@ -51,6 +51,9 @@ struct FbxSceneFixupHooks {
     // Texture links from one kind of texture channel of a geometry to a node.
     void (*linkChannelTexturesToNode)(FbxScene& scene, FbxObject& geometry, int kind,
                                       FbxNode& node) = nullptr;
+    // The texture channels of every kind and layer of a geometry that no
+    // node uses are destroyed.
+    void (*destroyTextureChannels)(FbxObject& geometry) = nullptr;
     // Bakes inherit type "Rrs" of the node (children first) into scaling.
     void (*convertRrsInheritance)(FbxScene& scene, FbxNode& node,
                                   const FbxIOSettings* settings) = nullptr;
