@@ -4,6 +4,7 @@
 #include "geometry/layer_container.h"
 #include "object/property_ref.h"
 #include "object/value_kind.h"
+#include "object/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 
@@ -73,6 +74,136 @@ void RemapMaterials(FbxMaterialChannel& channel, FbxNode& node) {
                  [&](int index) { return node.MaterialObjectAt(index); });
 }
 
+// The channels of kinds first..last (texture kinds, or the material kind)
+// of every layer are destroyed and their slots emptied.
+void DestroySlotChannels(FbxLayerContainer& container, int first, int last) {
+    // One channel can sit in several slots: every slot lets go of it before
+    // it is destroyed, and it is destroyed once.
+    FbxDynArray<FbxLayerChannel*> channels;
+    for (int l = 0; l < container.LayerCount(); ++l) {
+        FbxGeometryLayer* layer = container.Layer(l);
+        for (int kind = first; kind <= last; ++kind) {
+            FbxLayerChannel* channel = layer->ChannelOfKind(kind, false);
+            if (channel == nullptr) continue;
+            if (kind == FbxLayerChannel::kMaterial) {
+                layer->SetMaterialChannel(nullptr);
+            } else {
+                layer->SetTextureChannel(kind, nullptr);
+            }
+            bool listed = false;
+            for (FbxLayerChannel* seen : channels) listed = listed || seen == channel;
+            // A channel that cannot be listed stays with its container, which
+            // destroys it with its layers.
+            if (!listed) channels.Append(channel);
+        }
+    }
+    for (FbxLayerChannel* channel : channels) FbxLayerChannel::Destroy(channel);
+}
+
+constexpr const char* kAssetReference = "ZIVUAssetReferenceID";
+
+// The materials that only refer to an asset, each with the plain object that
+// stands for it on the nodes.
+class MaterialReplacement {
+public:
+    explicit MaterialReplacement(FbxScene& scene) : scene_(scene) {}
+
+    // The channel follows the node-th user of its geometry while its
+    // materials become the node's.
+    void LinkToNode(FbxMaterialChannel& channel, FbxLayerContainer& container, int nodeIndex,
+                    FbxNode& node) {
+        FbxChannelArray& direct = channel.DirectArray();
+        channel.SetOwner(nullptr, 0);
+        const bool wasEmpty = direct.Count() == 0;
+        // The container had the channel listed a moment ago: it has room.
+        if (!channel.SetOwner(&container, nodeIndex)) return;
+        const int count = direct.Count();
+        if (channel.Reference() == FbxLayerChannel::kDirect && count >= 0) {
+            channel.IndexArray().Resize(count);
+            for (int v = 0; v < count; ++v) channel.IndexArray().StoreIntAt(v, v);
+            channel.SetReference(FbxLayerChannel::kIndexToDirect);
+        }
+        if (channel.Reference() == FbxLayerChannel::kIndexToDirect && count > 0) {
+            LinkMaterials(direct, count, node);
+        }
+        if (wasEmpty) {
+            channel.SetOwner(nullptr, 0);
+            direct.Clear();
+        }
+        channel.SetOwner(&container, 0);
+    }
+
+    // Every replaced material leaves all its links and is destroyed.
+    void DestroyReplaced() {
+        for (FbxObject* material : replaced_) {
+            const FbxPropertyRef root = FbxPropertyRef::RootOf(material);
+            root.UnlinkAllSourceObjects();
+            root.UnlinkAllDestinationObjects();
+            material->Dispose(false);
+        }
+    }
+
+private:
+    void LinkMaterials(FbxChannelArray& direct, int count, FbxNode& node) {
+        const FbxPropertyRef root = FbxPropertyRef::RootOf(&node);
+        for (int i = 0; i < count; ++i) {
+            FbxObject* material = nullptr;
+            direct.ValueAt(i, &material, FbxValueKind::kReference);
+            if (material != nullptr && !root.HasSourceObject(material)) {
+                root.LinkSourceObject(material, 0);
+            }
+        }
+        // The node's materials are taken before any is replaced: replacing
+        // one moves the later ones down the node's list.
+        FbxDynArray<FbxObject*> materials;
+        for (int l = 0; l < count; ++l) {
+            FbxObject* material = node.MaterialObjectAt(l);
+            if (material != nullptr && !materials.Append(material)) return;
+        }
+        for (FbxObject* material : materials) {
+            FbxObject* proxy = ProxyOf(material);
+            if (proxy == nullptr) continue;
+            root.UnlinkSourceObject(material);
+            root.LinkSourceObject(proxy, 0);
+            // The channel must not keep naming a material that is going away.
+            for (int at = direct.Find(&material, FbxValueKind::kReference); at >= 0;
+                 at = direct.Find(&material, FbxValueKind::kReference)) {
+                direct.StoreReferenceAt(at, nullptr);
+            }
+        }
+    }
+
+    // The object standing for the material, made on first sight; null for a
+    // material that refers to no asset (or when the stand-in cannot be had).
+    FbxObject* ProxyOf(FbxObject* material) {
+        for (int i = 0; i < replaced_.Count(); ++i) {
+            if (replaced_[i] == material) return proxies_[i];
+        }
+        const FbxPropertyRef reference = FbxPropertyRef::RootOf(material).FindTypedChild(
+            kAssetReference, FbxValueTypeRegistry::ByName("KString"), true);
+        if (!reference.IsUsable()) return nullptr;
+        FbxObject* proxy = FbxObject::CreateIn(&scene_, material->NameText());
+        if (proxy == nullptr) return nullptr;
+        const FbxPropertyRef held = FbxPropertyRef::RootOf(proxy).CreateChild(
+            kAssetReference, reference.ValueTypeOf(), "");
+        if (held.IsUsable()) {
+            held.ChangeFlag(0, true);
+            held.SetString(reference.GetString());
+            held.ChangeFlag(FbxPropertyFlags::kDeclared, true);
+        }
+        if (!replaced_.Append(material) || !proxies_.Append(proxy)) {
+            if (replaced_.Count() > proxies_.Count()) replaced_.RemoveLast();
+            proxy->Dispose(false);
+            return nullptr;
+        }
+        return proxy;
+    }
+
+    FbxScene& scene_;
+    FbxDynArray<FbxObject*> replaced_;
+    FbxDynArray<FbxObject*> proxies_;
+};
+
 }  // namespace
 
 void FbxSceneChannelFixups::Install() noexcept {
@@ -87,6 +218,7 @@ void FbxSceneChannelFixups::Install() noexcept {
         LinkChannelTexturesToNode(geometry, kind, node);
     };
     hooks.destroyTextureChannels = &DestroyTextureChannels;
+    hooks.linkChannelMaterialsToNodes = &LinkChannelMaterialsToNodes;
     FbxScene::InstallFixupHooks(hooks);
 }
 
@@ -162,24 +294,30 @@ void FbxSceneChannelFixups::LinkChannelTexturesToNode(FbxObject& geometry, int k
 void FbxSceneChannelFixups::DestroyTextureChannels(FbxObject& geometry) {
     FbxLayerContainer* container = ContainerOf(&geometry);
     if (container == nullptr) return;
-    // One channel can sit in several slots: every slot lets go of it before
-    // it is destroyed, and it is destroyed once.
-    FbxDynArray<FbxLayerChannel*> channels;
-    for (int l = 0; l < container->LayerCount(); ++l) {
-        FbxGeometryLayer* layer = container->Layer(l);
-        for (int kind = FbxLayerChannel::kFirstTextureKind;
-             kind <= FbxLayerChannel::kLastTextureKind; ++kind) {
-            FbxTextureChannel* channel = layer->TextureChannel(kind);
-            if (channel == nullptr) continue;
-            layer->SetTextureChannel(kind, nullptr);
-            bool listed = false;
-            for (FbxLayerChannel* seen : channels) listed = listed || seen == channel;
-            // A channel that cannot be listed stays with its container, which
-            // destroys it with its layers.
-            if (!listed) channels.Append(channel);
+    DestroySlotChannels(*container, FbxLayerChannel::kFirstTextureKind,
+                        FbxLayerChannel::kLastTextureKind);
+}
+
+void FbxSceneChannelFixups::LinkChannelMaterialsToNodes(FbxScene& scene) {
+    MaterialReplacement replacement(scene);
+    const int count = scene.GeometryCount();
+    for (int i = 0; i < count; ++i) {
+        FbxLayerContainer* container = ContainerOf(scene.GeometryAt(i));
+        if (container == nullptr) continue;
+        const int nodes = container->NodeCount();
+        if (nodes == 0) {
+            DestroySlotChannels(*container, FbxLayerChannel::kMaterial, FbxLayerChannel::kMaterial);
+            continue;
+        }
+        for (int j = 0; j < nodes; ++j) {
+            FbxNode* node = container->NodeAt(j);
+            for (int l = 0; node != nullptr && l < container->LayerCount(); ++l) {
+                FbxMaterialChannel* channel = container->Layer(l)->MaterialChannel();
+                if (channel != nullptr) replacement.LinkToNode(*channel, *container, j, *node);
+            }
         }
     }
-    for (FbxLayerChannel* channel : channels) FbxLayerChannel::Destroy(channel);
+    replacement.DestroyReplaced();
 }
 
 }  // namespace rezida

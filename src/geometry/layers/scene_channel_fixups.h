@@ -31,6 +31,12 @@ public:
     static void LinkChannelTexturesToNode(FbxObject& geometry, int kind, FbxNode& node);
     // Destroys the texture channels of every kind and layer of a geometry.
     static void DestroyTextureChannels(FbxObject& geometry);
+    // Every node using a geometry gets the materials its material channels
+    // name; a material that only refers to an asset ("ZIVUAssetReferenceID")
+    // is replaced on the nodes by a plain object of its name holding the
+    // reference, and destroyed. Geometry no node uses loses its material
+    // channels.
+    static void LinkChannelMaterialsToNodes(FbxScene& scene);
 };
 
 }  // namespace rezida

@@ -7,7 +7,9 @@
 
 #include "geometry/geometry.h"
 #include "geometry/registered_types.h"
+#include "object/object_criterion.h"
 #include "object/property_ref.h"
+#include "object/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 
@@ -158,6 +160,43 @@ TEST_F(SceneChannelFixupsTest, ChannelTexturesBecomeTheNodeTextures) {
         EXPECT_EQ(geometry_->Layer(0)->TextureChannel(kind), nullptr) << kind;
     }
     EXPECT_EQ(geometry_->OwnedChannelCount(), owned - 2);
+}
+
+TEST_F(SceneChannelFixupsTest, AssetMaterialIsReplacedByOneStandInOnEveryNode) {
+    FbxNode* other = FbxNode::CreateIn(scene_, "other");
+    other->AttachAttribute(geometry_);
+    for (FbxObject* material : materials_) other->AddMaterial(material);
+    const FbxPropertyRef asset = FbxPropertyRef::RootOf(materials_[1]).CreateChild(
+        "ZIVUAssetReferenceID", FbxValueTypeRegistry::ByName("KString"), "");
+    ASSERT_TRUE(asset.SetString(FbxCharString("asset-7")));
+    auto* channel = NewChannel<FbxMaterialChannel>(C::kMaterial, C::kIndexToDirect, {0, 1});
+    // A geometry no node uses loses its material channel.
+    FbxGeometry* unused = FbxGeometry::CreateIn(scene_, "unused");
+    ASSERT_EQ(unused->AppendLayer(), 0);
+    ASSERT_NE(unused->Layer(0)->CreateChannelOfKind(C::kMaterial, false), nullptr);
+
+    scene_->LinkChannelMaterialsToNodes();
+    EXPECT_EQ(unused->Layer(0)->MaterialChannel(), nullptr);
+    EXPECT_EQ(unused->OwnedChannelCount(), 0);
+    const auto anyObject = FbxObjectCriterion::ClassIsA(FbxObject::StaticClassId());
+    FbxObject* proxy = FbxPropertyRef::RootOf(node_).SourceObjectByName(anyObject, "M1", 0);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(FbxPropertyRef::RootOf(other).SourceObjectByName(anyObject, "M1", 0), proxy);
+    EXPECT_STREQ(FbxPropertyRef::RootOf(proxy)
+                     .ChildByName("ZIVUAssetReferenceID")
+                     .GetString()
+                     .Text(),
+                 "asset-7");
+    EXPECT_EQ(node_->MaterialCount(), 1);
+    EXPECT_EQ(other->MaterialCount(), 1);
+    EXPECT_EQ(node_->MaterialObjectAt(0), materials_[0]);
+    int named = 0;
+    for (int i = 0; i < registered_.Manager()->CountObjects(); ++i) {
+        if (FbxCharString("M1").EqualsText(registered_.Manager()->ObjectAt(i)->NameText())) ++named;
+    }
+    EXPECT_EQ(named, 1) << "the material itself is destroyed";
+    EXPECT_EQ(channel->Owner(), geometry_);
+    EXPECT_EQ(channel->Reference(), C::kIndexToDirect);
 }
 
 }  // namespace
