@@ -1,9 +1,11 @@
 #include "animation/animation_classes.h"
 
+#include "animation/curves/kf_curve.h"
 #include "animation/eval/anim_eval_classic.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "object/class_table.h"
+#include "object/object_manager.h"
 #include "scene/documents/document.h"
 
 namespace rezida {
@@ -19,6 +21,13 @@ void FbxAnimationClasses::Bind() noexcept {
         if (auto* typed = dynamic_cast<FbxAnimStack*>(&stack)) typed->ResetFromTake(record);
     };
     FbxDocument::InstallHooks(hooks);
+
+    // Key curves share attribute records and key blocks through stores that
+    // live as long as some manager does.
+    FbxManagerHooks managerHooks = FbxObjectManager::Hooks();
+    managerHooks.createCurveEngineStores = &KFCurve::CreateStores;
+    managerHooks.releaseCurveEngineStores = &KFCurve::ReleaseStores;
+    FbxObjectManager::InstallHooks(managerHooks);
 }
 
 }  // namespace rezida

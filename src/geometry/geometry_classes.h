@@ -6,8 +6,9 @@ namespace rezida {
 class FbxGeometryClasses {
 public:
     // Makes the geometry library's classes part of the program: binds their
-    // slots of the class table with their allocators, and gives the scene its
-    // passes over material and texture channels. Runs before the first
+    // slots of the class table with their allocators, gives the scene its
+    // passes over material and texture channels and lets the object copier
+    // repoint those channels in copied geometries. Runs before the first
     // object manager of the process is made, after the scene library's own
     // binding; repeating it does nothing new.
     static void Bind() noexcept;
