@@ -27,6 +27,12 @@ void FbxNameRecord::CopyNames(const FbxNameRecord& other) {
     currentName_.Assign(other.currentName_);
 }
 
+FbxNameRecord FbxNameRecord::CopyNamesOnly(const FbxNameRecord& record) {
+    FbxNameRecord copy;
+    copy.CopyNames(record);
+    return copy;
+}
+
 FbxDynArray<FbxCharString*> FbxNameRecord::NameSpaceParts(char separator) const {
     FbxDynArray<FbxCharString*> parts;
     const char* text = nameSpace_.Text();

@@ -28,6 +28,9 @@ public:
 
     // Copies the initial and the current name of the other record.
     void CopyNames(const FbxNameRecord& other);
+    // A new record with the initial and current names of the given one, and
+    // neither auxiliary text nor name space.
+    static FbxNameRecord CopyNamesOnly(const FbxNameRecord& record);
     // True when the initial name equals the current name.
     bool NamesEqual() const noexcept { return initialName_ == currentName_; }
 

@@ -45,6 +45,12 @@ TEST(NameRecord, NamesAndTheirSetters) {
     other.SetBothNames("Sphere");
     EXPECT_TRUE(other.NamesEqual());
     EXPECT_EQ(other.CurrentName(), "Sphere");
+
+    const FbxNameRecord names = FbxNameRecord::CopyNamesOnly(record);
+    EXPECT_EQ(names.InitialName(), "Cube");
+    EXPECT_EQ(names.CurrentName(), "Cube 1");
+    EXPECT_TRUE(names.NameSpace().IsBlank());
+    EXPECT_TRUE(names.AuxiliaryText().IsBlank());
 }
 
 TEST(NameRecord, NameSpacePartsComeLastPartFirst) {
