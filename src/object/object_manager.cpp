@@ -74,7 +74,7 @@ void ForgetBuiltIns() {
     FbxValueTypeRegistry::Forget();
     FbxLogMsg::UnregisterStandardKinds();
     FbxClassRegistry::Clear();
-    FbxClassTable::ResetIds();
+    FbxClassTable::ForgetBuiltIns();
 }
 
 int IndexOf(const FbxDynArray<FbxObject*>& list, const FbxObject* object, int from = 0) {
@@ -421,6 +421,10 @@ int FbxObjectManager::ValueTypeCount() const { return FbxValueTypeRegistry::Coun
 FbxValueType FbxObjectManager::ValueTypeAt(int index) const {
     return FbxValueTypeRegistry::At(index);
 }
+
+void FbxObjectManager::AddBuiltInValueTypes() { FbxValueTypeRegistry::AddBuiltIns(); }
+
+void FbxObjectManager::ForgetValueTypes() noexcept { FbxValueTypeRegistry::Forget(); }
 
 void FbxObjectManager::FillReaderOptions(FbxIOSettings& settings) {
     if (formatRegistry_ != nullptr && hooks.fillReaderOptions != nullptr) {

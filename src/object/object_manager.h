@@ -138,6 +138,10 @@ public:
     int ValueTypeCount() const;
     // The caller keeps the index below the count.
     FbxValueType ValueTypeAt(int index) const;
+    // The 112 built-in types, registered by the first manager of the process;
+    // the last one destroyed forgets every registered type.
+    static void AddBuiltInValueTypes();
+    static void ForgetValueTypes() noexcept;
 
     // ---- Services. ----
 

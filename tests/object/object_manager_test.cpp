@@ -83,11 +83,14 @@ TEST_F(ObjectManagerTest, FirstManagerBuildsProcessStateAndLastReleasesIt) {
     EXPECT_NE(FbxOffloadPeripheral::GlobalNull(), nullptr);
     EXPECT_EQ(FbxObjectManager::FirstManager(), first);
     const int classes = first->ClassCount();
+    EXPECT_EQ(first->ValueTypeCount(), 112);
+    EXPECT_STREQ(first->ValueTypeByName("lcl translation").NameText(), "Lcl Translation");
 
     auto* second = FbxObjectManager::MakeManager();
     EXPECT_EQ(HookCalls::Created(), 1);
     EXPECT_EQ(FbxObjectManager::LiveManagerCount(), 2);
     EXPECT_EQ(second->ClassCount(), classes) << "the second manager registers nothing";
+    EXPECT_EQ(second->ValueTypeCount(), 112);
     EXPECT_EQ(second->CountDocuments(), 3) << "but still makes its libraries";
 
     first->Dispose();
@@ -104,11 +107,14 @@ TEST_F(ObjectManagerTest, FirstManagerBuildsProcessStateAndLastReleasesIt) {
     EXPECT_EQ(FbxObjectManager::FirstManager(), nullptr);
     EXPECT_EQ(FbxObjectManager::LiveManagerCount(), 0);
     EXPECT_EQ(FbxClassTable::Id(FbxClassSlot::Object), nullptr);
+    EXPECT_EQ(FbxValueTypeRegistry::Count(), 0);
+    EXPECT_FALSE(FbxValueType::ForKind(14).IsValid());
 
     // A manager made after the last one registers everything again.
     ManagerHolder again;
     EXPECT_EQ(HookCalls::Created(), 2);
     EXPECT_EQ(again->ClassCount(), classes);
+    EXPECT_EQ(again->ValueTypeCount(), 112);
 }
 
 TEST_F(ObjectManagerTest, TwoLiveManagersCreateTheSameClassesFromTypeNames) {

@@ -34,20 +34,13 @@ protected:
         manager = FbxObjectManager::MakeManager();
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(FbxTextPool::Exists());
-        if (FbxValueTypeRegistry::Count() == 0) {
-            FbxValueTypeRegistry::AddBuiltIns();
-            ownTypes = true;
-        }
+        ASSERT_EQ(manager->ValueTypeCount(), 112);
     }
-    void TearDown() override {
-        if (ownTypes) FbxValueTypeRegistry::Forget();
-        manager->Dispose();
-    }
+    void TearDown() override { manager->Dispose(); }
 
     static FbxValueType Type(const char* name) { return FbxValueTypeRegistry::ByName(name); }
 
     FbxObjectManager* manager = nullptr;
-    bool ownTypes = false;
 };
 
 // An object with a root store derived from a template store it does not
