@@ -136,12 +136,13 @@ struct Binding {
     bool bound = false;
     FbxObjectAllocator allocator = nullptr;
     FbxClassTable::AfterRegistration afterRegistration = nullptr;
+    FbxClassTable::BeforeForget beforeForget = nullptr;
 };
 
 struct TableState {
     FbxClassInfo* ids[FbxClassTable::kSlotCount] = {};
     Binding bindings[FbxClassTable::kSlotCount] = {
-        {true, &FbxAllocateObject<FbxObject>, nullptr},
+        {true, &FbxAllocateObject<FbxObject>, nullptr, nullptr},
     };
 };
 
@@ -152,6 +153,17 @@ TableState& State() noexcept {
 
 bool InRange(FbxClassSlot slot) noexcept {
     return static_cast<int>(slot) >= 0 && static_cast<int>(slot) < FbxClassTable::kSlotCount;
+}
+
+// The curve classes share one record: FbxAnimCurve has no allocator of its
+// own and makes FbxAnimCurveKFCurve objects, whose class-identity variable
+// answers with the FbxAnimCurve record.
+void JoinCurveClasses() {
+    FbxClassInfo* curve = FbxClassTable::Id(S::AnimCurve);
+    FbxClassInfo* engineCurve = FbxClassTable::Id(S::AnimCurveKFCurve);
+    if (curve == nullptr || engineCurve == nullptr) return;
+    FbxClassInfo::SetAllocator(curve, FbxClassInfo::Allocator(engineCurve));
+    FbxClassTable::SetId(S::AnimCurveKFCurve, curve);
 }
 
 }  // namespace
@@ -165,9 +177,10 @@ void FbxClassTable::SetId(FbxClassSlot slot, FbxClassInfo* classId) noexcept {
 }
 
 void FbxClassTable::Bind(FbxClassSlot slot, FbxObjectAllocator allocator,
-                         AfterRegistration afterRegistration) noexcept {
+                         AfterRegistration afterRegistration, BeforeForget beforeForget) noexcept {
     if (!InRange(slot)) return;
-    State().bindings[static_cast<int>(slot)] = Binding{true, allocator, afterRegistration};
+    State().bindings[static_cast<int>(slot)] =
+        Binding{true, allocator, afterRegistration, beforeForget};
 }
 
 bool FbxClassTable::IsBound(FbxClassSlot slot) noexcept {
@@ -196,8 +209,18 @@ void FbxClassTable::RegisterBuiltIns() {
         if (!FbxClassRegistry::Adopt(record)) record = nullptr;
         SetId(row.slot, record);
         if (row.namePrefix != nullptr) FbxClassInfo::SetNamePrefix(record, row.namePrefix);
+        if (row.slot == S::AnimCurveKFCurve) JoinCurveClasses();
         if (binding.afterRegistration != nullptr) binding.afterRegistration();
     }
+}
+
+void FbxClassTable::ForgetBuiltIns() {
+    const TableState& state = State();
+    for (int slot = kSlotCount - 1; slot >= 0; --slot) {
+        const Binding& binding = state.bindings[slot];
+        if (binding.bound && binding.beforeForget != nullptr) binding.beforeForget();
+    }
+    ResetIds();
 }
 
 void FbxClassTable::ResetIds() noexcept {

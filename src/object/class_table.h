@@ -118,8 +118,17 @@ public:
     static constexpr int kSlotCount = static_cast<int>(FbxClassSlot::Count);
 
     // Runs right after a class is registered: the steps of the registration
-    // that belong to the class's subsystem.
+    // that belong to the class's subsystem. The animation layer's step for
+    // FbxAnimCurveKFCurve installs the key factory of the key-curve engine
+    // (FbxCurveKeyImpl::Create, Clone and Destroy); it runs once FbxAnimCurve
+    // makes its objects with the allocator of FbxAnimCurveKFCurve. The shading
+    // layer's step for FbxBindingOperator registers the built-in functions of
+    // binding operators.
     using AfterRegistration = void (*)();
+    // Runs when the last manager empties the registry: undoes what the
+    // class's after-step registered elsewhere (the functions of binding
+    // operators). The key factory stays installed.
+    using BeforeForget = void (*)();
 
     // The class-identity variable of a slot: the registered record, or null.
     static FbxClassInfo* Id(FbxClassSlot slot) noexcept;
@@ -128,7 +137,8 @@ public:
     // Makes the slot's class part of the program with its allocator (null for
     // an abstract class). FbxObject is bound from the start.
     static void Bind(FbxClassSlot slot, FbxObjectAllocator allocator,
-                     AfterRegistration afterRegistration = nullptr) noexcept;
+                     AfterRegistration afterRegistration = nullptr,
+                     BeforeForget beforeForget = nullptr) noexcept;
     static bool IsBound(FbxClassSlot slot) noexcept;
 
     static const char* ClassName(FbxClassSlot slot) noexcept;
@@ -137,8 +147,15 @@ public:
     // The first manager's registration: every bound class in table order
     // (its record, its registration and type-name index entry, its identity
     // variable and its own name prefix), each followed by its after-step. A
-    // bound class whose parent is not registered is left out.
+    // bound class whose parent is not registered is left out. Once
+    // FbxAnimCurveKFCurve is registered, FbxAnimCurve takes its allocator and
+    // its identity variable answers with the FbxAnimCurve record, so curves
+    // made as FbxAnimCurve are FbxAnimCurveKFCurve objects reporting
+    // FbxAnimCurve as their class.
     static void RegisterBuiltIns();
+    // The last manager's side: the forget steps of the bound classes, in
+    // reverse table order, then ResetIds.
+    static void ForgetBuiltIns();
     // Nulls every identity variable (the registry is being emptied).
     static void ResetIds() noexcept;
 };

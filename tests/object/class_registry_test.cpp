@@ -128,8 +128,9 @@ TEST_F(ClassRegistryTest, LookupsByNameAndByTypePair) {
     EXPECT_EQ(manager_->ClassByTypeName("geometry", "Mesh"), nullptr);
     EXPECT_EQ(manager_->ClassByTypeName("Geometry", "mesh"), nullptr);
     EXPECT_EQ(manager_->ClassByTypeName(nullptr, nullptr), nullptr);
-    // Classes without a type name are not in the type index.
-    EXPECT_EQ(FbxClassRegistry::TypeIndexCount(), kBoundClassCount - 4);
+    // Classes without a type name are not in the type index, nor is
+    // FbxAnimCurveKFCurve, whose pair FbxAnimCurve took first.
+    EXPECT_EQ(FbxClassRegistry::TypeIndexCount(), kBoundClassCount - 6);
 }
 
 TEST_F(ClassRegistryTest, FirstRegisteredClassAnswersForANameAndAPair) {
@@ -174,7 +175,7 @@ TEST_F(ClassRegistryTest, NextClassWalksInClassNameOrder) {
     }
     ASSERT_EQ(static_cast<int>(names.size()), manager_->ClassCount());
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-    EXPECT_EQ(names.front(), "FbxAnimEvalClassic");
+    EXPECT_EQ(names.front(), "FbxAnimCurve");
 }
 
 TEST_F(ClassRegistryTest, OverrideAllocatorReplacesHowObjectsAreMade) {
@@ -200,6 +201,37 @@ TEST(ClassRegistry, LastManagerEmptiesTheRegistry) {
     for (int slot = 0; slot < FbxClassTable::kSlotCount; ++slot) {
         EXPECT_EQ(FbxClassTable::Id(static_cast<S>(slot)), nullptr);
     }
+}
+
+TEST(ClassTable, CurveClassesShareOneRecordAndTheirStepsRunOncePerProcess) {
+    BindTestClasses();
+    CurveSteps::Installs() = 0;
+    CurveSteps::Forgets() = 0;
+    {
+        ManagerHolder first;
+        EXPECT_EQ(CurveSteps::Installs(), 1);
+        EXPECT_TRUE(CurveSteps::SawJoinedAllocator());
+        ManagerHolder second;
+        EXPECT_EQ(CurveSteps::Installs(), 1);
+
+        FbxClassInfo* curve = second->ClassByTypeName("AnimationCurve", "");
+        ASSERT_NE(curve, nullptr);
+        EXPECT_STREQ(FbxClassInfo::Name(curve), "FbxAnimCurve");
+        EXPECT_EQ(FbxClassTable::Id(S::AnimCurveKFCurve), curve);
+        FbxClassInfo* engineCurve = second->ClassByName("FbxAnimCurveKFCurve");
+        ASSERT_NE(engineCurve, nullptr);
+        EXPECT_NE(engineCurve, curve);
+        EXPECT_STREQ(FbxClassInfo::NamePrefix(engineCurve), "AnimCurve::");
+
+        FbxObject* made = second->MakeObject(curve, "curve", nullptr, nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(dynamic_cast<TestAnimCurveKFCurve*>(made), nullptr);
+        EXPECT_EQ(made->ClassIdOf(), curve);
+        EXPECT_FALSE(made->HasRuntimeClass());
+        EXPECT_STREQ(made->PrefixedName().Text(), "AnimCurve::curve");
+        EXPECT_EQ(CurveSteps::Forgets(), 0);
+    }
+    EXPECT_EQ(CurveSteps::Forgets(), 1);
 }
 
 TEST(ClassTable, ListsTheBuiltInClassesInRegistrationOrder) {

@@ -70,6 +70,34 @@ using TestConstraint = SlotObject<FbxClassSlot::Constraint>;
 using TestWeightedMap = SlotObject<FbxClassSlot::GeometryWeightedMap>;
 using TestAnimEvaluator = SlotObject<FbxClassSlot::AnimEvaluator>;
 using TestAnimEvalClassic = SlotObject<FbxClassSlot::AnimEvalClassic, TestAnimEvaluator>;
+using TestAnimCurveBase = SlotObject<FbxClassSlot::AnimCurveBase>;
+using TestAnimCurve = SlotObject<FbxClassSlot::AnimCurve, TestAnimCurveBase>;
+using TestAnimCurveKFCurve = SlotObject<FbxClassSlot::AnimCurveKFCurve, TestAnimCurve>;
+
+// The registration steps bound to FbxAnimCurveKFCurve, as the animation layer
+// binds the installation of its key factory.
+struct CurveSteps {
+    static int& Installs() {
+        static int n = 0;
+        return n;
+    }
+    static int& Forgets() {
+        static int n = 0;
+        return n;
+    }
+    // Whether FbxAnimCurve made engine curves when the factory was installed.
+    static bool& SawJoinedAllocator() {
+        static bool seen = false;
+        return seen;
+    }
+    static void Install() {
+        ++Installs();
+        SawJoinedAllocator() =
+            FbxClassInfo::Allocator(FbxClassTable::Id(FbxClassSlot::AnimCurve)) ==
+            &FbxAllocateObject<TestAnimCurveKFCurve>;
+    }
+    static void Forget() { ++Forgets(); }
+};
 
 // Binds every stand-in; idempotent. Call before making a manager.
 inline void BindTestClasses() {
@@ -93,6 +121,10 @@ inline void BindTestClasses() {
     FbxClassTable::Bind(FbxClassSlot::GeometryWeightedMap, &FbxAllocateObject<TestWeightedMap>);
     FbxClassTable::Bind(FbxClassSlot::AnimEvaluator, nullptr);
     FbxClassTable::Bind(FbxClassSlot::AnimEvalClassic, &FbxAllocateObject<TestAnimEvalClassic>);
+    FbxClassTable::Bind(FbxClassSlot::AnimCurveBase, nullptr);
+    FbxClassTable::Bind(FbxClassSlot::AnimCurve, nullptr);
+    FbxClassTable::Bind(FbxClassSlot::AnimCurveKFCurve, &FbxAllocateObject<TestAnimCurveKFCurve>,
+                        &CurveSteps::Install, &CurveSteps::Forget);
 }
 
 // Binds the stand-ins on construction: a fixture member placed before the
@@ -102,7 +134,7 @@ struct TestClassBinder {
 };
 
 // The classes bound by BindTestClasses, FbxObject included.
-constexpr int kBoundClassCount = 21;
+constexpr int kBoundClassCount = 24;
 
 // Owns a manager for a test's scope.
 class ManagerHolder {
