@@ -328,12 +328,41 @@ FbxPropertyRef FbxObject::ClassTemplate() const {
 }
 
 int FbxObject::PropertyCount() const {
-    const FbxPropertyRef root = RootProperty();
     int count = 0;
-    for (FbxPropertyRef p = root.FirstDescendant(); p.IsUsable(); p = root.NextDescendant(p)) {
-        ++count;
-    }
+    for (FbxPropertyRef p = FirstProperty(); p.IsUsable(); p = NextProperty(p)) ++count;
     return count;
+}
+
+FbxPropertyRef FbxObject::AddProperty(const FbxValueType& dataType, const char* name,
+                                      const char* label, bool duplicateCheck, bool* found) const {
+    return RootProperty().AppendChild(dataType, name, label, duplicateCheck, found);
+}
+
+FbxPropertyRef FbxObject::AddPropertyLike(const FbxPropertyRef& model, bool duplicateCheck) const {
+    return RootProperty().AddChildLike(model, duplicateCheck);
+}
+
+FbxPropertyRef FbxObject::FirstProperty() const { return RootProperty().FirstDescendant(); }
+
+FbxPropertyRef FbxObject::NextProperty(const FbxPropertyRef& current) const {
+    return RootProperty().NextDescendant(current);
+}
+
+FbxPropertyRef FbxObject::PropertyByName(const char* name, bool caseSensitive) const {
+    return RootProperty().ChildByName(name, caseSensitive);
+}
+
+FbxPropertyRef FbxObject::FindTypedProperty(const char* name, const FbxValueType& dataType,
+                                            bool caseSensitive) const {
+    return RootProperty().FindTypedChild(name, dataType, caseSensitive);
+}
+
+FbxPropertyRef FbxObject::PropertyByPath(const char* path, bool caseSensitive) const {
+    return RootProperty().DescendantByPath(path, caseSensitive);
+}
+
+FbxPropertyRef FbxObject::ConnectedPropertyAt(int index) const {
+    return RootProperty().DestinationPropertyAt(index);
 }
 
 void FbxObject::CopyPropertySubtree(const FbxPropertyRef& destination,

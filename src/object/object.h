@@ -21,6 +21,7 @@ class FbxConnectionEvent;
 class FbxObjectManager;
 class FbxPropertyRef;
 class FbxPropertyStore;
+class FbxValueType;
 
 // Objects can unload their bulk content into an off-load peripheral (see
 // LoadContent), which knows them as content owners.
@@ -192,6 +193,30 @@ public:
     FbxPropertyRef ClassTemplate() const;
     // Every property of the object, nested ones included.
     int PropertyCount() const;
+
+    // The property operations of the root property, for the object's own
+    // properties (property_ref.h has the rest).
+    //
+    // A property of the data type under the root; with the duplicate check an
+    // existing one of that name is returned (whatever its type) and `found`
+    // set.
+    FbxPropertyRef AddProperty(const FbxValueType& dataType, const char* name, const char* label,
+                               bool duplicateCheck, bool* found = nullptr) const;
+    // A property declared like the model (its value is not copied).
+    FbxPropertyRef AddPropertyLike(const FbxPropertyRef& model, bool duplicateCheck) const;
+    // Every property of the object, nested ones included, in id order; an
+    // invalid handle ends the walk.
+    FbxPropertyRef FirstProperty() const;
+    FbxPropertyRef NextProperty(const FbxPropertyRef& current) const;
+    FbxPropertyRef PropertyByName(const char* name, bool caseSensitive = true) const;
+    FbxPropertyRef FindTypedProperty(const char* name, const FbxValueType& dataType,
+                                     bool caseSensitive = true) const;
+    // Names joined by "|", each below the one before.
+    FbxPropertyRef PropertyByPath(const char* path, bool caseSensitive = true) const;
+    // The property at an index among those the object is connected to as a
+    // source (a curve node's first is the property it animates); invalid past
+    // the end.
+    FbxPropertyRef ConnectedPropertyAt(int index) const;
     // Copies the values of the source's children into the destination's
     // children of the same names (made like the source's when missing), all
     // the way down; references are not copied.

@@ -1,6 +1,9 @@
 // The object's property store, class templates, connections and documents.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "object/object.h"
 #include "object/object_criterion.h"
 #include "object/object_manager.h"
@@ -37,14 +40,13 @@ public:
         FbxObject::BuildProperties(forceSet);
         ++Builds();
         if (forceSet) ++ForcedBuilds();
-        const FbxPropertyRef root = RootProperty();
         // Later objects find the template's properties and create nothing.
         const FbxPropertyRef weight =
-            root.AppendChild(FbxValueType::ForKind(FbxValueKind::kNumber), "Weight", "", true);
-        root.AppendChild(FbxValueType::ForKind(FbxValueKind::kKString), "Url", "", true);
+            AddProperty(FbxValueType::ForKind(FbxValueKind::kNumber), "Weight", "", true);
+        AddProperty(FbxValueType::ForKind(FbxValueKind::kKString), "Url", "", true);
         if (forceSet) weight.SetDouble(1.5);
     }
-    FbxPropertyRef Weight() const { return RootProperty().ChildByName("Weight"); }
+    FbxPropertyRef Weight() const { return PropertyByName("Weight"); }
 };
 
 class ObjectPropertiesTest : public ::testing::Test {
@@ -108,6 +110,45 @@ TEST_F(ObjectPropertiesTest, ValuesCopyCompareAndResetToClassDefaults) {
     FbxObject* plain = FbxObject::Create(manager_.get(), "plain");
     EXPECT_FALSE(plain->AssignUrl("x"));
     EXPECT_STREQ(plain->UrlText().Text(), "");
+}
+
+TEST_F(ObjectPropertiesTest, PropertyOperationsOfTheRootProperty) {
+    Weighted* a = MakeWeighted("a");
+    const FbxValueType number = FbxValueType::ForKind(FbxValueKind::kNumber);
+    bool found = false;
+    EXPECT_EQ(a->AddProperty(number, "Weight", "", true, &found), a->Weight());
+    EXPECT_TRUE(found);
+    const FbxPropertyRef extra = a->AddProperty(number, "Extra", "", true, &found);
+    EXPECT_FALSE(found);
+    const FbxPropertyRef inner = extra.CreateChild("Inner", number, nullptr);
+    ASSERT_TRUE(inner.IsUsable());
+
+    // The walk visits nested properties too, in id order.
+    std::vector<std::string> walked;
+    for (FbxPropertyRef p = a->FirstProperty(); p.IsUsable(); p = a->NextProperty(p)) {
+        walked.emplace_back(p.NameText());
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"Weight", "Url", "Extra", "Inner"}));
+    EXPECT_EQ(a->PropertyCount(), 4);
+
+    EXPECT_FALSE(a->PropertyByName("weight").IsUsable());
+    EXPECT_EQ(a->PropertyByName("weight", false), a->Weight());
+    EXPECT_EQ(a->PropertyByPath("Extra|Inner"), inner);
+    EXPECT_FALSE(a->PropertyByPath("Inner").IsUsable());
+    EXPECT_EQ(a->FindTypedProperty("Weight", number), a->Weight());
+    EXPECT_FALSE(a->FindTypedProperty("Weight", FbxValueType::ForKind(FbxValueKind::kKString))
+                     .IsUsable());
+
+    FbxObject* plain = FbxObject::Create(manager_.get(), "plain");
+    const FbxPropertyRef like = plain->AddPropertyLike(a->Weight(), true);
+    EXPECT_STREQ(like.NameText(), "Weight");
+    EXPECT_EQ(plain->AddPropertyLike(a->Weight(), true), like);
+
+    // A source object's connected properties: the ones it feeds.
+    EXPECT_FALSE(plain->ConnectedPropertyAt(0).IsUsable());
+    ASSERT_TRUE(extra.LinkSourceObject(plain));
+    EXPECT_EQ(plain->ConnectedPropertyAt(0), extra);
+    EXPECT_FALSE(plain->ConnectedPropertyAt(1).IsUsable());
 }
 
 TEST_F(ObjectPropertiesTest, ReferenceCloneDerivesFromItsSource) {
