@@ -235,7 +235,7 @@ TEST(CodecHostileTest, TruncationAtEveryRecordAndInsideArraysFails) {
             testing::WalkStats stats;
             const bool read = testing::OpenBytes(codec, truncated) && testing::WalkFile(codec, stats);
             EXPECT_FALSE(read) << "cut at " << cut;
-            EXPECT_NE(status.Code(), 0) << "cut at " << cut;
+            EXPECT_EQ(status.Code(), 7) << "cut at " << cut;
         }
     }
 }
