@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -421,6 +422,37 @@ TEST(CodecAsciiTest, TokenizesFieldsValuesBlocksAndArrays) {
     EXPECT_EQ(codec.ReadIntField("1 Y", 0), 2);
     // An ASCII time in a section of version 2001 or more is in ticks.
     EXPECT_EQ(codec.ReadTimeField("Time").Ticks(), 1);
+}
+
+// Each ASCII value text read as each kind: numbers clamp to the signed range,
+// unsigned reads negate modulo the width, reals flush tiny magnitudes.
+TEST(CodecAsciiTest, ValueTextsReadAsEveryKind) {
+    const std::string text =
+        "; FBX 7.4.0 project file\n"
+        "V: -5, 18446744073709551615, 99999999999, \"  +12abc\", 1e-40, 3.5E2, x, -1, 300\n";
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    const Bytes bytes(text.begin(), text.end());
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes));
+    ASSERT_TRUE(codec.BeginField("V"));
+    EXPECT_EQ(codec.ReadNextUInt(), static_cast<std::uint32_t>(-5));
+    EXPECT_EQ(codec.ReadNextUInt64(), 18446744073709551615ull);
+    EXPECT_EQ(codec.ReadNextInt64(), 99999999999ll);
+    EXPECT_EQ(codec.ReadNextInt(), 12);
+    EXPECT_EQ(codec.ReadNextFloat(), 0.0f);
+    EXPECT_EQ(codec.ReadNextDouble(), 350.0);
+    EXPECT_EQ(codec.ReadNextInt(), 0);
+    EXPECT_EQ(codec.ReadNextUInt64(), 18446744073709551615ull);
+    EXPECT_EQ(codec.ReadNextSByte(), static_cast<std::int8_t>(300));
+    codec.EndField();
+    codec.RewindFields();
+    ASSERT_TRUE(codec.BeginField("V"));
+    EXPECT_EQ(codec.ReadNextInt(), -5);
+    EXPECT_EQ(codec.ReadNextInt64(), INT64_MAX) << "clamped to the signed range";
+    EXPECT_EQ(codec.ReadNextUInt(), 4294967295u) << "clamped to the unsigned range";
+    EXPECT_EQ(codec.ReadNextByte(), ' ');
+    EXPECT_EQ(codec.ReadNextDouble(), 1e-40);
+    codec.EndField();
 }
 
 TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {
