@@ -106,7 +106,9 @@ int FbxPropertyStore::NameKeyOrder::operator()(const NameKey& a,
 }
 
 FbxPropertyStore::~FbxPropertyStore() {
-    for (auto& node : records_) ReleaseRecord(node.Value());
+    for (auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+        ReleaseRecord(node->Value());
+    }
     records_.Clear();
     if (ids_ != nullptr && --ids_->references <= 0) FbxDelete(ids_);
 }
@@ -165,7 +167,9 @@ void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
         derived->parent_ = nullptr;
     }
     store->derived_.Release();
-    for (auto& node : store->records_) ReleaseRecord(node.Value());
+    for (auto* node = store->records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+        ReleaseRecord(node->Value());
+    }
     store->records_.Clear();
     if (FbxPropertyStore* parent = store->parent_) {
         FbxDynArray<FbxPropertyStore*>& siblings = parent->derived_;
@@ -278,7 +282,7 @@ FbxPropertyRecord* FbxPropertyStore::InsertRecord(std::int32_t id, std::int32_t 
     FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
     if (record == nullptr) return nullptr;
     record->parentId = parentId;
-    if (records_.FindOrInsert(id, record).node == nullptr) {
+    if (records_.FindOrInsert(id, record) == nullptr) {
         FbxDelete(record);
         return nullptr;
     }
@@ -331,7 +335,7 @@ std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
     record->parentId = parentId;
     // A new property decides all its flags itself, all clear.
     record->flags = {0, FbxPropertyFlagSet::kAllBits};
-    if (records_.FindOrInsert(id, record).node == nullptr) {
+    if (records_.FindOrInsert(id, record) == nullptr) {
         FbxDelete(record);
         return -1;
     }

@@ -11,6 +11,7 @@
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
 #include "foundation/text_pool.h"
+#include "object/property_record_map.h"
 
 namespace rezida {
 
@@ -301,7 +302,8 @@ private:
         int operator()(const NameKey& a, const NameKey& b) const noexcept;
     };
 
-    using RecordMap = FbxOrderedMap<std::int32_t, FbxPropertyRecord*>;
+    // Its nodes come from blocks the map owns (see property_record_map.h).
+    using RecordMap = FbxPropertyRecordMap;
     using NameIndex = FbxOrderedMap<NameKey, std::int32_t, NameKeyOrder>;
 
     FbxPropertyStore() = default;
