@@ -57,26 +57,6 @@ void ReleaseProcessState() {
     FbxObjectManager::ReleaseXmlAndCacheGlobals();
 }
 
-// The registrations of the first manager: the classes with the log message
-// kinds, then the data types.
-void RegisterBuiltIns() {
-    FbxClassTable::RegisterBuiltIns();
-    // Kinds that cannot be registered show as "LOG"; nothing else depends
-    // on them.
-    (void)FbxLogMsg::RegisterStandardKinds();
-    FbxValueTypeRegistry::AddBuiltIns();
-}
-
-// Undone by the last manager: the data types first, then the classes (with
-// the functions of binding operators and the log message kinds that were
-// registered among them).
-void ForgetBuiltIns() {
-    FbxValueTypeRegistry::Forget();
-    FbxLogMsg::UnregisterStandardKinds();
-    FbxClassRegistry::Clear();
-    FbxClassTable::ForgetBuiltIns();
-}
-
 int IndexOf(const FbxDynArray<FbxObject*>& list, const FbxObject* object, int from = 0) {
     for (int i = from; i < list.Count(); ++i) {
         if (list[i] == object) return i;
@@ -132,7 +112,10 @@ FbxObjectManager::FbxObjectManager() {
         firstManager = this;
     }
     if (hooks.makeFormatRegistry != nullptr) formatRegistry_ = hooks.makeFormatRegistry();
-    if (first) RegisterBuiltIns();
+    if (first) {
+        AddBuiltInClasses();
+        AddBuiltInValueTypes();
+    }
     rootLibrary_ = MakeLibrary("Fbx Libraries", nullptr);
     systemLibrary_ = MakeLibrary("Fbx System Libraries", rootLibrary_);
     userLibrary_ = MakeLibrary("Fbx User   Libraries", rootLibrary_);
@@ -171,7 +154,10 @@ FbxObjectManager::~FbxObjectManager() {
     DestroyNotificationList();
 
     const bool last = liveManagerCount == 1;
-    if (last) ForgetBuiltIns();
+    if (last) {
+        ForgetValueTypes();
+        ForgetBuiltIns();
+    }
     if (formatRegistry_ != nullptr && hooks.disposeFormatRegistry != nullptr) {
         hooks.disposeFormatRegistry(formatRegistry_);
     }
@@ -420,6 +406,21 @@ int FbxObjectManager::ValueTypeCount() const { return FbxValueTypeRegistry::Coun
 
 FbxValueType FbxObjectManager::ValueTypeAt(int index) const {
     return FbxValueTypeRegistry::At(index);
+}
+
+void FbxObjectManager::AddBuiltInClasses() {
+    FbxClassTable::RegisterBuiltIns();
+    // Kinds that cannot be registered show as "LOG"; nothing else depends
+    // on them.
+    (void)FbxLogMsg::RegisterStandardKinds();
+}
+
+// The forget steps of the bound classes (the functions of binding operators)
+// and the log message kinds go before the records they came with.
+void FbxObjectManager::ForgetBuiltIns() {
+    FbxClassTable::ForgetBuiltIns();
+    FbxLogMsg::UnregisterStandardKinds();
+    FbxClassRegistry::Clear();
 }
 
 void FbxObjectManager::AddBuiltInValueTypes() { FbxValueTypeRegistry::AddBuiltIns(); }

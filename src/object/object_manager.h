@@ -127,6 +127,12 @@ public:
     FbxClassInfo* OverrideAllocator(FbxClassInfo* record, FbxObjectAllocator allocator);
     FbxObject* AllocateByClass(const FbxClassInfo* record, const char* name,
                                FbxObject* cloneSource);
+    // The first manager's registration of the built-in classes (every class
+    // bound in FbxClassTable, each followed by its subsystem's step) and of
+    // the log message kinds; the last manager's ForgetBuiltIns undoes both and
+    // deletes every class record.
+    static void AddBuiltInClasses();
+    static void ForgetBuiltIns();
 
     // ---- Data types (the process-wide registry of FbxValueTypeRegistry). ----
 
