@@ -6,6 +6,9 @@
 #include "foundation/memory_hooks.h"
 #include "object/class_table.h"
 #include "object/link_point.h"
+#include "object/message.h"
+#include "object/message_emitter.h"
+#include "object/object_filter.h"
 #include "object/object_criterion.h"
 #include "object/object_manager.h"
 #include "object/object_property_changed.h"
@@ -111,11 +114,11 @@ bool FbxObject::InitStorage(FbxObject* cloneSource) {
         // Without a class record there is no template to share.
         store = FbxPropertyStore::MakeDerived(nullptr);
     } else {
-        FbxPropertyStore* classTemplate = FbxClassInfo::TemplateStore(declared);
+        FbxPropertyStore* classTemplate = FbxClassInfo::TemplateHandle(declared);
         if (classTemplate == nullptr) {
             classTemplate = FbxPropertyStore::MakeRoot(FbxClassInfo::Name(declared), 0);
             if (classTemplate == nullptr) return false;
-            FbxClassInfo::SetTemplateStore(declared, classTemplate);
+            FbxClassInfo::SetTemplateHandle(declared, classTemplate);
             first = true;
         }
         store = FbxPropertyStore::MakeDerived(classTemplate);
@@ -157,8 +160,8 @@ void FbxObject::TearDown(bool recursive) {
     FbxClassInfo* declared = ClassIdOf();
     if (FbxClassInfo::UncountInstance(declared) == 0) {
         // The next object of the class builds the template again.
-        FbxPropertyStore::Destroy(FbxClassInfo::TemplateStore(declared));
-        FbxClassInfo::SetTemplateStore(declared, nullptr);
+        FbxPropertyStore::Destroy(FbxClassInfo::TemplateHandle(declared));
+        FbxClassInfo::SetTemplateHandle(declared, nullptr);
     }
 }
 
@@ -323,7 +326,7 @@ const char* FbxObject::NameAfterLastColon(const char* text) noexcept {
 FbxPropertyRef FbxObject::RootProperty() const { return FbxPropertyRef::RootOf(this); }
 
 FbxPropertyRef FbxObject::ClassTemplate() const {
-    FbxPropertyStore* store = FbxClassInfo::TemplateStore(ClassIdOf());
+    FbxPropertyStore* store = FbxClassInfo::TemplateHandle(ClassIdOf());
     return store != nullptr ? FbxPropertyRef(store, 0) : FbxPropertyRef();
 }
 
@@ -478,6 +481,26 @@ FbxObject* FbxObject::SourceTextureAt(int index) const {
     return RootProperty().SourceObjectMatchingAt(FbxObjectCriterion::ClassIsA(texture), index);
 }
 
+int FbxObject::CountDestinationsPassing(const FbxObjectFilter* filter) const {
+    const int count = CountDestinationObjects();
+    if (filter == nullptr) return count;
+    int passing = 0;
+    for (int i = 0; i < count; ++i) {
+        if (filter->Match(DestinationObjectAt(i))) ++passing;
+    }
+    return passing;
+}
+
+FbxObject* FbxObject::DestinationPassingAt(int index, const FbxObjectFilter* filter) const {
+    if (filter == nullptr) return DestinationObjectAt(index);
+    const int count = CountDestinationObjects();
+    for (int i = 0; i < count; ++i) {
+        FbxObject* destination = DestinationObjectAt(i);
+        if (filter->Match(destination) && index-- == 0) return destination;
+    }
+    return nullptr;
+}
+
 bool FbxObject::ConnectToDestination(FbxObject* object) {
     if (object == nullptr) return false;
     return object->RootProperty().LinkSourceObject(this);
@@ -544,6 +567,16 @@ int FbxObject::UnloadContent() {
 int FbxObject::DropContentUser() noexcept {
     if (contentLoadCount_ > 0) --contentLoadCount_;
     return contentLoadCount_;
+}
+
+void FbxObject::EmitMessage(FbxMessage* message) {
+    if (message == nullptr) return;
+    FbxMessageEmitter* emitter = manager_ != nullptr ? manager_->MessageEmitter() : nullptr;
+    if (emitter != nullptr) {
+        emitter->EmitAndRelease(message);
+    } else {
+        message->Release();
+    }
 }
 
 }  // namespace rezida

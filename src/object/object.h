@@ -18,6 +18,8 @@ namespace rezida {
 
 class FbxCallerStream;
 class FbxConnectionEvent;
+class FbxMessage;
+class FbxObjectFilter;
 class FbxObjectManager;
 class FbxPropertyRef;
 class FbxPropertyStore;
@@ -261,6 +263,10 @@ public:
     // outside 0..count-1.
     int SourceTextureCount() const;
     FbxObject* SourceTextureAt(int index) const;
+    // The destination objects the filter accepts (all of them for null), and
+    // the one at an index among those; null past the end.
+    int CountDestinationsPassing(const FbxObjectFilter* filter) const;
+    FbxObject* DestinationPassingAt(int index, const FbxObjectFilter* filter) const;
     // Connects this object as a source of the object's root property.
     bool ConnectToDestination(FbxObject* object);
     // Remembers a destination this object is already a source of.
@@ -290,6 +296,10 @@ public:
     // Lowers the count when it is above 0; returns the new value.
     int DropContentUser() noexcept;
     bool HasContentUsers() const noexcept { return contentLoadCount_ > 0; }
+    // Hands the message to the manager's emitter, which sends it to every
+    // listener; the message is released either way (at once without a
+    // manager or an emitter).
+    void EmitMessage(FbxMessage* message);
     int ContentLoadCount() const noexcept { return contentLoadCount_; }
 
     // The event handlers registered on the object.

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "object/class_table.h"
+#include "object/log_emitter.h"
+#include "object/message.h"
+#include "object/message_emitter.h"
+#include "object/object_filter.h"
 #include "object/object_manager.h"
 #include "test_classes.h"
 
@@ -49,6 +53,46 @@ TEST_F(ObjectTest, InstanceCountFollowsTheObjectsOfAClass) {
     EXPECT_EQ(FbxClassInfo::InstanceCount(node), 1);
     b->Dispose();
     EXPECT_EQ(FbxClassInfo::InstanceCount(node), 0);
+}
+
+TEST_F(ObjectTest, DestinationsPassingAFilter) {
+    struct NodesOnly : FbxObjectFilter {
+        bool Match(const FbxObject* object) const override {
+            return object != nullptr &&
+                   FbxClassInfo::DerivesFrom(object->ClassIdOf(), TestNode::StaticClassId());
+        }
+    } nodesOnly;
+    FbxObject* source = FbxObject::Create(manager_.get(), "source");
+    FbxObject* plain = FbxObject::Create(manager_.get(), "plain");
+    FbxObject* node = Make<TestNode>(manager_.get(), "node");
+    ASSERT_TRUE(source->ConnectToDestination(plain));
+    ASSERT_TRUE(source->ConnectToDestination(node));
+
+    EXPECT_EQ(source->CountDestinationsPassing(nullptr), 2);
+    EXPECT_EQ(source->DestinationPassingAt(1, nullptr), node);
+    EXPECT_EQ(source->CountDestinationsPassing(&nodesOnly), 1);
+    EXPECT_EQ(source->DestinationPassingAt(0, &nodesOnly), node);
+    EXPECT_EQ(source->DestinationPassingAt(1, &nodesOnly), nullptr);
+}
+
+TEST_F(ObjectTest, EmittedMessagesReachTheManagersListenersAndAreReleased) {
+    struct Counter : FbxLogEmitter {
+        void Receive(const FbxMessage* message) override {
+            if (message != nullptr) last = message->ClassName();
+            ++received;
+        }
+        int received = 0;
+        const char* last = nullptr;
+    } counter;
+    FbxMessageEmitter* emitter = manager_->MessageEmitter();
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_TRUE(emitter->AddListener(&counter));
+    FbxObject* object = FbxObject::Create(manager_.get(), "speaker");
+    object->EmitMessage(FbxMessage::Create("Probe"));
+    object->EmitMessage(nullptr);
+    EXPECT_EQ(counter.received, 1);
+    EXPECT_STREQ(counter.last, "FbxMessage");
+    EXPECT_TRUE(emitter->RemoveListener(&counter));
 }
 
 TEST_F(ObjectTest, TypePrefixAndLastColonHelpers) {
