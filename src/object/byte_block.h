@@ -21,6 +21,7 @@ public:
     // fills through MutableData; empty for n <= 0 or when the storage cannot
     // be had.
     static FbxByteBlock InitSized(int n);
+    static FbxByteBlock InitEmpty() noexcept { return FbxByteBlock(); }
     // A block holding a private copy of n bytes; empty for n <= 0, null
     // bytes, or when the storage cannot be had.
     static FbxByteBlock FromBytes(const void* bytes, int n);

@@ -89,11 +89,11 @@ FbxObjectAllocator FbxClassInfo::Allocator(const FbxClassInfo* classId) noexcept
     return classId != nullptr ? classId->allocator_ : nullptr;
 }
 
-FbxPropertyStore* FbxClassInfo::TemplateStore(const FbxClassInfo* classId) noexcept {
+FbxPropertyStore* FbxClassInfo::TemplateHandle(const FbxClassInfo* classId) noexcept {
     return classId != nullptr ? classId->templateStore_ : nullptr;
 }
 
-void FbxClassInfo::SetTemplateStore(FbxClassInfo* classId, FbxPropertyStore* store) noexcept {
+void FbxClassInfo::SetTemplateHandle(FbxClassInfo* classId, FbxPropertyStore* store) noexcept {
     if (classId != nullptr) classId->templateStore_ = store;
 }
 

@@ -53,8 +53,8 @@ public:
     // properties and defaults (its root property is id 0). Null until the
     // first object of the class builds it and again after the last is torn
     // down.
-    static FbxPropertyStore* TemplateStore(const FbxClassInfo* classId) noexcept;
-    static void SetTemplateStore(FbxClassInfo* classId, FbxPropertyStore* store) noexcept;
+    static FbxPropertyStore* TemplateHandle(const FbxClassInfo* classId) noexcept;
+    static void SetTemplateHandle(FbxClassInfo* classId, FbxPropertyStore* store) noexcept;
 
     // Objects of the class that have initialised their properties and are
     // not yet torn down; the first two return the new value.

@@ -35,7 +35,7 @@ TEST(ClassInfo, OperationsTolerateANullClassId) {
     EXPECT_FALSE(FbxClassInfo::SetAllocator(nullptr, nullptr));
     EXPECT_EQ(FbxClassInfo::CountInstance(nullptr), 0);
     EXPECT_EQ(FbxClassInfo::UncountInstance(nullptr), 0);
-    EXPECT_EQ(FbxClassInfo::TemplateStore(nullptr), nullptr);
+    EXPECT_EQ(FbxClassInfo::TemplateHandle(nullptr), nullptr);
     FbxClassInfo* none = nullptr;
     FbxClassInfo::Delete(none);
 }

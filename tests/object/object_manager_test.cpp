@@ -186,7 +186,7 @@ TEST_F(ObjectManagerTest, ThousandObjectsOfMixedClassesLeaveNothingBehind) {
         EXPECT_EQ(ObjectLog::Live(), liveBefore);
         for (FbxClassInfo* classId : classes) {
             EXPECT_EQ(FbxClassInfo::InstanceCount(classId), 0) << FbxClassInfo::Name(classId);
-            EXPECT_EQ(FbxClassInfo::TemplateStore(classId), nullptr);
+            EXPECT_EQ(FbxClassInfo::TemplateHandle(classId), nullptr);
         }
         if (round == 1) {
             EXPECT_EQ(CountingHooks::LiveBlocks(), blocksBefore);

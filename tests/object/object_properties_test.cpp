@@ -81,9 +81,9 @@ TEST_F(ObjectPropertiesTest, FirstObjectBuildsTheTemplateAndTheLastReleasesIt) {
     EXPECT_EQ(second->PropertyCount(), 2);
 
     first->Dispose();
-    EXPECT_NE(FbxClassInfo::TemplateStore(Weighted::Id()), nullptr);
+    EXPECT_NE(FbxClassInfo::TemplateHandle(Weighted::Id()), nullptr);
     second->Dispose();
-    EXPECT_EQ(FbxClassInfo::TemplateStore(Weighted::Id()), nullptr);
+    EXPECT_EQ(FbxClassInfo::TemplateHandle(Weighted::Id()), nullptr);
     EXPECT_EQ(FbxClassInfo::InstanceCount(Weighted::Id()), 0);
 
     Weighted* again = MakeWeighted("again");
