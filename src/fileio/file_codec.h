@@ -20,6 +20,7 @@ namespace rezida {
 
 class FbxCallerStream;
 class FbxDiskFile;
+class FbxEmbeddedFileStore;
 class FbxFileWriter;
 class FbxResult;
 class FbxWrappedFile;
@@ -80,6 +81,10 @@ public:
     void SetOldLayout(bool on) { old_layout_ = on; }
     int CacheSize() const { return cache_size_; }
     void SetCacheSize(int kilobytes) { cache_size_ = kilobytes; }
+    // The manager's store of project folders, handed in by a reader for the
+    // time it reads a document; not owned, and kept across resets.
+    FbxEmbeddedFileStore* EmbeddedFileStore() const { return embedded_file_store_; }
+    void SetEmbeddedFileStore(FbxEmbeddedFileStore* store) { embedded_file_store_ = store; }
     bool IsFbx7Mode() const { return fbx7_mode_; }
     void SetFbx7Mode(bool on);
     // Compression of the arrays a writer writes (FBX 7 mode only).
@@ -484,6 +489,7 @@ private:
     bool byte_swap_ = false;
     bool encrypted_ = false;
     int cache_size_ = 8;
+    FbxEmbeddedFileStore* embedded_file_store_ = nullptr;
     bool fbx7_mode_ = false;
     int ascii_line_width_ = 120;
     int file_version_ = 7400;
