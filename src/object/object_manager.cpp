@@ -427,6 +427,16 @@ void FbxObjectManager::AddBuiltInValueTypes() { FbxValueTypeRegistry::AddBuiltIn
 
 void FbxObjectManager::ForgetValueTypes() noexcept { FbxValueTypeRegistry::Forget(); }
 
+int FbxObjectManager::CountBindPoses(const FbxObject* scene) const {
+    if (scene == nullptr || hooks.countBindPoses == nullptr) return 0;
+    return hooks.countBindPoses(*scene);
+}
+
+void FbxObjectManager::CreateMissingBindPoses(FbxObject* scene) {
+    if (scene == nullptr || hooks.createMissingBindPoses == nullptr) return;
+    hooks.createMissingBindPoses(*this, *scene);
+}
+
 void FbxObjectManager::FillReaderOptions(FbxIOSettings& settings) {
     if (formatRegistry_ != nullptr && hooks.fillReaderOptions != nullptr) {
         hooks.fillReaderOptions(*formatRegistry_, settings);

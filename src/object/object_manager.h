@@ -20,6 +20,7 @@ class FbxNotificationList;
 class FbxObject;
 class FbxPluginLoader;
 struct FbxPluginDefinition;
+class FbxObjectManager;
 
 // What the manager needs of the subsystems built above the object system. A
 // subsystem fills its entries once, before the first manager is made (the
@@ -44,6 +45,10 @@ struct FbxManagerHooks {
     int (*nodeAttributeUseCount)(const FbxObject& attribute) = nullptr;
     // Clears the cached results of an evaluator.
     void (*resetEvaluatorCaches)(FbxObject& evaluator) = nullptr;
+    // The bind poses of a scene, and the making of one bind pose for the
+    // skinned meshes of a scene that no bind pose of the manager holds yet.
+    int (*countBindPoses)(const FbxObject& scene) = nullptr;
+    void (*createMissingBindPoses)(FbxObjectManager& manager, FbxObject& scene) = nullptr;
 };
 
 class FbxObjectManager {
@@ -164,6 +169,13 @@ public:
     FbxObject* RootLibrary() const noexcept { return rootLibrary_; }
     FbxObject* SystemLibrary() const noexcept { return systemLibrary_; }
     FbxObject* UserLibrary() const noexcept { return userLibrary_; }
+    // The number of bind poses of the scene; 0 for null or when the scene
+    // layer is not part of the program.
+    int CountBindPoses(const FbxObject* scene) const;
+    // Makes at most one bind pose, "DuvIRIBindPose", for the skinned meshes
+    // of the scene that no bind pose holds yet (the scene and geometry layers
+    // do the work); nothing for null.
+    void CreateMissingBindPoses(FbxObject* scene);
     // The translation of a text id; the default text when no translation
     // table holds it, or the id itself when the default is null.
     const char* LocalizedText(const char* id, const char* defaultText) const;

@@ -396,6 +396,31 @@ TEST_F(ObjectManagerTest, ManagerLifecycleSurvivesEveryFailedAllocation) {
     });
 }
 
+TEST_F(ObjectManagerTest, BindPoseOperationsGoThroughTheSceneLayer) {
+    static FbxObjectManager* seenManager = nullptr;
+    static FbxObject* seenScene = nullptr;
+    ManagerHolder manager;
+    FbxObject* scene = FbxObject::Create(manager.get(), "scene");
+    // Without the scene layer there is nothing to count or make.
+    EXPECT_EQ(manager->CountBindPoses(scene), 0);
+    manager->CreateMissingBindPoses(scene);
+
+    FbxManagerHooks hooks;
+    hooks.countBindPoses = [](const FbxObject&) { return 3; };
+    hooks.createMissingBindPoses = [](FbxObjectManager& m, FbxObject& s) {
+        seenManager = &m;
+        seenScene = &s;
+    };
+    FbxObjectManager::InstallHooks(hooks);
+    EXPECT_EQ(manager->CountBindPoses(scene), 3);
+    EXPECT_EQ(manager->CountBindPoses(nullptr), 0);
+    manager->CreateMissingBindPoses(nullptr);
+    EXPECT_EQ(seenScene, nullptr);
+    manager->CreateMissingBindPoses(scene);
+    EXPECT_EQ(seenManager, manager.get());
+    EXPECT_EQ(seenScene, scene);
+}
+
 TEST(ObjectManagerStatics, TypePrefixVersionAndFileVersion) {
     struct Case {
         const char* prefix;
