@@ -7,6 +7,7 @@
 
 #include "foundation/dyn_array.h"
 #include "object/class_info.h"
+#include "object/path_resolver.h"
 #include "object/value_type.h"
 
 namespace rezida {
@@ -157,6 +158,9 @@ public:
     // ---- Services. ----
 
     FbxFormatRegistry* FormatRegistry() const noexcept { return formatRegistry_; }
+    // The named search folders of this manager's libraries and shading
+    // implementations.
+    FbxPathResolver& PathResolver() noexcept { return pathResolver_; }
     void FillReaderOptions(FbxIOSettings& settings);
     void FillWriterOptions(FbxIOSettings& settings);
     // The evaluator used when no scene gives one; made on first call (null
@@ -272,6 +276,7 @@ private:
     FbxNotificationList* notificationList_ = nullptr;
     FbxDynArray<FbxLocalizedTable*> localizationTables_;
     FbxDynArray<FbxPluginLoader*> pluginLoaders_;
+    FbxPathResolver pathResolver_;
 };
 
 }  // namespace rezida
