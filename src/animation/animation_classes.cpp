@@ -1,6 +1,8 @@
 #include "animation/animation_classes.h"
 
+#include "animation/curves/anim_curve.h"
 #include "animation/curves/kf_curve.h"
+#include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_eval_classic.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
@@ -15,6 +17,11 @@ void FbxAnimationClasses::Bind() noexcept {
     FbxClassTable::Bind(S::AnimStack, &FbxAllocateObject<FbxAnimStack>);
     FbxClassTable::Bind(S::AnimLayer, &FbxAllocateObject<FbxAnimLayer>);
     FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<FbxAnimEvalClassic>);
+    FbxClassTable::Bind(S::AnimCurveNode, &FbxAllocateObject<FbxAnimCurveNode>);
+    FbxClassTable::Bind(S::AnimCurveBase, nullptr);
+    // Asking for the abstract curve makes the one concrete kind.
+    FbxClassTable::Bind(S::AnimCurve, &FbxAllocateObject<FbxAnimCurveKFCurve>);
+    FbxClassTable::Bind(S::AnimCurveKFCurve, &FbxAllocateObject<FbxAnimCurveKFCurve>);
 
     FbxDocumentHooks hooks = FbxDocument::Hooks();
     hooks.resetAnimStackFromTake = [](FbxObject& stack, const FbxTakeRecord* record) {

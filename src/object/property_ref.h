@@ -11,7 +11,11 @@
 namespace rezida {
 
 class FbxAffine4;
+class FbxAnimCurve;
+class FbxAnimCurveNode;
 class FbxAnimEvaluator;
+class FbxAnimLayer;
+class FbxAnimStack;
 class FbxByteBlock;
 class FbxClassInfo;
 class FbxDateTimeValue;
@@ -328,8 +332,9 @@ public:
     void DropLinkLists() const;
     void DestroyLinkViews() const;
 
-    // ---- Animation. The evaluators live above the object layer: these
-    // are defined beside them, in the scene library. ----
+    // ---- Animation. The evaluators, curve nodes and curves live above the
+    // object layer: these are defined beside them, the evaluator's in the
+    // scene library, the others in the animation library. ----
 
     // The evaluator of the owner's scene, or the manager's default evaluator
     // when the owner is in no scene; null without owner.
@@ -337,6 +342,28 @@ public:
     // The owner evaluator's value record of this property at the time,
     // evaluated anew with `force`; null without an evaluator.
     FbxValueSlot* EvaluateAt(FbxTimeValue time, bool force = false) const;
+
+    // Curve nodes and curves live in the animation library, beside them.
+
+    // FbxAnimLayer::CreateCurveNode for this property; null without layer.
+    FbxAnimCurveNode* AddAnimCurveNode(FbxAnimLayer* layer) const;
+    // The curve node the owner evaluator finds for this property in the
+    // layer, made when absent and `create` is set; null unless the property
+    // is usable and owned and a layer is given.
+    FbxAnimCurveNode* AnimCurveNodeIn(FbxAnimLayer* layer, bool create) const;
+    // The first curve of the named channel of the named (sub-)node of this
+    // property's curve node in the layer; nodes and curve made when asked.
+    FbxAnimCurve* AnimCurveFor(FbxAnimLayer* layer, const char* nodeName,
+                               const char* channelName, bool create) const;
+    // The layer is the owner when it is a layer, else the first layer of the
+    // scene's active stack (or of its first stack).
+    FbxAnimCurveNode* AnimCurveNodeInCurrentLayer(bool create) const;
+    // With a null stack the scene's first stack; the layer is the owner when
+    // it is a layer, else the stack's first layer.
+    FbxAnimCurveNode* AnimCurveNodeInStack(FbxAnimStack* stack, bool create) const;
+    // Whether the curve node in the layer (null: the current layer, nothing
+    // made) has a curve with keys.
+    bool IsAnimatedIn(FbxAnimLayer* layer) const;
 
 private:
     template <typename T>

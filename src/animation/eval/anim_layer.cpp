@@ -1,5 +1,6 @@
 #include "animation/eval/anim_layer.h"
 
+#include "animation/eval/anim_curve_node.h"
 #include "foundation/vector.h"
 #include "object/class_table.h"
 #include "object/value_kind.h"
@@ -87,6 +88,18 @@ void FbxAnimLayer::ResetToDefaults() {
     }
     const std::uint64_t none = 0;
     (void)blendModeBypass.WriteValue(&none, FbxValueKind::kULongLong, true);
+}
+
+FbxAnimCurveNode* FbxAnimLayer::CreateCurveNode(const FbxPropertyRef& property) {
+    if (!property.IsUsable() || !property.TestFlag(FbxPropertyFlags::kAnimatable)) return nullptr;
+    FbxObject* scene = OwningScene();
+    if (scene == nullptr) return nullptr;
+    FbxAnimCurveNode* node = FbxAnimCurveNode::CreateTypedNode(property, scene);
+    if (node == nullptr) return nullptr;
+    (void)RootProperty().LinkSourceObject(node, 0);
+    (void)property.ChangeFlag(FbxPropertyFlags::kAnimated, true);
+    (void)property.LinkSourceObject(node, 0);
+    return node;
 }
 
 }  // namespace rezida

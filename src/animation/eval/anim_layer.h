@@ -10,6 +10,8 @@
 
 namespace rezida {
 
+class FbxAnimCurveNode;
+
 class FbxAnimLayer : public FbxCollection {
 public:
     // "BlendMode" values.
@@ -38,6 +40,11 @@ public:
     void SetBlendModeBypass(int valueKind, bool bypass);
     // Writes every property's class default.
     void ResetToDefaults();
+    // A curve node shaped for the property, made in the layer's scene and
+    // linked as a member of the layer and as a source of the property, which
+    // is flagged animated. Null for an invalid or non-animatable property
+    // or a layer in no scene.
+    FbxAnimCurveNode* CreateCurveNode(const FbxPropertyRef& property);
 
     FbxPropertyRef weight;
     FbxPropertyRef mute;

@@ -1,0 +1,449 @@
+#include "animation/eval/anim_curve_node.h"
+
+#include <cstring>
+
+#include "animation/curves/anim_curve.h"
+#include "foundation/affine_matrix.h"
+#include "foundation/vector.h"
+#include "object/class_table.h"
+#include "object/link_point.h"
+#include "object/object_criterion.h"
+#include "object/value_kind.h"
+#include "object/value_type.h"
+#include "scene/documents/scene.h"
+#include "scene/evaluation/anim_evaluator.h"
+#include "scene/nodes/property_build.h"
+#include "scene/scene_classes.h"
+
+namespace rezida {
+namespace {
+
+constexpr const char* kVectorChannels[] = {"X", "Y", "Z", "W"};
+constexpr const char* kMatrixChannels[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                           "8", "9", "A", "B", "C", "D", "E", "F"};
+constexpr int kMatrixComponents = 16;
+
+bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+bool SameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+FbxObjectCriterion CurveCriterion() {
+    return FbxObjectCriterion::ClassIsA(FbxAnimCurve::StaticClassId());
+}
+
+FbxObjectCriterion CurveNodeCriterion() {
+    return FbxObjectCriterion::ClassIsA(FbxAnimCurveNode::StaticClassId());
+}
+
+// The property's components as doubles: the number of channels of a node
+// shaped for it, 1 for a value that is not a vector or matrix.
+int Components(const FbxPropertyRef& property, double out[kMatrixComponents]) {
+    switch (property.ValueKind()) {
+        case FbxValueKind::kVector2: {
+            const FbxVec2 value = property.GetVec2();
+            for (int i = 0; i < 2; ++i) out[i] = value[i];
+            return 2;
+        }
+        case FbxValueKind::kVector: {
+            const FbxVec3 value = property.GetVec3();
+            for (int i = 0; i < 3; ++i) out[i] = value[i];
+            return 3;
+        }
+        case FbxValueKind::kVector4: {
+            const FbxVec4 value = property.GetVec4();
+            for (int i = 0; i < 4; ++i) out[i] = value[i];
+            return 4;
+        }
+        case FbxValueKind::kMatrix: {
+            const FbxAffine4 value = property.GetMatrix();
+            for (int i = 0; i < kMatrixComponents; ++i) out[i] = value.RowAt(i / 4)[i % 4];
+            return kMatrixComponents;
+        }
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+FbxClassInfo* FbxAnimCurveNode::StaticClassId() noexcept {
+    return FbxClassTable::Id(FbxClassSlot::AnimCurveNode);
+}
+
+FbxClassInfo* FbxAnimCurveNode::ClassIdOf() const { return StaticClassId(); }
+
+FbxAnimCurveNode* FbxAnimCurveNode::Create(FbxObjectManager* manager, const char* name) {
+    return FbxCreateObject<FbxAnimCurveNode>(manager, name);
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::CreateIn(FbxObject* container, const char* name) {
+    return FbxCreateObjectIn<FbxAnimCurveNode>(container, name);
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::CreateTypedNode(const FbxPropertyRef& property,
+                                                    FbxObject* scene) {
+    if (scene == nullptr || !property.IsUsable()) return nullptr;
+    FbxAnimCurveNode* node = CreateIn(scene, ShortTransformName(property.NameText()));
+    if (node == nullptr) return nullptr;
+
+    const char* typeName = property.ValueTypeOf().NameText();
+    const char* shortName = node->NameText();
+    if (SameText(typeName, "Lcl Translation") || SameText(shortName, "T")) {
+        node->channelKind_ = kTranslation;
+    } else if (SameText(typeName, "Lcl Rotation") || SameText(shortName, "R")) {
+        node->channelKind_ = kRotation;
+    } else if (SameText(typeName, "Lcl Quaternion")) {
+        node->channelKind_ = kQuaternionRotation;
+    } else if (SameText(typeName, "Lcl Scaling") || SameText(shortName, "S")) {
+        node->channelKind_ = kScaling;
+    }
+
+    double values[kMatrixComponents] = {};
+    const int count = Components(property, values);
+    node->componentCount_ = static_cast<std::uint8_t>(count);
+    if (count == 1) {
+        const FbxPropertyRef channel =
+            node->channels.CreateChild(property.NameText(), property.ValueTypeOf(), "");
+        if (channel.IsUsable()) {
+            (void)channel.ChangeFlag(FbxPropertyFlags::kAnimatable, true);
+            (void)channel.CopyValueFrom(property);
+        }
+        return node;
+    }
+    const FbxValueType number = FbxValueTypeRegistry::ByName("Number");
+    for (int i = 0; i < count; ++i) {
+        const char* name = count == kMatrixComponents ? kMatrixChannels[i] : kVectorChannels[i];
+        const FbxPropertyRef channel = node->channels.CreateChild(name, number, "");
+        if (!channel.IsUsable()) continue;
+        (void)channel.ChangeFlag(FbxPropertyFlags::kAnimatable, true);
+        (void)channel.WriteValue(&values[i], FbxValueKind::kNumber, false);
+    }
+    return node;
+}
+
+FbxObject& FbxAnimCurveNode::CopyFromPeer(const FbxObject& other) {
+    const auto* peer = dynamic_cast<const FbxAnimCurveNode*>(&other);
+    if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
+    FbxObject::CopyFromPeer(other);
+    componentCount_ = peer->componentCount_;
+    quaternionMode_ = peer->quaternionMode_;
+    return *this;
+}
+
+bool FbxAnimCurveNode::InitStorage(FbxObject* cloneSource) {
+    componentCount_ = 0;
+    channelKind_ = kGeneric;
+    quaternionMode_ = 0;
+    ReleaseLastKeys();
+    return FbxObject::InitStorage(cloneSource);
+}
+
+void FbxAnimCurveNode::BuildProperties(bool forceSet) {
+    FbxObject::BuildProperties(forceSet);
+    channels = FbxBuildProperty(*this, "Compound", "d", forceSet, 0, nullptr, 0);
+}
+
+void FbxAnimCurveNode::TearDown(bool recursive) {
+    ReleaseLastKeys();
+    FbxObject::TearDown(recursive);
+}
+
+void FbxAnimCurveNode::ReleaseLastKeys() { (void)lastKeys_.Resize(0); }
+
+bool FbxAnimCurveNode::OnConnectionEvent(const FbxConnectionEvent& event) {
+    const bool made = event.code == FbxConnectionEvent::kConnected;
+    const bool removed = event.code == FbxConnectionEvent::kDisconnected;
+    if ((made || removed) && event.source != nullptr && event.destination != nullptr) {
+        const FbxPropertyRef root = RootProperty();
+        const FbxPropertyRef* other = nullptr;
+        if (*event.source == root) other = event.destination;
+        if (*event.destination == root) other = event.source;
+        FbxAnimEvaluator* evaluator = FbxAnimEvaluator::OfScene(OwningScene());
+        if (other != nullptr && evaluator != nullptr) evaluator->ResetCache(*other);
+    }
+    return FbxObject::OnConnectionEvent(event);
+}
+
+// ---- Channels ----
+
+int FbxAnimCurveNode::ChannelCount() const {
+    int count = 0;
+    for (FbxPropertyRef child = channels.FirstChild(); child.IsUsable();
+         child = child.NextSibling()) {
+        ++count;
+    }
+    return count;
+}
+
+int FbxAnimCurveNode::ChannelIndex(const char* name) const {
+    if (IsEmpty(name)) return 0;
+    int index = 0;
+    for (FbxPropertyRef child = channels.FirstChild(); child.IsUsable();
+         child = child.NextSibling(), ++index) {
+        if (SameText(child.NameText(), name)) return index;
+    }
+    return -1;
+}
+
+const char* FbxAnimCurveNode::ChannelName(int index) const {
+    const FbxPropertyRef channel = ChannelProperty(index);
+    return channel.IsUsable() ? channel.NameText() : "";
+}
+
+FbxPropertyRef FbxAnimCurveNode::ChannelProperty(int index) const {
+    if (index < 0) return FbxPropertyRef::InitInvalid();
+    FbxPropertyRef child = channels.FirstChild();
+    for (int i = 0; i < index && child.IsUsable(); ++i) child = child.NextSibling();
+    return child.IsUsable() ? child : FbxPropertyRef::InitInvalid();
+}
+
+FbxPropertyRef FbxAnimCurveNode::ChannelPropertyByName(const char* name) const {
+    if (name == nullptr) return ChannelProperty(0);
+    if (name[0] == '\0') return FbxPropertyRef::InitInvalid();
+    return channels.ChildByName(name, true);
+}
+
+float FbxAnimCurveNode::ChannelValue(const char* name, float defaultValue) const {
+    const FbxPropertyRef channel = ChannelPropertyByName(name);
+    float value = defaultValue;
+    if (channel.IsUsable() && !channel.ReadValue(&value, FbxValueKind::kFloat)) {
+        value = defaultValue;
+    }
+    return value;
+}
+
+float FbxAnimCurveNode::ChannelValueAt(int index, float defaultValue) const {
+    const FbxPropertyRef channel = ChannelProperty(index);
+    float value = defaultValue;
+    if (channel.IsUsable() && !channel.ReadValue(&value, FbxValueKind::kFloat)) {
+        value = defaultValue;
+    }
+    return value;
+}
+
+bool FbxAnimCurveNode::SetChannelValueAt(int index, double value) {
+    const FbxPropertyRef channel = ChannelProperty(index);
+    return channel.IsUsable() && channel.WriteValue(&value, FbxValueKind::kNumber, true);
+}
+
+bool FbxAnimCurveNode::TruncateChannels() {
+    FbxPropertyRef channel = ChannelProperty(componentCount_);
+    while (channel.IsUsable()) {
+        const FbxPropertyRef next = channel.NextSibling();
+        channel.RemoveTree();
+        channel = next;
+    }
+    return false;
+}
+
+const char* FbxAnimCurveNode::ShortTransformName(const char* name) {
+    if (name == nullptr) return "";
+    if (SameText(name, "Lcl Translation")) return "T";
+    if (SameText(name, "Lcl Rotation")) return "R";
+    if (SameText(name, "Lcl Scaling")) return "S";
+    return name;
+}
+
+int FbxAnimCurveNode::ChannelKindFromType(const FbxPropertyRef& property) {
+    const char* typeName = property.ValueTypeOf().NameText();
+    if (typeName == nullptr) return kGeneric;
+    if (SameText(typeName, "Lcl Translation")) return kTranslation;
+    if (SameText(typeName, "Lcl Rotation")) return kRotation;
+    if (SameText(typeName, "Lcl Quaternion")) return kQuaternionRotation;
+    if (SameText(typeName, "Lcl Scaling")) return kScaling;
+    return kGeneric;
+}
+
+bool FbxAnimCurveNode::QuaternionMode(int mode) {
+    if (mode < 0 || mode > kMaxQuaternionMode) return false;
+    quaternionMode_ = static_cast<std::uint16_t>(mode);
+    return true;
+}
+
+// ---- Curves ----
+
+bool FbxAnimCurveNode::ConnectCurve(const FbxPropertyRef& channel, FbxAnimCurve* curve,
+                                    bool front) {
+    if (!channel.IsUsable() || curve == nullptr) return false;
+    if (!front) return channel.LinkSourceObject(curve);
+    FbxDynArray<FbxObject*> previous;
+    const int count = channel.CountSourceObjects();
+    for (int i = 0; i < count; ++i) {
+        // Without room to remember them the others stay linked and the new
+        // curve only joins behind them.
+        if (!previous.Append(channel.SourceObjectAt(i))) return channel.LinkSourceObject(curve);
+    }
+    for (int i = 0; i < previous.Count(); ++i) (void)channel.UnlinkSourceObject(previous[i]);
+    const bool linked = channel.LinkSourceObject(curve);
+    for (int i = 0; i < previous.Count(); ++i) (void)channel.LinkSourceObject(previous[i]);
+    return linked;
+}
+
+bool FbxAnimCurveNode::ConnectCurveByName(FbxAnimCurve* curve, const char* channelName,
+                                          bool front) {
+    return ConnectCurve(ChannelPropertyByName(channelName), curve, front);
+}
+
+bool FbxAnimCurveNode::ConnectCurveAt(FbxAnimCurve* curve, int channelIndex, bool front) {
+    return ConnectCurve(ChannelProperty(channelIndex), curve, front);
+}
+
+bool FbxAnimCurveNode::DisconnectFromChannel(FbxAnimCurve* curve, int channelIndex) {
+    if (curve == nullptr || channelIndex >= ChannelCount()) return false;
+    const FbxPropertyRef channel = ChannelProperty(channelIndex);
+    return channel.IsUsable() && channel.UnlinkSourceObject(curve);
+}
+
+int FbxAnimCurveNode::CurveCount(int channelIndex, const char* subNodeName) const {
+    const FbxAnimCurveNode* node = this;
+    if (!IsEmpty(subNodeName)) {
+        if (FbxAnimCurveNode* sub =
+                const_cast<FbxAnimCurveNode*>(this)->SubNodeByName(subNodeName)) {
+            node = sub;
+        }
+    }
+    const FbxPropertyRef channel = node->ChannelProperty(channelIndex);
+    return channel.IsUsable() ? channel.CountSourceObjectsMatching(CurveCriterion()) : 0;
+}
+
+FbxAnimCurve* FbxAnimCurveNode::CurveAt(int channelIndex, int curveIndex,
+                                        const char* subNodeName) const {
+    const FbxAnimCurveNode* node = this;
+    if (!IsEmpty(subNodeName)) {
+        node = const_cast<FbxAnimCurveNode*>(this)->SubNodeByName(subNodeName);
+    }
+    return CurveOf(channelIndex, curveIndex, node);
+}
+
+FbxAnimCurve* FbxAnimCurveNode::CurveOf(int channelIndex, int curveIndex,
+                                        const FbxAnimCurveNode* node) {
+    if (node == nullptr || curveIndex < 0) return nullptr;
+    const FbxPropertyRef channel = node->ChannelProperty(channelIndex);
+    if (!channel.IsUsable()) return nullptr;
+    return dynamic_cast<FbxAnimCurve*>(
+        channel.SourceObjectMatchingAt(CurveCriterion(), curveIndex));
+}
+
+FbxAnimCurve* FbxAnimCurveNode::CreateCurveByName(const char* subNodeName,
+                                                  const char* channelName) {
+    if (IsEmpty(subNodeName)) return nullptr;
+    FbxAnimCurveNode* node = SubNodeByName(subNodeName);
+    if (node == nullptr) return nullptr;
+    const FbxPropertyRef channel = node->ChannelPropertyByName(channelName);
+    FbxObject* scene = OwningScene();
+    if (!channel.IsUsable() || scene == nullptr) return nullptr;
+    FbxAnimCurve* curve = FbxAnimCurve::CreateIn(scene, "");
+    if (curve == nullptr) return nullptr;
+    (void)channel.LinkSourceObject(curve);
+    SetCurveDefault(curve, ChannelValue(channelName, 0.0f));
+    return curve;
+}
+
+FbxAnimCurve* FbxAnimCurveNode::CreateCurveAt(const char* subNodeName, int channelIndex) {
+    if (IsEmpty(subNodeName)) return nullptr;
+    FbxAnimCurveNode* node = SubNodeByName(subNodeName);
+    if (node == nullptr) return nullptr;
+    const FbxPropertyRef channel = node->ChannelProperty(channelIndex);
+    FbxObject* scene = OwningScene();
+    if (!channel.IsUsable() || scene == nullptr) return nullptr;
+    FbxAnimCurve* curve = FbxAnimCurve::CreateIn(scene, "");
+    if (curve == nullptr) return nullptr;
+    (void)channel.LinkSourceObject(curve);
+    SetCurveDefault(curve, ChannelValueAt(channelIndex, 0.0f));
+    return curve;
+}
+
+void FbxAnimCurveNode::SetCurveDefault(FbxAnimCurve* curve, float value) {
+    auto* keyed = dynamic_cast<FbxAnimCurveKFCurve*>(curve);
+    if (keyed != nullptr && keyed->KeyCurve() != nullptr) keyed->KeyCurve()->SetDefaultValue(value);
+}
+
+// ---- Sub-nodes ----
+
+int FbxAnimCurveNode::SubNodeCount() const {
+    return RootProperty().CountSourceObjectsMatching(CurveNodeCriterion());
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::SubNodeAt(int index) const {
+    return dynamic_cast<FbxAnimCurveNode*>(
+        RootProperty().SourceObjectMatchingAt(CurveNodeCriterion(), index));
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::FindSubNode(FbxAnimCurveNode* node, const char* name) {
+    if (node == nullptr) return nullptr;
+    if (SameText(ShortTransformName(node->NameText()), ShortTransformName(name))) return node;
+    const int count = node->SubNodeCount();
+    for (int i = 0; i < count; ++i) {
+        if (FbxAnimCurveNode* found = FindSubNode(node->SubNodeAt(i), name)) return found;
+    }
+    return nullptr;
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::SubNodeByName(const char* name) {
+    const char* shortName = ShortTransformName(name);
+    if (shortName[0] == '\0') return nullptr;
+    const char* own = NameText();
+    if (std::strncmp(shortName, own, std::strlen(own)) == 0) return this;
+    return FindSubNode(this, shortName);
+}
+
+bool FbxAnimCurveNode::HasSubNodes() const {
+    return SubNodeCount() > 0 && RootProperty().CountSourceObjectsMatching(CurveCriterion()) == 0 &&
+           ChannelCount() == 0;
+}
+
+bool FbxAnimCurveNode::HasCurves(bool recursive) const {
+    if (recursive) {
+        const int count = SubNodeCount();
+        for (int i = 0; i < count; ++i) {
+            const FbxAnimCurveNode* sub = SubNodeAt(i);
+            if (sub != nullptr && sub->HasCurves(true)) return true;
+        }
+    } else if (HasSubNodes()) {
+        return false;
+    }
+    const int channelCount = ChannelCount();
+    for (int i = 0; i < channelCount; ++i) {
+        const FbxAnimCurve* curve = CurveOf(i, 0, this);
+        if (curve != nullptr && curve->KeyCount() > 0) return true;
+    }
+    return false;
+}
+
+bool FbxAnimCurveNode::AnimationInterval(FbxTimeRange& range) const {
+    bool contributed = false;
+    const int count = SubNodeCount();
+    for (int i = 0; i < count; ++i) {
+        const FbxAnimCurveNode* sub = SubNodeAt(i);
+        if (sub != nullptr && sub->AnimationInterval(range)) contributed = true;
+    }
+    const int channelCount = ChannelCount();
+    for (int i = 0; i < channelCount; ++i) {
+        const FbxAnimCurve* curve = CurveOf(i, 0, this);
+        FbxTimeRange interval;
+        if (curve != nullptr && curve->TimeInterval(interval)) {
+            range.Unite(interval, true);
+            contributed = true;
+        }
+    }
+    return contributed;
+}
+
+void FbxAnimCurveNode::Evaluate(double* out, FbxTimeValue time) {
+    if (out == nullptr) return;
+    const int channelCount = ChannelCount();
+    // The hints are sized once, for the channels of the first evaluation;
+    // without room the curves are searched from the start.
+    if (lastKeys_.Count() == 0 && channelCount > 0) (void)lastKeys_.Resize(channelCount);
+    for (int i = 0; i < channelCount; ++i) {
+        const FbxAnimCurve* curve = CurveOf(i, 0, this);
+        if (curve != nullptr) {
+            int* hint = i < lastKeys_.Count() ? &lastKeys_[i] : nullptr;
+            out[i] = static_cast<double>(curve->Evaluate(time, hint));
+        } else {
+            (void)ChannelProperty(i).ReadValue(&out[i], FbxValueKind::kNumber);
+        }
+    }
+}
+
+}  // namespace rezida

@@ -1,0 +1,132 @@
+// Animation curve nodes: the animation of one property in one layer. A node
+// holds one channel per component of the animated value under its compound
+// property "d" (a double property per channel, whose own value is used when
+// no curve drives it) and the animation curves connected to each channel;
+// the first curve of a channel drives it. A composite node has no channels
+// and child curve nodes ("T", "R", "S") as its sources.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/dyn_array.h"
+#include "foundation/time_value.h"
+#include "object/object.h"
+#include "object/property_ref.h"
+
+namespace rezida {
+
+class FbxAnimCurve;
+
+class FbxAnimCurveNode : public FbxObject {
+public:
+    // Channel kinds of transform properties.
+    enum ChannelKind : int {
+        kGeneric = 0,
+        kTranslation = 1,
+        kRotation = 2,
+        kScaling = 3,
+        kQuaternionRotation = 4,
+    };
+    static constexpr int kMaxQuaternionMode = 4;
+
+    FbxAnimCurveNode(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
+
+    static FbxClassInfo* StaticClassId() noexcept;
+    FbxClassInfo* ClassIdOf() const override;
+    static FbxAnimCurveNode* Create(FbxObjectManager* manager, const char* name);
+    // Null for a null container or one without manager.
+    static FbxAnimCurveNode* CreateIn(FbxObject* container, const char* name);
+    // A node in the scene shaped for the property: one channel per
+    // component of its value, holding the property's current value; null
+    // without scene or for an invalid property.
+    static FbxAnimCurveNode* CreateTypedNode(const FbxPropertyRef& property, FbxObject* scene);
+
+    // Same class only: names and property values, the component count and
+    // the quaternion mode.
+    FbxObject& CopyFromPeer(const FbxObject& other) override;
+    bool InitStorage(FbxObject* cloneSource) override;
+    // Adds the compound "d" that holds the channels.
+    void BuildProperties(bool forceSet) override;
+    void TearDown(bool recursive) override;
+    // A connection made or removed on the root property makes the scene's
+    // evaluator forget what it cached of the property at the other end.
+    bool OnConnectionEvent(const FbxConnectionEvent& event) override;
+
+    // ---- Channels ----
+    int ChannelCount() const;
+    // A null or empty name gives 0, an absent one -1.
+    int ChannelIndex(const char* name) const;
+    // "" outside 0 .. count - 1.
+    const char* ChannelName(int index) const;
+    // Invalid outside 0 .. count - 1.
+    FbxPropertyRef ChannelProperty(int index) const;
+    // Null gives the first channel, "" an invalid handle, otherwise the
+    // channel of that name (case-sensitive).
+    FbxPropertyRef ChannelPropertyByName(const char* name) const;
+    // The channel's value as a float, or the default without the channel.
+    float ChannelValue(const char* name, float defaultValue) const;
+    float ChannelValueAt(int index, float defaultValue) const;
+    bool SetChannelValueAt(int index, double value);
+    // Removes the channels beyond the component count; returns false.
+    bool TruncateChannels();
+    // "Lcl Translation", "Lcl Rotation", "Lcl Scaling" → "T", "R", "S";
+    // other names unchanged; null → "".
+    static const char* ShortTransformName(const char* name);
+    static int ChannelKindFromType(const FbxPropertyRef& property);
+    int ChannelKindOf() const noexcept { return channelKind_; }
+    void SetChannelKind(int kind) noexcept { channelKind_ = kind; }
+    int ComponentCount() const noexcept { return componentCount_; }
+    // Modes above 4 are refused.
+    bool QuaternionMode(int mode);
+    int QuaternionModeOf() const noexcept { return quaternionMode_; }
+
+    // ---- Curves ----
+    // With `front` the curve becomes the channel's first (driving) curve,
+    // the others keeping their order behind it.
+    bool ConnectCurve(const FbxPropertyRef& channel, FbxAnimCurve* curve, bool front);
+    bool ConnectCurveByName(FbxAnimCurve* curve, const char* channelName, bool front);
+    bool ConnectCurveAt(FbxAnimCurve* curve, int channelIndex, bool front);
+    bool DisconnectFromChannel(FbxAnimCurve* curve, int channelIndex);
+    // Of this node when the sub-node name is null, empty or not found.
+    int CurveCount(int channelIndex, const char* subNodeName = nullptr) const;
+    FbxAnimCurve* CurveAt(int channelIndex, int curveIndex,
+                          const char* subNodeName = nullptr) const;
+    static FbxAnimCurve* CurveOf(int channelIndex, int curveIndex, const FbxAnimCurveNode* node);
+    // A curve made in the node's scene, linked to the channel and given the
+    // channel's value as its default; null for a null or empty sub-node
+    // name, a missing sub-node or channel, or a node in no scene.
+    FbxAnimCurve* CreateCurveByName(const char* subNodeName, const char* channelName);
+    FbxAnimCurve* CreateCurveAt(const char* subNodeName, int channelIndex);
+    static void SetCurveDefault(FbxAnimCurve* curve, float value);
+
+    // ---- Sub-nodes ----
+    static FbxAnimCurveNode* FindSubNode(FbxAnimCurveNode* node, const char* name);
+    FbxAnimCurveNode* SubNodeByName(const char* name);
+    int SubNodeCount() const;
+    FbxAnimCurveNode* SubNodeAt(int index) const;
+    bool HasSubNodes() const;
+
+    // Whether some channel's first curve has a key; with `recursive` the
+    // child nodes are asked first. A non-recursive call on a composite node
+    // is false.
+    bool HasCurves(bool recursive) const;
+    // Widens the range by the key interval of every channel's first curve,
+    // child nodes first; true when any curve contributed.
+    bool AnimationInterval(FbxTimeRange& range) const;
+    // One value per channel: the first curve's value at the time, or the
+    // channel's own value without a curve.
+    void Evaluate(double* out, FbxTimeValue time);
+
+    FbxPropertyRef channels;
+
+private:
+    void ReleaseLastKeys();
+
+    std::uint8_t componentCount_ = 0;
+    int channelKind_ = kGeneric;
+    std::uint16_t quaternionMode_ = 0;
+    // One last-key hint per channel, made on the first evaluation.
+    FbxDynArray<int> lastKeys_;
+};
+
+}  // namespace rezida

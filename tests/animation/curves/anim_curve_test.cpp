@@ -1,0 +1,130 @@
+#include "animation/curves/anim_curve.h"
+
+#include <gtest/gtest.h>
+
+#include "animation/eval/anim_layer.h"
+#include "animation_test_support.h"
+#include "object/class_info.h"
+
+namespace rezida {
+namespace {
+
+using testing::AnimationTest;
+
+class AnimCurveTest : public AnimationTest {
+protected:
+    // A curve keyed at the given times with values 1, 2, 3 ...
+    FbxAnimCurveKFCurve* KeyedCurve(std::initializer_list<std::int64_t> times) {
+        FbxAnimCurve* curve = FbxAnimCurve::Create(manager, "curve");
+        auto* keyed = dynamic_cast<FbxAnimCurveKFCurve*>(curve);
+        EXPECT_NE(keyed, nullptr);
+        if (keyed == nullptr) return nullptr;
+        float value = 1.0f;
+        keyed->ModifyBegin();
+        for (const std::int64_t time : times) {
+            const int index = keyed->InsertKey(FbxTimeValue(time));
+            keyed->SetKeyValue(index, value);
+            value += 1.0f;
+        }
+        keyed->ModifyEnd();
+        return keyed;
+    }
+};
+
+TEST_F(AnimCurveTest, AskingForTheAbstractCurveMakesAKeyCurveObject) {
+    FbxAnimCurve* curve = FbxAnimCurve::Create(manager, "curve");
+    ASSERT_NE(curve, nullptr);
+    auto* keyed = dynamic_cast<FbxAnimCurveKFCurve*>(curve);
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_STREQ(FbxClassInfo::Name(keyed->ClassIdOf()), "FbxAnimCurveKFCurve");
+    EXPECT_TRUE(keyed->IsOfClass(FbxAnimCurve::StaticClassId()));
+    EXPECT_STREQ(FbxClassInfo::NamePrefix(FbxAnimCurve::StaticClassId()), "AnimCurve::");
+    EXPECT_STREQ(FbxClassInfo::TypeName(FbxAnimCurve::StaticClassId(), false), "AnimationCurve");
+    ASSERT_NE(keyed->KeyCurve(), nullptr);
+
+    EXPECT_EQ(keyed->KeyCount(), 0);
+    EXPECT_EQ(keyed->preExtrapolation, ExtrapolationConstant);
+    EXPECT_EQ(keyed->postExtrapolation, ExtrapolationConstant);
+    EXPECT_EQ(keyed->preExtrapolationCount, 0);
+    EXPECT_EQ(keyed->postExtrapolationCount, 0);
+    FbxTimeRange range;
+    EXPECT_FALSE(keyed->TimeInterval(range));
+}
+
+TEST_F(AnimCurveTest, TimeIntervalNeedsTwoKeys) {
+    FbxAnimCurveKFCurve* single = KeyedCurve({100});
+    FbxTimeRange range(FbxTimeValue(7), FbxTimeValue(8));
+    EXPECT_FALSE(single->TimeInterval(range));
+    EXPECT_EQ(range.Start().Ticks(), 7);
+
+    FbxAnimCurveKFCurve* pair = KeyedCurve({100, 500});
+    ASSERT_TRUE(pair->TimeInterval(range));
+    EXPECT_EQ(range.Start().Ticks(), 100);
+    EXPECT_EQ(range.Stop().Ticks(), 500);
+}
+
+TEST_F(AnimCurveTest, KeyEditsReachTheKeyCurve) {
+    FbxAnimCurveKFCurve* curve = KeyedCurve({0, 1000, 2000});
+    ASSERT_EQ(curve->KeyCount(), 3);
+    EXPECT_EQ(curve->KeyValue(1), 2.0f);
+    curve->AddToKeyValue(1, 0.5f);
+    EXPECT_EQ(curve->KeyValue(1), 2.5f);
+    curve->ScaleKeyValue(1, 2.0f);
+    EXPECT_EQ(curve->KeyCurve()->KeyValue(1), 5.0f);
+    EXPECT_EQ(curve->Evaluate(FbxTimeValue(1000)), 5.0f);
+
+    // No reordering: the key stays where it is, out of order.
+    curve->SetKeyTime(0, FbxTimeValue(3000));
+    EXPECT_EQ(curve->KeyTime(0).Ticks(), 3000);
+    EXPECT_EQ(curve->KeyTime(1).Ticks(), 1000);
+
+    EXPECT_TRUE(curve->RemoveKey(2));
+    EXPECT_EQ(curve->KeyCount(), 2);
+    curve->ClearKeys();
+    EXPECT_EQ(curve->KeyCount(), 0);
+}
+
+TEST_F(AnimCurveTest, ACopyCarriesTheSourceExtrapolation) {
+    FbxAnimCurveKFCurve* source = KeyedCurve({0, 10});
+    source->preExtrapolation = ExtrapolationRepetition;
+    source->preExtrapolationCount = -1;
+    FbxAnimCurveKFCurve* copy = KeyedCurve({5});
+
+    copy->CopyCurve(*source, true);
+    EXPECT_EQ(copy->preExtrapolation, ExtrapolationRepetition);
+    EXPECT_EQ(copy->preExtrapolationCount, -1);
+    EXPECT_EQ(copy->KeyCurve()->PreExtrapolation(), ExtrapolationRepetition);
+    EXPECT_EQ(copy->KeyCurve()->PreExtrapolationCount(), -1);
+    EXPECT_EQ(copy->KeyCount(), 2);
+    EXPECT_EQ(copy->KeyValue(1), 2.0f);
+
+    FbxAnimCurveKFCurve* withoutKeys = KeyedCurve({});
+    withoutKeys->CopyCurve(*source, false);
+    EXPECT_EQ(withoutKeys->KeyCount(), 0);
+    EXPECT_EQ(withoutKeys->KeyCurve()->PreExtrapolation(), ExtrapolationRepetition);
+}
+
+TEST_F(AnimCurveTest, DefaultValueFollowsTheDrivenProperty) {
+    FbxAnimCurveKFCurve* curve = KeyedCurve({});
+    curve->SetDefaultValue(4.0f);
+    EXPECT_EQ(curve->DefaultValue(), 4.0f);
+    EXPECT_EQ(curve->KeyCurve()->DefaultValue(), 4.0f);
+
+    FbxAnimLayer* layer = FbxAnimLayer::Create(manager, "layer");
+    ASSERT_TRUE(layer->weight.LinkSourceObject(curve));
+    EXPECT_EQ(curve->DefaultValue(), 100.0f);
+    curve->SetDefaultValue(25.0f);
+    EXPECT_EQ(layer->weight.GetDouble(), 25.0);
+    EXPECT_EQ(curve->KeyCurve()->DefaultValue(), 4.0f);
+}
+
+TEST_F(AnimCurveTest, CreateInLinksTheCurveToTheContainer) {
+    FbxObject* container = FbxObject::Create(manager, "container");
+    FbxAnimCurve* curve = FbxAnimCurve::CreateIn(container, "c");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_TRUE(container->RootProperty().HasSourceObject(curve));
+    EXPECT_EQ(FbxAnimCurve::CreateIn(nullptr, "c"), nullptr);
+}
+
+}  // namespace
+}  // namespace rezida
