@@ -23,6 +23,15 @@ constexpr const char* kMatrixChannels[] = {"0", "1", "2", "3", "4", "5", "6", "7
                                            "8", "9", "A", "B", "C", "D", "E", "F"};
 constexpr int kMatrixComponents = 16;
 
+// The channel's value read as a float; the default for a missing channel.
+float ValueOrDefault(const FbxPropertyRef& channel, float defaultValue) {
+    float value = defaultValue;
+    if (channel.IsUsable() && !channel.ReadValue(&value, FbxValueKind::kFloat)) {
+        value = defaultValue;
+    }
+    return value;
+}
+
 bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
 bool SameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -204,21 +213,11 @@ FbxPropertyRef FbxAnimCurveNode::ChannelPropertyByName(const char* name) const {
 }
 
 float FbxAnimCurveNode::ChannelValue(const char* name, float defaultValue) const {
-    const FbxPropertyRef channel = ChannelPropertyByName(name);
-    float value = defaultValue;
-    if (channel.IsUsable() && !channel.ReadValue(&value, FbxValueKind::kFloat)) {
-        value = defaultValue;
-    }
-    return value;
+    return ValueOrDefault(ChannelPropertyByName(name), defaultValue);
 }
 
 float FbxAnimCurveNode::ChannelValueAt(int index, float defaultValue) const {
-    const FbxPropertyRef channel = ChannelProperty(index);
-    float value = defaultValue;
-    if (channel.IsUsable() && !channel.ReadValue(&value, FbxValueKind::kFloat)) {
-        value = defaultValue;
-    }
-    return value;
+    return ValueOrDefault(ChannelProperty(index), defaultValue);
 }
 
 bool FbxAnimCurveNode::SetChannelValueAt(int index, double value) {
@@ -329,27 +328,23 @@ FbxAnimCurve* FbxAnimCurveNode::CreateCurveByName(const char* subNodeName,
     if (IsEmpty(subNodeName)) return nullptr;
     FbxAnimCurveNode* node = SubNodeByName(subNodeName);
     if (node == nullptr) return nullptr;
-    const FbxPropertyRef channel = node->ChannelPropertyByName(channelName);
-    FbxObject* scene = OwningScene();
-    if (!channel.IsUsable() || scene == nullptr) return nullptr;
-    FbxAnimCurve* curve = FbxAnimCurve::CreateIn(scene, "");
-    if (curve == nullptr) return nullptr;
-    (void)channel.LinkSourceObject(curve);
-    SetCurveDefault(curve, ChannelValue(channelName, 0.0f));
-    return curve;
+    return CreateCurveOn(node->ChannelPropertyByName(channelName), ChannelValue(channelName, 0.0f));
 }
 
 FbxAnimCurve* FbxAnimCurveNode::CreateCurveAt(const char* subNodeName, int channelIndex) {
     if (IsEmpty(subNodeName)) return nullptr;
     FbxAnimCurveNode* node = SubNodeByName(subNodeName);
     if (node == nullptr) return nullptr;
-    const FbxPropertyRef channel = node->ChannelProperty(channelIndex);
+    return CreateCurveOn(node->ChannelProperty(channelIndex), ChannelValueAt(channelIndex, 0.0f));
+}
+
+FbxAnimCurve* FbxAnimCurveNode::CreateCurveOn(const FbxPropertyRef& channel, float defaultValue) {
     FbxObject* scene = OwningScene();
     if (!channel.IsUsable() || scene == nullptr) return nullptr;
     FbxAnimCurve* curve = FbxAnimCurve::CreateIn(scene, "");
     if (curve == nullptr) return nullptr;
     (void)channel.LinkSourceObject(curve);
-    SetCurveDefault(curve, ChannelValueAt(channelIndex, 0.0f));
+    SetCurveDefault(curve, defaultValue);
     return curve;
 }
 

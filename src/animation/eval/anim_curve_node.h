@@ -121,6 +121,8 @@ public:
 
 private:
     void ReleaseLastKeys();
+    // A curve in the node's scene on the channel, with the default value.
+    FbxAnimCurve* CreateCurveOn(const FbxPropertyRef& channel, float defaultValue);
 
     std::uint8_t componentCount_ = 0;
     int channelKind_ = kGeneric;
