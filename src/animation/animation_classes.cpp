@@ -19,8 +19,9 @@ void FbxAnimationClasses::Bind() noexcept {
     FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<FbxAnimEvalClassic>);
     FbxClassTable::Bind(S::AnimCurveNode, &FbxAllocateObject<FbxAnimCurveNode>);
     FbxClassTable::Bind(S::AnimCurveBase, nullptr);
-    // Asking for the abstract curve makes the one concrete kind.
-    FbxClassTable::Bind(S::AnimCurve, &FbxAllocateObject<FbxAnimCurveKFCurve>);
+    // The class table joins the two curve records: asking for the abstract
+    // curve makes the one concrete kind.
+    FbxClassTable::Bind(S::AnimCurve, nullptr);
     FbxClassTable::Bind(S::AnimCurveKFCurve, &FbxAllocateObject<FbxAnimCurveKFCurve>);
 
     FbxDocumentHooks hooks = FbxDocument::Hooks();

@@ -36,10 +36,12 @@ TEST_F(AnimCurveTest, AskingForTheAbstractCurveMakesAKeyCurveObject) {
     ASSERT_NE(curve, nullptr);
     auto* keyed = dynamic_cast<FbxAnimCurveKFCurve*>(curve);
     ASSERT_NE(keyed, nullptr);
-    EXPECT_STREQ(FbxClassInfo::Name(keyed->ClassIdOf()), "FbxAnimCurveKFCurve");
-    EXPECT_TRUE(keyed->IsOfClass(FbxAnimCurve::StaticClassId()));
-    EXPECT_STREQ(FbxClassInfo::NamePrefix(FbxAnimCurve::StaticClassId()), "AnimCurve::");
+    // The engine curve answers with the record of the class it was asked as.
+    EXPECT_EQ(keyed->ClassIdOf(), FbxAnimCurve::StaticClassId());
+    EXPECT_TRUE(keyed->IsOfClass(FbxAnimCurveBase::StaticClassId()));
+    EXPECT_STREQ(keyed->PrefixedName().Text(), "AnimCurve::curve");
     EXPECT_STREQ(FbxClassInfo::TypeName(FbxAnimCurve::StaticClassId(), false), "AnimationCurve");
+    EXPECT_NE(FbxAnimCurveKFCurve::Create(manager, "direct"), nullptr);
     ASSERT_NE(keyed->KeyCurve(), nullptr);
 
     EXPECT_EQ(keyed->KeyCount(), 0);
