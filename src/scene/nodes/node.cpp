@@ -24,7 +24,7 @@ constexpr const char* kInheritTypes[] = {"RrSs", "RSrs", "Rrs", nullptr};
 // One node property as the class declares it: its data type, the value kind
 // behind the type, its default (x alone for the scalar kinds) and its enum
 // texts.
-struct PropertySpec {
+struct PropertyRow {
     FbxNodeProperty which;
     const char* name;
     const char* typeName;
@@ -40,7 +40,7 @@ constexpr std::int32_t kVector = FbxValueKind::kVector;
 constexpr std::int32_t kEnum = FbxValueKind::kEnum;
 constexpr std::int32_t kReference = FbxValueKind::kReference;
 
-constexpr PropertySpec kProperties[] = {
+constexpr PropertyRow kProperties[] = {
     {P::kQuaternionInterpolate, "QuaternionInterpolate", "Enum", kEnum, 0, 0, 0, kQuaternionModes},
     {P::kRotationOffset, "RotationOffset", "Vector", kVector, 0, 0, 0, nullptr},
     {P::kRotationPivot, "RotationPivot", "Vector", kVector, 0, 0, 0, nullptr},
@@ -132,27 +132,27 @@ bool IsAnimatable(FbxNodeProperty which) {
            which == P::kVisibility;
 }
 
-// The default of a spec as a value of its kind; null for references.
+// The default of a row as a value of its kind; null for references.
 struct DefaultValue {
     std::uint8_t byte = 0;
     std::int32_t word = 0;
     double number = 0.0;
     FbxVec3 vector;
 
-    const void* For(const PropertySpec& spec) {
-        switch (spec.kind) {
+    const void* For(const PropertyRow& row) {
+        switch (row.kind) {
             case FbxValueKind::kBool:
-                byte = spec.x != 0.0 ? 1 : 0;
+                byte = row.x != 0.0 ? 1 : 0;
                 return &byte;
             case FbxValueKind::kInteger:
             case FbxValueKind::kEnum:
-                word = static_cast<std::int32_t>(spec.x);
+                word = static_cast<std::int32_t>(row.x);
                 return &word;
             case FbxValueKind::kNumber:
-                number = spec.x;
+                number = row.x;
                 return &number;
             case FbxValueKind::kVector:
-                vector = FbxVec3(spec.x, spec.y, spec.z);
+                vector = FbxVec3(row.x, row.y, row.z);
                 return &vector;
             default:
                 return nullptr;
@@ -196,23 +196,23 @@ const char* FbxNode::PropertyName(FbxNodeProperty which) noexcept {
 
 void FbxNode::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
-    for (const PropertySpec& spec : kProperties) {
-        FbxPropertyRef& property = properties_[static_cast<int>(spec.which)];
-        if (spec.kind == FbxValueKind::kReference) {
+    for (const PropertyRow& row : kProperties) {
+        FbxPropertyRef& property = properties_[static_cast<int>(row.which)];
+        if (row.kind == FbxValueKind::kReference) {
             // A reference holds no value: its default is having no source.
             bool created = false;
-            property = FbxDeclareProperty(this, spec.typeName, spec.name, created);
+            property = FbxDeclareProperty(this, row.typeName, row.name, created);
             if (!property.IsUsable()) continue;
             if ((forceSet || created) && property.AskBeforeSet()) property.UnlinkAllSources();
             property.ChangeFlag(FbxPropertyFlags::kDeclared, true);
             continue;
         }
         DefaultValue value;
-        const std::uint32_t flags = IsAnimatable(spec.which) ? FbxPropertyFlags::kAnimatable : 0;
-        property = FbxBuildProperty(*this, spec.typeName, spec.name, forceSet, flags,
-                                    value.For(spec), spec.kind);
-        if (spec.enumTexts == nullptr || !property.IsUsable()) continue;
-        for (const char* const* text = spec.enumTexts; *text != nullptr; ++text) {
+        const std::uint32_t flags = IsAnimatable(row.which) ? FbxPropertyFlags::kAnimatable : 0;
+        property = FbxBuildProperty(*this, row.typeName, row.name, forceSet, flags,
+                                    value.For(row), row.kind);
+        if (row.enumTexts == nullptr || !property.IsUsable()) continue;
+        for (const char* const* text = row.enumTexts; *text != nullptr; ++text) {
             property.AddEnumValue(*text);
         }
     }
