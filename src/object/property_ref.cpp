@@ -233,6 +233,11 @@ bool FbxPropertyRef::StoreRange(double minimum, double maximum) const {
     return low && high;
 }
 
+void FbxPropertyRef::AddEnumValues(const char* const* texts) const {
+    if (texts == nullptr) return;
+    for (; *texts != nullptr; ++texts) AddEnumValue(*texts);
+}
+
 int FbxPropertyRef::AddEnumValue(const char* text) const {
     return IsUsable() ? store_->AddEnumValue(id_, text) : -1;
 }

@@ -137,6 +137,8 @@ public:
     double Maximum() const;
     bool StoreRange(double minimum, double maximum) const;
     int AddEnumValue(const char* text) const;
+    // Adds each text of a null-terminated list in order; nothing for null.
+    void AddEnumValues(const char* const* texts) const;
     bool InsertEnumValue(int index, const char* text) const;
     bool SetEnumValue(int index, const char* text) const;
     bool RemoveEnumValue(int index) const;

@@ -250,11 +250,7 @@ void FbxCamera::BuildProperties(bool forceSet) {
         }
         FbxPropertyRef& handle = properties_[static_cast<int>(row.which)];
         handle = BuildRow(*this, row, forceSet, number);
-        if (row.enumItems != nullptr) {
-            for (const char* const* item = row.enumItems; *item != nullptr; ++item) {
-                handle.AddEnumValue(*item);
-            }
-        }
+        handle.AddEnumValues(row.enumItems);
         if (row.limited) handle.StoreRange(row.minimum, row.maximum);
     }
     if (!forceSet) return;

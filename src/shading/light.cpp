@@ -139,11 +139,7 @@ void FbxLight::BuildProperties(bool forceSet) {
     for (const Row& row : kRows) {
         FbxPropertyRef& handle = properties_[static_cast<int>(row.which)];
         handle = BuildRow(*this, row, forceSet);
-        if (row.enumItems != nullptr) {
-            for (const char* const* item = row.enumItems; *item != nullptr; ++item) {
-                handle.AddEnumValue(*item);
-            }
-        }
+        handle.AddEnumValues(row.enumItems);
         if (row.limited) handle.StoreRange(-kBarnDoorLimit, kBarnDoorLimit);
     }
 }

@@ -113,10 +113,7 @@ void FbxVideo::BuildProperties(bool forceSet) {
     for (const Row& row : kRows) {
         FbxPropertyRef& handle = properties_[static_cast<int>(row.which)];
         handle = BuildRow(*this, row, forceSet);
-        if (row.enumItems == nullptr) continue;
-        for (const char* const* item = row.enumItems; *item != nullptr; ++item) {
-            handle.AddEnumValue(*item);
-        }
+        handle.AddEnumValues(row.enumItems);
     }
 }
 

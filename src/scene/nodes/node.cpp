@@ -211,10 +211,7 @@ void FbxNode::BuildProperties(bool forceSet) {
         const std::uint32_t flags = IsAnimatable(row.which) ? FbxPropertyFlags::kAnimatable : 0;
         property = FbxBuildProperty(*this, row.typeName, row.name, forceSet, flags,
                                     value.For(row), row.kind);
-        if (row.enumTexts == nullptr || !property.IsUsable()) continue;
-        for (const char* const* text = row.enumTexts; *text != nullptr; ++text) {
-            property.AddEnumValue(*text);
-        }
+        if (property.IsUsable()) property.AddEnumValues(row.enumTexts);
     }
 }
 
