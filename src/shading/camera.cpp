@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "object/class_table.h"
 #include "object/object_manager.h"
@@ -13,23 +14,7 @@ namespace rezida {
 namespace {
 
 using P = FbxCameraProperty;
-
-// How a row's default is written.
-enum class Default { kVector, kNumber, kBool, kInteger, kEnum, kReference };
-
-struct Row {
-    P which;
-    const char* name;
-    const char* typeName;
-    Default shape;
-    double value[3];
-    bool animatable;
-    const char* const* enumItems;
-    // Limits are stored on every build, not only on the template's.
-    bool limited;
-    double minimum;
-    double maximum;
-};
+using K = FbxValueKind;
 
 constexpr const char* kAspectModes[] = {"Window Size", "Fixed Ratio", "Fixed Resolution",
                                         "Fixed Width", "Fixed Height", nullptr};
@@ -54,130 +39,122 @@ constexpr const char* kProjections[] = {"Perspective", "Orthogonal", nullptr};
 constexpr const char* kFocusSources[] = {"Camera Interest", "Specific Distance", nullptr};
 constexpr const char* kSamplingTypes[] = {"Uniform", "Stochastic", nullptr};
 
-constexpr bool A = true;
-constexpr bool _ = false;
+constexpr std::uint32_t A = FbxPropertyFlags::kAnimatable;
 
 // clang-format off
-constexpr Row kRows[] = {
-    {P::kPosition, "Position", "Vector", Default::kVector, {0, 0, 0}, A, nullptr, false, 0, 0},
-    {P::kUpVector, "UpVector", "Vector", Default::kVector, {0, 1, 0}, A, nullptr, false, 0, 0},
-    {P::kInterestPosition, "InterestPosition", "Vector", Default::kVector, {0, 0, 0}, A, nullptr, false, 0, 0},
-    {P::kRoll, "Roll", "Roll", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kOpticalCenterX, "OpticalCenterX", "OpticalCenterX", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kOpticalCenterY, "OpticalCenterY", "OpticalCenterY", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kBackgroundColor, "BackgroundColor", "Color", Default::kVector, {0.63, 0.63, 0.63}, A, nullptr, false, 0, 0},
-    {P::kTurnTable, "TurnTable", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kDisplayTurnTableIcon, "DisplayTurnTableIcon", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kUseMotionBlur, "UseMotionBlur", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kUseRealTimeMotionBlur, "UseRealTimeMotionBlur", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kMotionBlurIntensity, "Motion Blur Intensity", "Number", Default::kNumber, {1}, A, nullptr, false, 0, 0},
-    {P::kAspectRatioMode, "AspectRatioMode", "Enum", Default::kEnum, {0}, _, kAspectModes, false, 0, 0},
-    {P::kAspectWidth, "AspectWidth", "Number", Default::kNumber, {320}, _, nullptr, false, 0, 0},
-    {P::kAspectHeight, "AspectHeight", "Number", Default::kNumber, {200}, _, nullptr, false, 0, 0},
-    {P::kPixelAspectRatio, "PixelAspectRatio", "Number", Default::kNumber, {1}, _, nullptr, true, 0.05, 20},
-    {P::kFilmOffsetX, "FilmOffsetX", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFilmOffsetY, "FilmOffsetY", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFilmWidth, "FilmWidth", "Number", Default::kNumber, {0.816}, _, nullptr, false, 0, 0},
-    {P::kFilmHeight, "FilmHeight", "Number", Default::kNumber, {0.612}, _, nullptr, false, 0, 0},
-    // Its default is the film's ratio as the builder finds it (BuildProperties).
-    {P::kFilmAspectRatio, "FilmAspectRatio", "Number", Default::kNumber, {0}, _, nullptr, false, 0, 0},
-    {P::kFilmSqueezeRatio, "FilmSqueezeRatio", "Number", Default::kNumber, {1}, _, nullptr, false, 0, 0},
-    {P::kFilmFormatIndex, "FilmFormatIndex", "Enum", Default::kEnum, {0}, _, kFilmFormats, false, 0, 0},
-    {P::kPreScale, "PreScale", "Number", Default::kNumber, {1}, A, nullptr, false, 0, 0},
-    {P::kFilmTranslateX, "FilmTranslateX", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFilmTranslateY, "FilmTranslateY", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFilmRollPivotX, "FilmRollPivotX", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFilmRollPivotY, "FilmRollPivotY", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFilmRollValue, "FilmRollValue", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFilmRollOrder, "FilmRollOrder", "Enum", Default::kEnum, {0}, _, kRollOrders, false, 0, 0},
-    {P::kApertureMode, "ApertureMode", "Enum", Default::kEnum, {2}, _, kApertureModes, false, 0, 0},
-    {P::kGateFit, "GateFit", "Enum", Default::kEnum, {0}, _, kGateFits, false, 0, 0},
+constexpr FbxPropertyRow kRows[] = {
+    {P::kPosition, "Position", "Vector", K::kVector, {}, A},
+    {P::kUpVector, "UpVector", "Vector", K::kVector, {0, 1, 0}, A},
+    {P::kInterestPosition, "InterestPosition", "Vector", K::kVector, {}, A},
+    {P::kRoll, "Roll", "Roll", K::kNumber, {}, A},
+    {P::kOpticalCenterX, "OpticalCenterX", "OpticalCenterX", K::kNumber, {}, A},
+    {P::kOpticalCenterY, "OpticalCenterY", "OpticalCenterY", K::kNumber, {}, A},
+    {P::kBackgroundColor, "BackgroundColor", "Color", K::kVector, {0.63, 0.63, 0.63}, A},
+    {P::kTurnTable, "TurnTable", "Number", K::kNumber, {}, A},
+    {P::kDisplayTurnTableIcon, "DisplayTurnTableIcon", "Bool", K::kBool},
+    {P::kUseMotionBlur, "UseMotionBlur", "Bool", K::kBool},
+    {P::kUseRealTimeMotionBlur, "UseRealTimeMotionBlur", "Bool", K::kBool, {1}},
+    {P::kMotionBlurIntensity, "Motion Blur Intensity", "Number", K::kNumber, {1}, A},
+    {P::kAspectRatioMode, "AspectRatioMode", "Enum", K::kEnum, {}, 0, kAspectModes},
+    {P::kAspectWidth, "AspectWidth", "Number", K::kNumber, {320}},
+    {P::kAspectHeight, "AspectHeight", "Number", K::kNumber, {200}},
+    {P::kPixelAspectRatio, "PixelAspectRatio", "Number", K::kNumber, {1}, 0, nullptr, FbxRowLimits(0.05, 20)},
+    {P::kFilmOffsetX, "FilmOffsetX", "Number", K::kNumber, {}, A},
+    {P::kFilmOffsetY, "FilmOffsetY", "Number", K::kNumber, {}, A},
+    {P::kFilmWidth, "FilmWidth", "Number", K::kNumber, {0.816}},
+    {P::kFilmHeight, "FilmHeight", "Number", K::kNumber, {0.612}},
+    // Its default is the film's ratio as the builder finds it (FilmDefault).
+    {P::kFilmAspectRatio, "FilmAspectRatio", "Number", K::kNumber},
+    {P::kFilmSqueezeRatio, "FilmSqueezeRatio", "Number", K::kNumber, {1}},
+    {P::kFilmFormatIndex, "FilmFormatIndex", "Enum", K::kEnum, {}, 0, kFilmFormats},
+    {P::kPreScale, "PreScale", "Number", K::kNumber, {1}, A},
+    {P::kFilmTranslateX, "FilmTranslateX", "Number", K::kNumber, {}, A},
+    {P::kFilmTranslateY, "FilmTranslateY", "Number", K::kNumber, {}, A},
+    {P::kFilmRollPivotX, "FilmRollPivotX", "Number", K::kNumber, {}, A},
+    {P::kFilmRollPivotY, "FilmRollPivotY", "Number", K::kNumber, {}, A},
+    {P::kFilmRollValue, "FilmRollValue", "Number", K::kNumber, {}, A},
+    {P::kFilmRollOrder, "FilmRollOrder", "Enum", K::kEnum, {}, 0, kRollOrders},
+    {P::kApertureMode, "ApertureMode", "Enum", K::kEnum, {2}, 0, kApertureModes},
+    {P::kGateFit, "GateFit", "Enum", K::kEnum, {}, 0, kGateFits},
     // The angles and the focal length get their final defaults after the
     // last property (BuildProperties).
-    {P::kFieldOfView, "FieldOfView", "FieldOfView", Default::kNumber, {40}, A, nullptr, true, 1, 179},
-    {P::kFieldOfViewX, "FieldOfViewX", "FieldOfViewX", Default::kNumber, {1}, A, nullptr, true, 1, 179},
-    {P::kFieldOfViewY, "FieldOfViewY", "FieldOfViewY", Default::kNumber, {1}, A, nullptr, true, 1, 179},
-    {P::kFocalLength, "FocalLength", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kCameraFormat, "CameraFormat", "Enum", Default::kEnum, {0}, _, kCameraFormats, false, 0, 0},
-    {P::kUseFrameColor, "UseFrameColor", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kFrameColor, "FrameColor", "Color", Default::kVector, {0.3, 0.3, 0.3}, _, nullptr, false, 0, 0},
-    {P::kShowName, "ShowName", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kShowInfoOnMoving, "ShowInfoOnMoving", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kShowGrid, "ShowGrid", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kShowOpticalCenter, "ShowOpticalCenter", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kShowAzimut, "ShowAzimut", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kShowTimeCode, "ShowTimeCode", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kShowAudio, "ShowAudio", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kAudioColor, "AudioColor", "Vector", Default::kVector, {0, 1, 0}, _, nullptr, false, 0, 0},
-    {P::kNearPlane, "NearPlane", "Number", Default::kNumber, {10}, _, nullptr, true, 0.001, 600000},
-    {P::kFarPlane, "FarPlane", "Number", Default::kNumber, {4000}, _, nullptr, true, 0.001, 600000},
-    {P::kAutoComputeClipPanes, "AutoComputeClipPanes", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kViewCameraToLookAt, "ViewCameraToLookAt", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kViewFrustumNearFarPlane, "ViewFrustumNearFarPlane", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kViewFrustumBackPlaneMode, "ViewFrustumBackPlaneMode", "Enum", Default::kEnum, {2}, _, kPlaneModes, false, 0, 0},
-    {P::kBackPlaneDistance, "BackPlaneDistance", "Number", Default::kNumber, {4000}, A, nullptr, false, 0, 0},
-    {P::kBackPlaneDistanceMode, "BackPlaneDistanceMode", "Enum", Default::kEnum, {1}, _, kDistanceModes, false, 0, 0},
-    {P::kViewFrustumFrontPlaneMode, "ViewFrustumFrontPlaneMode", "Enum", Default::kEnum, {2}, _, kPlaneModes, false, 0, 0},
-    {P::kFrontPlaneDistance, "FrontPlaneDistance", "Number", Default::kNumber, {10}, A, nullptr, false, 0, 0},
-    {P::kFrontPlaneDistanceMode, "FrontPlaneDistanceMode", "Enum", Default::kEnum, {1}, _, kDistanceModes, false, 0, 0},
-    {P::kLockMode, "LockMode", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kLockInterestNavigation, "LockInterestNavigation", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kBackPlateFitImage, "BackPlateFitImage", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kBackPlateCrop, "BackPlateCrop", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kBackPlateCenter, "BackPlateCenter", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kBackPlateKeepRatio, "BackPlateKeepRatio", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kBackgroundAlphaTreshold, "BackgroundAlphaTreshold", "Number", Default::kNumber, {0.5}, _, nullptr, false, 0, 0},
-    {P::kShowBackplate, "ShowBackplate", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kBackPlaneOffsetX, "BackPlaneOffsetX", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kBackPlaneOffsetY, "BackPlaneOffsetY", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kBackPlaneRotation, "BackPlaneRotation", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kBackPlaneScaleX, "BackPlaneScaleX", "Number", Default::kNumber, {1}, A, nullptr, false, 0, 0},
-    {P::kBackPlaneScaleY, "BackPlaneScaleY", "Number", Default::kNumber, {1}, A, nullptr, false, 0, 0},
-    {P::kBackgroundTexture, "Background Texture", "object", Default::kReference, {0}, _, nullptr, false, 0, 0},
-    {P::kFrontPlateFitImage, "FrontPlateFitImage", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kFrontPlateCrop, "FrontPlateCrop", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kFrontPlateCenter, "FrontPlateCenter", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kFrontPlateKeepRatio, "FrontPlateKeepRatio", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kForegroundOpacity, "Foreground Opacity", "Number", Default::kNumber, {1}, _, nullptr, false, 0, 0},
-    {P::kShowFrontplate, "ShowFrontplate", "Bool", Default::kBool, {1}, _, nullptr, false, 0, 0},
-    {P::kFrontPlaneOffsetX, "FrontPlaneOffsetX", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFrontPlaneOffsetY, "FrontPlaneOffsetY", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFrontPlaneRotation, "FrontPlaneRotation", "Number", Default::kNumber, {0}, A, nullptr, false, 0, 0},
-    {P::kFrontPlaneScaleX, "FrontPlaneScaleX", "Number", Default::kNumber, {1}, A, nullptr, false, 0, 0},
-    {P::kFrontPlaneScaleY, "FrontPlaneScaleY", "Number", Default::kNumber, {1}, A, nullptr, false, 0, 0},
-    {P::kForegroundTexture, "Foreground Texture", "object", Default::kReference, {0}, _, nullptr, false, 0, 0},
-    {P::kDisplaySafeArea, "DisplaySafeArea", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kDisplaySafeAreaOnRender, "DisplaySafeAreaOnRender", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kSafeAreaDisplayStyle, "SafeAreaDisplayStyle", "Enum", Default::kEnum, {1}, _, kSafeAreaStyles, false, 0, 0},
-    {P::kSafeAreaAspectRatio, "SafeAreaAspectRatio", "Number", Default::kNumber, {1.33333333333333}, _, nullptr, false, 0, 0},
-    {P::kUse2DMagnifierZoom, "Use2DMagnifierZoom", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::k2DMagnifierZoom, "2D Magnifier Zoom", "Number", Default::kNumber, {100}, A, nullptr, false, 0, 0},
-    {P::k2DMagnifierX, "2D Magnifier X", "Number", Default::kNumber, {50}, A, nullptr, false, 0, 0},
-    {P::k2DMagnifierY, "2D Magnifier Y", "Number", Default::kNumber, {50}, A, nullptr, false, 0, 0},
-    {P::kCameraProjectionType, "CameraProjectionType", "Enum", Default::kEnum, {0}, _, kProjections, false, 0, 0},
-    {P::kOrthoZoom, "OrthoZoom", "Number", Default::kNumber, {1}, _, nullptr, false, 0, 0},
-    {P::kUseRealTimeDOFAndAA, "UseRealTimeDOFAndAA", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kUseDepthOfField, "UseDepthOfField", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kFocusSource, "FocusSource", "Enum", Default::kEnum, {0}, _, kFocusSources, false, 0, 0},
-    {P::kFocusAngle, "FocusAngle", "Number", Default::kNumber, {3.5}, _, nullptr, false, 0, 0},
-    {P::kFocusDistance, "FocusDistance", "Number", Default::kNumber, {200}, _, nullptr, false, 0, 0},
-    {P::kUseAntialiasing, "UseAntialiasing", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kAntialiasingIntensity, "AntialiasingIntensity", "Number", Default::kNumber, {0.77777}, _, nullptr, false, 0, 0},
-    {P::kAntialiasingMethod, "AntialiasingMethod", "Enum", Default::kEnum, {0}, _, kFocusSources, false, 0, 0},
-    {P::kUseAccumulationBuffer, "UseAccumulationBuffer", "Bool", Default::kBool, {0}, _, nullptr, false, 0, 0},
-    {P::kFrameSamplingCount, "FrameSamplingCount", "Integer", Default::kInteger, {7}, _, nullptr, false, 0, 0},
-    {P::kFrameSamplingType, "FrameSamplingType", "Enum", Default::kEnum, {1}, _, kSamplingTypes, false, 0, 0},
+    {P::kFieldOfView, "FieldOfView", "FieldOfView", K::kNumber, {40}, A, nullptr, FbxRowLimits(1, 179)},
+    {P::kFieldOfViewX, "FieldOfViewX", "FieldOfViewX", K::kNumber, {1}, A, nullptr, FbxRowLimits(1, 179)},
+    {P::kFieldOfViewY, "FieldOfViewY", "FieldOfViewY", K::kNumber, {1}, A, nullptr, FbxRowLimits(1, 179)},
+    {P::kFocalLength, "FocalLength", "Number", K::kNumber, {}, A},
+    {P::kCameraFormat, "CameraFormat", "Enum", K::kEnum, {}, 0, kCameraFormats},
+    {P::kUseFrameColor, "UseFrameColor", "Bool", K::kBool},
+    {P::kFrameColor, "FrameColor", "Color", K::kVector, {0.3, 0.3, 0.3}},
+    {P::kShowName, "ShowName", "Bool", K::kBool, {1}},
+    {P::kShowInfoOnMoving, "ShowInfoOnMoving", "Bool", K::kBool, {1}},
+    {P::kShowGrid, "ShowGrid", "Bool", K::kBool, {1}},
+    {P::kShowOpticalCenter, "ShowOpticalCenter", "Bool", K::kBool},
+    {P::kShowAzimut, "ShowAzimut", "Bool", K::kBool, {1}},
+    {P::kShowTimeCode, "ShowTimeCode", "Bool", K::kBool},
+    {P::kShowAudio, "ShowAudio", "Bool", K::kBool},
+    {P::kAudioColor, "AudioColor", "Vector", K::kVector, {0, 1, 0}},
+    {P::kNearPlane, "NearPlane", "Number", K::kNumber, {10}, 0, nullptr, FbxRowLimits(0.001, 600000)},
+    {P::kFarPlane, "FarPlane", "Number", K::kNumber, {4000}, 0, nullptr, FbxRowLimits(0.001, 600000)},
+    {P::kAutoComputeClipPanes, "AutoComputeClipPanes", "Bool", K::kBool},
+    {P::kViewCameraToLookAt, "ViewCameraToLookAt", "Bool", K::kBool, {1}},
+    {P::kViewFrustumNearFarPlane, "ViewFrustumNearFarPlane", "Bool", K::kBool},
+    {P::kViewFrustumBackPlaneMode, "ViewFrustumBackPlaneMode", "Enum", K::kEnum, {2}, 0, kPlaneModes},
+    {P::kBackPlaneDistance, "BackPlaneDistance", "Number", K::kNumber, {4000}, A},
+    {P::kBackPlaneDistanceMode, "BackPlaneDistanceMode", "Enum", K::kEnum, {1}, 0, kDistanceModes},
+    {P::kViewFrustumFrontPlaneMode, "ViewFrustumFrontPlaneMode", "Enum", K::kEnum, {2}, 0, kPlaneModes},
+    {P::kFrontPlaneDistance, "FrontPlaneDistance", "Number", K::kNumber, {10}, A},
+    {P::kFrontPlaneDistanceMode, "FrontPlaneDistanceMode", "Enum", K::kEnum, {1}, 0, kDistanceModes},
+    {P::kLockMode, "LockMode", "Bool", K::kBool},
+    {P::kLockInterestNavigation, "LockInterestNavigation", "Bool", K::kBool},
+    {P::kBackPlateFitImage, "BackPlateFitImage", "Bool", K::kBool},
+    {P::kBackPlateCrop, "BackPlateCrop", "Bool", K::kBool},
+    {P::kBackPlateCenter, "BackPlateCenter", "Bool", K::kBool, {1}},
+    {P::kBackPlateKeepRatio, "BackPlateKeepRatio", "Bool", K::kBool, {1}},
+    {P::kBackgroundAlphaTreshold, "BackgroundAlphaTreshold", "Number", K::kNumber, {0.5}},
+    {P::kShowBackplate, "ShowBackplate", "Bool", K::kBool, {1}},
+    {P::kBackPlaneOffsetX, "BackPlaneOffsetX", "Number", K::kNumber, {}, A},
+    {P::kBackPlaneOffsetY, "BackPlaneOffsetY", "Number", K::kNumber, {}, A},
+    {P::kBackPlaneRotation, "BackPlaneRotation", "Number", K::kNumber, {}, A},
+    {P::kBackPlaneScaleX, "BackPlaneScaleX", "Number", K::kNumber, {1}, A},
+    {P::kBackPlaneScaleY, "BackPlaneScaleY", "Number", K::kNumber, {1}, A},
+    {P::kBackgroundTexture, "Background Texture", "object", K::kReference},
+    {P::kFrontPlateFitImage, "FrontPlateFitImage", "Bool", K::kBool, {1}},
+    {P::kFrontPlateCrop, "FrontPlateCrop", "Bool", K::kBool},
+    {P::kFrontPlateCenter, "FrontPlateCenter", "Bool", K::kBool, {1}},
+    {P::kFrontPlateKeepRatio, "FrontPlateKeepRatio", "Bool", K::kBool, {1}},
+    {P::kForegroundOpacity, "Foreground Opacity", "Number", K::kNumber, {1}},
+    {P::kShowFrontplate, "ShowFrontplate", "Bool", K::kBool, {1}},
+    {P::kFrontPlaneOffsetX, "FrontPlaneOffsetX", "Number", K::kNumber, {}, A},
+    {P::kFrontPlaneOffsetY, "FrontPlaneOffsetY", "Number", K::kNumber, {}, A},
+    {P::kFrontPlaneRotation, "FrontPlaneRotation", "Number", K::kNumber, {}, A},
+    {P::kFrontPlaneScaleX, "FrontPlaneScaleX", "Number", K::kNumber, {1}, A},
+    {P::kFrontPlaneScaleY, "FrontPlaneScaleY", "Number", K::kNumber, {1}, A},
+    {P::kForegroundTexture, "Foreground Texture", "object", K::kReference},
+    {P::kDisplaySafeArea, "DisplaySafeArea", "Bool", K::kBool},
+    {P::kDisplaySafeAreaOnRender, "DisplaySafeAreaOnRender", "Bool", K::kBool},
+    {P::kSafeAreaDisplayStyle, "SafeAreaDisplayStyle", "Enum", K::kEnum, {1}, 0, kSafeAreaStyles},
+    {P::kSafeAreaAspectRatio, "SafeAreaAspectRatio", "Number", K::kNumber, {1.33333333333333}},
+    {P::kUse2DMagnifierZoom, "Use2DMagnifierZoom", "Bool", K::kBool},
+    {P::k2DMagnifierZoom, "2D Magnifier Zoom", "Number", K::kNumber, {100}, A},
+    {P::k2DMagnifierX, "2D Magnifier X", "Number", K::kNumber, {50}, A},
+    {P::k2DMagnifierY, "2D Magnifier Y", "Number", K::kNumber, {50}, A},
+    {P::kCameraProjectionType, "CameraProjectionType", "Enum", K::kEnum, {}, 0, kProjections},
+    {P::kOrthoZoom, "OrthoZoom", "Number", K::kNumber, {1}},
+    {P::kUseRealTimeDOFAndAA, "UseRealTimeDOFAndAA", "Bool", K::kBool},
+    {P::kUseDepthOfField, "UseDepthOfField", "Bool", K::kBool},
+    {P::kFocusSource, "FocusSource", "Enum", K::kEnum, {}, 0, kFocusSources},
+    {P::kFocusAngle, "FocusAngle", "Number", K::kNumber, {3.5}},
+    {P::kFocusDistance, "FocusDistance", "Number", K::kNumber, {200}},
+    {P::kUseAntialiasing, "UseAntialiasing", "Bool", K::kBool},
+    {P::kAntialiasingIntensity, "AntialiasingIntensity", "Number", K::kNumber, {0.77777}},
+    {P::kAntialiasingMethod, "AntialiasingMethod", "Enum", K::kEnum, {}, 0, kFocusSources},
+    {P::kUseAccumulationBuffer, "UseAccumulationBuffer", "Bool", K::kBool},
+    {P::kFrameSamplingCount, "FrameSamplingCount", "Integer", K::kInteger, {7}},
+    {P::kFrameSamplingType, "FrameSamplingType", "Enum", K::kEnum, {1}, 0, kSamplingTypes},
 };
 // clang-format on
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == FbxCamera::kPropertyCount);
-
-constexpr bool RowsInOrder() {
-    for (int i = 0; i < FbxCamera::kPropertyCount; ++i) {
-        if (static_cast<int>(kRows[i].which) != i) return false;
-    }
-    return true;
-}
-static_assert(RowsInOrder(), "the rows follow FbxCameraProperty");
+static_assert(std::size(kRows) == FbxCamera::kPropertyCount);
+static_assert(FbxRowsFollowSlots(kRows), "the rows follow FbxCameraProperty");
 
 // The default angle is the single-precision value of 25.115 as a double; its
 // focal length is computed from 25.115 itself.
@@ -186,38 +163,19 @@ constexpr double kDefaultFocalAngle = 25.115;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
-FbxPropertyRef BuildRow(FbxObject& camera, const Row& row, bool forceSet, double number) {
-    const std::uint32_t flags = row.animatable ? FbxPropertyFlags::kAnimatable : 0;
-    switch (row.shape) {
-    case Default::kVector: {
-        const FbxVec3 value(row.value[0], row.value[1], row.value[2]);
-        return FbxBuildProperty(camera, row.typeName, row.name, forceSet, flags, &value,
-                                FbxValueKind::kVector);
+// The two defaults computed from the film properties declared before them.
+bool FilmDefault(FbxObject& object, const FbxPropertyRow& row, double& number) {
+    const auto& camera = static_cast<const FbxCamera&>(object);
+    if (row.slot == static_cast<int>(P::kFilmAspectRatio)) {
+        number = camera.Property(P::kFilmWidth).GetDouble() /
+                 camera.Property(P::kFilmHeight).GetDouble();
+        return true;
     }
-    case Default::kNumber:
-        return FbxBuildProperty(camera, row.typeName, row.name, forceSet, flags, &number,
-                                FbxValueKind::kNumber);
-    case Default::kBool: {
-        const std::uint8_t value = row.value[0] != 0.0 ? 1 : 0;
-        return FbxBuildProperty(camera, row.typeName, row.name, forceSet, flags, &value,
-                                FbxValueKind::kBool);
+    if (row.slot == static_cast<int>(P::kFocalLength)) {
+        number = camera.FocalLengthFromAngle(40.0);
+        return true;
     }
-    case Default::kInteger:
-    case Default::kEnum: {
-        const std::int32_t value = static_cast<std::int32_t>(row.value[0]);
-        return FbxBuildProperty(camera, row.typeName, row.name, forceSet, flags, &value,
-                                row.shape == Default::kEnum ? FbxValueKind::kEnum
-                                                            : FbxValueKind::kInteger);
-    }
-    case Default::kReference: {
-        const FbxPropertyRef property =
-            FbxBuildProperty(camera, row.typeName, row.name, forceSet, flags, nullptr, 0);
-        // A reference's default is having no source.
-        if (forceSet) property.UnlinkAllSourceObjects();
-        return property;
-    }
-    }
-    return FbxPropertyRef();
+    return false;
 }
 
 }  // namespace
@@ -241,18 +199,7 @@ const char* FbxCamera::PropertyName(FbxCameraProperty which) noexcept {
 
 void FbxCamera::BuildProperties(bool forceSet) {
     FbxNodeAttribute::BuildProperties(forceSet);
-    for (const Row& row : kRows) {
-        double number = row.value[0];
-        if (row.which == P::kFilmAspectRatio) {
-            number = Property(P::kFilmWidth).GetDouble() / Property(P::kFilmHeight).GetDouble();
-        } else if (row.which == P::kFocalLength) {
-            number = FocalLengthFromAngle(40.0);
-        }
-        FbxPropertyRef& handle = properties_[static_cast<int>(row.which)];
-        handle = BuildRow(*this, row, forceSet, number);
-        handle.AddEnumValues(row.enumItems);
-        if (row.limited) handle.StoreRange(row.minimum, row.maximum);
-    }
+    FbxBuildPropertyRows(*this, kRows, properties_, forceSet, FilmDefault);
     if (!forceSet) return;
     Property(P::kFieldOfView).SetDouble(kDefaultFieldOfView);
     Property(P::kFieldOfViewX).SetDouble(40.0);

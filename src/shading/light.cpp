@@ -1,6 +1,7 @@
 #include "shading/light.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "foundation/vector.h"
 #include "object/class_table.h"
@@ -14,106 +15,50 @@ namespace rezida {
 namespace {
 
 using P = FbxLightProperty;
-
-enum class Default { kEnum, kBool, kColor, kNumber, kText, kFloat };
-
-struct Row {
-    P which;
-    const char* name;
-    const char* typeName;
-    Default shape;
-    double value[3];
-    bool animatable;
-    const char* const* enumItems;
-    // Limits are stored on every build, not only on the template's.
-    bool limited;
-};
+using K = FbxValueKind;
 
 constexpr const char* kLightTypes[] = {"Point Light", "Infinite Light", "Spot Light",
                                        "Area Light",  "Volume Light",   nullptr};
 constexpr const char* kDecayTypes[] = {"None", "Linear", "Quadratic", "Cubic", nullptr};
 constexpr const char* kAreaShapes[] = {"Rectangle", "Sphere", nullptr};
 
-constexpr double kBarnDoorLimit = 90.0;
+constexpr FbxRowRange kBarnDoorLimits = FbxRowLimits(-90.0, 90.0);
 
-constexpr bool A = true;
-constexpr bool _ = false;
+constexpr std::uint32_t A = FbxPropertyFlags::kAnimatable;
 
 // clang-format off
-constexpr Row kRows[] = {
-    {P::kLightType, "LightType", "Enum", Default::kEnum, {0}, _, kLightTypes, false},
-    {P::kCastLightOnObject, "CastLightOnObject", "Bool", Default::kBool, {1}, _, nullptr, false},
-    {P::kDrawVolumetricLight, "DrawVolumetricLight", "Bool", Default::kBool, {1}, _, nullptr, false},
-    {P::kDrawGroundProjection, "DrawGroundProjection", "Bool", Default::kBool, {1}, _, nullptr, false},
-    {P::kDrawFrontFacingVolumetricLight, "DrawFrontFacingVolumetricLight", "Bool", Default::kBool, {0}, _, nullptr, false},
-    {P::kColor, "Color", "Color", Default::kColor, {1, 1, 1}, A, nullptr, false},
-    {P::kIntensity, "Intensity", "Number", Default::kNumber, {100}, A, nullptr, false},
-    {P::kInnerAngle, "InnerAngle", "Number", Default::kNumber, {0}, A, nullptr, false},
-    {P::kOuterAngle, "OuterAngle", "Number", Default::kNumber, {45}, A, nullptr, false},
-    {P::kFog, "Fog", "Number", Default::kNumber, {50}, A, nullptr, false},
-    {P::kDecayType, "DecayType", "Enum", Default::kEnum, {0}, _, kDecayTypes, false},
-    {P::kDecayStart, "DecayStart", "Number", Default::kNumber, {0}, A, nullptr, false},
-    {P::kFileName, "FileName", "KString", Default::kText, {0}, _, nullptr, false},
-    {P::kEnableNearAttenuation, "EnableNearAttenuation", "Bool", Default::kBool, {0}, _, nullptr, false},
-    {P::kNearAttenuationStart, "NearAttenuationStart", "Number", Default::kNumber, {0}, A, nullptr, false},
-    {P::kNearAttenuationEnd, "NearAttenuationEnd", "Number", Default::kNumber, {0}, A, nullptr, false},
-    {P::kEnableFarAttenuation, "EnableFarAttenuation", "Bool", Default::kBool, {0}, _, nullptr, false},
-    {P::kFarAttenuationStart, "FarAttenuationStart", "Number", Default::kNumber, {0}, A, nullptr, false},
-    {P::kFarAttenuationEnd, "FarAttenuationEnd", "Number", Default::kNumber, {0}, A, nullptr, false},
-    {P::kCastShadows, "CastShadows", "Bool", Default::kBool, {0}, _, nullptr, false},
-    {P::kShadowColor, "ShadowColor", "Color", Default::kColor, {0, 0, 0}, A, nullptr, false},
-    {P::kAreaLightShape, "AreaLightShape", "Enum", Default::kEnum, {0}, _, kAreaShapes, false},
-    {P::kLeftBarnDoor, "LeftBarnDoor", "Float", Default::kFloat, {20}, A, nullptr, true},
-    {P::kRightBarnDoor, "RightBarnDoor", "Float", Default::kFloat, {20}, A, nullptr, true},
-    {P::kTopBarnDoor, "TopBarnDoor", "Float", Default::kFloat, {20}, A, nullptr, true},
-    {P::kBottomBarnDoor, "BottomBarnDoor", "Float", Default::kFloat, {20}, A, nullptr, true},
-    {P::kEnableBarnDoor, "EnableBarnDoor", "Bool", Default::kBool, {0}, A, nullptr, false},
+constexpr FbxPropertyRow kRows[] = {
+    {P::kLightType, "LightType", "Enum", K::kEnum, {}, 0, kLightTypes},
+    {P::kCastLightOnObject, "CastLightOnObject", "Bool", K::kBool, {1}},
+    {P::kDrawVolumetricLight, "DrawVolumetricLight", "Bool", K::kBool, {1}},
+    {P::kDrawGroundProjection, "DrawGroundProjection", "Bool", K::kBool, {1}},
+    {P::kDrawFrontFacingVolumetricLight, "DrawFrontFacingVolumetricLight", "Bool", K::kBool},
+    {P::kColor, "Color", "Color", K::kVector, {1, 1, 1}, A},
+    {P::kIntensity, "Intensity", "Number", K::kNumber, {100}, A},
+    {P::kInnerAngle, "InnerAngle", "Number", K::kNumber, {}, A},
+    {P::kOuterAngle, "OuterAngle", "Number", K::kNumber, {45}, A},
+    {P::kFog, "Fog", "Number", K::kNumber, {50}, A},
+    {P::kDecayType, "DecayType", "Enum", K::kEnum, {}, 0, kDecayTypes},
+    {P::kDecayStart, "DecayStart", "Number", K::kNumber, {}, A},
+    {P::kFileName, "FileName", "KString", K::kKString},
+    {P::kEnableNearAttenuation, "EnableNearAttenuation", "Bool", K::kBool},
+    {P::kNearAttenuationStart, "NearAttenuationStart", "Number", K::kNumber, {}, A},
+    {P::kNearAttenuationEnd, "NearAttenuationEnd", "Number", K::kNumber, {}, A},
+    {P::kEnableFarAttenuation, "EnableFarAttenuation", "Bool", K::kBool},
+    {P::kFarAttenuationStart, "FarAttenuationStart", "Number", K::kNumber, {}, A},
+    {P::kFarAttenuationEnd, "FarAttenuationEnd", "Number", K::kNumber, {}, A},
+    {P::kCastShadows, "CastShadows", "Bool", K::kBool},
+    {P::kShadowColor, "ShadowColor", "Color", K::kVector, {}, A},
+    {P::kAreaLightShape, "AreaLightShape", "Enum", K::kEnum, {}, 0, kAreaShapes},
+    {P::kLeftBarnDoor, "LeftBarnDoor", "Float", K::kFloat, {20}, A, nullptr, kBarnDoorLimits},
+    {P::kRightBarnDoor, "RightBarnDoor", "Float", K::kFloat, {20}, A, nullptr, kBarnDoorLimits},
+    {P::kTopBarnDoor, "TopBarnDoor", "Float", K::kFloat, {20}, A, nullptr, kBarnDoorLimits},
+    {P::kBottomBarnDoor, "BottomBarnDoor", "Float", K::kFloat, {20}, A, nullptr, kBarnDoorLimits},
+    {P::kEnableBarnDoor, "EnableBarnDoor", "Bool", K::kBool, {}, A},
 };
 // clang-format on
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == FbxLight::kPropertyCount);
-
-constexpr bool RowsInOrder() {
-    for (int i = 0; i < FbxLight::kPropertyCount; ++i) {
-        if (static_cast<int>(kRows[i].which) != i) return false;
-    }
-    return true;
-}
-static_assert(RowsInOrder(), "the rows follow FbxLightProperty");
-
-FbxPropertyRef BuildRow(FbxObject& light, const Row& row, bool forceSet) {
-    const std::uint32_t flags = row.animatable ? FbxPropertyFlags::kAnimatable : 0;
-    switch (row.shape) {
-        case Default::kEnum: {
-            const std::int32_t value = static_cast<std::int32_t>(row.value[0]);
-            return FbxBuildProperty(light, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kEnum);
-        }
-        case Default::kBool: {
-            const bool value = row.value[0] != 0.0;
-            return FbxBuildProperty(light, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kBool);
-        }
-        case Default::kColor: {
-            const FbxVec3 value(row.value[0], row.value[1], row.value[2]);
-            return FbxBuildProperty(light, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kVector);
-        }
-        case Default::kNumber:
-            return FbxBuildProperty(light, row.typeName, row.name, forceSet, flags, &row.value[0],
-                                    FbxValueKind::kNumber);
-        case Default::kText: {
-            const FbxCharString value;
-            return FbxBuildProperty(light, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kKString);
-        }
-        case Default::kFloat: {
-            const float value = static_cast<float>(row.value[0]);
-            return FbxBuildProperty(light, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kFloat);
-        }
-    }
-    return FbxPropertyRef();
-}
+static_assert(std::size(kRows) == FbxLight::kPropertyCount);
+static_assert(FbxRowsFollowSlots(kRows), "the rows follow FbxLightProperty");
 
 }  // namespace
 
@@ -136,12 +81,7 @@ const char* FbxLight::PropertyName(FbxLightProperty which) noexcept {
 
 void FbxLight::BuildProperties(bool forceSet) {
     FbxNodeAttribute::BuildProperties(forceSet);
-    for (const Row& row : kRows) {
-        FbxPropertyRef& handle = properties_[static_cast<int>(row.which)];
-        handle = BuildRow(*this, row, forceSet);
-        handle.AddEnumValues(row.enumItems);
-        if (row.limited) handle.StoreRange(-kBarnDoorLimit, kBarnDoorLimit);
-    }
+    FbxBuildPropertyRows(*this, kRows, properties_, forceSet);
 }
 
 FbxCharStringList FbxLight::TypeFlagList() const {

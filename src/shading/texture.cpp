@@ -1,5 +1,7 @@
 #include "shading/texture.h"
 
+#include <iterator>
+
 #include "object/class_table.h"
 #include "object/value_kind.h"
 #include "scene/nodes/property_build.h"
@@ -9,19 +11,7 @@ namespace rezida {
 namespace {
 
 using P = FbxTextureProperty;
-
-// How a row's default is written.
-enum class Default { kVector, kNumber, kBool, kEnum, kText };
-
-struct Row {
-    P which;
-    const char* name;
-    const char* typeName;
-    Default shape;
-    double value[3];
-    bool animatable;
-    const char* const* enumItems;
-};
+using K = FbxValueKind;
 
 constexpr const char* kUses[] = {
     "Color",     "Spherical Reflection Map", "Sphere Map", "Shadow Map",
@@ -32,58 +22,28 @@ constexpr const char* kMappings[] = {"None",       "UV",        "Z",           "
 constexpr const char* kWrapModes[] = {"Repeat", "Clamp", nullptr};
 constexpr const char* kBlendModes[] = {"Translucent", "Additive", "Modulate", "Modulate2", nullptr};
 
-constexpr bool A = true;
-constexpr bool _ = false;
+constexpr std::uint32_t A = FbxPropertyFlags::kAnimatable;
 
 // clang-format off
-constexpr Row kRows[] = {
-    {P::kTextureTypeUse, "TextureTypeUse", "Enum", Default::kEnum, {0}, _, kUses},
-    {P::kTextureAlpha, "Texture alpha", "Number", Default::kNumber, {1}, A, nullptr},
-    {P::kCurrentMappingType, "CurrentMappingType", "Enum", Default::kEnum, {0}, _, kMappings},
-    {P::kWrapModeU, "WrapModeU", "Enum", Default::kEnum, {0}, _, kWrapModes},
-    {P::kWrapModeV, "WrapModeV", "Enum", Default::kEnum, {0}, _, kWrapModes},
-    {P::kUVSwap, "UVSwap", "Bool", Default::kBool, {0}, _, nullptr},
-    {P::kPremultiplyAlpha, "PremultiplyAlpha", "Bool", Default::kBool, {1}, _, nullptr},
-    {P::kTranslation, "Translation", "Vector", Default::kVector, {0, 0, 0}, A, nullptr},
-    {P::kRotation, "Rotation", "Vector", Default::kVector, {0, 0, 0}, A, nullptr},
-    {P::kScaling, "Scaling", "Vector", Default::kVector, {1, 1, 1}, A, nullptr},
-    {P::kTextureRotationPivot, "TextureRotationPivot", "Vector", Default::kVector, {0, 0, 0}, _, nullptr},
-    {P::kTextureScalingPivot, "TextureScalingPivot", "Vector", Default::kVector, {0, 0, 0}, _, nullptr},
-    {P::kCurrentTextureBlendMode, "CurrentTextureBlendMode", "Enum", Default::kEnum, {1}, _, kBlendModes},
-    {P::kUVSet, "UVSet", "KString", Default::kText, {0}, _, nullptr},
+constexpr FbxPropertyRow kRows[] = {
+    {P::kTextureTypeUse, "TextureTypeUse", "Enum", K::kEnum, {}, 0, kUses},
+    {P::kTextureAlpha, "Texture alpha", "Number", K::kNumber, {1}, A},
+    {P::kCurrentMappingType, "CurrentMappingType", "Enum", K::kEnum, {}, 0, kMappings},
+    {P::kWrapModeU, "WrapModeU", "Enum", K::kEnum, {}, 0, kWrapModes},
+    {P::kWrapModeV, "WrapModeV", "Enum", K::kEnum, {}, 0, kWrapModes},
+    {P::kUVSwap, "UVSwap", "Bool", K::kBool},
+    {P::kPremultiplyAlpha, "PremultiplyAlpha", "Bool", K::kBool, {1}},
+    {P::kTranslation, "Translation", "Vector", K::kVector, {}, A},
+    {P::kRotation, "Rotation", "Vector", K::kVector, {}, A},
+    {P::kScaling, "Scaling", "Vector", K::kVector, {1, 1, 1}, A},
+    {P::kTextureRotationPivot, "TextureRotationPivot", "Vector", K::kVector},
+    {P::kTextureScalingPivot, "TextureScalingPivot", "Vector", K::kVector},
+    {P::kCurrentTextureBlendMode, "CurrentTextureBlendMode", "Enum", K::kEnum, {1}, 0, kBlendModes},
+    {P::kUVSet, "UVSet", "KString", K::kKString, {.text = "default"}},
 };
 // clang-format on
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == FbxTexture::kPropertyCount);
-
-FbxPropertyRef BuildRow(FbxObject& texture, const Row& row, bool forceSet) {
-    const std::uint32_t flags = row.animatable ? FbxPropertyFlags::kAnimatable : 0;
-    switch (row.shape) {
-        case Default::kVector: {
-            const FbxVec3 value(row.value[0], row.value[1], row.value[2]);
-            return FbxBuildProperty(texture, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kVector);
-        }
-        case Default::kNumber:
-            return FbxBuildProperty(texture, row.typeName, row.name, forceSet, flags, &row.value[0],
-                                    FbxValueKind::kNumber);
-        case Default::kBool: {
-            const bool value = row.value[0] != 0.0;
-            return FbxBuildProperty(texture, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kBool);
-        }
-        case Default::kEnum: {
-            const std::int32_t value = static_cast<std::int32_t>(row.value[0]);
-            return FbxBuildProperty(texture, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kEnum);
-        }
-        case Default::kText: {
-            const FbxCharString value("default");
-            return FbxBuildProperty(texture, row.typeName, row.name, forceSet, flags, &value,
-                                    FbxValueKind::kKString);
-        }
-    }
-    return FbxPropertyRef();
-}
+static_assert(std::size(kRows) == FbxTexture::kPropertyCount);
+static_assert(FbxRowsFollowSlots(kRows), "the rows follow FbxTextureProperty");
 
 // "TextureTypeUse" index of each use; any other use is written as 0.
 constexpr int kUseIndex[] = {0, 3, 4, 1, 2, 5};
@@ -148,11 +108,7 @@ FbxTexture* FbxTexture::CreateIn(FbxObject* container, const char* name) {
 
 void FbxTexture::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
-    for (const Row& row : kRows) {
-        FbxPropertyRef& handle = properties_[static_cast<int>(row.which)];
-        handle = BuildRow(*this, row, forceSet);
-        handle.AddEnumValues(row.enumItems);
-    }
+    FbxBuildPropertyRows(*this, kRows, properties_, forceSet);
 }
 
 bool FbxTexture::InitStorage(FbxObject* cloneSource) {

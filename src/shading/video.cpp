@@ -1,6 +1,7 @@
 #include "shading/video.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "object/class_table.h"
 #include "object/link_point.h"
@@ -15,73 +16,33 @@ namespace rezida {
 namespace {
 
 using P = FbxVideoProperty;
-
-enum class Default { kBool, kInteger, kNumber, kText, kTime, kEnum };
-
-struct Row {
-    P which;
-    const char* name;
-    const char* typeName;
-    Default shape;
-    const char* const* enumItems;
-};
+using K = FbxValueKind;
 
 constexpr const char* kInterlaceModes[] = {"None",     "Fields",  "HalfEven",    "HalfOdd",
                                            "FullEven", "FullOdd", "FullEvenOdd", nullptr};
 constexpr const char* kAccessModes[] = {"Disk", "Memory", nullptr};
 
-// Every default is zero, false or the empty text.
-constexpr Row kRows[] = {
-    {P::kImageSequence, "ImageSequence", "Bool", Default::kBool, nullptr},
-    {P::kImageSequenceOffset, "ImageSequenceOffset", "Integer", Default::kInteger, nullptr},
-    {P::kFrameRate, "FrameRate", "Number", Default::kNumber, nullptr},
-    {P::kLastFrame, "LastFrame", "Integer", Default::kInteger, nullptr},
-    {P::kWidth, "Width", "Integer", Default::kInteger, nullptr},
-    {P::kHeight, "Height", "Integer", Default::kInteger, nullptr},
-    {P::kPath, "Path", "XRefUrl", Default::kText, nullptr},
-    {P::kStartFrame, "StartFrame", "Integer", Default::kInteger, nullptr},
-    {P::kStopFrame, "StopFrame", "Integer", Default::kInteger, nullptr},
-    {P::kPlaySpeed, "PlaySpeed", "Number", Default::kNumber, nullptr},
-    {P::kOffset, "Offset", "Time", Default::kTime, nullptr},
-    {P::kInterlaceMode, "InterlaceMode", "Enum", Default::kEnum, kInterlaceModes},
-    {P::kFreeRunning, "FreeRunning", "Bool", Default::kBool, nullptr},
-    {P::kLoop, "Loop", "Bool", Default::kBool, nullptr},
-    {P::kAccessMode, "AccessMode", "Enum", Default::kEnum, kAccessModes},
-};
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == FbxVideo::kPropertyCount);
 
-FbxPropertyRef BuildRow(FbxObject& video, const Row& row, bool forceSet) {
-    switch (row.shape) {
-        case Default::kBool: {
-            const bool value = false;
-            return FbxBuildProperty(video, row.typeName, row.name, forceSet, 0, &value,
-                                    FbxValueKind::kBool);
-        }
-        case Default::kInteger:
-        case Default::kEnum: {
-            const std::int32_t value = 0;
-            return FbxBuildProperty(
-                video, row.typeName, row.name, forceSet, 0, &value,
-                row.shape == Default::kEnum ? FbxValueKind::kEnum : FbxValueKind::kInteger);
-        }
-        case Default::kNumber: {
-            const double value = 0.0;
-            return FbxBuildProperty(video, row.typeName, row.name, forceSet, 0, &value,
-                                    FbxValueKind::kNumber);
-        }
-        case Default::kText: {
-            const FbxCharString value;
-            return FbxBuildProperty(video, row.typeName, row.name, forceSet, 0, &value,
-                                    FbxValueKind::kKString);
-        }
-        case Default::kTime: {
-            const FbxTimeValue value;
-            return FbxBuildProperty(video, row.typeName, row.name, forceSet, 0, &value,
-                                    FbxValueKind::kTime);
-        }
-    }
-    return FbxPropertyRef();
-}
+// Every default is zero, false or the empty text, and nothing is animatable.
+constexpr FbxPropertyRow kRows[] = {
+    {P::kImageSequence, "ImageSequence", "Bool", K::kBool},
+    {P::kImageSequenceOffset, "ImageSequenceOffset", "Integer", K::kInteger},
+    {P::kFrameRate, "FrameRate", "Number", K::kNumber},
+    {P::kLastFrame, "LastFrame", "Integer", K::kInteger},
+    {P::kWidth, "Width", "Integer", K::kInteger},
+    {P::kHeight, "Height", "Integer", K::kInteger},
+    {P::kPath, "Path", "XRefUrl", K::kKString},
+    {P::kStartFrame, "StartFrame", "Integer", K::kInteger},
+    {P::kStopFrame, "StopFrame", "Integer", K::kInteger},
+    {P::kPlaySpeed, "PlaySpeed", "Number", K::kNumber},
+    {P::kOffset, "Offset", "Time", K::kTime},
+    {P::kInterlaceMode, "InterlaceMode", "Enum", K::kEnum, {}, 0, kInterlaceModes},
+    {P::kFreeRunning, "FreeRunning", "Bool", K::kBool},
+    {P::kLoop, "Loop", "Bool", K::kBool},
+    {P::kAccessMode, "AccessMode", "Enum", K::kEnum, {}, 0, kAccessModes},
+};
+static_assert(std::size(kRows) == FbxVideo::kPropertyCount);
+static_assert(FbxRowsFollowSlots(kRows), "the rows follow FbxVideoProperty");
 
 bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
@@ -110,11 +71,7 @@ FbxVideo* FbxVideo::CreateIn(FbxObject* container, const char* name) {
 
 void FbxVideo::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
-    for (const Row& row : kRows) {
-        FbxPropertyRef& handle = properties_[static_cast<int>(row.which)];
-        handle = BuildRow(*this, row, forceSet);
-        handle.AddEnumValues(row.enumItems);
-    }
+    FbxBuildPropertyRows(*this, kRows, properties_, forceSet);
 }
 
 bool FbxVideo::InitStorage(FbxObject* cloneSource) {

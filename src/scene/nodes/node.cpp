@@ -3,10 +3,10 @@
 #include "scene/nodes/node.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "object/link_point.h"
 #include "object/value_kind.h"
-#include "scene/documents/property_declare.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
@@ -15,150 +15,94 @@ namespace rezida {
 namespace {
 
 using P = FbxNodeProperty;
+using K = FbxValueKind;
 
 constexpr const char* kQuaternionModes[] = {"OFF", "Classic", "Auto", "Slerp", "Squad", nullptr};
 constexpr const char* kRotationOrders[] = {"Euler XYZ", "Euler XZY", "Euler YZX",   "Euler YXZ",
                                            "Euler ZXY", "Euler ZYX", "Spheric XYZ", nullptr};
 constexpr const char* kInheritTypes[] = {"RrSs", "RSrs", "Rrs", nullptr};
 
-// One node property as the class declares it: its data type, the value kind
-// behind the type, its default (x alone for the scalar kinds) and its enum
-// texts.
-struct PropertyRow {
-    FbxNodeProperty which;
-    const char* name;
-    const char* typeName;
-    std::int32_t kind;
-    double x, y, z;
-    const char* const* enumTexts;
-};
-
-constexpr std::int32_t kBool = FbxValueKind::kBool;
-constexpr std::int32_t kInteger = FbxValueKind::kInteger;
-constexpr std::int32_t kNumber = FbxValueKind::kNumber;
-constexpr std::int32_t kVector = FbxValueKind::kVector;
-constexpr std::int32_t kEnum = FbxValueKind::kEnum;
-constexpr std::int32_t kReference = FbxValueKind::kReference;
-
-constexpr PropertyRow kProperties[] = {
-    {P::kQuaternionInterpolate, "QuaternionInterpolate", "Enum", kEnum, 0, 0, 0, kQuaternionModes},
-    {P::kRotationOffset, "RotationOffset", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kRotationPivot, "RotationPivot", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kScalingOffset, "ScalingOffset", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kScalingPivot, "ScalingPivot", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kTranslationActive, "TranslationActive", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kTranslationMin, "TranslationMin", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kTranslationMax, "TranslationMax", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kTranslationMinX, "TranslationMinX", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kTranslationMinY, "TranslationMinY", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kTranslationMinZ, "TranslationMinZ", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kTranslationMaxX, "TranslationMaxX", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kTranslationMaxY, "TranslationMaxY", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kTranslationMaxZ, "TranslationMaxZ", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kRotationOrder, "RotationOrder", "Enum", kEnum, 0, 0, 0, kRotationOrders},
-    {P::kRotationSpaceForLimitOnly, "RotationSpaceForLimitOnly", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kRotationStiffnessX, "RotationStiffnessX", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kRotationStiffnessY, "RotationStiffnessY", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kRotationStiffnessZ, "RotationStiffnessZ", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kAxisLen, "AxisLen", "Number", kNumber, 10.0, 0, 0, nullptr},
-    {P::kPreRotation, "PreRotation", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kPostRotation, "PostRotation", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kRotationActive, "RotationActive", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kRotationMin, "RotationMin", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kRotationMax, "RotationMax", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kRotationMinX, "RotationMinX", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kRotationMinY, "RotationMinY", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kRotationMinZ, "RotationMinZ", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kRotationMaxX, "RotationMaxX", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kRotationMaxY, "RotationMaxY", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kRotationMaxZ, "RotationMaxZ", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kInheritType, "InheritType", "Enum", kEnum, 0, 0, 0, kInheritTypes},
-    {P::kScalingActive, "ScalingActive", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kScalingMin, "ScalingMin", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kScalingMax, "ScalingMax", "Vector", kVector, 1, 1, 1, nullptr},
-    {P::kScalingMinX, "ScalingMinX", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kScalingMinY, "ScalingMinY", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kScalingMinZ, "ScalingMinZ", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kScalingMaxX, "ScalingMaxX", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kScalingMaxY, "ScalingMaxY", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kScalingMaxZ, "ScalingMaxZ", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kGeometricTranslation, "GeometricTranslation", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kGeometricRotation, "GeometricRotation", "Vector", kVector, 0, 0, 0, nullptr},
-    {P::kGeometricScaling, "GeometricScaling", "Vector", kVector, 1, 1, 1, nullptr},
-    {P::kMinDampRangeX, "MinDampRangeX", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMinDampRangeY, "MinDampRangeY", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMinDampRangeZ, "MinDampRangeZ", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMaxDampRangeX, "MaxDampRangeX", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMaxDampRangeY, "MaxDampRangeY", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMaxDampRangeZ, "MaxDampRangeZ", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMinDampStrengthX, "MinDampStrengthX", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMinDampStrengthY, "MinDampStrengthY", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMinDampStrengthZ, "MinDampStrengthZ", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMaxDampStrengthX, "MaxDampStrengthX", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMaxDampStrengthY, "MaxDampStrengthY", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kMaxDampStrengthZ, "MaxDampStrengthZ", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kPreferedAngleX, "PreferedAngleX", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kPreferedAngleY, "PreferedAngleY", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kPreferedAngleZ, "PreferedAngleZ", "Number", kNumber, 0, 0, 0, nullptr},
-    {P::kLookAtProperty, "LookAtProperty", "object", kReference, 0, 0, 0, nullptr},
-    {P::kUpVectorProperty, "UpVectorProperty", "object", kReference, 0, 0, 0, nullptr},
-    {P::kShow, "Show", "Bool", kBool, 1, 0, 0, nullptr},
-    {P::kNegativePercentShapeSupport, "NegativePercentShapeSupport", "Bool", kBool, 1, 0, 0,
-     nullptr},
-    {P::kDefaultAttributeIndex, "DefaultAttributeIndex", "Integer", kInteger, -1, 0, 0, nullptr},
-    {P::kFreeze, "Freeze", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kLODBox, "LODBox", "Bool", kBool, 0, 0, 0, nullptr},
-    {P::kLclTranslation, "Lcl Translation", "Lcl Translation", kVector, 0, 0, 0, nullptr},
-    {P::kLclRotation, "Lcl Rotation", "Lcl Rotation", kVector, 0, 0, 0, nullptr},
-    {P::kLclScaling, "Lcl Scaling", "Lcl Scaling", kVector, 1, 1, 1, nullptr},
-    {P::kVisibility, "Visibility", "Visibility", kNumber, 1.0, 0, 0, nullptr},
-    {P::kVisibilityInheritance, "Visibility Inheritance", "Visibility Inheritance", kBool, 1, 0, 0,
-     nullptr},
-};
-static_assert(sizeof(kProperties) / sizeof(kProperties[0]) == FbxNode::kPropertyCount);
-
-constexpr bool SpecsFollowEnum() {
-    for (int i = 0; i < FbxNode::kPropertyCount; ++i) {
-        if (static_cast<int>(kProperties[i].which) != i) return false;
-    }
-    return true;
-}
-static_assert(SpecsFollowEnum());
-
-// The transform properties animation drives; every other node property is
+// Animation drives the transform properties; every other node property is
 // only declared.
-bool IsAnimatable(FbxNodeProperty which) {
-    return which == P::kLclTranslation || which == P::kLclRotation || which == P::kLclScaling ||
-           which == P::kVisibility;
-}
+constexpr std::uint32_t A = FbxPropertyFlags::kAnimatable;
 
-// The default of a row as a value of its kind; null for references.
-struct DefaultValue {
-    std::uint8_t byte = 0;
-    std::int32_t word = 0;
-    double number = 0.0;
-    FbxVec3 vector;
-
-    const void* For(const PropertyRow& row) {
-        switch (row.kind) {
-            case FbxValueKind::kBool:
-                byte = row.x != 0.0 ? 1 : 0;
-                return &byte;
-            case FbxValueKind::kInteger:
-            case FbxValueKind::kEnum:
-                word = static_cast<std::int32_t>(row.x);
-                return &word;
-            case FbxValueKind::kNumber:
-                number = row.x;
-                return &number;
-            case FbxValueKind::kVector:
-                vector = FbxVec3(row.x, row.y, row.z);
-                return &vector;
-            default:
-                return nullptr;
-        }
-    }
+// clang-format off
+constexpr FbxPropertyRow kRows[] = {
+    {P::kQuaternionInterpolate, "QuaternionInterpolate", "Enum", K::kEnum, {}, 0, kQuaternionModes},
+    {P::kRotationOffset, "RotationOffset", "Vector", K::kVector},
+    {P::kRotationPivot, "RotationPivot", "Vector", K::kVector},
+    {P::kScalingOffset, "ScalingOffset", "Vector", K::kVector},
+    {P::kScalingPivot, "ScalingPivot", "Vector", K::kVector},
+    {P::kTranslationActive, "TranslationActive", "Bool", K::kBool},
+    {P::kTranslationMin, "TranslationMin", "Vector", K::kVector},
+    {P::kTranslationMax, "TranslationMax", "Vector", K::kVector},
+    {P::kTranslationMinX, "TranslationMinX", "Bool", K::kBool},
+    {P::kTranslationMinY, "TranslationMinY", "Bool", K::kBool},
+    {P::kTranslationMinZ, "TranslationMinZ", "Bool", K::kBool},
+    {P::kTranslationMaxX, "TranslationMaxX", "Bool", K::kBool},
+    {P::kTranslationMaxY, "TranslationMaxY", "Bool", K::kBool},
+    {P::kTranslationMaxZ, "TranslationMaxZ", "Bool", K::kBool},
+    {P::kRotationOrder, "RotationOrder", "Enum", K::kEnum, {}, 0, kRotationOrders},
+    {P::kRotationSpaceForLimitOnly, "RotationSpaceForLimitOnly", "Bool", K::kBool},
+    {P::kRotationStiffnessX, "RotationStiffnessX", "Number", K::kNumber},
+    {P::kRotationStiffnessY, "RotationStiffnessY", "Number", K::kNumber},
+    {P::kRotationStiffnessZ, "RotationStiffnessZ", "Number", K::kNumber},
+    {P::kAxisLen, "AxisLen", "Number", K::kNumber, {10.0}},
+    {P::kPreRotation, "PreRotation", "Vector", K::kVector},
+    {P::kPostRotation, "PostRotation", "Vector", K::kVector},
+    {P::kRotationActive, "RotationActive", "Bool", K::kBool},
+    {P::kRotationMin, "RotationMin", "Vector", K::kVector},
+    {P::kRotationMax, "RotationMax", "Vector", K::kVector},
+    {P::kRotationMinX, "RotationMinX", "Bool", K::kBool},
+    {P::kRotationMinY, "RotationMinY", "Bool", K::kBool},
+    {P::kRotationMinZ, "RotationMinZ", "Bool", K::kBool},
+    {P::kRotationMaxX, "RotationMaxX", "Bool", K::kBool},
+    {P::kRotationMaxY, "RotationMaxY", "Bool", K::kBool},
+    {P::kRotationMaxZ, "RotationMaxZ", "Bool", K::kBool},
+    {P::kInheritType, "InheritType", "Enum", K::kEnum, {}, 0, kInheritTypes},
+    {P::kScalingActive, "ScalingActive", "Bool", K::kBool},
+    {P::kScalingMin, "ScalingMin", "Vector", K::kVector},
+    {P::kScalingMax, "ScalingMax", "Vector", K::kVector, {1, 1, 1}},
+    {P::kScalingMinX, "ScalingMinX", "Bool", K::kBool},
+    {P::kScalingMinY, "ScalingMinY", "Bool", K::kBool},
+    {P::kScalingMinZ, "ScalingMinZ", "Bool", K::kBool},
+    {P::kScalingMaxX, "ScalingMaxX", "Bool", K::kBool},
+    {P::kScalingMaxY, "ScalingMaxY", "Bool", K::kBool},
+    {P::kScalingMaxZ, "ScalingMaxZ", "Bool", K::kBool},
+    {P::kGeometricTranslation, "GeometricTranslation", "Vector", K::kVector},
+    {P::kGeometricRotation, "GeometricRotation", "Vector", K::kVector},
+    {P::kGeometricScaling, "GeometricScaling", "Vector", K::kVector, {1, 1, 1}},
+    {P::kMinDampRangeX, "MinDampRangeX", "Number", K::kNumber},
+    {P::kMinDampRangeY, "MinDampRangeY", "Number", K::kNumber},
+    {P::kMinDampRangeZ, "MinDampRangeZ", "Number", K::kNumber},
+    {P::kMaxDampRangeX, "MaxDampRangeX", "Number", K::kNumber},
+    {P::kMaxDampRangeY, "MaxDampRangeY", "Number", K::kNumber},
+    {P::kMaxDampRangeZ, "MaxDampRangeZ", "Number", K::kNumber},
+    {P::kMinDampStrengthX, "MinDampStrengthX", "Number", K::kNumber},
+    {P::kMinDampStrengthY, "MinDampStrengthY", "Number", K::kNumber},
+    {P::kMinDampStrengthZ, "MinDampStrengthZ", "Number", K::kNumber},
+    {P::kMaxDampStrengthX, "MaxDampStrengthX", "Number", K::kNumber},
+    {P::kMaxDampStrengthY, "MaxDampStrengthY", "Number", K::kNumber},
+    {P::kMaxDampStrengthZ, "MaxDampStrengthZ", "Number", K::kNumber},
+    {P::kPreferedAngleX, "PreferedAngleX", "Number", K::kNumber},
+    {P::kPreferedAngleY, "PreferedAngleY", "Number", K::kNumber},
+    {P::kPreferedAngleZ, "PreferedAngleZ", "Number", K::kNumber},
+    {P::kLookAtProperty, "LookAtProperty", "object", K::kReference},
+    {P::kUpVectorProperty, "UpVectorProperty", "object", K::kReference},
+    {P::kShow, "Show", "Bool", K::kBool, {1}},
+    {P::kNegativePercentShapeSupport, "NegativePercentShapeSupport", "Bool", K::kBool, {1}},
+    {P::kDefaultAttributeIndex, "DefaultAttributeIndex", "Integer", K::kInteger, {-1}},
+    {P::kFreeze, "Freeze", "Bool", K::kBool},
+    {P::kLODBox, "LODBox", "Bool", K::kBool},
+    {P::kLclTranslation, "Lcl Translation", "Lcl Translation", K::kVector, {0, 0, 0}, A},
+    {P::kLclRotation, "Lcl Rotation", "Lcl Rotation", K::kVector, {0, 0, 0}, A},
+    {P::kLclScaling, "Lcl Scaling", "Lcl Scaling", K::kVector, {1, 1, 1}, A},
+    {P::kVisibility, "Visibility", "Visibility", K::kNumber, {1.0}, A},
+    {P::kVisibilityInheritance, "Visibility Inheritance", "Visibility Inheritance", K::kBool, {1}},
 };
+// clang-format on
+static_assert(std::size(kRows) == FbxNode::kPropertyCount);
+static_assert(FbxRowsFollowSlots(kRows), "the rows follow FbxNodeProperty");
 
 FbxNodeAnimationHooks animationHooks;
 
@@ -191,28 +135,12 @@ const FbxNodeAnimationHooks& FbxNode::AnimationHooks() noexcept { return animati
 
 const char* FbxNode::PropertyName(FbxNodeProperty which) noexcept {
     const int index = static_cast<int>(which);
-    return index >= 0 && index < kPropertyCount ? kProperties[index].name : "";
+    return index >= 0 && index < kPropertyCount ? kRows[index].name : "";
 }
 
 void FbxNode::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
-    for (const PropertyRow& row : kProperties) {
-        FbxPropertyRef& property = properties_[static_cast<int>(row.which)];
-        if (row.kind == FbxValueKind::kReference) {
-            // A reference holds no value: its default is having no source.
-            bool created = false;
-            property = FbxDeclareProperty(this, row.typeName, row.name, created);
-            if (!property.IsUsable()) continue;
-            if ((forceSet || created) && property.AskBeforeSet()) property.UnlinkAllSources();
-            property.ChangeFlag(FbxPropertyFlags::kDeclared, true);
-            continue;
-        }
-        DefaultValue value;
-        const std::uint32_t flags = IsAnimatable(row.which) ? FbxPropertyFlags::kAnimatable : 0;
-        property = FbxBuildProperty(*this, row.typeName, row.name, forceSet, flags,
-                                    value.For(row), row.kind);
-        if (property.IsUsable()) property.AddEnumValues(row.enumTexts);
-    }
+    FbxBuildPropertyRows(*this, kRows, properties_, forceSet);
 }
 
 bool FbxNode::InitStorage(FbxObject* cloneSource) {

@@ -1,11 +1,63 @@
 #include "scene/nodes/property_build.h"
 
+#include "foundation/char_string.h"
+#include "foundation/time_value.h"
 #include "foundation/vector.h"
 #include "object/object.h"
 #include "object/value_kind.h"
 #include "scene/documents/property_declare.h"
 
 namespace rezida {
+namespace {
+
+// Writes a row's default as a value of its kind. Kinds no table uses keep
+// the zero value their property starts with.
+void WriteRowDefault(const FbxPropertyRef& property, const FbxPropertyRow& row, double number) {
+    switch (row.kind) {
+        case FbxValueKind::kBool: {
+            const std::uint8_t value = number != 0.0 ? 1 : 0;
+            (void)property.WriteValue(&value, row.kind, false);
+            return;
+        }
+        case FbxValueKind::kInteger:
+        case FbxValueKind::kEnum: {
+            const std::int32_t value = static_cast<std::int32_t>(number);
+            (void)property.WriteValue(&value, row.kind, false);
+            return;
+        }
+        case FbxValueKind::kFloat: {
+            const float value = static_cast<float>(number);
+            (void)property.WriteValue(&value, row.kind, false);
+            return;
+        }
+        case FbxValueKind::kNumber:
+            (void)property.WriteValue(&number, row.kind, false);
+            return;
+        case FbxValueKind::kVector: {
+            const FbxVec3 value(number, row.value.y, row.value.z);
+            (void)property.WriteValue(&value, row.kind, false);
+            return;
+        }
+        case FbxValueKind::kKString: {
+            const FbxCharString value(row.value.text != nullptr ? row.value.text : "");
+            (void)property.WriteValue(&value, row.kind, false);
+            return;
+        }
+        case FbxValueKind::kTime: {
+            const FbxTimeValue value(static_cast<std::int64_t>(number));
+            (void)property.WriteValue(&value, row.kind, false);
+            return;
+        }
+        case FbxValueKind::kReference:
+            // A reference's default is having no source.
+            if (property.AskBeforeSet()) (void)property.UnlinkAllSources();
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace
 
 FbxPropertyRef FbxBuildProperty(FbxObject& object, const char* typeName, const char* name,
                                 bool forceSet, std::uint32_t flags, const void* value,
@@ -36,6 +88,35 @@ FbxPropertyRef FbxAddIntegerProperty(FbxObject& object, const char* name, int va
     const std::int32_t stored = value;
     return FbxBuildProperty(object, "Integer", name, forceSet, flags, &stored,
                             FbxValueKind::kInteger);
+}
+
+FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
+                                   const double* numberDefault) {
+    bool created = false;
+    const FbxPropertyRef property = FbxDeclareProperty(&object, row.typeName, row.name, created);
+    if (!property.IsUsable()) return property;
+    if (forceSet || created) {
+        if (row.flags != 0) property.ChangeFlag(row.flags, true);
+        WriteRowDefault(property, row, numberDefault != nullptr ? *numberDefault : row.value.x);
+    }
+    property.ChangeFlag(FbxPropertyFlags::kDeclared, true);
+    property.AddEnumValues(row.enumItems);
+    if (row.range.limited) (void)property.StoreRange(row.range.minimum, row.range.maximum);
+    return property;
+}
+
+void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
+                          std::span<FbxPropertyRef> handles, bool forceSet,
+                          FbxRowNumberDefault numberDefault) {
+    for (const FbxPropertyRow& row : rows) {
+        double number = row.value.x;
+        const bool computed = numberDefault != nullptr && numberDefault(object, row, number);
+        const FbxPropertyRef property =
+            FbxBuildPropertyRow(object, row, forceSet, computed ? &number : nullptr);
+        if (row.slot >= 0 && static_cast<std::size_t>(row.slot) < handles.size()) {
+            handles[static_cast<std::size_t>(row.slot)] = property;
+        }
+    }
 }
 
 }  // namespace rezida
