@@ -249,9 +249,15 @@ double FbxCamera::FocalLengthFromAngle(double angle) const {
 
 bool FbxCamera::StoreForegroundTexture(FbxObject* texture) {
     const FbxPropertyRef& property = Property(P::kForegroundTexture);
+    // The new texture is checked and connected before the current one goes,
+    // so a refused change leaves the camera with the texture it had.
+    if (FbxTextureOrNull(texture) == nullptr) return false;
     if (!property.AskBeforeSet()) return false;
-    property.UnlinkAllSourceObjects();
-    if (!property.LinkSourceObject(texture)) return false;
+    if (!property.HasSourceObject(texture) && !property.LinkSourceObject(texture)) return false;
+    for (int i = property.CountSourceObjects() - 1; i >= 0; --i) {
+        FbxObject* source = property.SourceObjectAt(i);
+        if (source != texture) (void)property.UnlinkSourceObject(source);
+    }
     property.ChooseValueSource(0);
     return property.AnnounceSet();
 }

@@ -182,8 +182,9 @@ public:
     void StoreForegroundFileName(const char* text) { StoreText(foregroundFileName_, text); }
     const char* ForegroundFileName() const { return TextOrNull(foregroundFileName_); }
 
-    // Makes the object the only source of "Foreground Texture"; false when the
-    // owner refuses the change or the object cannot be connected (null).
+    // Makes the texture the only source of "Foreground Texture"; false, with
+    // the current texture kept, for null or an object that is no texture,
+    // when the owner refuses the change or the texture cannot be connected.
     bool StoreForegroundTexture(FbxObject* texture);
     // The first source of "Foreground Texture" when it is a texture; null
     // otherwise.

@@ -4,8 +4,11 @@
 #include "object/object.h"
 #include "scene/documents/document.h"
 #include "scene/settings/producer_cameras.h"
+#include "shading/binding_operator.h"
+#include "shading/binding_table.h"
 #include "shading/camera.h"
 #include "shading/file_texture.h"
+#include "shading/implementation.h"
 #include "shading/light.h"
 #include "shading/texture.h"
 #include "shading/video.h"
@@ -33,6 +36,10 @@ void FbxShadingClasses::Bind() noexcept {
     FbxClassTable::Bind(FbxClassSlot::Light, &FbxAllocateObject<FbxLight>);
     FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<FbxTexture>);
     FbxClassTable::Bind(FbxClassSlot::FileTexture, &FbxAllocateObject<FbxFileTexture>);
+    FbxClassTable::Bind(FbxClassSlot::Implementation, &FbxAllocateObject<FbxImplementation>);
+    FbxClassTable::Bind(FbxClassSlot::BindingTableBase, nullptr);
+    FbxClassTable::Bind(FbxClassSlot::BindingTable, &FbxAllocateObject<FbxBindingTable>);
+    FbxClassTable::Bind(FbxClassSlot::BindingOperator, &FbxAllocateObject<FbxBindingOperator>);
 
     FbxDocumentHooks media = FbxDocument::Hooks();
     media.fileTextureNames = [](const FbxObject& object, FbxCharString& fileName,

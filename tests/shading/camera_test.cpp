@@ -101,9 +101,20 @@ TEST_F(CameraTest, TextMembersAndPlates) {
     auto* texture = Make<testing::TestTexture>("texture");
     EXPECT_TRUE(camera->StoreForegroundTexture(texture));
     EXPECT_EQ(camera->ForegroundTexture(), texture);
-    // Only the first source counts, and only when it is a texture.
+    EXPECT_TRUE(camera->StoreForegroundTexture(texture));
+    EXPECT_EQ(camera->Property(C::kForegroundTexture).CountSourceObjects(), 1);
+    // A refused change keeps the texture there was.
     FbxObject* plain = FbxObject::Create(manager, "plain");
-    EXPECT_TRUE(camera->StoreForegroundTexture(plain));
+    EXPECT_FALSE(camera->StoreForegroundTexture(plain));
+    EXPECT_FALSE(camera->StoreForegroundTexture(nullptr));
+    EXPECT_EQ(camera->ForegroundTexture(), texture);
+    auto* other = Make<testing::TestTexture>("other");
+    EXPECT_TRUE(camera->StoreForegroundTexture(other));
+    EXPECT_EQ(camera->ForegroundTexture(), other);
+    EXPECT_EQ(camera->Property(C::kForegroundTexture).CountSourceObjects(), 1);
+    // Only the first source counts, and only when it is a texture.
+    camera->Property(C::kForegroundTexture).UnlinkAllSourceObjects();
+    camera->Property(C::kForegroundTexture).LinkSourceObject(plain);
     camera->Property(C::kForegroundTexture).LinkSourceObject(texture);
     EXPECT_EQ(camera->ForegroundTexture(), nullptr);
 }

@@ -1,0 +1,33 @@
+#include "shading/binding_operator.h"
+
+#include "object/class_table.h"
+#include "object/value_kind.h"
+#include "scene/nodes/property_build.h"
+#include "scene/scene_classes.h"
+
+namespace rezida {
+
+FbxClassInfo* FbxBindingOperator::StaticClassId() noexcept {
+    return FbxClassTable::Id(FbxClassSlot::BindingOperator);
+}
+
+FbxClassInfo* FbxBindingOperator::ClassIdOf() const { return StaticClassId(); }
+
+FbxBindingOperator* FbxBindingOperator::Create(FbxObjectManager* manager, const char* name) {
+    return FbxCreateObject<FbxBindingOperator>(manager, name);
+}
+
+FbxBindingOperator* FbxBindingOperator::CreateIn(FbxObject* container, const char* name) {
+    return FbxCreateObjectIn<FbxBindingOperator>(container, name);
+}
+
+void FbxBindingOperator::BuildProperties(bool forceSet) {
+    FbxBindingTableBase::BuildProperties(forceSet);
+    const FbxCharString empty;
+    functionName = FbxBuildProperty(*this, "KString", "FunctionName", forceSet, 0, &empty,
+                                    FbxValueKind::kKString);
+    targetName = FbxBuildProperty(*this, "KString", "TargetName", forceSet, 0, &empty,
+                                  FbxValueKind::kKString);
+}
+
+}  // namespace rezida
