@@ -166,15 +166,14 @@ FbxFieldEntry* FbxFieldBlock::FindEntry(const char* name, int* index) const {
     return entry;
 }
 
-FbxFieldEntry* FbxFieldBlock::FindOrCreate(const char* name, std::size_t length) {
-    char key[257];
-    if (length > 256) length = 256;
-    std::memcpy(key, name, length);
-    key[length] = '\0';
-    if (FbxFieldEntry* entry = entries_.Find(key)) return entry;
+// Names are taken whole: a binary name holds at most 255 bytes, and an ASCII
+// name is as long as its text, so two names never share an entry unless
+// they are equal.
+FbxFieldEntry* FbxFieldBlock::FindOrCreate(const char* name) {
+    if (FbxFieldEntry* entry = entries_.Find(name)) return entry;
     auto* entry = FbxNew<FbxFieldEntry>();
     if (entry == nullptr) return nullptr;
-    if (!entries_.Insert(key, entry)) {
+    if (!entries_.Insert(name, entry)) {
         FbxDelete(entry);
         return nullptr;
     }
@@ -245,7 +244,11 @@ bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* heade
         header->end - position - header->size < header->property_length) {
         return false;
     }
-    return ReadAt(position + static_cast<std::uint64_t>(size), header->name, header->name_length);
+    if (!ReadAt(position + static_cast<std::uint64_t>(size), header->name, header->name_length)) {
+        return false;
+    }
+    header->name[header->name_length] = '\0';
+    return true;
 }
 
 bool FbxFieldBlock::ParseBinary() {
@@ -273,7 +276,7 @@ bool FbxFieldBlock::ParseBinary() {
     for (;;) {
         if (!ReadRecordHeader(position, &header)) return false;
         if (header.end == 0) return true;
-        FbxFieldEntry* entry = FindOrCreate(header.name, header.name_length);
+        FbxFieldEntry* entry = FindOrCreate(header.name);
         if (entry == nullptr) return false;
         const int index = AddInstance(entry);
         if (index < 0) return false;
@@ -612,7 +615,7 @@ bool FbxFieldBlock::ParseAscii() {
 
         bool Name(const char* name) {
             current_name = name;
-            current = block->FindOrCreate(name, std::strlen(name));
+            current = block->FindOrCreate(name);
             instance = current == nullptr ? -1 : block->AddInstance(current);
             ok = instance >= 0;
             return ok;

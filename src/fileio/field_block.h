@@ -118,7 +118,7 @@ private:
     bool ReadAt(std::uint64_t position, void* out, std::uint64_t count);
     bool ReadRecordHeader(std::uint64_t position, RecordHeader* header);
     bool IndexProperties(FbxFieldInstance& instance, std::uint32_t count);
-    FbxFieldEntry* FindOrCreate(const char* name, std::size_t length);
+    FbxFieldEntry* FindOrCreate(const char* name);
     int AddInstance(FbxFieldEntry* entry);
 
     bool LoadAsciiText();

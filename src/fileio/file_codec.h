@@ -32,6 +32,7 @@ struct FbxCodecLimits {
     std::int64_t max_array_elements = 1LL << 28;         // elements of one array
     std::int64_t max_array_bytes = 1LL << 30;            // decoded bytes of one array
     std::int64_t max_total_inflated_bytes = 1LL << 34;   // inflated bytes per open file
+    int max_sections = 4096;                             // sections of one file
 };
 
 class FbxFileCodec {

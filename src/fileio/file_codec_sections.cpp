@@ -16,10 +16,6 @@ constexpr unsigned char kFooterMagic[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 
 constexpr std::size_t kFooterRecordSize = 128;
 constexpr std::size_t kFooterSize = kFooterRecordSize + 16;
 
-// Files carry at most this many sections; a footer chain that claims more is
-// not followed further.
-constexpr int kMaxSections = 4096;
-
 constexpr unsigned char kIdentitySeed = 0x40;
 // The first half is the initial identity value, the second a key of its own.
 constexpr unsigned char kIdentityTable[32] = {
@@ -58,7 +54,7 @@ bool FbxFileCodec::BuildSectionTable() {
     FbxDynArray<std::int64_t> starts;
     FbxDynArray<int> versions;
     std::uint64_t end = FileSize();
-    while (starts.Count() < kMaxSections) {
+    for (;;) {
         std::uint64_t start;
         int version;
         if (!ReadSectionFooter(end, &start, &version)) break;
@@ -69,6 +65,12 @@ bool FbxFileCodec::BuildSectionTable() {
         }
         // No section starts before the first one.
         if (start <= static_cast<std::uint64_t>(first)) break;
+        // A chain longer than the limit is refused whole: dropping the
+        // sections beyond it would read a different file without a word.
+        if (starts.Count() + 1 >= limits_.max_sections) {
+            ReportCorrupted();
+            return false;
+        }
         if (!starts.Append(static_cast<std::int64_t>(start)) ||
             !versions.Append(version == 0 ? 4000 : version)) {
             return false;

@@ -10,6 +10,7 @@
 #include "codec_test_support.h"
 #include "codec_walker.h"
 #include "foundation/result.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -210,6 +211,37 @@ TEST(CodecSectionsTest, ReadsSectionsInFileOrderWithTheirVersions) {
     EXPECT_EQ(codec.ReadIntField("Marker", -1), 100);
 }
 
+// A footer chain longer than the section limit is refused as damaged, never
+// cut short: the sections beyond the limit would vanish without a word.
+TEST(CodecSectionsTest, AChainBeyondTheSectionLimitIsCorrupted) {
+    const struct {
+        int limit;  // 0: the default
+        int sections;
+        bool opens;
+    } cases[] = {{3, 3, true}, {3, 4, false}, {1, 2, false}, {0, 4096, true}, {0, 4097, false}};
+    for (const auto& c : cases) {
+        FileBuilder builder(7400, false);
+        std::vector<Section> sections(static_cast<std::size_t>(c.sections));
+        for (Section& section : sections) section.identity = false;
+        Node marker{"Marker", builder.NewProps(), {}};
+        marker.props.I(7);
+        sections[0].nodes = {marker};
+        const Bytes bytes = builder.Build(nullptr, sections, true, testing::SectionIdentity);
+
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        if (c.limit != 0) codec.Limits().max_sections = c.limit;
+        EXPECT_EQ(testing::OpenBytes(codec, bytes), c.opens) << c.limit << " " << c.sections;
+        if (c.opens) {
+            EXPECT_EQ(codec.LastSectionIndex(), c.sections - 1);
+            EXPECT_EQ(codec.ReadIntField("Marker", 0), 7);
+        } else {
+            EXPECT_EQ(status.Code(), 7) << c.limit << " " << c.sections;
+            EXPECT_TRUE(codec.DamageFound());
+        }
+    }
+}
+
 // Every variant of a good file must fail cleanly with code 7.
 void ExpectCorrupted(const Bytes& bytes, const std::string& what) {
     FbxResult status;
@@ -318,6 +350,52 @@ TEST(CodecHostileTest, DamagedRecordsAndArraysFail) {
         while (bytes[block - 1] == 0) --block;  // step back over the padding
         bytes[block - 1] ^= 0x55;
         ExpectCorrupted(bytes, "identity block");
+    }
+}
+
+// A compressed array that claims more than its data can inflate to, or more
+// than the file may still inflate, is refused before anything is allocated
+// for it: a few bytes of file never reserve hundreds of megabytes.
+TEST(CodecHostileTest, CompressedArraysAreRefusedBeforeAllocating) {
+    const Bytes small = testing::Props::Deflate(Bytes(4000, 0));
+    const struct {
+        const char* what;
+        std::uint32_t count;  // of 4-byte elements
+        const Bytes* data;
+        std::int64_t inflate_limit;  // 0: the default
+        bool refused;
+    } cases[] = {
+        {"beyond the ratio bound", 200000000u, &small, 0, true},
+        {"beyond the file's inflate limit", 1000, &small, 3999, true},
+        {"within both", 1000, &small, 4000, false},
+    };
+    for (const auto& c : cases) {
+        FileBuilder builder(7400, false);
+        Node node{"A", builder.NewProps(), {}};
+        node.props.RawArray('i', c.count, 1, *c.data);
+        Section section;
+        section.nodes = {node};
+        const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        if (c.inflate_limit != 0) codec.Limits().max_total_inflated_bytes = c.inflate_limit;
+        ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << c.what;
+        ASSERT_TRUE(codec.BeginField("A")) << c.what;
+        const std::uint64_t before = testing::CountingHooks::BytesRequested();
+        int count = -1;
+        codec.ReadNextIntArray(&count);
+        // The refusal itself formats a short message; the array would need
+        // all the bytes it claims.
+        const std::uint64_t asked = testing::CountingHooks::BytesRequested() - before;
+        const std::uint64_t claimed = 4ull * c.count;
+        if (c.refused) {
+            EXPECT_EQ(count, 0) << c.what;
+            EXPECT_EQ(status.Code(), 7) << c.what;
+            EXPECT_LT(asked, claimed) << c.what;
+        } else {
+            EXPECT_EQ(count, 1000) << c.what;
+            EXPECT_GE(asked, claimed) << c.what;
+        }
     }
 }
 
@@ -453,6 +531,24 @@ TEST(CodecAsciiTest, ValueTextsReadAsEveryKind) {
     EXPECT_EQ(codec.ReadNextByte(), ' ');
     EXPECT_EQ(codec.ReadNextDouble(), 1e-40);
     codec.EndField();
+}
+
+// Names are kept whole however long: two names that share their first few
+// hundred characters stay two fields.
+TEST(CodecAsciiTest, LongNamesStayWhole) {
+    const std::string stem(300, 'N');
+    const std::string text = "; FBX 7.4.0 project file\n" + stem + "A: 1\n" + stem + "B: 2\n" +
+                             std::string(5000, 'L') + ": 3\n";
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    const Bytes bytes(text.begin(), text.end());
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    EXPECT_EQ(codec.FieldCount(), 3);
+    EXPECT_EQ(codec.FieldInstanceCount((stem + "A").c_str()), 1);
+    EXPECT_EQ(codec.ReadIntField((stem + "A").c_str(), 0), 1);
+    EXPECT_EQ(codec.ReadIntField((stem + "B").c_str(), 0), 2);
+    EXPECT_EQ(codec.ReadIntField(std::string(5000, 'L').c_str(), 0), 3);
+    EXPECT_EQ(codec.FieldInstanceCount(stem.substr(0, 256).c_str()), 0);
 }
 
 TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {

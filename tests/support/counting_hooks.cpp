@@ -13,6 +13,7 @@ struct State {
     std::mutex mutex;
     std::unordered_set<void*> live;  // std allocator: never re-enters the hooks
     std::uint64_t allocations = 0;
+    std::uint64_t bytes = 0;
     std::int64_t failCountdown = -1;
     bool failureDelivered = false;
 };
@@ -23,8 +24,9 @@ State& state() {
 }
 
 // Called with the mutex held; true when this allocation must fail.
-bool takeAllocation(State& s) {
+bool takeAllocation(State& s, std::uint64_t size) {
     ++s.allocations;
+    s.bytes += size;
     if (s.failCountdown < 0) return false;
     if (s.failCountdown-- == 0) {
         s.failureDelivered = true;
@@ -36,7 +38,7 @@ bool takeAllocation(State& s) {
 void* countingAllocate(std::size_t size) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (takeAllocation(s)) return nullptr;
+    if (takeAllocation(s, size)) return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block != nullptr) s.live.insert(block);
     return block;
@@ -45,8 +47,8 @@ void* countingAllocate(std::size_t size) {
 void* countingAllocateZeroed(std::size_t count, std::size_t size) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (takeAllocation(s)) return nullptr;
     if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
+    if (takeAllocation(s, static_cast<std::uint64_t>(count) * size)) return nullptr;
     void* block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
     if (block != nullptr) s.live.insert(block);
     return block;
@@ -55,7 +57,7 @@ void* countingAllocateZeroed(std::size_t count, std::size_t size) {
 void* countingReallocate(void* block, std::size_t size) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (takeAllocation(s)) return nullptr;
+    if (takeAllocation(s, size)) return nullptr;
     void* moved = std::realloc(block, size == 0 ? 1 : size);
     if (moved == nullptr) return nullptr;  // the old block stays valid and tracked
     if (block != nullptr) s.live.erase(block);
@@ -91,6 +93,12 @@ std::uint64_t CountingHooks::Allocations() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.allocations;
+}
+
+std::uint64_t CountingHooks::BytesRequested() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.bytes;
 }
 
 void CountingHooks::FailAllocationAfter(std::int64_t n) {

@@ -17,6 +17,8 @@ public:
     static std::size_t LiveBlocks();
     // Allocations (allocate, zeroed, reallocate to a new size) since Install.
     static std::uint64_t Allocations();
+    // Bytes those allocations asked for, in all.
+    static std::uint64_t BytesRequested();
 
     // Makes the allocation that comes `n` allocations from now fail (0 is the
     // very next one); later ones succeed again. A negative n disarms.
