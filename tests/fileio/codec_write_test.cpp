@@ -961,8 +961,18 @@ TEST(WriteProtectionTest, EncipheredFilesReadBackAndHoldNoPlaintext) {
         ASSERT_TRUE(codec.OpenSection(1)) << status.Message();
         EXPECT_EQ(codec.ReadIntField("Second", 0), 2);
     }
-    // Each file draws a key block of its own.
-    EXPECT_NE(files[0], files[1]);
+    // Each file draws a key block of its own. The files differ anyway (the
+    // header extension holds the time of writing): only the key blocks tell.
+    // The block follows the header extension record and its null record.
+    auto key_block = [](const Bytes& file) {
+        const std::size_t at = static_cast<std::size_t>(Number(file, 27, 4, false)) + 13;
+        return Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
+                     file.begin() + static_cast<std::ptrdiff_t>(at + 160));
+    };
+    const Bytes blocks[2] = {key_block(files[0]), key_block(files[1])};
+    EXPECT_NE(blocks[0], blocks[1]);
+    // The cipher key itself, 16 bytes at offset 38 of the block.
+    EXPECT_FALSE(std::equal(blocks[0].begin() + 38, blocks[0].begin() + 54, blocks[1].begin() + 38));
 }
 
 TEST(WriteProtectionTest, ChecksummedFilesPassTheCrcCheck) {
@@ -1032,6 +1042,31 @@ TEST(WriteProtectionTest, PasswordLocksTheSection) {
     Writer ascii;
     ASSERT_TRUE(ascii.Start(7400, false));
     EXPECT_FALSE(ascii.codec.WritePasswordRecord("secret"));
+}
+
+// A password whose scrambled form holds a zero character would come back
+// shorter than it went in and never unlock its section: it is refused, and
+// nothing is written in its place.
+TEST(WriteProtectionTest, APasswordThatCannotComeBackIsRefused) {
+    // "@" scrambles to nothing at its first character, "aQ" at its second
+    // (under the default key); "@" alone still comes back from the empty text.
+    for (const char* password : {"@x", "aQ", "@"}) {
+        const bool kept = std::strcmp(password, "@") == 0;
+        Writer writer;
+        ASSERT_TRUE(writer.Start(7400, true));
+        EXPECT_EQ(writer.codec.WritePasswordRecord(password), kept) << password;
+        EXPECT_EQ(writer.status.Code(), 0) << password;
+        writer.codec.WriteIntField("Marker", 1);
+        ASSERT_TRUE(writer.codec.Close());
+        EXPECT_EQ(Contains(writer.bytes, "NodeId"), kept) << password;
+
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        ASSERT_TRUE(testing::OpenBytes(codec, writer.bytes)) << status.Message();
+        EXPECT_EQ(codec.IsPasswordLocked(), kept) << password;
+        EXPECT_TRUE(codec.UnlockWithPassword(password)) << password;
+        EXPECT_EQ(codec.ReadIntField("Marker", 0), 1);
+    }
 }
 
 // ---------------------------------------------------------------------------
