@@ -9,6 +9,7 @@
 #include "object/class_table.h"
 #include "object/object_manager.h"
 #include "scene/documents/document.h"
+#include "scene/nodes/node.h"
 
 namespace rezida {
 
@@ -29,6 +30,19 @@ void FbxAnimationClasses::Bind() noexcept {
         if (auto* typed = dynamic_cast<FbxAnimStack*>(&stack)) typed->ResetFromTake(record);
     };
     FbxDocument::InstallHooks(hooks);
+
+    // Nodes reach their curve nodes for the animation interval and for the
+    // quaternion mode of their rotation.
+    FbxNodeAnimationHooks nodeHooks;
+    nodeHooks.curveNodeInterval = [](FbxObject& curveNode, FbxTimeRange& range) {
+        const auto* typed = dynamic_cast<const FbxAnimCurveNode*>(&curveNode);
+        return typed != nullptr && typed->AnimationInterval(range);
+    };
+    nodeHooks.setCurveNodeQuaternionMode = [](FbxObject& curveNode, int mode) {
+        auto* typed = dynamic_cast<FbxAnimCurveNode*>(&curveNode);
+        return typed != nullptr && typed->QuaternionMode(mode);
+    };
+    FbxNode::InstallAnimationHooks(nodeHooks);
 
     // Key curves share attribute records and key blocks through stores that
     // live as long as some manager does.

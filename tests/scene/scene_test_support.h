@@ -1,6 +1,6 @@
 // Shared pieces of the scene tests: the classes of every library the test
-// program links, with stand-ins for the classes not built yet (curve nodes,
-// the evaluator, node attributes, deformers, characters, the asset kinds of
+// program links, with stand-ins for what is not built yet (the
+// evaluator's computation, node attributes, deformers, characters, the asset kinds of
 // libraries, display layers), and a fixture that owns an object
 // manager for a test.
 #pragma once
@@ -74,14 +74,6 @@ using TestNurbs = TestAttribute<FbxClassSlot::Nurbs, FbxAttributeKind::kNurbs>;
 // A class of the mesh kind that is not a mesh.
 using TestShape = TestAttribute<FbxClassSlot::Shape, FbxAttributeKind::kMesh>;
 
-// A curve node as the node sees it: an interval and a quaternion mode.
-class TestCurveNode : public StandIn<FbxClassSlot::AnimCurveNode> {
-public:
-    using StandIn::StandIn;
-    FbxTimeRange interval{FbxTimeValue(0), FbxTimeValue(0)};
-    int quaternionMode = 0;
-};
-
 // An evaluator whose "evaluation" puts the node's "Lcl Translation" into
 // the global matrix and counts the evaluations.
 class TestEvaluator : public StandIn<FbxClassSlot::AnimEvalClassic, FbxAnimEvaluator> {
@@ -111,17 +103,6 @@ public:
 // The real scene: it makes its evaluator of the class bound below.
 using TestScene = FbxScene;
 
-inline bool UniteTestInterval(FbxObject& curveNode, FbxTimeRange& range) {
-    auto& node = dynamic_cast<TestCurveNode&>(curveNode);
-    range.Unite(node.interval, true);
-    return true;
-}
-
-inline bool SetTestQuaternionMode(FbxObject& curveNode, int mode) {
-    dynamic_cast<TestCurveNode&>(curveNode).quaternionMode = mode;
-    return true;
-}
-
 // The one place the scene test program binds its classes: those of the
 // libraries it links, then stand-ins for the classes not built yet, before
 // the first manager of every test. Fixtures that need a class the others must
@@ -139,13 +120,7 @@ inline void BindSceneTestClasses() {
     FbxClassTable::Bind(S::Shape, &FbxAllocateObject<TestShape>);
     FbxClassTable::Bind(S::Mesh, &FbxAllocateObject<TestMesh>);
     FbxClassTable::Bind(S::Nurbs, &FbxAllocateObject<TestNurbs>);
-    FbxClassTable::Bind(S::AnimCurveNode, &FbxAllocateObject<TestCurveNode>);
     FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<TestEvaluator>);
-
-    FbxNodeAnimationHooks hooks;
-    hooks.curveNodeInterval = &UniteTestInterval;
-    hooks.setCurveNodeQuaternionMode = &SetTestQuaternionMode;
-    FbxNode::InstallAnimationHooks(hooks);
 
     FbxClassTable::Bind(FbxClassSlot::DisplayLayer, &FbxAllocateObject<TestDisplayLayer>);
     FbxClassTable::Bind(FbxClassSlot::Light, &FbxAllocateObject<TestLight>);

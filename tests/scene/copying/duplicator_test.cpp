@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "object/value_kind.h"
@@ -16,7 +17,6 @@ namespace {
 
 using testing::SceneTest;
 using testing::TestCharacter;
-using testing::TestCurveNode;
 using testing::TestDeformer;
 using testing::TestMesh;
 using testing::TestSurfacePhong;
@@ -198,7 +198,7 @@ TEST_F(DuplicatorTest, PoliciesDecideWhatOutsideTheSetIsShared) {
 TEST_F(DuplicatorTest, CurveNodesBringTheirLayerAndStackOnlyIntoAnotherDocument) {
     auto* stack = Make<FbxAnimStack>("Take", document);
     auto* layer = Make<FbxAnimLayer>("Layer0", document);
-    auto* curveNode = Make<TestCurveNode>("T", document);
+    auto* curveNode = Make<FbxAnimCurveNode>("T", document);
     ASSERT_TRUE(stack->AttachMember(layer));
     ASSERT_TRUE(layer->AttachMember(curveNode));
     FbxObject* a = Thing("a", document);

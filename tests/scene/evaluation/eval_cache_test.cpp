@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "nodes/node_test_support.h"
@@ -13,7 +14,6 @@ namespace rezida {
 namespace {
 
 using testing::NodeTest;
-using testing::TestCurveNode;
 
 class EvalCacheTest : public NodeTest {};
 
@@ -76,10 +76,10 @@ TEST_F(EvalCacheTest, CurveNodesAreFoundOnceAndForgottenOnInvalidation) {
 
     // A curve node in another layer only is not found; once in this layer,
     // it is found without any reset, since misses are not kept.
-    auto* elsewhere = Make<TestCurveNode>("elsewhere", otherLayer);
+    auto* elsewhere = Make<FbxAnimCurveNode>("elsewhere", otherLayer);
     rotation.LinkSourceObject(elsewhere);
     EXPECT_EQ(cache.CurveNodeFor(rotation, layer), nullptr);
-    auto* curveNode = Make<TestCurveNode>("R", layer);
+    auto* curveNode = Make<FbxAnimCurveNode>("R", layer);
     rotation.LinkSourceObject(curveNode);
     EXPECT_EQ(cache.CurveNodeFor(rotation, layer), curveNode);
     EXPECT_EQ(cache.CurveNodeFor(rotation, otherLayer), elsewhere);
@@ -95,7 +95,7 @@ TEST_F(EvalCacheTest, CurveNodesAreFoundOnceAndForgottenOnInvalidation) {
 TEST_F(EvalCacheTest, FailedAllocationsStillAnswer) {
     FbxNode* node = MakeNode("node");
     auto* layer = Make<FbxAnimLayer>("layer");
-    auto* curveNode = Make<TestCurveNode>("R", layer);
+    auto* curveNode = Make<FbxAnimCurveNode>("R", layer);
     const FbxPropertyRef& rotation = node->Property(FbxNodeProperty::kLclRotation);
     rotation.LinkSourceObject(curveNode);
     testing::ForEachFailedAllocation([&] {

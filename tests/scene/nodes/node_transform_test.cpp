@@ -1,6 +1,8 @@
 // Pivot sets, the transform data and the synchronisations of a node.
 #include <gtest/gtest.h>
 
+#include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "nodes/node_test_support.h"
@@ -10,7 +12,6 @@ namespace rezida {
 namespace {
 
 using testing::NodeTest;
-using testing::TestCurveNode;
 using P = FbxNodeProperty;
 
 class NodeTransformTest : public NodeTest {};
@@ -273,13 +274,13 @@ TEST_F(NodeTransformTest, QuaternionModeReachesExistingRotationCurveNodes) {
     Make<FbxAnimLayer>("layer", firstStack);
     auto* secondStack = Make<FbxAnimStack>("second", scene);
     auto* secondLayer = Make<FbxAnimLayer>("layer", secondStack);
-    auto* curveNode = Make<TestCurveNode>("R", secondLayer);
-    ASSERT_TRUE(node->Property(P::kLclRotation).LinkSourceObject(curveNode));
+    FbxAnimCurveNode* curveNode = node->Property(P::kLclRotation).AddAnimCurveNode(secondLayer);
+    ASSERT_NE(curveNode, nullptr);
     const int curveNodes = FbxPropertyRef::RootOf(secondLayer).CountSourceObjects();
 
     node->Property(P::kQuaternionInterpolate).SetInteger(3);
     node->SyncTransformDataFromProperties();
-    EXPECT_EQ(curveNode->quaternionMode, 3);
+    EXPECT_EQ(curveNode->QuaternionModeOf(), 3);
     EXPECT_EQ(node->QuaternionMode(0), 3);
     EXPECT_EQ(FbxPropertyRef::RootOf(secondLayer).CountSourceObjects(), curveNodes);
 }
@@ -301,11 +302,22 @@ TEST_F(NodeTransformTest, AnimationIntervalUnitesTheLayersCurveNodes) {
     auto* layer = Make<FbxAnimLayer>("layer", stack);
     EXPECT_FALSE(node->AnimationInterval(range)) << "nothing animated";
 
+    // A translation curve node with a curve keyed at both ends on its X.
     const auto animate = [&](FbxNode* target, FbxObject* container, std::int64_t start,
                              std::int64_t stop) {
-        auto* curveNode = Make<TestCurveNode>("T", container);
-        curveNode->interval = FbxTimeRange(FbxTimeValue(start), FbxTimeValue(stop));
-        target->Property(P::kLclTranslation).LinkSourceObject(curveNode);
+        const FbxPropertyRef& translation = target->Property(P::kLclTranslation);
+        FbxAnimCurveNode* curveNode = FbxAnimCurveNode::CreateTypedNode(translation, scene);
+        ASSERT_NE(curveNode, nullptr);
+        // A typed node starts in the scene only.
+        if (container != scene) {
+            ASSERT_TRUE(FbxPropertyRef::RootOf(container).LinkSourceObject(curveNode));
+        }
+        ASSERT_TRUE(translation.LinkSourceObject(curveNode));
+        FbxAnimCurve* curve = FbxAnimCurve::Create(manager, "X");
+        ASSERT_NE(curve, nullptr);
+        curve->InsertKey(FbxTimeValue(start));
+        curve->InsertKey(FbxTimeValue(stop));
+        ASSERT_TRUE(curveNode->ConnectCurveAt(curve, 0, false));
     };
     animate(node, layer, 10, 20);
     animate(child, layer, 5, 15);
