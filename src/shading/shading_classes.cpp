@@ -6,10 +6,18 @@
 #include "scene/settings/producer_cameras.h"
 #include "shading/binding_operator.h"
 #include "shading/binding_table.h"
+#include "shading/cached_effect.h"
 #include "shading/camera.h"
+#include "shading/camera_switcher.h"
 #include "shading/file_texture.h"
 #include "shading/implementation.h"
 #include "shading/light.h"
+#include "shading/lod_group.h"
+#include "shading/marker.h"
+#include "shading/null.h"
+#include "shading/optical_reference.h"
+#include "shading/skeleton.h"
+#include "shading/surface_material.h"
 #include "shading/texture.h"
 #include "shading/video.h"
 
@@ -40,6 +48,16 @@ void FbxShadingClasses::Bind() noexcept {
     FbxClassTable::Bind(FbxClassSlot::BindingTableBase, nullptr);
     FbxClassTable::Bind(FbxClassSlot::BindingTable, &FbxAllocateObject<FbxBindingTable>);
     FbxClassTable::Bind(FbxClassSlot::BindingOperator, &FbxAllocateObject<FbxBindingOperator>);
+    FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<FbxSurfaceMaterial>);
+    FbxClassTable::Bind(FbxClassSlot::SurfaceLambert, &FbxAllocateObject<FbxSurfaceLambert>);
+    FbxClassTable::Bind(FbxClassSlot::SurfacePhong, &FbxAllocateObject<FbxSurfacePhong>);
+    FbxClassTable::Bind(FbxClassSlot::Null, &FbxAllocateObject<FbxNull>);
+    FbxClassTable::Bind(FbxClassSlot::Marker, &FbxAllocateObject<FbxMarker>);
+    FbxClassTable::Bind(FbxClassSlot::Skeleton, &FbxAllocateObject<FbxSkeleton>);
+    FbxClassTable::Bind(FbxClassSlot::LODGroup, &FbxAllocateObject<FbxLODGroup>);
+    FbxClassTable::Bind(FbxClassSlot::OpticalReference, &FbxAllocateObject<FbxOpticalReference>);
+    FbxClassTable::Bind(FbxClassSlot::CachedEffect, &FbxAllocateObject<FbxCachedEffect>);
+    FbxClassTable::Bind(FbxClassSlot::CameraSwitcher, &FbxAllocateObject<FbxCameraSwitcher>);
 
     FbxDocumentHooks media = FbxDocument::Hooks();
     media.fileTextureNames = [](const FbxObject& object, FbxCharString& fileName,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "object/value_kind.h"
+#include "shading/texture.h"
 #include "shading_test_support.h"
 
 namespace rezida {
@@ -98,7 +99,7 @@ TEST_F(CameraTest, TextMembersAndPlates) {
     EXPECT_EQ(camera->Property(C::kForegroundTexture).CountSourceObjects(), 0);
     EXPECT_EQ(camera->ForegroundTexture(), nullptr);
 
-    auto* texture = Make<testing::TestTexture>("texture");
+    auto* texture = Make<FbxTexture>("texture");
     EXPECT_TRUE(camera->StoreForegroundTexture(texture));
     EXPECT_EQ(camera->ForegroundTexture(), texture);
     EXPECT_TRUE(camera->StoreForegroundTexture(texture));
@@ -108,7 +109,7 @@ TEST_F(CameraTest, TextMembersAndPlates) {
     EXPECT_FALSE(camera->StoreForegroundTexture(plain));
     EXPECT_FALSE(camera->StoreForegroundTexture(nullptr));
     EXPECT_EQ(camera->ForegroundTexture(), texture);
-    auto* other = Make<testing::TestTexture>("other");
+    auto* other = Make<FbxTexture>("other");
     EXPECT_TRUE(camera->StoreForegroundTexture(other));
     EXPECT_EQ(camera->ForegroundTexture(), other);
     EXPECT_EQ(camera->Property(C::kForegroundTexture).CountSourceObjects(), 1);

@@ -12,6 +12,7 @@
 #include "scene/documents/scene.h"
 #include "scene/rigging/pose.h"
 #include "shading/camera.h"
+#include "shading/null.h"
 #include "shading_test_support.h"
 #include "support/counting_hooks.h"
 
@@ -19,11 +20,7 @@ namespace rezida {
 namespace {
 
 using testing::StandIn;
-using testing::TestNull;
-using testing::TestSurfaceMaterial;
-using testing::TestTexture;
 
-using TestFileTexture = StandIn<FbxClassSlot::FileTexture, TestTexture>;
 using TestSkin = StandIn<FbxClassSlot::Skin>;
 
 // A cluster with the two matrices a reader stores in it.
@@ -72,11 +69,10 @@ bool ClusterAt(const FbxObject& geometry, int index, FbxPoseCluster& out) {
 
 void BindReaderClasses() {
     using S = FbxClassSlot;
-    FbxShadingClasses::Bind();
     testing::BindNodeTestClasses();
     testing::BindSceneTestClasses();
+    FbxShadingClasses::Bind();
     FbxGeometryClasses::Bind();
-    FbxClassTable::Bind(S::FileTexture, &FbxAllocateObject<TestFileTexture>);
     FbxClassTable::Bind(S::Deformer, nullptr);
     FbxClassTable::Bind(S::SubDeformer, nullptr);
     FbxClassTable::Bind(S::Skin, &FbxAllocateObject<TestSkin>);
@@ -127,8 +123,8 @@ void BuildAndWalkSkinnedScene(FbxObjectManager* manager) {
     auto* spine = FbxCastToNode(make("Model", "", "Spine"));
     auto* shot = FbxCastToNode(make("Model", "", "Shot"));
     auto* mesh = dynamic_cast<FbxMesh*>(make("Geometry", "Mesh", "BodyMesh"));
-    auto* hipsNull = dynamic_cast<TestNull*>(make("NodeAttribute", "Null", "HipsAttr"));
-    auto* spineNull = dynamic_cast<TestNull*>(make("NodeAttribute", "Null", "SpineAttr"));
+    auto* hipsNull = dynamic_cast<FbxNull*>(make("NodeAttribute", "Null", "HipsAttr"));
+    auto* spineNull = dynamic_cast<FbxNull*>(make("NodeAttribute", "Null", "SpineAttr"));
     auto* lens = dynamic_cast<FbxCamera*>(make("NodeAttribute", "Camera", "Lens"));
     FbxObject* skin = make("Deformer", "Skin", "Skin");
     auto* cluster = dynamic_cast<TestCluster*>(make("Deformer", "Cluster", "Cluster"));
