@@ -6,6 +6,14 @@
 #include "scene/scene_classes.h"
 
 namespace rezida {
+namespace {
+
+constexpr FbxPropertyRow kOperatorRows[] = {
+    {0, "FunctionName", "KString", FbxValueKind::kKString},
+    {1, "TargetName", "KString", FbxValueKind::kKString},
+};
+
+}  // namespace
 
 FbxClassInfo* FbxBindingOperator::StaticClassId() noexcept {
     return FbxClassTable::Id(FbxClassSlot::BindingOperator);
@@ -23,11 +31,7 @@ FbxBindingOperator* FbxBindingOperator::CreateIn(FbxObject* container, const cha
 
 void FbxBindingOperator::BuildProperties(bool forceSet) {
     FbxBindingTableBase::BuildProperties(forceSet);
-    const FbxCharString empty;
-    functionName = FbxBuildProperty(*this, "KString", "FunctionName", forceSet, 0, &empty,
-                                    FbxValueKind::kKString);
-    targetName = FbxBuildProperty(*this, "KString", "TargetName", forceSet, 0, &empty,
-                                  FbxValueKind::kKString);
+    FbxBuildPropertyRows(*this, kOperatorRows, properties_, forceSet);
 }
 
 }  // namespace rezida

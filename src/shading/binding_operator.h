@@ -24,9 +24,12 @@ public:
     void BuildProperties(bool forceSet) override;
 
     // The name of the built-in function the operator evaluates.
-    FbxPropertyRef functionName;
+    const FbxPropertyRef& FunctionNameProperty() const noexcept { return properties_[0]; }
     // The operator's name within its implementation.
-    FbxPropertyRef targetName;
+    const FbxPropertyRef& TargetNameProperty() const noexcept { return properties_[1]; }
+
+private:
+    FbxPropertyRef properties_[2];
 };
 
 }  // namespace rezida

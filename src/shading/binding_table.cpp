@@ -1,6 +1,7 @@
 #include "shading/binding_table.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "foundation/memory_hooks.h"
 #include "object/class_table.h"
@@ -9,10 +10,27 @@
 #include "scene/scene_classes.h"
 
 namespace rezida {
+namespace {
+
+using K = FbxValueKind;
+
+constexpr FbxPropertyRow kTableRows[] = {
+    {0, "TargetName", "KString", K::kKString},
+    {1, "TargetType", "KString", K::kKString},
+    {2, "CodeAbsoluteURL", "XRefUrl", K::kKString},
+    {3, "CodeRelativeURL", "XRefUrl", K::kKString},
+    {4, "CodeTAG", "KString", K::kKString, {0, 0, 0, "shader"}},
+    {5, "DescAbsoluteURL", "XRefUrl", K::kKString},
+    {6, "DescRelativeURL", "XRefUrl", K::kKString},
+    {7, "DescTAG", "KString", K::kKString, {0, 0, 0, "shader"}},
+};
+static_assert(std::size(kTableRows) == FbxBindingTable::kPropertyCount);
+static_assert(FbxRowsFollowSlots(kTableRows));
+
+}  // namespace
 
 FbxBindingEntry::FbxBindingEntry()
-    : sourceKind_(FbxBindingEntryKind::kUnknown),
-      destinationKind_(FbxBindingEntryKind::kUnknown) {}
+    : sourceKind_(FbxBindingEntryKind::kUnknown), destinationKind_(FbxBindingEntryKind::kUnknown) {}
 
 void FbxBindingEntry::SetEntryKind(const char* kind, bool sourceSide) {
     (sourceSide ? sourceKind_ : destinationKind_) = FbxCharString(kind);
@@ -118,27 +136,7 @@ FbxBindingTable* FbxBindingTable::CreateIn(FbxObject* container, const char* nam
 
 void FbxBindingTable::BuildProperties(bool forceSet) {
     FbxBindingTableBase::BuildProperties(forceSet);
-    struct Row {
-        FbxPropertyRef FbxBindingTable::*handle;
-        const char* name;
-        const char* typeName;
-        const char* value;
-    };
-    static constexpr Row kRows[] = {
-        {&FbxBindingTable::targetName, "TargetName", "KString", ""},
-        {&FbxBindingTable::targetType, "TargetType", "KString", ""},
-        {&FbxBindingTable::codeAbsoluteUrl, "CodeAbsoluteURL", "XRefUrl", ""},
-        {&FbxBindingTable::codeRelativeUrl, "CodeRelativeURL", "XRefUrl", ""},
-        {&FbxBindingTable::codeTag, "CodeTAG", "KString", "shader"},
-        {&FbxBindingTable::descAbsoluteUrl, "DescAbsoluteURL", "XRefUrl", ""},
-        {&FbxBindingTable::descRelativeUrl, "DescRelativeURL", "XRefUrl", ""},
-        {&FbxBindingTable::descTag, "DescTAG", "KString", "shader"},
-    };
-    for (const Row& row : kRows) {
-        const FbxCharString value(row.value);
-        this->*row.handle =
-            FbxBuildProperty(*this, row.typeName, row.name, forceSet, 0, &value, FbxValueKind::kKString);
-    }
+    FbxBuildPropertyRows(*this, kTableRows, properties_, forceSet);
 }
 
 }  // namespace rezida

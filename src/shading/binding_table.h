@@ -108,15 +108,20 @@ public:
 
     // The table's name within its implementation, and the kind of target it
     // binds to.
-    FbxPropertyRef targetName;
-    FbxPropertyRef targetType;
+    const FbxPropertyRef& TargetNameProperty() const noexcept { return properties_[0]; }
+    const FbxPropertyRef& TargetTypeProperty() const noexcept { return properties_[1]; }
     // The shader code and description files, "|"-separated, with their tags.
-    FbxPropertyRef codeAbsoluteUrl;
-    FbxPropertyRef codeRelativeUrl;
-    FbxPropertyRef codeTag;
-    FbxPropertyRef descAbsoluteUrl;
-    FbxPropertyRef descRelativeUrl;
-    FbxPropertyRef descTag;
+    const FbxPropertyRef& CodeAbsoluteUrlProperty() const noexcept { return properties_[2]; }
+    const FbxPropertyRef& CodeRelativeUrlProperty() const noexcept { return properties_[3]; }
+    const FbxPropertyRef& CodeTagProperty() const noexcept { return properties_[4]; }
+    const FbxPropertyRef& DescAbsoluteUrlProperty() const noexcept { return properties_[5]; }
+    const FbxPropertyRef& DescRelativeUrlProperty() const noexcept { return properties_[6]; }
+    const FbxPropertyRef& DescTagProperty() const noexcept { return properties_[7]; }
+
+    static constexpr int kPropertyCount = 8;
+
+private:
+    FbxPropertyRef properties_[kPropertyCount];
 };
 
 }  // namespace rezida

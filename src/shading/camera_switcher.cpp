@@ -9,8 +9,8 @@
 namespace rezida {
 namespace {
 
-constexpr FbxPropertyRow kCameraIndexRow = {0, "Camera Index", "Integer", FbxValueKind::kInteger,
-                                            {1}, FbxPropertyFlags::kAnimatable};
+constexpr FbxPropertyRow kCameraIndexRow = {
+    0, "Camera Index", "Integer", FbxValueKind::kInteger, {1}, FbxPropertyFlags::kAnimatable};
 
 }  // namespace
 

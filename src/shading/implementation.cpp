@@ -20,6 +20,17 @@
 namespace rezida {
 namespace {
 
+// The last row, "Constants", groups the named constants of the shader and
+// holds no value.
+constexpr FbxPropertyRow kImplementationRows[] = {
+    {0, "ShaderLanguage", "KString", FbxValueKind::kKString, {0, 0, 0, "MentalRaySL"}},
+    {1, "ShaderLanguageVersion", "KString", FbxValueKind::kKString},
+    {2, "RenderAPI", "KString", FbxValueKind::kKString, {0, 0, 0, "MentalRay"}},
+    {3, "RenderAPIVersion", "KString", FbxValueKind::kKString},
+    {4, "RootBindingName", "KString", FbxValueKind::kKString},
+    {5, "Constants", "Compound", 0},
+};
+
 // The numbers that make the object names of new tables and operators
 // distinct; process-wide and never reset, like the names they make.
 int nextTableNumber = 1;
@@ -149,24 +160,7 @@ FbxImplementation* FbxImplementation::CreateIn(FbxObject* container, const char*
 
 void FbxImplementation::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
-    struct Row {
-        FbxPropertyRef FbxImplementation::*handle;
-        const char* name;
-        const char* value;
-    };
-    static constexpr Row kRows[] = {
-        {&FbxImplementation::shaderLanguage, "ShaderLanguage", "MentalRaySL"},
-        {&FbxImplementation::shaderLanguageVersion, "ShaderLanguageVersion", ""},
-        {&FbxImplementation::renderApi, "RenderAPI", "MentalRay"},
-        {&FbxImplementation::renderApiVersion, "RenderAPIVersion", ""},
-        {&FbxImplementation::rootBindingName, "RootBindingName", ""},
-    };
-    for (const Row& row : kRows) {
-        const FbxCharString value(row.value);
-        this->*row.handle = FbxBuildProperty(*this, "KString", row.name, forceSet, 0, &value,
-                                             FbxValueKind::kKString);
-    }
-    (void)FbxBuildProperty(*this, "Compound", "Constants", forceSet, 0, nullptr, 0);
+    FbxBuildPropertyRows(*this, kImplementationRows, properties_, forceSet);
 }
 
 FbxPropertyRef FbxImplementation::ConstantsProperty() const {
@@ -192,8 +186,9 @@ FbxBindingTable* FbxImplementation::FindBindingTableByType(const char* type) con
 }
 
 FbxBindingTable* FbxImplementation::RootTable() const {
-    if (!rootBindingName.IsUsable()) return nullptr;
-    return FindBindingTable(rootBindingName.GetString().Text());
+    const FbxPropertyRef& name = RootBindingNameProperty();
+    if (!name.IsUsable()) return nullptr;
+    return FindBindingTable(name.GetString().Text());
 }
 
 int FbxImplementation::BindingOperatorCount() const {
@@ -212,20 +207,19 @@ FbxBindingTable* FbxImplementation::AddBindingTable(const char* name, const char
                                  ? FbxBindingTable::CreateIn(document, objectName.Text())
                                  : FbxBindingTable::Create(OwningManager(), objectName.Text());
     if (table == nullptr) return nullptr;
-    (void)table->targetName.SetString(FbxCharString(name));
-    (void)table->targetType.SetString(FbxCharString(target));
+    (void)table->TargetNameProperty().SetString(FbxCharString(name));
+    (void)table->TargetTypeProperty().SetString(FbxCharString(target));
     (void)RootProperty().LinkSourceObject(table, 0);
     return table;
 }
 
-FbxBindingOperator* FbxImplementation::AddBindingOperator(const char* name,
-                                                          const char* function) {
+FbxBindingOperator* FbxImplementation::AddBindingOperator(const char* name, const char* function) {
     const FbxCharString objectName = NumberedName(name, nextOperatorNumber++);
     FbxBindingOperator* bindingOperator =
         FbxBindingOperator::Create(OwningManager(), objectName.Text());
     if (bindingOperator == nullptr) return nullptr;
-    (void)bindingOperator->functionName.SetString(FbxCharString(function));
-    (void)bindingOperator->targetName.SetString(FbxCharString(name));
+    (void)bindingOperator->FunctionNameProperty().SetString(FbxCharString(function));
+    (void)bindingOperator->TargetNameProperty().SetString(FbxCharString(name));
     (void)RootProperty().LinkSourceObject(bindingOperator, 0);
     return bindingOperator;
 }

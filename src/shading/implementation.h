@@ -57,13 +57,14 @@ public:
     const char* RenderName() const noexcept { return renderName_.Text(); }
     void SetRenderName(const char* text) { renderName_ = FbxCharString(text); }
 
-    FbxPropertyRef shaderLanguage;
-    FbxPropertyRef shaderLanguageVersion;
-    FbxPropertyRef renderApi;
-    FbxPropertyRef renderApiVersion;
-    FbxPropertyRef rootBindingName;
+    const FbxPropertyRef& ShaderLanguageProperty() const noexcept { return properties_[0]; }
+    const FbxPropertyRef& ShaderLanguageVersionProperty() const noexcept { return properties_[1]; }
+    const FbxPropertyRef& RenderApiProperty() const noexcept { return properties_[2]; }
+    const FbxPropertyRef& RenderApiVersionProperty() const noexcept { return properties_[3]; }
+    const FbxPropertyRef& RootBindingNameProperty() const noexcept { return properties_[4]; }
 
 private:
+    FbxPropertyRef properties_[5];
     FbxCharString renderName_;
 };
 

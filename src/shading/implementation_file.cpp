@@ -40,16 +40,20 @@ FbxPropertyRef Constant(const FbxPropertyRef& constants, xmlNode* element, const
 
 void LoadConstant(const FbxPropertyRef& constants, xmlNode* element) {
     if (Xml::NameIs(element, "float")) {
-        (void)Constant(constants, element, "Float").SetFloat(Xml::AttributeFloat(element, "val", 0.0f));
+        (void)Constant(constants, element, "Float")
+            .SetFloat(Xml::AttributeFloat(element, "val", 0.0f));
     } else if (Xml::NameIs(element, "integer")) {
-        (void)Constant(constants, element, "Integer").SetInteger(Xml::AttributeInt(element, "val", 0));
+        (void)Constant(constants, element, "Integer")
+            .SetInteger(Xml::AttributeInt(element, "val", 0));
     } else if (Xml::NameIs(element, "boolean")) {
-        (void)Constant(constants, element, "Bool").SetBool(Xml::AttributeBool(element, "val", false));
+        (void)Constant(constants, element, "Bool")
+            .SetBool(Xml::AttributeBool(element, "val", false));
     } else if (Xml::NameIs(element, "color")) {
         const FbxRgba color(Xml::AttributeFloat(element, "valR", 0.0f),
                             Xml::AttributeFloat(element, "valG", 0.0f),
                             Xml::AttributeFloat(element, "valB", 0.0f), 1.0);
-        (void)Constant(constants, element, "Color").SetVec3(FbxVec3(color.Red(), color.Green(), color.Blue()));
+        (void)Constant(constants, element, "Color")
+            .SetVec3(FbxVec3(color.Red(), color.Green(), color.Blue()));
     } else if (Xml::NameIs(element, "string")) {
         (void)Constant(constants, element, "KString").SetString(Text(element, "val"));
     }
@@ -65,8 +69,8 @@ FbxCharString ResolvedFileList(const FbxObject& owner, const FbxCharString& list
         const FbxCharString token = list.TokenAt(i, "|");
         if (i > 0) joined.AppendChar('|');
         if (manager != nullptr) {
-            joined.Append(FbxImplementationPath::ResolveListedFile(manager->PathResolver(),
-                                                                  token.Text()));
+            joined.Append(
+                FbxImplementationPath::ResolveListedFile(manager->PathResolver(), token.Text()));
         } else {
             joined.Append(token);
         }
@@ -104,13 +108,13 @@ void LoadMapping(xmlNode* element, FbxBindingEntry* entry) {
 
 void ApplyRootChild(FbxImplementation& implementation, xmlNode* element) {
     if (Xml::NameIs(element, "language")) {
-        SetText(implementation.shaderLanguage, Text(element, "name"));
-        SetText(implementation.shaderLanguageVersion, Text(element, "version"));
+        SetText(implementation.ShaderLanguageProperty(), Text(element, "name"));
+        SetText(implementation.ShaderLanguageVersionProperty(), Text(element, "version"));
     } else if (Xml::NameIs(element, "api")) {
-        SetText(implementation.renderApi, Text(element, "name"));
-        SetText(implementation.renderApiVersion, Text(element, "version"));
+        SetText(implementation.RenderApiProperty(), Text(element, "name"));
+        SetText(implementation.RenderApiVersionProperty(), Text(element, "version"));
     } else if (Xml::NameIs(element, "root_bindings")) {
-        SetText(implementation.rootBindingName, Text(element, "name"));
+        SetText(implementation.RootBindingNameProperty(), Text(element, "name"));
     } else if (Xml::NameIs(element, "constants")) {
         LoadImplementationConstants(element, &implementation);
     } else if (Xml::NameIs(element, "bindings")) {
@@ -172,11 +176,11 @@ void LoadBindingTableElement(xmlNode* element, FbxBindingTable* table) {
         } else if (Xml::NameIs(child, "map_operator")) {
             AddMapping(*table, child, &LoadOperatorMapping);
         } else if (Xml::NameIs(child, "desc")) {
-            LoadFileReference(*table, child, table->descAbsoluteUrl, table->descRelativeUrl,
-                              table->descTag);
+            LoadFileReference(*table, child, table->DescAbsoluteUrlProperty(),
+                              table->DescRelativeUrlProperty(), table->DescTagProperty());
         } else if (Xml::NameIs(child, "code")) {
-            LoadFileReference(*table, child, table->codeAbsoluteUrl, table->codeRelativeUrl,
-                              table->codeTag);
+            LoadFileReference(*table, child, table->CodeAbsoluteUrlProperty(),
+                              table->CodeRelativeUrlProperty(), table->CodeTagProperty());
         }
     }
 }

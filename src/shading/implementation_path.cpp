@@ -131,7 +131,7 @@ bool FbxImplementationPath::FindImplementationFile(const FbxObject& object, cons
 }
 
 FbxCharString FbxImplementationPath::ResolveListedFile(const FbxPathResolver& folders,
-                                                      const char* name) {
+                                                       const char* name) {
     FbxCharString path;
     if (IsConfinedName(name) && FindNameOrFilePart(MakeFolders(nullptr, &folders), name, path)) {
         return path;

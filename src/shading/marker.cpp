@@ -17,9 +17,8 @@ namespace {
 using P = FbxMarkerProperty;
 using K = FbxValueKind;
 
-constexpr const char* kLooks[] = {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule",
-                                  "Box",  "Bone",       "Circle",      "Square", "Stick",
-                                  nullptr};
+constexpr const char* kLooks[] = {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule", "Box",
+                                  "Bone", "Circle",     "Square",      "Stick",  nullptr};
 
 constexpr FbxPropertyRow kRows[] = {
     {P::kLook, "Look", "Enum", K::kEnum, {}, 0, kLooks},
@@ -58,7 +57,9 @@ std::span<const TypedProperty> PropertiesOfType(int type) {
 
 }  // namespace
 
-FbxClassInfo* FbxMarker::StaticClassId() noexcept { return FbxClassTable::Id(FbxClassSlot::Marker); }
+FbxClassInfo* FbxMarker::StaticClassId() noexcept {
+    return FbxClassTable::Id(FbxClassSlot::Marker);
+}
 
 FbxClassInfo* FbxMarker::ClassIdOf() const { return StaticClassId(); }
 
@@ -110,7 +111,8 @@ void FbxMarker::SetMarkerType(int type) {
     }
     for (const TypedProperty& typed : PropertiesOfType(type)) {
         bool created = false;
-        const FbxPropertyRef property = FbxDeclareProperty(this, typed.typeName, typed.name, created);
+        const FbxPropertyRef property =
+            FbxDeclareProperty(this, typed.typeName, typed.name, created);
         if (!created) continue;
         (void)property.ChangeFlag(FbxPropertyFlags::kAnimatable, true);
         const double zero = 0.0;

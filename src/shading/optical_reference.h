@@ -19,9 +19,7 @@ public:
 
     // The single item "Marker".
     FbxCharStringList TypeFlagList() const override;
-    FbxAttributeKind AttributeKind() const override {
-        return FbxAttributeKind::kOpticalReference;
-    }
+    FbxAttributeKind AttributeKind() const override { return FbxAttributeKind::kOpticalReference; }
 };
 
 }  // namespace rezida

@@ -68,16 +68,16 @@ constexpr bool TablesFollowSlots() {
 }
 
 // The names in the order the file formats number them.
+// clang-format off
 constexpr const char* kNames[] = {
-    "ShadingModel",      "MultiLayer",          "EmissiveColor",
-    "EmissiveFactor",    "AmbientColor",        "AmbientFactor",
-    "DiffuseColor",      "DiffuseFactor",       "SpecularColor",
-    "SpecularFactor",    "ShininessExponent",   "Bump",
-    "NormalMap",         "BumpFactor",          "TransparentColor",
-    "TransparencyFactor", "ReflectionColor",    "ReflectionFactor",
-    "DisplacementColor", "DisplacementFactor",  "VectorDisplacementColor",
-    "VectorDisplacementFactor", FbxSurfaceMaterial::kDefaultShadingModel,
+    "ShadingModel", "MultiLayer", "EmissiveColor", "EmissiveFactor", "AmbientColor",
+    "AmbientFactor", "DiffuseColor", "DiffuseFactor", "SpecularColor", "SpecularFactor",
+    "ShininessExponent", "Bump", "NormalMap", "BumpFactor", "TransparentColor",
+    "TransparencyFactor", "ReflectionColor", "ReflectionFactor", "DisplacementColor",
+    "DisplacementFactor", "VectorDisplacementColor", "VectorDisplacementFactor",
+    FbxSurfaceMaterial::kDefaultShadingModel,
 };
+// clang-format on
 
 // The property fed by each texture kind, from kind 14 on. "BumpFactor" and
 // the two displacement factors take no texture.

@@ -27,14 +27,15 @@ TEST_F(BindingTableTest, ANewTableAndItsEntries) {
     EXPECT_EQ(FbxBindingTableBase::Create(manager, "abstract"), nullptr);
     FbxBindingTable* table = FbxBindingTable::Create(manager, "table");
     ASSERT_NE(table, nullptr);
-    EXPECT_STREQ(table->codeTag.GetString().Text(), "shader");
-    EXPECT_STREQ(table->descTag.GetString().Text(), "shader");
-    for (const FbxPropertyRef* empty : {&table->targetName, &table->targetType,
-                                        &table->codeAbsoluteUrl, &table->codeRelativeUrl,
-                                        &table->descAbsoluteUrl, &table->descRelativeUrl}) {
-        EXPECT_TRUE(empty->GetString().IsBlank());
+    EXPECT_STREQ(table->CodeTagProperty().GetString().Text(), "shader");
+    EXPECT_STREQ(table->DescTagProperty().GetString().Text(), "shader");
+    for (const FbxPropertyRef& empty :
+         {table->TargetNameProperty(), table->TargetTypeProperty(),
+          table->CodeAbsoluteUrlProperty(), table->CodeRelativeUrlProperty(),
+          table->DescAbsoluteUrlProperty(), table->DescRelativeUrlProperty()}) {
+        EXPECT_TRUE(empty.GetString().IsBlank());
     }
-    EXPECT_STREQ(table->descAbsoluteUrl.ValueTypeOf().NameText(), "XRefUrl");
+    EXPECT_STREQ(table->DescAbsoluteUrlProperty().ValueTypeOf().NameText(), "XRefUrl");
     EXPECT_EQ(FbxBindingTable::CreateIn(nullptr, "t"), nullptr);
 
     EXPECT_EQ(table->EntryCount(), 0);
@@ -72,11 +73,11 @@ TEST_F(BindingTableTest, CopyReplacesTheEntriesAndClearsUserData) {
         entry->SetUserData(&marker);
     }
     for (int i = 0; i < 3; ++i) Fill(to->AddNewEntry(), "old", "old");
-    (void)from->targetName.SetString("root");
+    (void)from->TargetNameProperty().SetString("root");
 
     to->CopyFromPeer(*from);
     ASSERT_EQ(to->EntryCount(), 2);
-    EXPECT_STREQ(to->targetName.GetString().Text(), "root");
+    EXPECT_STREQ(to->TargetNameProperty().GetString().Text(), "root");
     for (int i = 0; i < 2; ++i) {
         const FbxBindingEntry* copy = to->EntryAt(i);
         const FbxBindingEntry* original = from->EntryAt(i);

@@ -78,8 +78,7 @@ protected:
             FbxCharString((modelFolder + "/model.fbx").c_str()));
         FbxObject* object = FbxObject::CreateIn(document, "material");
         bool created = false;
-        (void)FbxDeclareProperty(object, "KString", "ImplementationCGFX", created)
-            .SetString(file);
+        (void)FbxDeclareProperty(object, "KString", "ImplementationCGFX", created).SetString(file);
         return object;
     }
 
@@ -108,10 +107,10 @@ TEST_F(ImplementationFileTest, EveryElementKind) {
     EXPECT_STREQ(implementation->NameText(), "Shiny");
     EXPECT_STREQ(implementation->RenderName(), "Shiny");
     // The second "language" overwrites the first.
-    EXPECT_STREQ(implementation->shaderLanguage.GetString().Text(), "CGFX");
-    EXPECT_STREQ(implementation->shaderLanguageVersion.GetString().Text(), "1.5");
-    EXPECT_STREQ(implementation->renderApi.GetString().Text(), "OpenGL");
-    EXPECT_STREQ(implementation->renderApiVersion.GetString().Text(), "2.0");
+    EXPECT_STREQ(implementation->ShaderLanguageProperty().GetString().Text(), "CGFX");
+    EXPECT_STREQ(implementation->ShaderLanguageVersionProperty().GetString().Text(), "1.5");
+    EXPECT_STREQ(implementation->RenderApiProperty().GetString().Text(), "OpenGL");
+    EXPECT_STREQ(implementation->RenderApiVersionProperty().GetString().Text(), "2.0");
 
     // Constants, each of its type; a later one of an existing name writes
     // into the property that is there.
@@ -133,7 +132,7 @@ TEST_F(ImplementationFileTest, EveryElementKind) {
 
     FbxBindingTable* root = implementation->RootTable();
     ASSERT_NE(root, nullptr);
-    EXPECT_STREQ(root->targetType.GetString().Text(), "shader");
+    EXPECT_STREQ(root->TargetTypeProperty().GetString().Text(), "shader");
     struct Entry {
         const char* destination;
         const char* source;
@@ -157,20 +156,20 @@ TEST_F(ImplementationFileTest, EveryElementKind) {
     // The listed files resolved in the implementation's folder where they
     // exist, else kept as written; "code" untouched.
     const std::string files = present + "|missing.fx";
-    EXPECT_EQ(root->descAbsoluteUrl.GetString().Text(), files);
-    EXPECT_EQ(root->descRelativeUrl.GetString().Text(), files);
-    EXPECT_STREQ(root->descTag.GetString().Text(), "effect");
-    EXPECT_TRUE(root->codeAbsoluteUrl.GetString().IsBlank());
-    EXPECT_STREQ(root->codeTag.GetString().Text(), "shader");
+    EXPECT_EQ(root->DescAbsoluteUrlProperty().GetString().Text(), files);
+    EXPECT_EQ(root->DescRelativeUrlProperty().GetString().Text(), files);
+    EXPECT_STREQ(root->DescTagProperty().GetString().Text(), "effect");
+    EXPECT_TRUE(root->CodeAbsoluteUrlProperty().GetString().IsBlank());
+    EXPECT_STREQ(root->CodeTagProperty().GetString().Text(), "shader");
 
     FbxBindingTable* other = implementation->FindBindingTable("other");
     ASSERT_NE(other, nullptr);
-    EXPECT_STREQ(other->targetType.GetString().Text(), "default");
+    EXPECT_STREQ(other->TargetTypeProperty().GetString().Text(), "default");
     EXPECT_EQ(other->EntryCount(), 0);
 
     FbxBindingOperator* op = implementation->FindBindingOperator("op");
     ASSERT_NE(op, nullptr);
-    EXPECT_STREQ(op->functionName.GetString().Text(), "MultiplyOp");
+    EXPECT_STREQ(op->FunctionNameProperty().GetString().Text(), "MultiplyOp");
     ASSERT_EQ(op->EntryCount(), 3);
     EXPECT_STREQ(op->FindEntryByDestination("X")->EntryKind(true), Kind::kProperty);
     EXPECT_STREQ(op->FindEntryByDestination("Y")->EntryKind(true), Kind::kOperator);
@@ -204,17 +203,17 @@ TEST_F(ImplementationFileTest, RefusedOrUnreadableFilesGiveNull) {
 
 TEST_F(ImplementationFileTest, TheLookupLoadsTheNamedFileOnce) {
     std::filesystem::create_directory(folder / "shaders");
-    const std::string path = folder.WriteFile(
-        "shaders/shiny.xml",
-        "<i render=\"Shiny\"><language name=\"CGFX\"/><root_bindings name=\"r\"/>"
-        "<bindings name=\"r\"><desc val=\"shiny.fx\"/></bindings></i>");
+    const std::string path =
+        folder.WriteFile("shaders/shiny.xml",
+                         "<i render=\"Shiny\"><language name=\"CGFX\"/><root_bindings name=\"r\"/>"
+                         "<bindings name=\"r\"><desc val=\"shiny.fx\"/></bindings></i>");
     const std::string effect = folder.WriteFile("shaders/shiny.fx", "");
     FbxObject* object = MakeShaded(folder.Path(), "shaders/shiny.xml");
     FbxImplementation* found = FindShaderImplementation(object, "ImplementationCGFX");
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found->RenderName(), "Shiny");
     // The file's own folder served its list while it loaded, and only then.
-    EXPECT_EQ(found->RootTable()->descAbsoluteUrl.GetString().Text(), effect);
+    EXPECT_EQ(found->RootTable()->DescAbsoluteUrlProperty().GetString().Text(), effect);
     EXPECT_EQ(manager->PathResolver().FolderOf(FbxImplementationPath::kProjectName), nullptr);
 
     // Found among the sources from now on, without the file.
@@ -275,7 +274,8 @@ TEST_F(ImplementationFileTest, NamesAreResolvedOnlyInsideTrustedFolders) {
     // Without a known model folder only the project folders serve.
     FbxObject* loose = FbxObject::Create(manager, "loose");
     bool created = false;
-    (void)FbxDeclareProperty(loose, "KString", "ImplementationCGFX", created).SetString("shared.xml");
+    (void)FbxDeclareProperty(loose, "KString", "ImplementationCGFX", created)
+        .SetString("shared.xml");
     EXPECT_NE(FindShaderImplementation(loose, "ImplementationCGFX"), nullptr);
 }
 

@@ -19,8 +19,8 @@ protected:
     FbxImplementation* MakeImplementation(const char* name, const char* language,
                                           const char* api = "OpenGL") {
         FbxImplementation* implementation = FbxImplementation::Create(manager, name);
-        (void)implementation->shaderLanguage.SetString(language);
-        (void)implementation->renderApi.SetString(api);
+        (void)implementation->ShaderLanguageProperty().SetString(language);
+        (void)implementation->RenderApiProperty().SetString(api);
         return implementation;
     }
     // An object that names implementations through a property of the kind.
@@ -37,11 +37,11 @@ protected:
 TEST_F(ImplementationTest, ANewImplementation) {
     FbxImplementation* implementation = FbxImplementation::Create(manager, "impl");
     ASSERT_NE(implementation, nullptr);
-    EXPECT_STREQ(implementation->shaderLanguage.GetString().Text(), "MentalRaySL");
-    EXPECT_STREQ(implementation->renderApi.GetString().Text(), "MentalRay");
-    EXPECT_TRUE(implementation->shaderLanguageVersion.GetString().IsBlank());
-    EXPECT_TRUE(implementation->renderApiVersion.GetString().IsBlank());
-    EXPECT_TRUE(implementation->rootBindingName.GetString().IsBlank());
+    EXPECT_STREQ(implementation->ShaderLanguageProperty().GetString().Text(), "MentalRaySL");
+    EXPECT_STREQ(implementation->RenderApiProperty().GetString().Text(), "MentalRay");
+    EXPECT_TRUE(implementation->ShaderLanguageVersionProperty().GetString().IsBlank());
+    EXPECT_TRUE(implementation->RenderApiVersionProperty().GetString().IsBlank());
+    EXPECT_TRUE(implementation->RootBindingNameProperty().GetString().IsBlank());
     const FbxPropertyRef constants = implementation->ConstantsProperty();
     ASSERT_TRUE(constants.IsUsable());
     EXPECT_STREQ(constants.ValueTypeOf().NameText(), "Compound");
@@ -69,14 +69,14 @@ TEST_F(ImplementationTest, TablesAndOperatorsAreFoundByName) {
     EXPECT_EQ(implementation->FindBindingTable("root"), first);
     EXPECT_EQ(implementation->FindBindingTable("Root"), nullptr);
     EXPECT_EQ(implementation->FindBindingTableByType("other"), second);
-    (void)implementation->rootBindingName.SetString("root");
+    (void)implementation->RootBindingNameProperty().SetString("root");
     EXPECT_EQ(implementation->RootTable(), first);
-    (void)implementation->rootBindingName.SetString("missing");
+    (void)implementation->RootBindingNameProperty().SetString("missing");
     EXPECT_EQ(implementation->RootTable(), nullptr);
 
     FbxBindingOperator* op = implementation->AddBindingOperator("op", "AssignOp");
     ASSERT_NE(op, nullptr);
-    EXPECT_STREQ(op->functionName.GetString().Text(), "AssignOp");
+    EXPECT_STREQ(op->FunctionNameProperty().GetString().Text(), "AssignOp");
     EXPECT_EQ(implementation->BindingOperatorCount(), 1);
     EXPECT_EQ(implementation->FindBindingOperator("op"), op);
     EXPECT_EQ(implementation->FindBindingOperator("root"), nullptr);
@@ -99,8 +99,8 @@ TEST_F(ImplementationTest, NewTablesAndOperatorsAreNumberedApart) {
               std::stoi(std::string(op->NameText()).substr(5)) + 1);
     // Tables are made in the implementation's document.
     EXPECT_EQ(a->OwningDocument(), document);
-    EXPECT_STREQ(a->targetName.GetString().Text(), "Main");
-    EXPECT_STREQ(op->targetName.GetString().Text(), "Main");
+    EXPECT_STREQ(a->TargetNameProperty().GetString().Text(), "Main");
+    EXPECT_STREQ(op->TargetNameProperty().GetString().Text(), "Main");
 }
 
 // The lookup over in-memory connections, one graph per case.
@@ -141,7 +141,8 @@ TEST_F(ImplementationTest, FindShaderImplementationChoosesByKindAndConnection) {
         FbxImplementation* preview = MakeImplementation("p", "Any", "PreviewColorAPI");
         FbxImplementation* mentalRay = MakeImplementation("m", "MentalRaySL", "MentalRay");
         FbxImplementation* sfx = MakeImplementation("s", "SFX");
-        for (FbxImplementation* i : {preview, mentalRay, sfx}) (void)object->ConnectToDestination(i);
+        for (FbxImplementation* i : {preview, mentalRay, sfx})
+            (void)object->ConnectToDestination(i);
         EXPECT_EQ(FindShaderImplementation(object, "ImplementationPreview"), preview);
         EXPECT_EQ(FindShaderImplementation(object, "ImplementationMentalRay"), mentalRay);
         EXPECT_EQ(FindShaderImplementation(object, "ImplementationSFX"), sfx);
@@ -180,8 +181,8 @@ TEST_F(ImplementationTest, FindShaderImplementationChoosesByKindAndConnection) {
     {
         SCOPED_TRACE("an implementation made as a reference stands for its original");
         FbxImplementation* original = MakeImplementation("original", "CGFX");
-        auto* reference = AsImplementation(
-            original->Duplicate(FbxObject::kCloneReference, nullptr, nullptr));
+        auto* reference =
+            AsImplementation(original->Duplicate(FbxObject::kCloneReference, nullptr, nullptr));
         ASSERT_NE(reference, nullptr);
         FbxObject* object = MakeShaded("o");
         (void)object->ConnectToDestination(reference);

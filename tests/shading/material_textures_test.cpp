@@ -61,8 +61,8 @@ protected:
             (void)FbxDeclareChildProperty(maya, "Vector", slot + 5, created);
         }
         implementation = FbxImplementation::Create(manager, "implementation");
-        (void)implementation->shaderLanguage.SetString(language);
-        (void)implementation->rootBindingName.SetString("root");
+        (void)implementation->ShaderLanguageProperty().SetString(language);
+        (void)implementation->RootBindingNameProperty().SetString("root");
         root = implementation->AddBindingTable("root", "shader");
         (void)material->ConnectToDestination(implementation);
         return material;
@@ -128,7 +128,7 @@ TEST_F(MaterialTexturesTest, GraphsThatGiveFewerNames) {
         FbxSurfacePhong* material = MakeMaterial();
         Bind("Maya|DiffuseTexture", "diffuse");
         Texture(material, "Maya|DiffuseTexture", "d.png");
-        (void)implementation->rootBindingName.SetString("elsewhere");
+        (void)implementation->RootBindingNameProperty().SetString("elsewhere");
         EXPECT_TRUE(TextureFiles(material).empty());
     }
     {

@@ -58,8 +58,7 @@ TEST_F(NodeAttributesTest, MarkerTypesBringTheirProperties) {
         EXPECT_EQ(p.GetDouble(), 0.0);
         EXPECT_TRUE(p.TestFlag(FbxPropertyFlags::kAnimatable));
     }
-    EXPECT_STREQ(marker->IKReachRotationProperty().ValueTypeOf().NameText(),
-                 "IK Reach Rotation");
+    EXPECT_STREQ(marker->IKReachRotationProperty().ValueTypeOf().NameText(), "IK Reach Rotation");
     marker->SetDefaultIKPull(0.25);
     EXPECT_EQ(marker->DefaultIKPull(), 0.25);
     // Another type's value reads 0 and cannot be set.
@@ -108,7 +107,8 @@ TEST_F(NodeAttributesTest, SkeletonTypes) {
     EXPECT_EQ(bone->SkeletonType(), FbxSkeleton::kRoot);
     EXPECT_FALSE(bone->IsTypeSet());
     EXPECT_TRUE(bone->ColorProperty().TestFlag(FbxPropertyFlags::kNotSaved));
-    EXPECT_TRUE(bone->Property(FbxSkeletonProperty::kLimbLength).TestFlag(FbxPropertyFlags::kHidden));
+    EXPECT_TRUE(
+        bone->Property(FbxSkeletonProperty::kLimbLength).TestFlag(FbxPropertyFlags::kHidden));
     EXPECT_FALSE(bone->SetLimbNodeColor(FbxVec3(1, 0, 0)));
     EXPECT_EQ(bone->LimbNodeColor().Red(), 0.8);
 

@@ -48,12 +48,28 @@ TEST_F(SurfaceMaterialTest, PhongPropertiesInBuildOrder) {
     for (FbxPropertyRef p = root.FirstChild(); p.IsUsable(); p = p.NextSibling()) {
         if (p.TestFlag(FbxPropertyFlags::kDeclared)) declared.emplace_back(p.NameText());
     }
-    const std::vector<std::string> expected = {
-        "ShadingModel", "MultiLayer", "EmissiveColor", "EmissiveFactor", "AmbientColor",
-        "AmbientFactor", "DiffuseColor", "DiffuseFactor", "Bump", "NormalMap", "BumpFactor",
-        "TransparentColor", "TransparencyFactor", "DisplacementColor", "DisplacementFactor",
-        "VectorDisplacementColor", "VectorDisplacementFactor", "SpecularColor",
-        "SpecularFactor", "ShininessExponent", "ReflectionColor", "ReflectionFactor"};
+    const std::vector<std::string> expected = {"ShadingModel",
+                                               "MultiLayer",
+                                               "EmissiveColor",
+                                               "EmissiveFactor",
+                                               "AmbientColor",
+                                               "AmbientFactor",
+                                               "DiffuseColor",
+                                               "DiffuseFactor",
+                                               "Bump",
+                                               "NormalMap",
+                                               "BumpFactor",
+                                               "TransparentColor",
+                                               "TransparencyFactor",
+                                               "DisplacementColor",
+                                               "DisplacementFactor",
+                                               "VectorDisplacementColor",
+                                               "VectorDisplacementFactor",
+                                               "SpecularColor",
+                                               "SpecularFactor",
+                                               "ShininessExponent",
+                                               "ReflectionColor",
+                                               "ReflectionFactor"};
     EXPECT_EQ(declared, expected);
     for (int i = 0; i < FbxSurfaceMaterial::kPropertyCount; ++i) {
         EXPECT_STREQ(phong->Property(static_cast<P>(i)).NameText(), expected[i].c_str());
@@ -67,12 +83,23 @@ TEST_F(SurfaceMaterialTest, NameTables) {
     EXPECT_STREQ(FbxSurfaceMaterial::PropertyNameAt(22), "Unknown");
     EXPECT_EQ(FbxSurfaceMaterial::PropertyNameAt(23), nullptr);
     EXPECT_EQ(FbxSurfaceMaterial::PropertyNameAt(-1), nullptr);
-    const char* byKind[] = {"DiffuseColor",      "DiffuseFactor",      "EmissiveColor",
-                            "EmissiveFactor",    "AmbientColor",       "AmbientFactor",
-                            "SpecularColor",     "SpecularFactor",     "ShininessExponent",
-                            "NormalMap",         "Bump",               "TransparentColor",
-                            "TransparencyFactor", "ReflectionColor",   "ReflectionFactor",
-                            "DisplacementColor", "VectorDisplacementColor"};
+    const char* byKind[] = {"DiffuseColor",
+                            "DiffuseFactor",
+                            "EmissiveColor",
+                            "EmissiveFactor",
+                            "AmbientColor",
+                            "AmbientFactor",
+                            "SpecularColor",
+                            "SpecularFactor",
+                            "ShininessExponent",
+                            "NormalMap",
+                            "Bump",
+                            "TransparentColor",
+                            "TransparencyFactor",
+                            "ReflectionColor",
+                            "ReflectionFactor",
+                            "DisplacementColor",
+                            "VectorDisplacementColor"};
     for (int kind = 14; kind <= 30; ++kind) {
         EXPECT_STREQ(FbxSurfaceMaterial::PropertyForTextureKind(kind), byKind[kind - 14]);
     }
