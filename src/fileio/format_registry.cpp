@@ -1,24 +1,46 @@
 #include "fileio/format_registry.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
+#include "fileio/fbx_reader_factory.h"
+#include "fileio/fbx_reader_options.h"
+#include "foundation/char_string.h"
 #include "foundation/memory_hooks.h"
+#include "foundation/module_loader.h"
 
 namespace rezida {
 
 namespace {
 
-// The built-in writers, one group per registration. The writers themselves
-// are not part of this program: their entries carry the extensions,
-// descriptions and flags that files and callers see, and create nothing.
-struct BuiltInWriterGroup {
+// The built-in formats of the platform kit are not part of this program:
+// their entries carry the extensions, descriptions and flags that files and
+// callers see, and create nothing, so asking for one fails cleanly.
+struct BuiltInGroup {
     const char* extensions[4];
     const char* descriptions[4];
     std::uint8_t fbx_flag;
 };
 
-constexpr BuiltInWriterGroup kBuiltInWriters[] = {
+constexpr BuiltInGroup kBuiltInReaders[] = {
+    {{"dxf", nullptr}, {"AutoCAD DXF (*.dxf)", nullptr}, 0},
+    {{"obj", nullptr}, {"Alias OBJ (*.obj)", nullptr}, 0},
+    {{"3ds", nullptr}, {"3D Studio 3DS (*.3ds)", nullptr}, 0},
+    {{"dae", nullptr}, {"Collada DAE (*.dae)", nullptr}, 0},
+    {{"abc", nullptr}, {"Alembic ABC (*.abc)", nullptr}, 0},
+    {{"bvh", nullptr}, {"Biovision BVH (*.bvh)", nullptr}, 0},
+    {{"htr", nullptr}, {"Motion Analysis HTR (*.htr)", nullptr}, 0},
+    {{"trc", nullptr}, {"Motion Analysis TRC (*.trc)", nullptr}, 0},
+    {{"asf", nullptr}, {"Acclaim ASF (*.asf)", nullptr}, 0},
+    {{"amc", nullptr}, {"Acclaim AMC (*.amc)", nullptr}, 0},
+    {{"c3d", nullptr}, {"Vicon C3D (*.c3d)", nullptr}, 0},
+    {{"aoa", nullptr}, {"Adaptive Optics AOA (*.aoa)", nullptr}, 0},
+    {{"mcd", nullptr}, {"Superfluo MCD (*.mcd)", nullptr}, 0},
+    {{"zip", nullptr}, {"(*.zip)", nullptr}, 0},
+};
+
+constexpr BuiltInGroup kBuiltInWriters[] = {
     {{"fbx", "fbx", "fbx", nullptr},
      {"FBX binary (*.fbx)", "FBX ascii (*.fbx)", "FBX encrypted (*.fbx)", nullptr},
      1},
@@ -37,13 +59,16 @@ constexpr BuiltInWriterGroup kBuiltInWriters[] = {
     {{"aoa", nullptr}, {"Adaptive Optics AOA (*.aoa)", nullptr}, 0},
     {{"mcd", nullptr}, {"Superfluo MCD (*.mcd)", nullptr}, 0},
 };
-constexpr int kBuiltInWriterGroups =
-    static_cast<int>(sizeof kBuiltInWriters / sizeof kBuiltInWriters[0]);
 
-// The info callback of built-in group `Group`.
-template <int Group>
-const void* BuiltInWriterInfo(int request, int /*index*/) {
-    const BuiltInWriterGroup& group = kBuiltInWriters[Group];
+template <std::size_t Count>
+constexpr int CountOf(const BuiltInGroup (&)[Count]) {
+    return static_cast<int>(Count);
+}
+
+// The info callback of built-in group `Group` of a table.
+template <const BuiltInGroup* Table, int Group>
+const void* BuiltInInfo(int request, int /*index*/) {
+    const BuiltInGroup& group = Table[Group];
     switch (request) {
         case kFormatInfoExtensions:
             return group.extensions;
@@ -56,16 +81,18 @@ const void* BuiltInWriterInfo(int request, int /*index*/) {
     }
 }
 
-template <int... Groups>
+template <const BuiltInGroup* Table, int... Groups>
 constexpr auto MakeInfoTable(std::integer_sequence<int, Groups...>) {
-    return std::array<FbxFormatInfoCallback, sizeof...(Groups)>{&BuiltInWriterInfo<Groups>...};
+    return std::array<FbxFormatInfoCallback, sizeof...(Groups)>{&BuiltInInfo<Table, Groups>...};
 }
 
-constexpr auto kBuiltInWriterInfo =
-    MakeInfoTable(std::make_integer_sequence<int, kBuiltInWriterGroups>{});
+constexpr auto kBuiltInReaderInfo = MakeInfoTable<kBuiltInReaders>(
+    std::make_integer_sequence<int, CountOf(kBuiltInReaders)>{});
+constexpr auto kBuiltInWriterInfo = MakeInfoTable<kBuiltInWriters>(
+    std::make_integer_sequence<int, CountOf(kBuiltInWriters)>{});
 
-// Extensions are matched without regard to the case of ASCII letters.
-bool SameExtension(const char* a, const char* b) {
+// Texts are matched without regard to the case of ASCII letters.
+bool SameText(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return a == b;
     for (;; ++a, ++b) {
         const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
@@ -75,41 +102,26 @@ bool SameExtension(const char* a, const char* b) {
     }
 }
 
-}  // namespace
-
-FbxFormatRegistry::FbxFormatRegistry() { RegisterBuiltInFormats(); }
-
-FbxFormatRegistry::~FbxFormatRegistry() { writers_.DeleteAll(); }
-
-void FbxFormatRegistry::RegisterBuiltInFormats() {
-    native_writer_id_ = -1;
-    registering_built_ins_ = true;
-    for (int group = 0; group < kBuiltInWriterGroups; ++group) {
-        int first = -1, count = 0;
-        RegisterWriter(nullptr, kBuiltInWriterInfo[static_cast<std::size_t>(group)], &first, &count,
-                       nullptr, false);
-        if (group == 0) native_writer_id_ = first;
-    }
-    registering_built_ins_ = false;
-}
-
-void FbxFormatRegistry::RegisterWriter(FbxWriterCreateCallback create, FbxFormatInfoCallback info,
-                                       int* first_id, int* count, FbxWriterOptionsCallback options,
-                                       bool replace) {
+template <typename Entry, typename Create, typename Options>
+void RegisterEntries(FbxDynArray<Entry*>& list, bool built_in, Create create,
+                     FbxFormatInfoCallback info, int* first_id, int* count, Options options,
+                     bool replace) {
     int first = -1, registered = 0;
     const auto* extensions =
         info != nullptr ? static_cast<const char* const*>(info(kFormatInfoExtensions, 0)) : nullptr;
     const auto* descriptions =
         info != nullptr ? static_cast<const char* const*>(info(kFormatInfoDescriptions, 0))
                         : nullptr;
-    const std::int32_t group_base = writers_.Count();
+    const std::int32_t group_base = list.Count();
     for (int i = 0; extensions != nullptr && extensions[i] != nullptr; ++i) {
-        auto* entry = FbxNew<FbxWriterEntry>();
+        auto* entry = FbxNew<Entry>();
         if (entry == nullptr) continue;
         entry->extension = extensions[i];
         // A group without descriptions gets entries without one.
         entry->description = descriptions != nullptr ? descriptions[i] : nullptr;
-        entry->versions = info(kFormatInfoVersions, i);
+        if constexpr (std::is_same_v<Entry, FbxWriterEntry>) {
+            entry->versions = info(kFormatInfoVersions, i);
+        }
         entry->create = create;
         entry->options = options;
         entry->group_base_id = group_base;
@@ -117,26 +129,25 @@ void FbxFormatRegistry::RegisterWriter(FbxWriterCreateCallback create, FbxFormat
         if (const auto* flag = static_cast<const std::uint8_t*>(info(kFormatInfoFbxFlag, i))) {
             entry->fbx_flag = flag[0];
         }
-        entry->built_in_flag = registering_built_ins_ ? 1 : 0;
+        entry->built_in_flag = built_in ? 1 : 0;
 
         int id = -1;
         if (replace) {
-            for (int k = 0; k < writers_.Count(); ++k) {
-                if (writers_[k] != nullptr &&
-                    SameExtension(writers_[k]->extension, entry->extension)) {
-                    FbxDelete(writers_[k]);
-                    writers_[k] = entry;
+            for (int k = 0; k < list.Count(); ++k) {
+                if (list[k] != nullptr && SameText(list[k]->extension, entry->extension)) {
+                    FbxDelete(list[k]);
+                    list[k] = entry;
                     id = k;
                     break;
                 }
             }
         }
         if (id < 0) {
-            if (!writers_.Append(entry)) {
+            if (!list.Append(entry)) {
                 FbxDelete(entry);
                 continue;
             }
-            id = writers_.Count() - 1;
+            id = list.Count() - 1;
         }
         if (first < 0) first = id;
         ++registered;
@@ -145,9 +156,151 @@ void FbxFormatRegistry::RegisterWriter(FbxWriterCreateCallback create, FbxFormat
     if (count != nullptr) *count = registered;
 }
 
-const FbxWriterEntry* FbxFormatRegistry::WriterAt(int id) const {
-    if (id < 0 || id >= writers_.Count()) return nullptr;
-    return writers_[id];
+template <typename Entry>
+const Entry* EntryAt(const FbxDynArray<Entry*>& list, int id) {
+    if (id < 0 || id >= list.Count()) return nullptr;
+    return list[id];
+}
+
+template <typename Entry>
+int IndexOf(const FbxDynArray<Entry*>& list, const char* text, const char* Entry::*field) {
+    for (int id = 0; id < list.Count(); ++id) {
+        if (list[id] != nullptr && SameText(list[id]->*field, text)) return id;
+    }
+    return -1;
+}
+
+// The lower-cased text after the last '.' of the whole name; false without
+// one.
+bool ExtensionOfName(const char* file_name, FbxCharString& extension) {
+    if (file_name == nullptr) return false;
+    const FbxCharString name(file_name);
+    const int dot = name.FindLastChar('.');
+    if (dot < 0) return false;
+    extension = name.SliceFrom(dot + 1).LowerCopy();
+    return true;
+}
+
+template <typename Symbol>
+Symbol SymbolOf(FbxModuleHandle module, const char* name) {
+    return reinterpret_cast<Symbol>(FbxModuleLoader::Symbol(module, name));
+}
+
+}  // namespace
+
+FbxFormatRegistry::FbxFormatRegistry() { RegisterBuiltInFormats(); }
+
+FbxFormatRegistry::~FbxFormatRegistry() {
+    readers_.DeleteAll();
+    writers_.DeleteAll();
+}
+
+void FbxFormatRegistry::RegisterBuiltInFormats() {
+    native_reader_id_ = -1;
+    native_writer_id_ = -1;
+    registering_built_ins_ = true;
+    int first = -1, count = 0;
+    RegisterReader(&CreateFbxReader, &FbxReaderInfo, &first, &count, &FillFbxReaderOptions, false);
+    native_reader_id_ = first;
+    for (const FbxFormatInfoCallback info : kBuiltInReaderInfo) {
+        RegisterReader(nullptr, info, &first, &count, nullptr, false);
+    }
+    for (std::size_t group = 0; group < kBuiltInWriterInfo.size(); ++group) {
+        RegisterWriter(nullptr, kBuiltInWriterInfo[group], &first, &count, nullptr, false);
+        if (group == 0) native_writer_id_ = first;
+    }
+    registering_built_ins_ = false;
+}
+
+void FbxFormatRegistry::RegisterReader(FbxReaderCreateCallback create, FbxFormatInfoCallback info,
+                                       int* first_id, int* count, FbxReaderOptionsCallback options,
+                                       bool replace) {
+    RegisterEntries(readers_, registering_built_ins_, create, info, first_id, count, options,
+                    replace);
+}
+
+void FbxFormatRegistry::RegisterWriter(FbxWriterCreateCallback create, FbxFormatInfoCallback info,
+                                       int* first_id, int* count, FbxWriterOptionsCallback options,
+                                       bool replace) {
+    RegisterEntries(writers_, registering_built_ins_, create, info, first_id, count, options,
+                    replace);
+}
+
+void FbxFormatRegistry::RegisterReaderModule(const char* path, int* first_id, int* count,
+                                             bool replace) {
+    if (first_id != nullptr) *first_id = -1;
+    if (count != nullptr) *count = 0;
+    const FbxModuleHandle module = FbxModuleLoader::Load(path);
+    const auto create = SymbolOf<FbxReaderCreateCallback>(module, "CreateReader");
+    const auto info = SymbolOf<FbxFormatInfoCallback>(module, "GetInfoReader");
+    if (create == nullptr || info == nullptr) return;
+    RegisterReader(create, info, first_id, count, nullptr, replace);
+}
+
+void FbxFormatRegistry::RegisterWriterModule(const char* path, int* first_id, int* count,
+                                             bool replace) {
+    if (first_id != nullptr) *first_id = -1;
+    if (count != nullptr) *count = 0;
+    const FbxModuleHandle module = FbxModuleLoader::Load(path);
+    const auto create = SymbolOf<FbxWriterCreateCallback>(module, "CreateWriter");
+    const auto info = SymbolOf<FbxFormatInfoCallback>(module, "GetInfoWriter");
+    if (create == nullptr || info == nullptr) return;
+    RegisterWriter(create, info, first_id, count, nullptr, replace);
+}
+
+FbxFileReader* FbxFormatRegistry::CreateReader(FbxObjectManager* manager, FbxImporter* importer,
+                                               int id) const {
+    const FbxReaderEntry* entry = ReaderAt(id);
+    if (entry == nullptr || entry->create == nullptr) return nullptr;
+    return entry->create(manager, importer, id - entry->group_base_id, id);
+}
+
+FbxFileWriter* FbxFormatRegistry::CreateWriter(FbxObjectManager* manager, FbxIOBase* exporter,
+                                               int id) const {
+    const FbxWriterEntry* entry = WriterAt(id);
+    if (entry == nullptr || entry->create == nullptr) return nullptr;
+    return entry->create(manager, exporter, id - entry->group_base_id, id);
+}
+
+int FbxFormatRegistry::ReaderIndexByExtension(const char* extension) const {
+    return IndexOf(readers_, extension, &FbxReaderEntry::extension);
+}
+
+int FbxFormatRegistry::WriterIndexByExtension(const char* extension) const {
+    return IndexOf(writers_, extension, &FbxWriterEntry::extension);
+}
+
+int FbxFormatRegistry::ReaderIndexByDescription(const char* description) const {
+    return IndexOf(readers_, description, &FbxReaderEntry::description);
+}
+
+int FbxFormatRegistry::WriterIndexByDescription(const char* description) const {
+    return IndexOf(writers_, description, &FbxWriterEntry::description);
+}
+
+bool FbxFormatRegistry::FindReaderByExtension(const char* file_name, int* id) const {
+    FbxCharString extension;
+    if (!ExtensionOfName(file_name, extension)) return false;
+    const int found = ReaderIndexByExtension(extension.Text());
+    if (id != nullptr) *id = found;
+    return found != -1;
+}
+
+bool FbxFormatRegistry::FindWriterByExtension(const char* file_name, int* id) const {
+    FbxCharString extension;
+    if (!ExtensionOfName(file_name, extension)) return false;
+    const int found = WriterIndexByExtension(extension.Text());
+    if (id != nullptr) *id = found;
+    return found != -1;
+}
+
+const FbxReaderEntry* FbxFormatRegistry::ReaderAt(int id) const { return EntryAt(readers_, id); }
+
+const FbxWriterEntry* FbxFormatRegistry::WriterAt(int id) const { return EntryAt(writers_, id); }
+
+bool FbxFormatRegistry::ReaderIsFbx(int id) const {
+    const FbxReaderEntry* entry = ReaderAt(id);
+    return entry != nullptr && entry->fbx_flag != 0;
 }
 
 bool FbxFormatRegistry::WriterIsFbx(int id) const {
@@ -155,9 +308,51 @@ bool FbxFormatRegistry::WriterIsFbx(int id) const {
     return entry != nullptr && entry->fbx_flag != 0;
 }
 
+bool FbxFormatRegistry::ReaderIsBuiltIn(int id) const {
+    const FbxReaderEntry* entry = ReaderAt(id);
+    return entry != nullptr && entry->built_in_flag != 0;
+}
+
 bool FbxFormatRegistry::WriterIsBuiltIn(int id) const {
     const FbxWriterEntry* entry = WriterAt(id);
     return entry != nullptr && entry->built_in_flag != 0;
+}
+
+const char* FbxFormatRegistry::ReaderExtension(int id) const {
+    const FbxReaderEntry* entry = ReaderAt(id);
+    return entry != nullptr ? entry->extension : nullptr;
+}
+
+const char* FbxFormatRegistry::WriterExtension(int id) const {
+    const FbxWriterEntry* entry = WriterAt(id);
+    return entry != nullptr ? entry->extension : nullptr;
+}
+
+const char* FbxFormatRegistry::ReaderDescription(int id) const {
+    const FbxReaderEntry* entry = ReaderAt(id);
+    return entry != nullptr ? entry->description : nullptr;
+}
+
+const char* FbxFormatRegistry::WriterDescription(int id) const {
+    const FbxWriterEntry* entry = WriterAt(id);
+    return entry != nullptr ? entry->description : nullptr;
+}
+
+const void* FbxFormatRegistry::WriterVersions(int id) const {
+    const FbxWriterEntry* entry = WriterAt(id);
+    return entry != nullptr ? entry->versions : nullptr;
+}
+
+void FbxFormatRegistry::FillReaderOptions(FbxIOSettings& settings) const {
+    for (const FbxReaderEntry* entry : readers_) {
+        if (entry != nullptr && entry->options != nullptr) entry->options(settings, *entry);
+    }
+}
+
+void FbxFormatRegistry::FillWriterOptions(FbxIOSettings& settings) const {
+    for (const FbxWriterEntry* entry : writers_) {
+        if (entry != nullptr && entry->options != nullptr) entry->options(settings, *entry);
+    }
 }
 
 FbxFormatRegistry* MakeFormatRegistry() { return FbxNew<FbxFormatRegistry>(); }

@@ -1,0 +1,257 @@
+// The configuration of every import and export: a tree of named, typed
+// options held as the properties of one settings object, addressed by paths
+// whose levels are joined with "|" ("Import|AdvOptGrp|FileFormat|Fbx|Password").
+// A new settings object holds the default import and export trees and the
+// options of every registered reader and writer; the tree can be saved to and
+// read back from an XML file.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+
+#include "foundation/char_string.h"
+#include "foundation/time_value.h"
+#include "object/object.h"
+#include "object/property_ref.h"
+#include "object/value_type.h"
+
+namespace rezida {
+
+class FbxIOSettings;
+
+// The default of an option row: none (the type's zero value stays), or a
+// value of the type's kind.
+struct FbxOptionDefault {
+    enum Kind : int { kNone, kBool, kInt, kDouble, kText };
+    Kind kind = kNone;
+    bool boolean = false;
+    int integer = 0;
+    double real = 0.0;
+    const char* text = nullptr;
+
+    static constexpr FbxOptionDefault None() { return {}; }
+    static constexpr FbxOptionDefault Bool(bool v) { return {kBool, v, 0, 0.0, nullptr}; }
+    static constexpr FbxOptionDefault Int(int v) { return {kInt, false, v, 0.0, nullptr}; }
+    static constexpr FbxOptionDefault Real(double v) { return {kDouble, false, 0, v, nullptr}; }
+    static constexpr FbxOptionDefault Text(const char* v) { return {kText, false, 0, 0.0, v}; }
+};
+
+// One group or option of a default tree. Rows are made in table order, each
+// below the option its parent path names (a row whose parent is missing is
+// skipped); a null parent makes a first-level group. The flags hold the
+// presentation bits: hidden, not saved and disabled decide how the row is
+// created, any other bit is set afterwards.
+struct FbxOptionRow {
+    const char* parent;
+    const char* name;
+    const char* type;
+    const char* label;
+    FbxOptionDefault value;
+    std::uint32_t flags = 0;
+    bool group = false;
+    // Null-terminated enum items, added after the value.
+    const char* const* items = nullptr;
+    // Limits, stored when `ranged` is set.
+    bool ranged = false;
+    double minimum = 0.0;
+    double maximum = 0.0;
+};
+
+// The languages of the option labels, by index: the codes are the items of
+// the "UILIndex" options.
+enum class FbxUiLanguage : int { kEnu = 0, kDeu, kFra, kJpn, kKor, kChs };
+inline constexpr int kUiLanguageCount = 6;
+
+// The label of an option in each user-interface language; only the first
+// (ENU) is part of the XML form.
+struct FbxOptionLabels {
+    FbxCharString texts[kUiLanguageCount];
+};
+
+// The frame rate of motion files: used only by the readers and writers of
+// motion-capture formats, which this program does not hold.
+struct FbxMotionRateRecord {
+    void Reset() {
+        timeMode = 0;
+        object = nullptr;
+        direction = 0;
+        settings = nullptr;
+    }
+    int timeMode = 0;
+    FbxObject* object = nullptr;
+    int direction = 0;  // 0 import, 1 export
+    FbxIOSettings* settings = nullptr;
+};
+
+class FbxIOSettings : public FbxObject {
+public:
+    // Option flag bits (property flags).
+    static constexpr std::uint32_t kNotSaved = 0x40;
+    static constexpr std::uint32_t kDisabled = 0x8000;
+    static constexpr std::uint32_t kGroup = 0x10000;
+    static constexpr std::uint32_t kBoolGroup = 0x20000;
+    static constexpr std::uint32_t kStoredSaved = 0x40000;
+    static constexpr std::uint32_t kTopLevel = 0x80000;
+    static constexpr std::uint32_t kStoredSavedAlt = 0x100000;
+    static constexpr std::uint32_t kStoredOnly = 0x200000;
+    static constexpr std::uint32_t kHidden = 0x400000;
+
+    FbxIOSettings(FbxObjectManager* manager, const char* name);
+
+    static FbxClassInfo* StaticClassId() noexcept;
+    FbxClassInfo* ClassIdOf() const override;
+    static FbxIOSettings* Create(FbxObjectManager* manager, const char* name);
+    // Null for a null container or one without a manager.
+    static FbxIOSettings* CreateIn(FbxObject* container, const char* name);
+
+    // Every settings object owns its whole tree: the options are not
+    // declarations shared through a class template, so changing an option's
+    // items or labels in one object never reaches another.
+    bool InitStorage(FbxObject* cloneSource) override;
+    // The root becomes a hidden group; then the default import and export
+    // trees and the options of every reader and writer of the manager.
+    void BuildProperties(bool forceSet) override;
+    // Releases every label record, then tears the object down.
+    void TearDown(bool recursive) override;
+
+    // ---- XML file form (libxml2). ----
+
+    // False when the file does not exist, cannot be parsed or has no root
+    // element. Reading never creates an option: elements that name none are
+    // skipped with their subtrees.
+    virtual bool ReadXmlFile(const char* fileName);
+    // The whole tree without the options flagged not saved.
+    virtual bool WriteXmlFile(const char* fileName);
+    // The subtree of one option; false when the path is missing.
+    bool WriteXmlFileAt(const char* fileName, const char* path);
+    // The same in the user's documents folder: folder + folderPart + "//" +
+    // filePart.
+    bool ReadXmlFromDocuments(const char* folderPart, const char* filePart);
+    bool WriteXmlToDocuments(const char* folderPart, const char* filePart, const char* path);
+
+    // ---- Paths. ----
+
+    // "IOSRoot" is the root; "IOSRoot|" in front of a path is dropped; the
+    // rest is resolved level by level, each the child of exactly that name.
+    // An unusable handle when a level is missing.
+    FbxPropertyRef OptionAt(const char* path) const;
+    static FbxPropertyRef OptionBelow(const FbxPropertyRef& property, const char* path);
+
+    // ---- Typed access by path: a missing path (or a value that cannot be
+    // converted to the kind asked for) reads the default and writes
+    // nothing. ----
+
+    bool GetBoolOption(const char* path, bool defaultValue) const;
+    bool SetBoolOption(const char* path, bool value);
+    int GetIntOption(const char* path, int defaultValue) const;
+    bool SetIntOption(const char* path, int value);
+    double GetDoubleOption(const char* path, double defaultValue) const;
+    bool SetDoubleOption(const char* path, double value);
+    FbxTimeValue GetTimeOption(const char* path, FbxTimeValue defaultValue) const;
+    bool SetTimeOption(const char* path, FbxTimeValue value);
+    FbxCharString GetStringOption(const char* path, const char* defaultText) const;
+    void SetStringOption(const char* path, const char* text);
+    // The selected index of an enum option, read and written as an int.
+    int GetEnumOption(const char* path, int defaultValue) const;
+    bool SetEnumOption(const char* path, int index);
+
+    // ---- Enum items. ----
+
+    // The selected item's text; the default when the path is missing or the
+    // index is -1.
+    FbxCharString GetEnumText(const char* path, const char* defaultText) const;
+    // Selects the first item equal to the text ignoring case.
+    void SelectEnumText(const char* path, const char* text);
+    // Removes the first item equal to the text ignoring case; when it was
+    // the selected one, the selection becomes 0.
+    void RemoveEnumText(const char* path, const char* text);
+    bool ClearEnumItems(const char* path);
+    // The first item equal to the text byte for byte; -1 when none.
+    int EnumIndexAt(const char* path, const char* text) const;
+    static int EnumIndexOf(const FbxPropertyRef& option, const char* text, bool ignoreCase);
+    static bool HasEnumText(const FbxPropertyRef& option, const char* text);
+
+    // ---- Flags. ----
+
+    bool SetOptionFlags(const char* path, std::uint32_t bits, bool value);
+    static void SetOptionVisible(const FbxPropertyRef& option, bool recursive, bool visible);
+
+    // ---- Creating groups and options. A name already used below the
+    // parent gives that child, configured again. ----
+
+    FbxPropertyRef AddRootGroup(const char* name, const FbxValueType& type, const char* label);
+    FbxPropertyRef AddGroup(const FbxPropertyRef& parent, const char* name,
+                            const FbxValueType& type, const char* label, bool visible = true,
+                            bool savable = true, bool enabled = true);
+    // `value` (or null) is of the value kind of the type.
+    FbxPropertyRef AddOption(const FbxPropertyRef& parent, const char* name,
+                             const FbxValueType& type, const char* label, const void* value,
+                             bool visible = true, bool savable = true, bool enabled = true);
+    FbxPropertyRef AddRangedOption(const FbxPropertyRef& parent, const char* name,
+                                   const FbxValueType& type, const char* label, const void* value,
+                                   const double* minimum, const double* maximum,
+                                   bool visible = true, bool savable = true, bool enabled = true);
+
+    // Makes every row in order (see FbxOptionRow).
+    void AddRows(const FbxOptionRow* rows, int count);
+
+    // ---- Labels. ----
+
+    static FbxOptionLabels* LabelsOf(const FbxPropertyRef& option);
+    // Replaces the option's record with a new one whose ENU text is the
+    // option's label, or its name when the label is empty.
+    static void AttachLabels(const FbxPropertyRef& option);
+    // The text of the current language, the ENU text when that is empty;
+    // empty without a record.
+    FbxCharString LabelText(const FbxPropertyRef& option) const;
+    // The ENU text and the option's own label.
+    static void SetLabelText(const FbxPropertyRef& option, const char* text);
+    static void ReleaseLabels(const FbxPropertyRef& option);
+    // The option and every option below it.
+    static void ReleaseAllLabels(const FbxPropertyRef& option);
+
+    int CurrentLanguage() const noexcept { return currentLanguage_; }
+    // The descriptions of the three merge modes; null outside 0..2.
+    static const char* MergeModeDescription(int index);
+    static const char* LanguageCode(int index);
+
+    FbxMotionRateRecord& ImportRate() noexcept { return importRate_; }
+    FbxMotionRateRecord& ExportRate() noexcept { return exportRate_; }
+
+    // ---- XML element helpers; a name containing a blank is refused. ----
+
+    static xmlNode* FindChildElement(xmlNode* element, const char* name);
+    static xmlNode* AddChildElement(xmlNode* element, const char* name, const char* text);
+    static xmlAttr* AddAttribute(xmlNode* element, const char* name, const char* value);
+    // False when the attribute is absent.
+    static bool AttributeText(xmlNode* element, const char* name, FbxCharString& text);
+    // False unless the element's first child is a text node.
+    static bool ElementText(xmlNode* element, FbxCharString& text);
+
+    // ---- The user's folders and machine keys (the platform layer). ----
+
+    // Empty when the folder cannot be had.
+    static FbxCharString DocumentsFolder();
+    static bool RegistryKeyExists(const char* key);
+    // The first language whose subkey of `key` exists; 0 when none does.
+    static int LanguageFromRegistry(const char* key);
+
+    // ---- The default trees (io_settings_defaults.cpp). ----
+
+    static void FillDefaultOptions(FbxObjectManager* manager, FbxIOSettings& settings,
+                                   bool import);
+
+private:
+    void WriteOptionElements(const FbxPropertyRef& option, xmlNode* parent, xmlDoc* document);
+    xmlNode* MakeOptionElement(const FbxPropertyRef& option);
+    void ReadOptionElement(xmlNode* node, const FbxPropertyRef& parent);
+    bool SaveTree(const char* fileName, const FbxPropertyRef& start);
+    FbxValueType TypeNamed(const char* name) const;
+
+    int currentLanguage_ = 0;
+    FbxMotionRateRecord importRate_;
+    FbxMotionRateRecord exportRate_;
+};
+
+}  // namespace rezida
