@@ -162,6 +162,14 @@ const Entry* EntryAt(const FbxDynArray<Entry*>& list, int id) {
     return list[id];
 }
 
+// A field of the entry with that id; the field's zero value for an id out
+// of range or a missing entry.
+template <typename Entry, typename T>
+T FieldAt(const FbxDynArray<Entry*>& list, int id, T Entry::*field) {
+    const Entry* entry = EntryAt(list, id);
+    return entry != nullptr ? entry->*field : T{};
+}
+
 template <typename Entry>
 int IndexOf(const FbxDynArray<Entry*>& list, const char* text, const char* Entry::*field) {
     for (int id = 0; id < list.Count(); ++id) {
@@ -299,48 +307,39 @@ const FbxReaderEntry* FbxFormatRegistry::ReaderAt(int id) const { return EntryAt
 const FbxWriterEntry* FbxFormatRegistry::WriterAt(int id) const { return EntryAt(writers_, id); }
 
 bool FbxFormatRegistry::ReaderIsFbx(int id) const {
-    const FbxReaderEntry* entry = ReaderAt(id);
-    return entry != nullptr && entry->fbx_flag != 0;
+    return FieldAt(readers_, id, &FbxReaderEntry::fbx_flag) != 0;
 }
 
 bool FbxFormatRegistry::WriterIsFbx(int id) const {
-    const FbxWriterEntry* entry = WriterAt(id);
-    return entry != nullptr && entry->fbx_flag != 0;
+    return FieldAt(writers_, id, &FbxWriterEntry::fbx_flag) != 0;
 }
 
 bool FbxFormatRegistry::ReaderIsBuiltIn(int id) const {
-    const FbxReaderEntry* entry = ReaderAt(id);
-    return entry != nullptr && entry->built_in_flag != 0;
+    return FieldAt(readers_, id, &FbxReaderEntry::built_in_flag) != 0;
 }
 
 bool FbxFormatRegistry::WriterIsBuiltIn(int id) const {
-    const FbxWriterEntry* entry = WriterAt(id);
-    return entry != nullptr && entry->built_in_flag != 0;
+    return FieldAt(writers_, id, &FbxWriterEntry::built_in_flag) != 0;
 }
 
 const char* FbxFormatRegistry::ReaderExtension(int id) const {
-    const FbxReaderEntry* entry = ReaderAt(id);
-    return entry != nullptr ? entry->extension : nullptr;
+    return FieldAt(readers_, id, &FbxReaderEntry::extension);
 }
 
 const char* FbxFormatRegistry::WriterExtension(int id) const {
-    const FbxWriterEntry* entry = WriterAt(id);
-    return entry != nullptr ? entry->extension : nullptr;
+    return FieldAt(writers_, id, &FbxWriterEntry::extension);
 }
 
 const char* FbxFormatRegistry::ReaderDescription(int id) const {
-    const FbxReaderEntry* entry = ReaderAt(id);
-    return entry != nullptr ? entry->description : nullptr;
+    return FieldAt(readers_, id, &FbxReaderEntry::description);
 }
 
 const char* FbxFormatRegistry::WriterDescription(int id) const {
-    const FbxWriterEntry* entry = WriterAt(id);
-    return entry != nullptr ? entry->description : nullptr;
+    return FieldAt(writers_, id, &FbxWriterEntry::description);
 }
 
 const void* FbxFormatRegistry::WriterVersions(int id) const {
-    const FbxWriterEntry* entry = WriterAt(id);
-    return entry != nullptr ? entry->versions : nullptr;
+    return FieldAt(writers_, id, &FbxWriterEntry::versions);
 }
 
 void FbxFormatRegistry::FillReaderOptions(FbxIOSettings& settings) const {
