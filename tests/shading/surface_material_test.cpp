@@ -16,9 +16,10 @@ using P = FbxSurfaceMaterialProperty;
 class SurfaceMaterialTest : public testing::MediaTest {};
 
 TEST_F(SurfaceMaterialTest, EachClassImposesItsShadingModel) {
-    FbxSurfaceMaterial* material = FbxSurfaceMaterial::Create(manager, "m");
-    FbxSurfaceLambert* lambert = FbxSurfaceLambert::Create(manager, "l");
+    // Made derived class first: each class builds its own template.
     FbxSurfacePhong* phong = FbxSurfacePhong::Create(manager, "p");
+    FbxSurfaceLambert* lambert = FbxSurfaceLambert::Create(manager, "l");
+    FbxSurfaceMaterial* material = FbxSurfaceMaterial::Create(manager, "m");
     ASSERT_NE(phong, nullptr);
     EXPECT_STREQ(material->Property(P::kShadingModel).GetString().Text(), "Unknown");
     EXPECT_STREQ(lambert->Property(P::kShadingModel).GetString().Text(), "Lambert");
