@@ -1,5 +1,6 @@
 #include "shading/implementation.h"
 
+#include <climits>
 #include <cstring>
 
 #include "foundation/path_util.h"
@@ -35,6 +36,14 @@ constexpr FbxPropertyRow kImplementationRows[] = {
 // distinct; process-wide and never reset, like the names they make.
 int nextTableNumber = 1;
 int nextOperatorNumber = 1;
+
+// The counter's number, then the counter moves on; it stops at the largest
+// int rather than wrap.
+int TakeNumber(int& counter) {
+    const int number = counter;
+    if (counter < INT_MAX) ++counter;
+    return number;
+}
 
 FbxCharString NumberedName(const char* name, int number) {
     FbxCharString text(name);
@@ -201,7 +210,7 @@ FbxBindingOperator* FbxImplementation::FindBindingOperator(const char* name) con
 }
 
 FbxBindingTable* FbxImplementation::AddBindingTable(const char* name, const char* target) {
-    const FbxCharString objectName = NumberedName(name, nextTableNumber++);
+    const FbxCharString objectName = NumberedName(name, TakeNumber(nextTableNumber));
     FbxObject* document = OwningDocument();
     FbxBindingTable* table = document != nullptr
                                  ? FbxBindingTable::CreateIn(document, objectName.Text())
@@ -214,7 +223,7 @@ FbxBindingTable* FbxImplementation::AddBindingTable(const char* name, const char
 }
 
 FbxBindingOperator* FbxImplementation::AddBindingOperator(const char* name, const char* function) {
-    const FbxCharString objectName = NumberedName(name, nextOperatorNumber++);
+    const FbxCharString objectName = NumberedName(name, TakeNumber(nextOperatorNumber));
     FbxBindingOperator* bindingOperator =
         FbxBindingOperator::Create(OwningManager(), objectName.Text());
     if (bindingOperator == nullptr) return nullptr;
