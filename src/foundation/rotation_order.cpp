@@ -131,8 +131,6 @@ double FbxClosestAngle(double angle, double reference) {
     return angle + 360.0 * whole;
 }
 
-double FbxNormalizeAngle(double angle) {
-    return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
-}
+double FbxNormalizeAngle(double angle) { return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0); }
 
 }  // namespace rezida

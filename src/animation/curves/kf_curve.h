@@ -27,7 +27,19 @@
 namespace rezida {
 
 class FbxFileCodec;
+class FbxResult;
 class KFCurve;
+
+// Keys of a curve by kind.
+struct KFCurveKeyKindCounts {
+    std::int32_t constant = 0;
+    std::int32_t linear = 0;
+    std::int32_t cubicAuto = 0;       // tangent mode 0x100
+    std::int32_t cubicAutoBreak = 0;  // 0x900
+    std::int32_t cubicUser = 0;       // 0x400
+    std::int32_t cubicUserBreak = 0;  // 0xC00
+    std::int32_t cubicTcb = 0;        // 0x200
+};
 
 using KFCurveListener = void (*)(KFCurve* curve, KFCurveChangeRecord* changes, void* user);
 
@@ -326,6 +338,48 @@ public:
     void AppendCurveWithLeftTangent(const KFCurve& source, FbxTimeValue start, float derivative,
                                     bool weighted, float weight);
 
+    // ---- Whole-curve algorithms ----
+
+    // Keys every period from start (plus one at stop when `addFinal` and
+    // the period does not land on it) into the destination, each with this
+    // curve's value there and the given kind; slopes 0, weights one third.
+    // Nothing when start >= stop or period <= 0.
+    void Resample(KFCurve& destination, FbxTimeValue start, FbxTimeValue stop,
+                  FbxTimeValue period, std::uint32_t interpolation, std::uint32_t tangentMode,
+                  bool addFinal) const;
+    // The same, each key taking the kind of this curve's key at or before
+    // it (TCB becoming automatic, user tangents keeping their slopes).
+    void ResampleKeepingTangents(KFCurve& destination, FbxTimeValue start, FbxTimeValue stop,
+                                 FbxTimeValue period, bool addFinal) const;
+    // This curve's keys before the resampled curve's range, the resampled
+    // keys, then this curve's keys after the range, into the destination;
+    // user tangents at the joints keep their slopes.
+    void MergeResampledRange(const KFCurve& resampled, KFCurve& destination) const;
+    // The destination as a copy of the source whose keys all have the
+    // interpolation and tangent mode, segments of other kinds sampled
+    // every step. Returns the destination.
+    static KFCurve& ConvertKeys(const KFCurve& source, KFCurve& destination,
+                                std::uint32_t interpolation, std::uint32_t tangentMode,
+                                FbxTimeValue step);
+    // This curve's keys between start and stop (unbounded ends at the
+    // first and last key) replaced by its own values every period, aligned
+    // on multiples of the period when asked.
+    void ResampleInPlace(FbxTimeValue period, FbxTimeValue start, FbxTimeValue stop, bool align);
+    // Same default, keys, kinds and tangent data, within 2^-52.
+    bool IsEquivalent(const KFCurve& other) const;
+    // The union of the keys' interpolation (tangent) bits; false with code 1
+    // in the status (when given) for a curve without keys. Both set the
+    // process-wide mixed-kinds flag: 1 when a key lacks a bit of the keys
+    // before it, 0 without keys; it starts at 5 and is otherwise kept.
+    static bool CollectInterpolations(int& out, const KFCurve& curve, FbxResult* status);
+    static bool CollectTangentModes(int& out, const KFCurve& curve, FbxResult* status);
+    static int MixedKindsFlag();
+    static bool CountKeyKinds(const KFCurve& curve, KFCurveKeyKindCounts& counts);
+    // How far the time lies before the first key (after the last); 0 when
+    // it does not.
+    static FbxTimeValue TimeBeforeFirstKey(const KFCurve& curve, FbxTimeValue time);
+    static FbxTimeValue TimeAfterLastKey(const KFCurve& curve, FbxTimeValue time);
+
     // ---- File fields ----
 
     // False when the current block has no "Default" field (the curve is
@@ -425,6 +479,16 @@ private:
     KFCurveChangeRecord pending_;
     FbxDynArray<KFCurveListener> listeners_;
     FbxDynArray<void*> listenerUsers_;
+};
+
+// The blend of automatic tangents: a derivative between the slope before a
+// key and the slope after it, by the key's auto parameter p (0 the mean,
+// 100 one side, -100 the other; beyond +-500 the derivative overshoots).
+struct KFCurveAutoBlend {
+    // The right (leaving) side: p = 100 gives the slope after the key.
+    static double Right(double p, double before, double after);
+    // The left (arriving) side: p = 100 gives the slope before the key.
+    static double Left(double p, double before, double after);
 };
 
 // The formulas behind automatic tangents, on key i of a curve.

@@ -580,23 +580,40 @@ void KFCurveAutoSlopes(const KFCurve& curve, int i, float& left, float& right) {
     if (i == count - 1) right = left;
 }
 
+namespace {
+
+// ((100 - p) low + (100 + p) high) / 200: exactly `high` at p = 100 and
+// `low` at -100; beyond +-500 it overshoots by e^2 times the signed amount.
+double AutoBlend(double p, double low, double high, double overshoot) {
+    if (std::fabs(p - 100.0) < kAutoTolerance) return high;
+    if (std::fabs(p + 100.0) < kAutoTolerance) return low;
+    double m = ((100.0 - p) / 100.0 * low + (100.0 + p) / 100.0 * high) / 2.0;
+    if (p > 500.0) {
+        const double e = (p - 500.0) / 500.0;
+        m += e * e * overshoot;
+    } else if (p < -500.0) {
+        const double e = (p + 500.0) / 500.0;
+        m -= e * e * overshoot;
+    }
+    return m;
+}
+
+}  // namespace
+
+double KFCurveAutoBlend::Right(double p, double before, double after) {
+    return AutoBlend(p, before, after, after < before ? -1000.0 : 1000.0);
+}
+
+double KFCurveAutoBlend::Left(double p, double before, double after) {
+    return AutoBlend(p, after, before, before > after ? 1000.0 : -1000.0);
+}
+
 float KFCurveAutoDerivativeLeft(const KFCurve& curve, int i, float parameter) {
     if (curve.KeyCount() == 0) return 0.0f;
     float L;
     float R;
     KFCurveAutoSlopes(curve, i, L, R);
-    const double a = parameter;
-    if (std::fabs(a - 100.0) < kAutoTolerance) return L;
-    if (std::fabs(a + 100.0) < kAutoTolerance) return R;
-    double m = ((100.0 - a) / 100.0 * R + (a + 100.0) / 100.0 * L) * 0.5;
-    if (a > 500.0) {
-        const double q = (a - 500.0) / 500.0;
-        m += q * q * (L > R ? 1000.0 : -1000.0);
-    } else if (a < -500.0) {
-        const double q = (a + 500.0) / 500.0;
-        m += q * q * (L > R ? -1000.0 : 1000.0);
-    }
-    return static_cast<float>(m);
+    return static_cast<float>(KFCurveAutoBlend::Left(parameter, L, R));
 }
 
 float KFCurveAutoDerivativeRight(const KFCurve& curve, int i, float parameter) {
