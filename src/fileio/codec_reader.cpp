@@ -3,7 +3,10 @@
 #include "fileio/file_codec.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/borrowed_file.h"
+#include "foundation/caller_stream.h"
 #include "foundation/disk_file.h"
+#include "foundation/file_system.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
 
@@ -41,6 +44,8 @@ FbxFileCodec* FbxCodecReader::NewCodec() {
 bool FbxCodecReader::FinishOpen(FbxFileCodec* codec, bool opened) {
     if (!opened) {
         FbxDelete(codec);
+        FbxDelete(borrowedFile_);
+        borrowedFile_ = nullptr;
         return false;
     }
     codec_ = codec;
@@ -65,11 +70,20 @@ bool FbxCodecReader::FileOpen(const char* fileName) {
 
 bool FbxCodecReader::OpenDiskFile(FbxDiskFile* file) {
     if (file == nullptr) return false;
+    // A file object with a path is read by that path, so that the folders
+    // of the file (its media beside it) are known; the object stays its
+    // owner's either way.
+    const FbxCharString path(file->PathText());
+    if (!path.IsBlank() && FbxFileSystem::Exists(path.Text())) return FileOpen(path.Text());
+
     FbxFileCodec* codec = NewCodec();
     if (codec == nullptr) return false;
-    // Every reader that looks at the file reads it from its first byte.
-    const bool opened = file->Seek(0, FbxDiskFile::kFromStart) &&
-                        codec->OpenDiskFileForRead(file, this, false, true, &HeaderRecord());
+    // Every reader that looks at the file (the factory's probes, then the
+    // chosen one) reads it from its first byte, and none closes it.
+    borrowedFile_ = FbxNew<FbxBorrowedFile>(*file);
+    const bool opened = borrowedFile_ != nullptr && file->Seek(0, FbxDiskFile::kFromStart) &&
+                        codec->OpenDiskFileForRead(borrowedFile_, this, false, true,
+                                                   &HeaderRecord());
     return FinishOpen(codec, opened);
 }
 
@@ -77,6 +91,8 @@ bool FbxCodecReader::OpenStream(FbxCallerStream* stream, void* streamData) {
     if (stream == nullptr) return false;
     FbxFileCodec* codec = NewCodec();
     if (codec == nullptr) return false;
+    // A stream an earlier reader looked at is read again from its start.
+    (void)stream->SeekTo(0);
     return FinishOpen(codec, codec->OpenStreamForRead(stream, streamData, this, false, true,
                                                       &HeaderRecord()));
 }
@@ -87,6 +103,8 @@ bool FbxCodecReader::FileClose() {
     codec_ = nullptr;
     const bool closed = codec->Close();
     FbxDelete(codec);
+    FbxDelete(borrowedFile_);
+    borrowedFile_ = nullptr;
     ReleaseTemporaryCopy();
     return closed;
 }

@@ -10,6 +10,7 @@
 
 namespace rezida {
 
+class FbxBorrowedFile;
 class FbxFileCodec;
 class FbxImporter;
 
@@ -25,8 +26,8 @@ public:
     // major = v / 1000, minor = v % 1000 / 100, revision = v % 100 of the
     // version of section 0; false, all 0, without an open file.
     bool FileVersion(int* major, int* minor, int* revision) override;
-    // Reads the caller's file in place from its start; the file stays its
-    // owner's.
+    // Reads the caller's file from its start: by its path when it has one,
+    // else in place. The file stays its owner's and open.
     bool OpenDiskFile(FbxDiskFile* file) override;
     // Keeps the open flags, then FileOpen.
     bool OpenFile(const char* fileName, int flags) override;
@@ -67,6 +68,8 @@ private:
     bool fbx7Mode_;
     const char* generation_;
     int openFlags_ = 0;
+    // The layer through which the codec reads a caller's file object.
+    FbxBorrowedFile* borrowedFile_ = nullptr;
     // Used when no importer gives one.
     FbxFileHeaderRecord ownHeader_;
 };

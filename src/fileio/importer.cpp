@@ -136,10 +136,7 @@ bool FbxImporter::OpenByName() {
     CloseReader();
     if (!MakeReader()) return false;
     // The reader writes its failures into this importer's status.
-    if (!reader_->OpenFile(FileName().Text(), OpenFlags())) {
-        CloseReader();
-        return false;
-    }
+    if (!reader_->OpenFile(FileName().Text(), OpenFlags())) return FailOpening();
     return ReadDeclarations();
 }
 
@@ -163,10 +160,7 @@ bool FbxImporter::OpenReader(FbxDiskFile* file) {
     if (!MakeReader()) return false;
     const bool opened = fileObject_ != nullptr ? reader_->OpenDiskFile(fileObject_)
                                                : reader_->OpenFile(FileName().Text(), OpenFlags());
-    if (!opened) {
-        CloseReader();
-        return false;
-    }
+    if (!opened) return FailOpening();
     return ReadDeclarations();
 }
 
@@ -189,13 +183,18 @@ bool FbxImporter::InitializeFromStream(FbxCallerStream* stream, void* streamData
                                   "Reader doesn't support streams");
         return false;
     }
-    if (!reader_->OpenStream(stream, streamData)) {
-        CloseReader();
-        return false;
-    }
+    if (!reader_->OpenStream(stream, streamData)) return FailOpening();
     if (!ReadDeclarations()) return false;
     SetProgressTotal();
     return true;
+}
+
+bool FbxImporter::FailOpening() {
+    CloseReader();
+    // A reader that failed without saying why (memory ran out on its way)
+    // still leaves a failure behind.
+    if (Status().Succeeded()) Status().SetCodeDefault(FbxResult::kUnknownError);
+    return false;
 }
 
 bool FbxImporter::ReadDeclarations() {
@@ -219,6 +218,9 @@ bool FbxImporter::ReadDeclarations() {
 }
 
 void FbxImporter::SetProgressTotal() {
+    // The probes of the reader factory leave the failures of the readers
+    // that could not open the file; an opened file has none.
+    Status().Reset();
     float total = 0.0f;
     FbxCharString name;
     for (int i = 0; i < typeCounts_.Count(); ++i) {

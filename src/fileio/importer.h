@@ -138,6 +138,9 @@ private:
     bool OpenByName();
     bool OpenReader(FbxDiskFile* file);
     bool ReadDeclarations();
+    bool FailOpening();
+    // The last step of a successful opening: a clean status and the total
+    // of the progress report.
     void SetProgressTotal();
     bool PrepareTakes();
     bool EnsureTakes();
