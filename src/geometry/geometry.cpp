@@ -1,11 +1,25 @@
 #include "geometry/geometry.h"
 
 #include "foundation/memory_hooks.h"
+#include "geometry/deformers/deformer.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
+#include "object/property_ref.h"
+#include "scene/copying/duplicator.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {
+namespace {
+
+bool IsGeometry(const FbxObject* object) {
+    return dynamic_cast<const FbxGeometry*>(object) != nullptr;
+}
+
+void ReportMissingIndex(FbxResult* status) {
+    if (status != nullptr) status->SetCodeDefault(FbxResult::kIndexOutOfRange);
+}
+
+}  // namespace
 
 FbxGeometry::~FbxGeometry() {
     shapeNames_.DeleteOwnedStrings();
@@ -33,23 +47,102 @@ FbxObject& FbxGeometry::CopyFromPeer(const FbxObject& other) {
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     FbxGeometryBase::CopyFromPeer(other);
     CopyPivot(*peer);
+    if (!TestObjectFlag(kFlagCloneInProgress)) CopyDeformers(*peer);
     return *this;
 }
 
 FbxObject* FbxGeometry::Duplicate(int cloneType, FbxObject* container, void* cloneMap) {
     if (cloneType != kCloneCopy) return FbxObject::Duplicate(cloneType, container, cloneMap);
-    FbxObjectManager* manager = OwningManager();
-    if (manager == nullptr) return nullptr;
-    FbxObject* object = manager->MakeObject(ClassIdOf(), NameText(), container, nullptr);
-    auto* copy = dynamic_cast<FbxGeometry*>(object);
-    if (copy == nullptr) {
-        if (object != nullptr) object->Dispose(false);
-        return nullptr;
+    auto* copy =
+        static_cast<FbxGeometry*>(FbxClonedParts::MakeShell(*this, container, &IsGeometry));
+    if (copy == nullptr) return nullptr;
+    const int deformers = DeformerCount(0);
+    for (int i = 0; i < deformers; ++i) {
+        FbxObject* clone = FbxClonedParts::ClonePart(DeformerAt(i), container, cloneMap);
+        if (auto* deformer = dynamic_cast<FbxDeformer*>(clone)) (void)copy->AttachDeformer(deformer);
     }
-    copy->ModifyObjectFlag(kFlagCloneInProgress, true);
-    copy->CopyFromPeer(*this);
-    copy->ModifyObjectFlag(kFlagCloneInProgress, false);
     return copy;
+}
+
+// ---- Deformers ----
+
+int FbxGeometry::DeformerCount(int kind) const {
+    const FbxPropertyRef root = RootProperty();
+    const int count = root.CountSourceObjectsOfClass(FbxDeformer::StaticClassId());
+    if (kind == 0) return count;
+    int matching = 0;
+    for (int i = 0; i < count; ++i) {
+        const FbxDeformer* deformer = DeformerAt(i);
+        if (deformer != nullptr && deformer->DeformerKind() == kind) ++matching;
+    }
+    return matching;
+}
+
+FbxDeformer* FbxGeometry::DeformerAt(int index, FbxResult* status) const {
+    if (status != nullptr) status->Reset();
+    FbxDeformer* deformer = nullptr;
+    if (index >= 0) {
+        deformer = dynamic_cast<FbxDeformer*>(
+            RootProperty().SourceObjectOfClassAt(FbxDeformer::StaticClassId(), index));
+    }
+    if (deformer == nullptr) ReportMissingIndex(status);
+    return deformer;
+}
+
+FbxDeformer* FbxGeometry::Deformer(int index, int kind, FbxResult* status) const {
+    if (kind == 0) return DeformerAt(index, status);
+    if (status != nullptr) status->Reset();
+    const int count = DeformerCount(0);
+    int seen = 0;
+    for (int i = 0; i < count && index >= 0; ++i) {
+        FbxDeformer* deformer = DeformerAt(i);
+        if (deformer == nullptr || deformer->DeformerKind() != kind) continue;
+        if (seen++ == index) return deformer;
+    }
+    if (status != nullptr) {
+        status->SetCodeFormatted(FbxResult::kUnknownError, "%s", "Cannot retrieve deformer");
+    }
+    return nullptr;
+}
+
+int FbxGeometry::AttachDeformer(FbxDeformer* deformer) {
+    if (deformer == nullptr) return -1;
+    const int before = DeformerCount(0);
+    return RootProperty().LinkSourceObject(deformer, 0) ? before : -1;
+}
+
+FbxDeformer* FbxGeometry::DetachDeformer(int index, FbxResult* status) {
+    FbxDeformer* deformer = DeformerAt(index, status);
+    if (deformer != nullptr) (void)RootProperty().UnlinkSourceObject(deformer);
+    return deformer;
+}
+
+void FbxGeometry::DetachBlendShapes() {
+    FbxDynArray<FbxDeformer*> blendShapes;
+    for (int i = 0; i < DeformerCount(0); ++i) {
+        FbxDeformer* deformer = DeformerAt(i);
+        if (deformer != nullptr && deformer->DeformerKind() == FbxDeformer::kBlendShape) {
+            (void)blendShapes.Append(deformer);
+        }
+    }
+    for (FbxDeformer* blendShape : blendShapes) {
+        (void)RootProperty().UnlinkSourceObject(blendShape);
+    }
+}
+
+void FbxGeometry::CopyDeformers(const FbxGeometry& other) {
+    if (&other == this) return;
+    const FbxPropertyRef root = RootProperty();
+    while (FbxDeformer* deformer = DeformerAt(0)) {
+        // A deformer shared with another geometry stays alive for it.
+        if (!root.UnlinkSourceObject(deformer)) break;
+        if (FbxCountGeometryDestinations(deformer) == 0) deformer->Dispose(false);
+    }
+    const int count = other.DeformerCount(0);
+    for (int i = 0; i < count; ++i) {
+        FbxObject* clone = FbxClonedParts::ClonePart(other.DeformerAt(i), nullptr, nullptr);
+        if (auto* deformer = dynamic_cast<FbxDeformer*>(clone)) (void)AttachDeformer(deformer);
+    }
 }
 
 bool FbxGeometry::InitStorage(FbxObject* cloneSource) {
@@ -61,12 +154,6 @@ bool FbxGeometry::InitStorage(FbxObject* cloneSource) {
 void FbxGeometry::TearDown(bool recursive) {
     FreePivot();
     FbxGeometryBase::TearDown(recursive);
-}
-
-void FbxGeometry::AttachToDocument(FbxObject* document) {
-    FbxObject* current = OwningDocument();
-    if (document == current || (current != nullptr && document != nullptr)) return;
-    FbxGeometryBase::AttachToDocument(document);
 }
 
 // ---- Pivot ----

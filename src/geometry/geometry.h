@@ -8,15 +8,19 @@
 #include "foundation/affine_matrix.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
+#include "foundation/result.h"
+#include "geometry/clone_parts.h"
 #include "geometry/geometry_base.h"
 
 namespace rezida {
 
+class FbxDeformer;
+
 class FbxGeometry : public FbxGeometryBase {
 public:
     // Set on a copy while it copies its source inside Duplicate: the copy
-    // leaves the dependent objects to Duplicate, which clones them itself.
-    static constexpr std::uint32_t kFlagCloneInProgress = FbxObject::kFlagGeometry;
+    // leaves the deformers to Duplicate, which clones them itself.
+    static constexpr std::uint32_t kFlagCloneInProgress = FbxClonedParts::kFlagCloneInProgress;
 
     FbxGeometry(FbxObjectManager* manager, const char* name) : FbxGeometryBase(manager, name) {}
     // Frees the shape names and the pivot, should teardown have left them.
@@ -27,19 +31,41 @@ public:
     static FbxGeometry* Create(FbxObjectManager* manager, const char* name);
     static FbxGeometry* CreateIn(FbxObject* container, const char* name);
 
-    // Properties, layers and control points, then the pivot; only from
-    // another object of the same class. The shape names are not copied.
+    // Properties, layers and control points, then the pivot and, unless a
+    // clone is in progress, copies of the other's deformers in place of this
+    // geometry's; only from another object of the same class. The shape
+    // names are not copied.
     FbxObject& CopyFromPeer(const FbxObject& other) override;
     // kCloneCopy: a new geometry of this class and name in the container,
-    // copied while it carries kFlagCloneInProgress; null when it cannot be
-    // made. Other clone types are the object's own duplication.
+    // copied while it carries kFlagCloneInProgress, with clones of this
+    // geometry's deformers attached (each recorded in the copy set when one
+    // is given); null when it cannot be made. Other clone types are the
+    // object's own duplication.
     FbxObject* Duplicate(int cloneType, FbxObject* container, void* cloneMap) override;
     bool InitStorage(FbxObject* cloneSource) override;
     // The pivot goes, then the layers and owned channels.
     void TearDown(bool recursive) override;
-    // Moves the geometry only from no document to one, or out of its
-    // document; a geometry already in a document stays there.
-    void AttachToDocument(FbxObject* document) override;
+
+    // ---- Deformers: the deformer sources of the root property, in order.
+    // A kind is a FbxDeformer::Kind; 0 stands for every kind. ----
+
+    int DeformerCount(int kind) const;
+    int DeformerCountAll() const { return DeformerCount(0); }
+    // The index-th deformer of the kind; null, with code 1 "Cannot retrieve
+    // deformer" (code 4 for kind 0), when there is none.
+    FbxDeformer* Deformer(int index, int kind, FbxResult* status = nullptr) const;
+    // Null, with code 4, outside 0 .. count - 1.
+    FbxDeformer* DeformerAt(int index, FbxResult* status = nullptr) const;
+    // The deformer count before the call, or -1 for null or a refused
+    // connection.
+    int AttachDeformer(FbxDeformer* deformer);
+    // Disconnects the index-th deformer (it lives on) and returns it; null,
+    // with code 4, outside 0 .. count - 1.
+    FbxDeformer* DetachDeformer(int index, FbxResult* status = nullptr);
+    void DetachBlendShapes();
+    // Gives up this geometry's deformers, destroying those no other geometry
+    // uses, then attaches a clone of each of the other's.
+    void CopyDeformers(const FbxGeometry& other);
 
     // ---- Pivot ----
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/caller_stream.h"
+#include "geometry/exact_copy.h"
 #include "geometry/layers/channel_content.h"
 #include "object/class_table.h"
 #include "scene/nodes/property_build.h"
@@ -44,11 +45,7 @@ FbxObject& FbxGeometryBase::CopyFromPeer(const FbxObject& other) {
     const auto* peer = dynamic_cast<const FbxGeometryBase*>(&other);
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     FbxLayerContainer::CopyFromPeer(other);
-    if (controlPoints_.Resize(peer->controlPoints_.Count()) && !controlPoints_.IsEmpty()) {
-        std::memcpy(static_cast<void*>(controlPoints_.Data()),
-                    static_cast<const void*>(peer->controlPoints_.Data()),
-                    static_cast<std::size_t>(controlPoints_.Count()) * sizeof(FbxVec4));
-    }
+    (void)FbxCopyExact(controlPoints_, peer->controlPoints_);
     return *this;
 }
 

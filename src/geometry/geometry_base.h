@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "foundation/char_string_list.h"
 #include "foundation/dyn_array.h"
 #include "foundation/vector.h"
 #include "geometry/layer_container.h"
@@ -82,8 +83,41 @@ public:
     const FbxLayerChannel* ChannelOfKindConst(int kind, int n) const;
     // Layers holding a channel of the kind.
     int CountChannelsOfKind(int kind) const;
-    FbxNormalChannel* NormalChannel(int n);
-    const FbxNormalChannel* NormalChannelConst(int n) const;
+    // Gives every layer lacking a channel of the kind a new unnamed one and
+    // returns the one made in the last such layer; when no layer received
+    // one, a layer is appended and the channel made there. Null for kinds
+    // that cannot be made this way (user data, kinds outside 1-30).
+    FbxLayerChannel* CreateChannelOfKind(int kind);
+    // Empties the slot of the first layer whose channel of the kind is the
+    // given one (null matches an empty slot); the channel is not destroyed,
+    // its owner still holds it. False when no layer holds it.
+    bool RemoveChannelOfKind(int kind, FbxLayerChannel* channel);
+
+    // The same, typed, for one kind (FbxLayerChannel::kSmoothing, ...).
+    template <int Kind>
+    FbxChannelClass<Kind>* ChannelOf(int n) {
+        return static_cast<FbxChannelClass<Kind>*>(ChannelOfKind(Kind, n));
+    }
+    template <int Kind>
+    const FbxChannelClass<Kind>* ChannelOfConst(int n) const {
+        return static_cast<const FbxChannelClass<Kind>*>(ChannelOfKindConst(Kind, n));
+    }
+    template <int Kind>
+    int CountChannelsOf() const {
+        return CountChannelsOfKind(Kind);
+    }
+    template <int Kind>
+    FbxChannelClass<Kind>* CreateChannelOf() {
+        return static_cast<FbxChannelClass<Kind>*>(CreateChannelOfKind(Kind));
+    }
+    template <int Kind>
+    bool RemoveChannelOf(FbxChannelClass<Kind>* channel) {
+        return RemoveChannelOfKind(Kind, channel);
+    }
+    FbxNormalChannel* NormalChannel(int n) { return ChannelOf<FbxLayerChannel::kNormal>(n); }
+    const FbxNormalChannel* NormalChannelConst(int n) const {
+        return ChannelOfConst<FbxLayerChannel::kNormal>(n);
+    }
     int NormalLayerCount() const { return CountChannelsOfKind(FbxLayerChannel::kNormal); }
 
     // UV channels: texture kind t in 14-30 names the UV channel of that kind
@@ -92,6 +126,51 @@ public:
     FbxUVChannel* UVChannel(int n, int textureKind);
     const FbxUVChannel* UVChannelConst(int n, int textureKind) const;
     int UVChannelCount(int textureKind) const;
+    // The first UV channel, in that order, whose name equals the text
+    // exactly; null for none or a null text.
+    FbxUVChannel* UVChannelByName(const char* name);
+    const FbxUVChannel* UVChannelByNameConst(const char* name) const;
+    FbxUVChannel* UVChannelByName(const FbxCharString& name) { return UVChannelByName(name.Text()); }
+    const FbxUVChannel* UVChannelByNameConst(const FbxCharString& name) const {
+        return UVChannelByNameConst(name.Text());
+    }
+    // As CreateChannelOfKind for the UV channel of texture kind 14-30; the
+    // returned channel gets the name, those made in earlier layers stay
+    // unnamed. Null when a UV channel of that name exists, or for another
+    // kind.
+    FbxUVChannel* CreateUVChannel(const char* name, int textureKind);
+    // Empties the first UV slot (layer by layer, kind 14 to 30) holding the
+    // channel; the diffuse slot takes the layer's kind-6 slot with it. The
+    // channel lives on. False when no slot holds it.
+    bool RemoveUVChannel(FbxUVChannel* channel);
+    // The names of every UV channel in that order, duplicates included.
+    void UVChannelNames(FbxCharStringList& names) const;
+
+    // ---- Preparing the vector channels before they are filled. ----
+
+    // Layer 0's normal channel (layer and channel made when missing) becomes
+    // direct, with zeroed values: one per control point when `mapping` is
+    // FbxLayerChannel::kByControlPoint or n <= 0, else n of them by polygon
+    // vertex. The caller says which order it writes in: a count that
+    // happens to equal the control point count does not make values
+    // written corner by corner per control point.
+    void PrepareNormals(int n, std::int32_t mapping);
+    // The same for the tangent or binormal channel of the layer (a new
+    // layer, whatever its index, when it does not exist); a channel made
+    // here gets the name.
+    void PrepareTangents(int n, int layer, const char* name, std::int32_t mapping);
+    void PrepareBinormals(int n, int layer, const char* name, std::int32_t mapping);
+
+    // The arrays of layer 0's normal channel and of a layer's tangent and
+    // binormal channels; the index arrays only when the channel is not
+    // direct. False, with null in *out, when there is none; false for a null
+    // out-pointer.
+    bool LayerZeroNormalArray(FbxChannelArray** out);
+    bool LayerZeroNormalIndexArray(FbxChannelArray** out);
+    bool TangentArray(FbxChannelArray** out, int layer);
+    bool TangentIndexArray(FbxChannelArray** out, int layer);
+    bool BinormalArray(FbxChannelArray** out, int layer);
+    bool BinormalIndexArray(FbxChannelArray** out, int layer);
 
     const FbxPropertyRef& PrimaryVisibility() const noexcept { return primaryVisibility_; }
     const FbxPropertyRef& CastsShadows() const noexcept { return castsShadows_; }
@@ -100,6 +179,17 @@ public:
     const FbxPropertyRef& BBoxMax() const noexcept { return bboxMax_; }
 
 private:
+    // The preparation behind PrepareNormals, PrepareTangents and
+    // PrepareBinormals.
+    void PrepareVectorChannel(int kind, int n, int layerIndex, const char* name,
+                              std::int32_t mapping);
+    // Calls visit(layer, texture kind) for every UV slot, layer by layer and
+    // kind 14 to 30, until it answers true; whether it did.
+    template <typename Visit>
+    bool ForEachUVSlot(Visit&& visit) const;
+    // The direct or index array of a layer's channel of the kind.
+    bool VectorArray(FbxChannelArray** out, int kind, int layerIndex, bool indices);
+
     FbxPropertyRef primaryVisibility_;
     FbxPropertyRef castsShadows_;
     FbxPropertyRef receiveShadows_;

@@ -1,5 +1,7 @@
 #include "geometry/geometry_classes.h"
 
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layer_container.h"
@@ -8,8 +10,48 @@
 #include "geometry/mesh/mesh.h"
 #include "object/class_table.h"
 #include "scene/copying/duplicator.h"
+#include "scene/rigging/pose.h"
 
 namespace rezida {
+namespace {
+
+// The clusters of a geometry's skins, skin by skin: the index-th of them, or
+// null past the last.
+const FbxCluster* SkinClusterAt(const FbxObject& object, int index) {
+    const auto* geometry = dynamic_cast<const FbxGeometry*>(&object);
+    if (geometry == nullptr || index < 0) return nullptr;
+    const int skins = geometry->DeformerCount(FbxDeformer::kSkin);
+    for (int s = 0; s < skins; ++s) {
+        const auto* skin = static_cast<const FbxSkin*>(geometry->Deformer(s, FbxDeformer::kSkin));
+        const int clusters = skin != nullptr ? skin->ClusterCount() : 0;
+        if (index < clusters) return skin->ClusterAtConst(index);
+        index -= clusters;
+    }
+    return nullptr;
+}
+
+int SkinClusterCount(const FbxObject& object) {
+    const auto* geometry = dynamic_cast<const FbxGeometry*>(&object);
+    if (geometry == nullptr) return 0;
+    int count = 0;
+    const int skins = geometry->DeformerCount(FbxDeformer::kSkin);
+    for (int s = 0; s < skins; ++s) {
+        const auto* skin = static_cast<const FbxSkin*>(geometry->Deformer(s, FbxDeformer::kSkin));
+        if (skin != nullptr) count += skin->ClusterCount();
+    }
+    return count;
+}
+
+bool PoseClusterAt(const FbxObject& geometry, int index, FbxPoseCluster& out) {
+    const FbxCluster* cluster = SkinClusterAt(geometry, index);
+    if (cluster == nullptr) return false;
+    out.link = cluster->Link();
+    cluster->TransformMatrix(out.transform);
+    cluster->TransformLinkMatrix(out.transformLink);
+    return true;
+}
+
+}  // namespace
 
 void FbxGeometryClasses::Bind() noexcept {
     using S = FbxClassSlot;
@@ -18,11 +60,20 @@ void FbxGeometryClasses::Bind() noexcept {
     FbxClassTable::Bind(S::Geometry, &FbxAllocateObject<FbxGeometry>);
     FbxClassTable::Bind(S::Mesh, &FbxAllocateObject<FbxMesh>);
     FbxClassTable::Bind(S::ProceduralGeometry, &FbxAllocateObject<FbxProceduralGeometry>);
+    FbxClassTable::Bind(S::Deformer, &FbxAllocateObject<FbxDeformer>);
+    FbxClassTable::Bind(S::Skin, &FbxAllocateObject<FbxSkin>);
+    FbxClassTable::Bind(S::SubDeformer, &FbxAllocateObject<FbxSubDeformer>);
+    FbxClassTable::Bind(S::Cluster, &FbxAllocateObject<FbxCluster>);
     FbxSceneChannelFixups::Install();
 
     FbxDuplicatorHooks hooks = FbxDuplicator::Hooks();
     hooks.remapLayerReferences = &FbxLayerReferences::Remap;
     FbxDuplicator::InstallHooks(hooks);
+
+    FbxPoseHooks poseHooks = FbxPose::Hooks();
+    poseHooks.clusterCount = &SkinClusterCount;
+    poseHooks.clusterAt = &PoseClusterAt;
+    FbxPose::InstallHooks(poseHooks);
 }
 
 }  // namespace rezida

@@ -11,6 +11,8 @@
 
 namespace rezida {
 
+class FbxNode;
+
 class FbxLayerContainer : public FbxNodeAttribute {
 public:
     FbxLayerContainer(FbxObjectManager* manager, const char* name)
@@ -28,6 +30,13 @@ public:
     FbxObject& CopyFromPeer(const FbxObject& other) override;
     // The layers and the owned channels go before the connections do.
     void TearDown(bool recursive) override;
+    // Moves the container only from no document to one, or out of its
+    // document. Joining a document brings along every texture its texture
+    // channels refer to.
+    void AttachToDocument(FbxObject* document) override;
+    // Once the container is connected to a node, its material channels
+    // mirror the materials of its first node.
+    bool OnConnectionEvent(const FbxConnectionEvent& event) override;
     FbxAttributeKind AttributeKind() const override { return FbxAttributeKind::kUnknown; }
 
     int LayerCount() const noexcept { return layers_.Count(); }
@@ -65,6 +74,39 @@ public:
     // Replaces the layers by copies of the other container's, with channels
     // of this container's own.
     void CloneLayersFrom(const FbxLayerContainer& other);
+
+    // ---- Materials and textures. A material channel either lists its
+    // materials (direct) or indexes those of the node using the geometry;
+    // materials and textures are objects of the shading library. ----
+
+    // The materials of the node, or of the first node using the container
+    // when it is null; 0 and null without a node.
+    int NodeMaterialCount(const FbxNode* node = nullptr) const;
+    // The first of those whose current name equals the text exactly; -1
+    // when none does.
+    int NodeMaterialIndex(const char* name, const FbxNode* node = nullptr) const;
+    FbxObject* NodeMaterialAt(int index, const FbxNode* node = nullptr) const;
+    // With `inLayer` the material joins the material channel of the layer
+    // (layers appended up to it, the channel made when missing) and the
+    // owning scene; its position there, -1 when it already is in the
+    // channel. Otherwise it is added to the node (the first node for null).
+    // -1 for a null material, a negative layer or without a node.
+    int AppendMaterial(FbxObject* material, int layer, FbxNode* node, bool inLayer);
+    // The same for a texture channel of a texture kind; a texture already
+    // there gives its position.
+    int AppendTexture(FbxObject* texture, int layer, int textureKind);
+    // The index-th texture of the channel: for reference mode Index the
+    // first node's index-th texture, else element index of the direct array.
+    FbxObject* TextureAt(int index, int layer, int textureKind) const;
+    // The position of the first texture of the direct array whose current
+    // name equals the text exactly; -1 when none does.
+    int TextureIndexByName(const char* name, int layer, int textureKind) const;
+    // The direct array's count; for reference mode Index the number of
+    // distinct indices, at most the first node's texture count.
+    int TextureCount(int layer, int textureKind) const;
+    // A direct material channel becomes IndexToDirect with index i for
+    // element i; false for a missing layer or channel or another mode.
+    bool IndexMaterialChannel(int layer);
 
 private:
     FbxDynArray<FbxGeometryLayer*> layers_;

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/mesh/mesh.h"
 #include "geometry/registered_types.h"
 #include "object/property_ref.h"
+#include "scene/copying/duplicator.h"
 #include "scene/documents/document.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
 
 namespace rezida {
 namespace {
@@ -19,12 +25,71 @@ FbxAffine4 Moved(double x) {
 
 bool SameMatrix(const FbxAffine4& a, const FbxAffine4& b) { return !a.DiffersFrom(b); }
 
+// The blend shape class, until its own subsystem binds it: a deformer of
+// kind 2.
+class TestBlendShape : public FbxDeformer {
+public:
+    using FbxDeformer::FbxDeformer;
+    static FbxClassInfo* StaticClassId() noexcept {
+        return FbxClassTable::Id(FbxClassSlot::BlendShape);
+    }
+    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
+    int DeformerKind() const override { return kBlendShape; }
+};
+
+int CountSkins(const FbxObjectManager& manager) {
+    int count = 0;
+    for (int i = 0; i < manager.CountObjects(); ++i) {
+        if (manager.ObjectAt(i)->IsOfClass(FbxSkin::StaticClassId())) ++count;
+    }
+    return count;
+}
+
 class GeometryTest : public testing::RegisteredTypesTest {
 protected:
+    static void SetUpTestSuite() {
+        // Classes join the program before the first manager is made.
+        if (!FbxClassTable::IsBound(FbxClassSlot::BlendShape)) {
+            FbxClassTable::Bind(FbxClassSlot::BlendShape, &FbxAllocateObject<TestBlendShape>);
+        }
+    }
+
     FbxGeometry* NewGeometry(const char* name = "geometry") {
         FbxGeometry* geometry = FbxGeometry::Create(registered_.Manager(), name);
         EXPECT_NE(geometry, nullptr);
         return geometry;
+    }
+
+    TestBlendShape* NewBlendShape() {
+        return FbxCreateObject<TestBlendShape>(registered_.Manager(), "blend");
+    }
+
+    // A skin of two clusters, each bound to a node of its own.
+    FbxSkin* NewSkin(const char* name) {
+        FbxSkin* skin = FbxSkin::Create(registered_.Manager(), name);
+        EXPECT_NE(skin, nullptr);
+        for (const char* bone : {"hips", "spine"}) {
+            FbxCluster* cluster = FbxCluster::Create(registered_.Manager(), bone);
+            cluster->AttachLinkNode(FbxNode::Create(registered_.Manager(), bone));
+            cluster->AppendControlPoint(1, 0.5);
+            cluster->StoreLinkMatrix(Moved(2.0));
+            EXPECT_TRUE(skin->AttachCluster(cluster));
+        }
+        return skin;
+    }
+
+    // The skin's clusters are copies of the other's, bound to the same nodes.
+    static void ExpectClonedClusters(const FbxSkin& copy, const FbxSkin& source) {
+        ASSERT_EQ(copy.ClusterCount(), source.ClusterCount());
+        for (int i = 0; i < copy.ClusterCount(); ++i) {
+            const FbxCluster* cluster = copy.ClusterAtConst(i);
+            const FbxCluster* original = source.ClusterAtConst(i);
+            EXPECT_NE(cluster, original);
+            EXPECT_EQ(cluster->Link(), original->Link());
+            EXPECT_EQ(cluster->ControlPointIndexCount(), 1);
+            FbxAffine4 link;
+            EXPECT_TRUE(SameMatrix(cluster->TransformLinkMatrix(link), Moved(2.0)));
+        }
     }
 };
 
@@ -144,6 +209,116 @@ TEST_F(GeometryTest, DuplicatesAreCopiesOfTheSameClassInTheContainer) {
     FbxObject* reference = source->Duplicate(FbxObject::kCloneReference, nullptr, nullptr);
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(reference->ReferencedObject(), source);
+}
+
+TEST_F(GeometryTest, DeformersAreCountedAndFetchedByKind) {
+    FbxGeometry* geometry = NewGeometry();
+    FbxSkin* skin = NewSkin("skin");
+    TestBlendShape* blendShape = NewBlendShape();
+    ASSERT_NE(blendShape, nullptr);
+    EXPECT_EQ(geometry->AttachDeformer(nullptr), -1);
+    EXPECT_EQ(geometry->AttachDeformer(skin), 0);
+    EXPECT_EQ(geometry->AttachDeformer(blendShape), 1);
+    EXPECT_EQ(skin->Geometry(), geometry);
+
+    EXPECT_EQ(geometry->DeformerCount(0), 2);
+    EXPECT_EQ(geometry->DeformerCountAll(), 2);
+    EXPECT_EQ(geometry->DeformerCount(FbxDeformer::kSkin), 1);
+    EXPECT_EQ(geometry->DeformerCount(FbxDeformer::kBlendShape), 1);
+    EXPECT_EQ(geometry->DeformerCount(FbxDeformer::kVertexCache), 0);
+    FbxResult status(FbxResult::kInvalidFile);
+    EXPECT_EQ(geometry->Deformer(0, FbxDeformer::kBlendShape, &status), blendShape);
+    EXPECT_EQ(status.Code(), FbxResult::kSuccess);
+    EXPECT_EQ(geometry->Deformer(0, FbxDeformer::kSkin), skin);
+    EXPECT_EQ(geometry->Deformer(1, 0), blendShape);
+    EXPECT_EQ(geometry->Deformer(1, FbxDeformer::kBlendShape, &status), nullptr);
+    EXPECT_EQ(status.Code(), FbxResult::kUnknownError);
+    EXPECT_STREQ(status.Message(), "Cannot retrieve deformer");
+    EXPECT_EQ(geometry->Deformer(-1, FbxDeformer::kSkin, &status), nullptr);
+    EXPECT_EQ(geometry->DeformerAt(2, &status), nullptr);
+    EXPECT_EQ(status.Code(), FbxResult::kIndexOutOfRange);
+
+    EXPECT_EQ(geometry->DetachDeformer(2, &status), nullptr);
+    EXPECT_EQ(status.Code(), FbxResult::kIndexOutOfRange);
+    EXPECT_EQ(geometry->DeformerCount(0), 2);
+    EXPECT_EQ(geometry->AttachDeformer(FbxDeformer::Create(registered_.Manager(), "third")), 2);
+    geometry->DetachBlendShapes();
+    EXPECT_EQ(geometry->DeformerCount(0), 2);
+    EXPECT_EQ(geometry->DeformerCount(FbxDeformer::kBlendShape), 0);
+    EXPECT_EQ(geometry->DetachDeformer(0, &status), skin);
+    EXPECT_EQ(status.Code(), FbxResult::kSuccess);
+    EXPECT_EQ(skin->Geometry(), nullptr);
+    EXPECT_EQ(skin->ClusterCount(), 2);
+}
+
+TEST_F(GeometryTest, CopiesCloneTheDeformersAndKeepSharedOnesAlive) {
+    FbxGeometry* source = NewGeometry("source");
+    FbxSkin* skin = NewSkin("skin");
+    ASSERT_EQ(source->AttachDeformer(skin), 0);
+
+    FbxGeometry* target = NewGeometry("target");
+    FbxGeometry* neighbour = NewGeometry("neighbour");
+    FbxDeformer* shared = FbxDeformer::Create(registered_.Manager(), "shared");
+    FbxSkin* own = NewSkin("own");
+    ASSERT_EQ(target->AttachDeformer(shared), 0);
+    ASSERT_EQ(target->AttachDeformer(own), 1);
+    ASSERT_EQ(neighbour->AttachDeformer(shared), 0);
+
+    EXPECT_EQ(CountSkins(*registered_.Manager()), 2);
+    target->CopyFromPeer(*source);
+    ASSERT_EQ(target->DeformerCount(0), 1);
+    auto* copy = dynamic_cast<FbxSkin*>(target->DeformerAt(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, skin);
+    ExpectClonedClusters(*copy, *skin);
+    // A deformer another geometry uses survives; the target's own goes.
+    EXPECT_EQ(neighbour->DeformerAt(0), shared);
+    EXPECT_EQ(shared->ClassIdOf(), FbxDeformer::StaticClassId());
+    EXPECT_EQ(CountSkins(*registered_.Manager()), 2);
+    EXPECT_EQ(source->DeformerAt(0), skin);
+}
+
+TEST_F(GeometryTest, DuplicatesCloneTheDeformersIntoTheCopySet) {
+    FbxMesh* source = FbxMesh::Create(registered_.Manager(), "mesh");
+    ASSERT_NE(source, nullptr);
+    FbxSkin* skin = NewSkin("skin");
+    ASSERT_EQ(source->AttachDeformer(skin), 0);
+    FbxDocument* document = FbxDocument::Create(registered_.Manager(), "document");
+    FbxDuplicateSet set;
+
+    auto* copy =
+        dynamic_cast<FbxMesh*>(source->Duplicate(FbxObject::kCloneCopy, document, &set));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->DeformerCount(FbxDeformer::kSkin), 1);
+    auto* clone = static_cast<FbxSkin*>(copy->Deformer(0, FbxDeformer::kSkin));
+    EXPECT_NE(clone, skin);
+    EXPECT_EQ(set.CopyOf(skin), clone);
+    ExpectClonedClusters(*clone, *skin);
+    EXPECT_EQ(set.CopyOf(skin->Cluster(1)), clone->Cluster(1));
+    EXPECT_EQ(clone->OwningDocument(), document);
+    EXPECT_EQ(source->DeformerCount(0), 1);
+}
+
+TEST_F(GeometryTest, CopyingANodeWithItsMeshConnectsTheClonedSkinOnce) {
+    FbxScene* scene = FbxScene::Create(registered_.Manager(), "scene");
+    ASSERT_NE(scene, nullptr);
+    FbxNode* node = FbxNode::CreateIn(scene, "body");
+    FbxMesh* mesh = FbxMesh::CreateIn(scene, "mesh");
+    ASSERT_NE(node->AttachAttribute(mesh), mesh);
+    FbxSkin* skin = NewSkin("skin");
+    ASSERT_EQ(mesh->AttachDeformer(skin), 0);
+
+    FbxDuplicator duplicator;
+    auto* copy = FbxCastToNode(duplicator.Duplicate(node, scene));
+    ASSERT_NE(copy, nullptr);
+    auto* copiedMesh = dynamic_cast<FbxMesh*>(copy->NodeAttribute());
+    ASSERT_NE(copiedMesh, nullptr);
+    ASSERT_NE(copiedMesh, mesh);
+    EXPECT_EQ(copiedMesh->DeformerCount(0), 1);
+    auto* clone = static_cast<FbxSkin*>(copiedMesh->Deformer(0, FbxDeformer::kSkin));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, skin);
+    EXPECT_EQ(clone->ClusterCount(), 2);
 }
 
 TEST_F(GeometryTest, AGeometryInADocumentStaysThereUntilDetached) {

@@ -16,25 +16,8 @@ namespace {
 using K = FbxValueKind;
 using C = FbxLayerChannel;
 
-// Textures come from the shading library, which these tests do not link.
-class TestTexture : public FbxObject {
-public:
-    TestTexture(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
-    static FbxClassInfo* StaticClassId() noexcept {
-        return FbxClassTable::Id(FbxClassSlot::Texture);
-    }
-    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
-};
-
 class LayerReferencesTest : public testing::RegisteredTypesTest {
 protected:
-    // Before the fixture's manager is made, so that it knows the class.
-    static void SetUpTestSuite() {
-        if (!FbxClassTable::IsBound(FbxClassSlot::Texture)) {
-            FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<TestTexture>);
-        }
-    }
-
     void SetUp() override {
         manager_ = registered_.Manager();
         for (const char* name : {"A", "B", "A copy"}) {

@@ -29,6 +29,19 @@ public:
     }
 };
 
+// The texture class texture channels and nodes look for, likewise.
+class TestTexture : public FbxObject {
+public:
+    TestTexture(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
+    static FbxClassInfo* StaticClassId() noexcept {
+        return FbxClassTable::Id(FbxClassSlot::Texture);
+    }
+    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
+    static FbxObject* Create(FbxObjectManager* manager, const char* name) {
+        return manager->MakeObject(StaticClassId(), name, nullptr, nullptr);
+    }
+};
+
 class RegisteredTypes {
 public:
     RegisteredTypes() : manager_(MakeManager()) {
@@ -52,6 +65,9 @@ private:
         FbxGeometryClasses::Bind();
         if (!FbxClassTable::IsBound(FbxClassSlot::SurfaceMaterial)) {
             FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<TestMaterial>);
+        }
+        if (!FbxClassTable::IsBound(FbxClassSlot::Texture)) {
+            FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<TestTexture>);
         }
         return FbxObjectManager::MakeManager();
     }

@@ -80,6 +80,9 @@ public:
     T* LockAs(std::int32_t mode, std::int32_t kind) {
         return static_cast<T*>(Lock(mode, kind));
     }
+    // The typed lock of the arrays of four-double elements (normals,
+    // tangents, binormals).
+    FbxVec4* LockAsVec4(std::int32_t mode) { return LockAs<FbxVec4>(mode, FbxValueKind::kVector4); }
     template <typename T>
     void ReleaseView(T*& view, std::int32_t kind) {
         void* pointer = view;

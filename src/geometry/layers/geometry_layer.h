@@ -16,6 +16,61 @@ namespace rezida {
 class FbxCallerStream;
 class FbxLayerContainer;
 
+// The channel class a layer holds for each of the kinds 1-13 but 6 (UV
+// channels are reached by texture kind).
+template <int Kind>
+struct FbxChannelClassOf;
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kNormal> {
+    using Type = FbxNormalChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kBinormal> {
+    using Type = FbxBinormalChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kTangent> {
+    using Type = FbxTangentChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kMaterial> {
+    using Type = FbxMaterialChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kPolygonGroup> {
+    using Type = FbxPolygonGroupChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kVertexColor> {
+    using Type = FbxVertexColorChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kSmoothing> {
+    using Type = FbxSmoothingChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kVertexCrease> {
+    using Type = FbxCreaseChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kEdgeCrease> {
+    using Type = FbxCreaseChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kHole> {
+    using Type = FbxHoleChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kUserData> {
+    using Type = FbxUserDataChannel;
+};
+template <>
+struct FbxChannelClassOf<FbxLayerChannel::kVisibility> {
+    using Type = FbxVisibilityChannel;
+};
+template <int Kind>
+using FbxChannelClass = typename FbxChannelClassOf<Kind>::Type;
+
 class FbxGeometryLayer {
 public:
     explicit FbxGeometryLayer(FbxLayerContainer* owner) noexcept : owner_(owner) {}

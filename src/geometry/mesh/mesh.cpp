@@ -1,22 +1,12 @@
 #include "geometry/mesh/mesh.h"
 
-#include <cstring>
-
 #include "foundation/memory_hooks.h"
+#include "geometry/exact_copy.h"
 #include "object/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {
 namespace {
-
-// Exact resize to the other's count, then a byte copy; an array that cannot
-// be resized keeps its old content.
-template <typename T>
-void CopyArray(FbxDynArray<T>& target, const FbxDynArray<T>& source) {
-    if (!target.Resize(source.Count()) || target.IsEmpty()) return;
-    std::memcpy(static_cast<void*>(target.Data()), static_cast<const void*>(source.Data()),
-                static_cast<std::size_t>(target.Count()) * sizeof(T));
-}
 
 // The channel's index array grows to `count` entries and takes the value at
 // the last one, when the channel maps `mapping` through an index the mesh
@@ -39,7 +29,7 @@ void StoreIndexForNewest(Channel* channel, std::int32_t mapping, bool indexAlone
 FbxMesh::~FbxMesh() {
     // Teardown normally released all of this already.
     ReleaseTriangulationSource();
-    DropEdgeLookup();
+    DropEdgeLookupAndTable();
 }
 
 FbxClassInfo* FbxMesh::StaticClassId() noexcept { return FbxClassTable::Id(FbxClassSlot::Mesh); }
@@ -85,9 +75,8 @@ void FbxMesh::ResetContent() {
     edges_.Release();
     (void)FbxGeometryBase::ResizeControlPoints(0);
     DestroyLayers();
-    DropEdgeLookup();
-    wrapTable_.Release();
-    wrapTableValid_ = false;
+    DropEdgeLookupAndTable();
+    DropWrapTable();
     smoothness_ = 0;
     previewLevels_ = 0;
     renderLevels_ = 0;
@@ -104,21 +93,13 @@ void FbxMesh::ReleaseTriangulationSource() noexcept {
     triangulationSource_ = FbxMeshTriangulationSource();
 }
 
-void FbxMesh::DropEdgeLookup() noexcept {
-    edgeLookup_.built = false;
-    edgeLookup_.uses.Release();
-    edgeLookup_.useStart.Release();
-    edgeLookup_.useCount.Release();
-    edgeLookup_.endSets.DeleteAll();
-}
-
 FbxObject& FbxMesh::CopyFromPeer(const FbxObject& other) {
     const auto* peer = dynamic_cast<const FbxMesh*>(&other);
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     FbxGeometry::CopyFromPeer(other);
-    CopyArray(polygons_, peer->polygons_);
-    CopyArray(polygonVertices_, peer->polygonVertices_);
-    CopyArray(edges_, peer->edges_);
+    (void)FbxCopyExact(polygons_, peer->polygons_);
+    (void)FbxCopyExact(polygonVertices_, peer->polygonVertices_);
+    (void)FbxCopyExact(edges_, peer->edges_);
     smoothness_ = peer->smoothness_;
     previewLevels_ = peer->previewLevels_;
     renderLevels_ = peer->renderLevels_;

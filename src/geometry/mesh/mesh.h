@@ -116,6 +116,180 @@ public:
     // Every polygon has three corners (true without polygons).
     bool AllTriangles() const noexcept;
 
+    // ---- Layer-0 channels that readers fill while polygons are added
+    // (mesh_channels.cpp). Each preparation takes layer 0 and the channel,
+    // making them when missing (unnamed), and leaves them in place even when
+    // it stops early. A mapping choice is a FbxLayerChannel::MappingMode. ----
+
+    // The material channel becomes IndexToDirect with an empty index array,
+    // then: by control point with one index per control point (nothing more
+    // without control points), by polygon with one per polygon, or for any
+    // other choice all same with one index.
+    void PrepareMaterialIndices(int mappingChoice);
+    // The texture channel of a texture kind 14-30 shaped by
+    // ShapeTextureIndices.
+    void PrepareTextureIndices(int mappingChoice, int textureKind);
+    // IndexToDirect with an empty index array, then by polygon with one
+    // index per polygon, or for any other choice all same with one index.
+    void ShapeTextureIndices(FbxTextureChannel* channel, int mappingChoice);
+    // The UV channel of a texture kind is cleared, then mapped by control
+    // point (Direct), by polygon vertex (IndexToDirect), all same (Direct) or
+    // for another choice not mapped (Direct).
+    void PrepareUVChannel(int mappingChoice, int textureKind);
+    // The UV channel's direct array emptied, then `count` zero values.
+    void PrepareUVValues(int count, int textureKind);
+
+    // The arrays of layer 0's channels; false, with null in *out, when the
+    // layer or the channel is missing (or, for index arrays, the channel is
+    // Direct), or for a null out-pointer.
+    bool LayerZeroUVArray(FbxChannelArray** out, int textureKind);
+    int LayerZeroUVCount(int textureKind);
+    bool LayerZeroMaterialIndices(FbxChannelArray** out);
+    bool LayerZeroTextureIndices(FbxChannelArray** out, int textureKind);
+    // Entries of the index array of layer 0's smoothing channel.
+    int SmoothingIndexCount();
+    // Layers holding a UV channel for some texture kind.
+    int CountLayersWithTextureUVs() const;
+    // The texture kinds, ascending, for which the layer holds a UV channel;
+    // empty for a missing layer.
+    FbxDynArray<int>& UVTextureKinds(int layer, FbxDynArray<int>& kinds) const;
+
+    // ---- Corners read and written through layer 0's UV channels, and any
+    // channel resolved at a corner. A corner outside the mesh, a mode that
+    // does not fit or an index outside the arrays gives -1 or false. ----
+
+    // The UV index stored for a corner in a by-polygon-vertex,
+    // IndexToDirect UV channel of the texture kind.
+    int PolygonVertexUVIndex(int polygon, int position, int textureKind);
+    // Stores it, growing the index array to one entry per polygon vertex.
+    bool StorePolygonVertexUVIndex(int polygon, int position, int uvIndex, int textureKind);
+    void AppendUV(const FbxVec2& uv, int textureKind);
+
+    // The position in the channel's direct array of the corner's value,
+    // through the mapping (by control point, polygon vertex or polygon) and,
+    // unless Direct, the index array. The position may be -1: an index entry
+    // of -1 marks a corner without value.
+    bool ChannelValueIndex(FbxLayerChannel& channel, int polygon, int position, int& index) const;
+    // The corner's normal from the first normal channel of the layers.
+    bool PolygonVertexNormal(int polygon, int position, FbxVec4& normal);
+    // Every corner's normal in polygon-vertex order; empty and false at the
+    // first corner without one.
+    bool AllPolygonVertexNormals(FbxDynArray<FbxVec4>& normals);
+    // The corner's UV from the UV channel of that name. True with `unmapped`
+    // set and the UV untouched for a corner marked without value.
+    bool PolygonVertexUV(int polygon, int position, const char* uvSetName, FbxVec2& uv,
+                         bool& unmapped);
+    // Every corner's UV in polygon-vertex order, (0, 0) for a corner marked
+    // without value, whose ordinal then joins `unmapped` when given; empty
+    // and false at the first corner that does not resolve.
+    bool AllPolygonVertexUVs(const char* uvSetName, FbxDynArray<FbxVec2>& uvs,
+                             FbxDynArray<std::int32_t>* unmapped = nullptr);
+
+    // ---- Creases and holes: the channel of the first layer holding one,
+    // used only in its own modes (edge crease by edge, vertex crease by
+    // control point, hole by polygon, all Direct). Getters give 0 / false
+    // and setters false otherwise, or for an index outside both the mesh and
+    // the channel's values. The whole-array setters overwrite every value
+    // of the channel and refuse a source holding fewer. ----
+
+    bool EdgeCreaseArray(FbxChannelArray** out);
+    double EdgeCrease(int edge);
+    bool StoreEdgeCrease(int edge, double weight);
+    bool StoreEdgeCrease(const FbxDynArray<double>& weights);
+    bool VertexCreaseArray(FbxChannelArray** out);
+    double VertexCrease(int controlPoint);
+    bool StoreVertexCrease(int controlPoint, double weight);
+    bool StoreVertexCrease(const FbxDynArray<double>& weights);
+    bool HoleArray(FbxChannelArray** out);
+    bool IsHole(int polygon);
+    bool StoreHole(int polygon, bool hole);
+    bool StoreHole(const FbxDynArray<bool>& holes);
+
+    // ---- Edges (mesh_edges.cpp). Edge e opens at a polygon vertex v: it
+    // joins the control point of v to that of the next vertex of the same
+    // polygon (the first after the last). Canonical order: polygons in
+    // order, corners in order, a side opening a new edge when no edge before
+    // joins its two control points either way. Edge entries, like
+    // polygon-vertex entries, may come from a file: every one is checked
+    // against what it indexes before use. ----
+
+    int EdgeCount() const noexcept { return edges_.Count(); }
+    // Exact resize; new entries 0.
+    void ResizeEdges(int n);
+    // The polygon vertex at which the edge opens; -1 outside the edges.
+    int EdgeVertex(int edge) const noexcept;
+    // Makes the edge open at a polygon vertex; false for an edge or a
+    // polygon vertex outside the mesh.
+    bool StoreEdgeVertex(int edge, int polygonVertex);
+    // The control points the edge joins; both -1 for an edge outside the
+    // edges or one that opens outside the polygon vertices.
+    void EdgeEnds(int edge, int& start, int& end) const;
+    // The polygon whose corners hold the edge's opening vertex; -1 for none.
+    int EdgePolygon(int edge) const;
+    // The first of the first `limit` edges (all for -1) that joins a and b;
+    // `reversed` tells that it runs from b to a. -1 for a control point
+    // outside the mesh, a limit beyond the edges, or no such edge.
+    int EdgeBetween(int a, int b, bool& reversed, int limit = -1) const;
+    // The edge of the side that starts at the corner; -1 for none.
+    int EdgeAtPolygonVertex(int polygon, int position) const;
+    // Makes the edge open at a side joining a and b: the edge, -2 when
+    // `checkExisting` finds an edge joining them already, -1 for an
+    // argument outside the mesh or when no side joins them.
+    int StoreEdge(int edge, int a, int b, bool checkExisting, int limit);
+    // A new edge at the first side joining a and b; its index, or -1.
+    int AppendEdgeBetween(int a, int b, bool checkExisting);
+    // A new edge for the side that starts at the corner; -1 for a corner
+    // outside the mesh or a side that has its edge.
+    int AppendEdgeAtPolygonVertex(int polygon, int position);
+    // Moves the edge to open at the corner, when no edge joins that side's
+    // control points.
+    bool ReopenEdgeAt(int edge, int polygon, int position);
+    // Removes the listed edges (ascending, each an edge of the mesh) and
+    // their values in layer 0's by-edge channels; the count removed, -1 for
+    // a list that is not ascending or names an edge outside the mesh, or
+    // without layer 0.
+    int RemoveEdges(const FbxDynArray<int>& edges);
+    // Replaces the edges by the canonical ones.
+    void BuildEdges();
+
+    // The canonical walk: the callback hears of every side that opens an
+    // edge, in order, with the counter.
+    using EdgeWalkCallback = void (*)(FbxDynArray<std::int32_t>& array, int polygonVertex,
+                                      int& counter);
+    void WalkEdges(FbxDynArray<std::int32_t>& array, int& counter, EdgeWalkCallback callback) const;
+    // Appends the polygon vertex; the counter becomes the array's count.
+    static void AppendEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
+                                  int& counter);
+    // Stores the counter at the polygon vertex when the array reaches it;
+    // the counter goes up in every case.
+    static void NumberEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
+                                  int& counter);
+
+    // The caches that make edge queries fast. They describe the polygons as
+    // they were when built: callers build, use and drop them within one
+    // operation.
+    void BuildEdgeLookup();
+    bool HasEdgeLookup() const noexcept { return edgeLookup_.built; }
+    void DropEdgeLookup() noexcept;
+    // Also releases the polygon-vertex edge table.
+    void DropEdgeLookupAndTable() noexcept;
+    // Builds the lookup and numbers, at each polygon vertex that opens an
+    // edge in the canonical walk, that edge.
+    void BuildPolygonVertexEdgeTable();
+    void BuildWrapTable();
+    void DropWrapTable() noexcept;
+
+    // Edges and polygons in compressed rows: row r's items are
+    // items[offsets[r]] .. items[offsets[r + 1] - 1].
+    struct Adjacency {
+        FbxDynArray<std::int32_t> items;
+        FbxDynArray<std::int32_t> offsets;
+    };
+    // For every edge the polygons that hold one of its sides, and for every
+    // polygon its edges; an edge repeating the pair of an earlier one has no
+    // polygons. False when memory runs out (both then empty).
+    bool EdgePolygonAdjacency(Adjacency& edgeToPolygons, Adjacency& polygonToEdges);
+
     // ---- Subdivision display settings ----
 
     void StoreSmoothness(std::int32_t value) noexcept { smoothness_ = value; }
@@ -146,10 +320,37 @@ public:
 private:
     // Layer 0, appended when the mesh has none; null when it cannot be made.
     FbxGeometryLayer* FirstLayer();
+    // Layer 0's UV channel of the texture kind, made and installed when
+    // missing; null for another kind or when it cannot be made.
+    FbxUVChannel* LayerZeroUVChannel(int textureKind);
+    // The polygon-vertex index of a corner: -1 unless the polygon and
+    // position exist and the corner lies in the polygon-vertex array.
+    int CornerIndex(int polygon, int position) const noexcept;
+    // The crease or hole channel of the first layer holding the kind, when
+    // it maps by `mapping` directly.
+    FbxLayerChannel* DirectChannelMappedBy(int kind, std::int32_t mapping);
     // The texture index of the newest polygon for one texture kind.
     void StoreTextureIndexOfKind(FbxGeometryLayer& layer, int index, int textureKind);
     void ReleaseTriangulationSource() noexcept;
-    void DropEdgeLookup() noexcept;
+    // The control point of a polygon vertex; false outside the polygon
+    // vertices.
+    bool ControlPointAtCorner(int polygonVertex, int& controlPoint) const noexcept;
+    bool IsControlPoint(int index) const { return index >= 0 && index < ControlPointCount(); }
+    // The side that starts at the corner: its polygon vertex and the control
+    // points it joins; false when the corner or the next one lies outside.
+    bool SideAt(int polygon, int position, int& corner, int& a, int& b) const;
+    // The end of the side that opens at the polygon vertex: the control
+    // point of the next vertex of its polygon; false when there is none.
+    bool SideEnd(int polygonVertex, int& end) const;
+    // Calls visit(polygon, corner, previous corner, next corner) for every
+    // use of the control point in the lookup, in polygon order, until it
+    // answers true.
+    template <typename Visit>
+    bool ForEachUse(int controlPoint, Visit&& visit) const;
+    // Whether the lookup's end set of `start` holds `end`, and a new entry
+    // there.
+    bool HasEdgeEnd(int start, int end) const;
+    void NoteEdgeEnd(int start, int end);
 
     FbxDynArray<FbxMeshPolygon> polygons_;
     FbxDynArray<std::int32_t> polygonVertices_;

@@ -320,7 +320,12 @@ bool FbxDuplicator::CopyConnections(const FbxDuplicateSet::Node* entry,
                 if (linkCopies) {
                     if (const FbxDuplicateEntry* sourceEntry = set.Find(source)) {
                         if (sourceEntry->copy != nullptr) {
-                            result = b.LinkSourceObject(sourceEntry->copy, 0) && result;
+                            // A copy whose Duplicate made and connected the
+                            // copies of its parts (a geometry its deformers)
+                            // holds them already.
+                            if (!b.HasSourceObject(sourceEntry->copy)) {
+                                result = b.LinkSourceObject(sourceEntry->copy, 0) && result;
+                            }
                             handled = true;
                         } else {
                             result = false;

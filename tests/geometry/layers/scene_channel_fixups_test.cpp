@@ -18,22 +18,9 @@ namespace {
 
 using C = FbxLayerChannel;
 
-// The texture class, until the shading library binds its own.
-class TestTexture : public FbxObject {
-public:
-    TestTexture(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
-    static FbxClassInfo* StaticClassId() noexcept {
-        return FbxClassTable::Id(FbxClassSlot::Texture);
-    }
-    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
-};
-
 class SceneChannelFixupsTest : public testing::RegisteredTypesTest {
 protected:
     void SetUp() override {
-        if (!FbxClassTable::IsBound(FbxClassSlot::Texture)) {
-            FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<TestTexture>);
-        }
         FbxObjectManager* manager = registered_.Manager();
         scene_ = FbxScene::Create(manager, "scene");
         ASSERT_NE(scene_, nullptr);
@@ -49,7 +36,7 @@ protected:
         }
         for (const char* name : {"T0", "T1", "T2"}) {
             textures_.push_back(
-                manager->MakeObject(TestTexture::StaticClassId(), name, nullptr, nullptr));
+                manager->MakeObject(testing::TestTexture::StaticClassId(), name, nullptr, nullptr));
         }
     }
 
