@@ -1,9 +1,10 @@
 // A skinned scene built the way a file reader builds one, then walked the way
-// the exported layer walks it. Skins, clusters, materials and textures are
-// stand-ins bound to their classes until their subsystems exist; the scene,
-// nodes, mesh, cameras and poses are the real classes.
+// the exported layer walks it. The scene, nodes, mesh, skin, cluster,
+// materials, textures, cameras and poses are the real classes.
 #include <gtest/gtest.h>
 
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry_classes.h"
 #include "geometry/mesh/mesh.h"
 #include "object/class_table.h"
@@ -19,68 +20,11 @@
 namespace rezida {
 namespace {
 
-using testing::StandIn;
-
-using TestSkin = StandIn<FbxClassSlot::Skin>;
-
-// A cluster with the two matrices a reader stores in it.
-class TestCluster : public StandIn<FbxClassSlot::Cluster> {
-public:
-    using StandIn::StandIn;
-    FbxAffine4 transform;
-    FbxAffine4 transformLink;
-};
-
-FbxObjectCriterion IsA(FbxClassSlot slot) {
-    return FbxObjectCriterion::ClassIsA(FbxClassTable::Id(slot));
-}
-
-// The clusters of a geometry's skins, skin by skin.
-TestCluster* ClusterOf(const FbxObject& geometry, int index) {
-    const FbxPropertyRef root = FbxPropertyRef::RootOf(&geometry);
-    for (int s = 0; s < root.CountSourceObjectsMatching(IsA(FbxClassSlot::Skin)); ++s) {
-        const FbxPropertyRef skin =
-            FbxPropertyRef::RootOf(root.SourceObjectMatchingAt(IsA(FbxClassSlot::Skin), s));
-        const int clusters = skin.CountSourceObjectsMatching(IsA(FbxClassSlot::Cluster));
-        if (index < clusters) {
-            return dynamic_cast<TestCluster*>(
-                skin.SourceObjectMatchingAt(IsA(FbxClassSlot::Cluster), index));
-        }
-        index -= clusters;
-    }
-    return nullptr;
-}
-
-int ClusterCount(const FbxObject& geometry) {
-    int count = 0;
-    while (ClusterOf(geometry, count) != nullptr) ++count;
-    return count;
-}
-
-bool ClusterAt(const FbxObject& geometry, int index, FbxPoseCluster& out) {
-    const TestCluster* cluster = ClusterOf(geometry, index);
-    if (cluster == nullptr) return false;
-    out.link = FbxCastToNode(FbxPropertyRef::RootOf(cluster).SourceObjectMatchingAt(
-        FbxObjectCriterion::ClassIsA(FbxNode::StaticClassId()), 0));
-    out.transform = cluster->transform;
-    out.transformLink = cluster->transformLink;
-    return true;
-}
-
 void BindReaderClasses() {
-    using S = FbxClassSlot;
     testing::BindNodeTestClasses();
     testing::BindSceneTestClasses();
     FbxShadingClasses::Bind();
     FbxGeometryClasses::Bind();
-    FbxClassTable::Bind(S::Deformer, nullptr);
-    FbxClassTable::Bind(S::SubDeformer, nullptr);
-    FbxClassTable::Bind(S::Skin, &FbxAllocateObject<TestSkin>);
-    FbxClassTable::Bind(S::Cluster, &FbxAllocateObject<TestCluster>);
-    FbxPoseHooks hooks;
-    hooks.clusterCount = &ClusterCount;
-    hooks.clusterAt = &ClusterAt;
-    FbxPose::InstallHooks(hooks);
 }
 
 // What a reader does with one property record of a file: find or make the
@@ -126,8 +70,8 @@ void BuildAndWalkSkinnedScene(FbxObjectManager* manager) {
     auto* hipsNull = dynamic_cast<FbxNull*>(make("NodeAttribute", "Null", "HipsAttr"));
     auto* spineNull = dynamic_cast<FbxNull*>(make("NodeAttribute", "Null", "SpineAttr"));
     auto* lens = dynamic_cast<FbxCamera*>(make("NodeAttribute", "Camera", "Lens"));
-    FbxObject* skin = make("Deformer", "Skin", "Skin");
-    auto* cluster = dynamic_cast<TestCluster*>(make("Deformer", "Cluster", "Cluster"));
+    auto* skin = dynamic_cast<FbxSkin*>(make("Deformer", "Skin", "Skin"));
+    auto* cluster = dynamic_cast<FbxCluster*>(make("Deformer", "Cluster", "Cluster"));
     FbxObject* material = make("Material", "", "Skin Material");
     FbxObject* texture = make("Texture", "", "Plate");
     auto* pose = dynamic_cast<FbxPose*>(make("Pose", "", "BindPose"));
@@ -187,8 +131,15 @@ void BuildAndWalkSkinnedScene(FbxObjectManager* manager) {
     link(cluster, skin);
     link(spine, cluster);
     EXPECT_TRUE(lens->Property(FbxCameraProperty::kForegroundTexture).LinkSourceObject(texture));
-    cluster->transform = FbxAffine4();
-    cluster->transformLink = Translation(0, 10, 0);
+    // The cluster's records: link mode, indices and weights, both matrices.
+    cluster->StoreLinkMode(FbxCluster::kNormalize);
+    ASSERT_TRUE(cluster->SetControlPointCount(2));
+    cluster->ControlPointIndices()[0] = 1;
+    cluster->ControlPointIndices()[1] = 2;
+    cluster->ControlPointWeights()[0] = 0.25;
+    cluster->ControlPointWeights()[1] = 1.0;
+    cluster->StoreMeshMatrix(FbxAffine4());
+    cluster->StoreLinkMatrix(Translation(0, 10, 0));
     for (FbxNode* node : {body, hips, spine, shot}) node->SyncTransformDataFromProperties();
 
     // The bind pose, added with several bind poses allowed as readers do.
@@ -217,6 +168,19 @@ void BuildAndWalkSkinnedScene(FbxObjectManager* manager) {
     EXPECT_EQ(body->Mesh<FbxMesh>(), mesh);
     EXPECT_EQ(mesh->ControlPointCount(), 3);
     EXPECT_EQ(mesh->PolygonCount(), 1);
+    ASSERT_EQ(mesh->DeformerCount(FbxDeformer::kSkin), 1);
+    auto* foundSkin = static_cast<FbxSkin*>(mesh->Deformer(0, FbxDeformer::kSkin));
+    EXPECT_EQ(foundSkin, skin);
+    ASSERT_EQ(foundSkin->ClusterCount(), 1);
+    const FbxCluster* bone = foundSkin->ClusterAtConst(0);
+    EXPECT_EQ(bone->Link(), spine);
+    EXPECT_EQ(bone->LinkMode(), FbxCluster::kNormalize);
+    ASSERT_EQ(bone->ControlPointIndexCount(), 2);
+    ASSERT_EQ(bone->ControlPointWeightCount(), 2);
+    EXPECT_EQ(bone->ControlPointIndices()[1], 2);
+    EXPECT_EQ(bone->ControlPointWeights()[0], 0.25);
+    FbxAffine4 linkMatrix;
+    EXPECT_DOUBLE_EQ(bone->TransformLinkMatrix(linkMatrix).Element(3, 1), 10.0);
     EXPECT_EQ(body->NodeAttribute()->AttributeKind(), FbxAttributeKind::kMesh);
     EXPECT_EQ(hips->NodeAttribute()->AttributeKind(), FbxAttributeKind::kNull);
     EXPECT_EQ(shot->Camera(), lens);
@@ -254,7 +218,6 @@ TEST(ReaderShapedSceneTest, BuildsWalksAndDisposesASkinnedScene) {
     ASSERT_NE(manager, nullptr);
     BuildAndWalkSkinnedScene(manager);
     manager->Dispose();
-    FbxPose::InstallHooks(FbxPoseHooks());
     EXPECT_EQ(testing::CountingHooks::LiveBlocks(), before);
 }
 
