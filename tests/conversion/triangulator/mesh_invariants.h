@@ -1,0 +1,87 @@
+// A checker of every structural invariant of a half-edge mesh, for tests
+// that change meshes at random.
+#pragma once
+
+#include <unordered_set>
+#include <sstream>
+#include <string>
+
+#include "conversion/triangulator/half_edge_mesh.h"
+
+namespace rezida::testing {
+
+// Empty when the mesh is sound; otherwise what is wrong first.
+inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
+    std::ostringstream problem;
+    std::unordered_set<const FbxHalfEdgeVertex*> vertices;
+    std::unordered_set<const FbxHalfEdge*> halfEdges;
+    std::unordered_set<const FbxHalfEdgeFace*> faces;
+
+    // Lists: linked both ways, ends and counts right.
+    const FbxHalfEdgeVertex* lastVertex = nullptr;
+    for (const FbxHalfEdgeVertex* v = mesh.FirstVertex(); v != nullptr; v = v->next) {
+        if (v->prev != lastVertex) return "vertex list prev link";
+        if (!vertices.insert(v).second) return "vertex list loops";
+        lastVertex = v;
+    }
+    if (lastVertex != mesh.LastVertex()) return "last vertex";
+    if (static_cast<int>(vertices.size()) != mesh.VertexCount()) return "vertex count";
+    const FbxHalfEdgeFace* lastFace = nullptr;
+    for (const FbxHalfEdgeFace* f = mesh.FirstFace(); f != nullptr; f = f->next) {
+        if (f->prev != lastFace) return "face list prev link";
+        if (!faces.insert(f).second) return "face list loops";
+        lastFace = f;
+    }
+    if (lastFace != mesh.LastFace()) return "last face";
+    if (static_cast<int>(faces.size()) != mesh.FaceCount()) return "face count";
+    const FbxHalfEdge* lastHalfEdge = nullptr;
+    for (const FbxHalfEdge* h = mesh.FirstHalfEdge(); h != nullptr; h = h->listNext) {
+        if (h->listPrev != lastHalfEdge) return "half-edge list prev link";
+        if (!halfEdges.insert(h).second) return "half-edge list loops";
+        lastHalfEdge = h;
+    }
+    if (lastHalfEdge != mesh.LastHalfEdge()) return "last half-edge";
+    if (static_cast<int>(halfEdges.size()) != mesh.HalfEdgeCount()) return "half-edge count";
+
+    // Half-edges: rings, faces and twins.
+    for (const FbxHalfEdge* h : halfEdges) {
+        if (vertices.count(h->origin) == 0) return "origin outside the mesh";
+        if (halfEdges.count(h->next) == 0 || halfEdges.count(h->prev) == 0) {
+            return "ring link outside the mesh";
+        }
+        if (h->next->prev != h || h->prev->next != h) return "ring links disagree";
+        if (faces.count(h->face) == 0) return "face outside the mesh";
+        if (h->next->face != h->face) return "ring crosses faces";
+        if (h->twin != nullptr) {
+            if (halfEdges.count(h->twin) == 0) return "twin outside the mesh";
+            if (h->twin->twin != h) return "twins disagree";
+            if (h->twin->origin != h->next->origin || h->twin->next->origin != h->origin) {
+                problem << "twin does not run the other way";
+                return problem.str();
+            }
+        }
+    }
+    // Faces: each ring closes and every half-edge lies on its face's ring.
+    std::size_t ringTotal = 0;
+    for (const FbxHalfEdgeFace* f : faces) {
+        if (halfEdges.count(f->firstHalfEdge) == 0) return "face's first half-edge";
+        const FbxHalfEdge* h = f->firstHalfEdge;
+        std::size_t length = 0;
+        do {
+            if (h->face != f) return "ring member of another face";
+            h = h->next;
+            if (++length > halfEdges.size()) return "ring does not close";
+        } while (h != f->firstHalfEdge);
+        ringTotal += length;
+    }
+    if (ringTotal != halfEdges.size()) return "half-edge on no face's ring";
+    // Vertices: the first half-edge leaves the vertex.
+    for (const FbxHalfEdgeVertex* v : vertices) {
+        if (v->firstHalfEdge == nullptr) continue;
+        if (halfEdges.count(v->firstHalfEdge) == 0) return "vertex's first half-edge is gone";
+        if (v->firstHalfEdge->origin != v) return "vertex's first half-edge leaves another";
+    }
+    return "";
+}
+
+}  // namespace rezida::testing
