@@ -1,0 +1,438 @@
+// The triangulator's call, its checks and the Delaunay insertion of the
+// points.
+#include "conversion/triangulator/polygon_triangulator.h"
+
+#include <climits>
+#include <cmath>
+
+#include "conversion/kernel/geom_box.h"
+#include "conversion/kernel/geom_line.h"
+
+namespace rezida {
+namespace {
+
+// A point is greater than another when its x is, or its x is equal and its
+// y greater.
+bool LexGreater(const FbxGeomVec2& a, const FbxGeomVec2& b) {
+    return a.x > b.x || (a.x == b.x && a.y > b.y);
+}
+
+FbxGeomVec2 PointOf(const FbxHalfEdgeVertex* v) { return {v->point.x, v->point.y}; }
+
+double Dot2(double ux, double uy, double vx, double vy) { return ux * vx + uy * vy; }
+double Cross2(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+
+}  // namespace
+
+FbxPolygonTriangulator::FbxPolygonTriangulator() noexcept
+    : vertexTable_(FbxPointerElementTraits), workEdges_(FbxPointerElementTraits) {}
+
+int FbxPolygonTriangulator::PointIndexOf(const FbxHalfEdgeVertex* v) const noexcept {
+    FbxRbTreeNode* node = vertexIndex_.Find(v);
+    return node != nullptr ? vertexIndex_.Value(node) : -1;
+}
+
+int FbxPolygonTriangulator::NextInsertionIndex(int pointCount, int insertionStart,
+                                               int previous) noexcept {
+    const int n = pointCount;
+    const int s = insertionStart;
+    if (previous < 0) {
+        if (s < n) return s;
+        return s > 0 ? 0 : -1;
+    }
+    if (previous >= s) {
+        // First run: s .. n-1; then the multiples of 5 below s, from 0.
+        if (previous + 1 < n) return previous + 1;
+        return s > 0 ? 0 : -1;
+    }
+    if (previous % 5 == 0) {
+        if (previous + 5 < s) return previous + 5;
+        return s > 1 ? 1 : -1;
+    }
+    int next = previous + 1;
+    if (next % 5 == 0) ++next;
+    return next < s ? next : -1;
+}
+
+int FbxPolygonTriangulator::SideOfLine(const FbxGeomVec2& p, const FbxGeomVec2& a,
+                                       const FbxGeomVec2& b) noexcept {
+    const bool fromA = LexGreater(a, b);
+    const FbxGeomVec2& g = fromA ? a : b;
+    const FbxGeomVec2& h = fromA ? b : a;
+    // d > 0: p lies right of the line from g to h.
+    const double d = (h.y - g.y) * (p.x - g.x) - (p.y - g.y) * (h.x - g.x);
+    if (d > 0.0) return fromA ? 2 : 1;
+    if (d < 0.0) return fromA ? 1 : 2;
+    return 0;
+}
+
+void FbxPolygonTriangulator::ComputeSuperTriangle(const FbxGeomVec2* points, int count,
+                                                  bool counterClockwise,
+                                                  FbxGeomVec2 corners[3]) noexcept {
+    FbxGeomBox2 box = FbxGeomBox2::FromPoint(points[0]);
+    for (int i = 1; i < count; ++i) FbxGeomBox2::Extend(box, points[i]);
+    const FbxGeomVec2 centre = FbxGeomBox2::Centre(box);
+    const double r = FbxGeomVec2::Distance(centre, FbxGeomVec2{box.maxX, box.maxY});
+    const double b = 2.0 * r;
+    // The equilateral triangle around the circle of radius b about the
+    // centre; the constant is sqrt(3) to twelve decimals.
+    const FbxGeomVec2 top{centre.x, centre.y + 2.0 * b};
+    const FbxGeomVec2 left{centre.x - 1.732050807568 * b, centre.y - b};
+    const FbxGeomVec2 right{centre.x + 1.732050807568 * b, centre.y - b};
+    corners[0] = top;
+    corners[1] = counterClockwise ? left : right;
+    corners[2] = counterClockwise ? right : left;
+}
+
+bool FbxPolygonTriangulator::EdgeMustFlip(const FbxGeomVec2& a, const FbxGeomVec2& b,
+                                          const FbxGeomVec2& c, const FbxGeomVec2& d,
+                                          bool counterClockwise) noexcept {
+    const FbxGeomVec2& g = counterClockwise ? c : d;
+    const FbxGeomVec2& h = counterClockwise ? d : c;
+    // Proportional to the cosines of the angles at g and h...
+    const double cg = Dot2(b.x - g.x, b.y - g.y, a.x - g.x, a.y - g.y);
+    const double ch = Dot2(b.x - h.x, b.y - h.y, a.x - h.x, a.y - h.y);
+    if (cg >= 0.0 && ch >= 0.0) return false;
+    if (cg < 0.0 && ch < 0.0) return true;
+    // ...and to the sine of their sum: legal while the sum is at most 180
+    // degrees.
+    const double s = Cross2(b.x - h.x, b.y - h.y, a.x - h.x, a.y - h.y) * cg +
+                     Cross2(a.x - g.x, a.y - g.y, b.x - g.x, b.y - g.y) * ch;
+    return !(s >= 0.0);
+}
+
+double FbxPolygonTriangulator::InCircle(const FbxGeomVec2& a, const FbxGeomVec2& b,
+                                        const FbxGeomVec2& c, const FbxGeomVec2& d) noexcept {
+    const double r1x = a.x - d.x;
+    const double r1y = a.y - d.y;
+    const double r1z = r1x * r1x + r1y * r1y;
+    const double r2x = b.x - d.x;
+    const double r2y = b.y - d.y;
+    const double r2z = r2x * r2x + r2y * r2y;
+    const double r3x = c.x - d.x;
+    const double r3y = c.y - d.y;
+    const double r3z = r3x * r3x + r3y * r3y;
+    return r1x * (r2y * r3z - r2z * r3y) - r1y * (r2x * r3z - r2z * r3x) +
+           r1z * (r2x * r3y - r2y * r3x);
+}
+
+bool FbxPolygonTriangulator::ArgumentsValid(const FbxElementArray& points, int insertionStart,
+                                            const FbxElementArray& contourIndices,
+                                            const FbxElementArray& contourLengths) const noexcept {
+    const int n = points.Count();
+    // A non-finite coordinate makes every predicate answer nonsense (NaN
+    // turns every edge illegal and the flips endless).
+    const auto* p = points.DataAs<FbxGeomVec2>();
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
+    }
+    if (insertionStart < 0 || insertionStart > n) return false;
+    long long total = 0;
+    for (int k = 0; k < contourLengths.Count(); ++k) {
+        const int length = contourLengths.Get<std::int32_t>(k);
+        if (length < 0) return false;
+        total += length;
+    }
+    if (total > contourIndices.Count()) return false;
+    for (long long i = 0; i < total; ++i) {
+        const int index = contourIndices.Get<std::int32_t>(static_cast<int>(i));
+        if (index < 0 || index >= n) return false;
+    }
+    return true;
+}
+
+bool FbxPolygonTriangulator::IsSingleClosedContourOverAll(const FbxElementArray& contourIndices,
+                                                          const FbxElementArray& contourLengths) {
+    const int n = pointCount_;
+    if (contourLengths.Count() != 1 || contourLengths.Get<std::int32_t>(0) != n + 1) return false;
+    const auto* indexes = contourIndices.DataAs<std::int32_t>();
+    if (indexes[0] != indexes[n]) return false;
+    FbxDynArray<unsigned char> seen;
+    if (!seen.Resize(n)) {
+        outOfMemory_ = true;
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (seen[indexes[i]] != 0) return false;
+        seen[indexes[i]] = 1;
+    }
+    return true;
+}
+
+bool FbxPolygonTriangulator::Triangulate(const FbxElementArray& points, int insertionStart,
+                                         const FbxElementArray& contourIndices,
+                                         const FbxElementArray& contourLengths,
+                                         bool counterClockwise, FbxElementArray& triangles) {
+    pointCount_ = points.Count();
+    counterClockwise_ = counterClockwise;
+    outOfMemory_ = false;
+    triangles.Clear();
+    if (!ArgumentsValid(points, insertionStart, contourIndices, contourLengths)) return false;
+    const auto* p = points.DataAs<FbxGeomVec2>();
+    if (pointCount_ == 3) {
+        // Three points are their own triangle, untested for degeneracy.
+        if (TriangulateTriangle(p, triangles)) return true;
+        triangles.Clear();
+        return false;
+    }
+    if (IsDegenerate(p, pointCount_)) return !outOfMemory_;
+    if (outOfMemory_) return false;
+    bool ok = RunSteps(points, insertionStart, contourIndices, contourLengths, triangles);
+    // One closed contour over all points bounds a simple polygon only when
+    // it gives n - 2 triangles; anything else (a crossing, a repeated point)
+    // is left to the caller's fallback.
+    if (ok && IsSingleClosedContourOverAll(contourIndices, contourLengths) &&
+        triangles.Count() != 3 * (pointCount_ - 2)) {
+        ok = false;
+    }
+    if (!ok || outOfMemory_) {
+        triangles.Clear();
+        return false;
+    }
+    return true;
+}
+
+bool FbxPolygonTriangulator::RunSteps(const FbxElementArray& points, int insertionStart,
+                                      const FbxElementArray& contourIndices,
+                                      const FbxElementArray& contourLengths,
+                                      FbxElementArray& triangles) {
+    const auto* p = points.DataAs<FbxGeomVec2>();
+    return StartWithSuperTriangle(p) && InsertPoints(p, insertionStart) &&
+           InsertConstraints(contourIndices, contourLengths) &&
+           RemoveExteriorTriangles(contourIndices, contourLengths) && EmitTriangles(triangles);
+}
+
+bool FbxPolygonTriangulator::TriangulateTriangle(const FbxGeomVec2* points,
+                                                 FbxElementArray& triangles) {
+    Reset();
+    FbxHalfEdgeVertex* const null = nullptr;
+    if (!vertexTable_.ResizeFill(3, &null)) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!AddPointVertex(i, points[i])) return false;
+    }
+    if (mesh_.MakeTriangle(VertexOf(0), VertexOf(1), VertexOf(2)) == nullptr) return false;
+    EmitTriangles(triangles);
+    return !outOfMemory_;
+}
+
+bool FbxPolygonTriangulator::IsDegenerate(const FbxGeomVec2* points, int count) {
+    if (count < 3) return true;
+    PointSet distinct;
+    for (int i = 0; i < count; ++i) {
+        if (distinct.Insert(points[i]) == nullptr) {
+            outOfMemory_ = true;
+            return false;
+        }
+    }
+    if (distinct.Count() < 3) return true;
+    FbxRbTreeNode* node = distinct.First();
+    const FbxGeomVec2 p0 = distinct.Key(node);
+    node = PointSet::Next(node);
+    const FbxGeomVec2 p1 = distinct.Key(node);
+    const FbxGeomAxis3 line =
+        FbxGeomAxis3::FromPoints(FbxGeomVec3::FromVec2(p0), FbxGeomVec3::FromVec2(p1));
+    for (node = PointSet::Next(node); node != nullptr; node = PointSet::Next(node)) {
+        if (FbxGeomAxis3::Distance(FbxGeomVec3::FromVec2(distinct.Key(node)), line) > 1e-12) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void FbxPolygonTriangulator::Reset() noexcept {
+    FbxHalfEdgeMesh fresh;
+    mesh_.Swap(fresh);  // the old records go with `fresh`
+    vertexIndex_.Clear();
+    vertexTable_.Clear();
+}
+
+bool FbxPolygonTriangulator::RecordVertex(FbxHalfEdgeVertex* v, int index) {
+    if (!vertexIndex_.Insert(v, index).inserted) {
+        outOfMemory_ = true;
+        return false;
+    }
+    vertexTable_.Get<FbxHalfEdgeVertex*>(index) = v;
+    return true;
+}
+
+bool FbxPolygonTriangulator::AddPointVertex(int index, const FbxGeomVec2& point) {
+    FbxHalfEdgeVertex* v = mesh_.AddVertex(FbxGeomVec3::FromVec2(point));
+    if (v == nullptr) {
+        outOfMemory_ = true;
+        return false;
+    }
+    return RecordVertex(v, index);
+}
+
+bool FbxPolygonTriangulator::StartWithSuperTriangle(const FbxGeomVec2* points) {
+    const int n = pointCount_;
+    FbxGeomVec2 corners[3];
+    ComputeSuperTriangle(points, n, counterClockwise_, corners);
+    Reset();
+    FbxHalfEdgeVertex* const null = nullptr;
+    if (n > INT_MAX - 3 || !vertexTable_.ResizeFill(n + 3, &null)) {
+        outOfMemory_ = true;
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!AddPointVertex(n + i, corners[i])) return false;
+    }
+    if (mesh_.MakeTriangle(VertexOf(n), VertexOf(n + 1), VertexOf(n + 2)) == nullptr) {
+        outOfMemory_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool FbxPolygonTriangulator::InsertPoints(const FbxGeomVec2* points, int insertionStart) {
+    const int n = pointCount_;
+    if (mesh_.FaceCount() != 1) return false;
+    int index = NextInsertionIndex(n, insertionStart, -1);
+    // The first point needs no location: it splits the enclosing triangle,
+    // whose edges are all on the border and so legal.
+    FbxHalfEdgeVertex* v =
+        mesh_.SplitFaceAtNewVertex(mesh_.FirstFace(), FbxGeomVec3::FromVec2(points[index]));
+    if (v == nullptr) {
+        outOfMemory_ = true;
+        return false;
+    }
+    if (!RecordVertex(v, index)) return false;
+    FbxHalfEdgeFace* current = v->firstHalfEdge->face;
+    while ((index = NextInsertionIndex(n, insertionStart, index)) >= 0) {
+        const FbxGeomVec2& p = points[index];
+        FbxHalfEdgeFace* face = LocateByWalk(p, current);
+        if (face == nullptr) return false;
+        v = mesh_.SplitFaceAtNewVertex(face, FbxGeomVec3::FromVec2(p));
+        if (v == nullptr) {
+            outOfMemory_ = true;
+            return false;
+        }
+        if (!RecordVertex(v, index)) return false;
+        current = v->firstHalfEdge->face;
+        workEdges_.Clear();
+        for (FbxHalfEdgeMesh::OutgoingIterator it(v); !it.AtEnd(); it.Next()) {
+            if (workEdges_.PushBackWord(reinterpret_cast<std::uintptr_t>(it.Current())) ==
+                nullptr) {
+                outOfMemory_ = true;
+                return false;
+            }
+        }
+        // Only the last legalization decides; the flips of one point are
+        // bounded, because non-finite or overflowing arithmetic can make
+        // every edge look illegal.
+        int flips = 0;
+        Legality last = Legality::kLegal;
+        for (int i = 0; i < workEdges_.Count(); ++i) {
+            last = Legalize(WorkEdge(i)->next, v, &flips);
+            if (last == Legality::kTooManyFlips || outOfMemory_) return false;
+        }
+        if (last != Legality::kLegal) return false;
+    }
+    return true;
+}
+
+bool FbxPolygonTriangulator::IsEdgeIllegal(const FbxHalfEdge* h) const noexcept {
+    if (h->twin == nullptr) return false;
+    const FbxGeomVec2 a = PointOf(h->origin);
+    const FbxGeomVec2 b = PointOf(FbxHalfEdgeMesh::End(h));
+    const FbxGeomVec2 c = PointOf(h->prev->origin);
+    const FbxGeomVec2 d = PointOf(h->twin->prev->origin);
+    return EdgeMustFlip(a, b, c, d, counterClockwise_);
+}
+
+FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(FbxHalfEdge* edge,
+                                                                  const FbxHalfEdgeVertex* v,
+                                                                  int* flips) {
+    // The recursion of the textbook form, unrolled onto a work list: after a
+    // flip, the edge beyond v in the edge's own face is legalized first (its
+    // outcome dropped), then the one in its twin's face, whose outcome
+    // becomes the flipped edge's.
+    FbxDynArray<LegalizeFrame>& stack = legalizeStack_;
+    while (!stack.IsEmpty()) stack.RemoveLast();  // left over by an aborted call
+    if (!stack.Append(LegalizeFrame{edge, 0})) {
+        outOfMemory_ = true;
+        return Legality::kFailed;
+    }
+    bool result = true;
+    while (!stack.IsEmpty()) {
+        const int top = stack.Count() - 1;
+        FbxHalfEdge* const g = stack[top].edge;
+        FbxHalfEdge* next = nullptr;
+        switch (stack[top].stage) {
+            case 0:
+                if (!IsEdgeIllegal(g)) {
+                    result = true;
+                    stack.RemoveLast();
+                    continue;
+                }
+                if (++*flips > mesh_.HalfEdgeCount()) return Legality::kTooManyFlips;
+                if (!mesh_.FlipEdge(g)) {
+                    result = false;
+                    stack.RemoveLast();
+                    continue;
+                }
+                stack[top].stage = 1;
+                next = FbxHalfEdgeMesh::FindFaceHalfEdge(g->face, v);
+                break;
+            case 1:
+                stack[top].stage = 2;
+                next = FbxHalfEdgeMesh::FindFaceHalfEdge(g->twin->face, v);
+                break;
+            default:
+                stack.RemoveLast();
+                continue;
+        }
+        if (next == nullptr) {
+            result = false;
+            continue;
+        }
+        if (!stack.Append(LegalizeFrame{next->next, 0})) {
+            outOfMemory_ = true;
+            return Legality::kFailed;
+        }
+    }
+    return result ? Legality::kLegal : Legality::kFailed;
+}
+
+int FbxPolygonTriangulator::PointInTriangle(const FbxGeomVec2& p,
+                                            const FbxHalfEdgeFace* face) const noexcept {
+    const FbxHalfEdge* e0 = face->firstHalfEdge;
+    const FbxGeomVec2 t0 = PointOf(e0->origin);
+    const FbxGeomVec2 t1 = PointOf(e0->next->origin);
+    const FbxGeomVec2 t2 = PointOf(e0->next->next->origin);
+    const int s0 = SideOfLine(p, t0, t1);
+    if (IsOutside(s0)) return 2;
+    const int s1 = SideOfLine(p, t1, t2);
+    if (IsOutside(s1)) return 3;
+    const int s2 = SideOfLine(p, t2, t0);
+    if (IsOutside(s2)) return 4;
+    return (s0 == 0 && s1 == 0 && s2 == 0) ? -1 : 1;
+}
+
+FbxHalfEdgeFace* FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p,
+                                                      FbxHalfEdgeFace* start) const noexcept {
+    const int limit = mesh_.FaceCount();
+    int steps = 0;
+    FbxHalfEdgeFace* face = start;
+    for (;;) {
+        const int where = PointInTriangle(p, face);
+        if (where == 1) return face;
+        // A zero-area triangle tells nothing about where to go.
+        if (where == -1) return LocateByScan(p);
+        const FbxHalfEdge* crossed = face->firstHalfEdge;
+        for (int i = 2; i < where; ++i) crossed = crossed->next;
+        // Past a border (only numerical error leads there) or after as many
+        // steps as there are faces, the scan decides.
+        if (crossed->twin == nullptr || ++steps > limit) return LocateByScan(p);
+        face = crossed->twin->face;
+    }
+}
+
+FbxHalfEdgeFace* FbxPolygonTriangulator::LocateByScan(const FbxGeomVec2& p) const noexcept {
+    for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr; face = face->next) {
+        if (PointInTriangle(p, face) == 1) return face;
+    }
+    return nullptr;
+}
+
+}  // namespace rezida

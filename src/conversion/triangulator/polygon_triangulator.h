@@ -1,0 +1,199 @@
+// The constrained Delaunay triangulator that cuts one planar polygon, given
+// as 2D points and contours of point indexes, into triangles whose corners
+// are input points.
+#pragma once
+
+#include "conversion/element_array.h"
+#include "conversion/kernel/geom_vector.h"
+#include "conversion/triangulator/half_edge_mesh.h"
+#include "conversion/triangulator/rb_tree.h"
+#include "foundation/dyn_array.h"
+
+namespace rezida {
+
+// All points go one by one into a large enclosing triangle with Delaunay
+// edge flips; every contour edge is then forced into the triangulation, the
+// triangles outside the contours are deleted and the remaining ones that do
+// not touch the enclosing triangle are written out.
+//
+// The output order rests on the mesh's list and iterator orders and on the
+// exact order of every test below; the steps keep them.
+class FbxPolygonTriangulator {
+public:
+    FbxPolygonTriangulator() noexcept;
+    ~FbxPolygonTriangulator() = default;
+    FbxPolygonTriangulator(const FbxPolygonTriangulator&) = delete;
+    FbxPolygonTriangulator& operator=(const FbxPolygonTriangulator&) = delete;
+
+    // `points`: n 2D points (FbxPoint2ElementTraits). `insertionStart` in
+    // 0..n selects the insertion order. `contourIndices` (int32) holds the
+    // contours one after another, contour k taking `contourLengths`[k]
+    // entries; a closed contour repeats its first index last. `triangles`
+    // (int32) receives three point indexes per triangle, in the winding of
+    // the faces (counter-clockwise when the flag is set).
+    //
+    // True with the triangles on success; true with none for a degenerate
+    // point set (fewer than 3 distinct points, or all within 1e-12 of one
+    // line); false when a step failed, when a point is not finite, when an
+    // argument is out of range, when memory ran out, or when one closed
+    // contour over all n points did not give n - 2 triangles (a crossing or
+    // repeated point): the caller then uses its fallback. After false the
+    // triangles are empty.
+    [[nodiscard]] bool Triangulate(const FbxElementArray& points, int insertionStart,
+                                   const FbxElementArray& contourIndices,
+                                   const FbxElementArray& contourLengths, bool counterClockwise,
+                                   FbxElementArray& triangles);
+    // The same for 3D points (FbxTripleElementTraits): they are projected to
+    // the plane of the first contour's normal, oriented by the contour's
+    // winding there, and inserted in their own order.
+    [[nodiscard]] bool Triangulate3D(const FbxElementArray& points,
+                                     const FbxElementArray& contourIndices,
+                                     const FbxElementArray& contourLengths,
+                                     FbxElementArray& triangles);
+
+    // The insertion order for n points from s: s, s+1, ..., n-1, then the
+    // indexes below s that are multiples of 5, then the other indexes below
+    // s. Gives the index after `previous` (-1 to start), -1 after the last.
+    static int NextInsertionIndex(int pointCount, int insertionStart, int previous) noexcept;
+
+    // 1 when p lies strictly left of the directed line a to b, 2 strictly
+    // right, 0 on it. The determinant is always taken from the
+    // lexicographically greater end, so swapping a and b gives exactly the
+    // opposite answer.
+    static int SideOfLine(const FbxGeomVec2& p, const FbxGeomVec2& a,
+                          const FbxGeomVec2& b) noexcept;
+    // The enclosing triangle of the points' box: T0 on top, then the two
+    // lower corners counter-clockwise (or clockwise without the flag).
+    static void ComputeSuperTriangle(const FbxGeomVec2* points, int count, bool counterClockwise,
+                                     FbxGeomVec2 corners[3]) noexcept;
+    // Whether the edge a-b of the triangle with corner c, whose twin has the
+    // far corner d, must be flipped: the two opposite angles sum to more
+    // than 180 degrees.
+    static bool EdgeMustFlip(const FbxGeomVec2& a, const FbxGeomVec2& b, const FbxGeomVec2& c,
+                             const FbxGeomVec2& d, bool counterClockwise) noexcept;
+    // The in-circle determinant of the rows (a - d), (b - d), (c - d), each
+    // (x, y, x^2 + y^2): positive when d lies inside the circle of a
+    // counter-clockwise a, b, c.
+    static double InCircle(const FbxGeomVec2& a, const FbxGeomVec2& b, const FbxGeomVec2& c,
+                           const FbxGeomVec2& d) noexcept;
+
+    // Further operations over the same predicates and mesh.
+    // 12 when |InCircle| < e, else 11 when it is below e, else 1.
+    static int InCircleClass(const FbxGeomVec2& a, const FbxGeomVec2& b, const FbxGeomVec2& c,
+                             const FbxGeomVec2& d, double e) noexcept;
+    // EdgeMustFlip with this triangulator's orientation.
+    bool SwapTest(const FbxGeomVec2& p, const FbxGeomVec2& q, const FbxGeomVec2& r,
+                  const FbxGeomVec2& s) const noexcept;
+    // Whether the two triangles of an interior half-edge form a convex
+    // quadrilateral.
+    static bool IsConvexQuad(const FbxHalfEdge* h) noexcept;
+    // The corners of a face into an array of vertex pointers and one of 2D
+    // points, or of a triangle into three points.
+    [[nodiscard]] static bool FaceCorners(const FbxHalfEdgeFace* face, FbxElementArray& vertices,
+                                          FbxElementArray& points);
+    static void TriangleCorners(const FbxHalfEdgeFace* face, FbxGeomVec2 corners[3]) noexcept;
+    // Splits a mesh edge at a new vertex and joins it to the far corners of
+    // both faces of the edge; returns the vertex, or null.
+    FbxHalfEdgeVertex* SplitEdgeAtVertex(FbxHalfEdge* h, const FbxGeomVec2& point);
+    bool AllFacesAreTriangles() const noexcept;
+    bool HasVertex(const FbxHalfEdgeVertex* v) const noexcept;
+    static long long ContourLengthSum(const FbxElementArray& lengths) noexcept;
+    // The first position in [start, end) of an int32 array holding `value`.
+    static bool FindInRange(const FbxElementArray& values, int start, int end, int value,
+                            int* position) noexcept;
+    static int VertexDegree(const FbxHalfEdgeVertex* v) noexcept;
+    [[nodiscard]] static bool CollectOutgoingHalfEdges(const FbxHalfEdgeVertex* v,
+                                                       FbxElementArray& halfEdges);
+    // (first, i - 1, i) for i = 2 .. count - 1; false for fewer than 3.
+    [[nodiscard]] static bool FanTriangulation(const FbxElementArray& indexes,
+                                               FbxElementArray& triangles);
+    // Whether the two ends of h are consecutive entries of one contour.
+    bool IsContourEdge(const FbxHalfEdge* h, const FbxElementArray& contourIndices,
+                       const FbxElementArray& contourLengths) const noexcept;
+    using FaceFlags = FbxRbTreeOf<const FbxHalfEdgeFace*, unsigned char>;
+    // Flags (1) the faces met turning from `start` (the twin of each
+    // predecessor in turn) up to `stop` or a border; `stop`'s face is not
+    // taken.
+    [[nodiscard]] bool CollectFacesBetween(FbxHalfEdge* start, const FbxHalfEdge* stop,
+                                           FaceFlags& flags) const;
+    // Clears (0) the flags of every face around every corner of a face.
+    static void ClearFaceFlags(const FbxHalfEdgeFace* face, FaceFlags& flags) noexcept;
+
+    // The mesh of the last call, and the point index of one of its vertices
+    // (-1 when unknown); for inspection.
+    const FbxHalfEdgeMesh& Mesh() const noexcept { return mesh_; }
+    int PointIndexOf(const FbxHalfEdgeVertex* v) const noexcept;
+
+private:
+    struct PointOrder {
+        bool operator()(const FbxGeomVec2& a, const FbxGeomVec2& b) const noexcept {
+            return a.x < b.x || (a.x == b.x && a.y < b.y);
+        }
+    };
+    using PointSet = FbxRbTreeOf<FbxGeomVec2, void, PointOrder>;
+
+    bool ArgumentsValid(const FbxElementArray& points, int insertionStart,
+                        const FbxElementArray& contourIndices,
+                        const FbxElementArray& contourLengths) const noexcept;
+    bool IsSingleClosedContourOverAll(const FbxElementArray& contourIndices,
+                                      const FbxElementArray& contourLengths);
+    bool RunSteps(const FbxElementArray& points, int insertionStart,
+                  const FbxElementArray& contourIndices, const FbxElementArray& contourLengths,
+                  FbxElementArray& triangles);
+    bool TriangulateTriangle(const FbxGeomVec2* points, FbxElementArray& triangles);
+
+    // Degeneracy: fewer than 3 distinct points or all within 1e-12 of the
+    // line through the two smallest.
+    bool IsDegenerate(const FbxGeomVec2* points, int count);
+    void Reset() noexcept;
+    bool AddPointVertex(int index, const FbxGeomVec2& point);
+    bool RecordVertex(FbxHalfEdgeVertex* v, int index);
+    bool StartWithSuperTriangle(const FbxGeomVec2* points);
+    bool InsertPoints(const FbxGeomVec2* points, int insertionStart);
+    enum class Legality { kLegal, kFailed, kTooManyFlips };
+    struct LegalizeFrame {
+        FbxHalfEdge* edge;
+        int stage;  // 0 test and flip, 1 own face done, 2 twin's face done
+    };
+    struct PseudoPolygonTask {
+        FbxHalfEdgeFace* face;
+        FbxHalfEdge* base;
+    };
+    Legality Legalize(FbxHalfEdge* edge, const FbxHalfEdgeVertex* v, int* flips);
+    bool IsEdgeIllegal(const FbxHalfEdge* h) const noexcept;
+    FbxHalfEdgeFace* LocateByWalk(const FbxGeomVec2& p, FbxHalfEdgeFace* start) const noexcept;
+    FbxHalfEdgeFace* LocateByScan(const FbxGeomVec2& p) const noexcept;
+    int PointInTriangle(const FbxGeomVec2& p, const FbxHalfEdgeFace* face) const noexcept;
+    bool IsOutside(int side) const noexcept { return side == (counterClockwise_ ? 2 : 1); }
+    bool InsertConstraints(const FbxElementArray& contourIndices,
+                           const FbxElementArray& contourLengths);
+    bool InsertConstraintEdge(FbxHalfEdgeVertex* v, FbxHalfEdgeVertex* w);
+    bool CollectVertexFan(const FbxHalfEdgeVertex* v);
+    static bool EdgeCrossesSegment(const FbxHalfEdge* edge, const FbxGeomVec2& v,
+                                   const FbxGeomVec2& w) noexcept;
+    bool TriangulatePseudoPolygon(FbxHalfEdgeFace* face, FbxHalfEdge* base);
+    bool RemoveExteriorTriangles(const FbxElementArray& contourIndices,
+                                 const FbxElementArray& contourLengths);
+    bool EmitTriangles(FbxElementArray& triangles);
+
+    FbxHalfEdgeVertex* VertexOf(int index) const noexcept {
+        return vertexTable_.Get<FbxHalfEdgeVertex*>(index);
+    }
+    FbxHalfEdge* WorkEdge(int i) const noexcept { return workEdges_.Get<FbxHalfEdge*>(i); }
+
+    int pointCount_ = 0;
+    bool counterClockwise_ = true;
+    // Set when an allocation failed during the call: the call then fails
+    // whatever the step would have decided.
+    bool outOfMemory_ = false;
+    FbxHalfEdgeMesh mesh_;
+    FbxRbTreeOf<const FbxHalfEdgeVertex*, int> vertexIndex_;
+    FbxElementArray vertexTable_;
+    FbxElementArray workEdges_;
+    // The work lists of the legalization and of the pseudo-polygon
+    // retriangulation, kept between calls.
+    FbxDynArray<LegalizeFrame> legalizeStack_;
+    FbxDynArray<PseudoPolygonTask> pseudoPolygonTasks_;
+};
+
+}  // namespace rezida
