@@ -24,11 +24,24 @@ void HookFree(voidpf, voidpf block) { FbxMemoryHooks::Release(block); }
 
 }  // namespace
 
-// A zlib stream and the fixed output buffer every call to zlib writes into.
+// A zlib stream. Inflating writes into its sink's room (or a small buffer
+// on the stack); deflating writes through the fixed output buffer of its
+// larger record.
 struct FbxArrayCompressor::StreamRecord {
     z_stream stream;
+};
+
+namespace {
+
+struct DeflateRecord : FbxArrayCompressor::StreamRecord {
     unsigned char output[kOutputSize];
 };
+
+// Output of an inflate whose sink offers no room, and the probe that tells
+// whether a stream goes on past the room of a sink that does.
+constexpr std::size_t kInflateStepSize = 4096;
+
+}  // namespace
 
 FbxMemorySink::FbxMemorySink(void* buffer, std::int64_t capacity)
     : buffer_(static_cast<unsigned char*>(buffer)), capacity_(capacity < 0 ? 0 : capacity) {}
@@ -44,13 +57,26 @@ std::int64_t FbxMemorySink::Write(const void* bytes, std::int64_t length) {
     return take;
 }
 
+unsigned char* FbxMemorySink::Room(std::int64_t* size) {
+    *size = capacity_ - held_;
+    return buffer_ + held_;
+}
+
+void FbxMemorySink::Commit(std::int64_t length) {
+    if (length > 0) held_ += length < capacity_ - held_ ? length : capacity_ - held_;
+}
+
 std::int64_t FbxStreamSink::Write(const void* bytes, std::int64_t length) {
     if (file_ == nullptr || bytes == nullptr || length <= 0) return 0;
     return static_cast<std::int64_t>(file_->Write(bytes, static_cast<std::size_t>(length)));
 }
 
 FbxArrayCompressor::~FbxArrayCompressor() {
-    EndInflate(inflate_);
+    if (inflate_ != nullptr) {
+        inflateEnd(&inflate_->stream);
+        inflate_->~StreamRecord();
+        FbxMemoryHooks::Release(inflate_);
+    }
     AbortDeflate(deflate_);
 }
 
@@ -60,11 +86,13 @@ void FbxArrayCompressor::SetLevel(int level) {
 
 namespace {
 
-// A zeroed stream record whose zlib allocations go through the memory hooks.
-FbxArrayCompressor::StreamRecord* NewStreamRecord() {
-    void* block = FbxMemoryHooks::AllocateZeroed(1, sizeof(FbxArrayCompressor::StreamRecord));
+// A stream record whose zlib allocations go through the memory hooks; the
+// deflate record's output buffer comes zero-filled.
+template <typename Record>
+Record* NewStreamRecord() {
+    void* block = FbxMemoryHooks::AllocateZeroed(1, sizeof(Record));
     if (block == nullptr) return nullptr;
-    auto* record = ::new (block) FbxArrayCompressor::StreamRecord;
+    auto* record = ::new (block) Record;
     std::memset(&record->stream, 0, sizeof(record->stream));
     record->stream.zalloc = HookAlloc;
     record->stream.zfree = HookFree;
@@ -72,56 +100,84 @@ FbxArrayCompressor::StreamRecord* NewStreamRecord() {
     return record;
 }
 
-void FreeStreamRecord(FbxArrayCompressor::StreamRecord* record) {
-    record->~StreamRecord();
+template <typename Record>
+void FreeStreamRecord(Record* record) {
+    record->~Record();
     FbxMemoryHooks::Release(record);
 }
 
 }  // namespace
 
 FbxArrayCompressor::StreamRecord* FbxArrayCompressor::BeginInflate() {
-    if (inflate_ != nullptr) return nullptr;
-    StreamRecord* record = NewStreamRecord();
-    if (record == nullptr) return nullptr;
-    if (inflateInit(&record->stream) != Z_OK) {
-        FreeStreamRecord(record);
-        return nullptr;
+    if (inflating_) return nullptr;
+    // A kept stream starts over; one that will not is made anew.
+    if (inflate_ != nullptr && inflateReset(&inflate_->stream) != Z_OK) {
+        inflateEnd(&inflate_->stream);
+        FreeStreamRecord(inflate_);
+        inflate_ = nullptr;
     }
-    inflate_ = record;
-    return record;
+    if (inflate_ != nullptr) {
+        // A stream that stopped on damage still points into its old input.
+        inflate_->stream.next_in = nullptr;
+        inflate_->stream.avail_in = 0;
+    } else {
+        StreamRecord* record = NewStreamRecord<StreamRecord>();
+        if (record == nullptr) return nullptr;
+        if (inflateInit(&record->stream) != Z_OK) {
+            FreeStreamRecord(record);
+            return nullptr;
+        }
+        inflate_ = record;
+    }
+    inflating_ = true;
+    return inflate_;
 }
 
 std::int64_t FbxArrayCompressor::InflateLoop(StreamRecord* record, FbxByteSink& sink,
                                              const void* data, std::int64_t length,
                                              bool require_end) {
-    if (record == nullptr || record != inflate_ || data == nullptr || length <= 0) return 0;
+    if (record == nullptr || record != inflate_ || !inflating_ || data == nullptr || length <= 0) {
+        return 0;
+    }
     z_stream& z = record->stream;
     const auto* input = static_cast<const Bytef*>(data);
     std::int64_t offered = 0;
     int status = Z_OK;
     auto consumed = [&] { return offered - static_cast<std::int64_t>(z.avail_in); };
+    unsigned char step[kInflateStepSize];
     for (;;) {
-        // zlib counts its input in 32 bits: offer a long stream in slices.
+        // zlib counts its input and output in 32 bits: offer long runs in
+        // slices.
         if (z.avail_in == 0 && offered < length) {
             const std::int64_t slice = length - offered < UINT_MAX ? length - offered : UINT_MAX;
             z.next_in = const_cast<Bytef*>(input + offered);
             z.avail_in = static_cast<uInt>(slice);
             offered += slice;
         }
-        z.next_out = record->output;
-        z.avail_out = static_cast<uInt>(kOutputSize);
+        // Straight into the sink while it has room; past it, into the step
+        // buffer, whose bytes a full sink then refuses.
+        std::int64_t room_size = 0;
+        unsigned char* room = sink.Room(&room_size);
+        const bool in_place = room != nullptr && room_size > 0;
+        unsigned char* out = in_place ? room : step;
+        const uInt out_size = in_place ? static_cast<uInt>(room_size < UINT_MAX ? room_size : UINT_MAX)
+                                       : static_cast<uInt>(sizeof step);
+        z.next_out = out;
+        z.avail_out = out_size;
         status = inflate(&z, Z_NO_FLUSH);
         if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR ||
             status == Z_STREAM_ERROR) {
             return -consumed();
         }
-        const std::int64_t produced = static_cast<std::int64_t>(kOutputSize - z.avail_out);
-        if (produced > 0 && sink.Write(record->output, produced) != produced) {
+        const std::int64_t produced = static_cast<std::int64_t>(out_size - z.avail_out);
+        if (in_place) {
+            sink.Commit(produced);
+        } else if (produced > 0 && sink.Write(out, produced) != produced) {
             return -consumed();
         }
         if (status == Z_STREAM_END) break;
-        // A full buffer means zlib may hold more output; otherwise it needs
-        // input, and there is more only while a slice remains to offer.
+        // A full output means zlib may hold more; otherwise it needs input,
+        // and there is more only while a slice remains to offer.
         if (z.avail_out != 0 && (z.avail_in != 0 || offered >= length)) break;
     }
     if (status == Z_STREAM_END || !require_end) return consumed();
@@ -130,9 +186,7 @@ std::int64_t FbxArrayCompressor::InflateLoop(StreamRecord* record, FbxByteSink& 
 
 void FbxArrayCompressor::EndInflate(StreamRecord* record) {
     if (record == nullptr || record != inflate_) return;
-    inflateEnd(&record->stream);
-    FreeStreamRecord(record);
-    inflate_ = nullptr;
+    inflating_ = false;
 }
 
 std::int64_t FbxArrayCompressor::Decompress(FbxByteSink& sink, const void* data,
@@ -158,7 +212,7 @@ constexpr std::size_t kBatchSize = 4096;
 
 FbxArrayCompressor::StreamRecord* FbxArrayCompressor::BeginDeflate() {
     if (deflate_ != nullptr) return nullptr;
-    StreamRecord* record = NewStreamRecord();
+    DeflateRecord* record = NewStreamRecord<DeflateRecord>();
     if (record == nullptr) return nullptr;
     // zlib format, 15-bit window, memory level 8, default strategy.
     if (deflateInit(&record->stream, level_) != Z_OK) {
@@ -169,9 +223,11 @@ FbxArrayCompressor::StreamRecord* FbxArrayCompressor::BeginDeflate() {
     return record;
 }
 
-std::int64_t FbxArrayCompressor::DeflateLoop(StreamRecord* record, FbxByteSink& sink,
+std::int64_t FbxArrayCompressor::DeflateLoop(StreamRecord* stream, FbxByteSink& sink,
                                              const unsigned char* input, std::uint64_t length,
                                              bool finish) {
+    // Every deflate stream is made as the larger record (BeginDeflate).
+    auto* record = static_cast<DeflateRecord*>(stream);
     z_stream& z = record->stream;
     std::uint64_t offered = 0;
     std::int64_t written = 0;
@@ -250,7 +306,7 @@ std::int64_t FbxArrayCompressor::FinishDeflate(StreamRecord* record, FbxByteSink
 void FbxArrayCompressor::AbortDeflate(StreamRecord* record) {
     if (record == nullptr || record != deflate_) return;
     deflateEnd(&record->stream);
-    FreeStreamRecord(record);
+    FreeStreamRecord(static_cast<DeflateRecord*>(record));
     deflate_ = nullptr;
 }
 

@@ -16,15 +16,25 @@ class FbxByteSink {
 public:
     virtual ~FbxByteSink() = default;
     virtual std::int64_t Write(const void* bytes, std::int64_t length) = 0;
+    // Room a producer may fill in place, and its size; null (the default)
+    // when the sink only takes bytes through Write. Commit counts what was
+    // put there.
+    virtual unsigned char* Room(std::int64_t* size) {
+        *size = 0;
+        return nullptr;
+    }
+    virtual void Commit(std::int64_t) {}
 };
 
 // A caller's buffer of fixed capacity. It never grows: bytes beyond the
 // capacity are refused, which is how an array that inflates to more than
-// its stated size is caught.
+// its stated size is caught. Inflating writes into it in place.
 class FbxMemorySink final : public FbxByteSink {
 public:
     FbxMemorySink(void* buffer, std::int64_t capacity);
     std::int64_t Write(const void* bytes, std::int64_t length) override;
+    unsigned char* Room(std::int64_t* size) override;
+    void Commit(std::int64_t length) override;
     std::int64_t Held() const { return held_; }
 
 private:
@@ -43,8 +53,11 @@ private:
     FbxDiskFile* file_;
 };
 
-// One zlib stream of each direction at most; each lives between its begin
-// and end steps. All of zlib's allocations go through the memory hooks.
+// One zlib stream of each direction at most. A deflate stream lives between
+// its begin and finish (or abort) steps. The inflate stream, once made, is
+// kept for the handle's life and reset for each array, so that a codec
+// reading many compressed arrays sets zlib up once. All of zlib's
+// allocations go through the memory hooks.
 class FbxArrayCompressor {
 public:
     struct StreamRecord;
@@ -58,14 +71,16 @@ public:
     void SetLevel(int level);
     int Level() const { return level_; }
 
-    // Inflates one whole zlib stream of `length` bytes into the sink. The
-    // result is the input consumed when the stream ended; it equals `length`
-    // exactly when the stream ended at the end of the data. 0: nothing could
-    // be started (no data, or no stream). Negative: the stream failed, was cut
-    // short or the sink refused bytes; the magnitude is the input consumed.
+    // Inflates one whole zlib stream of `length` bytes into the sink (in
+    // place when the sink offers room). The result is the input consumed
+    // when the stream ended; it equals `length` exactly when the stream ended
+    // at the end of the data. 0: nothing could be started (no data, or no
+    // stream). Negative: the stream failed, was cut short or the sink refused
+    // bytes; the magnitude is the input consumed.
     std::int64_t Decompress(FbxByteSink& sink, const void* data, std::int64_t length);
 
-    // The steps of Decompress.
+    // The steps of Decompress. BeginInflate gives null while a stream is
+    // begun and not ended; EndInflate keeps the stream for the next begin.
     StreamRecord* BeginInflate();
     std::int64_t InflateLoop(StreamRecord* stream, FbxByteSink& sink, const void* data,
                              std::int64_t length, bool require_end);
@@ -95,6 +110,7 @@ private:
                              std::uint64_t length, bool finish);
 
     StreamRecord* inflate_ = nullptr;
+    bool inflating_ = false;  // between BeginInflate and EndInflate
     StreamRecord* deflate_ = nullptr;
     int level_ = 3;
 };

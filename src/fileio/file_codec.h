@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fileio/array_compressor.h"
 #include "fileio/field_block.h"
 #include "fileio/file_header_record.h"
 #include "foundation/char_string.h"
@@ -517,6 +518,9 @@ private:
     FbxLocalTimeStamp creation_time_;
     bool password_locked_ = false;
     FbxCharString stored_password_;
+    // Inflates the compressed arrays read, one zlib stream for the codec's
+    // life, reset for each array.
+    FbxArrayCompressor inflater_;
     char password_key_[kPasswordKeyLength + 1] = {};
     bool old_layout_ = false;
     // --- Writing ---

@@ -650,8 +650,7 @@ bool FbxFileCodec::DecodeBinaryArray(FbxFieldInstance* instance, int index, char
         if (scratch == nullptr) return false;
         inflated_total_ += static_cast<std::int64_t>(expected);
         FbxMemorySink sink(scratch, static_cast<std::int64_t>(expected));
-        FbxArrayCompressor compressor;
-        const std::int64_t consumed = compressor.Decompress(sink, data, length);
+        const std::int64_t consumed = inflater_.Decompress(sink, data, length);
         if (consumed != static_cast<std::int64_t>(length) ||
             sink.Held() != static_cast<std::int64_t>(expected)) {
             FbxMemoryHooks::Release(instance->scratch);

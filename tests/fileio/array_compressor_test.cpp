@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/counting_hooks.h"
+
 namespace rezida {
 namespace {
 
@@ -80,6 +82,32 @@ TEST(ArrayCompressorTest, HoldsOneInflateStreamAtATime) {
     compressor.EndInflate(first);
     auto* again = compressor.BeginInflate();
     EXPECT_NE(again, nullptr);  // the destructor ends it
+}
+
+// The inflate stream is made once and reset for each array, even after a
+// damaged one: later arrays allocate nothing.
+TEST(ArrayCompressorTest, ReusesOneInflateStreamAcrossArrays) {
+    const auto data = Pattern(5000);
+    const auto packed = Deflated(data);
+    auto damaged = packed;
+    damaged[5] ^= 0xFF;
+    const auto length = static_cast<std::int64_t>(packed.size());
+    std::vector<unsigned char> out(data.size());
+    FbxArrayCompressor compressor;
+    auto inflate = [&](const std::vector<unsigned char>& input) {
+        std::fill(out.begin(), out.end(), 0);
+        FbxMemorySink sink(out.data(), static_cast<std::int64_t>(out.size()));
+        return compressor.Decompress(sink, input.data(), length) == length &&
+               sink.Held() == static_cast<std::int64_t>(data.size());
+    };
+    ASSERT_TRUE(inflate(packed));
+    const std::uint64_t before = testing::CountingHooks::Allocations();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(inflate(damaged)) << round;
+        EXPECT_TRUE(inflate(packed)) << round;
+        EXPECT_EQ(out, data) << round;
+    }
+    EXPECT_EQ(testing::CountingHooks::Allocations(), before);
 }
 
 TEST(ArrayCompressorTest, LevelStaysInRange) {

@@ -399,6 +399,36 @@ TEST(CodecHostileTest, CompressedArraysAreRefusedBeforeAllocating) {
     }
 }
 
+// Each compressed array read takes its own buffer of exactly its size and
+// nothing else: the codec's inflate stream is set up once.
+TEST(CodecArraysTest, CompressedArraysTakeOnlyTheirOwnBuffers) {
+    FileBuilder builder(7400, false);
+    Section section;
+    for (int i = 0; i < 6; ++i) {
+        Node node{"A", builder.NewProps(), {}};
+        node.props.Array<std::int32_t>('i', std::vector<std::int32_t>(500 + 100 * i, i), true);
+        section.nodes.push_back(node);
+    }
+    const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(codec.BeginFieldInstance("A", i));
+        const std::uint64_t allocations = testing::CountingHooks::Allocations();
+        const std::uint64_t asked = testing::CountingHooks::BytesRequested();
+        int count = 0;
+        const std::int32_t* values = codec.ReadNextIntArray(&count);
+        ASSERT_EQ(count, 500 + 100 * i);
+        EXPECT_EQ(values[count - 1], i);
+        if (i > 0) {
+            EXPECT_EQ(testing::CountingHooks::Allocations() - allocations, 1u) << i;
+            EXPECT_EQ(testing::CountingHooks::BytesRequested() - asked, 4u * count) << i;
+        }
+        codec.EndField();
+    }
+}
+
 TEST(CodecHostileTest, LimitsAreEnforced) {
     FileBuilder builder(7400, false);
     Node node{"Deep", builder.NewProps(), {}};
