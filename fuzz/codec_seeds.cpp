@@ -40,6 +40,16 @@ constexpr Seed kSeeds[] = {
     {"two_sections_7400", 7400, true, false, true, false, false, true},
 };
 
+// A field holding one array and nothing else.
+template <typename T>
+void WriteArrayField(FbxFileCodec& codec, const char* name,
+                     void (FbxFileCodec::*write)(int, const T*, int, int), int count,
+                     const T* data) {
+    codec.BeginWriteField(name);
+    (codec.*write)(count, data, 1, 0);
+    codec.EndWriteField();
+}
+
 // Every value type and array element type once, a few nested blocks, an
 // object header and a repeated field name: what a reader walks. The writer
 // compresses only arrays of 1 KiB or more, so `long_arrays` makes the two
@@ -81,30 +91,16 @@ void WriteContent(FbxFileCodec& codec, int section, bool long_arrays) {
         ints[i] = i % 7 - 3;
         doubles[i] = 0.5 * static_cast<double>(i % 9) - 1.0;
     }
-    codec.BeginWriteField("Bools");
-    codec.WriteBoolArray(5, bools);
-    codec.EndWriteField();
-    codec.BeginWriteField("Chars");
-    codec.WriteCharArray(12, chars);
-    codec.EndWriteField();
-    codec.BeginWriteField("Shorts");
-    codec.WriteShortArray(12, shorts);
-    codec.EndWriteField();
-    codec.BeginWriteField("Longs");
-    codec.WriteInt64Array(12, longs);
-    codec.EndWriteField();
-    codec.BeginWriteField("Floats");
-    codec.WriteFloatArray(24, floats);
-    codec.EndWriteField();
+    WriteArrayField(codec, "Bools", &FbxFileCodec::WriteBoolArray, 5, bools);
+    WriteArrayField(codec, "Chars", &FbxFileCodec::WriteCharArray, 12, chars);
+    WriteArrayField(codec, "Shorts", &FbxFileCodec::WriteShortArray, 12, shorts);
+    WriteArrayField(codec, "Longs", &FbxFileCodec::WriteInt64Array, 12, longs);
+    WriteArrayField(codec, "Floats", &FbxFileCodec::WriteFloatArray, 24, floats);
 
     codec.WriteObjectHeader("Geometry", "Geometry::Mesh", "Mesh");
     codec.WriteIntField("Version", 232 + section);
-    codec.BeginWriteField("Vertices");
-    codec.WriteDoubleArray(mesh, doubles);
-    codec.EndWriteField();
-    codec.BeginWriteField("PolygonVertexIndex");
-    codec.WriteIntArray(mesh, ints);
-    codec.EndWriteField();
+    WriteArrayField(codec, "Vertices", &FbxFileCodec::WriteDoubleArray, mesh, doubles);
+    WriteArrayField(codec, "PolygonVertexIndex", &FbxFileCodec::WriteIntArray, mesh, ints);
     codec.BeginWriteField("Layer");
     codec.WriteIntValue(0);
     codec.BeginWriteBlock();
