@@ -459,6 +459,15 @@ FbxCharString FbxPathUtil::TempFileName(const char* folder, const char* prefix) 
     return path;
 }
 
+FbxCharString FbxPathUtil::TempFolderName(const char* folder, const char* prefix) {
+    const FbxCharString base =
+        (folder != nullptr && folder[0] != '\0') ? FbxCharString(folder) : TempFolder();
+    if (base.IsBlank()) return FbxCharString();
+    FbxCharString path = TextBuilder().Add(base).AddSeparator().Add(prefix).Add("XXXXXX").Take();
+    if (path.IsBlank() || !platform::CreateTempFolder(path.Buffer())) return FbxCharString();
+    return path;
+}
+
 FbxCharString FbxPathUtil::ModuleFolder() {
     FbxCharString program;
     if (!ReadSystemText(platform::ModulePath, program)) return FbxCharString();

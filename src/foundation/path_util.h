@@ -80,6 +80,8 @@ public:
     // in under that name; the caller opens it for writing and removes it when
     // done.
     static FbxCharString TempFileName(const char* folder, const char* prefix);
+    // The same for a new, empty folder that only its owner may enter.
+    static FbxCharString TempFolderName(const char* folder, const char* prefix);
     // The folder of the running executable, with a trailing separator; empty
     // when the system gives no name.
     static FbxCharString ModuleFolder();

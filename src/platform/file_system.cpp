@@ -138,6 +138,10 @@ std::size_t CurrentFolder(char* buffer, std::size_t size) {
 
 bool SetCurrentFolder(const char* path) { return path != nullptr && chdir(path) == 0; }
 
+bool CreateTempFolder(char* pathTemplate) {
+    return pathTemplate != nullptr && mkdtemp(pathTemplate) != nullptr;
+}
+
 std::size_t ModulePath(char* buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return kTextTooLong;
     const ssize_t length = readlink("/proc/self/exe", buffer, size);

@@ -92,6 +92,8 @@ const char* TempFolder();
 // exclusively and readable only by its owner, so no other process can have
 // made or can take over that name. False when no file could be made.
 [[nodiscard]] bool CreateTempFile(char* pathTemplate);
+// The same for a new empty folder, open only to its owner.
+[[nodiscard]] bool CreateTempFolder(char* pathTemplate);
 
 // Texts of unbounded length go into the caller's buffer. The result is the
 // text's length (the buffer holds the text and its terminator), or

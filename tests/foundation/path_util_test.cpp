@@ -329,6 +329,21 @@ TEST(PathUtil, TempFileNamesAreNewPrivateFiles) {
     EXPECT_EQ(S(FbxPathUtil::TempFileName((folder / "missing").c_str(), "x")), "");
 }
 
+TEST(PathUtil, TempFolderNamesAreNewPrivateFolders) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string first = S(FbxPathUtil::TempFolderName(folder.Path().c_str(), "media-"));
+    const std::string second = S(FbxPathUtil::TempFolderName(folder.Path().c_str(), "media-"));
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(folder.Path() + "/media-", 0), 0u) << first;
+    struct stat record {};
+    ASSERT_EQ(stat(first.c_str(), &record), 0);
+    EXPECT_TRUE(S_ISDIR(record.st_mode));
+    EXPECT_EQ(record.st_mode & 0777, 0700u);
+    EXPECT_EQ(S(FbxPathUtil::TempFolderName((folder / "missing").c_str(), "x")), "");
+}
+
 TEST(PathUtil, ModuleFolderHoldsTheProgram) {
     const std::string folder = S(FbxPathUtil::ModuleFolder());
     ASSERT_FALSE(folder.empty());
