@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_floor.h"
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
 
@@ -27,25 +28,8 @@ std::vector<std::int64_t> ShuffledKeys(std::int64_t count) {
     return keys;
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Seconds for one run of `work`: the best of three rounds of at least 20 ms.
-template <typename Work>
-double FloorSeconds(Work work) {
-    double best = std::numeric_limits<double>::infinity();
-    for (int round = 0; round < 3; ++round) {
-        const Clock::time_point start = Clock::now();
-        std::int64_t runs = 0;
-        std::chrono::duration<double> elapsed{};
-        do {
-            work();
-            ++runs;
-            elapsed = Clock::now() - start;
-        } while (elapsed.count() < 0.02);
-        best = std::min(best, elapsed.count() / static_cast<double>(runs));
-    }
-    return best;
-}
+using rezida::bench::Clock;
+using rezida::bench::FloorSeconds;
 
 // Runs `work` as the measured body and reports its time against the floor.
 template <typename Work>
