@@ -7,6 +7,7 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "object/class_table.h"
+#include "object/curve_key.h"
 #include "object/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/nodes/node.h"
@@ -23,7 +24,13 @@ void FbxAnimationClasses::Bind() noexcept {
     // The class table joins the two curve records: asking for the abstract
     // curve makes the one concrete kind.
     FbxClassTable::Bind(S::AnimCurve, nullptr);
-    FbxClassTable::Bind(S::AnimCurveKFCurve, &FbxAllocateObject<FbxAnimCurveKFCurve>);
+    // Registering the curve class installs the functions through which
+    // curves make, copy and free the key objects they hand out.
+    FbxClassTable::Bind(S::AnimCurveKFCurve, &FbxAllocateObject<FbxAnimCurveKFCurve>, [] {
+        FbxAnimCurveKFCurve::SetKeyDataAllocator(&FbxCurveKeyImpl::Create);
+        FbxAnimCurveKFCurve::SetKeyDataCopier(&FbxCurveKeyImpl::Clone);
+        FbxAnimCurveKFCurve::SetKeyDataReleaser(&FbxCurveKeyImpl::Destroy);
+    });
 
     FbxDocumentHooks hooks = FbxDocument::Hooks();
     hooks.resetAnimStackFromTake = [](FbxObject& stack, const FbxTakeRecord* record) {

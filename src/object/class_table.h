@@ -119,9 +119,10 @@ public:
 
     // Runs right after a class is registered: the steps of the registration
     // that belong to the class's subsystem. The animation layer's step for
-    // FbxAnimCurveKFCurve installs the key factory of the key-curve engine
-    // (FbxCurveKeyImpl::Create, Clone and Destroy); it runs once FbxAnimCurve
-    // makes its objects with the allocator of FbxAnimCurveKFCurve. The shading
+    // FbxAnimCurveKFCurve installs the key-data allocator, copier and
+    // releaser of animation curves (FbxCurveKeyImpl::Create, Clone and
+    // Destroy); it runs once FbxAnimCurve makes its objects with the
+    // allocator of FbxAnimCurveKFCurve. The shading
     // layer's step for FbxBindingOperator registers the built-in functions of
     // binding operators.
     using AfterRegistration = void (*)();

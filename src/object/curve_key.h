@@ -1,10 +1,11 @@
 // One key of an animation curve as a stand-alone object: what a curve hands
 // to its callers and takes to add a key. The key-curve engine keeps its keys
-// in its own packed form and makes and frees these objects only through the
-// key factory (FbxCurveKeyImpl::Create, Clone and Destroy). The animation
-// layer installs the factory in the engine from the registration step it
-// binds to FbxAnimCurveKFCurve (FbxClassTable::Bind), so the first manager of
-// the process installs it before any curve exists; it stays installed.
+// in its own packed form; animation curves make, copy and free these objects
+// only through the key factory (FbxCurveKeyImpl::Create, Clone and Destroy),
+// which the animation library installs as the curve class's key-data
+// allocator, copier and releaser from the registration step it binds to
+// FbxAnimCurveKFCurve (FbxClassTable::Bind). The first manager of the process
+// runs that step before any curve exists; the factory stays installed.
 #pragma once
 
 #include <cstdint>

@@ -228,6 +228,8 @@ public:
     KFCurveChannel* ReferenceRoot();
     std::int32_t Holders() const { return holders_; }
     void Hold() { ++holders_; }
+    // One holder less, the node staying (a hold taken only for a moment).
+    void Unhold() { --holders_; }
     // One holder less; destroyed at 0 or below.
     static void Release(KFCurveChannel* node);
 

@@ -1,5 +1,7 @@
 #include "animation/curves/anim_curve.h"
 
+#include <utility>
+
 #include "object/class_table.h"
 #include "object/value_kind.h"
 #include "scene/scene_classes.h"
@@ -14,7 +16,53 @@ constexpr std::uint32_t kTangentWithContinuityMask = 0x7F00;
 constexpr int kVersionLegacy = 4007;
 constexpr int kVersionCurrent = 4008;
 
+// Installed once by the registration of the animation curve class and kept
+// for the life of the process.
+FbxKeyDataAllocator g_keyDataAllocator = nullptr;
+FbxKeyDataCopier g_keyDataCopier = nullptr;
+FbxKeyDataReleaser g_keyDataReleaser = nullptr;
+
+// The key object's fields as the key curve takes them (the same words).
+KFCurveKeyRecord RecordOf(const FbxCurveKeyData& data, FbxTimeValue time) {
+    KFCurveKeyRecord record;
+    record.time = time;
+    record.value = data.value;
+    record.flags = data.flags;
+    for (int n = 0; n < 4; ++n) record.words[n] = data.tangentWords[n];
+    return record;
+}
+
 }  // namespace
+
+// ---- FbxCurveKeyHandle ----
+
+FbxCurveKeyHandle::FbxCurveKeyHandle() {
+    if (g_keyDataAllocator != nullptr) keyData_ = g_keyDataAllocator();
+}
+
+FbxCurveKeyHandle::FbxCurveKeyHandle(const FbxCurveKeyHandle& other) : time_(other.time_) {
+    if (other.keyData_ != nullptr && g_keyDataCopier != nullptr) {
+        keyData_ = g_keyDataCopier(other.keyData_);
+    }
+}
+
+FbxCurveKeyHandle::FbxCurveKeyHandle(FbxCurveKeyHandle&& other) noexcept
+    : time_(other.time_), keyData_(other.keyData_) {
+    other.keyData_ = nullptr;
+}
+
+FbxCurveKeyHandle& FbxCurveKeyHandle::operator=(FbxCurveKeyHandle other) noexcept {
+    std::swap(time_, other.time_);
+    std::swap(keyData_, other.keyData_);
+    return *this;
+}
+
+FbxCurveKeyHandle::~FbxCurveKeyHandle() { ResetToBase(); }
+
+void FbxCurveKeyHandle::ResetToBase() {
+    if (keyData_ != nullptr && g_keyDataReleaser != nullptr) g_keyDataReleaser(keyData_);
+    keyData_ = nullptr;
+}
 
 // ---- FbxAnimCurveBase ----
 
@@ -385,5 +433,68 @@ const float* FbxAnimCurveKFCurve::Color() const {
 void FbxAnimCurveKFCurve::SetColor(const float* rgb) {
     if (curve_ != nullptr && rgb != nullptr) curve_->SetColor(rgb);
 }
+
+// ---- Keys by value ----
+
+int FbxAnimCurveKFCurve::AddKeyRecord(FbxTimeValue time, const FbxCurveKeyImpl* keyData,
+                                      int* lastIndex) {
+    if (curve_ == nullptr) return 0;
+    if (keyData == nullptr) return -1;
+    return curve_->AddKey(time, RecordOf(keyData->Data(), time), lastIndex);
+}
+
+bool FbxAnimCurveKFCurve::SetKeyRecord(int index, const FbxCurveKeyImpl* keyData) {
+    if (curve_ == nullptr || keyData == nullptr) return false;
+    return curve_->SetKey(index, RecordOf(keyData->Data(), keyData->Time()));
+}
+
+int FbxAnimCurveKFCurve::AddKeyFromHandle(FbxTimeValue time, const FbxCurveKeyHandle& handle,
+                                          int* lastIndex) {
+    if (curve_ == nullptr) return 0;
+    return AddKeyRecord(time, handle.KeyData(), lastIndex);
+}
+
+bool FbxAnimCurveKFCurve::SetKeyFromHandle(int index, const FbxCurveKeyHandle& handle) {
+    return SetKeyRecord(index, handle.KeyData());
+}
+
+int FbxAnimCurveKFCurve::AddDefaultKey(FbxTimeValue time, int* lastIndex) {
+    const FbxCurveKeyImpl key(time);
+    return AddKeyRecord(time, &key, lastIndex);
+}
+
+FbxCurveKeyHandle FbxAnimCurveKFCurve::KeyHandleAt(int index) const {
+    FbxCurveKeyHandle handle;
+    FbxCurveKeyImpl* keyData = handle.KeyData();
+    if (curve_ == nullptr || keyData == nullptr || index < 0 || index >= curve_->KeyCount()) {
+        return handle;
+    }
+    const KFCurveKeyRecord record = curve_->KeyRecordAt(index);
+    handle.SetTime(record.time);
+    keyData->SetTime(record.time);
+    FbxCurveKeyData& data = keyData->Data();
+    data.value = record.value;
+    data.flags = record.flags;
+    for (int n = 0; n < 4; ++n) data.tangentWords[n] = record.words[n];
+    return handle;
+}
+
+void FbxAnimCurveKFCurve::SetKeyDataAllocator(FbxKeyDataAllocator allocator) noexcept {
+    g_keyDataAllocator = allocator;
+}
+
+void FbxAnimCurveKFCurve::SetKeyDataCopier(FbxKeyDataCopier copier) noexcept {
+    g_keyDataCopier = copier;
+}
+
+void FbxAnimCurveKFCurve::SetKeyDataReleaser(FbxKeyDataReleaser releaser) noexcept {
+    g_keyDataReleaser = releaser;
+}
+
+FbxKeyDataAllocator FbxAnimCurveKFCurve::KeyDataAllocator() noexcept { return g_keyDataAllocator; }
+
+FbxKeyDataCopier FbxAnimCurveKFCurve::KeyDataCopier() noexcept { return g_keyDataCopier; }
+
+FbxKeyDataReleaser FbxAnimCurveKFCurve::KeyDataReleaser() noexcept { return g_keyDataReleaser; }
 
 }  // namespace rezida

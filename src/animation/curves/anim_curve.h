@@ -8,11 +8,45 @@
 
 #include "animation/curves/kf_curve.h"
 #include "foundation/time_value.h"
+#include "object/curve_key.h"
 #include "object/object.h"
 
 namespace rezida {
 
 class FbxFileCodec;
+
+// The process-wide functions that make, copy and free the key objects that
+// curves hand out (FbxCurveKeyImpl::Create, Clone and Destroy, installed
+// when the animation curve class is registered).
+using FbxKeyDataAllocator = FbxCurveKeyImpl* (*)();
+using FbxKeyDataCopier = FbxCurveKeyImpl* (*)(const FbxCurveKeyImpl* keyData);
+using FbxKeyDataReleaser = void (*)(FbxCurveKeyImpl* keyData);
+
+// One key of a curve by value: a time and a key object holding the key's
+// value, flags and tangent data. A handle owns its key object and frees it
+// through the installed releaser; copies copy the key object through the
+// installed copier. A handle without key object (none installed, or memory
+// exhausted) is refused by the curves.
+class FbxCurveKeyHandle {
+public:
+    // A new key object (time 0, value 0, cubic with automatic tangents,
+    // weights one third) from the installed allocator.
+    FbxCurveKeyHandle();
+    FbxCurveKeyHandle(const FbxCurveKeyHandle& other);
+    FbxCurveKeyHandle(FbxCurveKeyHandle&& other) noexcept;
+    FbxCurveKeyHandle& operator=(FbxCurveKeyHandle other) noexcept;
+    ~FbxCurveKeyHandle();
+
+    FbxTimeValue Time() const { return time_; }
+    void SetTime(FbxTimeValue time) { time_ = time; }
+    FbxCurveKeyImpl* KeyData() const { return keyData_; }
+    // Frees the key object: the handle holds none afterwards.
+    void ResetToBase();
+
+private:
+    FbxTimeValue time_;
+    FbxCurveKeyImpl* keyData_ = nullptr;
+};
 
 // The extrapolation settings every animation curve keeps of its own.
 class FbxAnimCurveBase : public FbxObject {
@@ -191,6 +225,33 @@ public:
     // The key curve's colour; null without a key curve.
     const float* Color() const;
     void SetColor(const float* rgb);
+
+    // ---- Keys by value ----
+
+    // A key made from the key object's value, flags and tangent data at the
+    // time; the index of the key, -1 for a handle without key object (and
+    // when memory runs out), 0 without a key curve.
+    int AddKeyFromHandle(FbxTimeValue time, const FbxCurveKeyHandle& handle,
+                         int* lastIndex = nullptr);
+    // Key `index` replaced by the key object's time, value, flags and
+    // tangent data; false for a handle without key object, a key curve
+    // refusing the time (out of order), or no key curve.
+    bool SetKeyFromHandle(int index, const FbxCurveKeyHandle& handle);
+    int AddKeyRecord(FbxTimeValue time, const FbxCurveKeyImpl* keyData, int* lastIndex = nullptr);
+    bool SetKeyRecord(int index, const FbxCurveKeyImpl* keyData);
+    // A key with the defaults of a new key object (value 0, flags 0x2108,
+    // weights one third) at the time.
+    int AddDefaultKey(FbxTimeValue time, int* lastIndex = nullptr);
+    // A handle holding key `index` (a new key object at time 0 without a key
+    // curve or for an index outside the keys).
+    FbxCurveKeyHandle KeyHandleAt(int index) const;
+
+    static void SetKeyDataAllocator(FbxKeyDataAllocator allocator) noexcept;
+    static void SetKeyDataCopier(FbxKeyDataCopier copier) noexcept;
+    static void SetKeyDataReleaser(FbxKeyDataReleaser releaser) noexcept;
+    static FbxKeyDataAllocator KeyDataAllocator() noexcept;
+    static FbxKeyDataCopier KeyDataCopier() noexcept;
+    static FbxKeyDataReleaser KeyDataReleaser() noexcept;
 
 private:
     void PushExtrapolation();

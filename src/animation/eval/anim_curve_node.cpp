@@ -1,8 +1,14 @@
 #include "animation/eval/anim_curve_node.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "animation/channels/channel_type.h"
+#include "animation/channels/curve_channel.h"
+#include "animation/channels/value_scratch.h"
 #include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/vector.h"
 #include "object/class_table.h"
@@ -144,6 +150,7 @@ bool FbxAnimCurveNode::InitStorage(FbxObject* cloneSource) {
     channelKind_ = kGeneric;
     quaternionMode_ = 0;
     ReleaseLastKeys();
+    DropCurveChannel();
     return FbxObject::InitStorage(cloneSource);
 }
 
@@ -154,14 +161,27 @@ void FbxAnimCurveNode::BuildProperties(bool forceSet) {
 
 void FbxAnimCurveNode::TearDown(bool recursive) {
     ReleaseLastKeys();
+    DropCurveChannel();
     FbxObject::TearDown(recursive);
 }
 
 void FbxAnimCurveNode::ReleaseLastKeys() { (void)lastKeys_.Resize(0); }
 
+bool FbxAnimCurveNode::IsChannel(const FbxPropertyRef& property) const {
+    return property.IsUsable() && property.OwnerObject() == this && property.ParentOf() == channels;
+}
+
 bool FbxAnimCurveNode::OnConnectionEvent(const FbxConnectionEvent& event) {
     const bool made = event.code == FbxConnectionEvent::kConnected;
     const bool removed = event.code == FbxConnectionEvent::kDisconnected;
+    // The mirror binds the key curves of the channels' first curves: it must
+    // let go of them while the curve still stands connected (before it
+    // goes), and pick up a new first curve.
+    const bool leaving = event.code == FbxConnectionEvent::kBeforeDisconnect;
+    if ((made || leaving) && curveChannel_ != nullptr && event.destination != nullptr &&
+        IsChannel(*event.destination)) {
+        DropCurveChannel();
+    }
     if ((made || removed) && event.source != nullptr && event.destination != nullptr) {
         const FbxPropertyRef root = RootProperty();
         const FbxPropertyRef* other = nullptr;
@@ -256,7 +276,12 @@ int FbxAnimCurveNode::ChannelKindFromType(const FbxPropertyRef& property) {
 bool FbxAnimCurveNode::QuaternionMode(int mode) {
     if (mode < 0 || mode > kMaxQuaternionMode) return false;
     quaternionMode_ = static_cast<std::uint16_t>(mode);
+    if (curveChannel_ != nullptr) curveChannel_->SetQuaternionMode(mode);
     return true;
+}
+
+void FbxAnimCurveNode::ClearInternalCurveFlag(int index) {
+    if (index >= 0 && index < internalCurves_.Count()) internalCurves_[index] = 0;
 }
 
 // ---- Curves ----
@@ -430,13 +455,176 @@ void FbxAnimCurveNode::Evaluate(double* out, FbxTimeValue time) {
     // The hints are sized once, for the channels of the first evaluation;
     // without room the curves are searched from the start.
     if (lastKeys_.Count() == 0 && channelCount > 0) (void)lastKeys_.Resize(channelCount);
-    for (int i = 0; i < channelCount; ++i) {
+    int first = 0;
+    if (quaternionMode_ != 0) {
+        if (curveChannel_ == nullptr || !MirrorMatchesChannels()) (void)BuildCurveChannel(false);
+        if (curveChannel_ != nullptr) {
+            // Curves edited behind the mirror's back void what it cached.
+            const std::uint32_t changes = curveChannel_->ChangeCount(false);
+            if (changes != mirrorChanges_) {
+                curveChannel_->ResetCache(0, true);
+                mirrorChanges_ = changes;
+            }
+            KFCurveChannelScratch values(curveChannel_->ValueCapacity());
+            if (values.Data() != nullptr) {
+                const int written = static_cast<int>(
+                    curveChannel_->Evaluate(values.Data(), time, nullptr, true) - values.Data());
+                first = std::min(written, channelCount);
+                for (int i = 0; i < first; ++i) out[i] = values[i];
+            }
+        }
+    }
+    // Channels the mirror gave no value (a quaternion rotation gives three
+    // angles for its four channels) take their own.
+    for (int i = first; i < channelCount; ++i) {
         const FbxAnimCurve* curve = CurveOf(i, 0, this);
         if (curve != nullptr) {
             int* hint = i < lastKeys_.Count() ? &lastKeys_[i] : nullptr;
             out[i] = static_cast<double>(curve->Evaluate(time, hint));
         } else {
             (void)ChannelProperty(i).ReadValue(&out[i], FbxValueKind::kNumber);
+        }
+    }
+}
+
+// ---- The channel-tree mirror ----
+
+KFCurveChannel* FbxAnimCurveNode::MirrorNodeOf(int channel) const {
+    if (curveChannel_ == nullptr) return nullptr;
+    if (curveChannel_->ChildCount() == 0) return channel == 0 ? curveChannel_ : nullptr;
+    return curveChannel_->Child(channel);
+}
+
+bool FbxAnimCurveNode::MirrorMatchesChannels() const {
+    const int channels = ChannelCount();
+    const int children = curveChannel_->ChildCount();
+    return channels == 1 ? children == 0 : children == channels;
+}
+
+KFCurveChannel* FbxAnimCurveNode::BuildCurveChannel(bool keep) {
+    using Type = KFCurveChannelType;
+    if (curveChannel_ == nullptr && !keep) {
+        Type::Fixed type = Type::kNumberType;
+        switch (channelKind_) {
+            case kTranslation:
+                type = Type::kTranslationType;
+                break;
+            case kRotation:
+            case kQuaternionRotation:
+                type = Type::kLclRotationType;
+                break;
+            case kScaling:
+                type = Type::kScalingType;
+                break;
+            default:
+                break;
+        }
+        curveChannel_ = KFCurveChannel::Create(NameText(), Type::FixedType(type), channelKind_, 0);
+        if (curveChannel_ != nullptr && type == Type::kLclRotationType) {
+            curveChannel_->SetQuaternionMode(quaternionMode_);
+        }
+    }
+    ReleaseCurveChannel();
+    if (curveChannel_ == nullptr) return nullptr;
+
+    const int channelCount = ChannelCount();
+    if (!internalCurves_.Resize(channelCount)) return curveChannel_;
+    // Each channel node is bound to the key curve of the channel's first
+    // curve, or to a curve of its own when the channel has none.
+    auto bind = [&](KFCurveChannel& node, int channel) {
+        auto* first = dynamic_cast<FbxAnimCurveKFCurve*>(CurveOf(channel, 0, this));
+        KFCurve* curve = first != nullptr ? first->KeyCurve() : nullptr;
+        if (curve == nullptr) {
+            curve = KFCurve::Create();
+            if (curve == nullptr) return;
+            internalCurves_[channel] = 1;
+        }
+        (void)node.SetCurve(curve, false);
+        curve->SetDefaultValue(ChannelValueAt(channel, 0.0f));
+    };
+    if (channelCount == 1) {
+        bind(*curveChannel_, 0);
+    } else {
+        const Type* number = Type::FixedType(Type::kNumberType);
+        for (int i = 0; i < channelCount; ++i) {
+            KFCurveChannel* child = KFCurveChannel::Create(ChannelName(i), number, 0, 0);
+            if (child == nullptr) continue;
+            if (curveChannel_->AddChild(child) < 0) {
+                KFCurveChannel::Destroy(child);
+                continue;
+            }
+            bind(*child, i);
+        }
+    }
+    mirrorChanges_ = curveChannel_->ChangeCount(false);
+    return curveChannel_;
+}
+
+void FbxAnimCurveNode::ReleaseCurveChannel() {
+    if (curveChannel_ == nullptr) return;
+    // Only the curves the mirror made itself go with it; the key curves of
+    // animation curves are unbound (compared, never read: their curve may be
+    // on its way out).
+    const int nodes = std::max(curveChannel_->ChildCount(), 1);
+    for (int i = 0; i < nodes; ++i) {
+        KFCurveChannel* node = MirrorNodeOf(i);
+        if (node == nullptr || node->Curve() == nullptr) continue;
+        const auto* first = dynamic_cast<const FbxAnimCurveKFCurve*>(CurveOf(i, 0, this));
+        const bool shared = first != nullptr && first->KeyCurve() == node->Curve();
+        const bool internal = i < internalCurves_.Count() && internalCurves_[i] != 0;
+        if (shared || !internal) (void)node->SetCurve(nullptr, false);
+    }
+    internalCurves_.Release();
+    // A time warp belongs to whoever installed it: keep it alive while it
+    // is detached.
+    if (KFCurveChannel* warp = curveChannel_->TimeWarp()) {
+        warp->Hold();
+        curveChannel_->SetTimeWarp(nullptr);
+        warp->Unhold();
+    }
+    curveChannel_->Clear();
+}
+
+void FbxAnimCurveNode::DropCurveChannel() {
+    ReleaseCurveChannel();
+    KFCurveChannel::Destroy(curveChannel_);
+    curveChannel_ = nullptr;
+}
+
+void FbxAnimCurveNode::SyncChannelValuesFromCurves() {
+    const int channelCount = ChannelCount();
+    for (int i = 0; i < channelCount; ++i) {
+        const auto* first = dynamic_cast<const FbxAnimCurveKFCurve*>(CurveOf(i, 0, this));
+        const KFCurve* curve = first != nullptr ? first->KeyCurve() : nullptr;
+        if (curve == nullptr) {
+            const KFCurveChannel* node = MirrorNodeOf(i);
+            curve = node != nullptr ? node->Curve() : nullptr;
+        }
+        if (curve != nullptr) (void)SetChannelValueAt(i, curve->DefaultValue());
+    }
+}
+
+void FbxAnimCurveNode::CollectObjectCurves(FbxObject* object, FbxAnimStack* stack,
+                                           FbxDynArray<FbxAnimCurve*>& out) {
+    if (object == nullptr || stack == nullptr) return;
+    out.Release();
+    const int layers = stack->LayerCount();
+    for (int l = 0; l < layers; ++l) {
+        FbxAnimLayer* layer = stack->AnimLayerAt(l);
+        for (FbxPropertyRef property = object->FirstProperty(); property.IsUsable();
+             property = object->NextProperty(property)) {
+            FbxAnimCurveNode* node = property.AnimCurveNodeIn(layer, false);
+            if (node != nullptr) node->AppendCurves(out);
+        }
+    }
+}
+
+void FbxAnimCurveNode::AppendCurves(FbxDynArray<FbxAnimCurve*>& out) const {
+    const int channelCount = ChannelCount();
+    for (int c = 0; c < channelCount; ++c) {
+        const int curves = CurveCount(c);
+        for (int k = 0; k < curves; ++k) {
+            if (FbxAnimCurve* curve = CurveAt(c, k)) (void)out.Append(curve);
         }
     }
 }

@@ -16,6 +16,8 @@
 namespace rezida {
 
 class FbxAnimCurve;
+class FbxAnimStack;
+class KFCurveChannel;
 
 class FbxAnimCurveNode : public FbxObject {
 public:
@@ -49,7 +51,9 @@ public:
     void BuildProperties(bool forceSet) override;
     void TearDown(bool recursive) override;
     // A connection made or removed on the root property makes the scene's
-    // evaluator forget what it cached of the property at the other end.
+    // evaluator forget what it cached of the property at the other end; a
+    // curve connected to or leaving a channel drops the channel-tree mirror,
+    // which is built again from the curves on the next evaluation.
     bool OnConnectionEvent(const FbxConnectionEvent& event) override;
 
     // ---- Channels ----
@@ -76,9 +80,14 @@ public:
     int ChannelKindOf() const noexcept { return channelKind_; }
     void SetChannelKind(int kind) noexcept { channelKind_ = kind; }
     int ComponentCount() const noexcept { return componentCount_; }
-    // Modes above 4 are refused.
+    // The node's "QuaternionInterpolate": 0 plain curves, 1 to 4 the
+    // quaternion modes of the channel-tree mirror. Modes outside 0-4 are
+    // refused; an existing mirror takes the new mode.
     bool QuaternionMode(int mode);
     int QuaternionModeOf() const noexcept { return quaternionMode_; }
+    // Channel i's curve in the mirror is the tree's own, not an animation
+    // curve's.
+    void ClearInternalCurveFlag(int index);
 
     // ---- Curves ----
     // With `front` the curve becomes the channel's first (driving) curve,
@@ -114,13 +123,44 @@ public:
     // child nodes first; true when any curve contributed.
     bool AnimationInterval(FbxTimeRange& range) const;
     // One value per channel: the first curve's value at the time, or the
-    // channel's own value without a curve.
+    // channel's own value without a curve. With a quaternion mode the values
+    // come from the channel-tree mirror (a rotation interpolated through
+    // quaternions), built on first use and cached per time.
     void Evaluate(double* out, FbxTimeValue time);
+
+    // ---- The channel-tree mirror ----
+
+    // Builds the mirror afresh (unless `keep` and there is none): one channel
+    // node for this node, of the value type of the channel kind, with one
+    // child per channel bound to the key curve of the channel's first curve
+    // (or to a curve of its own when the channel has none). Null when there
+    // is no mirror.
+    KFCurveChannel* BuildCurveChannel(bool keep);
+    // Unbinds the curves the mirror shares with animation curves and empties
+    // it.
+    void ReleaseCurveChannel();
+    void DropCurveChannel();
+    KFCurveChannel* CurveChannel() const noexcept { return curveChannel_; }
+    // Every channel takes the default value of its first curve (or of the
+    // mirror's own curve for it).
+    void SyncChannelValuesFromCurves();
+
+    // Every curve of the channels of the curve nodes that animate the
+    // object's properties in the stack's layers: layer by layer, properties
+    // in order. Nothing for a null object or stack.
+    static void CollectObjectCurves(FbxObject* object, FbxAnimStack* stack,
+                                    FbxDynArray<FbxAnimCurve*>& out);
+    // Appends every curve of every channel, channels and curves in order.
+    void AppendCurves(FbxDynArray<FbxAnimCurve*>& out) const;
 
     FbxPropertyRef channels;
 
 private:
     void ReleaseLastKeys();
+    // The mirror's curve standing for channel i; null without one.
+    KFCurveChannel* MirrorNodeOf(int channel) const;
+    bool MirrorMatchesChannels() const;
+    bool IsChannel(const FbxPropertyRef& property) const;
     // A curve in the node's scene on the channel, with the default value.
     FbxAnimCurve* CreateCurveOn(const FbxPropertyRef& channel, float defaultValue);
 
@@ -129,6 +169,13 @@ private:
     std::uint16_t quaternionMode_ = 0;
     // One last-key hint per channel, made on the first evaluation.
     FbxDynArray<int> lastKeys_;
+    // The channel-tree mirror (owned) and, per channel, whether its curve is
+    // the mirror's own (1) rather than an animation curve's key curve.
+    KFCurveChannel* curveChannel_ = nullptr;
+    FbxDynArray<std::uint8_t> internalCurves_;
+    // The curves' change count when the mirror last evaluated: curves edited
+    // since then make it evaluate afresh.
+    std::uint32_t mirrorChanges_ = 0;
 };
 
 }  // namespace rezida

@@ -2,16 +2,21 @@
 // ("DuvIriSceneEvaluator", "DuvIriDefaultEvaluator"): the one concrete
 // evaluator class. It keeps its results in the cache of its base.
 //
-// The blending of a stack's layers over a node's or a property's values and
-// the composition of node transforms are not part of it yet: until they are,
-// a record is left as it stands and never flagged evaluated, so that a query
-// gives what the record held before (the identity matrices and zero vectors
-// of a new record) and no result is ever taken for computed.
+// A property's value at a time is its own value blended with the curve
+// nodes that animate it in the unmuted layers of the scene's active stack,
+// each layer with its weight and blend mode. The composition of node
+// transforms is not part of it yet: until it is, a node record is left as it
+// stands and never flagged evaluated, so that a query gives what the record
+// held before (the identity matrices and zero vectors of a new record) and
+// no result is ever taken for computed.
 #pragma once
 
+#include "foundation/dyn_array.h"
 #include "scene/evaluation/anim_evaluator.h"
 
 namespace rezida {
+
+class FbxAnimLayer;
 
 class FbxAnimEvalClassic : public FbxAnimEvaluator {
 public:
@@ -34,6 +39,20 @@ public:
                       bool applyTarget) override;
     void EvaluateProperty(FbxPropertyEvalRecord& record, const FbxPropertyRef& property,
                           FbxTimeValue time) override;
+
+    // Blends the layer's values of the property into the accumulated ones
+    // (the first `count`), by the layer's blend mode and weight: added
+    // (a + w v), overriding (w v) or overriding with passthrough
+    // (w v + (1 - w) a). Nothing when the layer does not animate the
+    // property.
+    void BlendLayer(double* accumulated, int count, const FbxPropertyRef& property,
+                    FbxTimeValue time, FbxAnimLayer& layer);
+    // Whether the property has a curve node in the layer.
+    static bool IsAnimatedInLayer(const FbxPropertyRef& property, FbxAnimLayer* layer);
+
+private:
+    // Scratch room for the values of a layer, grown to the largest seen.
+    FbxDynArray<double> layerValues_;
 };
 
 }  // namespace rezida

@@ -3,12 +3,15 @@
 // layer) with a local time span, the playable range, and a reference span.
 #pragma once
 
+#include "foundation/dyn_array.h"
 #include "foundation/time_value.h"
 #include "object/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {
 
+class FbxAnimCurve;
+class FbxAnimEvaluator;
 class FbxAnimLayer;
 class FbxTakeRecord;
 
@@ -42,6 +45,20 @@ public:
     int LayerCount() const;
     // Null past the end.
     FbxAnimLayer* AnimLayerAt(int index) const;
+
+    // Every curve of the stack: layer by layer, curve node by curve node
+    // (members of the layer, composite nodes' children not visited),
+    // channel by channel. The array is emptied first.
+    void CollectCurves(FbxDynArray<FbxAnimCurve*>& out) const;
+    // Merges every layer into the base layer: each property animated in a
+    // layer above the base gets, in the base layer, a new curve node keyed
+    // every step from start while below stop + step with the blended values
+    // the evaluator gives (a node's local translation, rotation and scaling
+    // after limits, any other property's value); the curve nodes it had go,
+    // then every layer but the base. Nothing for a stack with fewer than two
+    // layers, without evaluator or scene, or for a step of 0 or less.
+    void BakeLayers(FbxAnimEvaluator* evaluator, FbxTimeValue start, FbxTimeValue stop,
+                    FbxTimeValue step);
 
     FbxPropertyRef description;
     FbxPropertyRef localStart;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "animation/eval/anim_layer.h"
 #include "animation_test_support.h"
 #include "object/class_info.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -126,6 +129,103 @@ TEST_F(AnimCurveTest, CreateInLinksTheCurveToTheContainer) {
     ASSERT_NE(curve, nullptr);
     EXPECT_TRUE(container->RootProperty().HasSourceObject(curve));
     EXPECT_EQ(FbxAnimCurve::CreateIn(nullptr, "c"), nullptr);
+}
+
+}  // namespace
+}  // namespace rezida
+
+namespace rezida {
+namespace {
+
+using testing::AnimationTest;
+using testing::CountingHooks;
+using KeyHandleTest = AnimationTest;
+
+TEST_F(KeyHandleTest, RegistrationInstallsTheKeyObjectFunctions) {
+    // The manager of the fixture registered the classes: its curves make
+    // their key objects through the key factory of the object system.
+    EXPECT_EQ(FbxAnimCurveKFCurve::KeyDataAllocator(), &FbxCurveKeyImpl::Create);
+    EXPECT_EQ(FbxAnimCurveKFCurve::KeyDataCopier(), &FbxCurveKeyImpl::Clone);
+    EXPECT_EQ(FbxAnimCurveKFCurve::KeyDataReleaser(), &FbxCurveKeyImpl::Destroy);
+
+    const std::size_t before = CountingHooks::LiveBlocks();
+    {
+        FbxCurveKeyHandle handle;
+        ASSERT_NE(handle.KeyData(), nullptr);
+        EXPECT_EQ(CountingHooks::LiveBlocks(), before + 1);  // from the memory hooks
+        EXPECT_EQ(handle.KeyData()->Data().flags, 0x2108u);
+        FbxCurveKeyHandle copy(handle);
+        ASSERT_NE(copy.KeyData(), nullptr);
+        EXPECT_NE(copy.KeyData(), handle.KeyData());
+        FbxCurveKeyHandle moved(std::move(copy));
+        EXPECT_EQ(copy.KeyData(), nullptr);
+        EXPECT_EQ(CountingHooks::LiveBlocks(), before + 2);
+    }
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before);
+}
+
+TEST_F(KeyHandleTest, KeysThroughHandlesReadBackExactly) {
+    auto* curve = dynamic_cast<FbxAnimCurveKFCurve*>(FbxAnimCurve::Create(manager, "curve"));
+    ASSERT_NE(curve, nullptr);
+    struct Key {
+        std::int64_t ticks;
+        float value;
+        std::uint32_t flags;
+        float slope;
+    };
+    const Key keys[] = {{0, 1.5f, 0x0408, 2.0f},      // cubic, user tangents
+                        {100, -3.25f, 0x0004, 0.0f},  // linear
+                        {250, 7.0f, 0x0102, 0.0f}};   // constant next
+    for (const Key& key : keys) {
+        FbxCurveKeyHandle handle;
+        FbxCurveKeyImpl* data = handle.KeyData();
+        data->SetTime(FbxTimeValue(key.ticks));
+        data->SetKeyValue(key.value);
+        data->Data().flags = key.flags;
+        data->Data().SetFloatWord(0, key.slope);
+        EXPECT_GE(curve->AddKeyFromHandle(FbxTimeValue(key.ticks), handle), 0);
+    }
+    ASSERT_EQ(curve->KeyCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const FbxCurveKeyHandle back = curve->KeyHandleAt(i);
+        ASSERT_NE(back.KeyData(), nullptr);
+        EXPECT_EQ(back.Time().Ticks(), keys[i].ticks);
+        EXPECT_EQ(back.KeyData()->Time().Ticks(), keys[i].ticks);
+        EXPECT_EQ(back.KeyData()->KeyValue(), keys[i].value);
+        EXPECT_EQ(back.KeyData()->Data().flags, keys[i].flags);
+        EXPECT_EQ(back.KeyData()->Data().FloatWord(0), keys[i].slope);
+    }
+
+    // A key replaced through a handle, and a replacement out of order refused.
+    FbxCurveKeyHandle replacement = curve->KeyHandleAt(1);
+    replacement.KeyData()->SetKeyValue(9.0f);
+    EXPECT_TRUE(curve->SetKeyFromHandle(1, replacement));
+    EXPECT_EQ(curve->KeyValue(1), 9.0f);
+    replacement.KeyData()->SetTime(FbxTimeValue(300));
+    EXPECT_FALSE(curve->SetKeyFromHandle(1, replacement));
+
+    // A handle without key object is refused.
+    FbxCurveKeyHandle empty;
+    empty.ResetToBase();
+    EXPECT_EQ(curve->AddKeyFromHandle(FbxTimeValue(500), empty), -1);
+    EXPECT_FALSE(curve->SetKeyFromHandle(0, empty));
+    EXPECT_EQ(curve->KeyCount(), 3);
+
+    // Outside the keys a handle holds a new key object.
+    const FbxCurveKeyHandle outside = curve->KeyHandleAt(7);
+    ASSERT_NE(outside.KeyData(), nullptr);
+    EXPECT_EQ(outside.Time().Ticks(), 0);
+}
+
+TEST_F(KeyHandleTest, DefaultKeysHaveTheNewKeyDefaults) {
+    auto* curve = dynamic_cast<FbxAnimCurveKFCurve*>(FbxAnimCurve::Create(manager, "curve"));
+    ASSERT_NE(curve, nullptr);
+    const int index = curve->AddDefaultKey(FbxTimeValue(42));
+    ASSERT_EQ(index, 0);
+    EXPECT_EQ(curve->KeyValue(0), 0.0f);
+    EXPECT_EQ(curve->KeyCurve()->KeyFlags(0), 0x2108u);
+    EXPECT_FLOAT_EQ(curve->RightWeight(0), 3333.0f / 9999.0f);
+    EXPECT_FLOAT_EQ(curve->NextLeftWeight(0), 3333.0f / 9999.0f);
 }
 
 }  // namespace

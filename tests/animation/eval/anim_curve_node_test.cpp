@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/channels/channel_type.h"
+#include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
 #include "animation_test_support.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/vector.h"
@@ -223,6 +227,164 @@ TEST_F(AnimCurveNodeTest, CompositeNodesAnswerThroughTheirChildren) {
     FbxTimeRange untouched(FbxTimeValue(500), FbxTimeValue(600));
     EXPECT_FALSE(children[1]->AnimationInterval(untouched));
     EXPECT_EQ(untouched.Start().Ticks(), 500);
+}
+
+}  // namespace
+}  // namespace rezida
+
+namespace rezida {
+namespace {
+
+class CurveNodeMirrorTest : public AnimCurveNodeTest {
+protected:
+    // A rotation curve node whose channels move linearly from `from` to `to`
+    // degrees over one second.
+    FbxAnimCurveNode* Rotation(const FbxVec3& from, const FbxVec3& to) {
+        const FbxPropertyRef rotation = AddProperty("Lcl Rotation", "Lcl Rotation");
+        FbxAnimCurveNode* node = FbxAnimCurveNode::CreateTypedNode(rotation, scene);
+        EXPECT_NE(node, nullptr);
+        for (int axis = 0; axis < 3; ++axis) {
+            auto* curve = dynamic_cast<FbxAnimCurveKFCurve*>(node->CreateCurveAt("R", axis));
+            EXPECT_NE(curve, nullptr);
+            curve->SetKeyValue(curve->InsertKey(FbxTimeValue(0)), static_cast<float>(from[axis]));
+            curve->SetKeyValue(curve->InsertKey(Second()), static_cast<float>(to[axis]));
+            curve->SetKeyInterpolation(0, KFCurveKeyAttr::Linear);
+            curve->SetKeyInterpolation(1, KFCurveKeyAttr::Linear);
+        }
+        return node;
+    }
+    static FbxTimeValue Second() { return FbxTimeValue(FbxTimeValue::kTicksPerSecond); }
+    static FbxTimeValue HalfSecond() { return FbxTimeValue(FbxTimeValue::kTicksPerSecond / 2); }
+};
+
+TEST_F(CurveNodeMirrorTest, QuaternionModesInterpolateTheRotation) {
+    struct Case {
+        int mode;
+        double to;
+        double half;
+    };
+    const Case cases[] = {{0, 90, 45}, {0, 270, 135}, {2, 90, 45}, {2, 270, -45}};
+    for (const Case& c : cases) {
+        FbxAnimCurveNode* node = Rotation(FbxVec3(0, 0, 0), FbxVec3(0, 0, c.to));
+        ASSERT_TRUE(node->QuaternionMode(c.mode));
+        double out[3];
+        node->Evaluate(out, HalfSecond());
+        EXPECT_NEAR(out[0], 0, 1e-6) << c.mode << " " << c.to;
+        EXPECT_NEAR(out[1], 0, 1e-6) << c.mode << " " << c.to;
+        EXPECT_NEAR(out[2], c.half, 1e-4) << c.mode << " " << c.to;
+        EXPECT_EQ(node->CurveChannel() != nullptr, c.mode != 0);
+    }
+}
+
+TEST_F(CurveNodeMirrorTest, ModesOutsideTheRangeAreRefused) {
+    FbxAnimCurveNode* node = Rotation(FbxVec3(0, 0, 0), FbxVec3(0, 0, 90));
+    ASSERT_TRUE(node->QuaternionMode(2));
+    EXPECT_FALSE(node->QuaternionMode(5));
+    EXPECT_FALSE(node->QuaternionMode(-1));
+    EXPECT_EQ(node->QuaternionModeOf(), 2);
+    double out[3];
+    node->Evaluate(out, HalfSecond());
+    ASSERT_NE(node->CurveChannel(), nullptr);
+    ASSERT_TRUE(node->QuaternionMode(3));
+    EXPECT_EQ(node->CurveChannel()->QuaternionMode(), 3);
+}
+
+TEST_F(CurveNodeMirrorTest, TheMirrorSharesTheCurvesKeyCurves) {
+    FbxAnimCurveNode* node = Rotation(FbxVec3(0, 0, 0), FbxVec3(0, 0, 90));
+    auto* z = dynamic_cast<FbxAnimCurveKFCurve*>(node->CurveAt(2, 0));
+    ASSERT_NE(z, nullptr);
+    ASSERT_TRUE(node->QuaternionMode(2));
+    KFCurveChannel* tree = node->BuildCurveChannel(false);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->ChildCount(), 3);
+    EXPECT_EQ(tree->Child(2)->Curve(), z->KeyCurve());
+    EXPECT_EQ(tree->Type(), KFCurveChannelType::FixedType(KFCurveChannelType::kLclRotationType));
+    EXPECT_EQ(tree->LayerType(), KFCurveChannel::kRotation);
+
+    // Editing a curve after an evaluation shows at the same time.
+    double out[3];
+    node->Evaluate(out, HalfSecond());
+    EXPECT_NEAR(out[2], 45, 1e-4);
+    z->SetKeyValue(1, 180.0f);
+    node->Evaluate(out, HalfSecond());
+    EXPECT_NEAR(out[2], 90, 1e-4);
+
+    // The mirror lets go of a curve that leaves its channel; the channel's
+    // own value stands in, and nothing is freed twice.
+    node->SetChannelValueAt(2, 30.0);
+    z->Dispose();
+    EXPECT_EQ(node->CurveChannel(), nullptr);
+    node->Evaluate(out, HalfSecond());
+    EXPECT_NEAR(out[2], 30, 1e-4);
+
+    // Dropping the mirror leaves the animation curves whole.
+    auto* x = dynamic_cast<FbxAnimCurveKFCurve*>(node->CurveAt(0, 0));
+    ASSERT_NE(x, nullptr);
+    node->DropCurveChannel();
+    EXPECT_EQ(x->KeyCount(), 2);
+}
+
+TEST_F(CurveNodeMirrorTest, ChannelsWithoutCurvesGetCurvesOfTheMirror) {
+    const FbxPropertyRef translation = AddProperty("Lcl Translation", "Lcl Translation");
+    ASSERT_TRUE(translation.SetVec3(FbxVec3(1, 2, 3)));
+    FbxAnimCurveNode* node = FbxAnimCurveNode::CreateTypedNode(translation, scene);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(node->QuaternionMode(1));
+    KFCurveChannel* tree = node->BuildCurveChannel(false);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->Type(), KFCurveChannelType::FixedType(KFCurveChannelType::kTranslationType));
+    ASSERT_NE(tree->Child(1)->Curve(), nullptr);
+    EXPECT_FLOAT_EQ(tree->Child(1)->Curve()->DefaultValue(), 2.0f);
+    double out[3];
+    node->Evaluate(out, HalfSecond());
+    EXPECT_DOUBLE_EQ(out[1], 2.0);
+
+    tree->Child(1)->Curve()->SetDefaultValue(7.0f);
+    node->SyncChannelValuesFromCurves();
+    EXPECT_FLOAT_EQ(node->ChannelValueAt(1, 0.0f), 7.0f);
+    // With the flag cleared the curve counts as not the mirror's own: it is
+    // unbound, not freed, when the mirror goes (so its owner must free it).
+    KFCurve* own = tree->Child(0)->Curve();
+    node->ClearInternalCurveFlag(0);
+    node->ReleaseCurveChannel();
+    KFCurve::Delete(own);
+    EXPECT_EQ(node->BuildCurveChannel(true), tree);
+    node->DropCurveChannel();
+    EXPECT_EQ(node->BuildCurveChannel(true), nullptr);
+}
+
+TEST_F(CurveNodeMirrorTest, CollectingTheCurvesOfAnObject) {
+    FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, "stack");
+    FbxAnimLayer* base = FbxAnimLayer::CreateIn(scene, "base");
+    FbxAnimLayer* second = FbxAnimLayer::CreateIn(scene, "second");
+    ASSERT_TRUE(FbxPropertyRef::RootOf(stack).LinkSourceObject(base));
+    ASSERT_TRUE(FbxPropertyRef::RootOf(stack).LinkSourceObject(second));
+    const FbxPropertyRef value = AddProperty("Value", "Number");
+    ASSERT_TRUE(value.ChangeFlag(FbxPropertyFlags::kAnimatable, true));
+    FbxAnimCurveNode* inSecond = second->CreateCurveNode(value);
+    FbxAnimCurveNode* inBase = base->CreateCurveNode(value);
+    ASSERT_NE(inSecond, nullptr);
+    ASSERT_NE(inBase, nullptr);
+    FbxAnimCurve* secondCurve = inSecond->CreateCurveAt("Value", 0);
+    FbxAnimCurve* baseCurve = inBase->CreateCurveAt("Value", 0);
+    FbxAnimCurve* extra = FbxAnimCurve::Create(manager, "extra");
+    ASSERT_TRUE(inBase->ConnectCurveAt(extra, 0, false));
+
+    FbxDynArray<FbxAnimCurve*> curves;
+    FbxAnimCurveNode::CollectObjectCurves(owner, stack, curves);
+    ASSERT_EQ(curves.Count(), 3);
+    EXPECT_EQ(curves[0], baseCurve);
+    EXPECT_EQ(curves[1], extra);
+    EXPECT_EQ(curves[2], secondCurve);
+
+    FbxDynArray<FbxAnimCurve*> all;
+    ASSERT_TRUE(all.Append(extra));
+    stack->CollectCurves(all);
+    ASSERT_EQ(all.Count(), 3);
+    EXPECT_EQ(all[0], baseCurve);
+    EXPECT_EQ(all[2], secondCurve);
+    curves.Release();
+    all.Release();
 }
 
 }  // namespace

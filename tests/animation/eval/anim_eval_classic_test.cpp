@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/eval/anim_layer.h"
 #include "animation_test_support.h"
 #include "object/class_info.h"
 #include "object/property_ref.h"
+#include "object/value_kind.h"
+#include "object/value_slot.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 
@@ -61,8 +64,9 @@ TEST_F(AnimEvalClassicTest, SceneAndManagerMakeTheirEvaluatorsOfThisClass) {
     EXPECT_NE(dynamic_cast<FbxAnimEvalClassic*>(scene->Evaluator()), nullptr);
 }
 
-// Nothing is computed yet: a record must never pass for an evaluated one.
-TEST_F(AnimEvalClassicTest, LeavesRecordsUnevaluated) {
+// Node transforms are not computed yet: a node record must never pass for
+// an evaluated one.
+TEST_F(AnimEvalClassicTest, LeavesNodeRecordsUnevaluated) {
     FbxScene* scene = FbxScene::Create(manager, "scene");
     FbxNode* node = FbxNode::CreateIn(scene, "node");
     node->Property(FbxNodeProperty::kLclTranslation).SetVec3(FbxVec3(1, 2, 3));
@@ -71,9 +75,60 @@ TEST_F(AnimEvalClassicTest, LeavesRecordsUnevaluated) {
     const FbxNodeEvalRecord& record = evaluator->NodeState(*node, FbxTimeValue(0), 0, false, false);
     EXPECT_FALSE(record.evaluated);
     EXPECT_TRUE(record.global.IsIdentity(0.0));
-    EXPECT_FALSE(evaluator->PropertyState(node->Property(FbxNodeProperty::kVisibility),
-                                          FbxTimeValue(0), false)
-                     .evaluated);
+}
+
+using LayeredPropertyTest = testing::LayeredSceneTest;
+
+TEST_F(LayeredPropertyTest, WithoutAnimationAPropertyGivesItsOwnValue) {
+    EXPECT_DOUBLE_EQ(Evaluated(value, 0.5), 1.0);
+    // Animated only in a muted layer: still its own value.
+    FbxAnimLayer* muted = AddLayer("muted", FbxAnimLayer::kBlendAdditive, 100);
+    Animate(muted, value, {{0, 5.0f}, {1, 5.0f}});
+    const bool on = true;
+    ASSERT_TRUE(muted->mute.WriteValue(&on, FbxValueKind::kBool, false));
+    EXPECT_DOUBLE_EQ(Evaluated(value, 0.5), 1.0);
+    // The largest time asks for the static pose.
+    const bool off = false;
+    ASSERT_TRUE(muted->mute.WriteValue(&off, FbxValueKind::kBool, false));
+    EXPECT_DOUBLE_EQ(Evaluated(value, 0.5), 5.0);
+    FbxAnimEvaluator* evaluator = scene->Evaluator();
+    const FbxValueSlot* slot =
+        evaluator->PropertyValue(value, FbxTimeValue(FbxTimeValue::kInfinite), true);
+    double own = 0;
+    ASSERT_TRUE(slot->ReadAs(&own, FbxValueKind::kNumber));
+    EXPECT_DOUBLE_EQ(own, 1.0);
+}
+
+TEST_F(LayeredPropertyTest, LayersBlendByModeAndWeight) {
+    // Base 0 -> 10, an additive layer 2 -> 4 at weight 100, a last layer
+    // 20 -> 40 at weight 50; every layer, the first included, blends with
+    // its weight from zero.
+    FbxAnimLayer* base = AddLayer("base", FbxAnimLayer::kBlendAdditive, 100);
+    FbxAnimLayer* additive = AddLayer("additive", FbxAnimLayer::kBlendAdditive, 100);
+    FbxAnimLayer* last = AddLayer("last", FbxAnimLayer::kBlendOverride, 50);
+    Animate(base, value, {{0, 0.0f}, {1, 10.0f}});
+    Animate(additive, value, {{0, 2.0f}, {1, 4.0f}});
+    Animate(last, value, {{0, 20.0f}, {1, 40.0f}});
+    for (const double t : {0.0, 0.25, 0.5, 1.0}) {
+        const double b = 10 * t, a = 2 + 2 * t, o = 20 + 20 * t;
+        const int modes[] = {FbxAnimLayer::kBlendOverride, FbxAnimLayer::kBlendOverridePassthrough,
+                             FbxAnimLayer::kBlendAdditive};
+        const double expected[] = {0.5 * o, 0.5 * o + 0.5 * (b + a), b + a + 0.5 * o};
+        for (int m = 0; m < 3; ++m) {
+            ASSERT_TRUE(last->blendMode.WriteValue(&modes[m], FbxValueKind::kInteger, false));
+            EXPECT_NEAR(Evaluated(value, t), expected[m], 1e-5)
+                << "mode " << modes[m] << " at " << t;
+        }
+    }
+
+    // The bypass bit of the value's kind makes a layer override.
+    last->SetBlendModeBypass(FbxValueKind::kNumber, true);
+    EXPECT_NEAR(Evaluated(value, 0.5), 0.5 * 30, 1e-5);
+    last->SetBlendModeBypass(FbxValueKind::kNumber, false);
+
+    // An animated weight is read at the time.
+    Animate(last, last->weight, {{0, 0.0f}, {1, 100.0f}});
+    EXPECT_NEAR(Evaluated(value, 0.5), 5 + 3 + 0.5 * 30, 1e-5);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation_test_support.h"
 #include "object/class_info.h"
@@ -114,6 +116,87 @@ TEST_F(AnimStackTest, LayersInConnectionOrder) {
     EXPECT_EQ(stack->AnimLayerAt(0), base);
     EXPECT_EQ(stack->AnimLayerAt(1), top);
     EXPECT_EQ(FbxAnimStack::CreateIn(nullptr, "x"), nullptr);
+}
+
+}  // namespace
+}  // namespace rezida
+
+namespace rezida {
+namespace {
+
+using BakeLayersTest = testing::LayeredSceneTest;
+
+TEST_F(BakeLayersTest, LayersMergeIntoTheBaseLayer) {
+    FbxAnimLayer* base = AddLayer("base", FbxAnimLayer::kBlendAdditive, 100);
+    FbxAnimLayer* top = AddLayer("top", FbxAnimLayer::kBlendOverridePassthrough, 50);
+    Animate(base, value, {{0, 0.0f}, {1, 10.0f}});
+    Animate(top, value, {{0, 20.0f}, {1, 40.0f}});
+    // A property animated in the base layer alone keeps its curve node.
+    const FbxPropertyRef alone =
+        owner->RootProperty().CreateChild("Alone", FbxValueTypeRegistry::ByName("Number"), "");
+    ASSERT_TRUE(alone.ChangeFlag(FbxPropertyFlags::kAnimatable, true));
+    Animate(base, alone, {{0, 3.0f}, {2, 4.0f}});
+    FbxAnimCurveNode* aloneNode = alone.AnimCurveNodeIn(base, false);
+
+    const double times[] = {0, 0.25, 0.5, 0.75, 1.0};
+    double blended[5];
+    for (int k = 0; k < 5; ++k) blended[k] = Evaluated(value, times[k]);
+
+    stack->BakeLayers(scene->Evaluator(), Seconds(0), Seconds(1), Seconds(0.25));
+    ASSERT_EQ(stack->LayerCount(), 1);
+    EXPECT_EQ(stack->AnimLayerAt(0), base);
+    EXPECT_EQ(alone.AnimCurveNodeIn(base, false), aloneNode);
+    FbxAnimCurveNode* baked = value.AnimCurveNodeIn(base, false);
+    ASSERT_NE(baked, nullptr);
+    FbxAnimCurve* curve = baked->CurveAt(0, 0);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->KeyCount(), 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(curve->KeyTime(k), Seconds(times[k]));
+        EXPECT_NEAR(curve->KeyValue(k), blended[k], 1e-5) << times[k];
+        // The single layer left gives the blended values.
+        EXPECT_NEAR(Evaluated(value, times[k]), blended[k], 1e-5) << times[k];
+    }
+    // The local span follows the baked keys.
+    EXPECT_EQ(stack->LocalTimeSpan().Start(), Seconds(0));
+    EXPECT_EQ(stack->LocalTimeSpan().Stop(), Seconds(2));
+}
+
+TEST_F(BakeLayersTest, SampleTimesAndRefusals) {
+    FbxAnimLayer* base = AddLayer("base", FbxAnimLayer::kBlendAdditive, 100);
+    Animate(base, value, {{0, 0.0f}, {1, 10.0f}});
+    // One layer: nothing changes.
+    stack->BakeLayers(scene->Evaluator(), Seconds(0), Seconds(1), Seconds(0.5));
+    EXPECT_EQ(value.AnimCurveNodeIn(base, false)->CurveAt(0, 0)->KeyCount(), 2);
+
+    FbxAnimLayer* top = AddLayer("top", FbxAnimLayer::kBlendAdditive, 100);
+    Animate(top, value, {{0, 1.0f}, {1, 1.0f}});
+    // Refused: no evaluator, a step that does not advance.
+    stack->BakeLayers(nullptr, Seconds(0), Seconds(1), Seconds(0.5));
+    stack->BakeLayers(scene->Evaluator(), Seconds(0), Seconds(1), FbxTimeValue());
+    stack->BakeLayers(scene->Evaluator(), Seconds(0), Seconds(1), FbxTimeValue(-5));
+    EXPECT_EQ(stack->LayerCount(), 2);
+
+    // A step of the whole span samples its two ends.
+    stack->BakeLayers(scene->Evaluator(), Seconds(0), Seconds(1), Seconds(1));
+    EXPECT_EQ(stack->LayerCount(), 1);
+    FbxAnimCurve* curve = value.AnimCurveNodeIn(base, false)->CurveAt(0, 0);
+    ASSERT_EQ(curve->KeyCount(), 2);
+    EXPECT_NEAR(curve->KeyValue(0), 1.0f, 1e-6);
+    EXPECT_NEAR(curve->KeyValue(1), 11.0f, 1e-6);
+}
+
+TEST_F(BakeLayersTest, CollectingTheCurvesOfTheStack) {
+    FbxAnimLayer* base = AddLayer("base", FbxAnimLayer::kBlendAdditive, 100);
+    FbxAnimLayer* top = AddLayer("top", FbxAnimLayer::kBlendAdditive, 100);
+    FbxAnimCurve* first = Animate(base, value, {{0, 1.0f}});
+    FbxAnimCurve* second = Animate(top, value, {{0, 2.0f}});
+    FbxDynArray<FbxAnimCurve*> curves;
+    stack->CollectCurves(curves);
+    ASSERT_EQ(curves.Count(), 2);
+    EXPECT_EQ(curves[0], first);
+    EXPECT_EQ(curves[1], second);
+    curves.Release();
 }
 
 }  // namespace
