@@ -243,8 +243,12 @@ public:
     // Writes the byte values of the current field instance into a file of the
     // media folder (or of `folder` when not empty), once per file name: the
     // content met again under a name already extracted is not written again.
-    // On success `file_name` becomes the file written (or found) and
-    // `relative_name` that path relative to the open file's folder.
+    // Only the plain file name of `file_name` is used, and a name that cannot
+    // be one (PlainFileName) is refused, so nothing is written outside that
+    // folder. The content goes to a new file first, which then replaces any
+    // file of that name whole. On success `file_name` becomes the file
+    // written (or extracted before) and `relative_name` that path relative to
+    // the open file's folder; a failure leaves a status.
     virtual bool ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& relative_name,
                                      const char* folder, bool* written = nullptr);
     // folder + name, or folder + n + "/" + name for the first n from 1 that
@@ -254,12 +258,40 @@ public:
     // and a trailing separator: when it exists, or was created on request.
     FbxCharString FolderBesideFile(bool create, const char* suffix);
     FbxCharString ProjectFolder(bool create) { return FolderBesideFile(create, ".fbd"); }
-    // The media folder (".fbm" beside the file), chosen once per open file
-    // when `create` is set and none was chosen or handed over yet.
-    FbxCharString MediaFolderPath(bool create);
-    // `path` relative to the open file's folder; valid until the next call.
+    // The media folder, chosen once per open file when `create` is set and
+    // none was chosen or handed over yet: a folder the embedded media store
+    // (or `base_folder`) provides, else the ".fbm" folder beside the file,
+    // else a new private temporary folder. Empty without `create` until then.
+    FbxCharString MediaFolderPath(bool create, const char* base_folder = nullptr);
+    // The store's choice of the media folder (see MediaFolderPath); false
+    // when no candidate could be taken.
+    bool MediaFolderFromStore(const FbxEmbeddedFileStore& store, const char* base_folder);
+    // The folder "templates" under the media folder with one folder per part
+    // of the name before its last '.' ("shading.phong.xml": templates/shading/
+    // phong), created; empty when a part is no plain folder name.
+    FbxCharString TemplatesFolderPath(const char* name, bool create);
+    // Paths against the open file's folder; each is valid until the next of
+    // these calls. An absolute name is returned as given.
+    const char* AbsolutePathInFileFolder(const char* name);
+    const char* AbsoluteMediaPathInFileFolder(const char* name);
     const char* RelativeToFileFolder(const char* path);
+    const char* FolderRelativeToFileFolder(const char* path);
     static FbxCharString EnsureTrailingSeparator(const char* path);
+    // The zlib (Adler-32) checksum of the text in upper-case hexadecimal.
+    static FbxCharString PathHashText(const char* text);
+    // A name taken from a file reduced to the file name it ends with; false
+    // for one that is empty, "." or "..", or holds ':' or a control
+    // character.
+    static bool PlainFileName(const char* name, FbxCharString& plain);
+
+    // --- Saving under a temporary name, for writers ---
+    // The target with ".fbx" added unless that is its extension, then ".tmp"
+    // in place of it.
+    static FbxCharString TemporaryFileName(const char* target);
+    // Puts the temporary file of the target in the target's place with one
+    // rename, so that the old file stays whole when that fails; a read-only
+    // target is refused. Messages go into the buffer (size 0 means 260).
+    static bool CommitTemporaryFile(const char* target, char* message, int size);
 
     // --- Arrays: the count through `count`, never a null pointer ---
     const bool* ReadNextBoolArray(int* count);
@@ -458,6 +490,13 @@ private:
     std::uint64_t FileSize();
 
     bool IsExtractedName(const char* name);
+    // Makes the candidate the media folder when it exists or can be made and,
+    // with `refuse_links`, is a folder itself and not a link to one.
+    bool TakeMediaFolder(const FbxCharString& candidate, bool refuse_links);
+    bool UseMediaFolderUnder(const char* project);
+    // A new folder only this user may enter, under the system's temporary
+    // folder, named after the file's media folder and unpredictable.
+    bool TakePrivateTemporaryFolder();
     FbxFieldInstance* CurrentInstance() const;
     // The value at the cursor (advancing it): property bytes from its
     // position to the end of the list, or null without a value.

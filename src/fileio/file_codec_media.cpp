@@ -43,11 +43,6 @@ FbxCharString FbxFileCodec::FolderBesideFile(bool create, const char* suffix) {
     return folder;
 }
 
-FbxCharString FbxFileCodec::MediaFolderPath(bool create) {
-    if (create && media_folder_.IsBlank()) media_folder_ = FolderBesideFile(true, ".fbm");
-    return media_folder_;
-}
-
 const char* FbxFileCodec::RelativeToFileFolder(const char* path) {
     returned_path_ =
         FbxPathUtil::RelativeTo(EnsureTrailingSeparator(folder_.Text()).Text(), path);
@@ -72,74 +67,68 @@ bool FbxFileCodec::ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& 
                                        const char* folder, bool* written) {
     if (written != nullptr) *written = false;
     extracting_media_ = true;
-    auto known = [this](const FbxCharString& name) { return IsExtractedName(name.Text()); };
-    const auto exists = [](const FbxCharString& path) { return FbxFileSystem::Exists(path.Text()); };
+    const auto fail = [this](const char* format, const char* argument) {
+        if (status_ != nullptr) status_->SetCodeFormatted(1, format, argument);
+        return false;
+    };
 
+    // The name comes from the file: only the file name it ends with is used,
+    // and one that could name no file of the folder is refused.
+    FbxCharString name;
+    if (!PlainFileName(file_name.Text(), name)) {
+        return fail("%s", "An embedded file has a name no file can have; it was not extracted");
+    }
     FbxCharString target_folder;
     if (folder != nullptr && folder[0] != '\0') {
         target_folder = EnsureTrailingSeparator(folder);
         (void)FbxPathUtil::CreateFolderTree(target_folder.Text());
-    } else if (!full_path_.IsBlank()) {
+    } else {
         target_folder = MediaFolderPath(true);
     }
-    if (target_folder.IsBlank()) target_folder = EnsureTrailingSeparator(FbxPathUtil::TempFolder().Text());
-    const FbxCharString name = FbxPathUtil::FileNamePart(file_name.Text(), true);
+    if (target_folder.IsBlank() || !FbxPathUtil::FolderExists(target_folder.Text())) {
+        return fail("Unable to extract the embedded file %s: no folder for it", name.Text());
+    }
+
     FbxCharString target = target_folder.Concat(name);
+    if (IsExtractedName(file_name.Text())) {
+        // Met again: the content was written when the name was first met.
+        if (!FbxFileSystem::Exists(target.Text())) {
+            return fail("Unable to find the extracted file %s", target.Text());
+        }
+        file_name = target;
+        relative_name = RelativeToFileFolder(target.Text());
+        return true;
+    }
+    if (IsExtractedName(target.Text())) UniqueMediaPath(target_folder.Text(), name.Text(), &target, true);
 
+    // The content goes to a new file of an unpredictable name beside the
+    // target, which then takes the target's place in one rename: a file, or
+    // a link, that lay there is replaced, never written through.
+    const FbxCharString part =
+        FbxPathUtil::TempFileName(FbxPathUtil::FolderPart(target.Text()).Text(), ".extract-");
     FbxDiskFile file;
-    bool write = false;
-    if (!known(file_name)) {
-        if (known(target)) UniqueMediaPath(target_folder.Text(), name.Text(), &target, true);
-        if (file.Open(target.Text(), FbxDiskFile::kModeWrite, true)) {
-            write = true;
-        } else {
-            if (status_ != nullptr) status_->Reset();
-            if (!exists(target)) {
-                const FbxCharString temp = EnsureTrailingSeparator(FbxPathUtil::TempFolder().Text());
-                target = temp.Concat(name);
-                if (known(target)) UniqueMediaPath(temp.Text(), name.Text(), &target, true);
-                if (file.Open(target.Text(), FbxDiskFile::kModeWrite, true)) {
-                    write = true;
-                } else if (!exists(target)) {
-                    // Nothing could be written: a file that is there already
-                    // serves in its place.
-                    const FbxCharString beside = FbxPathUtil::Resolve(
-                        FbxPathUtil::CurrentFolder().Text(), relative_name.Text(), true);
-                    if (exists(file_name)) {
-                        target = file_name;
-                    } else if (!relative_name.IsBlank() && exists(beside)) {
-                        target = beside;
-                    } else {
-                        return false;
-                    }
-                }
-            }
-        }
-    } else if (!exists(target) && !exists(file_name)) {
-        target = EnsureTrailingSeparator(FbxPathUtil::TempFolder().Text()).Concat(name);
+    if (part.IsBlank() || !file.Open(part.Text(), FbxDiskFile::kModeWrite, true)) {
+        if (!part.IsBlank()) (void)FbxFileSystem::Remove(part.Text());
+        return fail("Unable to extract the embedded file %s", target.Text());
     }
-
-    if (write) {
-        (void)extracted_media_names_.Insert(file_name.Text(), nullptr);
-        (void)extracted_media_names_.Insert(target.Text(), nullptr);
-        int last_size = 0;
-        bool complete = true;
-        for (int count = ValueCount(), i = 0; i < count; ++i) {
-            const void* bytes = ReadNextBytes(&last_size);
-            if (last_size > 0 &&
-                file.Write(bytes, static_cast<std::size_t>(last_size)) !=
-                    static_cast<std::size_t>(last_size)) {
-                complete = false;
-            }
+    int last_size = 0;
+    bool complete = true;
+    for (int count = ValueCount(), i = 0; i < count; ++i) {
+        const void* bytes = ReadNextBytes(&last_size);
+        if (last_size > 0 && file.Write(bytes, static_cast<std::size_t>(last_size)) !=
+                                 static_cast<std::size_t>(last_size)) {
+            complete = false;
         }
-        complete = file.Close() && complete;
-        // No content (or a last chunk without bytes): the file is no copy.
-        if (last_size == 0 || !complete) {
-            (void)FbxFileSystem::Remove(target.Text());
-            return false;
-        }
-        if (written != nullptr) *written = true;
     }
+    complete = file.Close() && complete;
+    // No content (or a last chunk without bytes): the file is no copy.
+    if (last_size == 0 || !complete || !FbxFileSystem::Replace(part.Text(), target.Text())) {
+        (void)FbxFileSystem::Remove(part.Text());
+        return fail("Unable to extract the embedded file %s", target.Text());
+    }
+    (void)extracted_media_names_.Insert(file_name.Text(), nullptr);
+    (void)extracted_media_names_.Insert(target.Text(), nullptr);
+    if (written != nullptr) *written = true;
     file_name = target;
     relative_name = RelativeToFileFolder(target.Text());
     return true;

@@ -48,6 +48,10 @@ bool FbxFileSystem::Rename(const char* from, const char* to) {
     return platform::RenameFile(from, to);
 }
 
+bool FbxFileSystem::Replace(const char* from, const char* to) {
+    return platform::ReplaceFile(from, to);
+}
+
 std::FILE* FbxFileSystem::OpenStdio(const char* path, const char* mode) {
     return platform::OpenStdio(path, mode);
 }

@@ -38,6 +38,8 @@ public:
     [[nodiscard]] static bool Remove(const char* path);
     // Renames or moves a file; an existing target is never replaced.
     [[nodiscard]] static bool Rename(const char* from, const char* to);
+    // Renames over an existing file in one step (see platform::ReplaceFile).
+    [[nodiscard]] static bool Replace(const char* from, const char* to);
     // The C runtime's stream over the path with a C mode text; null on failure.
     static std::FILE* OpenStdio(const char* path, const char* mode);
     // Copies source to target, replacing target's content. False when the

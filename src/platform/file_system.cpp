@@ -138,6 +138,10 @@ std::size_t CurrentFolder(char* buffer, std::size_t size) {
 
 bool SetCurrentFolder(const char* path) { return path != nullptr && chdir(path) == 0; }
 
+bool ReplaceFile(const char* from, const char* to) {
+    return from != nullptr && to != nullptr && std::rename(from, to) == 0;
+}
+
 bool CreateTempFolder(char* pathTemplate) {
     return pathTemplate != nullptr && mkdtemp(pathTemplate) != nullptr;
 }

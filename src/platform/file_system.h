@@ -40,6 +40,10 @@ bool IsSameFile(const char* a, const char* b);
 [[nodiscard]] bool RemoveFile(const char* path);
 // Renames or moves a file; never replaces an existing target.
 [[nodiscard]] bool RenameFile(const char* from, const char* to);
+// Renames a file over the target in one step: a file or link of that name is
+// replaced (a link itself, never what it points to), so the target is either
+// the old file or the new one, never missing. Folders are not replaced.
+[[nodiscard]] bool ReplaceFile(const char* from, const char* to);
 [[nodiscard]] bool SetFileTimes(const char* path, std::int64_t accessTime,
                                 std::int64_t modifiedTime);
 // True when the folder was created, false when it could not be (an existing

@@ -1,6 +1,6 @@
 // Embedded files: the byte values of a field written out once per file name,
-// into the media folder beside the file, a given folder, or the temporary
-// folder for a file without a path.
+// into the media folder beside the file, a given folder, or a private
+// temporary folder for a file without a path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -108,7 +108,7 @@ TEST(CodecMediaTest, ExtractsEachFileOnceIntoTheMediaFolder) {
     EXPECT_EQ(testing::ScratchFolder::ReadFile(placed.name), "second image");
 }
 
-TEST(CodecMediaTest, FilesWithoutAPathExtractIntoTheTemporaryFolder) {
+TEST(CodecMediaTest, FilesWithoutAPathExtractIntoAPrivateTemporaryFolder) {
     testing::ScratchFolder folder;
     ASSERT_TRUE(folder.Ready());
     const TempOverride temp(folder.Path() + "/");
@@ -122,7 +122,12 @@ TEST(CodecMediaTest, FilesWithoutAPathExtractIntoTheTemporaryFolder) {
     const Extracted result = Extract(codec, 0, "chunks.bin");
     ASSERT_TRUE(result.ok);
     EXPECT_TRUE(result.written);
-    EXPECT_EQ(result.name, folder / "chunks.bin");
+    // A folder of its own under the temporary folder, never the shared one.
+    const std::filesystem::path media = std::filesystem::path(result.name).parent_path();
+    EXPECT_EQ(media.parent_path(), std::filesystem::path(folder.Path()));
+    EXPECT_EQ(media.filename().string().rfind("media-", 0), 0u) << result.name;
+    EXPECT_EQ(std::filesystem::status(media).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
     EXPECT_EQ(testing::ScratchFolder::ReadFile(result.name), "abcdef");
 
     // The importer may hand over the media folder itself.

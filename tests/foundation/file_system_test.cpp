@@ -1,6 +1,8 @@
 #include "foundation/file_system.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <random>
@@ -69,6 +71,28 @@ TEST(FileSystem, RemoveRenameAndStdio) {
     EXPECT_EQ(std::fgetc(stream), 'B');
     std::fclose(stream);
     EXPECT_EQ(FbxFileSystem::OpenStdio(c.c_str(), "rb"), nullptr);
+}
+
+TEST(FileSystem, ReplaceTakesTheTargetsPlaceWhole) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string outside = folder.WriteFile("outside", "kept");
+    const std::string link = folder / "link";
+    std::filesystem::create_symlink(outside, link);
+    const std::string target = folder.WriteFile("target", "old");
+    ASSERT_TRUE(FbxFileSystem::Replace(folder.WriteFile("new", "new").c_str(), target.c_str()));
+    EXPECT_EQ(ScratchFolder::ReadFile(target), "new");
+    EXPECT_FALSE(FbxFileSystem::Exists((folder / "new").c_str()));
+    // A link is replaced itself; what it points to stays.
+    ASSERT_TRUE(FbxFileSystem::Replace(folder.WriteFile("n2", "n2").c_str(), link.c_str()));
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ScratchFolder::ReadFile(outside), "kept");
+    // A folder is not replaced, and nothing is lost.
+    std::filesystem::create_directories(folder / "dir");
+    EXPECT_FALSE(FbxFileSystem::Replace(folder.WriteFile("n3", "n3").c_str(), (folder / "dir").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "dir"));
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "n3"), "n3");
+    EXPECT_FALSE(FbxFileSystem::Replace(nullptr, target.c_str()));
 }
 
 TEST(FileSystem, Duplicate) {
