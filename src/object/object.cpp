@@ -143,7 +143,9 @@ void FbxObject::TearDown(bool recursive) {
         // others with it.
         for (int i = 0; i < root.CountSourceObjects();) {
             FbxObject* source = root.SourceObjectAt(i);
-            if (FbxObjectManager::OwnsSource(this, source, recursive)) {
+            // A source already on its way out is finished by whoever
+            // started it.
+            if (!source->disposing_ && FbxObjectManager::OwnsSource(this, source, recursive)) {
                 source->Dispose(recursive);
             } else {
                 ++i;
@@ -253,6 +255,7 @@ FbxObject* FbxObject::FinishAllocation(FbxObject* object, FbxObject* cloneSource
 }
 
 void FbxObject::Dispose(bool recursive) {
+    disposing_ = true;
     if (manager_ != nullptr) manager_->ForgetObject(this);
     TearDown(recursive);
     // The block starts at the most derived object.

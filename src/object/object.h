@@ -326,6 +326,10 @@ private:
     std::uint64_t uniqueId_;
     std::uint32_t flags_ = kInitialFlags;
     int contentLoadCount_ = 1;
+    // Set while Dispose runs: a cycle of owned sources (a cluster bound to a
+    // node above its own mesh) must not come back to an object on its way
+    // out.
+    bool disposing_ = false;
 };
 
 // The allocator of a class T derived from FbxObject whose constructor takes

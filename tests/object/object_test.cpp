@@ -55,6 +55,20 @@ TEST_F(ObjectTest, InstanceCountFollowsTheObjectsOfAClass) {
     EXPECT_EQ(FbxClassInfo::InstanceCount(node), 0);
 }
 
+TEST_F(ObjectTest, RecursiveDisposalEndsOnACycleOfSources) {
+    // a -> b -> c -> a, each the source of the next: disposing any of them
+    // with its sources reaches every one exactly once.
+    FbxObject* a = FbxObject::Create(manager_.get(), "a");
+    FbxObject* b = FbxObject::Create(manager_.get(), "b");
+    FbxObject* c = FbxObject::Create(manager_.get(), "c");
+    ASSERT_TRUE(a->RootProperty().LinkSourceObject(b));
+    ASSERT_TRUE(b->RootProperty().LinkSourceObject(c));
+    ASSERT_TRUE(c->RootProperty().LinkSourceObject(a));
+    const int before = manager_->CountObjects();
+    a->Dispose(true);
+    EXPECT_EQ(manager_->CountObjects(), before - 3);
+}
+
 TEST_F(ObjectTest, DestinationsPassingAFilter) {
     struct NodesOnly : FbxObjectFilter {
         bool Match(const FbxObject* object) const override {
