@@ -45,6 +45,17 @@ bool FbxGeometryBase::RemoveChannelOfKind(int kind, FbxLayerChannel* channel) {
     return false;
 }
 
+template <typename Visit>
+bool FbxGeometryBase::ForEachUVSlot(Visit&& visit) const {
+    for (int i = 0; i < LayerCount(); ++i) {
+        for (int kind = FbxLayerChannel::kFirstTextureKind;
+             kind <= FbxLayerChannel::kLastTextureKind; ++kind) {
+            if (visit(*Layer(i), kind)) return true;
+        }
+    }
+    return false;
+}
+
 const FbxUVChannel* FbxGeometryBase::UVChannelConst(int n, int textureKind) const {
     if (n < 0) return nullptr;
     if (textureKind != 0) {
@@ -52,16 +63,14 @@ const FbxUVChannel* FbxGeometryBase::UVChannelConst(int n, int textureKind) cons
         return layer != nullptr ? layer->UVChannelForTexture(textureKind) : nullptr;
     }
     int seen = 0;
-    for (int i = 0; i < LayerCount(); ++i) {
-        for (int kind = FbxLayerChannel::kFirstTextureKind;
-             kind <= FbxLayerChannel::kLastTextureKind; ++kind) {
-            const FbxUVChannel* channel = Layer(i)->UVChannelForTexture(kind);
-            if (channel == nullptr) continue;
-            if (seen == n) return channel;
-            ++seen;
-        }
-    }
-    return nullptr;
+    const FbxUVChannel* found = nullptr;
+    (void)ForEachUVSlot([&](const FbxGeometryLayer& layer, int kind) {
+        const FbxUVChannel* channel = layer.UVChannelForTexture(kind);
+        if (channel == nullptr || seen++ != n) return false;
+        found = channel;
+        return true;
+    });
+    return found;
 }
 
 FbxUVChannel* FbxGeometryBase::UVChannel(int n, int textureKind) {
@@ -73,17 +82,6 @@ int FbxGeometryBase::UVChannelCount(int textureKind) const {
     int count = 0;
     for (int i = 0; i < LayerCount(); ++i) count += Layer(i)->UVChannelCount();
     return count;
-}
-
-template <typename Visit>
-bool FbxGeometryBase::ForEachUVSlot(Visit&& visit) const {
-    for (int i = 0; i < LayerCount(); ++i) {
-        for (int kind = FbxLayerChannel::kFirstTextureKind;
-             kind <= FbxLayerChannel::kLastTextureKind; ++kind) {
-            if (visit(*Layer(i), kind)) return true;
-        }
-    }
-    return false;
 }
 
 const FbxUVChannel* FbxGeometryBase::UVChannelByNameConst(const char* name) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
@@ -11,6 +13,7 @@
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -319,6 +322,64 @@ TEST_F(GeometryTest, CopyingANodeWithItsMeshConnectsTheClonedSkinOnce) {
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone, skin);
     EXPECT_EQ(clone->ClusterCount(), 2);
+}
+
+TEST_F(GeometryTest, SkinnedMeshesSurviveEveryFailedAllocation) {
+    FbxObjectManager* manager = registered_.Manager();
+    testing::ForEachFailedAllocation([this, manager] {
+        FbxNode* node = FbxNode::Create(manager, "node");
+        FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
+        FbxSkin* skin = FbxSkin::Create(manager, "skin");
+        FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
+        if (node == nullptr || mesh == nullptr || skin == nullptr || cluster == nullptr) return;
+        (void)mesh->AllocateControlPoints(4);
+        for (const auto& corners : {std::vector<int>{0, 1, 2}, std::vector<int>{2, 1, 3}}) {
+            mesh->OpenPolygon(-1, -1, -1, false);
+            for (int c : corners) mesh->AppendPolygonVertex(c);
+        }
+        mesh->BuildEdges();
+        FbxMesh::Adjacency edgePolygons;
+        FbxMesh::Adjacency polygonEdges;
+        (void)mesh->EdgePolygonAdjacency(edgePolygons, polygonEdges);
+        mesh->PrepareNormals(6, FbxLayerChannel::kByPolygonVertex);
+        (void)mesh->CreateUVChannel("map", FbxLayerChannel::kDiffuseTexture);
+        (void)mesh->AppendMaterial(testing::TestMaterial::Create(manager, "m"), 1, nullptr, true);
+        node->AttachAttribute(mesh);
+        cluster->AttachLinkNode(node);
+        cluster->AppendControlPoint(1, 0.5);
+        (void)skin->AttachCluster(cluster);
+        (void)mesh->AttachDeformer(skin);
+        FbxDynArray<FbxVec4> normals;
+        (void)mesh->AllPolygonVertexNormals(normals);
+        FbxDuplicateSet set;
+        (void)mesh->Duplicate(FbxObject::kCloneCopy, nullptr, &set);
+        FbxMesh* copy = FbxMesh::Create(manager, "copy");
+        if (copy != nullptr) copy->CopyFromPeer(*mesh);
+        node->Dispose(true);
+        (void)this;
+    });
+}
+
+TEST_F(GeometryTest, ClearingASceneWhoseMeshHangsUnderItsBonesEnds) {
+    // hips -> body -> mesh -> skin -> cluster -> hips: the members of a
+    // cleared scene go with their sources, around this cycle once.
+    FbxScene* scene = FbxScene::Create(registered_.Manager(), "scene");
+    FbxNode* hips = FbxNode::CreateIn(scene, "hips");
+    FbxNode* body = FbxNode::CreateIn(scene, "body");
+    FbxMesh* mesh = FbxMesh::CreateIn(scene, "mesh");
+    FbxSkin* skin = FbxSkin::CreateIn(scene, "skin");
+    FbxCluster* cluster = FbxCluster::CreateIn(scene, "cluster");
+    ASSERT_TRUE(hips && body && mesh && skin && cluster);
+    ASSERT_TRUE(scene->RootNode()->RootProperty().LinkSourceObject(hips));
+    ASSERT_TRUE(hips->RootProperty().LinkSourceObject(body));
+    body->AttachAttribute(mesh);
+    ASSERT_EQ(mesh->AttachDeformer(skin), 0);
+    ASSERT_TRUE(skin->AttachCluster(cluster));
+    cluster->AttachLinkNode(hips);
+    const int before = registered_.Manager()->CountObjects();
+    EXPECT_TRUE(scene->DropAllMembers());
+    EXPECT_EQ(scene->NodeCount(), 1);
+    EXPECT_LE(registered_.Manager()->CountObjects(), before - 5);
 }
 
 TEST_F(GeometryTest, AGeometryInADocumentStaysThereUntilDetached) {
