@@ -1,6 +1,7 @@
 #include "conversion/kernel/geom_line.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace rezida {
 
@@ -111,41 +112,117 @@ FbxGeomVec3 FbxGeomAxis3::ClosestPointToAxis(const FbxGeomAxis3& a, const FbxGeo
     return point;
 }
 
-FbxGeomPlane3 FbxGeomPlane3::FromPointNormal(const FbxGeomVec3& origin,
-                                             const FbxGeomVec3& normal) {
-    return {origin, FbxGeomDir3::FromVec3(normal)};
-}
-
-double FbxGeomPlane3::Constant(const FbxGeomPlane3& plane) {
-    return -FbxGeomVec3::Dot(plane.normal, plane.origin);
-}
-
-FbxGeomPlaneFrame3 FbxGeomPlaneFrame3::FromAxes(const FbxGeomVec3& origin, const FbxGeomVec3& u,
-                                                const FbxGeomVec3& v) {
-    return {origin, FbxGeomDir3::FromVec3(FbxGeomVec3::Cross(u, v)), u, v};
-}
 
 namespace {
 
-double AxisCoordinate(const FbxGeomVec3& offset, const FbxGeomVec3& axis) {
-    const double length = FbxGeomVec3::Length(axis);
-    if (length < FbxGeomZeroTolerance) return 0.0;
-    return FbxGeomVec3::Dot(offset, axis) / (length * length);
-}
+double Clamped(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
-FbxGeomVec2 FbxGeomPlaneFrame3::Coordinates(const FbxGeomPlaneFrame3& frame,
-                                            const FbxGeomVec3& p) {
-    const FbxGeomVec3 offset = FbxGeomVec3::Difference(p, frame.origin);
-    return {AxisCoordinate(offset, frame.u), AxisCoordinate(offset, frame.v)};
+double FbxGeomDir3::Angle(const FbxGeomDir3& a, const FbxGeomDir3& b) {
+    return std::acos(Clamped(FbxGeomVec3::Dot(a, b), -1.0, 1.0));
 }
 
-FbxGeomVec3 FbxGeomPlaneFrame3::PointAt(const FbxGeomPlaneFrame3& frame,
-                                        const FbxGeomVec2& coordinates) {
-    return FbxGeomVec3::Sum(FbxGeomVec3::Sum(frame.origin,
-                                             FbxGeomVec3::Scaled(coordinates.x, frame.u)),
-                            FbxGeomVec3::Scaled(coordinates.y, frame.v));
+bool FbxGeomDir3::AngleIfValid(const FbxGeomDir3& a, const FbxGeomDir3& b, double* angle) {
+    if (!a.valid || !b.valid) {
+        *angle = std::numbers::pi / 2;
+        return false;
+    }
+    *angle = Angle(a, b);
+    return true;
+}
+
+double FbxGeomDir3::AngleInFrame(const FbxGeomDir3& d, const FbxGeomVec3& u,
+                                 const FbxGeomVec3& v, bool positive) {
+    if (!d.valid) return 0.0;
+    double angle = std::atan2(FbxGeomVec3::Dot(d, v), FbxGeomVec3::Dot(d, u));
+    if (positive && angle < 0.0) angle += 2 * std::numbers::pi;
+    return angle;
+}
+
+bool FbxGeomDir3::Parallel(const FbxGeomDir3& a, const FbxGeomDir3& b, double tolerance) {
+    return a.valid && b.valid && std::fabs(FbxGeomVec3::Dot(a, b)) >= tolerance;
+}
+
+bool FbxGeomDir3::Perpendicular(const FbxGeomDir3& a, const FbxGeomDir3& b, double tolerance) {
+    return a.valid && b.valid && std::fabs(FbxGeomVec3::Dot(a, b)) <= tolerance;
+}
+
+FbxGeomVec3 FbxGeomDir3::RotateVector(const FbxGeomVec3& p, const FbxGeomDir3& a, double angle) {
+    if (!a.valid) return p;
+    const FbxGeomVec3 along = FbxGeomVec3::Scaled(FbxGeomVec3::Dot(p, a), a);
+    const FbxGeomVec3 across = FbxGeomVec3::Difference(p, along);
+    return FbxGeomVec3::Sum(
+        FbxGeomVec3::Sum(along, FbxGeomVec3::Scaled(std::cos(angle), across)),
+        FbxGeomVec3::Scaled(std::sin(angle), FbxGeomVec3::Cross(a, across)));
+}
+
+FbxGeomDir3 FbxGeomDir3::Interpolate(const FbxGeomDir3& a, const FbxGeomDir3& b, double f) {
+    if (!a.valid || !b.valid) return a;
+    const double angle = Angle(a, b);
+    FbxGeomDir3 axis = FromVec3(FbxGeomVec3::Cross(a, b));
+    if (!axis.valid) {
+        if (angle <= std::numbers::pi / 2) return a;
+        axis = FromVec3(FbxGeomVec3::Perpendicular(a.AsVec3()));
+    }
+    return FromVec3(RotateVector(a.AsVec3(), axis, f * angle));
+}
+
+FbxGeomVec3 FbxGeomDir3::InterpolateVectors(const FbxGeomVec3& a, const FbxGeomVec3& b,
+                                            double f) {
+    const FbxGeomDir3 direction = Interpolate(FromVec3(a), FromVec3(b), f);
+    const double length = (1.0 - f) * FbxGeomVec3::Length(a) + f * FbxGeomVec3::Length(b);
+    return FbxGeomVec3::Scaled(length, direction);
+}
+
+FbxGeomVec2 FbxGeomLine2::PointAt(const FbxGeomLine2& line, double t) {
+    return FbxGeomVec2::Sum(line.origin, FbxGeomVec2::Scaled(t, line.delta));
+}
+
+FbxGeomVec2 FbxGeomLine2::ClosestPointClamped(const FbxGeomVec2& p, const FbxGeomLine2& line,
+                                              double lo, double hi, double* parameter) {
+    const double t = Clamped(
+        FbxGeomVec2::ProjectionParameter(FbxGeomVec2::Difference(p, line.origin), line.delta), lo,
+        hi);
+    if (parameter != nullptr) *parameter = t;
+    return PointAt(line, t);
+}
+
+FbxGeomVec3 FbxGeomLine3::ClosestPointClamped(const FbxGeomVec3& p, const FbxGeomLine3& line,
+                                              double lo, double hi, double* parameter) {
+    const double t = Clamped(ParameterOf(p, line), lo, hi);
+    if (parameter != nullptr) *parameter = t;
+    return PointAt(line, t);
+}
+
+FbxGeomLine3 FbxGeomLine3::Translated(const FbxGeomLine3& line, const FbxGeomVec3& offset) {
+    return {FbxGeomVec3::Sum(line.origin, offset), line.direction};
+}
+
+bool FbxGeomLine3::Equals(const FbxGeomLine3& a, const FbxGeomLine3& b) {
+    return FbxGeomVec3::Equals(a.origin, b.origin) && FbxGeomVec3::Equals(a.direction, b.direction);
+}
+
+FbxGeomVec3 FbxGeomAxis3::Foot(const FbxGeomVec3& p, const FbxGeomAxis3& axis,
+                               double* parameter) {
+    const double t = FbxGeomVec3::Dot(FbxGeomVec3::Difference(p, axis.origin), axis.direction);
+    if (parameter != nullptr) *parameter = t;
+    return FbxGeomVec3::Sum(axis.origin, FbxGeomVec3::Scaled(t, axis.direction));
+}
+
+bool FbxGeomAxis3::Coincide(const FbxGeomAxis3& a, const FbxGeomAxis3& b) {
+    return FbxGeomDir3::Parallel(a.direction, b.direction, FbxGeomAngleCos) &&
+           Distance(b.origin, a) < FbxGeomZeroTolerance;
+}
+
+FbxGeomAxis3 FbxGeomAxis3::Translated(const FbxGeomAxis3& axis, const FbxGeomVec3& offset) {
+    return {FbxGeomVec3::Sum(axis.origin, offset), axis.direction};
+}
+
+bool FbxGeomAxis3::Equals(const FbxGeomAxis3& a, const FbxGeomAxis3& b) {
+    return FbxGeomVec3::Equals(a.origin, b.origin) &&
+           FbxGeomVec3::Equals(a.direction.AsVec3(), b.direction.AsVec3()) &&
+           a.direction.valid == b.direction.valid;
 }
 
 }  // namespace rezida

@@ -115,9 +115,48 @@ double FbxGeomVec3::ProjectionParameter(const FbxGeomVec3& a, const FbxGeomVec3&
 }
 
 FbxGeomVec3 FbxGeomVec3::Centroid(const FbxGeomVec3* points, int n) {
-    FbxGeomVec3 sum = points[0];
-    for (int i = 1; i < n; ++i) sum = Sum(sum, points[i]);
-    return Scaled(1.0 / n, sum);
+    return FbxGeomCentroid(points, n);
+}
+
+float FbxGeomVec2f::Distance(const FbxGeomVec2f& a, const FbxGeomVec2f& b) {
+    return std::sqrt(SquaredDistance(a, b));
+}
+
+float FbxGeomVec2f::SquaredDistance(const FbxGeomVec2f& a, const FbxGeomVec2f& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+float FbxGeomVec3f::Distance(const FbxGeomVec3f& a, const FbxGeomVec3f& b) {
+    return std::sqrt(SquaredDistance(a, b));
+}
+
+float FbxGeomVec3f::SquaredDistance(const FbxGeomVec3f& a, const FbxGeomVec3f& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+double FbxGeomMax3(double a, double b, double c) {
+    const double ab = a > b ? a : b;
+    return ab > c ? ab : c;
+}
+
+double FbxGeomMin3(double a, double b, double c) {
+    const double ab = a < b ? a : b;
+    return ab < c ? ab : c;
+}
+
+double FbxGeomMax4(double a, double b, double c, double d) {
+    const double abc = FbxGeomMax3(a, b, c);
+    return abc > d ? abc : d;
+}
+
+double FbxGeomMin4(double a, double b, double c, double d) {
+    const double abc = FbxGeomMin3(a, b, c);
+    return abc < d ? abc : d;
 }
 
 }  // namespace rezida

@@ -21,6 +21,14 @@ extern const double FbxGeomAngleSinSquared;
 // parallel.
 extern const double FbxGeomAngleCos;
 
+// Degrees to radians and back.
+inline double FbxGeomDegreesToRadians(double degrees) { return degrees * 0.017453292519943295; }
+inline double FbxGeomRadiansToDegrees(double radians) { return radians * 57.29577951308232; }
+double FbxGeomMax3(double a, double b, double c);
+double FbxGeomMin3(double a, double b, double c);
+double FbxGeomMax4(double a, double b, double c, double d);
+double FbxGeomMin4(double a, double b, double c, double d);
+
 struct FbxGeomDir3;
 
 struct FbxGeomVec2 {
@@ -39,6 +47,8 @@ struct FbxGeomVec2 {
     static FbxGeomVec2 Sum(const FbxGeomVec2& a, const FbxGeomVec2& b);
     static FbxGeomVec2 Difference(const FbxGeomVec2& a, const FbxGeomVec2& b);
     static FbxGeomVec2 Scaled(double s, const FbxGeomVec2& v);
+    static FbxGeomVec2 Divided(const FbxGeomVec2& v, double s) { return Scaled(1.0 / s, v); }
+    static FbxGeomVec2 Negated(const FbxGeomVec2& v) { return {-v.x, -v.y}; }
     // (-y, x): the vector turned a quarter counter-clockwise.
     static FbxGeomVec2 Perpendicular(const FbxGeomVec2& v);
     // (a . b) / |b|^2, or 0 when b is shorter than the zero tolerance.
@@ -85,6 +95,114 @@ struct FbxGeomVec3 {
     static double ProjectionParameter(const FbxGeomVec3& a, const FbxGeomVec3& b);
     // The average of n >= 1 points: their sum times 1 / n.
     static FbxGeomVec3 Centroid(const FbxGeomVec3* points, int n);
+    static FbxGeomVec3 Divided(const FbxGeomVec3& v, double s) { return Scaled(1.0 / s, v); }
+    static FbxGeomVec3 Negated(const FbxGeomVec3& v) { return {-v.x, -v.y, -v.z}; }
 };
+
+// A homogeneous 3D value.
+struct FbxGeomVec4 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double w = 0.0;
+};
+
+// Single-precision twins of the 2D and 3D values.
+struct FbxGeomVec2f {
+    float x = 0.0f;
+    float y = 0.0f;
+
+    static float Distance(const FbxGeomVec2f& a, const FbxGeomVec2f& b);
+    static float SquaredDistance(const FbxGeomVec2f& a, const FbxGeomVec2f& b);
+};
+
+struct FbxGeomVec3f {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    static float Distance(const FbxGeomVec3f& a, const FbxGeomVec3f& b);
+    static float SquaredDistance(const FbxGeomVec3f& a, const FbxGeomVec3f& b);
+    static FbxGeomVec3f Cross(const FbxGeomVec3f& a, const FbxGeomVec3f& b) {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+};
+
+// Widening and the homogeneous division.
+inline FbxGeomVec3 FbxGeomVec3FromFloat(const FbxGeomVec3f& v) { return {v.x, v.y, v.z}; }
+inline FbxGeomVec3 FbxGeomVec3FromVec4(const FbxGeomVec4& v) {
+    return {v.x / v.w, v.y / v.w, v.z / v.w};
+}
+
+// The component-wise families over every vector type (2, 3, 4, 2f, 3f):
+// each applies `f` to the matching components of one or two values.
+template <typename F>
+FbxGeomVec2 FbxGeomZip(const FbxGeomVec2& a, const FbxGeomVec2& b, F f) {
+    return {f(a.x, b.x), f(a.y, b.y)};
+}
+template <typename F>
+FbxGeomVec3 FbxGeomZip(const FbxGeomVec3& a, const FbxGeomVec3& b, F f) {
+    return {f(a.x, b.x), f(a.y, b.y), f(a.z, b.z)};
+}
+template <typename F>
+FbxGeomVec4 FbxGeomZip(const FbxGeomVec4& a, const FbxGeomVec4& b, F f) {
+    return {f(a.x, b.x), f(a.y, b.y), f(a.z, b.z), f(a.w, b.w)};
+}
+template <typename F>
+FbxGeomVec2f FbxGeomZip(const FbxGeomVec2f& a, const FbxGeomVec2f& b, F f) {
+    return {f(a.x, b.x), f(a.y, b.y)};
+}
+template <typename F>
+FbxGeomVec3f FbxGeomZip(const FbxGeomVec3f& a, const FbxGeomVec3f& b, F f) {
+    return {f(a.x, b.x), f(a.y, b.y), f(a.z, b.z)};
+}
+
+// (a + b) * 0.5.
+template <typename V>
+V FbxGeomMidpoint(const V& a, const V& b) {
+    return FbxGeomZip(a, b, [](auto x, auto y) {
+        using T = decltype(x);
+        return static_cast<T>((x + y) * T(0.5));
+    });
+}
+
+// s a + r b.
+template <typename V>
+V FbxGeomAffineCombination(double s, const V& a, double r, const V& b) {
+    return FbxGeomZip(a, b, [s, r](auto x, auto y) {
+        using T = decltype(x);
+        return static_cast<T>(T(s) * x + T(r) * y);
+    });
+}
+
+// w0 p0 + ... + w(n-1) p(n-1); the first term starts the sum and n below 1
+// counts as 1.
+template <typename V>
+V FbxGeomWeightedSum(const V* points, const double* weights, int n) {
+    const double first = weights[0];
+    V sum = FbxGeomZip(points[0], points[0], [first](auto x, auto) {
+        using T = decltype(x);
+        return static_cast<T>(T(first) * x);
+    });
+    for (int i = 1; i < n; ++i) sum = FbxGeomAffineCombination(1.0, sum, weights[i], points[i]);
+    return sum;
+}
+
+// (p0 + ... + p(n-1)) * (1 / n), for n of at least 1.
+template <typename V>
+V FbxGeomCentroid(const V* points, int n) {
+    V sum = points[0];
+    for (int i = 1; i < n; ++i) {
+        sum = FbxGeomZip(sum, points[i], [](auto x, auto y) {
+            using T = decltype(x);
+            return static_cast<T>(x + y);
+        });
+    }
+    const double inverse = 1.0 / n;
+    return FbxGeomZip(sum, sum, [inverse](auto x, auto) {
+        using T = decltype(x);
+        return static_cast<T>(x * T(inverse));
+    });
+}
 
 }  // namespace rezida
