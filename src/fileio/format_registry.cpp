@@ -189,9 +189,32 @@ bool ExtensionOfName(const char* file_name, FbxCharString& extension) {
     return true;
 }
 
-template <typename Symbol>
-Symbol SymbolOf(FbxModuleHandle module, const char* name) {
-    return reinterpret_cast<Symbol>(FbxModuleLoader::Symbol(module, name));
+// Registers the formats of a module's two exports; nothing when the module
+// does not load or lacks either. The module stays loaded for good: the
+// registry keeps its callbacks and texts.
+template <typename Options, typename Entry>
+void RegisterModule(FbxDynArray<Entry*>& list, bool built_in, const char* path,
+                    const char* create_export, const char* info_export, int* first_id, int* count,
+                    bool replace) {
+    if (first_id != nullptr) *first_id = -1;
+    if (count != nullptr) *count = 0;
+    const FbxModuleHandle module = FbxModuleLoader::Load(path);
+    const auto create =
+        reinterpret_cast<decltype(Entry::create)>(FbxModuleLoader::Symbol(module, create_export));
+    const auto info =
+        reinterpret_cast<FbxFormatInfoCallback>(FbxModuleLoader::Symbol(module, info_export));
+    if (create == nullptr || info == nullptr) return;
+    RegisterEntries(list, built_in, create, info, first_id, count, Options{nullptr}, replace);
+}
+
+// The object the create callback of the entry with that id makes; null for
+// an id out of range or an entry without create callback.
+template <typename Entry, typename Io>
+std::invoke_result_t<decltype(Entry::create), FbxObjectManager*, Io*, int, int> CreateWith(
+    const FbxDynArray<Entry*>& list, FbxObjectManager* manager, Io* io, int id) {
+    const Entry* entry = EntryAt(list, id);
+    if (entry == nullptr || entry->create == nullptr) return nullptr;
+    return entry->create(manager, io, id - entry->group_base_id, id);
 }
 
 }  // namespace
@@ -236,38 +259,24 @@ void FbxFormatRegistry::RegisterWriter(FbxWriterCreateCallback create, FbxFormat
 
 void FbxFormatRegistry::RegisterReaderModule(const char* path, int* first_id, int* count,
                                              bool replace) {
-    if (first_id != nullptr) *first_id = -1;
-    if (count != nullptr) *count = 0;
-    const FbxModuleHandle module = FbxModuleLoader::Load(path);
-    const auto create = SymbolOf<FbxReaderCreateCallback>(module, "CreateReader");
-    const auto info = SymbolOf<FbxFormatInfoCallback>(module, "GetInfoReader");
-    if (create == nullptr || info == nullptr) return;
-    RegisterReader(create, info, first_id, count, nullptr, replace);
+    RegisterModule<FbxReaderOptionsCallback>(readers_, registering_built_ins_, path, "CreateReader",
+                                             "GetInfoReader", first_id, count, replace);
 }
 
 void FbxFormatRegistry::RegisterWriterModule(const char* path, int* first_id, int* count,
                                              bool replace) {
-    if (first_id != nullptr) *first_id = -1;
-    if (count != nullptr) *count = 0;
-    const FbxModuleHandle module = FbxModuleLoader::Load(path);
-    const auto create = SymbolOf<FbxWriterCreateCallback>(module, "CreateWriter");
-    const auto info = SymbolOf<FbxFormatInfoCallback>(module, "GetInfoWriter");
-    if (create == nullptr || info == nullptr) return;
-    RegisterWriter(create, info, first_id, count, nullptr, replace);
+    RegisterModule<FbxWriterOptionsCallback>(writers_, registering_built_ins_, path, "CreateWriter",
+                                             "GetInfoWriter", first_id, count, replace);
 }
 
 FbxFileReader* FbxFormatRegistry::CreateReader(FbxObjectManager* manager, FbxImporter* importer,
                                                int id) const {
-    const FbxReaderEntry* entry = ReaderAt(id);
-    if (entry == nullptr || entry->create == nullptr) return nullptr;
-    return entry->create(manager, importer, id - entry->group_base_id, id);
+    return CreateWith(readers_, manager, importer, id);
 }
 
 FbxFileWriter* FbxFormatRegistry::CreateWriter(FbxObjectManager* manager, FbxIOBase* exporter,
                                                int id) const {
-    const FbxWriterEntry* entry = WriterAt(id);
-    if (entry == nullptr || entry->create == nullptr) return nullptr;
-    return entry->create(manager, exporter, id - entry->group_base_id, id);
+    return CreateWith(writers_, manager, exporter, id);
 }
 
 int FbxFormatRegistry::ReaderIndexByExtension(const char* extension) const {

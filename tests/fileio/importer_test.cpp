@@ -232,6 +232,24 @@ TEST_F(ImporterTest, TheReaderIsChosenByTheNamesLastExtension) {
     EXPECT_FALSE(importer_->Initialize(scripted_.c_str(), 99, nullptr));
 }
 
+TEST_F(ImporterTest, ImportersAreMadeInAManagerOrAContainer) {
+    // The flag the readers of the older layouts leave on the objects they
+    // make is not an importer's.
+    EXPECT_FALSE(importer_->TestObjectFlag(FbxObject::kFlagLegacyReader));
+    EXPECT_EQ(importer_->FileFormat(), -1);
+    FbxDocument* container = FbxDocument::Create(manager_, "Container");
+    FbxImporter* inside = FbxImporter::CreateIn(container, "Inside");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->OwningManager(), manager_);
+    EXPECT_EQ(FbxImporter::CreateIn(nullptr, "None"), nullptr);
+    FbxIOBase* bare = FbxIOBase::Create(manager_, "Bare");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(bare->Initialize("any.fbx", 5, nullptr));
+    EXPECT_STREQ(bare->FileName().Text(), "any.fbx");
+    EXPECT_EQ(bare->DetectReaderFormat("x.DAE"), 4);
+    EXPECT_EQ(bare->DetectWriterFormat("x.unknown"), 0);
+}
+
 TEST_F(ImporterTest, AnFbxFileOpensWithTheReaderOfItsVersion) {
     const std::string path = Copy("ok/handmade_header_only_7700_ascii.fbx", "model.fbx");
     ASSERT_TRUE(importer_->Initialize(path.c_str(), -1, nullptr));

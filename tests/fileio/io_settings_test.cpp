@@ -421,6 +421,28 @@ TEST_F(IOSettingsTest, CreationReconfiguresAnExistingChild) {
                      .IsUsable());
 }
 
+TEST(IOSettingsXmlTest, ElementHelpersRefuseNamesWithBlanks) {
+    xmlDoc* document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    xmlNode* root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("Root"));
+    xmlDocSetRootElement(document, root);
+    xmlNode* child = FbxIOSettings::AddChildElement(root, "Child", "text");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(FbxIOSettings::AddChildElement(root, "Two words", nullptr), nullptr);
+    EXPECT_EQ(FbxIOSettings::FindChildElement(root, "Child"), child);
+    EXPECT_EQ(FbxIOSettings::FindChildElement(root, "child"), nullptr);
+    EXPECT_EQ(FbxIOSettings::FindChildElement(root, "Ch ild"), nullptr);
+    ASSERT_NE(FbxIOSettings::AddAttribute(child, "v", "1"), nullptr);
+    EXPECT_EQ(FbxIOSettings::AddAttribute(child, "a b", "1"), nullptr);
+    FbxCharString text;
+    EXPECT_TRUE(FbxIOSettings::AttributeText(child, "v", text));
+    EXPECT_STREQ(text.Text(), "1");
+    EXPECT_FALSE(FbxIOSettings::AttributeText(child, "w", text));
+    EXPECT_TRUE(FbxIOSettings::ElementText(child, text));
+    EXPECT_STREQ(text.Text(), "text");
+    EXPECT_FALSE(FbxIOSettings::ElementText(root, text));  // its first child is an element
+    xmlFreeDoc(document);
+}
+
 TEST_F(IOSettingsTest, MergeModesAndLanguagesAreDescribed) {
     EXPECT_STREQ(FbxIOSettings::MergeModeDescription(0), "Adds content to the scene.");
     EXPECT_STREQ(FbxIOSettings::MergeModeDescription(2),
