@@ -106,8 +106,9 @@ public:
     static FbxIOSettings* CreateIn(FbxObject* container, const char* name);
 
     // Every settings object owns its whole tree: the options are not
-    // declarations shared through a class template, so changing an option's
-    // items or labels in one object never reaches another.
+    // declarations shared through a class template (nor through a clone
+    // source, whose values a clone copies), so changing an option's items or
+    // labels in one object never reaches another.
     bool InitStorage(FbxObject* cloneSource) override;
     // The root becomes a hidden group; then the default import and export
     // trees and the options of every reader and writer of the manager.

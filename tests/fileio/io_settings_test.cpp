@@ -388,6 +388,18 @@ TEST_F(IOSettingsTest, EachSettingsObjectOwnsItsItemsAndLabels) {
     other->Dispose();
     // The first object's records survive the second's end.
     EXPECT_STREQ(settings_->LabelText(settings_->OptionAt("Import|IncludeGrp")).Text(), "Mine");
+
+    // A clone, even a reference clone, gets a tree of its own with the
+    // values copied.
+    ASSERT_TRUE(settings_->SetIntOption("Import|PlugInGrp|PlugInUIWidth", 77));
+    auto* clone = dynamic_cast<FbxIOSettings*>(
+        settings_->Duplicate(FbxObject::kCloneReference, nullptr, nullptr));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetIntOption("Import|PlugInGrp|PlugInUIWidth", 0), 77);
+    EXPECT_NE(FbxIOSettings::LabelsOf(clone->OptionAt("Import|IncludeGrp")),
+              FbxIOSettings::LabelsOf(settings_->OptionAt("Import|IncludeGrp")));
+    clone->Dispose();
+    EXPECT_STREQ(settings_->LabelText(settings_->OptionAt("Import|IncludeGrp")).Text(), "Mine");
 }
 
 TEST_F(IOSettingsTest, TheReaderOptionsGroupIsMadeOnce) {
