@@ -393,7 +393,9 @@ public:
     static KFCurve* ReadKeyCurve(FbxFileCodec& codec, bool defaultOnly, bool withColor);
     // Expects the codec on the "Default" field, selected and not yet read.
     bool ReadCurve(FbxFileCodec& codec, bool defaultOnly, bool withColor);
-    void ReadKeyArrays(FbxFileCodec& codec, int version);
+    // Keys whose time does not follow the keys kept before them are listed
+    // in `bad`, for removal.
+    void ReadKeyArrays(FbxFileCodec& codec, int version, FbxDynArray<int>& bad);
     bool WriteCurveV6(FbxFileCodec& codec, bool defaultOnly, bool withColor, int version) const;
     void WriteKeysV6(FbxFileCodec& codec, int version) const;
 

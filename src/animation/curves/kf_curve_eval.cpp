@@ -296,10 +296,12 @@ double KFCurve::SecantSolve(double u, float w1, float w2) {
 
 namespace {
 
-// (v_j - v_i) / seconds(t_j - t_i), rounded.
+// (v_j - v_i) / seconds(t_j - t_i), rounded. Two keys at one time (set so
+// by hand) make no slope rather than a division by zero.
 float Chord(const KFCurve& curve, int i, int j) {
-    return static_cast<float>((static_cast<double>(curve.KeyValue(j)) - curve.KeyValue(i)) /
-                              SecondsBetween(curve.KeyTime(j), curve.KeyTime(i)));
+    const double dt = SecondsBetween(curve.KeyTime(j), curve.KeyTime(i));
+    if (dt == 0.0) return 0.0f;
+    return static_cast<float>((static_cast<double>(curve.KeyValue(j)) - curve.KeyValue(i)) / dt);
 }
 
 // The TCB formulas: the right side, and the left side with T, C, B given.
@@ -454,6 +456,7 @@ float KFCurve::DerivativeAt(FbxTimeValue time, int* cache) const {
     }
     const double u = x - i;
     const double dt = SecondsBetween(KeyAt(j).time, KeyAt(i).time);
+    if (!(dt > 0.0)) return 0.0f;
     const float p0 = KeyAt(i).value;
     const float p3 = KeyAt(j).value;
     if ((attribute.flags & KFCurveKeyAttr::WeightedMask) == 0) {
@@ -572,7 +575,7 @@ void KFCurveAutoSlopes(const KFCurve& curve, int i, float& left, float& right) {
     auto chord = [&](int a, int b) {
         const float dv = curve.KeyValue(b) - curve.KeyValue(a);
         const auto dt = static_cast<float>(SecondsBetween(curve.KeyTime(b), curve.KeyTime(a)));
-        return dv / dt;
+        return dt != 0.0f ? dv / dt : 0.0f;
     };
     if (i > 0) left = chord(i - 1, i);
     if (i < count - 1) right = chord(i, i + 1);
@@ -641,6 +644,9 @@ float KFCurveClampProgressive(const KFCurve& curve, int i) {
     const double vp = curve.KeyValue(i - 1);
     const double v = curve.KeyValue(i);
     const double vn = curve.KeyValue(i + 1);
+    if (!(curve.KeyTime(i - 1) < curve.KeyTime(i) && curve.KeyTime(i) < curve.KeyTime(i + 1))) {
+        return 0.0f;
+    }
     const double l = 3.0 * (v - vp) / SecondsBetween(curve.KeyTime(i), curve.KeyTime(i - 1));
     const double r = 3.0 * (vn - v) / SecondsBetween(curve.KeyTime(i + 1), curve.KeyTime(i));
     const double m = (vn - vp) / SecondsBetween(curve.KeyTime(i + 1), curve.KeyTime(i - 1));

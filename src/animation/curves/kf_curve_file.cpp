@@ -111,7 +111,7 @@ bool KFCurve::ReadCurve(FbxFileCodec& codec, bool defaultOnly, bool withColor) {
             ReadExtrapolation(&codec);
         }
     } else {
-        ReadKeyArrays(codec, version);
+        ReadKeyArrays(codec, version, bad);
     }
     if (withColor && codec.BeginField("Color")) {
         for (float& component : color_) component = ReadFloat(codec);
@@ -128,7 +128,7 @@ bool KFCurve::ReadCurve(FbxFileCodec& codec, bool defaultOnly, bool withColor) {
     return true;
 }
 
-void KFCurve::ReadKeyArrays(FbxFileCodec& codec, int version) {
+void KFCurve::ReadKeyArrays(FbxFileCodec& codec, int version, FbxDynArray<int>& bad) {
     int count = 0;
     if (codec.BeginField("KeyTime")) {
         const std::int64_t* times = codec.ReadNextInt64Array(&count);
@@ -208,6 +208,15 @@ void KFCurve::ReadKeyArrays(FbxFileCodec& codec, int version) {
     for (; next < keyCount_; ++next) {
         KeyAt(next).attribute = defaultRecord;
         HoldAttribute(defaultRecord);
+    }
+    // A key not after the one kept before it (a damaged file) would make a
+    // segment of no length: it goes with the other bad keys.
+    for (int i = 1, kept = 0; i < keyCount_; ++i) {
+        if (KeyAt(i).time <= KeyAt(kept).time) {
+            (void)bad.Append(i);
+        } else {
+            kept = i;
+        }
     }
     ReadExtrapolation(&codec);
 }
@@ -451,7 +460,9 @@ void KFCurve::ReadKeyList(FbxFileCodec& codec, int version, int keyCount, FbxDyn
         }
         // A key read with 'B' stored handle values: with the next key known
         // they become slopes.
-        if (oldHandleLetter && prev >= 0 && previousLetter == 'B') {
+        // A key not after the previous one is dropped below: it converts
+        // nothing (its span would divide by zero).
+        if (oldHandleLetter && prev >= 0 && previousLetter == 'B' && time > KeyAt(prev).time) {
             if (KFCurveKeyAttr* p = previous()) {
                 const double dt = SecondsBetween(time, KeyAt(prev).time);
                 p->SetFloatWord(0, static_cast<float>(

@@ -435,5 +435,30 @@ TEST_F(KeyCurveEvalTest, ExtendedKeySequence) {
     }
 }
 
+// Keys that share a time or run backwards (set so by hand) evaluate to
+// finite values: no slope divides by a span of zero.
+TEST_F(KeyCurveEvalTest, KeysOutOfOrderStayFinite) {
+    const std::uint32_t kinds[] = {kAutoCubic, kAuto, kTcb, kLinear,
+                                   kAutoCubic | KFCurveKeyAttr::GenericClampProgressive};
+    for (const std::uint32_t flags : kinds) {
+        CurvePtr curve = CurveOf({{0, 0.0f}, {1, 5.0f}, {2, 1.0f}, {3, 4.0f}}, flags);
+        curve->SetKeyTime(1, Sec(0));
+        curve->SetKeyTime(2, Sec(0));
+        for (double t = -1.0; t <= 4.0; t += 0.125) {
+            EXPECT_TRUE(std::isfinite(curve->Evaluate(Sec(t)))) << flags << " at " << t;
+            EXPECT_TRUE(std::isfinite(curve->DerivativeAt(Sec(t)))) << flags << " at " << t;
+            EXPECT_TRUE(std::isfinite(curve->RightDerivativeAt(Sec(t)))) << flags << " at " << t;
+        }
+        for (int i = 0; i < curve->KeyCount(); ++i) {
+            EXPECT_TRUE(std::isfinite(curve->RightDerivative(i))) << flags << " key " << i;
+            EXPECT_TRUE(std::isfinite(curve->LeftDerivative(i))) << flags << " key " << i;
+        }
+        curve->SetKeyTime(3, Sec(-2));
+        for (double t = -3.0; t <= 1.0; t += 0.25) {
+            EXPECT_TRUE(std::isfinite(curve->Evaluate(Sec(t)))) << flags << " at " << t;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rezida

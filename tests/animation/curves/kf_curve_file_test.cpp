@@ -58,6 +58,25 @@ std::string ArrayForm(const std::string& keyVer, const std::string& flags,
            "\n}\n";
 }
 
+TEST_F(KeyCurveFileTest, KeysNotAfterTheOnesBeforeThemAreDropped) {
+    // Times 0, 0, 2, 1, 3 s: the second and fourth keys go.
+    AsciiCurveFile file("Default: 0\nKeyVer: 4008\nKeyTime: *5 {\na: 0,0," + Ticks(2) + "," +
+                        Ticks(1) + "," + Ticks(3) +
+                        "\n}\nKeyValueFloat: *5 {\na: 1,2,3,4,5\n}\nKeyAttrFlags: *1 {\na: 8456"
+                        "\n}\nKeyAttrDataFloat: *4 {\na: 0,0,218434821,0\n}\n"
+                        "KeyAttrRefCount: *1 {\na: 5\n}\n");
+    ASSERT_TRUE(file.Enter()) << file.status.Message();
+    CurvePtr curve = NewCurve();
+    ASSERT_TRUE(curve->ReadFromBlock(file.codec, false, false));
+    ASSERT_EQ(curve->KeyCount(), 3);
+    EXPECT_EQ(curve->KeyTime(0), Sec(0));
+    EXPECT_EQ(curve->KeyValue(0), 1.0f);
+    EXPECT_EQ(curve->KeyTime(1), Sec(2));
+    EXPECT_EQ(curve->KeyValue(1), 3.0f);
+    EXPECT_EQ(curve->KeyTime(2), Sec(3));
+    EXPECT_TRUE(curve->IsStorageConsistent());
+}
+
 TEST_F(KeyCurveFileTest, ArrayFormSharesAttributesByRuns) {
     // Attribute 0: user slope 2.0 (bits 1073741824); attribute 1: the default.
     AsciiCurveFile file(ArrayForm("4008", "1032,8456",
