@@ -46,6 +46,7 @@ bool FbxCodecReader::FinishOpen(FbxFileCodec* codec, bool opened) {
         FbxDelete(codec);
         FbxDelete(borrowedFile_);
         borrowedFile_ = nullptr;
+        AfterOpen(false);
         return false;
     }
     codec_ = codec;
@@ -54,6 +55,7 @@ bool FbxCodecReader::FinishOpen(FbxFileCodec* codec, bool opened) {
         StoreRenderResolution(resolution.camera_name.Text(), resolution.resolution_mode.Text(),
                               resolution.width, resolution.height);
     }
+    AfterOpen(true);
     return true;
 }
 
@@ -65,7 +67,7 @@ bool FbxCodecReader::OpenFile(const char* fileName, int flags) {
 bool FbxCodecReader::FileOpen(const char* fileName) {
     FbxFileCodec* codec = NewCodec();
     if (codec == nullptr) return false;
-    return FinishOpen(codec, codec->OpenFileForRead(fileName, this, false, true, &HeaderRecord()));
+    return FinishOpen(codec, codec->OpenFileForRead(fileName, this, false, true, OpeningRecord()));
 }
 
 bool FbxCodecReader::OpenDiskFile(FbxDiskFile* file) {
@@ -83,7 +85,7 @@ bool FbxCodecReader::OpenDiskFile(FbxDiskFile* file) {
     borrowedFile_ = FbxNew<FbxBorrowedFile>(*file);
     const bool opened = borrowedFile_ != nullptr && file->Seek(0, FbxDiskFile::kFromStart) &&
                         codec->OpenDiskFileForRead(borrowedFile_, this, false, true,
-                                                   &HeaderRecord());
+                                                   OpeningRecord());
     return FinishOpen(codec, opened);
 }
 
@@ -94,7 +96,7 @@ bool FbxCodecReader::OpenStream(FbxCallerStream* stream, void* streamData) {
     // A stream an earlier reader looked at is read again from its start.
     (void)stream->SeekTo(0);
     return FinishOpen(codec, codec->OpenStreamForRead(stream, streamData, this, false, true,
-                                                      &HeaderRecord()));
+                                                      OpeningRecord()));
 }
 
 bool FbxCodecReader::FileClose() {

@@ -57,6 +57,13 @@ protected:
     bool RefuseUnbuilt(const char* what);
     // Whether the generation keeps the render resolution the header names.
     virtual bool StoresRenderResolution() const { return false; }
+    // The record the codec fills while it opens a file: the importer's,
+    // unless a generation reads more of the header extension into a record
+    // of its own.
+    virtual FbxFileHeaderRecord* OpeningRecord() { return &HeaderRecord(); }
+    // Runs at the end of every open, whether it succeeded (the codec is then
+    // this reader's) or not.
+    virtual void AfterOpen(bool /*opened*/) {}
 
 private:
     // A fresh codec set up from the settings; null when memory runs out.

@@ -276,6 +276,8 @@ public:
     const char* AbsoluteMediaPathInFileFolder(const char* name);
     const char* RelativeToFileFolder(const char* path);
     const char* FolderRelativeToFileFolder(const char* path);
+    // The folder of the open file (empty for memory and streams).
+    const FbxCharString& FileFolder() const { return folder_; }
     static FbxCharString EnsureTrailingSeparator(const char* path);
     // The zlib (Adler-32) checksum of the text in upper-case hexadecimal.
     static FbxCharString PathHashText(const char* text);

@@ -1,0 +1,55 @@
+// Where the bytes of a blob value go while a file's "BinaryData" chunks are
+// read: into a property's byte block, or into a file of the media folder.
+#pragma once
+
+#include "foundation/char_string.h"
+#include "foundation/disk_file.h"
+#include "object/byte_block.h"
+
+namespace rezida {
+
+class FbxBlobStream {
+public:
+    virtual ~FbxBlobStream() = default;
+    // Told the byte count before any byte; false refuses the blob.
+    virtual bool Begin(int byteCount) = 0;
+    // False refuses the bytes (and ends the reading).
+    virtual bool Write(const void* bytes, int count) = 0;
+
+protected:
+    FbxBlobStream() = default;
+};
+
+// Fills a byte block of the announced size from its start; bytes the chunks
+// do not deliver stay as the block was made.
+class FbxBlobMemorySink final : public FbxBlobStream {
+public:
+    bool Begin(int byteCount) override;
+    bool Write(const void* bytes, int count) override;
+    const FbxByteBlock& Block() const { return block_; }
+
+private:
+    FbxByteBlock block_;
+    int position_ = 0;
+};
+
+// Writes the bytes into a file, making its folders first. The caller removes
+// the file when the reading fails.
+class FbxBlobFileSink final : public FbxBlobStream {
+public:
+    explicit FbxBlobFileSink(const char* path) : path_(path) {}
+    ~FbxBlobFileSink() override;
+    FbxBlobFileSink(const FbxBlobFileSink&) = delete;
+    FbxBlobFileSink& operator=(const FbxBlobFileSink&) = delete;
+
+    bool Begin(int byteCount) override;
+    bool Write(const void* bytes, int count) override;
+    // Closes the file; false when its last bytes could not be written.
+    bool Finish();
+
+private:
+    FbxCharString path_;
+    FbxDiskFile file_;
+};
+
+}  // namespace rezida

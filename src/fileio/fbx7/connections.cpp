@@ -1,0 +1,137 @@
+// "Connections": the links between the objects and properties of a file, by
+// file id, in file order.
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/file_codec.h"
+#include "object/class_table.h"
+#include "object/object.h"
+#include "object/property_ref.h"
+#include "scene/documents/document.h"
+#include "scene/nodes/node.h"
+
+namespace rezida {
+
+namespace {
+
+// One end of a record: an object, and a property of it when the record
+// names one (else the object's root property).
+struct End {
+    FbxObject* object = nullptr;
+    FbxPropertyRef property;
+    bool present = false;
+};
+
+End ObjectEnd(FbxObject* object) {
+    End end;
+    end.object = object;
+    if (object != nullptr) {
+        end.property = object->RootProperty();
+        end.present = end.property.IsUsable();
+    }
+    return end;
+}
+
+End PropertyEnd(FbxObject* object, const FbxCharString& path) {
+    End end;
+    end.object = object;
+    if (object != nullptr) {
+        end.property = object->PropertyByPath(path.Text(), true);
+        end.present = end.property.IsUsable();
+    }
+    return end;
+}
+
+bool DerivesFromSlot(const FbxObject* object, FbxClassSlot slot) {
+    const FbxClassInfo* classId = FbxClassTable::Id(slot);
+    return classId != nullptr && object->IsOfClass(classId);
+}
+
+// A node linked under one of its own descendants (or itself) would make the
+// hierarchy a cycle: every walk up from a node would never end.
+bool WouldBeOwnAncestor(FbxObject* child, FbxObject* parent, int limit) {
+    auto* node = dynamic_cast<FbxNode*>(parent);
+    if (node == nullptr || dynamic_cast<FbxNode*>(child) == nullptr) return false;
+    for (int steps = 0; node != nullptr && steps <= limit; ++steps) {
+        if (node == child) return true;
+        node = node->Parent();
+    }
+    return node != nullptr;
+}
+
+}  // namespace
+
+void FbxReaderV7State::ReadOneConnection() {
+    // Only the first 31 characters of the kind count.
+    const FbxCharString type = FbxCharString(codec_->ReadNextString()).Head(31);
+    const auto readId = [this]() { return codec_->ReadNextInt64(); };
+    const auto readName = [this]() { return FbxCharString(codec_->ReadNextString()); };
+    End source;
+    End destination;
+    bool objectToObject = false;
+    if (type.EqualsText("OO") || type.EqualsText("OD")) {
+        source = ObjectEnd(ObjectById(readId()));
+        destination = ObjectEnd(ObjectById(readId()));
+        objectToObject = true;
+    } else if (type.EqualsText("OP")) {
+        source = ObjectEnd(ObjectById(readId()));
+        FbxObject* object = ObjectById(readId());
+        destination = PropertyEnd(object, readName());
+    } else if (type.EqualsText("PO")) {
+        FbxObject* object = ObjectById(readId());
+        source = PropertyEnd(object, readName());
+        destination = ObjectEnd(ObjectById(readId()));
+    } else if (type.EqualsText("PP")) {
+        FbxObject* object = ObjectById(readId());
+        source = PropertyEnd(object, readName());
+        FbxObject* other = ObjectById(readId());
+        destination = PropertyEnd(other, readName());
+    } else if (type.EqualsText("EP")) {
+        FbxObject* object = ObjectById(readId());
+        destination = PropertyEnd(object, readName());
+        source = ObjectEnd(documentEnd_);
+    } else {
+        return;
+    }
+    if (!source.present || !destination.present) return;
+    if (type.EqualsText("PO") || type.EqualsText("PP")) {
+        if (!destination.property.HasSourceProperty(source.property)) {
+            (void)destination.property.LinkSourceProperty(source.property);
+        }
+        return;
+    }
+    if (objectToObject) {
+        if (WouldBeOwnAncestor(source.object, destination.object, RegisteredCount() + 1)) return;
+        // A texture can be a layer of one layered texture twice, and a node
+        // can use one material in two slots: those pairs link again.
+        const bool repeatable =
+            (DerivesFromSlot(source.object, FbxClassSlot::Texture) &&
+             DerivesFromSlot(destination.object, FbxClassSlot::LayeredTexture)) ||
+            (DerivesFromSlot(source.object, FbxClassSlot::SurfaceMaterial) &&
+             DerivesFromSlot(destination.object, FbxClassSlot::Node));
+        if (repeatable || !destination.property.HasSourceObject(source.object)) {
+            (void)destination.property.LinkSourceObject(source.object, 0);
+        }
+        return;
+    }
+    if (!destination.property.HasSourceObject(source.object)) {
+        (void)destination.property.LinkSourceObject(source.object, 0);
+    }
+}
+
+bool FbxReaderV7State::ReadConnections(FbxDocument* document) {
+    if (!codec_->BeginField("Connections")) return true;
+    if (!codec_->BeginBlock()) {
+        codec_->EndField();
+        return true;
+    }
+    documentEnd_ = document;
+    while (codec_->BeginField("C")) {
+        ReadOneConnection();
+        codec_->EndField();
+    }
+    documentEnd_ = nullptr;
+    codec_->EndBlock();
+    codec_->EndField();
+    return true;
+}
+
+}  // namespace rezida

@@ -1,0 +1,311 @@
+// "Documents", "SceneInfo" and "Embedding": the documents a file holds, the
+// information about its scene, and the media files embedded in it.
+#include <cstring>
+
+#include "fileio/fbx7/blob_stream.h"
+#include "fileio/fbx7/document_walk.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/file_codec.h"
+#include "foundation/file_system.h"
+#include "foundation/path_util.h"
+#include "object/class_table.h"
+#include "object/object.h"
+#include "object/object_manager.h"
+#include "object/property_ref.h"
+#include "scene/documents/document.h"
+#include "scene/documents/document_info.h"
+#include "scene/documents/scene.h"
+#include "scene/documents/thumbnail.h"
+#include "scene/nodes/node.h"
+
+namespace rezida {
+
+namespace {
+
+constexpr const char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
+constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
+
+// The name an embedded file is written under: its base name alone, so that
+// a name from a file can never place a file outside the media folder. Empty
+// when nothing usable is left.
+FbxCharString MediaFileName(const char* name) {
+    FbxCharString base = FbxPathUtil::FileNamePart(name, true);
+    if (base.IsBlank() || base.EqualsText(".") || base.EqualsText("..")) return FbxCharString();
+    for (int i = 0; i < base.Length(); ++i) {
+        const auto c = static_cast<unsigned char>(base.CharAt(i));
+        if (c < 0x20 || c == 0x7F || c == ':') return FbxCharString();
+    }
+    return base;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Documents
+
+FbxDocument* FbxReaderV7State::CreateExtraDocument(const char* className, const char* name,
+                                                   bool hasRootNode) {
+    FbxClassInfo* classId =
+        FindClassForObjectType(*manager_, className, "", FbxClassTable::Id(FbxClassSlot::Object));
+    if (classId == nullptr) {
+        classId = hasRootNode ? FbxScene::StaticClassId() : FbxDocument::StaticClassId();
+    }
+    FbxObject* made = manager_->MakeObject(classId, name, nullptr, nullptr);
+    auto* document = dynamic_cast<FbxDocument*>(made);
+    if (made != nullptr && document == nullptr) made->Dispose();
+    return document;
+}
+
+void FbxReaderV7State::RegisterRootNode(FbxDocument* document, std::int64_t id) {
+    if (auto* scene = dynamic_cast<FbxScene*>(document)) {
+        RegisterObject(id, scene->RootNode());
+        return;
+    }
+    if (FbxNode* root = FbxNode::CreateIn(document, "RootNode")) RegisterObject(id, root);
+}
+
+bool FbxReaderV7State::ReadDocuments(FbxDocument* document) {
+    if (!codec_->BeginField("Documents")) return true;
+    if (!codec_->BeginBlock()) {
+        codec_->EndField();
+        return true;
+    }
+    bool result = true;
+    if (codec_->ReadIntField("Count", 0) <= 0) {
+        Fail("File is corrupted (or invalid)");
+        result = false;
+    }
+    for (int index = 0; result && codec_->BeginField("Document"); ++index) {
+        const std::int64_t id = codec_->ReadNextInt64();
+        const FbxCharString name(codec_->ReadNextString());
+        const FbxCharString className(codec_->ReadNextString());
+        if (!codec_->BeginBlock()) {
+            codec_->EndField();
+            continue;
+        }
+        const bool hasRootNode = codec_->FieldInstanceCount("RootNode") > 0;
+        const std::int64_t rootId = codec_->ReadInt64Field("RootNode", -1);
+        FbxDocument* target = document;
+        if (index == 0) {
+            document->ResetNames(name.Text());
+            document->Rename(name.Text());
+        } else {
+            target = CreateExtraDocument(className.Text(), name.Text(), hasRootNode);
+        }
+        if (target == nullptr) {
+            result = false;
+        } else {
+            RegisterObject(id, target);
+            if (hasRootNode) RegisterRootNode(target, rootId);
+            (void)ReadProperties70(target);
+            if (FbxDocumentInfo* info = ReadSceneInfo()) target->AttachInfo(info);
+        }
+        codec_->EndBlock();
+        codec_->EndField();
+    }
+    codec_->EndBlock();
+    codec_->EndField();
+    return result;
+}
+
+void FbxReaderV7State::StripDocumentPrefixes(FbxDocument* document) {
+    FbxWalkNestedDocuments(
+        document, [](FbxObject*, FbxObject*) {},
+        [](FbxObject* done) {
+            if (done->OwningDocument() == nullptr) return;
+            const FbxCharString prefix = done->NameOutsideNameSpace().ConcatText("::");
+            const FbxPropertyRef root = done->RootProperty();
+            for (int i = 0; i < root.CountSourceObjects(); ++i) {
+                FbxObject* source = root.SourceObjectAt(i);
+                if (source == nullptr) continue;
+                const FbxCharString name = source->NameOutsideNameSpace();
+                if (name.Length() < prefix.Length() || name.Head(prefix.Length()) != prefix) {
+                    continue;
+                }
+                const FbxCharString rest = name.SliceFrom(prefix.Length());
+                source->ResetNames(rest.Text());
+                source->Rename(rest.Text());
+            }
+        });
+}
+
+// ---------------------------------------------------------------------------
+// Scene information
+
+void FbxReaderV7State::ReadByteArrayInto(int n, std::uint8_t* buffer) {
+    if (buffer == nullptr || n <= 0) return;
+    int count = 0;
+    const std::uint8_t* bytes = codec_->ReadNextByteArray(&count);
+    const int copied = count < n ? count : n;
+    if (copied > 0) std::memcpy(buffer, bytes, static_cast<std::size_t>(copied));
+    std::memset(buffer + copied, 0, static_cast<std::size_t>(n - copied));
+}
+
+FbxThumbnail* FbxReaderV7State::ReadSceneThumbnail() {
+    if (!codec_->BeginField("Thumbnail")) return nullptr;
+    FbxThumbnail* thumbnail = FbxThumbnail::Make(manager_, "");
+    bool kept = false;
+    if (thumbnail != nullptr && codec_->BeginBlock()) {
+        (void)codec_->ReadIntField("Version", 100);
+        thumbnail->StoreFormat(codec_->ReadIntField("Format", 0));
+        thumbnail->ChooseSize(codec_->ReadIntField("Size", 0));
+        // Only raw pixels are understood.
+        if (codec_->ReadIntField("ImageEncoding", 0) == 0 && thumbnail->SizeCode() != 0) {
+            if (codec_->BeginField("ImageData")) {
+                const int size = thumbnail->ByteSize() < thumbnail->PixelBufferSize()
+                                     ? thumbnail->ByteSize()
+                                     : thumbnail->PixelBufferSize();
+                ReadByteArrayInto(size, thumbnail->PixelBuffer());
+                codec_->EndField();
+            }
+            kept = true;
+        }
+        (void)ReadPropertiesWithProgress(thumbnail);
+        codec_->EndBlock();
+    }
+    codec_->EndField();
+    if (!kept && thumbnail != nullptr) {
+        thumbnail->Dispose();
+        thumbnail = nullptr;
+    }
+    return thumbnail;
+}
+
+FbxDocumentInfo* FbxReaderV7State::BuildSceneInfo(const char* type) {
+    if (FbxCharString(type).CompareTextNoCase("UserData") != 0) return nullptr;
+    FbxDocumentInfo* info = FbxDocumentInfo::Create(manager_, "");
+    if (info == nullptr) return nullptr;
+    (void)codec_->ReadIntField("Version", 0);
+    if (FbxThumbnail* thumbnail = ReadSceneThumbnail()) info->AttachSceneThumbnail(thumbnail);
+    if (codec_->BeginField("MetaData")) {
+        if (codec_->BeginBlock()) {
+            (void)codec_->ReadIntField("Version", 0);
+            info->title = codec_->ReadStringField("Title", "");
+            info->subject = codec_->ReadStringField("Subject", "");
+            info->author = codec_->ReadStringField("Author", "");
+            info->keywords = codec_->ReadStringField("Keywords", "");
+            info->revision = codec_->ReadStringField("Revision", "");
+            info->comment = codec_->ReadStringField("Comment", "");
+            codec_->EndBlock();
+        }
+        codec_->EndField();
+    }
+    (void)ReadPropertiesWithProgress(info);
+    return info;
+}
+
+FbxDocumentInfo* FbxReaderV7State::ReadSceneInfo() {
+    if (!codec_->BeginField("SceneInfo")) return nullptr;
+    FbxDocumentInfo* info = nullptr;
+    if (codec_->BeginBlock()) {
+        const FbxCharString type(codec_->ReadStringField("Type", ""));
+        info = BuildSceneInfo(type.Text());
+        codec_->EndBlock();
+    }
+    codec_->EndField();
+    return info;
+}
+
+// ---------------------------------------------------------------------------
+// Embedded media
+
+FbxCharString FbxReaderV7State::MediaFolder(bool create) {
+    const FbxCharString folder = StringOption(kExtractFolderOption, "");
+    if (folder.IsBlank()) return codec_->MediaFolderPath(create);
+    const FbxCharString path = FbxFileCodec::EnsureTrailingSeparator(folder.Text());
+    if (create) (void)FbxPathUtil::CreateFolderTree(path.Text());
+    return FbxPathUtil::FolderExists(path.Text()) ? path : FbxCharString();
+}
+
+bool FbxReaderV7State::ReadOneEmbeddedFile(const FbxCharString& mediaFolder) {
+    const FbxCharString fileName(codec_->ReadStringField("Filename", ""));
+    if (codec_->BeginField("Content")) {
+        const FbxCharString base = MediaFileName(fileName.Text());
+        if (!base.IsBlank()) {
+            const FbxCharString target = FbxPathUtil::Resolve(mediaFolder.Text(), base.Text(), true);
+            FbxBlobFileSink sink(target.Text());
+            const bool read = ReadBinaryData(sink);
+            if (!sink.Finish() || !read) {
+                if (read) Fail("Error decoding binary data chunk");
+                (void)FbxFileSystem::Remove(target.Text());
+            }
+        }
+        codec_->EndField();
+    }
+    if (codec_->BeginField("Consumers")) {
+        ReadEmbeddedConsumers(fileName.Text());
+        codec_->EndField();
+    }
+    return true;
+}
+
+void FbxReaderV7State::ReadEmbeddedConsumers(const char* fileName) {
+    if (!codec_->BeginBlock()) return;
+    while (codec_->BeginField("Consumer")) {
+        const std::int64_t id = codec_->ReadNextInt64();
+        const FbxCharString path(codec_->ReadNextString());
+        const int position = codec_->ReadNextInt();
+        codec_->EndField();
+        FbxObject* object = ObjectById(id);
+        if (object == nullptr || position < 0) continue;
+        const FbxPropertyRef property = object->PropertyByPath(path.Text(), true);
+        if (!property.IsUsable()) continue;
+        // The property holds "|"-separated names; the one at the position
+        // becomes the embedded file's.
+        const FbxCharString value = property.GetString();
+        FbxDynArray<FbxCharString*> parts;
+        int start = 0;
+        for (;;) {
+            const int bar = value.FindChar('|', start);
+            const int end = bar < 0 ? value.Length() : bar;
+            auto* part = FbxNew<FbxCharString>(value.Slice(start, end - start));
+            if (part == nullptr || !parts.Append(part)) {
+                FbxDelete(part);
+                break;
+            }
+            if (bar < 0) break;
+            start = bar + 1;
+        }
+        if (position < parts.Count() &&
+            FbxPathUtil::Clean(parts[position]->Text()) != FbxCharString(fileName)) {
+            *parts[position] = fileName;
+            FbxCharString joined;
+            for (int i = 0; i < parts.Count(); ++i) {
+                if (i > 0) joined += '|';
+                joined += *parts[i];
+            }
+            (void)property.SetString(joined);
+        }
+        parts.DeleteAll();
+    }
+    codec_->EndBlock();
+}
+
+bool FbxReaderV7State::ReadEmbedding(FbxDocument* /*document*/) {
+    if (!codec_->BeginField("Embedding")) return true;
+    if (!BoolOption(kExtractOption, true) || !codec_->BeginBlock()) {
+        codec_->EndField();
+        return true;
+    }
+    FbxCharString mediaFolder;
+    while (codec_->BeginField("File")) {
+        if (mediaFolder.IsBlank()) {
+            mediaFolder = MediaFolder(true);
+            if (mediaFolder.IsBlank()) {
+                codec_->EndField();
+                Fail("Unable to create .fbm folder to extract embedded files");
+                break;
+            }
+        }
+        if (codec_->BeginBlock()) {
+            (void)ReadOneEmbeddedFile(mediaFolder);
+            codec_->EndBlock();
+        }
+        codec_->EndField();
+    }
+    codec_->EndBlock();
+    codec_->EndField();
+    return true;
+}
+
+}  // namespace rezida

@@ -1,0 +1,299 @@
+// "NodeAttribute" records: what a node is (camera, light, skeleton, marker,
+// null, ...), by the record's subtype, with the fields older writers put in
+// the attribute's block.
+#include <cstring>
+
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/file_codec.h"
+#include "foundation/vector.h"
+#include "object/object.h"
+#include "object/object_manager.h"
+#include "object/property_ref.h"
+#include "object/rgba.h"
+#include "object/value_kind.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node_attribute.h"
+#include "scene/settings/producer_cameras.h"
+#include "shading/camera_switcher.h"
+#include "shading/marker.h"
+#include "shading/skeleton.h"
+
+namespace rezida {
+
+namespace {
+
+using S = FbxClassSlot;
+using K = FbxValueKind;
+
+constexpr const char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
+
+enum class Fields { kNone, kNull, kCamera, kStereo, kSwitcher, kMarker, kSkeleton };
+
+// The attribute classes by subtype (compared exactly); `type` is the marker
+// or skeleton type the subtype stands for.
+struct AttributeRow {
+    const char* subtype;
+    S slot;
+    const char* runtimeClassName;
+    Fields fields;
+    int type;
+};
+
+constexpr AttributeRow kRows[] = {
+    {"CachedEffect", S::CachedEffect, nullptr, Fields::kNone, 0},
+    {"LodGroup", S::LODGroup, nullptr, Fields::kNone, 0},
+    {"Null", S::Null, nullptr, Fields::kNull, 0},
+    {"Light", S::Light, "ZIVULightDefinition", Fields::kNone, 0},
+    {"Camera", S::Camera, nullptr, Fields::kCamera, 0},
+    {"CameraStereo", S::CameraStereo, nullptr, Fields::kStereo, 0},
+    {"CameraSwitcher", S::CameraSwitcher, nullptr, Fields::kSwitcher, 0},
+    {"Optical", S::OpticalReference, nullptr, Fields::kNone, 0},
+    {"Marker", S::Marker, nullptr, Fields::kMarker, FbxMarker::kStandard},
+    {"OpticalMarker", S::Marker, nullptr, Fields::kMarker, FbxMarker::kOptical},
+    {"FKEffector", S::Marker, nullptr, Fields::kMarker, FbxMarker::kEffectorFK},
+    {"IKEffector", S::Marker, nullptr, Fields::kMarker, FbxMarker::kEffectorIK},
+    {"Root", S::Skeleton, nullptr, Fields::kSkeleton, FbxSkeleton::kRoot},
+    {"Limb", S::Skeleton, nullptr, Fields::kSkeleton, FbxSkeleton::kLimb},
+    {"LimbNode", S::Skeleton, nullptr, Fields::kSkeleton, FbxSkeleton::kLimbNode},
+    {"Effector", S::Skeleton, nullptr, Fields::kSkeleton, FbxSkeleton::kEffector},
+};
+
+// The value of a one-value field, when the block has the field.
+bool ReadDouble(FbxFileCodec& codec, const char* name, double* value) {
+    if (!codec.BeginField(name)) return false;
+    *value = codec.ReadNextDouble();
+    codec.EndField();
+    return true;
+}
+
+bool ReadVector(FbxFileCodec& codec, const char* name, FbxVec3* value) {
+    if (!codec.BeginField(name)) return false;
+    double values[3];
+    codec.ReadNextDouble3(values);
+    *value = FbxVec3(values[0], values[1], values[2]);
+    codec.EndField();
+    return true;
+}
+
+void SetNumber(const FbxObject& object, const char* name, double value) {
+    (void)object.PropertyByName(name).WriteValue(&value, K::kNumber, true);
+}
+
+void SetVector(const FbxObject& object, const char* name, const FbxVec3& value) {
+    (void)object.PropertyByName(name).WriteValue(&value, K::kVector, true);
+}
+
+void SetBool(const FbxObject& object, const char* name, bool value) {
+    (void)object.PropertyByName(name).SetBool(value);
+}
+
+// Enters the attribute's "Properties" block; false (nothing entered) when
+// there is none.
+bool EnterPropertiesBlock(FbxFileCodec& codec) {
+    if (!codec.BeginField("Properties")) return false;
+    if (codec.BeginBlock()) return true;
+    codec.EndField();
+    return false;
+}
+
+void LeaveBlock(FbxFileCodec& codec) {
+    codec.EndBlock();
+    codec.EndField();
+}
+
+}  // namespace
+
+bool FbxReaderV7State::ReadNullFields(FbxObject* attribute) {
+    if (!EnterPropertiesBlock(*codec_)) return true;
+    double size = 0.0;
+    if (ReadDouble(*codec_, "Size", &size)) SetNumber(*attribute, "Size", size);
+    LeaveBlock(*codec_);
+    return true;
+}
+
+bool FbxReaderV7State::ReadSkeletonFields(FbxObject* attribute, int skeletonType) {
+    auto* skeleton = dynamic_cast<FbxSkeleton*>(attribute);
+    if (skeleton == nullptr) return true;
+    double value = 0.0;
+    if (skeletonType == FbxSkeleton::kLimb && ReadDouble(*codec_, "LimbLength", &value)) {
+        SetNumber(*skeleton, "LimbLength", value);
+    }
+    if (skeletonType == FbxSkeleton::kEffector) return true;
+    if (EnterPropertiesBlock(*codec_)) {
+        if (ReadDouble(*codec_, "Size", &value)) SetNumber(*skeleton, "Size", value);
+        FbxVec3 color;
+        if (skeletonType != FbxSkeleton::kRoot && ReadVector(*codec_, "Color", &color)) {
+            (void)skeleton->SetLimbNodeColor(color);
+        }
+        LeaveBlock(*codec_);
+    } else if (skeletonType == FbxSkeleton::kLimbNode && ReadDouble(*codec_, "Size", &value)) {
+        // The oldest limb nodes give their size in hundredths.
+        SetNumber(*skeleton, "Size", value * 100.0);
+    }
+    return true;
+}
+
+bool FbxReaderV7State::ReadCameraFields(FbxObject* attribute) {
+    (void)codec_->ReadIntField("Version", 0);
+    FbxVec3 vector;
+    if (ReadVector(*codec_, "Position", &vector)) SetVector(*attribute, "Position", vector);
+    if (ReadVector(*codec_, "Up", &vector)) SetVector(*attribute, "UpVector", vector);
+    if (ReadVector(*codec_, "LookAt", &vector)) SetVector(*attribute, "InterestPosition", vector);
+    SetBool(*attribute, "ShowInfoOnMoving", codec_->ReadIntField("ShowInfoOnMoving", 1) != 0);
+    SetBool(*attribute, "ShowAudio", codec_->ReadIntField("ShowAudio", 0) != 0);
+    static constexpr double kAudioColor[3] = {0.0, 1.0, 0.0};
+    double audio[3];
+    codec_->ReadDouble3Field("AudioColor", audio, kAudioColor);
+    SetVector(*attribute, "AudioColor", FbxVec3(audio[0], audio[1], audio[2]));
+    SetNumber(*attribute, "OrthoZoom", codec_->ReadDoubleField("CameraOrthoZoom", 1.0));
+    return true;
+}
+
+bool FbxReaderV7State::ReadCameraSwitcherFields(FbxObject* attribute) {
+    auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute);
+    if (switcher == nullptr) return true;
+    (void)switcher->StoreDefaultCameraIndex(codec_->ReadIntField("CameraId", 0));
+    switcher->ClearCameraNames();
+    while (codec_->BeginField("CameraIndexName")) {
+        for (int left = codec_->RemainingValueCount(); left > 0; --left) {
+            (void)switcher->AddCameraName(FbxObject::DropTypePrefixText(codec_->ReadNextString()));
+        }
+        codec_->EndField();
+    }
+    return true;
+}
+
+bool FbxReaderV7State::ReadMarkerFields(FbxObject* attribute) {
+    auto* marker = dynamic_cast<FbxMarker*>(attribute);
+    if (marker == nullptr) return true;
+    const FbxRgba start = marker->Color();
+    double color[3] = {start.Red(), start.Green(), start.Blue()};
+    if (EnterPropertiesBlock(*codec_)) {
+        const FbxPropertyRef look = marker->PropertyByName("Look");
+        (void)look.SetInteger(codec_->ReadIntField("Look", look.GetInteger()));
+        const FbxPropertyRef size = marker->PropertyByName("Size");
+        SetNumber(*marker, "Size", codec_->ReadDoubleField("Size", size.GetDouble()));
+        FbxVec3 vector;
+        if (ReadVector(*codec_, "Color", &vector)) {
+            for (int i = 0; i < 3; ++i) color[i] = vector[i];
+        }
+        if (ReadVector(*codec_, "IKPivot", &vector)) SetVector(*marker, "IKPivot", vector);
+        const FbxPropertyRef label = marker->PropertyByName("ShowLabel");
+        (void)label.SetBool(codec_->ReadIntField("ShowLabel", label.GetBool() ? 1 : 0) != 0);
+        LeaveBlock(*codec_);
+    } else {
+        // The older layout keeps the colour in a "Color" channel with one
+        // sub-channel per component.
+        while (codec_->BeginField("Channel")) {
+            const bool isColor =
+                std::strcmp(FbxObject::DropTypePrefixText(codec_->ReadNextString()), "Color") == 0;
+            if (isColor && codec_->BeginBlock()) {
+                while (codec_->BeginField("Channel")) {
+                    const char* axis = FbxObject::DropTypePrefixText(codec_->ReadNextString());
+                    const int index = axis[0] != '\0' && axis[1] == '\0' && axis[0] >= 'X' &&
+                                              axis[0] <= 'Z'
+                                          ? axis[0] - 'X'
+                                          : -1;
+                    if (index >= 0 && codec_->BeginBlock()) {
+                        (void)ReadDouble(*codec_, "Default", &color[index]);
+                        codec_->EndBlock();
+                    }
+                    codec_->EndField();
+                }
+                codec_->EndBlock();
+            }
+            codec_->EndField();
+            if (isColor) break;
+        }
+        codec_->RewindFields();
+    }
+    SetVector(*marker, "Color", FbxVec3(color[0], color[1], color[2]));
+    if (marker->MarkerType() != FbxMarker::kEffectorIK) return true;
+    marker->SetDefaultIKReachTranslation(codec_->ReadDoubleField("IKReachTranslation", 0.0));
+    marker->SetDefaultIKReachRotation(codec_->ReadDoubleField("IKReachRotation", 0.0));
+    marker->SetDefaultIKPull(codec_->ReadDoubleField("IKPull", 0.0));
+    marker->SetDefaultIKPullHips(codec_->ReadDoubleField("IKPullHips", 0.0));
+    for (const char* name : {"IK Reach Translation", "IK Reach Rotation", "IK Pull", "IK Pull Hips"}) {
+        if (marker->PropertyByName(name).IsUsable()) continue;
+        const FbxPropertyRef made =
+            marker->AddProperty(manager_->ValueTypeByName("Number"), name, "", false);
+        if (made.IsUsable()) (void)made.ChangeFlag(FbxPropertyFlags::kAnimatable, true);
+    }
+    return true;
+}
+
+bool FbxReaderV7State::ReadStereoPrecompContent(FbxObject* attribute) {
+    if (!BoolOption(kExtractOption, true)) return true;
+    FbxCharString fileName = attribute->PropertyByName("PrecompFileName").GetString();
+    FbxCharString relativeName = attribute->PropertyByName("RelativePrecompFileName").GetString();
+    if (fileName.IsBlank() || relativeName.IsBlank()) return true;
+    if (!codec_->BeginField("PrecompFileContent")) return true;
+    // The codec writes the content under the base name of the file alone,
+    // inside the media folder; the camera keeps the names it read.
+    const FbxCharString folder = MediaFolder(true);
+    if (!folder.IsBlank()) (void)codec_->ExtractEmbeddedFile(fileName, relativeName, folder.Text());
+    codec_->EndField();
+    return true;
+}
+
+FbxObject* FbxReaderV7State::ReadNodeAttribute(const char* subtype, const char* name,
+                                               std::int64_t id, FbxObject* referenced) {
+    if (id == 0) return nullptr;
+    const AttributeRow* row = nullptr;
+    for (const AttributeRow& candidate : kRows) {
+        if (std::strcmp(candidate.subtype, subtype) == 0) {
+            row = &candidate;
+            break;
+        }
+    }
+    FbxObject* attribute = nullptr;
+    if (row != nullptr) {
+        attribute = GetOrCreateObject(row->slot, name, referenced, row->runtimeClassName);
+    } else {
+        FbxClassInfo* classId = FindClassForObjectType(*manager_, "NodeAttribute", subtype,
+                                                       FbxClassTable::Id(S::NodeAttribute));
+        if (classId == nullptr) return nullptr;
+        if (referenced != nullptr) {
+            attribute = GetOrCreateFromReference(name, referenced, classId);
+        } else {
+            attribute = manager_->MakeObject(classId, name, nullptr, nullptr);
+            if (attribute != nullptr) (void)ApplyPropertyTemplate(attribute);
+        }
+    }
+    if (attribute == nullptr) return nullptr;
+    const Fields fields = row != nullptr ? row->fields : Fields::kNone;
+    switch (fields) {
+        case Fields::kNull: (void)ReadNullFields(attribute); break;
+        case Fields::kCamera: (void)ReadCameraFields(attribute); break;
+        case Fields::kStereo: (void)codec_->ReadIntField("Version", 0); break;
+        case Fields::kSwitcher: (void)ReadCameraSwitcherFields(attribute); break;
+        case Fields::kMarker:
+            if (auto* marker = dynamic_cast<FbxMarker*>(attribute)) marker->SetMarkerType(row->type);
+            (void)ReadMarkerFields(attribute);
+            break;
+        case Fields::kSkeleton:
+            if (auto* skeleton = dynamic_cast<FbxSkeleton*>(attribute)) {
+                (void)skeleton->SetSkeletonType(row->type);
+            }
+            (void)ReadSkeletonFields(attribute, row->type);
+            break;
+        case Fields::kNone: break;
+    }
+    (void)ReadPropertiesWithProgress(attribute);
+    if (fields == Fields::kStereo) (void)ReadStereoPrecompContent(attribute);
+    return attribute;
+}
+
+void FbxReaderV7State::ReadSceneSwitcher(FbxScene* scene) {
+    if (!codec_->BeginField("Switcher")) return;
+    if (codec_->BeginBlock()) {
+        FbxProducerCameras* cameras = scene != nullptr ? scene->ProducerCameras() : nullptr;
+        if (cameras != nullptr && cameras->CameraSwitcher() != nullptr) {
+            (void)ReadCameraSwitcherFields(cameras->CameraSwitcher());
+        }
+        codec_->EndBlock();
+    }
+    codec_->EndField();
+}
+
+}  // namespace rezida

@@ -1,0 +1,315 @@
+// What the reader of FBX 7 files keeps for one file, and the readers of its
+// sections: the codec every field is read through, the maps between file ids
+// and objects, the property templates of "Definitions", the take list and
+// the settings the file declares while it is opened.
+//
+// The section readers work on the codec's current block and find fields by
+// name, so field order inside a block does not matter and every field is
+// optional. A record a reader cannot use is passed over without a message;
+// only the failures the file format makes fatal end a read.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/char_string.h"
+#include "foundation/dyn_array.h"
+#include "foundation/ordered_map.h"
+#include "foundation/pair_table.h"
+#include "object/class_table.h"
+#include "object/property_ref.h"
+
+namespace rezida {
+
+class FbxBlobStream;
+class FbxClassInfo;
+class FbxDocument;
+class FbxDocumentInfo;
+class FbxExternalReferenceTable;
+class FbxFileCodec;
+class FbxGlobalSettings;
+class FbxImporter;
+class FbxIOSettings;
+class FbxNode;
+class FbxObject;
+class FbxObjectManager;
+class FbxProgressReport;
+class FbxReaderV7;
+class FbxResult;
+class FbxScene;
+class FbxTakeRecord;
+class FbxThumbnail;
+class FbxTypeCountList;
+
+class FbxReaderV7State {
+public:
+    // Makes the temporary global settings ("TempGlobalSettings") in the
+    // manager. `reader` is the owner: plug-in parameters go through it.
+    FbxReaderV7State(FbxObjectManager* manager, FbxImporter* importer, FbxReaderV7* reader,
+                     FbxResult* status);
+    ~FbxReaderV7State();
+    FbxReaderV7State(const FbxReaderV7State&) = delete;
+    FbxReaderV7State& operator=(const FbxReaderV7State&) = delete;
+
+    // ---- What the section readers work with. ----
+
+    // The codec the section readers read from: the reader's own, or one a
+    // caller hands in for the time of a pass. Null while none is open.
+    FbxFileCodec* Codec() const { return codec_; }
+    void SetCodec(FbxFileCodec* codec) { codec_ = codec; }
+    FbxObjectManager* Manager() const { return manager_; }
+    FbxImporter* Importer() const { return importer_; }
+    FbxResult* Status() const { return status_; }
+    FbxIOSettings* Settings() const { return settings_; }
+    void SetSettings(FbxIOSettings* settings) { settings_ = settings; }
+    // Null, false or the default without settings.
+    bool BoolOption(const char* path, bool defaultValue) const;
+    FbxCharString StringOption(const char* path, const char* defaultText) const;
+    // Code 1 with the fixed message (nothing without a status record).
+    void Fail(const char* message) const;
+
+    // ---- Ids and objects. ----
+
+    // Both maps take the pair; an id or object already present keeps its
+    // first entry.
+    void RegisterObject(std::int64_t id, FbxObject* object);
+    // Registers, then links the object as a source of the container's root
+    // property.
+    void RegisterAndConnect(std::int64_t id, FbxObject* object, FbxObject* container);
+    void ForgetObject(FbxObject* object);
+    // Id 0 is the root node of the scene being read (with a scene); any
+    // other id, and 0 without a scene, is looked up in the id map.
+    FbxObject* ObjectById(std::int64_t id) const;
+    bool IdOf(const FbxObject* object, std::int64_t* id) const;
+    // Empties both maps.
+    void ClearIdMap() {
+        ids_.Clear();
+        objects_.Clear();
+    }
+    int RegisteredCount() const { return ids_.Count(); }
+    // The node of every "Model" record read, by name.
+    FbxNamedPairTable<FbxNode*>& NodeTable() { return nodes_; }
+    // The document being read when it is a scene; null outside a read.
+    FbxScene* Scene() const { return scene_; }
+    void SetScene(FbxScene* scene) { scene_ = scene; }
+
+    // ---- Opening and the header pass (reader_v7_state.cpp). ----
+
+    // The file's settings into the object: from the current block, or
+    // (standalone) from section 0, which is opened for it and closed again.
+    void ReadGlobalSettingsSection(FbxGlobalSettings* settings, bool standalone);
+    // "Version" (not used), a progress step and the properties.
+    bool ReadGlobalSettings(FbxObject* settings);
+    // Import options the top level of the open section declares, and the
+    // take list.
+    void ReadHeaderOptions();
+    FbxGlobalSettings* TemporaryGlobalSettings() const { return tempSettings_; }
+    bool ReadsGlobalSettingsOnOpen() const { return readGlobalSettings_; }
+    bool ReadsDefinitionCountsOnOpen() const { return readDefinitionCounts_; }
+    void SetOpenFlags(bool globalSettings, bool definitionCounts) {
+        readGlobalSettings_ = globalSettings;
+        readDefinitionCounts_ = definitionCounts;
+    }
+    // The scene information read while opening; the state owns it until it
+    // is handed over.
+    FbxDocumentInfo* SceneInformation() const { return sceneInfo_; }
+    void TakeSceneInformation(FbxDocumentInfo* info);
+    FbxDocumentInfo* ReleaseSceneInformation();
+    // The copy the header pass makes of it (owned).
+    FbxDocumentInfo* SceneInformationCopy() const { return sceneInfoCopy_; }
+    void CopySceneInformation();
+
+    // ---- Progress. ----
+
+    void SetProgress(FbxProgressReport* progress) { progress_ = progress; }
+    FbxProgressReport* Progress() const { return progress_; }
+    // Progress steps are taken only inside the objects pass.
+    void SetInObjectsPass(bool inside) { outsideObjectsPass_ = !inside; }
+    bool Cancelled() const { return stop_; }
+    // One step labelled with the object's name.
+    void ProgressStep(const FbxObject* object);
+
+    // ---- Property records (property_records.cpp). ----
+
+    // The "Properties70" block of the current block into the object; true.
+    bool ReadProperties70(FbxObject* object);
+    // A progress step, then ReadProperties70.
+    bool ReadPropertiesWithProgress(FbxObject* object);
+    // A progress step, the properties, then the curve's keys from the same
+    // block.
+    bool ReadAnimationCurve(FbxObject* curve);
+    // The blob value of the current field: a byte count, then "BinaryData"
+    // chunks in its block. False, with "Error decoding binary data chunk" in
+    // the status, when the sink refuses or the chunks cannot be read.
+    bool ReadBinaryData(FbxBlobStream& sink);
+
+    // ---- Definitions and templates (definitions.cpp). ----
+
+    // "Definitions": each object type name once into the list ("Character"
+    // as "Constraint"), and the property templates; true.
+    bool ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames);
+    // (type name, "Count") of every "ObjectType", from section 0 while the
+    // file is opened.
+    void ReadDefinitionCounts();
+    FbxTypeCountList* TypeCounts() const { return typeCounts_; }
+    // The template of the object's stored class onto it: values the object
+    // still takes from its class, flags it does not own, and the template's
+    // user-defined properties. False without a template.
+    bool ApplyPropertyTemplate(FbxObject* object);
+    // The object for a record of a class not fixed by its type: the
+    // referenced object or an instance of it, else a new object of the
+    // class; the template applied.
+    FbxObject* GetOrCreateFromReference(const char* name, FbxObject* referenced,
+                                        FbxClassInfo* classId);
+    // Destroys the template objects and empties the map.
+    void ReleaseTemplates();
+    FbxObject* TemplateOf(const FbxClassInfo* classId) const;
+
+    // ---- Objects (objects_pass.cpp). ----
+
+    // Every record of "Objects" whose type the definitions list, types in a
+    // fixed order; false only when the progress report asked to stop.
+    bool ReadObjects(FbxDocument* document, FbxDynArray<FbxCharString*>& typeNames,
+                     const FbxExternalReferenceTable& references);
+    // "NodeAttribute", "Model", "Material", "ProceduralTexture", "Texture",
+    // "Video" first (those present, in that order), "Constraint",
+    // "TimelineX", "TimelineXTrack", "Clip", "Folder" last.
+    static void OrderObjectTypes(FbxDynArray<FbxCharString*>& typeNames);
+    // One record whose block is open; always true.
+    bool ReadObjectsPass(FbxObject* container, const char* typeName, const char* subtype,
+                         const char* name, std::int64_t id, FbxObject* referenced);
+    // The object of the slot's class for a record: an instance of the
+    // referenced object (or that object itself when its content cannot be
+    // loaded) when it is of the class; else an object of the runtime class
+    // when one of that name is registered and is of the class; else a new
+    // object of the class. The template applied; null when none results.
+    FbxObject* GetOrCreateObject(FbxClassSlot slot, const char* name, FbxObject* referenced,
+                                 const char* runtimeClassName = nullptr);
+    // The class for a record's type and subtype: a few type names with a
+    // definition class of their own, else the class registered for the pair,
+    // else the one named like the subtype, then like the type; else a new
+    // class "<type>_<subtype>" derived from `parent` is registered. Null
+    // without a parent class.
+    static FbxClassInfo* FindClassForObjectType(FbxObjectManager& manager, const char* typeName,
+                                                const char* subtype, FbxClassInfo* parent);
+    bool ReadModel(FbxNode* node);
+    bool ReadGenericNode(FbxObject* node);
+
+    // ---- Connections (connections.cpp). ----
+
+    // The "C" records of "Connections", in file order; true.
+    bool ReadConnections(FbxDocument* document);
+
+    // ---- Takes (takes.cpp). ----
+
+    // Rebuilds the take list from "Takes" and sets the current take name.
+    void ReadTakeList();
+    // Hands each listed take that "Takes" names to the scene; true.
+    bool ReadTakes(FbxDocument* document);
+    const FbxDynArray<FbxTakeRecord*>& TakeList() const { return takes_; }
+
+    // ---- Documents, references, scene information, embedded media
+    // (documents.cpp, references.cpp). ----
+
+    // "Documents": names the document being read and makes the others;
+    // false for a count of 0 or less, or when a document cannot be made.
+    bool ReadDocuments(FbxDocument* document);
+    FbxDocument* CreateExtraDocument(const char* className, const char* name, bool hasRootNode);
+    void RegisterRootNode(FbxDocument* document, std::int64_t id);
+    // The scene information of the "SceneInfo" field of the current block
+    // (owned by the caller), or null.
+    FbxDocumentInfo* ReadSceneInfo();
+    FbxDocumentInfo* BuildSceneInfo(const char* type);
+    FbxThumbnail* ReadSceneThumbnail();
+    // The current field's byte array into the n bytes of the buffer: the
+    // first min(n, count) bytes, the rest zero.
+    void ReadByteArrayInto(int n, std::uint8_t* buffer);
+    // "References" into the table, announcing the files of referenced
+    // documents; true.
+    bool ReadReferences(FbxDocument* document, FbxExternalReferenceTable& table);
+    void ReadDocumentPath(FbxCharString* first, FbxCharString* joined, FbxCharString* last);
+    // "Embedding": each file's content into the media folder; true.
+    bool ReadEmbedding(FbxDocument* document);
+    // The "Consumer" records of the current field's block: each names a
+    // property whose "|"-separated value at a position becomes the file name.
+    void ReadEmbeddedConsumers(const char* fileName);
+    // Where embedded files go: the extraction folder the settings name, else
+    // the codec's media folder beside the file; made when asked. Empty when
+    // there is none.
+    FbxCharString MediaFolder(bool create);
+    // The names of the document's sources lose the prefix of the document's
+    // own name (nested documents first).
+    static void StripDocumentPrefixes(FbxDocument* document);
+
+    // ---- Older fields of models and pose nodes (model_fields.cpp). ----
+
+    void ReadModelShading(FbxNode* node);
+    void ReadModelCulling(FbxNode* node);
+    void ReadModelTargetRotations(FbxNode* node);
+    // The flag letters and a vector value of the instance-th "P" field.
+    void ReadPoseNodeProperty(const FbxPropertyRef& property, int instance);
+
+    // ---- Node attributes (node_attributes.cpp). ----
+
+    // The attribute of a "NodeAttribute" record, or null.
+    FbxObject* ReadNodeAttribute(const char* subtype, const char* name, std::int64_t id,
+                                 FbxObject* referenced);
+    bool ReadNullFields(FbxObject* attribute);
+    bool ReadSkeletonFields(FbxObject* attribute, int skeletonType);
+    bool ReadCameraFields(FbxObject* attribute);
+    bool ReadCameraSwitcherFields(FbxObject* attribute);
+    bool ReadMarkerFields(FbxObject* attribute);
+    bool ReadStereoPrecompContent(FbxObject* attribute);
+    // The producer camera switcher of the scene from "Switcher".
+    void ReadSceneSwitcher(FbxScene* scene);
+
+    // A row of the objects pass's table of record types (objects_pass.cpp).
+    struct ObjectRow;
+
+private:
+    bool ReadByRow(const ObjectRow& row, FbxObject* container, const char* subtype,
+                   const char* name, std::int64_t id, FbxObject* referenced);
+    bool ReadGenericObject(FbxObject* container, const char* typeName, const char* subtype,
+                           const char* name, std::int64_t id, FbxObject* referenced,
+                           FbxClassInfo* parent);
+    bool ReadPose(FbxObject* container, const char* subtype, const char* name, std::int64_t id);
+    bool ReadConstraintRecord(FbxObject* container, const char* subtype, const char* name,
+                              std::int64_t id, FbxObject* referenced);
+    bool ReadMaterialRecord(FbxObject* container, const char* subtype, const char* name,
+                            std::int64_t id, FbxObject* referenced);
+    FbxObject* ReferencedObject(const char* referenceName,
+                                const FbxExternalReferenceTable& references) const;
+    bool ReadOneProperty(FbxObject* object, int instance);
+    void ReadOneConnection();
+    void ReadOneTake(FbxTakeRecord& take);
+    bool ReadOneEmbeddedFile(const FbxCharString& mediaFolder);
+    void ClearTakeList();
+
+    FbxFileCodec* codec_ = nullptr;
+    FbxObjectManager* manager_;
+    FbxImporter* importer_;
+    FbxReaderV7* reader_;
+    FbxResult* status_;
+    FbxNamedPairTable<FbxNode*> nodes_{20};
+    FbxOrderedMap<std::int64_t, FbxObject*> ids_;
+    FbxOrderedMap<const FbxObject*, std::int64_t> objects_;
+    // Owned until handed over to a document.
+    FbxDocumentInfo* sceneInfo_ = nullptr;
+    bool readGlobalSettings_ = false;
+    FbxGlobalSettings* tempSettings_ = nullptr;
+    bool readDefinitionCounts_ = true;
+    FbxTypeCountList* typeCounts_ = nullptr;
+    // Template objects are taken off the manager's list: the state destroys
+    // them.
+    FbxOrderedMap<const FbxClassInfo*, FbxObject*> templates_;
+    FbxScene* scene_ = nullptr;
+    // The document of the "Connections" being read: the source of "EP".
+    FbxObject* documentEnd_ = nullptr;
+    FbxDynArray<FbxTakeRecord*> takes_;
+    FbxDocumentInfo* sceneInfoCopy_ = nullptr;
+    FbxIOSettings* settings_ = nullptr;
+    FbxProgressReport* progress_ = nullptr;
+    bool outsideObjectsPass_ = true;
+    bool stop_ = false;
+};
+
+}  // namespace rezida
