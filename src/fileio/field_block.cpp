@@ -135,6 +135,16 @@ FbxFieldBlock* FbxFieldBlock::CreateChild(std::uint64_t offset, std::uint64_t li
     return child_;
 }
 
+FbxFieldBlock* FbxFieldBlock::CreateEmptyChild() {
+    ReleaseChild();
+    child_ = FbxNew<FbxFieldBlock>(nullptr, 0, 0, binary_, byte_swap_, wide_headers_, nullptr);
+    if (child_ != nullptr) {
+        child_->parent_ = this;
+        child_->depth_ = depth_ + 1;
+    }
+    return child_;
+}
+
 void FbxFieldBlock::ReleaseChild() {
     FbxDelete(child_);
     child_ = nullptr;

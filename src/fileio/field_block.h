@@ -83,6 +83,9 @@ public:
     // Makes (and owns) a child block starting at `offset` and ending before
     // `limit`; a binary child shares the unused tail of this block's buffer.
     FbxFieldBlock* CreateChild(std::uint64_t offset, std::uint64_t limit);
+    // Makes (and owns) a child block without fields, for a record that has
+    // no block of its own.
+    FbxFieldBlock* CreateEmptyChild();
     void ReleaseChild();
     void Rewind();
     void Release();

@@ -175,7 +175,16 @@ public:
     bool BeginFieldAt(int field, int instance);
     void EndField();
     bool FieldHasBlock() const;
+    // Enters the current field's sub-block. A block that is refused as
+    // damaged or too deep becomes the current one all the same (reported with
+    // code 7), so that the caller's EndBlock returns to the field's block.
     bool BeginBlock();
+    // BeginBlock, except that on false the current block is always the one
+    // the field belongs to: a refused block is left again at once.
+    bool EnterBlock();
+    // EnterBlock; a field without a sub-block is entered as an empty one
+    // (leave it with EndBlock like any other).
+    bool EnterBlockOrEmpty();
     void EndBlock();
     int ValueCount() const;
     int RemainingValueCount() const;

@@ -209,6 +209,25 @@ bool FbxFileCodec::BeginBlock() {
     return true;
 }
 
+bool FbxFileCodec::EnterBlock() {
+    FbxFieldBlock* field_block = current_block_;
+    if (BeginBlock()) return true;
+    if (current_block_ != field_block) EndBlock();
+    return false;
+}
+
+bool FbxFileCodec::EnterBlockOrEmpty() {
+    if (CurrentInstance() == nullptr) return false;
+    if (FieldHasBlock()) return EnterBlock();
+    FbxFieldBlock* child = current_block_->CreateEmptyChild();
+    if (child == nullptr) {
+        if (status_ != nullptr) status_->SetCodeDefault(2);
+        return false;
+    }
+    current_block_ = child;
+    return true;
+}
+
 void FbxFileCodec::EndBlock() {
     if (current_block_ == nullptr) return;
     FbxFieldBlock* parent = current_block_->Parent();

@@ -119,7 +119,7 @@ void FbxReaderV7State::ReadOneConnection() {
 
 bool FbxReaderV7State::ReadConnections(FbxDocument* document) {
     if (!codec_->BeginField("Connections")) return true;
-    if (!codec_->BeginBlock()) {
+    if (!codec_->EnterBlock()) {
         codec_->EndField();
         return true;
     }

@@ -46,7 +46,7 @@ void FbxReaderV7State::ReleaseTemplates() {
 
 bool FbxReaderV7State::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
     if (!codec_->BeginField("Definitions")) return true;
-    if (!codec_->BeginBlock()) {
+    if (!codec_->EnterBlock()) {
         codec_->EndField();
         return true;
     }
@@ -61,10 +61,10 @@ bool FbxReaderV7State::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
         }
         auto* copy = FbxNew<FbxCharString>(name);
         if (copy != nullptr && !typeNames.Append(copy)) FbxDelete(copy);
-        if (codec_->BeginBlock()) {
+        if (codec_->EnterBlock()) {
             while (codec_->BeginField("PropertyTemplate")) {
                 const FbxCharString className(codec_->ReadNextString());
-                if (!codec_->BeginBlock()) {
+                if (!codec_->EnterBlock()) {
                     codec_->EndField();
                     continue;
                 }
@@ -97,12 +97,12 @@ void FbxReaderV7State::ReadDefinitionCounts() {
     if (typeCounts_ == nullptr) typeCounts_ = FbxNew<FbxTypeCountList>();
     if (typeCounts_ == nullptr || codec_ == nullptr || !codec_->OpenFirstSection()) return;
     if (codec_->BeginField("Definitions")) {
-        if (codec_->BeginBlock()) {
+        if (codec_->EnterBlock()) {
             (void)codec_->ReadIntField("Version", 0);
             while (codec_->BeginField("ObjectType")) {
                 const FbxCharString name(codec_->ReadNextString());
                 int count = 0;
-                if (codec_->BeginBlock()) {
+                if (codec_->EnterBlock()) {
                     count = codec_->ReadIntField("Count", 0);
                     codec_->EndBlock();
                 }

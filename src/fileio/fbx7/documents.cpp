@@ -66,7 +66,7 @@ void FbxReaderV7State::RegisterRootNode(FbxDocument* document, std::int64_t id) 
 
 bool FbxReaderV7State::ReadDocuments(FbxDocument* document) {
     if (!codec_->BeginField("Documents")) return true;
-    if (!codec_->BeginBlock()) {
+    if (!codec_->EnterBlock()) {
         codec_->EndField();
         return true;
     }
@@ -79,7 +79,7 @@ bool FbxReaderV7State::ReadDocuments(FbxDocument* document) {
         const std::int64_t id = codec_->ReadNextInt64();
         const FbxCharString name(codec_->ReadNextString());
         const FbxCharString className(codec_->ReadNextString());
-        if (!codec_->BeginBlock()) {
+        if (!codec_->EnterBlock()) {
             codec_->EndField();
             continue;
         }
@@ -145,7 +145,7 @@ FbxThumbnail* FbxReaderV7State::ReadSceneThumbnail() {
     if (!codec_->BeginField("Thumbnail")) return nullptr;
     FbxThumbnail* thumbnail = FbxThumbnail::Make(manager_, "");
     bool kept = false;
-    if (thumbnail != nullptr && codec_->BeginBlock()) {
+    if (thumbnail != nullptr && codec_->EnterBlock()) {
         (void)codec_->ReadIntField("Version", 100);
         thumbnail->StoreFormat(codec_->ReadIntField("Format", 0));
         thumbnail->ChooseSize(codec_->ReadIntField("Size", 0));
@@ -178,7 +178,7 @@ FbxDocumentInfo* FbxReaderV7State::BuildSceneInfo(const char* type) {
     (void)codec_->ReadIntField("Version", 0);
     if (FbxThumbnail* thumbnail = ReadSceneThumbnail()) info->AttachSceneThumbnail(thumbnail);
     if (codec_->BeginField("MetaData")) {
-        if (codec_->BeginBlock()) {
+        if (codec_->EnterBlock()) {
             (void)codec_->ReadIntField("Version", 0);
             info->title = codec_->ReadStringField("Title", "");
             info->subject = codec_->ReadStringField("Subject", "");
@@ -197,7 +197,7 @@ FbxDocumentInfo* FbxReaderV7State::BuildSceneInfo(const char* type) {
 FbxDocumentInfo* FbxReaderV7State::ReadSceneInfo() {
     if (!codec_->BeginField("SceneInfo")) return nullptr;
     FbxDocumentInfo* info = nullptr;
-    if (codec_->BeginBlock()) {
+    if (codec_->EnterBlock()) {
         const FbxCharString type(codec_->ReadStringField("Type", ""));
         info = BuildSceneInfo(type.Text());
         codec_->EndBlock();
@@ -240,7 +240,7 @@ bool FbxReaderV7State::ReadOneEmbeddedFile(const FbxCharString& mediaFolder) {
 }
 
 void FbxReaderV7State::ReadEmbeddedConsumers(const char* fileName) {
-    if (!codec_->BeginBlock()) return;
+    if (!codec_->EnterBlock()) return;
     while (codec_->BeginField("Consumer")) {
         const std::int64_t id = codec_->ReadNextInt64();
         const FbxCharString path(codec_->ReadNextString());
@@ -283,7 +283,7 @@ void FbxReaderV7State::ReadEmbeddedConsumers(const char* fileName) {
 
 bool FbxReaderV7State::ReadEmbedding(FbxDocument* /*document*/) {
     if (!codec_->BeginField("Embedding")) return true;
-    if (!BoolOption(kExtractOption, true) || !codec_->BeginBlock()) {
+    if (!BoolOption(kExtractOption, true) || !codec_->EnterBlock()) {
         codec_->EndField();
         return true;
     }
@@ -297,7 +297,7 @@ bool FbxReaderV7State::ReadEmbedding(FbxDocument* /*document*/) {
                 break;
             }
         }
-        if (codec_->BeginBlock()) {
+        if (codec_->EnterBlock()) {
             (void)ReadOneEmbeddedFile(mediaFolder);
             codec_->EndBlock();
         }

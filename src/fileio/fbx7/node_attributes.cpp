@@ -91,7 +91,7 @@ void SetBool(const FbxObject& object, const char* name, bool value) {
 // there is none.
 bool EnterPropertiesBlock(FbxFileCodec& codec) {
     if (!codec.BeginField("Properties")) return false;
-    if (codec.BeginBlock()) return true;
+    if (codec.EnterBlock()) return true;
     codec.EndField();
     return false;
 }
@@ -187,14 +187,14 @@ bool FbxReaderV7State::ReadMarkerFields(FbxObject* attribute) {
         while (codec_->BeginField("Channel")) {
             const bool isColor =
                 std::strcmp(FbxObject::DropTypePrefixText(codec_->ReadNextString()), "Color") == 0;
-            if (isColor && codec_->BeginBlock()) {
+            if (isColor && codec_->EnterBlock()) {
                 while (codec_->BeginField("Channel")) {
                     const char* axis = FbxObject::DropTypePrefixText(codec_->ReadNextString());
                     const int index = axis[0] != '\0' && axis[1] == '\0' && axis[0] >= 'X' &&
                                               axis[0] <= 'Z'
                                           ? axis[0] - 'X'
                                           : -1;
-                    if (index >= 0 && codec_->BeginBlock()) {
+                    if (index >= 0 && codec_->EnterBlock()) {
                         (void)ReadDouble(*codec_, "Default", &color[index]);
                         codec_->EndBlock();
                     }
@@ -286,7 +286,7 @@ FbxObject* FbxReaderV7State::ReadNodeAttribute(const char* subtype, const char* 
 
 void FbxReaderV7State::ReadSceneSwitcher(FbxScene* scene) {
     if (!codec_->BeginField("Switcher")) return;
-    if (codec_->BeginBlock()) {
+    if (codec_->EnterBlock()) {
         FbxProducerCameras* cameras = scene != nullptr ? scene->ProducerCameras() : nullptr;
         if (cameras != nullptr && cameras->CameraSwitcher() != nullptr) {
             (void)ReadCameraSwitcherFields(cameras->CameraSwitcher());

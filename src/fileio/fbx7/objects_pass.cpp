@@ -234,7 +234,7 @@ FbxObject* FbxReaderV7State::ReferencedObject(const char* referenceName,
 bool FbxReaderV7State::ReadObjects(FbxDocument* document, FbxDynArray<FbxCharString*>& typeNames,
                                    const FbxExternalReferenceTable& references) {
     if (!codec_->BeginField("Objects")) return !stop_;
-    if (!codec_->BeginBlock()) {
+    if (!codec_->EnterBlock()) {
         codec_->EndField();
         return !stop_;
     }
@@ -259,7 +259,9 @@ bool FbxReaderV7State::ReadObjects(FbxDocument* document, FbxDynArray<FbxCharStr
                 FbxObject* holder = ObjectById(codec_->ReadNextInt64());
                 if (holder != nullptr && holder->AsDocument() != nullptr) container = holder;
             }
-            if (codec_->BeginBlock()) {
+            // A record without fields of its own is read as one with an empty
+            // block: writers leave the block out of objects that only exist.
+            if (codec_->EnterBlockOrEmpty()) {
                 (void)ReadObjectsPass(container, typeName->Text(), subtype.Text(), name.Text(), id,
                                       referenced);
                 if (progress_ != nullptr && progress_->IsCancelled()) stop_ = true;

@@ -285,7 +285,7 @@ bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int instance) {
 bool FbxReaderV7State::ReadProperties70(FbxObject* object) {
     if (codec_ == nullptr || object == nullptr) return true;
     if (!codec_->BeginField("Properties70")) return true;
-    if (!codec_->BeginBlock()) {
+    if (!codec_->EnterBlock()) {
         codec_->EndField();
         return true;
     }
@@ -315,7 +315,7 @@ bool FbxReaderV7State::ReadBinaryData(FbxBlobStream& sink) {
     // The count comes from the file: it is held against the bytes the chunks
     // carry before the sink makes room for it.
     std::int64_t present = 0;
-    const bool hasBlock = codec_->BeginBlock();
+    const bool hasBlock = codec_->EnterBlock();
     const int chunks = hasBlock ? codec_->FieldInstanceCount("BinaryData") : 0;
     for (int i = 0; i < chunks && present < announced; ++i) {
         if (!codec_->BeginFieldInstance("BinaryData", i)) break;

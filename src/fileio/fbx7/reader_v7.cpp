@@ -341,7 +341,7 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
         document->AttachInfo(state_.ReleaseSceneInformation());
     }
     if (result && scene != nullptr && codec->BeginField("GlobalSettings")) {
-        if (codec->BeginBlock()) {
+        if (codec->EnterBlock()) {
             if (FbxGlobalSettings* settings = scene->GlobalSettings()) {
                 (void)state_.ReadGlobalSettings(settings);
             }
@@ -376,6 +376,8 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
         }
         if (result) result = state_.ReadEmbedding(document);
     }
+    // Damage met anywhere in the file fails the read; the codec reported it.
+    if (result && codec->DamageFound()) result = false;
     if (result) {
         // Where this read put the embedded media, for whoever reads the
         // document's information later.

@@ -162,7 +162,7 @@ void FbxReaderV7State::ReadGlobalSettingsSection(FbxGlobalSettings* settings, bo
                 codec_->CloseSection();
                 return;
             }
-            if (!codec_->BeginBlock()) {
+            if (!codec_->EnterBlock()) {
                 codec_->EndField();
                 codec_->CloseSection();
                 return;
@@ -171,7 +171,7 @@ void FbxReaderV7State::ReadGlobalSettingsSection(FbxGlobalSettings* settings, bo
         }
     }
     if (codec_->BeginField("GlobalSettings")) {
-        if (codec_->BeginBlock()) {
+        if (codec_->EnterBlock()) {
             (void)ReadGlobalSettings(settings);
             codec_->EndBlock();
         }

@@ -34,7 +34,7 @@ void FbxReaderV7State::ReadDocumentPath(FbxCharString* first, FbxCharString* joi
         int entered = 0;
         while (codec_->BeginField("Document")) {
             take(codec_->ReadNextString());
-            if (!codec_->BeginBlock()) {
+            if (!codec_->EnterBlock()) {
                 codec_->EndField();
                 break;
             }
@@ -53,7 +53,7 @@ void FbxReaderV7State::ReadDocumentPath(FbxCharString* first, FbxCharString* joi
 
 bool FbxReaderV7State::ReadReferences(FbxDocument* document, FbxExternalReferenceTable& table) {
     if (!codec_->BeginField("References")) return true;
-    if (!codec_->BeginBlock()) {
+    if (!codec_->EnterBlock()) {
         codec_->EndField();
         return true;
     }
@@ -65,7 +65,7 @@ bool FbxReaderV7State::ReadReferences(FbxDocument* document, FbxExternalReferenc
     while (codec_->BeginField("Reference")) {
         const FbxCharString referenceName(codec_->ReadNextString());
         const bool external = FbxCharString(codec_->ReadNextString()).EqualsText("External");
-        if (codec_->BeginBlock()) {
+        if (codec_->EnterBlock()) {
             std::int64_t objectId = -1;
             FbxCharString objectName;
             if (codec_->BeginField("Object")) {
@@ -83,7 +83,7 @@ bool FbxReaderV7State::ReadReferences(FbxDocument* document, FbxExternalReferenc
     while (codec_->BeginField("FilePathUrl")) {
         FbxEventReferencedDocument event;
         event.filePath = codec_->ReadNextString();
-        if (codec_->BeginBlock()) {
+        if (codec_->EnterBlock()) {
             if (codec_->BeginField("ObjectType")) {
                 event.objectType = codec_->ReadNextString();
                 codec_->EndField();

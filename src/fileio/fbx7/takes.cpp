@@ -72,14 +72,14 @@ void FbxReaderV7State::ReadTakeList() {
     if (settings_ != nullptr) settings_->SetStringOption(kCurrentTakeOption, "");
     if (!codec_->BeginField("Takes")) return;
     bool matched = false;
-    if (codec_->BeginBlock()) {
+    if (codec_->EnterBlock()) {
         current = codec_->ReadStringField("Current", "");
         if (settings_ != nullptr) settings_->SetStringOption(kCurrentTakeOption, current.Text());
         while (codec_->BeginField("Take")) {
             auto* take = FbxNew<FbxTakeRecord>();
             if (take != nullptr) {
                 take->name = codec_->ReadNextString();
-                if (codec_->BeginBlock()) {
+                if (codec_->EnterBlock()) {
                     ReadOneTake(*take);
                     codec_->EndBlock();
                 }
@@ -102,7 +102,7 @@ void FbxReaderV7State::ReadTakeList() {
 bool FbxReaderV7State::ReadTakes(FbxDocument* document) {
     if (document == nullptr || dynamic_cast<FbxScene*>(document) == nullptr) return true;
     if (!codec_->BeginField("Takes")) return true;
-    if (codec_->BeginBlock()) {
+    if (codec_->EnterBlock()) {
         while (codec_->BeginField("Take")) {
             const FbxCharString name(codec_->ReadNextString());
             if (!name.IsBlank()) {

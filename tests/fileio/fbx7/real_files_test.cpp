@@ -1,31 +1,346 @@
-#include <cstdio>
+// Files written by other programs: every one loads into a scene whose node
+// hierarchy and object counts are those of the file, and animation curves
+// give the keys the file holds. The expectations are counted from the file
+// with the codec alone, apart from the hierarchies, which are written out.
+#include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_curve_node.h"
 #include "fbx7_test_support.h"
+#include "object/class_table.h"
+#include "object/property_ref.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {
 namespace {
 
+using S = FbxClassSlot;
 using testing::Fbx7Test;
 
-void Dump(FbxNode* node, int depth) {
-    std::printf("%*s%s (attr %s)\n", depth * 2, "", node->NameText(),
-                node->NodeAttribute() != nullptr ? node->NodeAttribute()->ClassIdOf() != nullptr ? FbxClassInfo::Name(node->NodeAttribute()->ClassIdOf()) : "?" : "-");
-    for (int i = 0; i < node->ChildCount(); ++i) Dump(node->ChildAt(i), depth + 1);
+std::string Tree(const FbxNode* node) {
+    std::string text = node->NameText();
+    if (node->ChildCount() == 0) return text;
+    text += "(";
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        if (i > 0) text += ",";
+        text += Tree(node->ChildAt(i));
+    }
+    return text + ")";
 }
 
-TEST_F(Fbx7Test, Smoke) {
-    for (const char* name : {"ok/blender_skinned_cylinder_7400_binary.fbx", "ok/assimp_hierarchy_7500_ascii.fbx", "ok/blender_default_scene_7400_binary.fbx"}) {
-        FbxScene* scene = Import(testing::DataPath(name));
-        ASSERT_NE(scene, nullptr) << StatusText();
-        std::printf("%s: %s\n", name, scene->NameText());
-        Dump(scene->RootNode(), 0);
-        const FbxPropertyRef root = scene->RootProperty();
-        for (int i = 0; i < root.CountSourceObjects(); ++i) {
-            FbxObject* o = root.SourceObjectAt(i);
-            std::printf("  src %s %s\n", FbxClassInfo::Name(o->StoredClassId()), o->NameText());
+// The objects of the file by "type/subtype", counted through the codec;
+// only the types "Definitions" lists are read.
+std::map<std::string, int> CountRecords(const std::string& path) {
+    std::map<std::string, int> counts;
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    codec.SetFbx7Mode(true);
+    if (!codec.OpenFileForRead(path.c_str())) return counts;
+    std::set<std::string> defined;
+    if (codec.BeginField("Definitions") && codec.BeginBlock()) {
+        while (codec.BeginField("ObjectType")) {
+            defined.insert(codec.ReadNextString());
+            codec.EndField();
         }
+        codec.EndBlock();
+        codec.EndField();
+    }
+    if (codec.BeginField("Objects") && codec.BeginBlock()) {
+        for (int i = 0; i < codec.FieldCount(); ++i) {
+            const std::string type = codec.FieldNameAt(i);
+            if (defined.count(type) == 0) continue;
+            for (int j = 0; codec.BeginFieldAt(i, j); ++j) {
+                (void)codec.ReadNextInt64();
+                (void)codec.ReadNextString();
+                const std::string subtype = codec.ReadNextString();
+                ++counts[type + "/" + subtype];
+                codec.EndField();
+            }
+        }
+        codec.EndBlock();
+        codec.EndField();
+    }
+    (void)codec.Close();
+    return counts;
+}
+
+// The record kinds whose objects a scene holds, and the class they make.
+struct Kind {
+    const char* record;  // "type/subtype"; a subtype of "*" stands for any
+    S slot;
+};
+constexpr Kind kKinds[] = {
+    {"Model/*", S::Node},
+    {"NodeAttribute/Null", S::Null},
+    {"NodeAttribute/LimbNode", S::Skeleton},
+    {"NodeAttribute/Camera", S::Camera},
+    {"NodeAttribute/Light", S::Light},
+    {"Geometry/Mesh", S::Mesh},
+    {"Geometry/Shape", S::Shape},
+    {"Material/*", S::SurfaceMaterial},
+    {"Texture/*", S::FileTexture},
+    {"Video/*", S::Video},
+    {"Deformer/Skin", S::Skin},
+    {"Deformer/Cluster", S::Cluster},
+    {"Deformer/BlendShape", S::BlendShape},
+    {"Deformer/BlendShapeChannel", S::BlendShapeChannel},
+    {"Pose/BindPose", S::Pose},
+    {"AnimationStack/*", S::AnimStack},
+    {"AnimationLayer/*", S::AnimLayer},
+    {"AnimationCurveNode/*", S::AnimCurveNode},
+    {"AnimationCurve/*", S::AnimCurve},
+};
+
+int Expected(const std::map<std::string, int>& counts, const Kind& kind) {
+    const std::string pattern = kind.record;
+    const std::string type = pattern.substr(0, pattern.find('/'));
+    int total = 0;
+    for (const auto& [record, count] : counts) {
+        const bool any = pattern.back() == '*';
+        if (any ? record.compare(0, type.size() + 1, type + "/") == 0 : record == pattern) {
+            total += count;
+        }
+    }
+    return total;
+}
+
+struct RealFile {
+    const char* file;
+    // Node names under the scene's root node; empty to check counts only.
+    const char* tree;
+};
+
+constexpr const char kSkinned[] = "RootNode(Armature(Bone0(Bone1(Bone2))),Cylinder)";
+constexpr const char kArmature[] = "RootNode(Armature(Bone0(Bone1(Bone2))))";
+constexpr const char kHierarchy[] = "RootNode(Root(Child(GrandChild)))";
+
+constexpr RealFile kRealFiles[] = {
+    {"assimp_blendshape_7500_ascii.fbx", "RootNode(ShapePlane)"},
+    {"assimp_blendshape_7500_binary.fbx", "RootNode(ShapePlane)"},
+    {"assimp_cube_7500_ascii.fbx", "RootNode(Cube)"},
+    {"assimp_cube_7500_binary.fbx", "RootNode(Cube)"},
+    {"assimp_hierarchy_7500_ascii.fbx", kHierarchy},
+    {"assimp_hierarchy_7500_binary.fbx", kHierarchy},
+    {"assimp_obj_ngon_7500_ascii.fbx", "RootNode(ObjNgon(ObjNgon,Orange))"},
+    {"assimp_obj_ngon_7500_binary.fbx", "RootNode(ObjNgon(ObjNgon,Orange))"},
+    {"assimp_scene_256_objects_7500_ascii.fbx", ""},
+    {"assimp_scene_256_objects_7500_binary.fbx", ""},
+    {"assimp_skinned_cylinder_7500_ascii.fbx", kSkinned},
+    {"assimp_skinned_cylinder_7500_binary.fbx", kSkinned},
+    {"assimp_textured_ngon_embedded_7500_ascii.fbx", "RootNode(NgonObject(NgonMesh,NgonMesh))"},
+    {"assimp_textured_ngon_embedded_7500_binary.fbx", "RootNode(NgonObject(NgonMesh,NgonMesh))"},
+    {"blender_blendshape_7400_binary.fbx", "RootNode(ShapePlane)"},
+    {"blender_cube_7400_binary.fbx", "RootNode(Cube)"},
+    {"blender_default_scene_7400_binary.fbx", "RootNode(Cube,Light,Camera)"},
+    {"blender_hierarchy_7400_binary.fbx", kHierarchy},
+    {"blender_scene_256_objects_7400_binary.fbx", ""},
+    {"blender_skinned_cylinder_7400_binary.fbx", kSkinned},
+    {"blender_skinned_cylinder_anim2_7400_binary.fbx", kArmature},
+    {"blender_textured_ngon_7400_binary.fbx", "RootNode(NgonObject)"},
+    {"blender_textured_ngon_embedded_7400_binary.fbx", "RootNode(NgonObject)"},
+    {"reencoded_blendshape_7400_ascii.fbx", "RootNode(ShapePlane)"},
+    {"reencoded_blendshape_7500_binary.fbx", "RootNode(ShapePlane)"},
+    {"reencoded_cube_7400_ascii.fbx", "RootNode(Cube)"},
+    {"reencoded_cube_7500_binary.fbx", "RootNode(Cube)"},
+    {"reencoded_cube_bigendian_7400_binary.fbx", "RootNode(Cube)"},
+    {"reencoded_cube_zlib_all_7400_binary.fbx", "RootNode(Cube)"},
+    {"reencoded_default_scene_7400_ascii.fbx", "RootNode(Cube,Light,Camera)"},
+    {"reencoded_hierarchy_7400_ascii.fbx", kHierarchy},
+    {"reencoded_hierarchy_7500_binary.fbx", kHierarchy},
+    {"reencoded_scene_256_objects_7400_ascii.fbx", ""},
+    {"reencoded_skinned_cylinder_7400_ascii.fbx", kSkinned},
+    {"reencoded_skinned_cylinder_7500_binary.fbx", kSkinned},
+    {"reencoded_skinned_cylinder_bigendian_7400_binary.fbx", kSkinned},
+    {"reencoded_skinned_cylinder_raw_7400_binary.fbx", kSkinned},
+    {"reencoded_skinned_cylinder_anim2_7400_ascii.fbx", kArmature},
+    {"reencoded_skinned_cylinder_anim2_7500_binary.fbx", kArmature},
+    {"reencoded_textured_ngon_7400_ascii.fbx", "RootNode(NgonObject)"},
+    {"reencoded_textured_ngon_embedded_7400_ascii.fbx", "RootNode(NgonObject)"},
+    {"reencoded_textured_ngon_embedded_7500_binary.fbx", "RootNode(NgonObject)"},
+};
+
+TEST_F(Fbx7Test, RealFilesLoadWithTheirHierarchyAndObjects) {
+    for (const RealFile& entry : kRealFiles) {
+        SCOPED_TRACE(entry.file);
+        const std::string path = testing::DataPath(std::string("ok/") + entry.file);
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        if (entry.tree[0] != '\0') {
+            EXPECT_EQ(Tree(scene->RootNode()), entry.tree);
+        }
+        const std::map<std::string, int> counts = CountRecords(path);
+        ASSERT_FALSE(counts.empty());
+        const FbxPropertyRef members = scene->RootProperty();
+        for (const Kind& kind : kKinds) {
+            FbxClassInfo* classId = FbxClassTable::Id(kind.slot);
+            // Classes a later part of the program brings are not made yet.
+            const int expected = classId != nullptr ? Expected(counts, kind) : 0;
+            int found = classId != nullptr ? members.CountSourceObjectsOfClass(classId) : 0;
+            if (kind.slot == S::Node) --found;  // the scene's own root node
+            if (kind.slot == S::SurfaceMaterial || kind.slot == S::Pose) {
+                // Counted by the class the record makes, not its parents.
+                found = 0;
+                for (int i = 0; i < members.CountSourceObjects(); ++i) {
+                    if (members.SourceObjectAt(i)->IsOfClass(classId)) ++found;
+                }
+            }
+            EXPECT_EQ(found, expected) << kind.record;
+        }
+        scene->Dispose();
+    }
+}
+
+TEST_F(Fbx7Test, SceneOf256ObjectsKeepsItsGroups) {
+    FbxScene* scene = Import(testing::DataPath("ok/blender_scene_256_objects_7400_binary.fbx"));
+    ASSERT_NE(scene, nullptr) << StatusText();
+    FbxNode* root = scene->RootNode();
+    ASSERT_EQ(root->ChildCount(), 16);
+    for (int i = 0; i < 16; ++i) {
+        const FbxNode* group = root->ChildAt(i);
+        char name[16];
+        std::snprintf(name, sizeof name, "Group%02d", i);
+        EXPECT_STREQ(group->NameText(), name);
+        ASSERT_EQ(group->ChildCount(), 16);
+        std::snprintf(name, sizeof name, "Obj%03d", i * 16 + 15);
+        EXPECT_STREQ(group->ChildAt(15)->NameText(), name);
+    }
+}
+
+TEST_F(Fbx7Test, DamagedFilesFailCleanly) {
+    for (const char* file : {"assimp_unterminated_blendshape_7500_binary.fbx",
+                             "assimp_unterminated_cube_7500_binary.fbx",
+                             "assimp_unterminated_hierarchy_7500_binary.fbx",
+                             "assimp_unterminated_obj_ngon_7500_binary.fbx",
+                             "assimp_unterminated_scene_256_objects_7500_binary.fbx",
+                             "assimp_unterminated_skinned_cylinder_7500_binary.fbx",
+                             "assimp_unterminated_textured_ngon_embedded_7500_binary.fbx"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(Import(testing::DataPath(std::string("errors/") + file)), nullptr);
+        EXPECT_NE(importer->Status().Code(), FbxResult::kSuccess);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Curves
+
+struct FileCurve {
+    std::vector<std::int64_t> times;
+    std::vector<float> values;
+};
+
+// What the file says the curves of a node's transform properties are:
+// (node name, property, channel) to the keys.
+using CurveKey = std::tuple<std::string, std::string, std::string>;
+
+std::map<CurveKey, FileCurve> ReadCurves(const std::string& path) {
+    std::map<CurveKey, FileCurve> result;
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    codec.SetFbx7Mode(true);
+    if (!codec.OpenFileForRead(path.c_str())) return result;
+    std::map<std::int64_t, FileCurve> curves;
+    std::map<std::int64_t, std::string> models;
+    if (codec.BeginField("Objects") && codec.BeginBlock()) {
+        while (codec.BeginField("AnimationCurve")) {
+            const std::int64_t id = codec.ReadNextInt64();
+            if (codec.BeginBlock()) {
+                FileCurve& curve = curves[id];
+                int count = 0;
+                if (codec.BeginField("KeyTime")) {
+                    const std::int64_t* times = codec.ReadNextInt64Array(&count);
+                    curve.times.assign(times, times + count);
+                    codec.EndField();
+                }
+                if (codec.BeginField("KeyValueFloat")) {
+                    const float* values = codec.ReadNextFloatArray(&count);
+                    curve.values.assign(values, values + count);
+                    codec.EndField();
+                }
+                codec.EndBlock();
+            }
+            codec.EndField();
+        }
+        while (codec.BeginField("Model")) {
+            const std::int64_t id = codec.ReadNextInt64();
+            models[id] = FbxObject::DropTypePrefixText(codec.ReadNextString());
+            codec.EndField();
+        }
+        codec.EndBlock();
+        codec.EndField();
+    }
+    std::map<std::int64_t, std::pair<std::int64_t, std::string>> curveToNode;  // curve -> node, channel
+    std::map<std::int64_t, std::pair<std::int64_t, std::string>> nodeToModel;  // node -> model, property
+    if (codec.BeginField("Connections") && codec.BeginBlock()) {
+        while (codec.BeginField("C")) {
+            const std::string kind = codec.ReadNextString();
+            if (kind == "OP") {
+                const std::int64_t source = codec.ReadNextInt64();
+                const std::int64_t destination = codec.ReadNextInt64();
+                const std::string property = codec.ReadNextString();
+                if (curves.count(source) != 0) {
+                    curveToNode[source] = {destination, property.substr(property.rfind('|') + 1)};
+                } else if (models.count(destination) != 0) {
+                    nodeToModel[source] = {destination, property};
+                }
+            }
+            codec.EndField();
+        }
+        codec.EndBlock();
+        codec.EndField();
+    }
+    (void)codec.Close();
+    for (const auto& [curve, target] : curveToNode) {
+        const auto found = nodeToModel.find(target.first);
+        if (found == nodeToModel.end()) continue;
+        result[{models[found->second.first], found->second.second, target.second}] = curves[curve];
+    }
+    return result;
+}
+
+TEST_F(Fbx7Test, AnimatedBonesGiveTheKeysOfTheFile) {
+    for (const char* file : {"blender_skinned_cylinder_7400_binary.fbx",
+                             "reencoded_skinned_cylinder_7400_ascii.fbx",
+                             "assimp_skinned_cylinder_7500_binary.fbx",
+                             "reencoded_skinned_cylinder_anim2_7500_binary.fbx"}) {
+        SCOPED_TRACE(file);
+        const std::string path = testing::DataPath(std::string("ok/") + file);
+        const std::map<CurveKey, FileCurve> expected = ReadCurves(path);
+        ASSERT_GE(expected.size(), 27u);
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        int checked = 0;
+        for (const auto& [key, curve] : expected) {
+            const auto& [nodeName, propertyName, channel] = key;
+            SCOPED_TRACE(nodeName + " " + propertyName + " " + channel);
+            FbxNode* node = scene->NodeByName(FbxCharString(nodeName.c_str()));
+            ASSERT_NE(node, nullptr);
+            const FbxPropertyRef property = node->PropertyByName(propertyName.c_str());
+            // A link to a property the node does not have ("Lcl Scale" from
+            // one writer) links nothing.
+            if (!property.IsUsable()) continue;
+            FbxAnimCurveNode* curveNode = property.AnimCurveNodeInCurrentLayer(false);
+            ASSERT_NE(curveNode, nullptr);
+            int channelIndex = -1;
+            for (int i = 0; i < curveNode->ChannelCount(); ++i) {
+                if (channel == curveNode->ChannelName(i)) channelIndex = i;
+            }
+            ASSERT_GE(channelIndex, 0);
+            const FbxAnimCurve* read = curveNode->CurveAt(channelIndex, 0);
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(read->KeyCount(), static_cast<int>(curve.times.size()));
+            ASSERT_EQ(curve.values.size(), curve.times.size());
+            for (std::size_t k = 0; k < curve.times.size(); ++k) {
+                EXPECT_EQ(read->KeyTime(static_cast<int>(k)).Ticks(), curve.times[k]);
+                EXPECT_FLOAT_EQ(read->Evaluate(FbxTimeValue(curve.times[k])), curve.values[k]);
+            }
+            ++checked;
+        }
+        EXPECT_GE(checked, 18);
+        scene->Dispose();
     }
 }
 
