@@ -158,12 +158,12 @@ TEST_F(FbxReaderFactoryTest, TheFbxReadersOpenTheirFilesAndRefuseWhatTheyCannotR
 
 TEST_F(FbxReaderFactoryTest, ReadersWithoutTheirReadingPartsSaySo) {
     FbxResult status;
-    FbxReaderV7 reader(manager_, importer_, 0, &status);
-    ASSERT_TRUE(reader.FileOpen(DataPath("ok/handmade_header_only_7400_ascii.fbx").c_str()));
+    FbxReaderV6 reader(manager_, importer_, 0, &status);
+    ASSERT_TRUE(reader.FileOpen(DataPath("ok/handmade_header_only_6100_ascii.fbx").c_str()));
     EXPECT_FALSE(reader.ReadOptions(true));
     EXPECT_EQ(status.Code(), FbxResult::kUnknownError);
     EXPECT_FALSE(reader.Read(nullptr));
-    EXPECT_STREQ(status.Message(), "The FBX 7 document reader is not available in this program");
+    EXPECT_STREQ(status.Message(), "The FBX 6 document reader is not available in this program");
 }
 
 TEST_F(FbxReaderFactoryTest, ReadersTakeTheImportersSettingsAndHeaderRecord) {
@@ -177,10 +177,12 @@ TEST_F(FbxReaderFactoryTest, ReadersTakeTheImportersSettingsAndHeaderRecord) {
     EXPECT_EQ(height, 480.0);
     EXPECT_EQ(importer_->FileHeaderInfo()->fbx_version, 6100);
 
-    // The FBX 7 reader does not keep the header's render resolution.
+    // The FBX 7 reader keeps a resolution with both sizes and a mode name.
     ASSERT_TRUE(importer_->Initialize(DataPath("ok/handmade_header_only_7400_ascii.fbx").c_str(),
                                       -1, nullptr));
-    EXPECT_FALSE(importer_->RenderResolution(&camera, &mode, &width, &height));
+    ASSERT_TRUE(importer_->RenderResolution(&camera, &mode, &width, &height));
+    EXPECT_STREQ(mode.Text(), "Window size");
+    EXPECT_EQ(importer_->FileHeaderInfo()->fbx_version, 7400);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
+#include "scene/nodes/node.h"
 #include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
 #include "vector_stream.h"
@@ -258,11 +259,10 @@ TEST_F(ImporterTest, AnFbxFileOpensWithTheReaderOfItsVersion) {
     EXPECT_EQ(major * 100 + minor * 10 + revision, 770);
     EXPECT_TRUE(importer_->IsNativeFormat());
     EXPECT_TRUE(importer_->HasNativeExtension());
-    // Until the reader reads documents, an import fails and says why.
+    // A file of nothing but its header reads into an empty scene.
     FbxScene* scene = FbxScene::Create(manager_, "originalScene");
-    EXPECT_FALSE(importer_->Import(scene));
-    EXPECT_STREQ(importer_->Status().Message(),
-                 "The FBX 7 document reader is not available in this program");
+    EXPECT_TRUE(importer_->Import(scene)) << importer_->Status().Message();
+    EXPECT_EQ(scene->RootNode()->ChildCount(), 0);
     EXPECT_EQ(importer_->TakeCount(), 0);
     ASSERT_NE(scene->DocumentInfo(), nullptr);
     EXPECT_STREQ(scene->DocumentInfo()->srcDocumentUrl.GetString().Text(),

@@ -25,19 +25,6 @@ namespace {
 constexpr const char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
 constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
-// The name an embedded file is written under: its base name alone, so that
-// a name from a file can never place a file outside the media folder. Empty
-// when nothing usable is left.
-FbxCharString MediaFileName(const char* name) {
-    FbxCharString base = FbxPathUtil::FileNamePart(name, true);
-    if (base.IsBlank() || base.EqualsText(".") || base.EqualsText("..")) return FbxCharString();
-    for (int i = 0; i < base.Length(); ++i) {
-        const auto c = static_cast<unsigned char>(base.CharAt(i));
-        if (c < 0x20 || c == 0x7F || c == ':') return FbxCharString();
-    }
-    return base;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -210,18 +197,17 @@ FbxDocumentInfo* FbxReaderV7State::ReadSceneInfo() {
 // Embedded media
 
 FbxCharString FbxReaderV7State::MediaFolder(bool create) {
-    const FbxCharString folder = StringOption(kExtractFolderOption, "");
-    if (folder.IsBlank()) return codec_->MediaFolderPath(create);
-    const FbxCharString path = FbxFileCodec::EnsureTrailingSeparator(folder.Text());
-    if (create) (void)FbxPathUtil::CreateFolderTree(path.Text());
-    return FbxPathUtil::FolderExists(path.Text()) ? path : FbxCharString();
+    const FbxCharString base = StringOption(kExtractFolderOption, "");
+    return codec_->MediaFolderPath(create, base.IsBlank() ? nullptr : base.Text());
 }
 
 bool FbxReaderV7State::ReadOneEmbeddedFile(const FbxCharString& mediaFolder) {
     const FbxCharString fileName(codec_->ReadStringField("Filename", ""));
     if (codec_->BeginField("Content")) {
-        const FbxCharString base = MediaFileName(fileName.Text());
-        if (!base.IsBlank()) {
+        // Only the file name a name from the file ends with is used, so that
+        // no embedded file is written outside the media folder.
+        FbxCharString base;
+        if (FbxFileCodec::PlainFileName(fileName.Text(), base)) {
             const FbxCharString target = FbxPathUtil::Resolve(mediaFolder.Text(), base.Text(), true);
             FbxBlobFileSink sink(target.Text());
             const bool read = ReadBinaryData(sink);

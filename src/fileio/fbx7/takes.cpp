@@ -29,14 +29,14 @@ void ReadTakeFields(FbxFileCodec& codec, FbxTakeRecord& take) {
 // A take file is followed only when it lies in the folder of the file being
 // read: a name from a file must not make the reader open any file it likes
 // (absolute, share and device paths, or ".." out of the folder).
-FbxCharString TakeFilePath(const FbxFileCodec& codec, const char* name) {
+FbxCharString TakeFilePath(FbxFileCodec& codec, const char* name) {
     const FbxCharString& folder = codec.FileFolder();
     if (folder.IsBlank() || name == nullptr || name[0] == '\0') return FbxCharString();
     if (!FbxPathUtil::IsRelative(name) || FbxCharString(name).FindChar(':') >= 0) {
         return FbxCharString();
     }
     const FbxCharString base = FbxPathUtil::Clean(folder.Text());
-    const FbxCharString path = codec.AbsolutePathInFileFolder(name);
+    const FbxCharString path = FbxPathUtil::Clean(codec.AbsolutePathInFileFolder(name));
     if (base.IsBlank() || path.Length() <= base.Length() + 1) return FbxCharString();
     const bool inside = path.Head(base.Length()) == base &&
                         (base.CharAt(base.Length() - 1) == '/' || path.CharAt(base.Length()) == '/');
