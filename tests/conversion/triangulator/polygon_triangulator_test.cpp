@@ -337,33 +337,40 @@ TEST(PolygonTriangulatorTest, AContourThroughAnotherPointIsSkipped) {
 }
 
 // The mesh triangulation's call: one closed contour over all points. A
-// success gives n - 2 triangles; a crossing or repeated point leaves the
-// caller's fallback.
+// success gives n - 2 triangles; a crossing that would give fewer falls back,
+// and a set that is (nearly) one line or one point gives none.
 TEST(PolygonTriangulatorTest, SelfIntersectingAndRepeatedPointsFallBack) {
     const double big = 1e150;
     const double tiny = 1e-150;
+    enum Expected { kFallback, kTiled, kNone };
     struct Case {
         const char* name;
         Points points;
+        Expected expected;
     };
     const Case cases[] = {
-        {"bowtie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}},
-        {"pentagram", {{0, 1}, {0.588, -0.809}, {-0.951, 0.309}, {0.951, 0.309}, {-0.588, -0.809}}},
-        {"figure eight", {{0, 0}, {2, 2}, {4, 0}, {4, 2}, {2, 0}, {0, 2}}},
-        {"repeated point", {{0, 0}, {2, 0}, {2, 2}, {2, 0}, {0, 2}}},
-        {"repeated neighbours", {{0, 0}, {2, 0}, {2, 0}, {2, 2}, {0, 2}}},
-        {"zero area spike", {{0, 0}, {2, 0}, {2, 2}, {2, 3}, {2, 2}, {0, 2}}},
-        {"collinear run", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {0, 1}}},
-        {"back and forth on a line", {{0, 0}, {3, 0}, {1, 0}, {2, 0}}},
-        {"huge", {{-big, -big}, {big, -big}, {0.5 * big, 0}, {big, big}, {-big, big}}},
-        {"tiny", {{-tiny, -tiny}, {tiny, -tiny}, {0, 0}, {tiny, tiny}, {-tiny, tiny}}},
-        {"huge and small", {{0, 0}, {big, 0}, {big, 1}, {1, 1}, {0, big}}},
-        {"clockwise", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
+        {"bowtie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, kFallback},
+        {"pentagram",
+         {{0, 1}, {0.588, -0.809}, {-0.951, 0.309}, {0.951, 0.309}, {-0.588, -0.809}},
+         kFallback},
+        {"figure eight", {{0, 0}, {2, 2}, {4, 0}, {4, 2}, {2, 0}, {0, 2}}, kFallback},
+        {"repeated point", {{0, 0}, {2, 0}, {2, 2}, {2, 0}, {0, 2}}, kTiled},
+        {"repeated neighbours", {{0, 0}, {2, 0}, {2, 0}, {2, 2}, {0, 2}}, kTiled},
+        {"zero area spike", {{0, 0}, {2, 0}, {2, 2}, {2, 3}, {2, 2}, {0, 2}}, kTiled},
+        {"collinear run", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {0, 1}}, kTiled},
+        {"back and forth on a line", {{0, 0}, {3, 0}, {1, 0}, {2, 0}}, kNone},
+        {"huge", {{-big, -big}, {big, -big}, {0.5 * big, 0}, {big, big}, {-big, big}}, kTiled},
+        {"tiny", {{-tiny, -tiny}, {tiny, -tiny}, {0, 0}, {tiny, tiny}, {-tiny, tiny}}, kNone},
+        {"huge and small", {{0, 0}, {big, 0}, {big, 1}, {1, 1}, {0, big}}, kFallback},
+        {"clockwise", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, kFallback},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int n = static_cast<int>(c.points.size());
-        ExpectSoundOutcome(c.points, Triangulated(c.points, {Closed(n)}), true);
+        const Outcome outcome = Triangulated(c.points, {Closed(n)});
+        ExpectSoundOutcome(c.points, outcome, true);
+        EXPECT_EQ(outcome.ok, c.expected != kFallback);
+        EXPECT_EQ(outcome.triangles.empty(), c.expected != kTiled);
     }
 }
 
