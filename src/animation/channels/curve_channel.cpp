@@ -68,6 +68,9 @@ KFCurveChannel::KFCurveChannel(const KFCurveChannel& source)
 }
 
 KFCurveChannel::~KFCurveChannel() {
+    // Warps that warp each other release each other while they go: one
+    // being destroyed must not be destroyed again through its holders.
+    holders_ = kDestroying;
     NotifyChange(kChangeDestroyed);
     FbxDelete(listeners_);
     listeners_ = nullptr;

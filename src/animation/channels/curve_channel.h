@@ -456,6 +456,9 @@ public:
                           const KFCurveChannelKeyOptions& options, FbxTimeValue time);
 
 private:
+    // The holders count of a node being destroyed: no release reaches 0.
+    static constexpr std::int32_t kDestroying = 0x40000000;
+
     void ChangeFlag(std::uint32_t bits, bool on) {
         flags_ = on ? (flags_ | bits) : (flags_ & ~bits);
     }

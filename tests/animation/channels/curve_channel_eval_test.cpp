@@ -272,5 +272,49 @@ TEST_F(ChannelEvalTest, CopyStateAndSyncLayers) {
     EXPECT_FLOAT_EQ(set->Child(0)->Curve()->DefaultValue(), 9.0f);
 }
 
+TEST_F(ChannelEvalTest, WarpsThatWarpEachOtherEndWell) {
+    KFCurveChannel* a = ConstantLeaf("A", 1.0f);
+    KFCurveChannel* b = ConstantLeaf("B", 2.0f);
+    a->SetTimeWarp(b);
+    b->SetTimeWarp(a);
+    double out[8];
+    ASSERT_EQ(EvaluateInto(*a, out, 5.0), 1);
+    EXPECT_DOUBLE_EQ(out[0], 1.0);
+    // A holds B, B holds A: releasing A's own hold takes both.
+    KFCurveChannel::Destroy(a);
+}
+
+TEST_F(ChannelEvalTest, SyncingEndsWhenLayersCannotBeAdded) {
+    ChannelPtr source(Components("T", KFCurveChannel::kTranslation, {1}));
+    source->EnsureLayer(1);
+    source->EnsureLayer(2);
+    ChannelPtr flat(Components("T", KFCurveChannel::kTranslation, {0}));
+    flat->SetLayersEnabled(false);
+    flat->SyncLayers(*source, false);
+    EXPECT_EQ(flat->NextLayer(), nullptr);
+    // With layers, the chain follows the source.
+    ChannelPtr layered(Components("T", KFCurveChannel::kTranslation, {0}));
+    layered->EnsureLayer(3);
+    layered->SyncLayers(*source, false);
+    ASSERT_NE(layered->LayerChannel(1), nullptr);
+    ASSERT_NE(layered->LayerChannel(2), nullptr);
+    EXPECT_EQ(layered->LayerChannel(3), nullptr);
+}
+
+TEST_F(ChannelEvalTest, SnapshotsOfWideTreesKeepFourChildren) {
+    ChannelPtr matrix(
+        KFCurveChannel::CreateForType(FixedType(KFCurveChannelType::kMatrixType), "M"));
+    matrix->EnsureCurves();
+    matrix->Child(15)->Curve()->SetDefaultValue(3.0f);
+    KFCurveChannelSnapshot* snapshot = KFCurveChannel::TakeSnapshot(*matrix);
+    ASSERT_NE(snapshot, nullptr);
+    matrix->Child(0)->Curve()->SetDefaultValue(9.0f);
+    matrix->Child(15)->Curve()->SetDefaultValue(9.0f);
+    KFCurveChannel::RestoreSnapshot(*matrix, *snapshot, false);
+    EXPECT_FLOAT_EQ(matrix->Child(0)->Curve()->DefaultValue(), 0.0f);
+    EXPECT_FLOAT_EQ(matrix->Child(15)->Curve()->DefaultValue(), 9.0f);  // beyond the slots
+    KFCurveChannelSnapshot::Destroy(snapshot);
+}
+
 }  // namespace
 }  // namespace rezida
