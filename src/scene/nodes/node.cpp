@@ -9,6 +9,7 @@
 #include "object/value_kind.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/property_build.h"
+#include "scene/rigging/pose.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {
@@ -176,6 +177,8 @@ FbxObject& FbxNode::CopyFromPeer(const FbxObject& other) {
 }
 
 void FbxNode::TearDown(bool recursive) {
+    ClearCharacterSlots();
+    LeavePoses();
     // A node that comes to live at this address later must not find this
     // node's evaluation.
     if (FbxAnimEvaluator* evaluator = FbxAnimEvaluator::OfScene(OwningScene())) {
@@ -183,6 +186,31 @@ void FbxNode::TearDown(bool recursive) {
     }
     pendingChildNames_.DeleteOwnedStrings();
     FbxObject::TearDown(recursive);
+}
+
+void FbxNode::ClearCharacterSlots() {
+    // Each character reference names a slot of a character or of its control
+    // set that holds this node. No character class is part of the library
+    // yet, so no object adds references; the rig clears its slots here.
+}
+
+void FbxNode::LeavePoses() {
+    // A pose holds its nodes as sources of its "Nodes" property, so the node's
+    // own destinations find every pose that holds it, in a scene or not. A
+    // pose links its other nodes again when it drops an entry, which reorders
+    // the list: the walk starts over after each removal. Nothing is
+    // allocated, so no pose can be missed for want of memory.
+    const FbxPropertyRef root = RootProperty();
+    for (int i = 0; i < root.CountDestinations();) {
+        auto* pose = dynamic_cast<FbxPose*>(root.DestinationAt(i).OwnerObject());
+        const int index = pose != nullptr ? pose->NodeIndex(this) : -1;
+        if (index == -1) {
+            ++i;
+            continue;
+        }
+        pose->RemoveAt(index);
+        i = 0;
+    }
 }
 
 const char* FbxNode::SubTypeName() const {

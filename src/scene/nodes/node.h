@@ -183,8 +183,9 @@ public:
     FbxObject& CopyFromPeer(const FbxObject& other) override;
     bool InitStorage(FbxObject* cloneSource) override;
     void BuildProperties(bool forceSet) override;
-    // Leaves its scene evaluator's cache and drops the pending child names
-    // before the object teardown.
+    // Clears the character slots that name the node, leaves every pose that
+    // holds it and its scene evaluator's cache, and drops the pending child
+    // names before the object teardown: nothing keeps the freed node.
     void TearDown(bool recursive) override;
     // The default attribute's subtype, "Null" without one.
     const char* SubTypeName() const override;
@@ -527,6 +528,10 @@ private:
                                   FbxNodeProperty min, FbxNodeProperty max,
                                   FbxNodeProperty firstMinFlag);
     void GiveQuaternionModeToRotationCurves(int mode);
+    // Teardown steps: the slots of characters and control sets that name
+    // this node, and the pose entries that hold it.
+    void ClearCharacterSlots();
+    void LeavePoses();
     bool UniteIntervalsOfObject(const FbxObject& object, FbxTimeRange& range,
                                 const FbxObject& layer) const;
 

@@ -324,5 +324,40 @@ TEST_F(PoseTest, BindPoseCheckRecordsIntoANotificationList) {
     EXPECT_FALSE(pose->ValidateBindPoseNotify(root, nullptr));
 }
 
+// A disposed node leaves every pose that holds it, whatever its kind, in a
+// scene or in none, its entries read back from connections or not: no pose
+// hands out, names or links the freed node again.
+TEST_F(PoseTest, ADisposedNodeLeavesEveryPoseThatHoldsIt) {
+    FbxNode* first = MakeNode("first", scene);
+    FbxNode* gone = MakeNode("gone", scene);
+    FbxNode* last = MakeNode("last", scene);
+    FbxPose* bind = MakePose("bind", true);
+    FbxPose* rest = MakePose("rest", false);
+    FbxPose* loose = FbxPose::Create(manager, "loose");
+    for (FbxPose* pose : {bind, rest, loose}) {
+        ASSERT_EQ(pose->AddNode(first, Translation(1, 0, 0)), 0);
+        ASSERT_EQ(pose->AddNode(gone, Translation(2, 0, 0)), 1);
+        ASSERT_EQ(pose->AddNode(last, Translation(3, 0, 0)), 2);
+    }
+    // A copy holds its nodes through its connections only, until asked.
+    FbxPose* copy = FbxPose::Create(manager, "copy");
+    copy->CopyFromPeer(*bind);
+
+    gone->Dispose();
+
+    for (FbxPose* pose : {bind, rest, loose, copy}) {
+        SCOPED_TRACE(pose->NameText());
+        ASSERT_EQ(pose->EntryCount(), 2);
+        EXPECT_EQ(pose->NodeAt(0), first);
+        EXPECT_EQ(pose->NodeAt(1), last);
+        EXPECT_EQ(pose->MatrixAt(1), Translation(3, 0, 0));
+        EXPECT_STREQ(pose->NodeNameAt(1).CurrentName().Text(), "last");
+        EXPECT_EQ(pose->NodesProperty().CountSourceObjects(), 2);
+        pose->RemoveAt(0);
+        EXPECT_EQ(pose->NodeAt(0), last);
+        EXPECT_EQ(pose->NodesProperty().CountSourceObjects(), 1);
+    }
+}
+
 }  // namespace
 }  // namespace rezida
