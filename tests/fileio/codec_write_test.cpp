@@ -425,7 +425,8 @@ std::vector<std::string> SectionMarkers(const Bytes& bytes) {
     FbxResult status;
     FbxFileCodec codec(&status);
     std::vector<std::string> markers;
-    if (!testing::OpenBytes(codec, bytes)) return {"<" + std::string(status.Message()) + ">"};
+    if (!testing::OpenBytes(codec, bytes))
+        return {std::string("<").append(status.Message()).append(">")};
     for (int i = 0; i <= codec.LastSectionIndex(); ++i) {
         if (i > 0 && !codec.OpenSection(i)) return {"<section " + std::to_string(i) + ">"};
         markers.emplace_back(codec.ReadStringField("Marker", "?"));

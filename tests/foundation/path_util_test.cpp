@@ -74,7 +74,8 @@ TEST(PathUtil, Clean) {
     for (const Case& c : cases) EXPECT_EQ(S(FbxPathUtil::Clean(c.input)), c.expected) << c.input;
     EXPECT_EQ(S(FbxPathUtil::Clean(nullptr)), "");
     // Any length: nothing is cut.
-    EXPECT_EQ(S(FbxPathUtil::Clean(("/" + deep).c_str())), "/" + deep.substr(0, deep.size() - 1));
+    const std::string rooted = std::string("/").append(deep);
+    EXPECT_EQ(S(FbxPathUtil::Clean(rooted.c_str())), rooted.substr(0, rooted.size() - 1));
     EXPECT_EQ(S(FbxPathUtil::Clean((deep + "../x").c_str())),
               deep.substr(0, deep.size() - 2) + "x");
 }

@@ -236,9 +236,10 @@ public:
 
 protected:
     bool OutputOne(bool flag, const FbxNotificationEntry* entry, int detailIndex) override {
-        seen.push_back((flag ? "" : "!") +
-                       std::string(entry != nullptr ? entry->Description() : "<null>") + "#" +
-                       std::to_string(detailIndex));
+        std::string line(flag ? "" : "!");
+        line.append(entry != nullptr ? entry->Description() : "<null>");
+        line.append("#").append(std::to_string(detailIndex));
+        seen.push_back(line);
         return answer;
     }
     void BeginSetUp() override { ++setUps; }

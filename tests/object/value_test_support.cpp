@@ -24,9 +24,16 @@ std::string Real(double value) {
     return text;
 }
 
+// A text after a one-letter tag. Built by appending: GCC 12 at -O3 takes
+// `"tag" + std::string` for an overlapping copy (-Wrestrict) and fails the
+// build with warnings as errors.
+std::string Tagged(const char* tag, const std::string& text) {
+    return std::string(tag).append(text);
+}
+
 std::string List(const double* values, int count) {
     std::string text = "(";
-    for (int i = 0; i < count; ++i) text += (i ? "," : "") + Real(values[i]);
+    for (int i = 0; i < count; ++i) text.append(i ? "," : "").append(Real(values[i]));
     return text + ")";
 }
 
@@ -57,9 +64,9 @@ std::string Show(std::int32_t kind, const void* value) {
                           static_cast<const FbxHalfValue*>(value)->Bits());
             return text;
         case K::kBool:
-            return "b" + std::to_string(*static_cast<const std::uint8_t*>(value));
+            return Tagged("b", std::to_string(*static_cast<const std::uint8_t*>(value)));
         case K::kFloat:
-            return "f" + Real(*static_cast<const float*>(value));
+            return Tagged("f", Real(*static_cast<const float*>(value)));
         case K::kNumber:
             return Real(*static_cast<const double*>(value));
         case K::kVector2:
@@ -69,11 +76,11 @@ std::string Show(std::int32_t kind, const void* value) {
         case K::kVector4:
             return List(static_cast<const FbxVec4*>(value)->Data(), 4);
         case K::kMatrix:
-            return "m" + List(static_cast<const FbxAffine4*>(value)->Data(), 16);
+            return Tagged("m", List(static_cast<const FbxAffine4*>(value)->Data(), 16));
         case K::kKString:
-            return "\"" + std::string(static_cast<const FbxCharString*>(value)->Text()) + "\"";
+            return Tagged("\"", static_cast<const FbxCharString*>(value)->Text()).append("\"");
         case K::kTime:
-            return "t" + std::to_string(static_cast<const FbxTimeValue*>(value)->Ticks());
+            return Tagged("t", std::to_string(static_cast<const FbxTimeValue*>(value)->Ticks()));
         case K::kBlob: {
             const auto* block = static_cast<const FbxByteBlock*>(value);
             std::string bytes = "blob:";
