@@ -9,6 +9,8 @@
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "shading/surface_material.h"
+#include "shading/texture.h"
 
 namespace rezida {
 namespace {
@@ -37,9 +39,9 @@ class LayerMaterialsTest : public testing::RegisteredTypesTest {
 protected:
     FbxObjectManager* Manager() const { return registered_.Manager(); }
     FbxObject* NewMaterial(const char* name) {
-        return testing::TestMaterial::Create(Manager(), name);
+        return FbxSurfaceMaterial::Create(Manager(), name);
     }
-    FbxObject* NewTexture(const char* name) { return testing::TestTexture::Create(Manager(), name); }
+    FbxObject* NewTexture(const char* name) { return FbxTexture::Create(Manager(), name); }
     FbxMesh* NewMesh(FbxObject* container = nullptr) {
         FbxMesh* mesh = container != nullptr ? FbxMesh::CreateIn(container, "mesh")
                                              : FbxMesh::Create(Manager(), "mesh");

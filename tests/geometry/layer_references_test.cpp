@@ -9,6 +9,8 @@
 #include "geometry/registered_types.h"
 #include "scene/copying/duplicator.h"
 #include "scene/nodes/node.h"
+#include "shading/surface_material.h"
+#include "shading/texture.h"
 
 namespace rezida {
 namespace {
@@ -21,11 +23,11 @@ protected:
     void SetUp() override {
         manager_ = registered_.Manager();
         for (const char* name : {"A", "B", "A copy"}) {
-            materials_.push_back(testing::TestMaterial::Create(manager_, name));
+            materials_.push_back(FbxSurfaceMaterial::Create(manager_, name));
         }
         for (const char* name : {"T", "T copy"}) {
-            textures_.push_back(manager_->MakeObject(FbxClassTable::Id(FbxClassSlot::Texture), name,
-                                                     nullptr, nullptr));
+            textures_.push_back(
+                manager_->MakeObject(FbxTexture::StaticClassId(), name, nullptr, nullptr));
             ASSERT_NE(textures_.back(), nullptr);
         }
     }

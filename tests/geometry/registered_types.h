@@ -1,5 +1,5 @@
-// An object manager for the scope of a test, with the scene and geometry
-// classes bound and the built-in data types that layer channels name
+// An object manager for the scope of a test, with the scene, geometry and
+// shading classes bound and the built-in data types that layer channels name
 // (registered here unless something else already has).
 #pragma once
 
@@ -12,35 +12,9 @@
 #include "object/object_manager.h"
 #include "object/value_type.h"
 #include "scene/scene_classes.h"
+#include "shading/shading_classes.h"
 
 namespace rezida::testing {
-
-// The material class the material channels look for, until the shading
-// library exists to bind its own.
-class TestMaterial : public FbxObject {
-public:
-    TestMaterial(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
-    static FbxClassInfo* StaticClassId() noexcept {
-        return FbxClassTable::Id(FbxClassSlot::SurfaceMaterial);
-    }
-    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
-    static FbxObject* Create(FbxObjectManager* manager, const char* name) {
-        return manager->MakeObject(StaticClassId(), name, nullptr, nullptr);
-    }
-};
-
-// The texture class texture channels and nodes look for, likewise.
-class TestTexture : public FbxObject {
-public:
-    TestTexture(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
-    static FbxClassInfo* StaticClassId() noexcept {
-        return FbxClassTable::Id(FbxClassSlot::Texture);
-    }
-    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
-    static FbxObject* Create(FbxObjectManager* manager, const char* name) {
-        return manager->MakeObject(StaticClassId(), name, nullptr, nullptr);
-    }
-};
 
 class RegisteredTypes {
 public:
@@ -63,12 +37,7 @@ private:
     static FbxObjectManager* MakeManager() {
         FbxSceneClasses::Bind();
         FbxGeometryClasses::Bind();
-        if (!FbxClassTable::IsBound(FbxClassSlot::SurfaceMaterial)) {
-            FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<TestMaterial>);
-        }
-        if (!FbxClassTable::IsBound(FbxClassSlot::Texture)) {
-            FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<TestTexture>);
-        }
+        FbxShadingClasses::Bind();
         return FbxObjectManager::MakeManager();
     }
 

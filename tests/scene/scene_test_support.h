@@ -1,8 +1,7 @@
 // Shared pieces of the scene tests: the classes of every library the test
-// program links, with stand-ins for what is not built yet (the
-// evaluator's computation, node attributes, deformers, characters, the asset kinds of
-// libraries, display layers), and a fixture that owns an object
-// manager for a test.
+// program links, with stand-ins for what is not built yet (the evaluator's
+// computation, NURBS and shapes, deformers, characters, display layers), and
+// a fixture that owns an object manager for a test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 #include "animation/eval/anim_stack.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/time_value.h"
+#include "geometry/geometry.h"
+#include "geometry/geometry_classes.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
 #include "scene/documents/collection.h"
@@ -23,6 +24,7 @@
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/scene_classes.h"
+#include "shading/shading_classes.h"
 
 namespace rezida::testing {
 
@@ -37,11 +39,6 @@ public:
 
 using TestDisplayLayer = StandIn<FbxClassSlot::DisplayLayer, FbxCollectionExclusive>;
 using TestNode = FbxNode;
-using TestLight = StandIn<FbxClassSlot::Light>;
-using TestTexture = StandIn<FbxClassSlot::Texture>;
-using TestSurfaceMaterial = StandIn<FbxClassSlot::SurfaceMaterial>;
-using TestSurfaceLambert = StandIn<FbxClassSlot::SurfaceLambert, TestSurfaceMaterial>;
-using TestSurfacePhong = StandIn<FbxClassSlot::SurfacePhong, TestSurfaceLambert>;
 // What the copier tells apart: deformers used by geometry, and characters
 // with their input reference "SourceObject".
 using TestDeformer = StandIn<FbxClassSlot::Deformer>;
@@ -58,21 +55,18 @@ public:
     FbxPropertyRef target;
 };
 
-// An attribute of a class bound to `Slot` that answers `Kind`.
+// A geometry of a class bound to `Slot` that answers `Kind`.
 template <FbxClassSlot Slot, FbxAttributeKind Kind>
-class TestAttribute : public FbxNodeAttribute {
+class TestGeometry : public FbxGeometry {
 public:
-    using FbxNodeAttribute::FbxNodeAttribute;
+    using FbxGeometry::FbxGeometry;
     static FbxClassInfo* StaticClassId() noexcept { return FbxClassTable::Id(Slot); }
     FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
     FbxAttributeKind AttributeKind() const override { return Kind; }
 };
-using TestNull = TestAttribute<FbxClassSlot::Null, FbxAttributeKind::kNull>;
-using TestSkeleton = TestAttribute<FbxClassSlot::Skeleton, FbxAttributeKind::kSkeleton>;
-using TestMesh = TestAttribute<FbxClassSlot::Mesh, FbxAttributeKind::kMesh>;
-using TestNurbs = TestAttribute<FbxClassSlot::Nurbs, FbxAttributeKind::kNurbs>;
+using TestNurbs = TestGeometry<FbxClassSlot::Nurbs, FbxAttributeKind::kNurbs>;
 // A class of the mesh kind that is not a mesh.
-using TestShape = TestAttribute<FbxClassSlot::Shape, FbxAttributeKind::kMesh>;
+using TestShape = TestGeometry<FbxClassSlot::Shape, FbxAttributeKind::kMesh>;
 
 // An evaluator whose "evaluation" puts the node's "Lcl Translation" into
 // the global matrix and counts the evaluations.
@@ -110,24 +104,18 @@ using TestScene = FbxScene;
 inline void BindSceneTestClasses() {
     using S = FbxClassSlot;
     FbxSceneClasses::Bind();
+    FbxGeometryClasses::Bind();
+    FbxShadingClasses::Bind();
     FbxAnimationClasses::Bind();
+    // Scenes here go without cameras: the producer cameras would give every
+    // scene four objects of a hundred properties each, which the allocation
+    // sweeps would replay for every allocation. The shading tests make them.
+    FbxClassTable::Bind(S::Camera, nullptr);
 
-    FbxClassTable::Bind(S::Null, &FbxAllocateObject<TestNull>);
-    FbxClassTable::Bind(S::Skeleton, &FbxAllocateObject<TestSkeleton>);
-    FbxClassTable::Bind(S::LayerContainer, nullptr);
-    FbxClassTable::Bind(S::GeometryBase, nullptr);
-    FbxClassTable::Bind(S::Geometry, nullptr);
     FbxClassTable::Bind(S::Shape, &FbxAllocateObject<TestShape>);
-    FbxClassTable::Bind(S::Mesh, &FbxAllocateObject<TestMesh>);
     FbxClassTable::Bind(S::Nurbs, &FbxAllocateObject<TestNurbs>);
     FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<TestEvaluator>);
-
-    FbxClassTable::Bind(FbxClassSlot::DisplayLayer, &FbxAllocateObject<TestDisplayLayer>);
-    FbxClassTable::Bind(FbxClassSlot::Light, &FbxAllocateObject<TestLight>);
-    FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<TestTexture>);
-    FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<TestSurfaceMaterial>);
-    FbxClassTable::Bind(FbxClassSlot::SurfaceLambert, &FbxAllocateObject<TestSurfaceLambert>);
-    FbxClassTable::Bind(FbxClassSlot::SurfacePhong, &FbxAllocateObject<TestSurfacePhong>);
+    FbxClassTable::Bind(S::DisplayLayer, &FbxAllocateObject<TestDisplayLayer>);
 }
 
 // Owns a manager for one test.

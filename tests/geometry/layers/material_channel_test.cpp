@@ -8,6 +8,8 @@
 #include "geometry/layers/memory_stream.h"
 #include "geometry/registered_types.h"
 #include "scene/nodes/node.h"
+#include "shading/surface_material.h"
+#include "shading/texture.h"
 
 namespace rezida {
 namespace {
@@ -25,7 +27,7 @@ protected:
         ASSERT_NE(node_, nullptr);
         node_->AttachAttribute(geometry_);
         for (const char* name : {"A", "B", "C"}) {
-            materials_.push_back(testing::TestMaterial::Create(manager_, name));
+            materials_.push_back(FbxSurfaceMaterial::Create(manager_, name));
             ASSERT_NE(materials_.back(), nullptr);
         }
     }

@@ -12,6 +12,8 @@
 #include "object/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "shading/surface_material.h"
+#include "shading/texture.h"
 
 namespace rezida {
 namespace {
@@ -31,12 +33,11 @@ protected:
         node_->AttachAttribute(geometry_);
         ASSERT_EQ(geometry_->AppendLayer(), 0);
         for (const char* name : {"M0", "M1"}) {
-            materials_.push_back(testing::TestMaterial::Create(manager, name));
+            materials_.push_back(FbxSurfaceMaterial::Create(manager, name));
             node_->AddMaterial(materials_.back());
         }
         for (const char* name : {"T0", "T1", "T2"}) {
-            textures_.push_back(
-                manager->MakeObject(testing::TestTexture::StaticClassId(), name, nullptr, nullptr));
+            textures_.push_back(FbxTexture::Create(manager, name));
         }
     }
 

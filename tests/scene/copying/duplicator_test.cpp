@@ -5,12 +5,15 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "geometry/mesh/mesh.h"
 #include "object/value_kind.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene_test_support.h"
+#include "shading/surface_material.h"
+#include "shading/texture.h"
 
 namespace rezida {
 namespace {
@@ -18,9 +21,6 @@ namespace {
 using testing::SceneTest;
 using testing::TestCharacter;
 using testing::TestDeformer;
-using testing::TestMesh;
-using testing::TestSurfacePhong;
-using testing::TestTexture;
 
 class DuplicatorTest : public SceneTest {
 protected:
@@ -67,8 +67,8 @@ protected:
 
 TEST_F(DuplicatorTest, GatheringFollowsSourcesToTheDepthAndCriterion) {
     FbxObject* a = Thing("a", document);
-    auto* material = Make<TestSurfacePhong>("material", document);
-    auto* texture = Make<TestTexture>("texture", document);
+    auto* material = Make<FbxSurfacePhong>("material", document);
+    auto* texture = Make<FbxTexture>("texture", document);
     FbxObject* driver = Thing("driver", document);
     Link(material, a);
     Link(texture, material);
@@ -103,15 +103,15 @@ TEST_F(DuplicatorTest, GatheringFollowsSourcesToTheDepthAndCriterion) {
     // is not reached through it.
     FbxObjectSet untextured;
     const FbxObjectCriterion noMaterial = FbxObjectCriterion::Negation(
-        FbxObjectCriterion::ClassIsA(TestSurfacePhong::StaticClassId()));
+        FbxObjectCriterion::ClassIsA(FbxSurfacePhong::StaticClassId()));
     EXPECT_EQ(FbxGatherSourceObjects(untextured, a, noMaterial, 255), 1);
     EXPECT_NE(untextured.Find(driver), nullptr);
 }
 
 TEST_F(DuplicatorTest, CopiesAreConnectedToTheCopiesOfTheirSources) {
     FbxObject* a = Thing("a", document);
-    auto* material = Make<TestSurfacePhong>("material", document);
-    auto* texture = Make<TestTexture>("texture", document);
+    auto* material = Make<FbxSurfacePhong>("material", document);
+    auto* texture = Make<FbxTexture>("texture", document);
     FbxObject* group = Thing("group", document);
     Link(material, a);
     Link(texture, material);
@@ -130,11 +130,11 @@ TEST_F(DuplicatorTest, CopiesAreConnectedToTheCopiesOfTheirSources) {
     FbxObject* materialCopy = SourceOf(copy);
     ASSERT_NE(materialCopy, nullptr);
     EXPECT_NE(materialCopy, material);
-    EXPECT_TRUE(materialCopy->IsOfClass(TestSurfacePhong::StaticClassId()));
+    EXPECT_TRUE(materialCopy->IsOfClass(FbxSurfacePhong::StaticClassId()));
     ASSERT_EQ(SourceCount(materialCopy), 1);
     FbxObject* textureCopy = SourceOf(materialCopy);
     EXPECT_NE(textureCopy, texture);
-    EXPECT_TRUE(textureCopy->IsOfClass(TestTexture::StaticClassId()));
+    EXPECT_TRUE(textureCopy->IsOfClass(FbxTexture::StaticClassId()));
     // The originals keep their own connections only.
     EXPECT_EQ(SourceCount(a), 1);
     EXPECT_EQ(SourceCount(material), 1);
@@ -253,7 +253,7 @@ TEST_F(DuplicatorTest, ACopyInASceneDoesNotJoinTheRootNode) {
 }
 
 TEST_F(DuplicatorTest, DeformersInUseAreLeftToTheirGeometry) {
-    auto* geometry = Make<TestMesh>("mesh", document);
+    auto* geometry = Make<FbxMesh>("mesh", document);
     auto* skin = Make<TestDeformer>("skin", document);
     auto* loose = Make<TestDeformer>("loose", document);
     Link(skin, geometry);

@@ -4,6 +4,7 @@
 
 #include "object/property_ref.h"
 #include "scene_test_support.h"
+#include "shading/surface_material.h"
 
 namespace rezida {
 namespace {
@@ -11,7 +12,6 @@ namespace {
 using testing::SceneTest;
 using testing::TestDisplayLayer;
 using testing::TestNode;
-using testing::TestSurfaceMaterial;
 
 class CollectionTest : public SceneTest {};
 
@@ -24,7 +24,7 @@ TEST_F(CollectionTest, MembersKeepConnectionOrderAndFilterByClass) {
     EXPECT_EQ(collection->MemberAt(0), nullptr);
 
     auto* a = Make<TestNode>("A");
-    auto* material = Make<TestSurfaceMaterial>("M");
+    auto* material = Make<FbxSurfaceMaterial>("M");
     auto* b = Make<TestNode>("B");
     auto* c = Make<TestNode>("C");
     for (FbxObject* object : {static_cast<FbxObject*>(a), static_cast<FbxObject*>(material),

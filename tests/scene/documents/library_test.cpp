@@ -11,16 +11,16 @@
 #include "scene/documents/document_info.h"
 #include "scene/settings/global_settings.h"
 #include "scene_test_support.h"
+#include "shading/light.h"
+#include "shading/surface_material.h"
+#include "shading/texture.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {
 namespace {
 
 using testing::SceneTest;
-using testing::TestLight;
 using testing::TestNode;
-using testing::TestSurfacePhong;
-using testing::TestTexture;
 
 class LibraryTest : public SceneTest {};
 
@@ -89,9 +89,9 @@ TEST_F(LibraryTest, SystemFlagAndLocalizationPrefix) {
 TEST_F(LibraryTest, AssetsAndChildren) {
     FbxLibrary* library = FbxLibrary::Create(manager, "lib");
     auto* node = Make<TestNode>("node");
-    auto* phong = Make<TestSurfacePhong>("phong");
-    auto* texture = Make<TestTexture>("texture");
-    auto* light = Make<TestLight>("light");
+    auto* phong = Make<FbxSurfacePhong>("phong");
+    auto* texture = Make<FbxTexture>("texture");
+    auto* light = Make<FbxLight>("light");
     ASSERT_NE(phong, nullptr);
 
     EXPECT_FALSE(library->AttachAsset(node));
@@ -182,10 +182,10 @@ TEST_F(LibraryTest, ImportAssetsMovesMembersWithWhatTheyDependOn) {
     FbxDocument* document = FbxDocument::Create(manager, "doc");
     FbxGlobalSettings* settings = FbxGlobalSettings::CreateIn(document, "GlobalSettings");
     FbxCollection* plain = FbxCollection::CreateIn(document, "plain");
-    auto* material = Make<TestSurfacePhong>("material", document);
+    auto* material = Make<FbxSurfacePhong>("material", document);
     // The texture is no member of the document: it comes as the material's
     // dependent.
-    auto* texture = Make<TestTexture>("texture");
+    auto* texture = Make<FbxTexture>("texture");
     ASSERT_TRUE(FbxPropertyRef::RootOf(material).LinkSourceObject(texture));
     FbxObject* thing = FbxObject::CreateIn(document, "thing");
     const std::string source = folder / "assets.fbx";
@@ -215,8 +215,8 @@ TEST_F(LibraryTest, ImportAssetsMovesMembersWithWhatTheyDependOn) {
 
 TEST_F(LibraryTest, InstantiatedAssetsAreReferenceCopiesWithTheirDependents) {
     FbxLibrary* library = FbxLibrary::Create(manager, "lib");
-    auto* material = Make<TestSurfacePhong>("material", library);
-    auto* texture = Make<TestTexture>("texture", library);
+    auto* material = Make<FbxSurfacePhong>("material", library);
+    auto* texture = Make<FbxTexture>("texture", library);
     ASSERT_TRUE(FbxPropertyRef::RootOf(material).LinkSourceObject(texture));
     FbxDocument* target = FbxDocument::Create(manager, "target");
 

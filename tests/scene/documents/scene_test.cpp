@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "animation/eval/anim_stack.h"
+#include "geometry/mesh/mesh.h"
 #include "nodes/node_test_support.h"
 #include "object/value_kind.h"
 #include "scene/documents/document_info.h"
 #include "scene/rigging/pose.h"
 #include "scene/settings/global_settings.h"
 #include "scene/settings/producer_cameras.h"
+#include "shading/skeleton.h"
+#include "shading/surface_material.h"
+#include "shading/texture.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {
@@ -18,17 +22,13 @@ namespace {
 
 using testing::StandIn;
 using testing::TestEvaluator;
-using testing::TestMesh;
-using testing::TestSkeleton;
-using testing::TestSurfaceMaterial;
-using testing::TestTexture;
 using P = FbxNodeProperty;
 
 using TestCharacter = StandIn<FbxClassSlot::Character>;
 using TestControlSetPlug = StandIn<FbxClassSlot::ControlSetPlug>;
 using TestCharacterPose = StandIn<FbxClassSlot::CharacterPose>;
 using TestNurbsCurve =
-    testing::TestAttribute<FbxClassSlot::NurbsCurve, FbxAttributeKind::kNurbsCurve>;
+    testing::TestGeometry<FbxClassSlot::NurbsCurve, FbxAttributeKind::kNurbsCurve>;
 
 class FbxSceneTest : public testing::NodeTest {
 protected:
@@ -84,9 +84,9 @@ TEST_F(FbxSceneTest, NewSceneHoldsItsFixedMembers) {
 
 TEST_F(FbxSceneTest, TypedAccessCountsDirectMembersOfEachClass) {
     FbxScene* scene = MakeScene();
-    auto* lambert = Make<testing::TestSurfaceLambert>("lambert", scene);
-    auto* plain = Make<TestSurfaceMaterial>("plain", scene);
-    auto* texture = Make<TestTexture>("texture", scene);
+    auto* lambert = Make<FbxSurfaceLambert>("lambert", scene);
+    auto* plain = Make<FbxSurfaceMaterial>("plain", scene);
+    auto* texture = Make<FbxTexture>("texture", scene);
     FbxNode* cube = MakeNode("Cube", scene);
     // A node that is not a member is not found.
     FbxNode* hidden = MakeNode("Hidden");
@@ -166,7 +166,7 @@ TEST_F(FbxSceneTest, ClearKeepsRootNodeAndEvaluatorAndRemakesGlobalSettings) {
     settings->Rename("old settings");
     FbxNode* child = MakeNode("child", scene);
     root->AppendChild(child);
-    Make<TestSurfaceMaterial>("material", scene);
+    Make<FbxSurfaceMaterial>("material", scene);
     Make<FbxAnimStack>("stack", scene);
     ASSERT_NE(scene->ActiveAnimStack(), nullptr);
     scene->Lighting().SetFogEnabled(true);
@@ -268,9 +268,9 @@ TEST_F(FbxSceneTest, DestroySceneTakesWhatHangsOnlyOnItAndUnlinksTheRest) {
         ASSERT_TRUE(parent->AppendChild(bone));
         parent = bone;
     }
-    auto* material = Make<TestSurfaceMaterial>("material", scene);
+    auto* material = Make<FbxSurfaceMaterial>("material", scene);
     ASSERT_TRUE(FbxPropertyRef::RootOf(hips).LinkSourceObject(material));
-    auto* texture = Make<TestTexture>("texture");
+    auto* texture = Make<FbxTexture>("texture");
     ASSERT_TRUE(material->RootProperty().LinkSourceObject(texture));
     FbxPose* pose = FbxPose::CreateIn(scene, "pose");
     ASSERT_GE(pose->AddNode(parent, FbxMatrix44()), 0);
@@ -299,7 +299,7 @@ TEST_F(FbxSceneTest, DuplicateCopiesTheMembersWithTheirConnections) {
     FbxNode* child = MakeNode("child", source);
     ASSERT_TRUE(source->RootNode()->AppendChild(parent));
     ASSERT_TRUE(parent->AppendChild(child));
-    auto* material = Make<TestSurfaceMaterial>("material", source);
+    auto* material = Make<FbxSurfaceMaterial>("material", source);
     ASSERT_TRUE(FbxPropertyRef::RootOf(child).LinkSourceObject(material));
     source->Lighting().SetShadowIntensity(7.0);
     const int sourceMembers = static_cast<int>(Members(source).size());
@@ -354,10 +354,10 @@ TEST_F(FbxSceneTest, SkeletonInheritTypesAreFixedForLegacyNodesOnly) {
     for (const Case& c : {Case{true, false, 1}, Case{false, false, 2}, Case{true, true, 2}}) {
         FbxNode* parent = MakeNode("parent", scene);
         scene->RootNode()->AppendChild(parent);
-        if (c.parentSkeleton) parent->AttachAttribute(Make<TestSkeleton>("ps"));
+        if (c.parentSkeleton) parent->AttachAttribute(Make<FbxSkeleton>("ps"));
         FbxNode* bone = MakeNode("bone", scene);
         parent->AppendChild(bone);
-        bone->AttachAttribute(Make<TestSkeleton>("s"));
+        bone->AttachAttribute(Make<FbxSkeleton>("s"));
         bone->SetInheritType(2);
         bone->SetLegacySkeleton(c.legacy);
         scene->FixSkeletonInheritTypes(scene->RootNode());
@@ -371,7 +371,7 @@ TEST_F(FbxSceneTest, NodePassesOverSharedAndCurveAttributes) {
     FbxScene* scene = MakeScene();
     FbxNode* a = MakeNode("a", scene);
     FbxNode* b = MakeNode("b", scene);
-    auto* shared = Make<TestMesh>("shared", scene);
+    auto* shared = Make<FbxMesh>("shared", scene);
     a->AddAttribute(shared);
     b->AddAttribute(shared);
     b->Property(P::kShow).SetBool(false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/mesh/mesh.h"
 #include "nodes/node_test_support.h"
 #include "object/value_type.h"
 
@@ -61,7 +62,7 @@ TEST_F(NodeAttributeTest, ClassForKind) {
 
 TEST_F(NodeAttributeTest, CastsOnlyAttributes) {
     FbxNodeAttribute* attribute = FbxNodeAttribute::Create(manager, "a");
-    FbxObject* mesh = Make<testing::TestMesh>("mesh");
+    FbxObject* mesh = Make<FbxMesh>("mesh");
     FbxNode* node = FbxNode::Create(manager, "n");
     EXPECT_EQ(FbxCastToNodeAttribute(attribute), attribute);
     EXPECT_EQ(FbxCastToNodeAttribute(mesh), mesh);

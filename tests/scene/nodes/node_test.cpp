@@ -6,20 +6,20 @@
 #include <cstring>
 #include <limits>
 
+#include "geometry/mesh/mesh.h"
 #include "nodes/node_test_support.h"
 #include "object/value_kind.h"
 #include "object/value_type.h"
+#include "shading/null.h"
+#include "shading/skeleton.h"
+#include "shading/surface_material.h"
 
 namespace rezida {
 namespace {
 
 using testing::NodeTest;
-using testing::TestMesh;
-using testing::TestNull;
 using testing::TestNurbs;
 using testing::TestShape;
-using testing::TestSkeleton;
-using testing::TestSurfaceMaterial;
 
 class FbxNodeTest : public NodeTest {};
 
@@ -435,52 +435,52 @@ TEST_F(FbxNodeTest, AttributeIndexAndDefaultReportTheirFailures) {
 
 TEST_F(FbxNodeTest, TypedAttributesFollowKindAndClass) {
     FbxNode* node = FbxNode::Create(manager, "node");
-    auto* null = Make<TestNull>("null");
-    auto* skeleton = Make<TestSkeleton>("skeleton");
+    auto* null = Make<FbxNull>("null");
+    auto* skeleton = Make<FbxSkeleton>("skeleton");
     auto* nurbs = Make<TestNurbs>("nurbs");
-    auto* mesh = Make<TestMesh>("mesh");
+    auto* mesh = Make<FbxMesh>("mesh");
     node->AddAttribute(null);
     node->AddAttribute(skeleton);
     node->AddAttribute(nurbs);
     node->AddAttribute(mesh);
 
     // By the default attribute alone.
-    EXPECT_EQ(node->Null<TestNull>(), null);
-    EXPECT_EQ(node->Skeleton<TestSkeleton>(), nullptr);
+    EXPECT_EQ(node->Null<FbxNull>(), null);
+    EXPECT_EQ(node->Skeleton<FbxSkeleton>(), nullptr);
     node->SetDefaultAttributeIndex(1);
-    EXPECT_EQ(node->Null<TestNull>(), nullptr);
-    EXPECT_EQ(node->Skeleton<TestSkeleton>(), skeleton);
+    EXPECT_EQ(node->Null<FbxNull>(), nullptr);
+    EXPECT_EQ(node->Skeleton<FbxSkeleton>(), skeleton);
     EXPECT_EQ(node->Geometry<FbxNodeAttribute>(), nullptr);
 
     // Geometry kinds: the default when it is of the kind, else the first of
     // the kind.
-    EXPECT_EQ(node->Mesh<TestMesh>(), mesh);
+    EXPECT_EQ(node->Mesh<FbxMesh>(), mesh);
     EXPECT_EQ(node->Nurbs<TestNurbs>(), nurbs);
     node->SetDefaultAttributeIndex(2);
     EXPECT_EQ(node->Geometry<FbxNodeAttribute>(), nurbs);
     EXPECT_EQ(node->Nurbs<TestNurbs>(), nurbs);
-    EXPECT_EQ(node->Mesh<TestMesh>(), mesh);
+    EXPECT_EQ(node->Mesh<FbxMesh>(), mesh);
 
     // The first of the kind must also be of the class.
     FbxNode* other = FbxNode::Create(manager, "other");
     other->AddAttribute(Make<TestShape>("shape"));
-    other->AddAttribute(Make<TestMesh>("mesh2"));
-    EXPECT_EQ(other->Mesh<TestMesh>(), nullptr);
+    other->AddAttribute(Make<FbxMesh>("mesh2"));
+    EXPECT_EQ(other->Mesh<FbxMesh>(), nullptr);
 }
 
 // ---- Materials, targets, references ----
 
 TEST_F(FbxNodeTest, MaterialsCountEveryConnection) {
     FbxNode* node = FbxNode::Create(manager, "node");
-    auto* red = Make<TestSurfaceMaterial>("red");
-    auto* blue = Make<TestSurfaceMaterial>("blue");
+    auto* red = Make<FbxSurfaceMaterial>("red");
+    auto* blue = Make<FbxSurfaceMaterial>("blue");
     EXPECT_EQ(node->AddMaterial(red), 0);
     EXPECT_EQ(node->AddMaterial(blue), 1);
     EXPECT_EQ(node->AddMaterial(red), 2) << "a second connection counts";
     EXPECT_EQ(node->AddMaterial(nullptr), 2);
     EXPECT_EQ(node->AddMaterial(FbxNodeAttribute::Create(manager, "x")), 2);
     EXPECT_EQ(node->MaterialCount(), 3);
-    EXPECT_EQ(node->MaterialAt<TestSurfaceMaterial>(1), blue);
+    EXPECT_EQ(node->MaterialAt<FbxSurfaceMaterial>(1), blue);
     EXPECT_EQ(node->MaterialIndexByName("red"), 0);
     EXPECT_EQ(node->MaterialIndexByName("blue"), 1);
     EXPECT_EQ(node->MaterialIndexByName("Blue"), -1);
@@ -534,7 +534,7 @@ TEST_F(FbxNodeTest, CloneTakesItsTargetsAndAttributes) {
     FbxNode* node = FbxNode::Create(manager, "node");
     FbxNode* target = FbxNode::Create(manager, "target");
     node->SetLookAtTarget(target);
-    node->AddAttribute(Make<TestMesh>("mesh"));
+    node->AddAttribute(Make<FbxMesh>("mesh"));
     node->SetRotationPivot(0, FbxVec4(1, 2, 3, 1));
     node->SetShadingMode(5);
     node->Property(FbxNodeProperty::kAxisLen).SetDouble(3.0);
@@ -546,8 +546,8 @@ TEST_F(FbxNodeTest, CloneTakesItsTargetsAndAttributes) {
     ASSERT_NE(clone->LookAtTarget(), nullptr);
     EXPECT_NE(clone->LookAtTarget(), target);
     EXPECT_STREQ(clone->LookAtTarget()->NameText(), "target");
-    ASSERT_NE(clone->Mesh<TestMesh>(), nullptr);
-    EXPECT_NE(clone->Mesh<TestMesh>(), node->Mesh<TestMesh>());
+    ASSERT_NE(clone->Mesh<FbxMesh>(), nullptr);
+    EXPECT_NE(clone->Mesh<FbxMesh>(), node->Mesh<FbxMesh>());
     EXPECT_VEC4_EQ(clone->RotationPivot(0), FbxVec4(1, 2, 3, 1));
     EXPECT_VEC4_EQ(clone->TransformData().RotationPivot(), FbxVec4(1, 2, 3, 1));
     EXPECT_EQ(clone->ShadingMode(), 5);

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "geometry/mesh/mesh.h"
 #include "nodes/node_test_support.h"
 #include "object/notification_list.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {
 namespace {
-
-using testing::TestMesh;
 
 // The clusters the bind-pose check sees, by geometry.
 struct ClusterTable {
@@ -92,7 +91,7 @@ protected:
         spine = Child(hips, "spine");
         bone = Child(spine, "bone");
         mesh = Child(root, "mesh");
-        auto* geometry = Make<TestMesh>("geometry", scene);
+        auto* geometry = Make<FbxMesh>("geometry", scene);
         mesh->AttachAttribute(geometry);
         for (int i = 0; i < clusters; ++i) {
             FbxPoseCluster cluster;
