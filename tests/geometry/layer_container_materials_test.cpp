@@ -38,9 +38,7 @@ std::vector<FbxObject*> MaterialsOf(const FbxNode& node) {
 class LayerMaterialsTest : public testing::RegisteredTypesTest {
 protected:
     FbxObjectManager* Manager() const { return registered_.Manager(); }
-    FbxObject* NewMaterial(const char* name) {
-        return FbxSurfaceMaterial::Create(Manager(), name);
-    }
+    FbxObject* NewMaterial(const char* name) { return FbxSurfaceMaterial::Create(Manager(), name); }
     FbxObject* NewTexture(const char* name) { return FbxTexture::Create(Manager(), name); }
     FbxMesh* NewMesh(FbxObject* container = nullptr) {
         FbxMesh* mesh = container != nullptr ? FbxMesh::CreateIn(container, "mesh")
