@@ -13,6 +13,7 @@
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "shading/surface_material.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {
@@ -343,7 +344,7 @@ TEST_F(GeometryTest, SkinnedMeshesSurviveEveryFailedAllocation) {
         (void)mesh->EdgePolygonAdjacency(edgePolygons, polygonEdges);
         mesh->PrepareNormals(6, FbxLayerChannel::kByPolygonVertex);
         (void)mesh->CreateUVChannel("map", FbxLayerChannel::kDiffuseTexture);
-        (void)mesh->AppendMaterial(testing::TestMaterial::Create(manager, "m"), 1, nullptr, true);
+        (void)mesh->AppendMaterial(FbxSurfaceMaterial::Create(manager, "m"), 1, nullptr, true);
         node->AttachAttribute(mesh);
         cluster->AttachLinkNode(node);
         cluster->AppendControlPoint(1, 0.5);

@@ -1,6 +1,6 @@
 // Shared pieces of the scene tests: the classes of every library the test
 // program links, with stand-ins for what is not built yet (the evaluator's
-// computation, NURBS and shapes, deformers, characters, display layers), and
+// computation, NURBS and shapes, characters, display layers), and
 // a fixture that owns an object manager for a test.
 #pragma once
 
@@ -39,9 +39,8 @@ public:
 
 using TestDisplayLayer = StandIn<FbxClassSlot::DisplayLayer, FbxCollectionExclusive>;
 using TestNode = FbxNode;
-// What the copier tells apart: deformers used by geometry, and characters
-// with their input reference "SourceObject".
-using TestDeformer = StandIn<FbxClassSlot::Deformer>;
+// What the copier tells apart: characters with their input reference
+// "SourceObject".
 class TestCharacter : public StandIn<FbxClassSlot::Character> {
 public:
     using StandIn::StandIn;

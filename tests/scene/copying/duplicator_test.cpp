@@ -5,6 +5,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "geometry/deformers/deformer.h"
 #include "geometry/mesh/mesh.h"
 #include "object/value_kind.h"
 #include "scene/documents/document.h"
@@ -20,14 +21,12 @@ namespace {
 
 using testing::SceneTest;
 using testing::TestCharacter;
-using testing::TestDeformer;
 
 class DuplicatorTest : public SceneTest {
 protected:
-    // Characters and deformers are told apart by the copier; the other
-    // scene tests run without them.
+    // Characters are told apart by the copier; the other scene tests run
+    // without them.
     void SetUp() override {
-        FbxClassTable::Bind(FbxClassSlot::Deformer, &FbxAllocateObject<TestDeformer>);
         FbxClassTable::Bind(FbxClassSlot::Constraint, nullptr);
         FbxClassTable::Bind(FbxClassSlot::Character, &FbxAllocateObject<TestCharacter>);
         SceneTest::SetUp();
@@ -36,8 +35,7 @@ protected:
     }
     void TearDown() override {
         SceneTest::TearDown();
-        for (const FbxClassSlot slot :
-             {FbxClassSlot::Deformer, FbxClassSlot::Constraint, FbxClassSlot::Character}) {
+        for (const FbxClassSlot slot : {FbxClassSlot::Constraint, FbxClassSlot::Character}) {
             FbxClassTable::Bind(slot, nullptr);
         }
     }
@@ -254,8 +252,8 @@ TEST_F(DuplicatorTest, ACopyInASceneDoesNotJoinTheRootNode) {
 
 TEST_F(DuplicatorTest, DeformersInUseAreLeftToTheirGeometry) {
     auto* geometry = Make<FbxMesh>("mesh", document);
-    auto* skin = Make<TestDeformer>("skin", document);
-    auto* loose = Make<TestDeformer>("loose", document);
+    auto* skin = Make<FbxSkin>("skin", document);
+    auto* loose = Make<FbxSkin>("loose", document);
     Link(skin, geometry);
 
     FbxDuplicator duplicator;
@@ -267,8 +265,13 @@ TEST_F(DuplicatorTest, DeformersInUseAreLeftToTheirGeometry) {
     const int before = manager->CountObjects();
     FbxObject* copy = duplicator.Duplicate(geometry, document);
     ASSERT_NE(copy, nullptr);
-    // Only the geometry itself: its skin is the geometry class's to copy.
-    EXPECT_EQ(manager->CountObjects(), before + 1);
+    // The geometry and the one skin its class copies with it: the
+    // duplicator copies no deformer of its own.
+    EXPECT_EQ(manager->CountObjects(), before + 2);
+    auto* geometryCopy = dynamic_cast<FbxMesh*>(copy);
+    ASSERT_NE(geometryCopy, nullptr);
+    ASSERT_EQ(geometryCopy->DeformerCountAll(), 1);
+    EXPECT_NE(geometryCopy->DeformerAt(0), skin);
     EXPECT_NE(loose, nullptr);
 }
 

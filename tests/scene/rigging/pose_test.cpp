@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
 #include "nodes/node_test_support.h"
 #include "object/notification_list.h"
@@ -12,29 +14,6 @@
 
 namespace rezida {
 namespace {
-
-// The clusters the bind-pose check sees, by geometry.
-struct ClusterTable {
-    static std::vector<std::pair<const FbxObject*, FbxPoseCluster>>& Rows() {
-        static std::vector<std::pair<const FbxObject*, FbxPoseCluster>> rows;
-        return rows;
-    }
-    static int Count(const FbxObject& geometry) {
-        int count = 0;
-        for (const auto& row : Rows()) count += row.first == &geometry ? 1 : 0;
-        return count;
-    }
-    static bool At(const FbxObject& geometry, int index, FbxPoseCluster& cluster) {
-        for (const auto& row : Rows()) {
-            if (row.first != &geometry) continue;
-            if (index-- == 0) {
-                cluster = row.second;
-                return true;
-            }
-        }
-        return false;
-    }
-};
 
 FbxMatrix44 Translation(double x, double y, double z) {
     FbxMatrix44 m;
@@ -58,18 +37,8 @@ class PoseTest : public testing::NodeTest {
 protected:
     void SetUp() override {
         NodeTest::SetUp();
-        FbxPoseHooks hooks;
-        hooks.clusterCount = &ClusterTable::Count;
-        hooks.clusterAt = &ClusterTable::At;
-        FbxPose::InstallHooks(hooks);
-        ClusterTable::Rows().clear();
         scene = FbxScene::Create(manager, "scene");
         ASSERT_NE(scene, nullptr);
-    }
-    void TearDown() override {
-        ClusterTable::Rows().clear();
-        FbxPose::InstallHooks(FbxPoseHooks());
-        NodeTest::TearDown();
     }
 
     FbxNode* Child(FbxNode* parent, const char* name) {
@@ -93,12 +62,14 @@ protected:
         mesh = Child(root, "mesh");
         auto* geometry = Make<FbxMesh>("geometry", scene);
         mesh->AttachAttribute(geometry);
+        auto* skin = Make<FbxSkin>("skin", scene);
+        ASSERT_EQ(geometry->AttachDeformer(skin), 0);
         for (int i = 0; i < clusters; ++i) {
-            FbxPoseCluster cluster;
-            cluster.link = bone;
-            cluster.transform = AffineTranslation(0, 0, 0);
-            cluster.transformLink = AffineTranslation(0, 5, 0);
-            ClusterTable::Rows().emplace_back(geometry, cluster);
+            auto* cluster = Make<FbxCluster>("cluster", scene);
+            ASSERT_TRUE(skin->AttachCluster(cluster));
+            cluster->AttachLinkNode(bone);
+            cluster->StoreMeshMatrix(AffineTranslation(0, 0, 0));
+            cluster->StoreLinkMatrix(AffineTranslation(0, 5, 0));
         }
     }
 
