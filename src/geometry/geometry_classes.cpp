@@ -42,6 +42,13 @@ int SkinClusterCount(const FbxObject& object) {
     return count;
 }
 
+int FirstSkinClusterCount(const FbxObject& object) {
+    const auto* geometry = dynamic_cast<const FbxGeometry*>(&object);
+    if (geometry == nullptr || geometry->DeformerCount(FbxDeformer::kSkin) == 0) return -1;
+    const auto* skin = static_cast<const FbxSkin*>(geometry->Deformer(0, FbxDeformer::kSkin));
+    return skin != nullptr ? skin->ClusterCount() : 0;
+}
+
 bool PoseClusterAt(const FbxObject& geometry, int index, FbxPoseCluster& out) {
     const FbxCluster* cluster = SkinClusterAt(geometry, index);
     if (cluster == nullptr) return false;
@@ -73,6 +80,7 @@ void FbxGeometryClasses::Bind() noexcept {
     FbxPoseHooks poseHooks = FbxPose::Hooks();
     poseHooks.clusterCount = &SkinClusterCount;
     poseHooks.clusterAt = &PoseClusterAt;
+    poseHooks.firstSkinClusterCount = &FirstSkinClusterCount;
     FbxPose::InstallHooks(poseHooks);
 }
 

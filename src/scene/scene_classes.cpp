@@ -42,6 +42,8 @@ void FbxSceneClasses::Bind() noexcept {
         return typed != nullptr ? typed->NodeCount() : 0;
     };
     hooks.resetEvaluatorCaches = &FbxAnimEvaluator::ResetCachesOf;
+    hooks.countBindPoses = &FbxPose::CountBindPoses;
+    hooks.createMissingBindPoses = &FbxPose::CreateMissingBindPoses;
     FbxObjectManager::InstallHooks(hooks);
 
     // Processors are abstract but for the file copier of user libraries.

@@ -10,6 +10,7 @@
 #include "object/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/node_attribute.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {
@@ -93,6 +94,37 @@ private:
     FbxOrderedMap<const FbxNode*, bool> visited_;
     FbxOrderedMap<const FbxNode*, int> entries_;
 };
+
+// Whether a bind pose of some scene of the manager holds the node; `byOurs`
+// tells whether `ours` is one of them.
+bool HeldByBindPose(const FbxObjectManager& manager, const FbxNode* node, FbxPose* ours,
+                    bool* byOurs = nullptr) {
+    FbxDynArray<FbxPose*> poses;
+    FbxDynArray<int> indexes;
+    if (!FbxPose::PosesOfKindHoldingInManager(FbxPose::kBindPoses, &manager, node, poses,
+                                              indexes)) {
+        return false;
+    }
+    if (byOurs != nullptr) *byOurs = ours != nullptr && ListHolds(poses, ours);
+    return true;
+}
+
+// A geometry shared by several nodes is covered once any of them is held.
+bool SharerHeldByBindPose(const FbxObjectManager& manager, const FbxNode& node,
+                          const FbxObject& geometry) {
+    const auto* attribute = dynamic_cast<const FbxNodeAttribute*>(&geometry);
+    if (attribute == nullptr || attribute->NodeCount() < 2) return false;
+    for (int i = 0; i < attribute->NodeCount(); ++i) {
+        const FbxNode* other = attribute->NodeAt(i);
+        if (other != nullptr && other != &node && HeldByBindPose(manager, other, nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Matrices of a skin's clusters that the bind pose could not tell apart.
+constexpr double kBindMatrixTolerance = 0.5;
 
 }  // namespace
 
@@ -319,6 +351,93 @@ bool FbxPose::PosesOfKindHoldingInManager(int kind, const FbxObjectManager* mana
         if (FbxScene::PosesOfKindHolding(kind, scene, node, poses, indexes)) found = true;
     }
     return found;
+}
+
+// ---- The manager's bind-pose operations. ----
+
+int FbxPose::CountBindPoses(const FbxObject& sceneObject) {
+    const auto* scene = dynamic_cast<const FbxScene*>(&sceneObject);
+    if (scene == nullptr) return 0;
+    int count = 0;
+    for (int p = 0; p < scene->PoseCount(); ++p) {
+        const FbxPose* pose = scene->PoseAt(p);
+        if (pose != nullptr && pose->IsBindPose()) ++count;
+    }
+    return count;
+}
+
+void FbxPose::CreateMissingBindPoses(FbxObjectManager& manager, FbxObject& sceneObject) {
+    auto* scene = dynamic_cast<FbxScene*>(&sceneObject);
+    const auto firstSkinClusterCount = poseHooks.firstSkinClusterCount;
+    const auto clusterAt = poseHooks.clusterAt;
+    // Without the geometry library no geometry has a skin.
+    if (scene == nullptr || firstSkinClusterCount == nullptr || clusterAt == nullptr) return;
+    FbxPose* created = nullptr;
+    // The count is taken again for every node: the new pose joins the scene.
+    for (int i = 0; i < scene->NodeCount(); ++i) {
+        FbxNode* node = scene->NodeAt(i);
+        const FbxObject* geometry = node != nullptr ? node->Geometry<FbxObject>() : nullptr;
+        if (geometry == nullptr) continue;
+        bool coveredByOurs = false;
+        bool covered = HeldByBindPose(manager, node, created, &coveredByOurs);
+        if (!covered) covered = SharerHeldByBindPose(manager, *node, *geometry);
+        const int clusters = firstSkinClusterCount(*geometry);
+        if (clusters < 0 || (covered && !coveredByOurs)) continue;
+
+        bool linksAreIdentity = true;
+        bool transformsAgree = true;
+        FbxAffine4 firstTransform;
+        for (int c = 0; c < clusters; ++c) {
+            FbxPoseCluster cluster;
+            if (!clusterAt(*geometry, c, cluster)) continue;
+            if (!cluster.transformLink.IsIdentity(kBindMatrixTolerance)) linksAreIdentity = false;
+            if (c == 0) {
+                firstTransform = cluster.transform;
+            } else if (cluster.transform.Compare(firstTransform, kBindMatrixTolerance) != 0) {
+                transformsAgree = false;
+            }
+        }
+        // Such a skin says nothing of where its bones were bound.
+        if (linksAreIdentity && !transformsAgree) return;
+
+        if (created == nullptr) {
+            created = FbxPose::Create(&manager, "DuvIRIBindPose");
+            if (created == nullptr) return;
+            created->SetIsBindPose(true);
+            if (!scene->AddPose(created)) {
+                created->Dispose();
+                return;
+            }
+        }
+        created->AddSkinClusters(*node, *geometry, clusters);
+    }
+}
+
+void FbxPose::AddSkinClusters(FbxNode& node, const FbxObject& geometry, int clusterCount) {
+    FbxAffine4 global;
+    bool rebuild = false;
+    if (node.Parent() != nullptr) {
+        global = node.GlobalTransformAt(FbxTimeValue(0));
+        rebuild = !global.IsIdentity(kBindMatrixTolerance);
+    }
+    const FbxAffine4 inverseGlobal = global.Inverted();
+    bool meshAdded = false;
+    for (int c = 0; c < clusterCount; ++c) {
+        FbxPoseCluster cluster;
+        if (!poseHooks.clusterAt(geometry, c, cluster) || cluster.link == nullptr) continue;
+        FbxAffine4 link = cluster.transformLink;
+        FbxAffine4 transform = cluster.transform;
+        if (rebuild) {
+            link = link.Inverted().Product(transform).Product(inverseGlobal).Inverted();
+            transform = global;
+        }
+        // The mesh node goes in with the first cluster that binds a node.
+        if (!meshAdded) {
+            (void)AddNode(&node, FbxMatrix44(transform), false, true);
+            meshAdded = true;
+        }
+        (void)AddNode(cluster.link, FbxMatrix44(link), false, true);
+    }
 }
 
 // ---- The bind-pose check. ----

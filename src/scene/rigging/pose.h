@@ -39,6 +39,9 @@ struct FbxPoseHooks {
     // The clusters of every skin of a geometry, skin by skin, in order.
     int (*clusterCount)(const FbxObject& geometry) = nullptr;
     bool (*clusterAt)(const FbxObject& geometry, int index, FbxPoseCluster& cluster) = nullptr;
+    // The clusters of the geometry's first skin, which come first in
+    // clusterAt's order; -1 when the geometry has no skin.
+    int (*firstSkinClusterCount)(const FbxObject& geometry) = nullptr;
 };
 
 class FbxPose : public FbxObject {
@@ -136,6 +139,20 @@ public:
                                             const FbxNode* node, FbxDynArray<FbxPose*>& poses,
                                             FbxDynArray<int>& indexes);
 
+    // ---- The manager's bind-pose operations, which the scene library
+    // installs. ----
+
+    // The poses of the scene (an FbxScene) that are bind poses.
+    static int CountBindPoses(const FbxObject& scene);
+    // Makes at most one bind pose, "DuvIRIBindPose", in the scene for the
+    // skinned geometry of its nodes that no bind pose of the manager holds
+    // yet: the mesh node at its cluster matrix, each link node at its link
+    // matrix (both rebuilt around the node's global transform at time zero
+    // when the node has a parent and that transform is not the identity).
+    // Stops at the first skin whose link matrices are all the identity while
+    // its cluster matrices differ.
+    static void CreateMissingBindPoses(FbxObjectManager& manager, FbxObject& scene);
+
     const FbxPropertyRef& NodesProperty() const noexcept { return nodes_; }
 
 private:
@@ -148,6 +165,9 @@ private:
                        FbxDynArray<FbxNode*>* mismatchedLinks, double tolerance, FbxResult* status);
     // The root node of the first scene of the manager that holds this pose.
     FbxNode* SceneRootHoldingPose() const;
+    // Adds the node's first-skin clusters to this bind pose; see
+    // CreateMissingBindPoses.
+    void AddSkinClusters(FbxNode& node, const FbxObject& geometry, int clusterCount);
 
     char kind_ = 'r';
     // Owned.

@@ -60,9 +60,9 @@ protected:
         spine = Child(hips, "spine");
         bone = Child(spine, "bone");
         mesh = Child(root, "mesh");
-        auto* geometry = Make<FbxMesh>("geometry", scene);
+        geometry = Make<FbxMesh>("geometry", scene);
         mesh->AttachAttribute(geometry);
-        auto* skin = Make<FbxSkin>("skin", scene);
+        skin = Make<FbxSkin>("skin", scene);
         ASSERT_EQ(geometry->AttachDeformer(skin), 0);
         for (int i = 0; i < clusters; ++i) {
             auto* cluster = Make<FbxCluster>("cluster", scene);
@@ -79,6 +79,8 @@ protected:
     FbxNode* spine = nullptr;
     FbxNode* bone = nullptr;
     FbxNode* mesh = nullptr;
+    FbxMesh* geometry = nullptr;
+    FbxSkin* skin = nullptr;
 };
 
 TEST_F(PoseTest, EntriesKeepNodeMatricesInOrder) {
@@ -326,6 +328,77 @@ TEST_F(PoseTest, ADisposedNodeLeavesEveryPoseThatHoldsIt) {
         pose->RemoveAt(0);
         EXPECT_EQ(pose->NodeAt(0), last);
         EXPECT_EQ(pose->NodesProperty().CountSourceObjects(), 1);
+    }
+}
+
+// The manager makes, once, the bind pose a skinned mesh lacks: the mesh at
+// its cluster matrix, the bone at its link matrix.
+TEST_F(PoseTest, TheManagerMakesTheMissingBindPoseOfASkinnedMesh) {
+    BuildRig(2);
+    MakePose("rest", false)->AddNode(mesh, Translation(7, 0, 0));
+    EXPECT_EQ(manager->CountBindPoses(scene), 0);
+    manager->CreateMissingBindPoses(scene);
+    ASSERT_EQ(manager->CountBindPoses(scene), 1);
+    FbxPose* pose = scene->PoseAt(scene->PoseCount() - 1);
+    ASSERT_TRUE(pose->IsBindPose());
+    EXPECT_STREQ(pose->NameText(), "DuvIRIBindPose");
+    ASSERT_EQ(pose->EntryCount(), 2);
+    EXPECT_EQ(pose->NodeAt(0), mesh);
+    EXPECT_EQ(pose->MatrixAt(0), Translation(0, 0, 0));
+    EXPECT_EQ(pose->NodeAt(1), bone);
+    EXPECT_EQ(pose->MatrixAt(1), Translation(0, 5, 0));
+    EXPECT_FALSE(pose->IsLocalMatrix(1));
+
+    manager->CreateMissingBindPoses(scene);
+    EXPECT_EQ(manager->CountBindPoses(scene), 1);
+    EXPECT_EQ(pose->EntryCount(), 2);
+}
+
+// A mesh node moved away from the origin under a parent: its entry is its
+// global transform and the bone's link matrix moves with it.
+TEST_F(PoseTest, MissingBindPoseMatricesFollowAMovedMesh) {
+    BuildRig(1);
+    mesh->Property(FbxNodeProperty::kLclTranslation).SetVec3(FbxVec3(0, 0, 10));
+    manager->CreateMissingBindPoses(scene);
+    ASSERT_EQ(manager->CountBindPoses(scene), 1);
+    FbxPose* pose = scene->PoseAt(0);
+    ASSERT_EQ(pose->EntryCount(), 2);
+    EXPECT_EQ(pose->MatrixAt(0), Translation(0, 0, 10));
+    EXPECT_EQ(pose->MatrixAt(1), Translation(0, 5, 10));
+}
+
+TEST_F(PoseTest, NoBindPoseIsMadeForHeldOrUnplaceableSkins) {
+    enum class Case { kHeld, kSharerHeld, kLinksSayNothing, kNoSkin };
+    for (const Case c : {Case::kHeld, Case::kSharerHeld, Case::kLinksSayNothing, Case::kNoSkin}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        scene = FbxScene::Create(manager, "scene");
+        ASSERT_NE(scene, nullptr);
+        BuildRig(2);
+        int expected = 0;
+        switch (c) {
+            case Case::kHeld:
+                MakePose("bind", true)->AddNode(mesh, Translation(0, 0, 0));
+                expected = 1;
+                break;
+            case Case::kSharerHeld: {
+                FbxNode* sharer = Child(root, "sharer");
+                sharer->AttachAttribute(geometry);
+                MakePose("bind", true)->AddNode(sharer, Translation(0, 0, 0));
+                expected = 1;
+                break;
+            }
+            case Case::kLinksSayNothing:
+                for (int i = 0; i < skin->ClusterCount(); ++i) {
+                    skin->Cluster(i)->StoreLinkMatrix(FbxAffine4());
+                    skin->Cluster(i)->StoreMeshMatrix(AffineTranslation(i, 0, 0));
+                }
+                break;
+            case Case::kNoSkin:
+                ASSERT_EQ(geometry->DetachDeformer(0), skin);
+                break;
+        }
+        manager->CreateMissingBindPoses(scene);
+        EXPECT_EQ(manager->CountBindPoses(scene), expected);
     }
 }
 
