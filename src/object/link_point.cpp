@@ -1,5 +1,7 @@
 #include "object/link_point.h"
 
+#include <span>
+
 #include "object/object.h"
 #include "object/property_ref.h"
 
@@ -30,20 +32,48 @@ bool FbxLinkPoint::FilterAccepts(const FbxLinkPoint* point, std::int32_t type, b
     return typed ? filter_->TestTyped(point, type) : filter_->Test(point);
 }
 
-bool FbxLinkPoint::Notify(int code, int index, FbxLinkPoint* other, std::int32_t type) {
+bool FbxLinkPoint::Notify(int code, FbxLinkPoint* self, int index, FbxLinkPoint* other,
+                          std::int32_t type) {
     if (parent_ == nullptr) return true;
-    const bool answer = parent_->Notify(code, index, other, type);
+    const bool answer = parent_->Notify(code, self, index, other, type);
     return (flags_ & kCachedView) != 0 ? true : answer;
 }
 
-bool FbxLinkPoint::AcceptsSource(FbxLinkPoint* source, std::int32_t type) {
-    return (flags_ & kAcceptsSources) != 0 && FilterAccepts(source, type, true) &&
-           Notify(0, -1, source, type);
+bool FbxLinkPoint::ReleaseHook(FbxLinkPoint* other) {
+    return parent_ != nullptr && parent_->ReleaseHook(other);
 }
 
-bool FbxLinkPoint::AcceptsDestination(FbxLinkPoint* destination, std::int32_t type) {
-    return (flags_ & kAcceptsDestinations) != 0 && FilterAccepts(destination, type, true) &&
-           Notify(1, -1, destination, type);
+void FbxLinkPoint::ChangedHook() {
+    if (parent_ != nullptr) parent_->ChangedHook();
+}
+
+bool FbxLinkPoint::TakesPart(Side side, const FbxLinkPoint* other) const {
+    return (flags_ & AcceptFlag(side)) != 0 && FilterAccepts(other, 0, false);
+}
+
+bool FbxLinkPoint::Accepts(Side side, FbxLinkPoint* other, std::int32_t type) {
+    return (flags_ & AcceptFlag(side)) != 0 && FilterAccepts(other, type, true) &&
+           Notify(CodeFor(kAskSource, side), this, -1, other, type);
+}
+
+void FbxLinkPoint::Tell(int sourcesCode, Side side, int index, FbxLinkPoint* other,
+                        std::int32_t type) {
+    (void)Notify(CodeFor(sourcesCode, side), this, index, other, type);
+}
+
+void FbxLinkPoint::TellViews(int sourcesCode, Side side, FbxLinkPoint* other, std::int32_t type,
+                             bool withIndex) {
+    for (FbxLinkPoint* view : views_) {
+        if (view->pending_ < 0) continue;
+        view->Tell(sourcesCode, side, withIndex ? view->pending_ : -1, other, type);
+    }
+}
+
+FbxLinkPoint* FbxLinkPoint::Resolved(FbxLinkPoint* point) noexcept {
+    while (point != nullptr && (point->flags_ & kView) != 0 && point->parent_ != nullptr) {
+        point = point->parent_;
+    }
+    return point;
 }
 
 int FbxLinkPoint::IndexOf(const FbxDynArray<Entry>& list, const FbxLinkPoint* point) noexcept {
@@ -98,8 +128,8 @@ bool FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* beforeDestination
     for (;;) {
         if (source == nullptr || destination == nullptr || source == destination) return false;
         if ((destination->flags_ & kOneWay) != 0) type |= kOneWayType;
-        if (!destination->AcceptsSource(source, type)) return false;
-        if ((type & kOneWayType) == 0 && !source->AcceptsDestination(destination, type)) {
+        if (!destination->Accepts(Side::kSources, source, type)) return false;
+        if ((type & kOneWayType) == 0 && !source->Accepts(Side::kDestinations, destination, type)) {
             return false;
         }
         const bool sourceIsView = (source->flags_ & kView) != 0 && source->parent_ != nullptr;
@@ -113,111 +143,148 @@ bool FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* beforeDestination
     }
 }
 
-bool FbxLinkPoint::Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
-                          FbxLinkPoint* destination, FbxLinkPoint* beforeSource,
-                          std::int32_t type) {
-    const bool oneWay = (type & kOneWayType) != 0;
-    if (!RoomForOne(destination->sources_)) return false;
-    if (!oneWay && !RoomForOne(source->destinations_)) return false;
-
-    int sourceIndex = beforeSource != nullptr ? IndexOf(destination->sources_, beforeSource) : -1;
-    if (sourceIndex < 0) sourceIndex = destination->sources_.Count();
-    int destinationIndex =
-        beforeDestination != nullptr ? IndexOf(source->destinations_, beforeDestination) : -1;
-    if (destinationIndex < 0) destinationIndex = source->destinations_.Count();
-
-    // The views take their entries at the places that keep the parent's
-    // order, computed against the parent's list before it changes. A view
-    // that cannot grow is dropped whole; it is rebuilt on its next use.
-    for (int i = destination->views_.Count() - 1; i >= 0; --i) {
-        FbxLinkPoint* view = destination->views_[i];
-        if ((view->flags_ & kAcceptsSources) == 0 || !view->FilterAccepts(source, type, true) ||
-            !view->Notify(0, -1, source, type)) {
+void FbxLinkPoint::PrepareViewInsertion(Side side, FbxLinkPoint* other, std::int32_t type,
+                                        int index) {
+    // Each view's place keeps the parent's order, computed against the
+    // parent's list before it changes. A view that cannot grow is dropped
+    // whole; it is made again on its next use.
+    for (int i = 0; i < views_.Count();) {
+        FbxLinkPoint* view = views_[i];
+        view->pending_ = -1;
+        if (!view->Accepts(side, other, type)) {
+            ++i;
             continue;
         }
-        if (!RoomForOne(view->sources_)) {
-            destination->RemoveView(view);
+        if (!RoomForOne(view->List(side))) {
+            RemoveView(view);
             DestroyView(view);
             continue;
         }
-        view->sources_.InsertAt(ViewIndex(view->sources_, destination->sources_, sourceIndex),
-                                Entry{source, type});
+        view->pending_ = ViewIndex(view->List(side), List(side), index);
+        ++i;
     }
-    if (!oneWay) {
-        for (int i = source->views_.Count() - 1; i >= 0; --i) {
-            FbxLinkPoint* view = source->views_[i];
-            if ((view->flags_ & kAcceptsDestinations) == 0 ||
-                !view->FilterAccepts(destination, type, true) ||
-                !view->Notify(1, -1, destination, type)) {
-                continue;
-            }
-            if (!RoomForOne(view->destinations_)) {
-                source->RemoveView(view);
-                DestroyView(view);
-                continue;
-            }
-            view->destinations_.InsertAt(
-                ViewIndex(view->destinations_, source->destinations_, destinationIndex),
-                Entry{destination, type});
-        }
+}
+
+void FbxLinkPoint::InsertEntry(Side side, int index, const Entry& entry) {
+    List(side).InsertAt(index, entry);
+    for (FbxLinkPoint* view : views_) {
+        if (view->pending_ >= 0) view->List(side).InsertAt(view->pending_, entry);
     }
-    destination->sources_.InsertAt(sourceIndex, Entry{source, type});
-    if (!oneWay) source->destinations_.InsertAt(destinationIndex, Entry{destination, type});
+}
+
+bool FbxLinkPoint::Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
+                          FbxLinkPoint* destination, FbxLinkPoint* beforeSource,
+                          std::int32_t type) {
+    const auto placeOf = [](const FbxDynArray<Entry>& list, const FbxLinkPoint* before) {
+        const int found = before != nullptr ? IndexOf(list, before) : -1;
+        return found >= 0 ? found : list.Count();
+    };
+    const End ends[] = {
+        {destination, Side::kSources, source, placeOf(destination->sources_, beforeSource)},
+        {source, Side::kDestinations, destination,
+         placeOf(source->destinations_, beforeDestination)}};
+    // A one-way connection is kept by the destination alone.
+    const std::span<const End> taking(ends, (type & kOneWayType) != 0 ? 1 : 2);
+
+    // Room first: a connection is made at both ends or at neither.
+    for (const End& end : taking) {
+        if (!RoomForOne(end.point->List(end.side))) return false;
+    }
+    for (const End& end : taking) end.point->Tell(kBeforeAddSource, end.side, -1, end.other, type);
+    for (const End& end : taking) {
+        end.point->PrepareViewInsertion(end.side, end.other, type, end.index);
+    }
+    for (const End& end : taking) {
+        end.point->TellViews(kBeforeAddSource, end.side, end.other, type, false);
+    }
+    for (const End& end : taking) end.point->InsertEntry(end.side, end.index, {end.other, type});
+    for (const End& end : taking) {
+        end.point->Tell(kAddedSource, end.side, end.index, end.other, type);
+    }
+    for (const End& end : taking)
+        end.point->TellViews(kAddedSource, end.side, end.other, type, true);
     return true;
+}
+
+int FbxLinkPoint::PrepareRemoval(Side side, const FbxLinkPoint* other) {
+    const int index = IndexOf(List(side), other);
+    for (FbxLinkPoint* view : views_) {
+        view->pending_ = index != -1 ? IndexOf(view->List(side), other) : -1;
+    }
+    return index;
+}
+
+void FbxLinkPoint::RemoveEntry(Side side, int index) {
+    if (index == -1) return;
+    List(side).RemoveAt(index);
+    for (FbxLinkPoint* view : views_) {
+        if (view->pending_ >= 0) view->List(side).RemoveAt(view->pending_);
+    }
 }
 
 bool FbxLinkPoint::Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination) {
-    while (source != nullptr && (source->flags_ & kView) != 0 && source->parent_ != nullptr) {
-        source = source->parent_;
-    }
-    while (destination != nullptr && (destination->flags_ & kView) != 0 &&
-           destination->parent_ != nullptr) {
-        destination = destination->parent_;
-    }
+    source = Resolved(source);
+    destination = Resolved(destination);
     if (source == nullptr || destination == nullptr) return false;
-    if ((destination->flags_ & kAcceptsSources) == 0 ||
-        !destination->FilterAccepts(source, 0, false)) {
-        return false;
+    End ends[] = {{destination, Side::kSources, source, -1},
+                  {source, Side::kDestinations, destination, -1}};
+    for (End& end : ends) {
+        if (!end.point->TakesPart(end.side, end.other)) return false;
     }
-    if ((source->flags_ & kAcceptsDestinations) == 0 ||
-        !source->FilterAccepts(destination, 0, false)) {
-        return false;
+    for (End& end : ends) end.index = IndexOf(end.point->List(end.side), end.other);
+    if (ends[0].index == -1 && ends[1].index == -1) return false;
+    const End& held = ends[0].index != -1 ? ends[0] : ends[1];
+    const std::int32_t type = held.point->List(held.side)[held.index].type;
+
+    for (const End& end : ends) {
+        if (end.index != -1)
+            end.point->Tell(kBeforeRemoveSource, end.side, end.index, end.other, type);
     }
-    const int sourceIndex = IndexOf(destination->sources_, source);
-    const int destinationIndex = IndexOf(source->destinations_, destination);
-    if (sourceIndex == -1 && destinationIndex == -1) return false;
-    if (sourceIndex != -1) {
-        for (FbxLinkPoint* view : destination->views_) {
-            view->sources_.RemoveAt(IndexOf(view->sources_, source));
+    // Views are told before the search, whether or not they hold the entry.
+    for (const End& end : ends) {
+        for (FbxLinkPoint* view : end.point->views_) {
+            if (view->TakesPart(end.side, end.other)) {
+                view->Tell(kBeforeRemoveSource, end.side, -1, end.other, type);
+            }
         }
-        destination->sources_.RemoveAt(sourceIndex);
     }
-    if (destinationIndex != -1) {
-        for (FbxLinkPoint* view : source->views_) {
-            view->destinations_.RemoveAt(IndexOf(view->destinations_, destination));
-        }
-        source->destinations_.RemoveAt(destinationIndex);
+    for (const End& end : ends) {
+        (void)end.point->PrepareRemoval(end.side, end.other);
+        end.point->RemoveEntry(end.side, end.index);
+    }
+    for (const End& end : ends) {
+        if (end.index == -1) continue;
+        end.point->Tell(kRemovedSource, end.side, end.index, end.other, type);
+        end.point->TellViews(kRemovedSource, end.side, end.other, type, true);
+    }
+    if (!source->ReleaseHook(destination)) {
+        destination->ChangedHook();
+        source->ChangedHook();
     }
     return true;
 }
 
-void FbxLinkPoint::DisconnectAllSources() {
+void FbxLinkPoint::DisconnectAll(Side side) {
     // Walks down from the end; entries may disappear meanwhile (through the
     // hooks of other ends), so the index is checked against the count anew.
-    for (int i = sources_.Count() - 1; i >= 0;) {
-        if (i < sources_.Count()) Disconnect(sources_[i].point, this);
-        const int count = sources_.Count();
+    FbxDynArray<Entry>& list = List(side);
+    for (int i = list.Count() - 1; i >= 0;) {
+        if (i < list.Count()) {
+            FbxLinkPoint* other = list[i].point;
+            if (side == Side::kSources) {
+                Disconnect(other, this);
+            } else {
+                Disconnect(this, other);
+            }
+        }
+        const int count = list.Count();
         i = count < i ? count - 1 : i - 1;
     }
 }
 
-void FbxLinkPoint::DisconnectAllDestinations() {
-    for (int i = destinations_.Count() - 1; i >= 0;) {
-        if (i < destinations_.Count()) Disconnect(this, destinations_[i].point);
-        const int count = destinations_.Count();
-        i = count < i ? count - 1 : i - 1;
-    }
-}
+void FbxLinkPoint::DisconnectAllSources() { DisconnectAll(Side::kSources); }
+
+void FbxLinkPoint::DisconnectAllDestinations() { DisconnectAll(Side::kDestinations); }
 
 void FbxLinkPoint::DisconnectAll() {
     if ((flags_ & kView) == 0) {
@@ -227,14 +294,17 @@ void FbxLinkPoint::DisconnectAll() {
     DestroyViews();
 }
 
-bool FbxLinkPoint::DisconnectSourceAt(int index) {
-    FbxLinkPoint* source = SourceAt(index);
-    return source != nullptr && Disconnect(source, this);
+bool FbxLinkPoint::DisconnectAt(Side side, int index) {
+    const FbxDynArray<Entry>& list = List(side);
+    if (index < 0 || index >= list.Count()) return false;
+    FbxLinkPoint* other = list[index].point;
+    return side == Side::kSources ? Disconnect(other, this) : Disconnect(this, other);
 }
 
+bool FbxLinkPoint::DisconnectSourceAt(int index) { return DisconnectAt(Side::kSources, index); }
+
 bool FbxLinkPoint::DisconnectDestinationAt(int index) {
-    FbxLinkPoint* destination = DestinationAt(index);
-    return destination != nullptr && Disconnect(this, destination);
+    return DisconnectAt(Side::kDestinations, index);
 }
 
 // ---- Views ----
@@ -298,16 +368,10 @@ bool FbxLinkPoint::Fill() {
     sources_.Release();
     destinations_.Release();
     if (parent_ == nullptr) return true;
-    if ((flags_ & kAcceptsSources) != 0) {
-        for (const Entry& entry : parent_->sources_) {
-            if (FilterAccepts(entry.point, entry.type, true) && !sources_.Append(entry)) {
-                return false;
-            }
-        }
-    }
-    if ((flags_ & kAcceptsDestinations) != 0) {
-        for (const Entry& entry : parent_->destinations_) {
-            if (FilterAccepts(entry.point, entry.type, true) && !destinations_.Append(entry)) {
+    for (const Side side : {Side::kSources, Side::kDestinations}) {
+        if ((flags_ & AcceptFlag(side)) == 0) continue;
+        for (const Entry& entry : parent_->List(side)) {
+            if (FilterAccepts(entry.point, entry.type, true) && !List(side).Append(entry)) {
                 return false;
             }
         }
@@ -364,8 +428,11 @@ bool FbxLinkPoint::MoveSource(int from, int to) {
         // Removing first leaves the room the insertion needs.
         list.InsertAt(held < target ? target - 1 : target, entry);
     }
+    (void)Notify(kBeforeMoveSource, this, from, moved.point, moved.type);
+    const int landed = from < to ? to - 1 : to;
     sources_.RemoveAt(from);
-    sources_.InsertAt(from < to ? to - 1 : to, moved);
+    sources_.InsertAt(landed, moved);
+    (void)Notify(kMovedSource, this, landed, moved.point, moved.type);
     return true;
 }
 
@@ -409,34 +476,67 @@ bool FbxLinkPoint::SwapSources(int first, int second) {
     return true;
 }
 
+bool FbxLinkPoint::Replace(Side side, FbxLinkPoint* old, FbxLinkPoint* replacement,
+                           FbxLinkPoint* beforeInReplacement) {
+    const int index = IndexOf(List(side), old);
+    if (index < 0) return false;
+    // This end's list `side` changes, and the old end's opposite list.
+    const auto code = [](Side changed, bool after) {
+        const int base =
+            changed == Side::kDestinations ? kBeforeReplaceAtSource : kBeforeReplaceAtDestination;
+        return after ? base + 1 : base;
+    };
+    const std::int32_t type = List(side)[index].type;
+    const auto tellBoth = [&](bool after) {
+        for (FbxLinkPoint* end : {this, old}) {
+            const Side changed = end == this ? side : Opposite(side);
+            FbxLinkPoint* other = end == this ? old : this;
+            (void)end->Notify(code(changed, after), end, -1, other, type);
+            for (FbxLinkPoint* view : end->views_) {
+                (void)view->Notify(code(changed, after), view, -1, other, type);
+            }
+        }
+    };
+    tellBoth(false);
+    // The replacement goes in just before the old entry, which leaves only
+    // once the replacement is in: a refused replacement keeps the old link.
+    const bool replaced = side == Side::kDestinations
+                              ? Connect(this, old, replacement, beforeInReplacement, 0)
+                              : Connect(replacement, beforeInReplacement, this, old, 0);
+    if (replaced) {
+        (void)(side == Side::kDestinations ? Disconnect(this, old) : Disconnect(old, this));
+    }
+    tellBoth(true);
+    ChangedHook();
+    old->ChangedHook();
+    return replaced;
+}
+
 bool FbxLinkPoint::ReplaceDestination(FbxLinkPoint* old, FbxLinkPoint* replacement,
                                       FbxLinkPoint* beforeSource) {
-    const int index = DestinationIndex(old);
-    if (index < 0) return false;
-    FbxLinkPoint* after = DestinationAt(index + 1);
-    Disconnect(this, old);
-    return Connect(this, after, replacement, beforeSource, 0);
+    return Replace(Side::kDestinations, old, replacement, beforeSource);
 }
 
 bool FbxLinkPoint::ReplaceSource(FbxLinkPoint* old, FbxLinkPoint* replacement,
                                  FbxLinkPoint* beforeDestination) {
-    const int index = SourceIndex(old);
+    return Replace(Side::kSources, old, replacement, beforeDestination);
+}
+
+bool FbxLinkPoint::SetAt(Side side, int index, FbxLinkPoint* point) {
     if (index < 0) return false;
-    FbxLinkPoint* after = SourceAt(index + 1);
-    Disconnect(old, this);
-    return Connect(replacement, beforeDestination, this, after, 0);
+    if (index >= List(side).Count()) {
+        return side == Side::kDestinations ? Connect(this, nullptr, point, nullptr, 0)
+                                           : Connect(point, nullptr, this, nullptr, 0);
+    }
+    return Replace(side, List(side)[index].point, point, nullptr);
 }
 
 bool FbxLinkPoint::SetDestinationAt(int index, FbxLinkPoint* point) {
-    if (index < 0) return false;
-    if (index >= destinations_.Count()) return Connect(this, nullptr, point, nullptr, 0);
-    return ReplaceDestination(destinations_[index].point, point, nullptr);
+    return SetAt(Side::kDestinations, index, point);
 }
 
 bool FbxLinkPoint::SetSourceAt(int index, FbxLinkPoint* point) {
-    if (index < 0) return false;
-    if (index >= sources_.Count()) return Connect(point, nullptr, this, nullptr, 0);
-    return ReplaceSource(sources_[index].point, point, nullptr);
+    return SetAt(Side::kSources, index, point);
 }
 
 // ---- Link entry ----

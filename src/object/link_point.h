@@ -52,6 +52,29 @@ public:
     // Added to the connection type of a one-way connection.
     static constexpr std::int32_t kOneWayType = 0x80;
 
+    // What a link point is asked (0, 1) and told (2 to 15) through Notify.
+    // The even code of a pair concerns the sources of the link point told,
+    // the odd one its destinations (replacements: 10 and 11 the source end,
+    // 12 and 13 the destination end; moves: 14 before, 15 after).
+    enum Code : int {
+        kAskSource = 0,
+        kAskDestination = 1,
+        kBeforeAddSource = 2,
+        kBeforeAddDestination = 3,
+        kAddedSource = 4,
+        kAddedDestination = 5,
+        kBeforeRemoveSource = 6,
+        kBeforeRemoveDestination = 7,
+        kRemovedSource = 8,
+        kRemovedDestination = 9,
+        kBeforeReplaceAtSource = 10,
+        kReplacedAtSource = 11,
+        kBeforeReplaceAtDestination = 12,
+        kReplacedAtDestination = 13,
+        kBeforeMoveSource = 14,
+        kMovedSource = 15,
+    };
+
     struct Entry {
         FbxLinkPoint* point;
         std::int32_t type;
@@ -60,7 +83,7 @@ public:
     explicit FbxLinkPoint(FbxLinkEntry* owner = nullptr) noexcept : owner_(owner) {}
     // Disconnects everything (the other ends lose their entries), releases
     // the filter and destroys the cached views.
-    ~FbxLinkPoint();
+    virtual ~FbxLinkPoint();
     FbxLinkPoint(const FbxLinkPoint&) = delete;
     FbxLinkPoint& operator=(const FbxLinkPoint&) = delete;
 
@@ -114,12 +137,17 @@ public:
     void DropLists() noexcept;
     void DestroyViews() noexcept;
 
-    // Reordering of the sources; the views follow.
+    // Reordering of the sources; the views follow. MoveSource takes the
+    // entry at `from` out and puts it back before the entry that was at `to`
+    // (`to` may be the count); MoveSourceTo leaves it at index `to`.
     bool MoveSource(int from, int to);
     bool MoveSourceTo(int from, int to);
     bool MoveSourceBefore(FbxLinkPoint* entry, FbxLinkPoint* target);
     bool SwapSources(int first, int second);
-    // Replacement in place; the new connection has type 0.
+    // Replacement in place; the new connection has type 0 and takes the old
+    // one's place in this link point's list (in the replacement's list it
+    // goes before the given entry, or at the end). A replacement that is
+    // refused leaves the old connection as it was.
     bool SetSourceAt(int index, FbxLinkPoint* point);
     bool SetDestinationAt(int index, FbxLinkPoint* point);
     bool ReplaceSource(FbxLinkPoint* old, FbxLinkPoint* replacement,
@@ -133,15 +161,78 @@ public:
     // views and fills itself.
     bool SetFilter(const FbxLinkFilter* filter, bool asView);
 
+protected:
+    // The hooks of a link point, which the library's own link points only
+    // forward to their parent. A class that watches its connections
+    // overrides them.
+    //
+    // Asked (codes 0 and 1) or told (2 to 15) about a change of `self`'s
+    // lists; `index` is the entry's index, -1 when it has none. The answer
+    // counts for the questions only: true without a parent, and always for
+    // a cached view.
+    virtual bool Notify(int code, FbxLinkPoint* self, int index, FbxLinkPoint* other,
+                        std::int32_t type);
+    // Asked of the source end after a disconnection from `other`; when it
+    // answers false, both ends are told through ChangedHook.
+    virtual bool ReleaseHook(FbxLinkPoint* other);
+    virtual void ChangedHook();
+
 private:
-    // The link point classes of the library answer every question with yes;
-    // a view asks its parent.
-    bool Notify(int code, int index, FbxLinkPoint* other, std::int32_t type);
-    bool AcceptsSource(FbxLinkPoint* source, std::int32_t type);
-    bool AcceptsDestination(FbxLinkPoint* destination, std::int32_t type);
+    // The two lists of a link point; code pairs of Notify are even for the
+    // sources and odd for the destinations.
+    enum class Side : int { kSources = 0, kDestinations = 1 };
+    static constexpr Side Opposite(Side side) noexcept {
+        return side == Side::kSources ? Side::kDestinations : Side::kSources;
+    }
+    static constexpr int CodeFor(int sourcesCode, Side side) noexcept {
+        return sourcesCode + static_cast<int>(side);
+    }
+    static constexpr std::uint32_t AcceptFlag(Side side) noexcept {
+        return side == Side::kSources ? kAcceptsSources : kAcceptsDestinations;
+    }
+    FbxDynArray<Entry>& List(Side side) noexcept {
+        return side == Side::kSources ? sources_ : destinations_;
+    }
+    const FbxDynArray<Entry>& List(Side side) const noexcept {
+        return side == Side::kSources ? sources_ : destinations_;
+    }
+    static FbxLinkPoint* Resolved(FbxLinkPoint* point) noexcept;
+    // One end of a connection being made or removed: the link point, its
+    // list that changes, the other end, and the entry's index in that list.
+    struct End {
+        FbxLinkPoint* point;
+        Side side;
+        FbxLinkPoint* other;
+        int index;
+    };
+
     bool FilterAccepts(const FbxLinkPoint* point, std::int32_t type, bool typed) const;
+    // Whether a removal of `other` from the list concerns this end: the
+    // side's accept flag and the filter's untyped test.
+    bool TakesPart(Side side, const FbxLinkPoint* other) const;
+    // Whether this end takes `other` into the list: the side's accept flag,
+    // the filter's typed test and the answer to the side's question.
+    bool Accepts(Side side, FbxLinkPoint* other, std::int32_t type);
+    // Tells this link point and the views that take part in the change
+    // under way (a pending index set) the code of the side.
+    void Tell(int sourcesCode, Side side, int index, FbxLinkPoint* other, std::int32_t type);
+    void TellViews(int sourcesCode, Side side, FbxLinkPoint* other, std::int32_t type,
+                   bool withIndex);
     static bool Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
                        FbxLinkPoint* destination, FbxLinkPoint* beforeSource, std::int32_t type);
+    // Steps of an insertion at one end: the views that take the entry and
+    // where, then the entry into this list and theirs.
+    void PrepareViewInsertion(Side side, FbxLinkPoint* other, std::int32_t type, int index);
+    void InsertEntry(Side side, int index, const Entry& entry);
+    // Steps of a removal at one end: the index of the first entry naming
+    // `other` here and in every view, then their removal.
+    int PrepareRemoval(Side side, const FbxLinkPoint* other);
+    void RemoveEntry(Side side, int index);
+    void DisconnectAll(Side side);
+    bool DisconnectAt(Side side, int index);
+    bool Replace(Side side, FbxLinkPoint* old, FbxLinkPoint* replacement,
+                 FbxLinkPoint* beforeInReplacement);
+    bool SetAt(Side side, int index, FbxLinkPoint* point);
     bool Fill();
     void RemoveView(FbxLinkPoint* view) noexcept;
     // The index a view takes for an insertion at `index` of the parent list.
@@ -157,6 +248,9 @@ private:
     FbxDynArray<Entry> destinations_;
     FbxDynArray<FbxLinkPoint*> views_;
     const FbxLinkFilter* filter_ = nullptr;
+    // For a view, while its parent's list changes: the index of the entry it
+    // takes or loses; -1 when it takes no part.
+    int pending_ = -1;
 };
 
 // A property store's record of one connected property: its link point, and

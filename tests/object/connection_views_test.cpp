@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "object/link_point.h"
 #include "object/object_criterion.h"
+#include "object/property_store.h"
 #include "property_test_support.h"
 
 namespace rezida::testing {
@@ -188,6 +190,133 @@ TEST_F(ConnectionTest, OrderAndDuplicates) {
     EXPECT_TRUE(node.UnlinkAllSourceObjects());
     EXPECT_EQ(node.CountSources(), 0);
     EXPECT_TRUE(node.UnlinkAllSources());
+}
+
+// The reordering and replacement operations of a link point on the list of
+// object 0, whose sources are objects 1, 2 and 3 (4 and 5 stand by): the
+// result, the list after, both ends of every connection kept in step, and
+// the views of the list kept equal to a recount.
+TEST_F(ConnectionTest, ReorderingAndReplacementKeepBothEndsAndTheViews) {
+    const auto root = [&](int object) { return ends[static_cast<std::size_t>(2 * object)]; };
+    const auto point = [&](int object) -> FbxLinkPoint* {
+        const FbxPropertyRef end = root(object);
+        FbxLinkEntry* entry = end.Store()->OwnLinkEntry(end.Id());
+        return entry != nullptr ? &entry->Point() : nullptr;
+    };
+    // Every object gets its link entry now, so that every point exists.
+    for (int i = 1; i < 6; ++i) {
+        ASSERT_TRUE(root(0).LinkSource(root(i)));
+        ASSERT_TRUE(root(0).UnlinkSource(root(i)));
+    }
+    FbxLinkPoint& list = *point(0);
+
+    using Op = std::function<bool(FbxLinkPoint&, const std::function<FbxLinkPoint*(int)>&)>;
+    struct Case {
+        const char* name;
+        Op op;
+        bool result;
+        std::vector<int> sources;
+    };
+    const Case cases[] = {
+        {"move the first to the end", [](auto& l, auto&) { return l.MoveSource(0, 3); }, true,
+         {2, 3, 1}},
+        {"move before its neighbour", [](auto& l, auto&) { return l.MoveSource(0, 1); }, false,
+         {1, 2, 3}},
+        {"move from past the end", [](auto& l, auto&) { return l.MoveSource(3, 0); }, false,
+         {1, 2, 3}},
+        {"move to an index", [](auto& l, auto&) { return l.MoveSourceTo(2, 0); }, true,
+         {3, 1, 2}},
+        {"move to its own index", [](auto& l, auto&) { return l.MoveSourceTo(1, 1); }, false,
+         {1, 2, 3}},
+        {"move before an entry", [](auto& l, auto& p) { return l.MoveSourceBefore(p(3), p(1)); },
+         true, {3, 1, 2}},
+        {"move before nothing", [](auto& l, auto& p) { return l.MoveSourceBefore(p(1), nullptr); },
+         true, {2, 3, 1}},
+        {"swap the ends", [](auto& l, auto&) { return l.SwapSources(0, 2); }, true, {3, 2, 1}},
+        {"swap neighbours", [](auto& l, auto&) { return l.SwapSources(1, 0); }, true, {2, 1, 3}},
+        {"swap past the end", [](auto& l, auto&) { return l.SwapSources(0, 3); }, false,
+         {1, 2, 3}},
+        {"replace", [](auto& l, auto& p) { return l.ReplaceSource(p(2), p(4), nullptr); }, true,
+         {1, 4, 3}},
+        {"replace a stranger", [](auto& l, auto& p) { return l.ReplaceSource(p(5), p(4), nullptr); },
+         false, {1, 2, 3}},
+        {"replace by nothing", [](auto& l, auto& p) { return l.ReplaceSource(p(2), nullptr, nullptr); },
+         false, {1, 2, 3}},
+        {"replace by the list itself",
+         [](auto& l, auto& p) { return l.ReplaceSource(p(2), &l, nullptr); }, false, {1, 2, 3}},
+        {"set at an index", [](auto& l, auto& p) { return l.SetSourceAt(1, p(4)); }, true,
+         {1, 4, 3}},
+        {"set past the end appends", [](auto& l, auto& p) { return l.SetSourceAt(7, p(4)); }, true,
+         {1, 2, 3, 4}},
+        {"set at a negative index", [](auto& l, auto& p) { return l.SetSourceAt(-1, p(4)); },
+         false, {1, 2, 3}},
+        {"set nothing", [](auto& l, auto&) { return l.SetSourceAt(0, nullptr); }, false,
+         {1, 2, 3}},
+        {"disconnect at an index", [](auto& l, auto&) { return l.DisconnectSourceAt(1); }, true,
+         {1, 3}},
+        {"disconnect past the end", [](auto& l, auto&) { return l.DisconnectSourceAt(3); }, false,
+         {1, 2, 3}},
+        // The same from the source's side: object 2 holds the list as its
+        // only destination.
+        {"replace a destination",
+         [](auto& l, auto& p) { return p(2)->ReplaceDestination(&l, p(5), nullptr); }, true,
+         {1, 3}},
+        {"replace a destination by nothing",
+         [](auto& l, auto& p) { return p(2)->ReplaceDestination(&l, nullptr, nullptr); }, false,
+         {1, 2, 3}},
+        {"set a destination", [](auto&, auto& p) { return p(2)->SetDestinationAt(0, p(5)); },
+         true, {1, 3}},
+        {"set a destination by itself",
+         [](auto&, auto& p) { return p(2)->SetDestinationAt(0, p(2)); }, false, {1, 2, 3}},
+        {"disconnect a destination",
+         [](auto&, auto& p) { return p(2)->DisconnectDestinationAt(0); }, true, {1, 3}},
+        {"disconnect a destination past the end",
+         [](auto&, auto& p) { return p(2)->DisconnectDestinationAt(1); }, false, {1, 2, 3}},
+    };
+    const FbxObjectCriterion criteria[] = {
+        FbxObjectCriterion::ClassIsA(baseClass),
+        FbxObjectCriterion::Negation(FbxObjectCriterion::ClassIsA(derivedClass)),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_TRUE(root(i).UnlinkAllSources());
+            ASSERT_TRUE(root(i).UnlinkAllDestinations());
+        }
+        for (int i = 1; i <= 3; ++i) ASSERT_TRUE(root(0).LinkSource(root(i)));
+        // The views exist before the operation, which they must follow.
+        for (const FbxObjectCriterion& criterion : criteria) (void)root(0).CountSources(criterion);
+
+        EXPECT_EQ(c.op(list, point), c.result);
+
+        std::vector<FbxPropertyRef> expected;
+        for (const int object : c.sources) expected.push_back(root(object));
+        ASSERT_EQ(root(0).CountSources(), static_cast<int>(expected.size()));
+        for (int i = 0; i < root(0).CountSources(); ++i) {
+            EXPECT_EQ(root(0).SourceAt(i), expected[static_cast<std::size_t>(i)]) << i;
+        }
+        for (const FbxObjectCriterion& criterion : criteria) {
+            const std::vector<FbxPropertyRef> filtered = Filtered(expected, criterion);
+            ASSERT_EQ(root(0).CountSources(criterion), static_cast<int>(filtered.size()));
+            for (int i = 0; i < static_cast<int>(filtered.size()); ++i) {
+                EXPECT_EQ(root(0).SourceAt(criterion, i), filtered[static_cast<std::size_t>(i)]);
+            }
+        }
+        // Each entry has its mirror at the other end.
+        for (int a = 0; a < 6; ++a) {
+            for (int b = 0; b < 6; ++b) {
+                int forward = 0;
+                int backward = 0;
+                for (int i = 0; i < root(a).CountSources(); ++i) {
+                    forward += root(a).SourceAt(i) == root(b) ? 1 : 0;
+                }
+                for (int i = 0; i < root(b).CountDestinations(); ++i) {
+                    backward += root(b).DestinationAt(i) == root(a) ? 1 : 0;
+                }
+                EXPECT_EQ(forward, backward) << a << " <- " << b;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -146,5 +146,116 @@ TEST_F(ConnectionTest, ConnectingSurvivesEveryFailedAllocation) {
     });
 }
 
+// A link point that records what it is asked and told, and answers as set.
+class RecordingPoint : public FbxLinkPoint {
+public:
+    struct Told {
+        int code;
+        bool byView;
+        int index;
+        friend bool operator==(const Told&, const Told&) = default;
+    };
+    std::vector<Told> told;
+    int refused = -1;
+    bool releases = false;
+    std::vector<const FbxLinkPoint*> released;
+    int changes = 0;
+
+protected:
+    bool Notify(int code, FbxLinkPoint* self, int index, FbxLinkPoint*, std::int32_t) override {
+        told.push_back({code, self != this, index});
+        return code != refused;
+    }
+    bool ReleaseHook(FbxLinkPoint* other) override {
+        released.push_back(other);
+        return releases;
+    }
+    void ChangedHook() override { ++changes; }
+};
+
+// A filter that takes every entry, for a view of link points without owner.
+class TakesAll final : public FbxLinkFilter {
+public:
+    const FbxLinkFilter* Reference() const override { return this; }
+    void Release() const override {}
+    bool Test(const FbxLinkPoint*) const override { return true; }
+    bool TestTyped(const FbxLinkPoint*, std::int32_t) const override { return true; }
+    bool Equals(const FbxLinkFilter* other) const override { return other == this; }
+};
+
+std::vector<int> Codes(const RecordingPoint& point) {
+    std::vector<int> codes;
+    for (const RecordingPoint::Told& told : point.told) codes.push_back(told.code);
+    return codes;
+}
+
+// Every step of a connection, a disconnection, a move and a replacement is
+// told to both ends, and what a view is told reaches its parent.
+TEST(LinkPointHooks, EveryChangeIsAskedAndToldInOrder) {
+    using T = RecordingPoint::Told;
+    RecordingPoint destination;
+    RecordingPoint source;
+    const TakesAll filter;
+    ASSERT_NE(destination.ViewFor(&filter), nullptr);
+
+    ASSERT_TRUE(FbxLinkPoint::Connect(&source, nullptr, &destination, nullptr, 6));
+    EXPECT_EQ(destination.told, (std::vector<T>{{0, false, -1},
+                                                {2, false, -1},
+                                                {0, true, -1},
+                                                {2, true, -1},
+                                                {4, false, 0},
+                                                {4, true, 0}}));
+    EXPECT_EQ(source.told, (std::vector<T>{{1, false, -1}, {3, false, -1}, {5, false, 0}}));
+
+    destination.told.clear();
+    source.told.clear();
+    ASSERT_TRUE(FbxLinkPoint::Disconnect(&source, &destination));
+    EXPECT_EQ(destination.told,
+              (std::vector<T>{{6, false, 0}, {6, true, -1}, {8, false, 0}, {8, true, 0}}));
+    EXPECT_EQ(source.told, (std::vector<T>{{7, false, 0}, {9, false, 0}}));
+    // The source end did not take the release: both ends hear of the change.
+    EXPECT_EQ(source.released, (std::vector<const FbxLinkPoint*>{&destination}));
+    EXPECT_EQ(destination.changes, 1);
+    EXPECT_EQ(source.changes, 1);
+    source.releases = true;
+    ASSERT_TRUE(FbxLinkPoint::Connect(&source, nullptr, &destination, nullptr, 6));
+    ASSERT_TRUE(FbxLinkPoint::Disconnect(&source, &destination));
+    EXPECT_EQ(destination.changes, 1);
+
+    // A refusal ends the connection at its question.
+    destination.told.clear();
+    source.told.clear();
+    destination.refused = 0;
+    EXPECT_FALSE(FbxLinkPoint::Connect(&source, nullptr, &destination, nullptr, 6));
+    EXPECT_EQ(Codes(destination), std::vector<int>{0});
+    EXPECT_TRUE(source.told.empty());
+    destination.refused = -1;
+
+    RecordingPoint other;
+    ASSERT_TRUE(FbxLinkPoint::Connect(&source, nullptr, &destination, nullptr, 6));
+    ASSERT_TRUE(FbxLinkPoint::Connect(&other, nullptr, &destination, nullptr, 6));
+    destination.told.clear();
+    ASSERT_TRUE(destination.MoveSource(0, 2));
+    EXPECT_EQ(destination.told, (std::vector<T>{{14, false, 0}, {15, false, 1}}));
+
+    // A replacement: the destination end (and its view) hears 12 and 13
+    // around the connection of the new source and the removal of the old
+    // one, which hears 10 and 11; then both ends hear of the change.
+    RecordingPoint replacement;
+    destination.told.clear();
+    source.told.clear();
+    destination.changes = 0;
+    source.changes = 0;
+    ASSERT_TRUE(destination.ReplaceSource(&source, &replacement, nullptr));
+    EXPECT_EQ(Codes(destination),
+              (std::vector<int>{12, 12, 0, 2, 0, 2, 4, 4, 6, 6, 8, 8, 13, 13}));
+    EXPECT_EQ(Codes(source), (std::vector<int>{10, 7, 9, 11}));
+    EXPECT_EQ(Codes(replacement), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(destination.changes, 1);
+    EXPECT_EQ(source.changes, 1);
+    EXPECT_EQ(destination.SourceAt(1), &replacement);
+    EXPECT_FALSE(destination.HasSource(&source));
+}
+
 }  // namespace
 }  // namespace rezida::testing
