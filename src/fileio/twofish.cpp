@@ -83,11 +83,30 @@ void StoreWord(std::uint32_t x, unsigned char* p) {
     for (int i = 0; i < 4; ++i) p[i] = ByteOf(x, i);
 }
 
-// The column j of the MDS product for the byte y in position j.
+// The column j of the MDS product for every byte y in position j, worked
+// out when compiling: a key schedule then costs a table look-up per byte.
+using MdsColumns = std::array<std::array<std::uint32_t, 256>, 4>;
+
+constexpr MdsColumns BuildMdsColumns() {
+    MdsColumns columns{};
+    for (int j = 0; j < 4; ++j) {
+        for (int y = 0; y < 256; ++y) {
+            std::uint32_t word = 0;
+            for (int i = 0; i < 4; ++i) {
+                word |= static_cast<std::uint32_t>(
+                            GfMul(kMds[i][j], static_cast<std::uint8_t>(y), kMdsPoly))
+                        << (8 * i);
+            }
+            columns[static_cast<std::size_t>(j)][static_cast<std::size_t>(y)] = word;
+        }
+    }
+    return columns;
+}
+
+constexpr MdsColumns kMdsColumns = BuildMdsColumns();
+
 std::uint32_t MdsColumn(int j, std::uint8_t y) {
-    std::uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word |= static_cast<std::uint32_t>(GfMul(kMds[i][j], y, kMdsPoly)) << (8 * i);
-    return word;
+    return kMdsColumns[static_cast<std::size_t>(j)][y];
 }
 
 // The byte permutations of h for a 128-bit key: position j passes through
