@@ -6,35 +6,75 @@
 #include "fileio/byte_cursor.h"
 #include "fileio/wrapped_file.h"
 #include "foundation/memory_hooks.h"
+#include "foundation/pair_table.h"
 
 namespace rezida {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+// Blank characters (line ends included), by character.
+struct BlankTable {
+    bool blank[256];
+    constexpr BlankTable() : blank() {
+        for (const char c : {' ', '\t', '\r', '\n', '\v', '\f'}) blank[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr BlankTable kBlankTable;
+
+bool IsBlank(char c) { return kBlankTable.blank[static_cast<unsigned char>(c)]; }
 
 // Longest piece of a line handed to the ASCII loader at once.
 constexpr std::size_t kLinePiece = 6143;
 
 // Reads an ASCII block line by line (lines keep their line feed; a longer
-// line comes in pieces), tracking the file position of each line.
+// line comes in pieces), tracking the file position of each line. A line
+// that lies wholly in the chunk read last is handed out in place. Every line
+// handed out is followed by a zero byte (put in place of the next line's
+// first byte until the next call), so that scans need no bound of their own.
 class LineReader {
 public:
     LineReader(FbxWrappedFile* stream, std::uint64_t position)
         : stream_(stream), position_(position) {}
 
     bool Next(const char** line, std::size_t* length, std::uint64_t* position) {
-        std::size_t taken = 0;
-        while (taken < kLinePiece) {
-            if (next_ == filled_ && !Refill()) break;
-            const char c = chunk_[next_++];
-            line_[taken++] = c;
-            if (c == '\n') break;
+        if (sentinel_ != nullptr) *sentinel_ = saved_;
+        sentinel_ = nullptr;
+        if (next_ == filled_ && !Refill()) return false;
+        const std::size_t available = filled_ - next_;
+        const std::size_t window = available < kLinePiece ? available : kLinePiece;
+        char* start = chunk_ + next_;
+        const void* end = std::memchr(start, '\n', window);
+        std::size_t taken;
+        char* out;
+        if (end != nullptr || window == kLinePiece) {
+            taken = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - start) + 1
+                                   : window;
+            next_ += taken;
+            out = start;
+        } else {
+            // The line runs on past the chunk: gather it.
+            taken = 0;
+            while (taken < kLinePiece) {
+                if (next_ == filled_ && !Refill()) break;
+                const std::size_t room = kLinePiece - taken;
+                const std::size_t left = filled_ - next_;
+                const std::size_t want = left < room ? left : room;
+                const char* from = chunk_ + next_;
+                const void* feed = std::memchr(from, '\n', want);
+                const std::size_t n =
+                    feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) + 1
+                                    : want;
+                std::memcpy(line_ + taken, from, n);
+                taken += n;
+                next_ += n;
+                if (feed != nullptr) break;
+            }
+            out = line_;
         }
-        if (taken == 0) return false;
-        *line = line_;
+        sentinel_ = out + taken;
+        saved_ = *sentinel_;
+        *sentinel_ = '\0';
+        *line = out;
         *length = taken;
         *position = position_;
         position_ += taken;
@@ -44,25 +84,70 @@ public:
 private:
     bool Refill() {
         if (at_end_) return false;
-        const std::size_t n = stream_->Read(chunk_, sizeof chunk_);
+        const std::size_t n = stream_->Read(chunk_, kChunkSize);
         if (n == 0) {
             at_end_ = true;
             return false;
         }
         filled_ = n;
         next_ = 0;
-        if (filled_ < sizeof chunk_) at_end_ = true;
+        if (filled_ < kChunkSize) at_end_ = true;
         return true;
     }
 
+    static constexpr std::size_t kChunkSize = 16384;
     FbxWrappedFile* stream_;
     std::uint64_t position_;
-    char chunk_[16384];
+    // One byte more than is read into each, for the zero after a line.
+    char chunk_[kChunkSize + 1];
     std::size_t filled_ = 0;
     std::size_t next_ = 0;
     bool at_end_ = false;
-    char line_[kLinePiece];
+    char line_[kLinePiece + 1];
+    char* sentinel_ = nullptr;
+    char saved_ = 0;
 };
+
+// The characters that shape a line of ASCII text, and the zero that ends it.
+struct ShapeTable {
+    bool stops[256];
+    constexpr ShapeTable() : stops() {
+        for (const char c : {'"', '{', '}', '\0'}) stops[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr ShapeTable kShapeTable;
+
+// Where a token of loaded text ends, by character (see Tokenize).
+enum TokenClass : unsigned char { kPlain, kComma, kColon, kAt, kLineEnd, kSpace, kStop };
+
+struct TokenTable {
+    TokenClass of[256];
+    constexpr TokenTable() : of() {
+        for (int c = 0; c < 256; ++c) of[c] = c >= 0x80 ? kStop : kPlain;
+        of[0] = kStop;
+        of[static_cast<unsigned char>(',')] = kComma;
+        of[static_cast<unsigned char>(':')] = kColon;
+        of[static_cast<unsigned char>('@')] = kAt;
+        of[static_cast<unsigned char>('\n')] = kLineEnd;
+        of[static_cast<unsigned char>('\r')] = kLineEnd;
+        of[static_cast<unsigned char>(' ')] = kSpace;
+        of[static_cast<unsigned char>('\t')] = kSpace;
+    }
+};
+constexpr TokenTable kTokenTable;
+
+// What stops the look-ahead for a name's ':' behind a blank: the colon, or
+// whatever ends a value (a '@' only when it is a loader's marker).
+// A zero byte stops the scan too, to be told apart from the end of the text.
+struct AheadTable {
+    bool stops[256];
+    constexpr AheadTable() : stops() {
+        for (const char c : {':', '"', ',', '\n', '\r', '@', '\0'}) {
+            stops[static_cast<unsigned char>(c)] = true;
+        }
+    }
+};
+constexpr AheadTable kAheadTable;
 
 }  // namespace
 
@@ -93,6 +178,12 @@ FbxFieldBlock::FbxFieldBlock(FbxWrappedFile* stream, std::uint64_t start, std::u
 FbxFieldBlock::~FbxFieldBlock() { Release(); }
 
 void FbxFieldBlock::Release() {
+    Empty(false);
+    FbxDelete(spare_);
+    spare_ = nullptr;
+}
+
+void FbxFieldBlock::Empty(bool keep_text) {
     ReleaseChild();
     for (FbxFieldInstance& instance : instances_) {
         if (instance.owns_property_bytes) {
@@ -101,11 +192,16 @@ void FbxFieldBlock::Release() {
         FbxMemoryHooks::Release(instance.scratch);
     }
     instances_.Release();
-    for (const auto& item : entries_) FbxDelete(item.value);
-    entries_.Clear();
+    entries_.Release();
+    order_.Release();
+    by_entry_.Release();
+    FbxMemoryHooks::Release(names_);
+    names_ = nullptr;
+    names_used_ = 0;
+    names_capacity_ = 0;
     values_.Release();
     markers_.Release();
-    if (owns_buffer_) {
+    if (owns_buffer_ && !(keep_text && !binary_)) {
         FbxMemoryHooks::Release(buffer_);
         buffer_ = nullptr;
         capacity_ = 0;
@@ -114,7 +210,28 @@ void FbxFieldBlock::Release() {
     used_ = 0;
     next_marker_ = 0;
     ended_ = false;
-    current_field = 0;
+    current_field_ = 0;
+    current_instance_ = nullptr;
+}
+
+void FbxFieldBlock::Restart(FbxWrappedFile* stream, std::uint64_t start, std::uint64_t limit,
+                            const Buffer* shared) {
+    Empty(true);
+    stream_ = stream;
+    start_ = start;
+    limit_ = limit;
+    if (binary_) {
+        // A binary block takes its parent's buffer, or makes its own.
+        if (owns_buffer_) FbxMemoryHooks::Release(buffer_);
+        buffer_ = nullptr;
+        capacity_ = 0;
+        owns_buffer_ = true;
+        if (shared != nullptr && shared->data != nullptr) {
+            buffer_ = shared->data;
+            capacity_ = shared->capacity;
+            owns_buffer_ = false;
+        }
+    }
 }
 
 FbxFieldBlock* FbxFieldBlock::CreateChild(std::uint64_t offset, std::uint64_t limit) {
@@ -126,18 +243,25 @@ FbxFieldBlock* FbxFieldBlock::CreateChild(std::uint64_t offset, std::uint64_t li
     }
     // A nested block never reaches past the block that holds it.
     if (limit > limit_) limit = limit_;
-    child_ = FbxNew<FbxFieldBlock>(stream_, offset, limit, binary_, byte_swap_, wide_headers_,
-                                   binary_ && buffer_ != nullptr ? &shared : nullptr);
-    if (child_ != nullptr) {
-        child_->parent_ = this;
-        child_->depth_ = depth_ + 1;
-    }
-    return child_;
+    return MakeChild(stream_, offset, limit, binary_ && buffer_ != nullptr ? &shared : nullptr);
 }
 
 FbxFieldBlock* FbxFieldBlock::CreateEmptyChild() {
     ReleaseChild();
-    child_ = FbxNew<FbxFieldBlock>(nullptr, 0, 0, binary_, byte_swap_, wide_headers_, nullptr);
+    return MakeChild(nullptr, 0, 0, nullptr);
+}
+
+// The child is the spare when there is one, else a new block.
+FbxFieldBlock* FbxFieldBlock::MakeChild(FbxWrappedFile* stream, std::uint64_t offset,
+                                        std::uint64_t limit, const Buffer* shared) {
+    if (spare_ != nullptr) {
+        child_ = spare_;
+        spare_ = nullptr;
+        child_->Restart(stream, offset, limit, shared);
+    } else {
+        child_ = FbxNew<FbxFieldBlock>(stream, offset, limit, binary_, byte_swap_, wide_headers_,
+                                       shared);
+    }
     if (child_ != nullptr) {
         child_->parent_ = this;
         child_->depth_ = depth_ + 1;
@@ -145,66 +269,146 @@ FbxFieldBlock* FbxFieldBlock::CreateEmptyChild() {
     return child_;
 }
 
+// The child left is emptied and kept, with its text buffer and its own
+// spare, for the next child: a reader walks many sibling blocks in turn.
 void FbxFieldBlock::ReleaseChild() {
-    FbxDelete(child_);
+    if (child_ == nullptr) return;
+    child_->Empty(true);
+    if (spare_ == nullptr) {
+        spare_ = child_;
+    } else {
+        FbxDelete(child_);
+    }
     child_ = nullptr;
 }
 
 void FbxFieldBlock::Rewind() {
     ReleaseChild();
-    current_field = 0;
-    for (const auto& item : entries_) {
-        FbxFieldEntry* entry = item.value;
-        entry->current = 0;
-        entry->last_added = entry->InstanceCount() > 0 ? 0 : -1;
+    for (FbxFieldEntry& entry : entries_) {
+        entry.current = 0;
+        entry.last_added = entry.InstanceCount() > 0 ? 0 : -1;
     }
     for (FbxFieldInstance& instance : instances_) instance.value_cursor = 0;
+    Select(0, -1);
 }
 
-FbxFieldEntry* FbxFieldBlock::EntryAt(int index) const { return entries_.ItemAt(index); }
+FbxFieldInstance* FbxFieldBlock::Select(int field, int j) {
+    current_field_ = field;
+    FbxFieldEntry* entry = EntryAt(field);
+    if (entry != nullptr && j >= 0) entry->current = j;
+    current_instance_ = entry != nullptr ? InstanceOf(entry, entry->current) : nullptr;
+    return current_instance_;
+}
+
+void FbxFieldBlock::StepInstance() {
+    FbxFieldEntry* entry = EntryAt(current_field_);
+    if (entry == nullptr) return;
+    if (entry->current < entry->InstanceCount()) ++entry->current;
+    current_instance_ = InstanceOf(entry, entry->current);
+}
+
+FbxFieldEntry* FbxFieldBlock::EntryAt(int index) {
+    if (index < 0 || index >= order_.Count()) return nullptr;
+    return &entries_[order_[index]];
+}
 
 const char* FbxFieldBlock::NameAt(int index) const {
-    const char* name = "";
-    entries_.ItemAt(index, &name);
-    return name;
+    if (index < 0 || index >= order_.Count()) return "";
+    return names_ + entries_[order_[index]].name_;
 }
 
-FbxFieldEntry* FbxFieldBlock::FindEntry(const char* name, int* index) const {
-    int found = -1;
-    FbxFieldEntry* entry = name != nullptr ? entries_.Find(name, &found) : nullptr;
-    if (index != nullptr) *index = found;
-    return entry;
+bool FbxFieldBlock::SearchName(const char* name, int* position) const {
+    int low = 0;
+    int high = order_.Count() - 1;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        const int order = FbxCompareTableKeys(names_ + entries_[order_[middle]].name_, name, false);
+        if (order == 0) {
+            *position = middle;
+            return true;
+        }
+        if (order < 0) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    *position = low;
+    return false;
+}
+
+FbxFieldEntry* FbxFieldBlock::FindEntry(const char* name, int* index) {
+    int position = -1;
+    const bool found = name != nullptr && SearchName(name, &position);
+    if (index != nullptr) *index = found ? position : -1;
+    return found ? &entries_[order_[position]] : nullptr;
 }
 
 // Names are taken whole: a binary name holds at most 255 bytes, and an ASCII
 // name is as long as its text, so two names never share an entry unless
-// they are equal.
-FbxFieldEntry* FbxFieldBlock::FindOrCreate(const char* name) {
-    if (FbxFieldEntry* entry = entries_.Find(name)) return entry;
-    auto* entry = FbxNew<FbxFieldEntry>();
-    if (entry == nullptr) return nullptr;
-    if (!entries_.Insert(name, entry)) {
-        FbxDelete(entry);
-        return nullptr;
+// they are equal (without regard to case).
+int FbxFieldBlock::FindOrCreate(const char* name) {
+    int position;
+    if (SearchName(name, &position)) return order_[position];
+    const std::uint64_t length = std::strlen(name) + 1;
+    if (length > names_capacity_ - names_used_) {
+        std::uint64_t capacity = names_capacity_ == 0 ? 256 : names_capacity_;
+        while (capacity - names_used_ < length) capacity *= 2;
+        auto* grown = static_cast<char*>(FbxMemoryHooks::Reallocate(names_, capacity));
+        if (grown == nullptr) return -1;
+        names_ = grown;
+        names_capacity_ = capacity;
     }
-    return entry;
-}
-
-int FbxFieldBlock::AddInstance(FbxFieldEntry* entry) {
-    FbxFieldInstance instance;
-    instance.first_value = values_.Count();
-    if (!instances_.Append(instance)) return -1;
-    if (!entry->instances_.Append(instances_.Count() - 1)) {
-        instances_.RemoveLast();
+    if (entries_.Count() == entries_.Capacity() && !entries_.Reserve(entries_.Count() < 8 ? 8 : entries_.Count() * 2)) {
         return -1;
     }
-    entry->last_added = entry->instances_.Count() - 1;
+    if (order_.Count() == order_.Capacity() && !order_.Reserve(order_.Count() < 8 ? 8 : order_.Count() * 2)) {
+        return -1;
+    }
+    FbxFieldEntry entry;
+    entry.name_ = names_used_;
+    std::memcpy(names_ + names_used_, name, static_cast<std::size_t>(length));
+    names_used_ += length;
+    entries_.Append(entry);
+    order_.InsertAt(position, entries_.Count() - 1);
+    return entries_.Count() - 1;
+}
+
+int FbxFieldBlock::AddInstance(int entry) {
+    FbxFieldInstance instance;
+    instance.first_value = values_.Count();
+    instance.entry = entry;
+    if (instances_.Count() == instances_.Capacity() &&
+        !instances_.Reserve(instances_.Count() < 8 ? 8 : instances_.Count() * 2)) {
+        return -1;
+    }
+    instances_.Append(instance);
+    FbxFieldEntry& owner = entries_[entry];
+    owner.last_added = owner.count_++;
     return instances_.Count() - 1;
+}
+
+bool FbxFieldBlock::GroupInstances() {
+    by_entry_.Release();
+    int first = 0;
+    for (FbxFieldEntry& entry : entries_) {
+        entry.first_ = first;
+        first += entry.count_;
+    }
+    if (first == 0) return true;
+    if (!by_entry_.Resize(first)) return false;
+    // Each entry's slots fill in file order.
+    for (FbxFieldEntry& entry : entries_) entry.count_ = 0;
+    for (int i = 0; i < instances_.Count(); ++i) {
+        FbxFieldEntry& entry = entries_[instances_[i].entry];
+        by_entry_[entry.first_ + entry.count_++] = i;
+    }
+    return true;
 }
 
 FbxFieldInstance* FbxFieldBlock::InstanceOf(FbxFieldEntry* entry, int j) {
     if (entry == nullptr || j < 0 || j >= entry->InstanceCount()) return nullptr;
-    return &instances_[entry->InstanceIndexAt(j)];
+    return &instances_[by_entry_[entry->first_ + j]];
 }
 
 std::uint64_t FbxFieldBlock::ValueOffset(const FbxFieldInstance& instance, int k) const {
@@ -217,7 +421,17 @@ const char* FbxFieldBlock::ValueText(const FbxFieldInstance& instance, int k) co
 
 bool FbxFieldBlock::Parse() {
     if (stream_ == nullptr || !stream_->IsOpened()) return true;
-    return binary_ ? ParseBinary() : ParseAscii();
+    const bool parsed = binary_ ? ParseBinary() : ParseAscii();
+    // What was read before a failure stays readable; without room for the
+    // list by name, nothing is.
+    if (!GroupInstances()) {
+        entries_.Release();
+        order_.Release();
+        Select(0, -1);
+        return false;
+    }
+    Select(0, -1);
+    return parsed;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,7 +444,8 @@ bool FbxFieldBlock::ReadAt(std::uint64_t position, void* out, std::uint64_t coun
            stream_->Read(out, static_cast<std::size_t>(count)) == count;
 }
 
-bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* header) {
+bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* header,
+                                     bool with_name) {
     const int size = wide_headers_ ? kWideHeaderSize : kNarrowHeaderSize;
     unsigned char bytes[kWideHeaderSize];
     if (!ReadAt(position, bytes, static_cast<std::uint64_t>(size))) return false;
@@ -254,6 +469,7 @@ bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* heade
         header->end - position - header->size < header->property_length) {
         return false;
     }
+    if (!with_name) return true;
     if (!ReadAt(position + static_cast<std::uint64_t>(size), header->name, header->name_length)) {
         return false;
     }
@@ -267,7 +483,7 @@ bool FbxFieldBlock::ParseBinary() {
     std::uint64_t position = start_;
     std::uint64_t end = start_;
     for (;;) {
-        if (!ReadRecordHeader(position, &header)) return false;
+        if (!ReadRecordHeader(position, &header, false)) return false;
         if (header.end == 0) break;
         end = header.end;
         position = header.end;
@@ -286,8 +502,8 @@ bool FbxFieldBlock::ParseBinary() {
     for (;;) {
         if (!ReadRecordHeader(position, &header)) return false;
         if (header.end == 0) return true;
-        FbxFieldEntry* entry = FindOrCreate(header.name);
-        if (entry == nullptr) return false;
+        const int entry = FindOrCreate(header.name);
+        if (entry < 0) return false;
         const int index = AddInstance(entry);
         if (index < 0) return false;
         const std::uint64_t properties = position + header.size;
@@ -371,7 +587,7 @@ bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
         if (after != nullptr) {
             *after = header.end;
             RecordHeader next;
-            if (ReadRecordHeader(header.end, &next) && next.end == 0) {
+            if (ReadRecordHeader(header.end, &next, false) && next.end == 0) {
                 *after = header.end + (wide_headers_ ? kWideHeaderSize : kNarrowHeaderSize);
             }
         }
@@ -397,8 +613,10 @@ bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
             return false;
         }
     } search{name};
+    // The search ends at the first block offset at the latest: the text up
+    // to it is all it needs.
     if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
-        !LoadAsciiText()) {
+        !LoadAsciiText(true)) {
         ClearText();
         return false;
     }
@@ -412,12 +630,9 @@ bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
 // ---------------------------------------------------------------------------
 // ASCII text
 
+// The text buffer stays for the next load of this block (Release frees it).
 void FbxFieldBlock::ClearText() {
-    if (!binary_ && owns_buffer_) {
-        FbxMemoryHooks::Release(buffer_);
-        buffer_ = nullptr;
-        capacity_ = 0;
-    }
+    if (!binary_ && buffer_ != nullptr) buffer_[0] = '\0';
     used_ = 0;
     read_position_ = 0;
     markers_.Release();
@@ -428,7 +643,7 @@ void FbxFieldBlock::ClearText() {
 bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
     // One byte more than the text for the terminating zero.
     if (used_ + length + 1 > capacity_) {
-        std::uint64_t capacity = capacity_ == 0 ? 10240 : capacity_;
+        std::uint64_t capacity = capacity_ == 0 ? 512 : capacity_;
         while (capacity < used_ + length + 1) capacity *= 2;
         auto* grown = static_cast<unsigned char*>(FbxMemoryHooks::Reallocate(buffer_, capacity));
         if (grown == nullptr) return false;
@@ -460,8 +675,9 @@ bool FbxFieldBlock::AppendBlockOffset(std::uint64_t offset) {
 // Loads this level of the block: every line up to the brace that closes it
 // (or the end of the file), leaving out comment and blank lines and the text
 // of nested blocks, which stand as " <offset>@" with the file position just
-// after their opening brace.
-bool FbxFieldBlock::LoadAsciiText() {
+// after their opening brace. With `first_block_only` the load stops after the
+// first nested block's offset.
+bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
     ClearText();
     if (!AppendText("", 0)) return false;
     LineReader reader(stream_, start_);
@@ -470,36 +686,38 @@ bool FbxFieldBlock::LoadAsciiText() {
     std::uint64_t position;
     int depth = 0;
     while (reader.Next(&line, &length, &position)) {
+        // The line ends in a zero byte, which is no blank.
         std::size_t first = 0;
-        while (first < length && IsBlank(line[first])) ++first;
-        if (first == length || line[first] == ';') continue;
+        while (IsBlank(line[first])) ++first;
+        if (first >= length || line[first] == ';') continue;
         const bool leading_blanks = first > 0;
-        // Braces between the two quotes of a pair are text; a last quote
-        // without its partner opens no pair.
-        std::size_t quotes = 0;
-        for (std::size_t k = first; k < length; ++k) quotes += line[k] == '"';
-        std::size_t quote_seen = 0;
-        bool quoted = false;
         std::size_t copy = first;
         bool first_piece = true;
-        for (std::size_t k = first; k < length; ++k) {
+        // Only quotes and braces shape the line: the scan jumps from one to
+        // the next. Braces between the two quotes of a pair are text; a last
+        // quote without its partner opens no pair.
+        for (std::size_t k = first;; ++k) {
+            while (!kShapeTable.stops[static_cast<unsigned char>(line[k])]) ++k;
+            if (k >= length) break;
             const char c = line[k];
+            if (c == '\0') continue;
             if (c == '"') {
-                ++quote_seen;
-                if (quoted || quote_seen < quotes || quotes % 2 == 0) quoted = !quoted;
+                const void* partner = std::memchr(line + k + 1, '"', length - k - 1);
+                if (partner == nullptr) continue;
+                k = static_cast<std::size_t>(static_cast<const char*>(partner) - line);
                 continue;
             }
-            if (quoted) continue;
             if (c == '{') {
                 if (depth == 0) {
                     if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
                     if (!AppendText(line + copy, k - copy)) return false;
                     if (!AppendBlockOffset(position + k + 1)) return false;
+                    if (first_block_only) return true;
                     first_piece = false;
                     copy = k + 1;
                 }
                 ++depth;
-            } else if (c == '}') {
+            } else {
                 if (--depth < 0) {
                     ended_ = true;
                     return true;
@@ -530,12 +748,26 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
     std::uint64_t pos = 0;
     char previous_kind = ' ';
     next_marker_ = 0;
-    auto ends_value = [&](std::uint64_t at) {
-        const char c = text[at];
-        return c == '"' || c == ',' || c == '\n' || c == '\r' || (c == '@' && IsMarker(at));
+    // The look-ahead behind a blank stops at the same place from every blank
+    // before that place: remembered, it costs one pass per line.
+    std::uint64_t ahead_from = 1;
+    std::uint64_t ahead_to = 0;
+    auto look_ahead = [&](std::uint64_t from) {
+        if (from >= ahead_from && from <= ahead_to) return ahead_to;
+        std::uint64_t at = from;
+        for (;; ++at) {
+            while (!kAheadTable.stops[static_cast<unsigned char>(text[at])]) ++at;
+            if (at >= used_) break;
+            if (text[at] == '\0' || (text[at] == '@' && !IsMarker(at))) continue;
+            break;
+        }
+        ahead_from = from;
+        ahead_to = at;
+        return at;
     };
     while (pos < used_) {
-        while (pos < used_ && IsBlank(text[pos])) ++pos;
+        // The text ends in a zero byte, which is no blank.
+        while (IsBlank(text[pos])) ++pos;
         if (pos >= used_) break;
 
         std::uint64_t token = pos;
@@ -544,31 +776,35 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (text[pos] == '"') {
             quoted = true;
             token = pos + 1;
-            std::uint64_t close = token;
-            while (close < used_ && text[close] != '"') ++close;
+            const void* found = std::memchr(text + token, '"', used_ - token);
+            const std::uint64_t close =
+                found != nullptr ? static_cast<std::uint64_t>(static_cast<const char*>(found) - text)
+                                 : used_;
             text_end = close;
             pos = close < used_ ? close + 1 : used_;
         }
         char kind = ' ';
         for (;; ++pos) {
+            // The text ends in a zero byte, which stops the scan.
+            while (kTokenTable.of[static_cast<unsigned char>(text[pos])] == kPlain) ++pos;
             if (pos >= used_) {
                 kind = ' ';
                 break;
             }
-            const char c = text[pos];
-            if (c == ',' || c == ':' || (c == '@' && IsMarker(pos))) {
-                kind = c;
+            const TokenClass token_class = kTokenTable.of[static_cast<unsigned char>(text[pos])];
+            if (token_class == kAt && !IsMarker(pos)) continue;
+            if (token_class == kComma || token_class == kColon || token_class == kAt) {
+                kind = text[pos];
                 break;
             }
-            if (c == '\n' || c == '\r') {
+            if (token_class == kLineEnd) {
                 kind = ' ';
                 break;
             }
-            if (c == ' ' || c == '\t') {
+            if (token_class == kSpace) {
                 kind = ' ';
                 if (!quoted) {
-                    std::uint64_t ahead = pos;
-                    while (ahead < used_ && text[ahead] != ':' && !ends_value(ahead)) ++ahead;
+                    const std::uint64_t ahead = look_ahead(pos);
                     if (ahead < used_ && text[ahead] == ':') {
                         pos = ahead;
                         kind = ':';
@@ -576,12 +812,11 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
                 }
                 break;
             }
-            if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) {
-                // Only the loader's own markers make block offsets: a token
-                // of file text never inherits that kind.
-                kind = previous_kind == '@' ? ' ' : previous_kind;
-                break;
-            }
+            // A zero byte or one of 0x80 and above: only the loader's own
+            // markers make block offsets, so a token of file text never
+            // inherits that kind.
+            kind = previous_kind == '@' ? ' ' : previous_kind;
+            break;
         }
         if (!quoted) text_end = pos;
         const bool empty = text_end == token;
@@ -618,7 +853,7 @@ bool FbxFieldBlock::ParseAscii() {
     struct Builder {
         FbxFieldBlock* block;
         char* text;
-        FbxFieldEntry* current = nullptr;
+        int current = -1;
         const char* current_name = "";
         int instance = -1;
         bool ok = true;
@@ -626,12 +861,12 @@ bool FbxFieldBlock::ParseAscii() {
         bool Name(const char* name) {
             current_name = name;
             current = block->FindOrCreate(name);
-            instance = current == nullptr ? -1 : block->AddInstance(current);
+            instance = current < 0 ? -1 : block->AddInstance(current);
             ok = instance >= 0;
             return ok;
         }
         bool Ensure() {
-            if (current == nullptr) return Name(current_name);
+            if (current < 0) return Name(current_name);
             return true;
         }
         bool Value(std::uint64_t offset) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "foundation/dyn_array.h"
-#include "foundation/pair_table.h"
 
 namespace rezida {
 
@@ -19,6 +18,7 @@ struct FbxFieldInstance {
     int value_cursor = 0;  // next value to read
     int first_value = 0;   // index of the first value in the block's value table
     int value_count = 0;
+    int entry = -1;        // the block's entry of the field's name
     // Binary: the record's property list, inside the block buffer or owned.
     const unsigned char* property_bytes = nullptr;
     std::uint64_t property_length = 0;
@@ -31,19 +31,21 @@ struct FbxFieldInstance {
     void* scratch = nullptr;
 };
 
-// One field name of a block with the indexes of its instances (the name
-// itself is the key of the block's field table).
+// One field name of a block. Its name and the indexes of its instances live
+// in tables of the block, so that a block of any number of names costs a
+// handful of allocations.
 class FbxFieldEntry {
 public:
-    int InstanceCount() const { return instances_.Count(); }
-    int InstanceIndexAt(int i) const { return instances_[i]; }
+    int InstanceCount() const { return count_; }
 
     int current = 0;      // the instance the next selection of this name gets
     int last_added = -1;  // index (within this entry) of the instance added last
 
 private:
     friend class FbxFieldBlock;
-    FbxDynArray<int> instances_;
+    std::uint64_t name_ = 0;  // offset of the name in the block's name text
+    int first_ = 0;           // first of its instances in the block's list by name
+    int count_ = 0;
 };
 
 class FbxFieldBlock {
@@ -88,7 +90,15 @@ public:
     FbxFieldBlock* CreateEmptyChild();
     void ReleaseChild();
     void Rewind();
+    // Frees everything the block holds.
     void Release();
+    // Frees what was parsed; an ASCII block may keep its text buffer, whose
+    // room serves its next load.
+    void Empty(bool keep_text);
+    // Empties the block and sets it to parse from `start` (before `limit`) of
+    // `stream`, in the same form and byte order as before.
+    void Restart(FbxWrappedFile* stream, std::uint64_t start, std::uint64_t limit,
+                 const Buffer* shared);
 
     bool IsBinary() const { return binary_; }
     bool ByteSwap() const { return byte_swap_; }
@@ -98,13 +108,18 @@ public:
     int Depth() const { return depth_; }
 
     // Fields in case-insensitive name order.
-    int FieldCount() const { return entries_.Count(); }
-    FbxFieldEntry* EntryAt(int index) const;
+    int FieldCount() const { return order_.Count(); }
+    FbxFieldEntry* EntryAt(int index);
     // The name of field `index`; the empty text out of range.
     const char* NameAt(int index) const;
-    FbxFieldEntry* FindEntry(const char* name, int* index) const;
-    int current_field = 0;
-    FbxFieldEntry* CurrentEntry() const { return EntryAt(current_field); }
+    FbxFieldEntry* FindEntry(const char* name, int* index);
+    // The field being read and its instance being read: field `field` (an
+    // index in name order) with its instance `j`, or with the instance its
+    // entry stands at when `j` is negative. The instance selected, or null.
+    FbxFieldInstance* Select(int field, int j);
+    // Moves the current field on to its next instance (none after the last).
+    void StepInstance();
+    FbxFieldInstance* CurrentInstance() const { return current_instance_; }
 
     FbxFieldInstance* InstanceOf(FbxFieldEntry* entry, int j);
     // Binary: position within the property list of the byte after value k's
@@ -116,15 +131,23 @@ private:
     struct RecordHeader;
     class TextSink;
 
+    FbxFieldBlock* MakeChild(FbxWrappedFile* stream, std::uint64_t offset, std::uint64_t limit,
+                             const Buffer* shared);
     bool ParseBinary();
     bool ParseAscii();
     bool ReadAt(std::uint64_t position, void* out, std::uint64_t count);
-    bool ReadRecordHeader(std::uint64_t position, RecordHeader* header);
+    // The name is read too unless `with_name` is false.
+    bool ReadRecordHeader(std::uint64_t position, RecordHeader* header, bool with_name = true);
     bool IndexProperties(FbxFieldInstance& instance, std::uint32_t count);
-    FbxFieldEntry* FindOrCreate(const char* name);
-    int AddInstance(FbxFieldEntry* entry);
+    // Where `name` stands, or would stand, in the name order.
+    bool SearchName(const char* name, int* position) const;
+    // The entry of `name`, made when new; -1 when memory runs out.
+    int FindOrCreate(const char* name);
+    int AddInstance(int entry);
+    // Lists the instances of every entry together, in file order.
+    bool GroupInstances();
 
-    bool LoadAsciiText();
+    bool LoadAsciiText(bool first_block_only = false);
     bool AppendText(const char* text, std::size_t length);
     bool AppendBlockOffset(std::uint64_t offset);
     template <typename Handler>
@@ -139,10 +162,17 @@ private:
     bool byte_swap_;
     bool wide_headers_;
 
-    // Sorted by name without regard to case; sorting on lookup leaves the
-    // fields as they are, so the table may sort while the block is const.
-    mutable FbxNamedPairTable<FbxFieldEntry*> entries_{20};
+    // Entries in the order their names first appear, and their indexes in
+    // name order (without regard to case). Names stand one after another,
+    // each with its terminating zero, in one text.
+    FbxDynArray<FbxFieldEntry> entries_;
+    FbxDynArray<int> order_;
+    char* names_ = nullptr;
+    std::uint64_t names_used_ = 0;
+    std::uint64_t names_capacity_ = 0;
     FbxDynArray<FbxFieldInstance> instances_;
+    // Instance indexes entry by entry (each entry's from its first_).
+    FbxDynArray<int> by_entry_;
     FbxDynArray<std::uint64_t> values_;
 
     // Binary: property lists. ASCII: the loaded text (zero-terminated).
@@ -158,7 +188,14 @@ private:
     int next_marker_ = 0;
     bool ended_ = false;
 
+    int current_field_ = 0;
+    // Kept with every change of the field or of its entry's current
+    // instance, since every value read starts from it.
+    FbxFieldInstance* current_instance_ = nullptr;
+
     FbxFieldBlock* child_ = nullptr;
+    // The child left last, emptied, waiting to serve as the next one.
+    FbxFieldBlock* spare_ = nullptr;
     FbxFieldBlock* parent_ = nullptr;
     int depth_ = 0;
 };

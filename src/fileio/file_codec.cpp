@@ -81,6 +81,8 @@ void FbxFileCodec::Reset() {
     FbxDelete(cached_block_);
     cached_block_ = nullptr;
     first_section_cached_ = false;
+    FbxDelete(array_block_);
+    array_block_ = nullptr;
     // Deleting the top layer deletes every layer and file below it that the
     // layers own.
     FbxDelete(stream_);

@@ -520,6 +520,8 @@ private:
                            int* count);
     bool DecodeAsciiArray(FbxFieldInstance* instance, const char* text, ElementKind kind,
                           int width, int* count);
+    bool ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* instance,
+                           std::int64_t declared, ElementKind kind, int width, int* count);
 
     FbxResult* status_;
     FbxCodecLimits limits_;
@@ -530,6 +532,8 @@ private:
     FbxFieldBlock* current_block_ = nullptr;
     bool first_section_cached_ = false;
     FbxFieldBlock* cached_block_ = nullptr;
+    // Parses the nested block of each ASCII array read (see DecodeAsciiArray).
+    FbxFieldBlock* array_block_ = nullptr;
 
     FbxDynArray<std::int64_t> section_starts_;
     FbxDynArray<int> section_versions_;

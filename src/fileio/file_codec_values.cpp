@@ -116,10 +116,7 @@ double FlushDouble(double value) {
 // Field selection
 
 FbxFieldInstance* FbxFileCodec::CurrentInstance() const {
-    if (current_block_ == nullptr) return nullptr;
-    FbxFieldEntry* entry = current_block_->CurrentEntry();
-    if (entry == nullptr) return nullptr;
-    return current_block_->InstanceOf(entry, entry->current);
+    return current_block_ != nullptr ? current_block_->CurrentInstance() : nullptr;
 }
 
 void FbxFileCodec::RewindFields() {
@@ -143,10 +140,8 @@ const char* FbxFileCodec::FieldNameAt(int index) const {
 bool FbxFileCodec::BeginField(const char* name) {
     if (current_block_ == nullptr || name == nullptr) return false;
     int index;
-    FbxFieldEntry* entry = current_block_->FindEntry(name, &index);
-    if (entry == nullptr) return false;
-    current_block_->current_field = index;
-    FbxFieldInstance* instance = current_block_->InstanceOf(entry, entry->current);
+    if (current_block_->FindEntry(name, &index) == nullptr) return false;
+    FbxFieldInstance* instance = current_block_->Select(index, -1);
     if (instance == nullptr) return false;
     instance->value_cursor = 0;
     return true;
@@ -157,9 +152,7 @@ bool FbxFileCodec::BeginFieldInstance(const char* name, int j) {
     int index;
     FbxFieldEntry* entry = current_block_->FindEntry(name, &index);
     if (entry == nullptr || j < 0 || j >= entry->InstanceCount()) return false;
-    current_block_->current_field = index;
-    entry->current = j;
-    current_block_->InstanceOf(entry, j)->value_cursor = 0;
+    current_block_->Select(index, j)->value_cursor = 0;
     return true;
 }
 
@@ -167,16 +160,12 @@ bool FbxFileCodec::BeginFieldAt(int field, int j) {
     if (current_block_ == nullptr) return false;
     FbxFieldEntry* entry = current_block_->EntryAt(field);
     if (entry == nullptr || j < 0 || j >= entry->InstanceCount()) return false;
-    current_block_->current_field = field;
-    entry->current = j;
-    current_block_->InstanceOf(entry, j)->value_cursor = 0;
+    current_block_->Select(field, j)->value_cursor = 0;
     return true;
 }
 
 void FbxFileCodec::EndField() {
-    if (current_block_ == nullptr) return;
-    FbxFieldEntry* entry = current_block_->CurrentEntry();
-    if (entry != nullptr && entry->current < entry->InstanceCount()) ++entry->current;
+    if (current_block_ != nullptr) current_block_->StepInstance();
 }
 
 bool FbxFileCodec::FieldHasBlock() const {
@@ -699,8 +688,23 @@ bool FbxFileCodec::DecodeAsciiArray(FbxFieldInstance* instance, const char* text
         ReportCorrupted();
         return false;
     }
-    FbxFieldBlock block(stream_, instance->sub_block_offset, file_size_, false, false, false, nullptr);
-    if (!block.Parse() || block.FieldCount() != 1) return false;
+    // The array's block is parsed anew at each read, in one block the codec
+    // keeps: its text buffer serves every ASCII array of the file.
+    if (array_block_ == nullptr) {
+        array_block_ = FbxNew<FbxFieldBlock>(stream_, 0, 0, false, false, false, nullptr);
+        if (array_block_ == nullptr) return false;
+    }
+    array_block_->Restart(stream_, instance->sub_block_offset, file_size_, nullptr);
+    const bool read = array_block_->Parse() &&
+                      ConvertAsciiArray(*array_block_, instance, declared, kind, width, count);
+    array_block_->Empty(true);
+    return read;
+}
+
+bool FbxFileCodec::ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* instance,
+                                     std::int64_t declared, ElementKind kind, int width,
+                                     int* count) {
+    if (block.FieldCount() != 1) return false;
     FbxFieldEntry* entry = block.EntryAt(0);
     if (entry->InstanceCount() != 1) return false;
     const FbxFieldInstance* values = block.InstanceOf(entry, 0);

@@ -564,11 +564,12 @@ TEST(CodecAsciiTest, ValueTextsReadAsEveryKind) {
 }
 
 // Names are kept whole however long: two names that share their first few
-// hundred characters stay two fields.
+// hundred characters stay two fields, and one longer than the pieces a line
+// is read in stays one.
 TEST(CodecAsciiTest, LongNamesStayWhole) {
     const std::string stem(300, 'N');
     const std::string text = "; FBX 7.4.0 project file\n" + stem + "A: 1\n" + stem + "B: 2\n" +
-                             std::string(5000, 'L') + ": 3\n";
+                             std::string(9000, 'L') + ": 3\n";
     FbxResult status;
     FbxFileCodec codec(&status);
     const Bytes bytes(text.begin(), text.end());
@@ -577,7 +578,7 @@ TEST(CodecAsciiTest, LongNamesStayWhole) {
     EXPECT_EQ(codec.FieldInstanceCount((stem + "A").c_str()), 1);
     EXPECT_EQ(codec.ReadIntField((stem + "A").c_str(), 0), 1);
     EXPECT_EQ(codec.ReadIntField((stem + "B").c_str(), 0), 2);
-    EXPECT_EQ(codec.ReadIntField(std::string(5000, 'L').c_str(), 0), 3);
+    EXPECT_EQ(codec.ReadIntField(std::string(9000, 'L').c_str(), 0), 3);
     EXPECT_EQ(codec.FieldInstanceCount(stem.substr(0, 256).c_str()), 0);
 }
 
