@@ -1,9 +1,23 @@
 /* Rezida: load a 3D model from an FBX file and hand it out ready to draw.
  *
- * The exported functions are declared here as they land; every one of them is
- * marked REZIDA_API, the only symbols the shared library makes visible. */
+ * A model is loaded by rezidaInitialize, which gives an opaque handle. From it
+ * the caller copies triangle meshes (unique vertices and a triangle index
+ * list) and materials (a name and up to five texture file names) by index,
+ * loads up to ten animation files into numbered slots and asks for the mesh
+ * and bone matrices of any frame, for skinning. Frames are always counted at
+ * 60 per second. rezidaFinalize releases everything the handle holds.
+ *
+ * Records are copied into caller memory; the pointers in them lead into
+ * buffers and names the handle owns, valid until rezidaFinalize. Matrices are
+ * 16 floats, row-major, for row vectors (a point is multiplied on the left),
+ * with the translation in elements 12 to 14.
+ *
+ * A handle must not be used from two threads at once, and handles must not be
+ * created or finalized on two threads at the same time. */
 #ifndef REZIDA_H
 #define REZIDA_H
+
+#include <stdint.h>
 
 #if defined(_WIN32)
 #  if defined(REZIDA_BUILDING)
@@ -19,8 +33,161 @@
 extern "C" {
 #endif
 
+/* The opaque model handle. */
+typedef struct RezidaModel RezidaModel;
+
+/* A buffer of fixed-size elements owned by the handle. */
+typedef struct RezidaArray {
+    void* data;          /* first element; null when empty */
+    int32_t elementSize; /* bytes per element */
+    int32_t count;       /* elements held */
+    int32_t capacity;    /* elements the buffer can hold */
+    int32_t growStep;    /* always 0 in records handed out */
+} RezidaArray;
+
+/* One unique vertex of a mesh. A vertex of a mesh without skin carries bone
+ * 0 with weight 1.0 in its first slot; unused slots hold bone -1 and weight
+ * 0.0. Weights are as the file gives them: neither normalised nor sorted. */
+typedef struct RezidaVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    int32_t boneIndex[8]; /* positions in the mesh's boneNames */
+    float boneWeight[8];
+} RezidaVertex;
+
+/* One triangle mesh. */
+typedef struct RezidaMesh {
+    const char* nodeName;           /* the first node that uses the mesh */
+    const char* materialName;       /* that node's one material */
+    RezidaArray vertices;           /* RezidaVertex */
+    RezidaArray indices;            /* int32_t, three per triangle */
+    float inverseGlobal[16];        /* inverse of the node's static global transform */
+    RezidaArray boneNames;          /* const char*, one per cluster of the skin */
+    RezidaArray boneInverseGlobals; /* float[16] per cluster: inverse of the bone's
+                                       static global transform */
+} RezidaMesh;
+
+/* One material: its name and the base file names (the text after the last
+ * '/') of the textures bound through its CGFX implementation; null when none
+ * is bound. */
+typedef struct RezidaMaterial {
+    const char* name;
+    const char* diffuseTexture;
+    const char* normalTexture;
+    const char* specularTexture;
+    const char* falloffTexture;
+    const char* reflectionTexture;
+} RezidaMaterial;
+
+/* Results: 0 is success, failures are negative. */
+enum RezidaStatus {
+    REZIDA_OK = 0,
+    REZIDA_BAD_CONTROL_POINT_W = -101,      /* a control point's w is not 0.0 */
+    REZIDA_NORMAL_LAYER_COUNT = -102,       /* not exactly one normal layer */
+    REZIDA_UNSUPPORTED_REFERENCE_MODE = -103,
+    REZIDA_BAD_NORMAL_W = -104,             /* a normal's w is not 1.0 */
+    REZIDA_UNSUPPORTED_MAPPING_MODE = -105,
+    REZIDA_NO_UV_CHANNEL = -106,
+    REZIDA_MULTIPLE_SKINS = -107,
+    REZIDA_UNSUPPORTED_CLUSTER_MODE = -108, /* a cluster that does not normalize */
+    REZIDA_OUT_OF_MEMORY = -109,
+    REZIDA_IMPORT_INIT_FAILED = -110,       /* the file cannot be opened or read; a bad
+                                               slot or path for rezidaLoadAnimation */
+    REZIDA_TAKE_COUNT_NOT_ONE = -111,       /* an animation file without exactly one take */
+    REZIDA_MISSING_MESH = -112,             /* also: a mesh index outside the table */
+    REZIDA_MATERIAL_COUNT_NOT_ONE = -113,   /* a mesh's node has not exactly one material,
+                                               or no node uses the mesh */
+    REZIDA_NULL_MESH_RECORD = -114,
+    REZIDA_CORNER_COUNT_MISMATCH = -115,    /* kept as a mesh without vertices */
+    REZIDA_MISSING_MATERIAL = -116,         /* also: a material index outside the table */
+    REZIDA_NULL_MATERIAL_RECORD = -117,
+    REZIDA_NO_CGFX_IMPLEMENTATION = -118,
+    REZIDA_NO_ROOT_BINDING_TABLE = -119,
+    REZIDA_BONE_NOT_FOUND = -120,           /* a bone is not a node of the animation */
+    REZIDA_BUFFER_TOO_SMALL = -122          /* fewer matrices than bones, or no buffer */
+};
+
+/* Loads the model file; on success stores a new handle in *outHandle. On
+ * failure *outHandle is left as it was and nothing stays allocated. */
+REZIDA_API int32_t rezidaInitialize(const char* path, RezidaModel** outHandle);
+
+/* Releases everything the handle holds, the handle included; null does
+ * nothing. The handle must not be used again. */
+REZIDA_API void rezidaFinalize(RezidaModel* handle);
+
+REZIDA_API int32_t rezidaGetMeshCount(RezidaModel* handle);
+/* Copies the record of mesh `index`; REZIDA_MISSING_MESH (nothing written)
+ * for an index outside 0 .. count - 1 or a null argument. */
+REZIDA_API int32_t rezidaGetMesh(RezidaModel* handle, int32_t index, RezidaMesh* outRecord);
+
+REZIDA_API int32_t rezidaGetMaterialCount(RezidaModel* handle);
+/* The index of the first material whose name is exactly `name`; -1 when none
+ * is (or for a null argument). */
+REZIDA_API int32_t rezidaGetMaterialId(RezidaModel* handle, const char* name);
+/* Copies the record of material `index`; REZIDA_MISSING_MATERIAL (nothing
+ * written) for an index outside 0 .. count - 1 or a null argument. */
+REZIDA_API int32_t rezidaGetMaterial(RezidaModel* handle, int32_t index,
+                                     RezidaMaterial* outRecord);
+
+/* Loads an animation file, whose nodes carry the model's node names, into
+ * slot 0 to 9 (a slot outside that range or a null path gives
+ * REZIDA_IMPORT_INIT_FAILED). A file without exactly one take gives
+ * REZIDA_TAKE_COUNT_NOT_ONE and leaves the slot without nodes and frames. */
+REZIDA_API int32_t rezidaLoadAnimation(RezidaModel* handle, int32_t slot, const char* path);
+/* The slot's first and last frame at 60 frames per second; 0.0 for an
+ * unloaded slot or a slot outside 0 to 9. */
+REZIDA_API float rezidaGetAnimationStartFrame(RezidaModel* handle, int32_t slot);
+REZIDA_API float rezidaGetAnimationEndFrame(RezidaModel* handle, int32_t slot);
+
+/* The matrix that carries the mesh from its static pose to the frame of the
+ * slot; the identity when the slot has no node of the mesh's node name. */
+REZIDA_API int32_t rezidaGetMeshMatrix(RezidaModel* handle, float frame, int32_t meshIndex,
+                                       int32_t slot, float outMatrix[16]);
+/* One such matrix per bone of the mesh, in boneNames order, into `capacity`
+ * matrices; one identity for a mesh without bones. REZIDA_BUFFER_TOO_SMALL
+ * (nothing written) when capacity is below the bone count or 0;
+ * REZIDA_BONE_NOT_FOUND when a bone is not a node of the slot. */
+REZIDA_API int32_t rezidaGetBoneMatrix(RezidaModel* handle, float frame, int32_t meshIndex,
+                                       int32_t slot, float* outMatrices, int32_t capacity);
+
 #ifdef __cplusplus
 }
 #endif
+
+/* The record layouts are part of the interface. */
+#ifdef __cplusplus
+#  define REZIDA_STATIC_ASSERT static_assert
+#  include <cstddef>
+#else
+#  define REZIDA_STATIC_ASSERT _Static_assert
+#  include <stddef.h>
+#endif
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+REZIDA_STATIC_ASSERT(sizeof(RezidaArray) == 24, "RezidaArray is 24 bytes");
+REZIDA_STATIC_ASSERT(offsetof(RezidaArray, elementSize) == 8, "RezidaArray layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaArray, count) == 12, "RezidaArray layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaArray, capacity) == 16, "RezidaArray layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaArray, growStep) == 20, "RezidaArray layout");
+REZIDA_STATIC_ASSERT(sizeof(RezidaVertex) == 96, "RezidaVertex is 96 bytes");
+REZIDA_STATIC_ASSERT(offsetof(RezidaVertex, normal) == 12, "RezidaVertex layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaVertex, uv) == 24, "RezidaVertex layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaVertex, boneIndex) == 32, "RezidaVertex layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaVertex, boneWeight) == 64, "RezidaVertex layout");
+REZIDA_STATIC_ASSERT(sizeof(RezidaMesh) == 176, "RezidaMesh is 176 bytes");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, materialName) == 8, "RezidaMesh layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, vertices) == 16, "RezidaMesh layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, indices) == 40, "RezidaMesh layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, inverseGlobal) == 64, "RezidaMesh layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, boneNames) == 128, "RezidaMesh layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, boneInverseGlobals) == 152, "RezidaMesh layout");
+REZIDA_STATIC_ASSERT(sizeof(RezidaMaterial) == 48, "RezidaMaterial is 48 bytes");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, diffuseTexture) == 8, "RezidaMaterial layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, normalTexture) == 16, "RezidaMaterial layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, specularTexture) == 24, "RezidaMaterial layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, falloffTexture) == 32, "RezidaMaterial layout");
+REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, reflectionTexture) == 40, "RezidaMaterial layout");
+#endif
+#undef REZIDA_STATIC_ASSERT
 
 #endif /* REZIDA_H */

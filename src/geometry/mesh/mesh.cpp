@@ -190,6 +190,14 @@ void FbxMesh::AppendPolygonVertex(int controlPoint, int uvIndex) {
     ++polygons_.Last().size;
 }
 
+void FbxMesh::ClearPolygons() noexcept {
+    polygons_.Release();
+    polygonVertices_.Release();
+    // The caches describe the polygons that are gone.
+    DropEdgeLookupAndTable();
+    DropWrapTable();
+}
+
 // ---- Reading ----
 
 int FbxMesh::PolygonSize(int polygon) const noexcept {

@@ -99,6 +99,10 @@ public:
     void AppendPolygonVertex(int controlPoint, int uvIndex = -1);
     // Polygons end when the next one opens; readers call this for form.
     void ClosePolygon() {}
+    // Empties the polygon records and polygon vertices, so that the polygons
+    // can be laid out anew over the same control points and layers; the
+    // edges and the layers' values stay as they are.
+    void ClearPolygons() noexcept;
 
     // ---- Reading ----
 

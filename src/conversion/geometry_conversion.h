@@ -1,0 +1,78 @@
+// The geometry conversion: the utility that replaces the polygon meshes of a
+// scene by all-triangle meshes, carrying every layer channel over to the new
+// polygon layout, and that turns per-edge smoothing into per-polygon
+// smoothing groups before a mesh loses its edges.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/element_array.h"
+
+namespace rezida {
+
+class FbxGeometry;
+class FbxMesh;
+class FbxNodeAttribute;
+class FbxObjectManager;
+class FbxScene;
+
+class FbxGeometryConversion {
+public:
+    // Every object the conversion makes is made in this manager.
+    explicit FbxGeometryConversion(FbxObjectManager* manager) noexcept : manager_(manager) {}
+    ~FbxGeometryConversion() = default;
+    FbxGeometryConversion(const FbxGeometryConversion&) = delete;
+    FbxGeometryConversion& operator=(const FbxGeometryConversion&) = delete;
+
+    // ---- Scenes and attributes ----
+
+    // Converts every node attribute connected to the scene (the list is
+    // taken before the first conversion). True when each attribute was
+    // handled, also for a scene without attributes; false for a null scene
+    // or when a conversion gave nothing. With `replace` the nodes use the
+    // new geometry alone and the old one is destroyed; without it the new
+    // geometry joins the old one on each node as the default attribute.
+    bool TriangulateScene(FbxScene* scene, bool replace, bool legacy);
+    // The new triangle geometry, the attribute itself when it needs no
+    // conversion, or null for a null attribute or a failed conversion.
+    FbxNodeAttribute* TriangulateAttribute(FbxNodeAttribute* attribute, bool replace, bool legacy);
+    // Carries the blend-shape channel animation and deform percentages of the
+    // old geometry over to the new one, for every layer of every animation
+    // stack of the scene.
+    void TransferGeometryLinks(FbxScene* scene, FbxGeometry* oldGeometry, FbxGeometry* newGeometry);
+    // Removes every blend shape of the geometry with its channels and the
+    // curve nodes animating them; with `destroyCurves` the curves left
+    // without a user go too. Target shapes are left alone.
+    static void RemoveBlendShapes(FbxGeometry* geometry, bool destroyCurves);
+
+    // ---- Meshes ----
+
+    // A new mesh, connected to nothing, with the source's control points,
+    // layers and deformers and every polygon cut into triangles; the source
+    // is left as it was. Null only when the mesh cannot be made.
+    FbxMesh* TriangulateMesh(FbxMesh& source);
+    // The 3(n - 2) local indices with which the triangulation cuts an n-gon
+    // it cannot triangulate otherwise: (0, 1, 2), then triangles that close
+    // in from both ends. Nothing for n below 3; false when memory runs out.
+    [[nodiscard]] static bool StripTriangleIndices(FbxElementArray& out, int n);
+
+    // Turns the ordinal-th smoothing channel that gives hard and smooth edges
+    // (by edge, direct) into one 32-bit smoothing group mask per polygon. False,
+    // with the channel untouched, when there is no such channel or when the
+    // 32 groups do not suffice.
+    bool EdgeSmoothingToGroups(FbxMesh& mesh, int ordinal);
+
+    // ---- Helpers offered to other callers ----
+
+    // The first position in [start, end) of the values holding the key; -1.
+    static int FindIntInRange(int key, int start, const int* values, int end) noexcept;
+    // Adds to the destination an edge between the control points (plus the
+    // offset) of each of the source's edges, without looking for existing
+    // ones; the source's edge count.
+    static int CopyEdges(const FbxMesh& source, FbxMesh& destination, int offset);
+
+private:
+    FbxObjectManager* manager_;
+};
+
+}  // namespace rezida

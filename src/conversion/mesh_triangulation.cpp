@@ -1,0 +1,518 @@
+// Mesh triangulation: every polygon of four or more corners projected to the
+// plane of its Newell normal and cut by the polygon triangulator (or by a
+// strip when the triangulator gives up), then every layer channel carried
+// over to the new polygon layout.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "conversion/geometry_conversion.h"
+#include "conversion/quad_triangulator.h"
+#include "conversion/triangulator/polygon_triangulator.h"
+#include "foundation/dyn_array.h"
+#include "geometry/layers/geometry_layer.h"
+#include "geometry/mesh/mesh.h"
+
+namespace rezida {
+namespace {
+
+// The tolerance of the axis and projection choices.
+constexpr double kAxisEpsilon = std::numeric_limits<double>::epsilon();
+
+// The slot kinds whose values follow the polygon layout; the texture kinds
+// add their texture and UV channels.
+constexpr int kRemappedSlotKinds[] = {
+    FbxLayerChannel::kNormal,       FbxLayerChannel::kBinormal,    FbxLayerChannel::kTangent,
+    FbxLayerChannel::kMaterial,     FbxLayerChannel::kPolygonGroup, FbxLayerChannel::kVertexColor,
+    FbxLayerChannel::kSmoothing,
+};
+
+// Calls visit(kind, uv flag) for every handled channel slot of a layer.
+template <typename Visit>
+void ForEachRemappedSlot(Visit&& visit) {
+    for (const int kind : kRemappedSlotKinds) visit(kind, false);
+    for (int kind = FbxLayerChannel::kFirstTextureKind; kind <= FbxLayerChannel::kLastTextureKind;
+         ++kind) {
+        visit(kind, false);
+        visit(kind, true);
+    }
+}
+
+// The array that carries a channel's values in its reference mode.
+FbxChannelArray* ValueArray(FbxLayerChannel& channel) {
+    return channel.Reference() == FbxLayerChannel::kDirect ? channel.DirectChannelArray()
+                                                           : channel.IndexChannelArray();
+}
+
+// The projection that keeps a polygon counter-clockwise seen from the side
+// its normal points to.
+enum class Projection { kXY, kXNegY, kNegXZ, kXZ, kYZ, kNegYZ };
+
+Projection ChooseProjection(const FbxVec4& n) {
+    const double e = kAxisEpsilon;
+    const double ax = std::fabs(n[0]);
+    const double ay = std::fabs(n[1]);
+    const double az = std::fabs(n[2]);
+    enum { kX, kY, kZ } axis;
+    if (az - ay > e && az - ax > e) {
+        axis = kZ;
+    } else if (ay - ax > e && ay - az > e) {
+        axis = kY;
+    } else if (ax - ay > e && ax - az > e) {
+        axis = kX;
+    } else if (az - ay > e) {
+        axis = kZ;
+    } else if (ax - az > e) {
+        axis = kX;
+    } else {
+        axis = kY;
+    }
+    // Dot products with the unit axis directions.
+    const auto dot = [&n](double x, double y, double z) { return n[0] * x + n[1] * y + n[2] * z; };
+    if (dot(0, 0, 1) > e && axis == kZ) return Projection::kXY;
+    if (dot(0, 0, -1) > e && axis == kZ) return Projection::kXNegY;
+    if (dot(0, 1, 0) > e && axis == kY) return Projection::kNegXZ;
+    if (dot(0, -1, 0) > e && axis == kY) return Projection::kXZ;
+    if (dot(1, 0, 0) > e && axis == kX) return Projection::kYZ;
+    if (dot(-1, 0, 0) > e && axis == kX) return Projection::kNegYZ;
+    return Projection::kNegXZ;
+}
+
+FbxGeomVec2 Project(Projection projection, const FbxVec4& p) {
+    switch (projection) {
+        case Projection::kXY:
+            return {p[0], p[1]};
+        case Projection::kXNegY:
+            return {p[0], -p[1]};
+        case Projection::kNegXZ:
+            return {-p[0], p[2]};
+        case Projection::kXZ:
+            return {p[0], p[2]};
+        case Projection::kYZ:
+            return {p[1], p[2]};
+        case Projection::kNegYZ:
+            return {-p[1], p[2]};
+    }
+    return {};
+}
+
+// One channel of the result with what its values are copied from: the
+// source mesh's channel of the same layer and slot, or, for a smoothing
+// channel the result turned from per-edge to per-polygon values, the groups
+// the result held before its arrays were resized.
+struct ChannelCopy {
+    FbxChannelArray* target = nullptr;
+    std::int32_t mapping = FbxLayerChannel::kNoMapping;
+    const FbxChannelArray* source = nullptr;
+    FbxDynArray<std::byte> savedValues;
+    int savedCount = 0;
+    int elementSize = 0;
+
+    const std::byte* SourceData() const {
+        if (source == nullptr) return savedValues.Data();
+        const FbxChannelStorage* storage = const_cast<FbxChannelArray*>(source)->Storage();
+        return storage != nullptr ? storage->Elements() : nullptr;
+    }
+    int SourceCount() const {
+        if (source == nullptr) return savedCount;
+        const FbxChannelStorage* storage = const_cast<FbxChannelArray*>(source)->Storage();
+        return storage != nullptr ? storage->Count() : 0;
+    }
+};
+
+// The work of one TriangulateMesh call.
+class MeshTriangulation {
+public:
+    MeshTriangulation(FbxMesh& source, FbxMesh& result) : source_(source), result_(result) {}
+
+    bool CutPolygons();
+    bool PrepareChannels();
+    void ResizeChannelsForTriangles();
+    // False when a polygon or a corner could not be stored.
+    bool RebuildPolygons(const FbxChannelArray* materials);
+
+private:
+    bool CutPolygon(int p);
+    bool AppendCorners(const std::int32_t* local, int count);
+    bool AppendStrip(int p, int n);
+    bool RunTriangulator(int n);
+    void RemapPolygonChannels(int p, int c0, int t0, int count);
+    void RemapChannel(ChannelCopy& copy, int p, int c0, int t0, int count);
+
+    FbxMesh& source_;
+    FbxMesh& result_;
+    FbxDynArray<std::int32_t> corners_;
+    FbxDynArray<std::int32_t> triangleCounts_;
+    // The polygon's control points, reused from polygon to polygon.
+    FbxDynArray<std::int32_t> vertices_;
+    FbxElementArray points_{FbxPoint2ElementTraits};
+    FbxElementArray contour_{FbxInt32ElementTraits};
+    FbxElementArray contourLengths_{FbxInt32ElementTraits};
+    FbxElementArray triangles_{FbxInt32ElementTraits};
+    // One triangulator serves every polygon: it starts each call afresh.
+    FbxPolygonTriangulator triangulator_;
+    FbxDynArray<ChannelCopy*> copies_;
+
+public:
+    ~MeshTriangulation() { copies_.DeleteAll(); }
+};
+
+bool MeshTriangulation::CutPolygons() {
+    const int polygons = source_.PolygonCount();
+    long long reserve = 0;
+    for (int p = 0; p < polygons; ++p) {
+        const int size = source_.PolygonSize(p);
+        if (size >= 3) reserve += 3LL * size - 6;
+    }
+    if (reserve > std::numeric_limits<int>::max()) return false;
+    if (reserve > 0 && !corners_.Reserve(static_cast<int>(reserve))) return false;
+    if (polygons > 0 && !triangleCounts_.Resize(polygons)) return false;
+    for (int p = 0; p < polygons; ++p) {
+        if (!CutPolygon(p)) return false;
+    }
+    return true;
+}
+
+bool MeshTriangulation::CutPolygon(int p) {
+    const int n = source_.PolygonSize(p);
+    // Fewer than three corners make no triangle.
+    if (n < 3) {
+        triangleCounts_[p] = 0;
+        return true;
+    }
+    if (!vertices_.Resize(n)) return false;
+    for (int j = 0; j < n; ++j) vertices_[j] = source_.PolygonVertex(p, j);
+    if (n == 3) {
+        triangleCounts_[p] = 1;
+        return AppendCorners(nullptr, 3);
+    }
+
+    // The Newell normal, normalised.
+    FbxVec4 normal(0.0, 0.0, 0.0, 0.0);
+    for (int j = 0; j < n; ++j) {
+        const FbxVec4 a = source_.ControlPointAt(vertices_[j]);
+        const FbxVec4 b = source_.ControlPointAt(vertices_[(j + 1) % n]);
+        normal[0] += (a[2] + b[2]) * (a[1] - b[1]);
+        normal[1] += (a[0] + b[0]) * (a[2] - b[2]);
+        normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    const double length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (length != 0.0) {
+        normal[0] /= length;
+        normal[1] /= length;
+        normal[2] /= length;
+    } else {
+        normal = FbxVec4(0.0, 0.0, 0.0, 0.0);
+    }
+    const Projection projection = ChooseProjection(normal);
+
+    if (n == 4) {
+        FbxGeomVec2 quad[4];
+        for (int j = 0; j < 4; ++j) {
+            quad[j] = Project(projection, source_.ControlPointAt(vertices_[j]));
+        }
+        std::int32_t local[6];
+        switch (FbxQuadTriangulator::Triangulate(quad, local)) {
+            case FbxQuadTriangulator::Outcome::kTriangles:
+                triangleCounts_[p] = 2;
+                return AppendCorners(local, 6);
+            case FbxQuadTriangulator::Outcome::kDegenerate:
+                triangleCounts_[p] = 0;
+                return true;
+            case FbxQuadTriangulator::Outcome::kFailed:
+                return AppendStrip(p, n);
+            case FbxQuadTriangulator::Outcome::kUndecided:
+                break;
+        }
+    }
+
+    points_.Clear();
+    for (int j = 0; j < n; ++j) {
+        const FbxGeomVec2 point = Project(projection, source_.ControlPointAt(vertices_[j]));
+        if (!points_.Push(point)) return false;
+    }
+    // The strip pattern stands in for a polygon the triangulator refused.
+    if (!RunTriangulator(n)) return AppendStrip(p, n);
+    triangleCounts_[p] = triangles_.Count() / 3;
+    return AppendCorners(triangles_.DataAs<std::int32_t>(), triangles_.Count());
+}
+
+bool MeshTriangulation::AppendStrip(int p, int n) {
+    if (!FbxGeometryConversion::StripTriangleIndices(triangles_, n)) return false;
+    triangleCounts_[p] = triangles_.Count() / 3;
+    return AppendCorners(triangles_.DataAs<std::int32_t>(), triangles_.Count());
+}
+
+bool MeshTriangulation::RunTriangulator(int n) {
+    contour_.Clear();
+    for (int j = 0; j < n; ++j) {
+        if (!contour_.Push<std::int32_t>(j)) return false;
+    }
+    if (!contour_.Push<std::int32_t>(0)) return false;
+    contourLengths_.Clear();
+    if (!contourLengths_.Push<std::int32_t>(n + 1)) return false;
+    return triangulator_.Triangulate(points_, n, contour_, contourLengths_, true, triangles_);
+}
+
+// Appends the polygon's control points at the local indices (all of them,
+// in order, for null).
+bool MeshTriangulation::AppendCorners(const std::int32_t* local, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int index = local != nullptr ? local[i] : i;
+        if (!corners_.Append(vertices_[index])) return false;
+    }
+    return true;
+}
+
+bool MeshTriangulation::PrepareChannels() {
+    for (int i = 0; i < result_.LayerCount(); ++i) {
+        FbxGeometryLayer* layer = result_.Layer(i);
+        const FbxGeometryLayer* sourceLayer = source_.Layer(i);
+        bool ok = true;
+        ForEachRemappedSlot([&](int kind, bool uv) {
+            FbxLayerChannel* channel = layer->ChannelOfKind(kind, uv);
+            if (!ok || channel == nullptr) return;
+            const std::int32_t mapping = channel->Mapping();
+            if (mapping != FbxLayerChannel::kByPolygonVertex &&
+                mapping != FbxLayerChannel::kByPolygon) {
+                return;
+            }
+            FbxChannelArray* target = ValueArray(*channel);
+            if (target == nullptr) return;
+            auto* copy = FbxNew<ChannelCopy>();
+            if (copy == nullptr || !copies_.Append(copy)) {
+                FbxDelete(copy);
+                ok = false;
+                return;
+            }
+            copy->target = target;
+            copy->mapping = mapping;
+            copy->elementSize = target->ElementSize();
+            FbxLayerChannel* sourceChannel =
+                sourceLayer != nullptr ? sourceLayer->ChannelOfKind(kind, uv) : nullptr;
+            if (sourceChannel != nullptr && sourceChannel->Mapping() == mapping) {
+                copy->source = ValueArray(*sourceChannel);
+                return;
+            }
+            // The result's own values, per source polygon, taken before the
+            // arrays are resized for the triangles.
+            FbxChannelStorage* storage = target->Storage();
+            const int count = storage != nullptr ? storage->Count() : 0;
+            const std::size_t bytes =
+                static_cast<std::size_t>(count) * static_cast<std::size_t>(copy->elementSize);
+            if (bytes > 0) {
+                if (bytes > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+                    !copy->savedValues.Resize(static_cast<int>(bytes))) {
+                    ok = false;
+                    return;
+                }
+                std::memcpy(copy->savedValues.Data(), storage->Elements(), bytes);
+            }
+            copy->savedCount = count;
+        });
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void MeshTriangulation::ResizeChannelsForTriangles() {
+    const int cornerCount = corners_.Count();
+    const int triangleCount = cornerCount / 3;
+    for (ChannelCopy* copy : copies_) {
+        copy->target->Clear();
+        copy->target->Resize(copy->mapping == FbxLayerChannel::kByPolygonVertex ? cornerCount
+                                                                                 : triangleCount);
+    }
+}
+
+bool MeshTriangulation::RebuildPolygons(const FbxChannelArray* materials) {
+    const FbxChannelStorage* materialStorage =
+        materials != nullptr ? const_cast<FbxChannelArray*>(materials)->Storage() : nullptr;
+    const auto materialOf = [materialStorage](int p) -> int {
+        if (materialStorage == nullptr || p >= materialStorage->Count()) return -1;
+        std::int32_t value;
+        std::memcpy(&value, materialStorage->ElementAt(p), sizeof value);
+        return value;
+    };
+    int corner = 0;
+    int triangle = 0;
+    for (int p = 0; p < triangleCounts_.Count(); ++p) {
+        const int count = triangleCounts_[p];
+        const int material = materials != nullptr ? materialOf(p) : -1;
+        for (int t = 0; t < count; ++t) {
+            result_.OpenPolygon(material, -1, -1, false);
+            for (int k = 0; k < 3; ++k) result_.AppendPolygonVertex(corners_[corner + 3 * t + k]);
+            result_.ClosePolygon();
+        }
+        RemapPolygonChannels(p, corner, triangle, count);
+        corner += 3 * count;
+        triangle += count;
+    }
+    return result_.PolygonCount() == triangle && result_.PolygonVertexCount() == corner;
+}
+
+void MeshTriangulation::RemapPolygonChannels(int p, int c0, int t0, int count) {
+    for (ChannelCopy* copy : copies_) RemapChannel(*copy, p, c0, t0, count);
+}
+
+// One rule for every channel kind: values are copied element by element,
+// whatever the element's type (four doubles, two doubles, an int, an object
+// reference); a value the source cannot give is zero.
+void MeshTriangulation::RemapChannel(ChannelCopy& copy, int p, int c0, int t0, int count) {
+    const int size = source_.PolygonSize(p);
+    if (size < 3) return;
+    FbxChannelStorage* storage = copy.target->Storage();
+    if (storage == nullptr) return;
+    const std::byte* from = copy.SourceData();
+    const int fromCount = copy.SourceCount();
+    const std::size_t elementSize = static_cast<std::size_t>(copy.elementSize);
+    const auto put = [&](int to, int at) {
+        if (to < 0 || to >= storage->Count()) return;
+        std::byte* slot = storage->ElementAt(to);
+        if (from != nullptr && at >= 0 && at < fromCount) {
+            std::memcpy(slot, from + static_cast<std::size_t>(at) * elementSize, elementSize);
+        } else {
+            std::memset(slot, 0, elementSize);
+        }
+    };
+    if (copy.mapping == FbxLayerChannel::kByPolygon) {
+        for (int t = t0; t < t0 + count; ++t) put(t, p);
+        return;
+    }
+    const int b = source_.PolygonFirstVertex(p);
+    if (count == 1) {
+        for (int k = 0; k < 3; ++k) put(c0 + k, b + k);
+        return;
+    }
+    // Each corner takes the value of the first polygon vertex, from the
+    // polygon's start on, that holds its control point.
+    const std::int32_t* polygonVertices = source_.PolygonVertexIndices();
+    int limit = source_.PolygonVertexCount();
+    if (fromCount < limit) limit = fromCount;
+    for (int i = 0; i < 3 * count; ++i) {
+        const int q = corners_[c0 + i];
+        int found = -1;
+        for (int position = b < 0 ? 0 : b; position < limit; ++position) {
+            if (polygonVertices[position] == q) {
+                found = position;
+                break;
+            }
+        }
+        put(c0 + i, found);
+    }
+}
+
+// Among the layers holding a material channel, the first whose channel is
+// direct becomes index-to-direct with the identity index, sized by its
+// mapping; its layer, or -1 when none was switched.
+int IndexMaterialChannel(FbxMesh& mesh) {
+    for (int k = 0; k < mesh.CountLayersWithChannel(FbxLayerChannel::kMaterial, false); ++k) {
+        FbxMaterialChannel* channel =
+            mesh.LayerWithChannel(k, FbxLayerChannel::kMaterial, false)->MaterialChannel();
+        if (channel->Reference() != FbxLayerChannel::kDirect) continue;
+        int count = 0;
+        switch (channel->Mapping()) {
+            case FbxLayerChannel::kByControlPoint:
+                count = mesh.ControlPointCount();
+                break;
+            case FbxLayerChannel::kByPolygonVertex:
+                count = mesh.PolygonVertexCount();
+                break;
+            case FbxLayerChannel::kByPolygon:
+                count = mesh.PolygonCount();
+                break;
+            case FbxLayerChannel::kByEdge:
+                count = mesh.EdgeCount();
+                break;
+            case FbxLayerChannel::kAllSame:
+                count = 1;
+                break;
+            default:
+                break;
+        }
+        channel->SetReference(FbxLayerChannel::kIndexToDirect);
+        FbxChannelArray& indices = channel->IndexArray();
+        indices.Resize(count);
+        for (int i = 0; i < count; ++i) indices.StoreIntAt(i, i);
+        return mesh.LayerIndexWithChannel(k, FbxLayerChannel::kMaterial, false);
+    }
+    return -1;
+}
+
+void RestoreMaterialChannel(FbxMesh& mesh, int layerIndex) {
+    FbxGeometryLayer* layer = mesh.Layer(layerIndex);
+    FbxMaterialChannel* channel = layer != nullptr ? layer->MaterialChannel() : nullptr;
+    if (channel == nullptr) return;
+    channel->SetReference(FbxLayerChannel::kDirect);
+    channel->IndexArray().Clear();
+}
+
+}  // namespace
+
+bool FbxGeometryConversion::StripTriangleIndices(FbxElementArray& out, int n) {
+    out.Clear();
+    if (n < 3) return true;
+    const long long total = 3LL * (n - 2);
+    if (total > std::numeric_limits<int>::max() || !out.Reserve(static_cast<int>(total))) {
+        return false;
+    }
+    const auto emit = [&out](int a, int b, int c) {
+        (void)out.Push<std::int32_t>(a);
+        (void)out.Push<std::int32_t>(b);
+        (void)out.Push<std::int32_t>(c);
+    };
+    emit(0, 1, 2);
+    int k = 3;
+    int anchor = 0;
+    int last = n - 1;
+    while (out.Count() < total && k <= last) {
+        emit(k - 1, k, anchor);
+        if (out.Count() >= total) break;
+        emit(anchor, k, last);
+        anchor = last;
+        --last;
+        ++k;
+    }
+    return true;
+}
+
+FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh& source) {
+    FbxMesh* result = FbxMesh::Create(manager_, "");
+    if (result == nullptr) return nullptr;
+    const int switchedLayer = IndexMaterialChannel(source);
+    result->CopyFromPeer(source);
+    const int smoothingLayers = result->CountLayersWithChannel(FbxLayerChannel::kSmoothing, false);
+    for (int k = 0; k < smoothingLayers; ++k) (void)EdgeSmoothingToGroups(*result, k);
+
+    // The material of each source polygon, when layer 0 indexes materials
+    // per polygon.
+    const FbxChannelArray* materials = nullptr;
+    const FbxGeometryLayer* layer0 = source.Layer(0);
+    FbxMaterialChannel* materialChannel = layer0 != nullptr ? layer0->MaterialChannel() : nullptr;
+    if (materialChannel != nullptr && materialChannel->Mapping() == FbxLayerChannel::kByPolygon &&
+        (materialChannel->Reference() == FbxLayerChannel::kIndex ||
+         materialChannel->Reference() == FbxLayerChannel::kIndexToDirect)) {
+        materials = &materialChannel->IndexArray();
+    }
+
+    MeshTriangulation work(source, *result);
+    bool ok = work.CutPolygons() && work.PrepareChannels();
+    if (ok) {
+        result->ClearPolygons();
+        work.ResizeChannelsForTriangles();
+        ok = work.RebuildPolygons(materials);
+        // Edges name polygon vertices: the ones copied (or built for the
+        // smoothing groups) describe the polygons that are gone.
+        if (result->EdgeCount() > 0) result->BuildEdges();
+    }
+    if (switchedLayer >= 0) RestoreMaterialChannel(source, switchedLayer);
+    if (!ok) {
+        result->Dispose();
+        return nullptr;
+    }
+    return result;
+}
+
+}  // namespace rezida

@@ -1,0 +1,419 @@
+#include "conversion/quad_triangulator.h"
+
+#include <cmath>
+
+#include "conversion/kernel/geom_line.h"
+#include "conversion/triangulator/polygon_triangulator.h"
+
+namespace rezida {
+namespace {
+
+constexpr int kNone = -1;
+constexpr int kPoints = 4;
+// The four points, then the enclosing triangle's corners.
+constexpr int kVertices = kPoints + 3;
+// The enclosing triangle, then three faces and six half-edges per point.
+constexpr int kMaxHalfEdges = 3 + 6 * kPoints;
+constexpr int kMaxFaces = 1 + 2 * kPoints;
+constexpr int kMaxLegalizeFrames = 64;
+
+// What FbxPolygonTriangulator's step answers, before any triangle exists.
+enum class Step { kDone, kFailed, kUndecided };
+
+// A half-edge mesh of at most seven vertices kept in index arrays. Records
+// are numbered in creation order, which is the list order of the general
+// mesh: faces are only appended while points go in, and removed only at the
+// end, where removal does not reorder the survivors.
+class QuadReplay {
+public:
+    explicit QuadReplay(const FbxGeomVec2 points[kPoints]) noexcept {
+        for (int i = 0; i < kPoints; ++i) point_[i] = points[i];
+        for (int& first : vertexFirst_) first = kNone;
+    }
+
+    Step Run() noexcept {
+        FbxGeomVec2 corners[3];
+        FbxPolygonTriangulator::ComputeSuperTriangle(point_, kPoints, true, corners);
+        for (int i = 0; i < 3; ++i) point_[kPoints + i] = corners[i];
+        MakeTriangle(kPoints, kPoints + 1, kPoints + 2);
+
+        // Insertion start 4 of four points inserts them in their own order.
+        // The first one splits the enclosing triangle without location or
+        // legalization.
+        SplitFace(0, 0);
+        int current = face_[vertexFirst_[0]];
+        for (int v = 1; v < kPoints; ++v) {
+            const int located = Locate(point_[v], current);
+            if (located == kNone) return Step::kFailed;
+            SplitFace(located, v);
+            current = face_[vertexFirst_[v]];
+            int spokes[kVertices];
+            int spokeCount = 0;
+            for (Outgoing it(*this, v); !it.AtEnd(); it.Next()) {
+                if (spokeCount == kVertices) return Step::kUndecided;
+                spokes[spokeCount++] = it.Current();
+            }
+            int flips = 0;
+            Legality last = Legality::kLegal;
+            for (int i = 0; i < spokeCount; ++i) {
+                last = Legalize(next_[spokes[i]], v, &flips);
+                if (last == Legality::kTooManyFlips) return Step::kFailed;
+                if (last == Legality::kUndecided) return Step::kUndecided;
+            }
+            if (last != Legality::kLegal) return Step::kFailed;
+        }
+        // A missing contour edge would be forced in by retriangulating the
+        // faces it crosses; that work is left to the general triangulator.
+        for (int j = 0; j < kPoints; ++j) {
+            if (FindHalfEdge(j, (j + 1) % kPoints) == kNone) return Step::kUndecided;
+        }
+        RemoveExterior();
+        return Step::kDone;
+    }
+
+    // The surviving faces of the four points in list order, each from its
+    // first half-edge; the count of triangles written (at most two).
+    int Emit(std::int32_t triangles[6]) const noexcept {
+        int count = 0;
+        for (int f = 0; f < faceCount_; ++f) {
+            if (deleted_[f] || RingLength(f) != 3) continue;
+            std::int32_t corners[3];
+            bool inside = true;
+            int h = faceFirst_[f];
+            for (int i = 0; i < 3; ++i, h = next_[h]) {
+                corners[i] = origin_[h];
+                if (corners[i] >= kPoints) inside = false;
+            }
+            if (!inside) continue;
+            if (count == 2) return 3;
+            for (int i = 0; i < 3; ++i) triangles[3 * count + i] = corners[i];
+            ++count;
+        }
+        return count;
+    }
+
+private:
+    enum class Legality { kLegal, kFailed, kTooManyFlips, kUndecided };
+
+    // The general mesh's outgoing iterator: forward through the twins of
+    // predecessors, then backward from the first half-edge at a border.
+    class Outgoing {
+    public:
+        Outgoing(const QuadReplay& mesh, int vertex) noexcept
+            : mesh_(mesh), first_(mesh.vertexFirst_[vertex]), current_(first_) {}
+        bool AtEnd() const noexcept { return current_ == kNone; }
+        int Current() const noexcept { return current_; }
+        void Next() noexcept {
+            if (forward_) {
+                const int turned = mesh_.twin_[mesh_.prev_[current_]];
+                if (turned != kNone) {
+                    current_ = turned == first_ ? kNone : turned;
+                    return;
+                }
+                forward_ = false;
+                current_ = mesh_.twin_[first_] != kNone ? mesh_.next_[mesh_.twin_[first_]] : kNone;
+                return;
+            }
+            current_ = mesh_.twin_[current_] != kNone ? mesh_.next_[mesh_.twin_[current_]] : kNone;
+        }
+
+    private:
+        const QuadReplay& mesh_;
+        int first_;
+        int current_;
+        bool forward_ = true;
+    };
+
+    int End(int h) const noexcept { return origin_[next_[h]]; }
+    void Link(int a, int b) noexcept {
+        next_[a] = b;
+        prev_[b] = a;
+    }
+    void Pair(int a, int b) noexcept {
+        twin_[a] = b;
+        twin_[b] = a;
+    }
+    void LinkRing(int a, int b, int c) noexcept {
+        Link(a, b);
+        Link(b, c);
+        Link(c, a);
+    }
+    int NewHalfEdge() noexcept {
+        const int h = halfEdgeCount_++;
+        origin_[h] = next_[h] = prev_[h] = twin_[h] = face_[h] = kNone;
+        return h;
+    }
+    int NewFace() noexcept {
+        deleted_[faceCount_] = false;
+        return faceCount_++;
+    }
+    int RingLength(int f) const noexcept {
+        int length = 0;
+        int h = faceFirst_[f];
+        do {
+            ++length;
+            h = next_[h];
+        } while (h != faceFirst_[f] && length <= kMaxHalfEdges);
+        return length;
+    }
+
+    void MakeTriangle(int a, int b, int c) noexcept {
+        const int f = NewFace();
+        const int corners[3] = {a, b, c};
+        int ring[3];
+        for (int i = 0; i < 3; ++i) {
+            ring[i] = NewHalfEdge();
+            origin_[ring[i]] = corners[i];
+            face_[ring[i]] = f;
+            if (vertexFirst_[corners[i]] == kNone) vertexFirst_[corners[i]] = ring[i];
+        }
+        LinkRing(ring[0], ring[1], ring[2]);
+        faceFirst_[f] = ring[0];
+    }
+
+    // The fan split: the face keeps the triangle on its first half-edge, the
+    // other two are appended in ring order.
+    void SplitFace(int f, int v) noexcept {
+        const int first = faceFirst_[f];
+        int q = first;
+        int firstSpokeOut = kNone;
+        int previousSpokeIn = kNone;
+        bool reuse = true;
+        do {
+            const int following = next_[q];
+            const int triangle = reuse ? f : NewFace();
+            reuse = false;
+            const int in = NewHalfEdge();
+            const int out = NewHalfEdge();
+            origin_[in] = origin_[following];
+            origin_[out] = v;
+            LinkRing(q, in, out);
+            face_[q] = face_[in] = face_[out] = triangle;
+            faceFirst_[triangle] = q;
+            if (previousSpokeIn != kNone) {
+                Pair(previousSpokeIn, out);
+            } else {
+                firstSpokeOut = out;
+            }
+            previousSpokeIn = in;
+            q = following;
+        } while (q != first);
+        Pair(previousSpokeIn, firstSpokeOut);
+        vertexFirst_[v] = firstSpokeOut;
+    }
+
+    int FindHalfEdge(int a, int b) const noexcept {
+        for (Outgoing it(*this, a); !it.AtEnd(); it.Next()) {
+            if (End(it.Current()) == b) return it.Current();
+        }
+        return kNone;
+    }
+
+    int FindFaceHalfEdge(int f, int v) const noexcept {
+        int h = faceFirst_[f];
+        do {
+            if (origin_[h] == v) return h;
+            h = next_[h];
+        } while (h != faceFirst_[f]);
+        return kNone;
+    }
+
+    bool Flip(int p) noexcept {
+        const int t = twin_[p];
+        if (t == kNone || next_[next_[next_[p]]] != p || next_[next_[next_[t]]] != t) return false;
+        const int p1 = next_[p];
+        const int p2 = prev_[p];
+        const int t1 = next_[t];
+        const int t2 = prev_[t];
+        const int a = origin_[p];
+        const int b = origin_[t];
+        const int c = origin_[p2];
+        const int d = origin_[t2];
+        if (FindHalfEdge(c, d) != kNone || FindHalfEdge(d, c) != kNone) return false;
+        const int f1 = face_[p];
+        const int f2 = face_[t];
+        origin_[p] = c;
+        origin_[t] = d;
+        LinkRing(p, t2, p1);
+        face_[t2] = f1;
+        faceFirst_[f1] = p;
+        LinkRing(t, p2, t1);
+        face_[p2] = f2;
+        faceFirst_[f2] = t;
+        vertexFirst_[b] = p1;
+        vertexFirst_[a] = t1;
+        vertexFirst_[c] = p;
+        vertexFirst_[d] = t;
+        return true;
+    }
+
+    // 1 inside (or on an edge), 2 to 4 outside the edge after the first
+    // half-edge's zero to two steps, -1 for a zero-area triangle.
+    int PointInTriangle(const FbxGeomVec2& p, int f) const noexcept {
+        const int e0 = faceFirst_[f];
+        const FbxGeomVec2& t0 = point_[origin_[e0]];
+        const FbxGeomVec2& t1 = point_[origin_[next_[e0]]];
+        const FbxGeomVec2& t2 = point_[origin_[next_[next_[e0]]]];
+        const int s0 = FbxPolygonTriangulator::SideOfLine(p, t0, t1);
+        if (s0 == 2) return 2;
+        const int s1 = FbxPolygonTriangulator::SideOfLine(p, t1, t2);
+        if (s1 == 2) return 3;
+        const int s2 = FbxPolygonTriangulator::SideOfLine(p, t2, t0);
+        if (s2 == 2) return 4;
+        return (s0 == 0 && s1 == 0 && s2 == 0) ? -1 : 1;
+    }
+
+    int LocateByScan(const FbxGeomVec2& p) const noexcept {
+        for (int f = 0; f < faceCount_; ++f) {
+            if (PointInTriangle(p, f) == 1) return f;
+        }
+        return kNone;
+    }
+
+    int Locate(const FbxGeomVec2& p, int start) const noexcept {
+        const int limit = faceCount_;
+        int steps = 0;
+        int f = start;
+        for (;;) {
+            const int where = PointInTriangle(p, f);
+            if (where == 1) return f;
+            if (where == -1) return LocateByScan(p);
+            int crossed = faceFirst_[f];
+            for (int i = 2; i < where; ++i) crossed = next_[crossed];
+            if (twin_[crossed] == kNone || ++steps > limit) return LocateByScan(p);
+            f = face_[twin_[crossed]];
+        }
+    }
+
+    bool IsEdgeIllegal(int h) const noexcept {
+        if (twin_[h] == kNone) return false;
+        return FbxPolygonTriangulator::EdgeMustFlip(point_[origin_[h]], point_[End(h)],
+                                                    point_[origin_[prev_[h]]],
+                                                    point_[origin_[prev_[twin_[h]]]], true);
+    }
+
+    // The triangulator's legalization work list, frame for frame.
+    Legality Legalize(int edge, int v, int* flips) noexcept {
+        struct Frame {
+            int edge;
+            int stage;
+        };
+        Frame stack[kMaxLegalizeFrames];
+        int depth = 0;
+        stack[depth++] = Frame{edge, 0};
+        bool result = true;
+        while (depth > 0) {
+            Frame& top = stack[depth - 1];
+            const int g = top.edge;
+            int following = kNone;
+            switch (top.stage) {
+                case 0:
+                    if (!IsEdgeIllegal(g)) {
+                        result = true;
+                        --depth;
+                        continue;
+                    }
+                    if (++*flips > halfEdgeCount_) return Legality::kTooManyFlips;
+                    if (!Flip(g)) {
+                        result = false;
+                        --depth;
+                        continue;
+                    }
+                    top.stage = 1;
+                    following = FindFaceHalfEdge(face_[g], v);
+                    break;
+                case 1:
+                    top.stage = 2;
+                    following = FindFaceHalfEdge(face_[twin_[g]], v);
+                    break;
+                default:
+                    --depth;
+                    continue;
+            }
+            if (following == kNone) {
+                result = false;
+                continue;
+            }
+            if (depth == kMaxLegalizeFrames) return Legality::kUndecided;
+            stack[depth++] = Frame{next_[following], 0};
+        }
+        return result ? Legality::kLegal : Legality::kFailed;
+    }
+
+    // The faces in the angle outside the contour at each of its corners.
+    void RemoveExterior() noexcept {
+        bool flagged[kMaxFaces] = {};
+        for (int j = 0; j < kPoints; ++j) {
+            const int incoming = FindHalfEdge((j + kPoints - 1) % kPoints, j);
+            const int outgoing = FindHalfEdge(j, (j + 1) % kPoints);
+            if (incoming == kNone || outgoing == kNone || twin_[incoming] == kNone) continue;
+            int h = twin_[incoming];
+            for (int turns = 0; h != kNone && turns <= halfEdgeCount_; ++turns) {
+                flagged[face_[h]] = true;
+                h = twin_[prev_[h]];
+                if (h == outgoing) break;
+            }
+        }
+        for (int f = 0; f < faceCount_; ++f) deleted_[f] = flagged[f];
+    }
+
+    FbxGeomVec2 point_[kVertices];
+    int vertexFirst_[kVertices];
+    int origin_[kMaxHalfEdges];
+    int next_[kMaxHalfEdges];
+    int prev_[kMaxHalfEdges];
+    int twin_[kMaxHalfEdges];
+    int face_[kMaxHalfEdges];
+    int halfEdgeCount_ = 0;
+    int faceFirst_[kMaxFaces];
+    bool deleted_[kMaxFaces];
+    int faceCount_ = 0;
+};
+
+// Fewer than three distinct points, or every point within 1e-12 of the line
+// through the two smallest (x first, then y): the triangulator's own test,
+// over the points in that order.
+bool IsDegenerate(const FbxGeomVec2 points[kPoints]) noexcept {
+    FbxGeomVec2 distinct[kPoints];
+    int count = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const FbxGeomVec2& p = points[i];
+        int at = 0;
+        while (at < count && (distinct[at].x < p.x || (distinct[at].x == p.x && distinct[at].y < p.y)))
+            ++at;
+        if (at < count && distinct[at].x == p.x && distinct[at].y == p.y) continue;
+        for (int k = count; k > at; --k) distinct[k] = distinct[k - 1];
+        distinct[at] = p;
+        ++count;
+    }
+    if (count < 3) return true;
+    const FbxGeomAxis3 line = FbxGeomAxis3::FromPoints(FbxGeomVec3::FromVec2(distinct[0]),
+                                                       FbxGeomVec3::FromVec2(distinct[1]));
+    for (int i = 2; i < count; ++i) {
+        if (FbxGeomAxis3::Distance(FbxGeomVec3::FromVec2(distinct[i]), line) > 1e-12) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 points[4],
+                                                              std::int32_t triangles[6]) noexcept {
+    for (int i = 0; i < kPoints; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return Outcome::kFailed;
+    }
+    if (IsDegenerate(points)) return Outcome::kDegenerate;
+    QuadReplay replay(points);
+    switch (replay.Run()) {
+        case Step::kFailed:
+            return Outcome::kFailed;
+        case Step::kUndecided:
+            return Outcome::kUndecided;
+        case Step::kDone:
+            break;
+    }
+    // A closed contour over all four points must give exactly two triangles.
+    return replay.Emit(triangles) == 2 ? Outcome::kTriangles : Outcome::kFailed;
+}
+
+}  // namespace rezida

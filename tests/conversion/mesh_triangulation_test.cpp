@@ -1,0 +1,381 @@
+// Mesh triangulation: the triangles each polygon becomes, and the channels
+// carried over to them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "conversion_test_support.h"
+#include "geometry/layers/material_channel.h"
+#include "shading/surface_material.h"
+#include "support/counting_hooks.h"
+
+namespace rezida {
+namespace {
+
+using C = FbxLayerChannel;
+using K = FbxValueKind;
+using testing::Polygons;
+
+struct Point {
+    double x;
+    double y;
+};
+
+double Cross(const Point& o, const Point& a, const Point& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+double ShoelaceArea(const std::vector<Point>& polygon) {
+    double sum = 0.0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[(i + 1) % polygon.size()];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum / 2.0;
+}
+
+bool InsidePolygon(const std::vector<Point>& polygon, const Point& p) {
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+FbxVec4 TriangleNormal(const FbxMesh& mesh, int polygon) {
+    const FbxVec4 a = mesh.ControlPointAt(mesh.PolygonVertex(polygon, 0));
+    const FbxVec4 b = mesh.ControlPointAt(mesh.PolygonVertex(polygon, 1));
+    const FbxVec4 c = mesh.ControlPointAt(mesh.PolygonVertex(polygon, 2));
+    const double ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+    const double vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+    return FbxVec4(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx, 0.0);
+}
+
+class MeshTriangulationTest : public testing::ConversionTest {
+protected:
+    FbxMesh* Triangulate(FbxMesh* source) {
+        FbxGeometryConversion conversion(manager);
+        FbxMesh* result = conversion.TriangulateMesh(*source);
+        EXPECT_NE(result, nullptr);
+        return result;
+    }
+
+    static std::vector<int> IntValues(FbxChannelArray& array) {
+        std::vector<int> values;
+        for (int i = 0; i < array.Count(); ++i) {
+            std::int32_t value = 0;
+            EXPECT_TRUE(array.ValueAt(i, &value, K::kInteger));
+            values.push_back(value);
+        }
+        return values;
+    }
+};
+
+TEST_F(MeshTriangulationTest, AConvexQuadGivesTwoTrianglesWithEachCornersOwnValues) {
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 0}, {0, 1, 0, 0}},
+                               {{2, 3, 0, 1}});
+    auto* normals = AddChannel<FbxNormalChannel>(*source, C::kNormal, C::kByPolygonVertex, C::kDirect);
+    auto* colors =
+        AddChannel<FbxVertexColorChannel>(*source, C::kVertexColor, C::kByPolygonVertex, C::kDirect);
+    auto* uvs = AddChannel<FbxUVChannel>(*source, C::kDiffuseTexture, C::kByPolygonVertex,
+                                        C::kIndexToDirect, true);
+    for (int i = 0; i < 4; ++i) {
+        const FbxVec4 normal(i, 10.0 + i, 0.0, 1.0);
+        const FbxVec4 color(0.1 * i, 0.2, 0.3, 1.0);
+        const FbxVec2 uv(0.25 * i, 1.0 - 0.25 * i);
+        normals->DirectArray().Append(normal.Data(), K::kVector4);
+        colors->DirectArray().Append(color.Data(), K::kVector4);
+        uvs->DirectArray().Append(uv.Data(), K::kVector2);
+        uvs->IndexArray().AppendInt(3 - i);
+    }
+
+    FbxMesh* result = Triangulate(source);
+    ASSERT_EQ(result->PolygonCount(), 2);
+    EXPECT_TRUE(result->AllTriangles());
+    const FbxGeometryLayer* layer = result->Layer(0);
+    FbxNormalChannel* n = layer->NormalChannel();
+    FbxUVChannel* t = layer->UVChannelForTexture(C::kDiffuseTexture);
+    FbxVertexColorChannel* c = layer->VertexColorChannel();
+    ASSERT_EQ(n->DirectArray().Count(), 6);
+    ASSERT_EQ(t->IndexArray().Count(), 6);
+    ASSERT_EQ(c->DirectArray().Count(), 6);
+    // Corner k of the source quad holds control point {2, 3, 0, 1}[k].
+    const int positionOf[4] = {2, 3, 0, 1};
+    std::vector<bool> seen(4, false);
+    for (int corner = 0; corner < 6; ++corner) {
+        const int q = result->PolygonVertex(corner / 3, corner % 3);
+        ASSERT_GE(q, 0);
+        seen[q] = true;
+        const int k = positionOf[q];
+        EXPECT_EQ(n->DirectArray().ElementAsVec4(corner)[1], 10.0 + k) << corner;
+        EXPECT_EQ(c->DirectArray().ElementAsVec4(corner)[0], 0.1 * k) << corner;
+        std::int32_t uvIndex = -1;
+        EXPECT_TRUE(t->IndexArray().ValueAt(corner, &uvIndex, K::kInteger));
+        EXPECT_EQ(uvIndex, 3 - k) << corner;
+    }
+    EXPECT_EQ(seen, std::vector<bool>(4, true));
+    // The source is untouched.
+    EXPECT_EQ(CornersOf(*source), (Polygons{{2, 3, 0, 1}}));
+    EXPECT_EQ(normals->DirectArray().Count(), 4);
+}
+
+// Triangles of a simple polygon must tile it: positive orientation, inside
+// it, and areas that add up to its own.
+TEST_F(MeshTriangulationTest, ConcavePolygonsAreCoveredExactly) {
+    const std::vector<std::vector<Point>> shapes = {
+        // An L-shaped hexagon.
+        {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},
+        // A comb of three teeth.
+        {{0, 0}, {7, 0}, {7, 3}, {6, 3}, {6, 1}, {5, 1}, {5, 3}, {4, 3}, {4, 1}, {3, 1},
+         {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}},
+        // A concave pentagon (an arrow head).
+        {{0, 0}, {4, 2}, {0, 4}, {1, 2}, {-1, 1}},
+        // A concave quad (a dart).
+        {{0, 0}, {2, 1}, {4, 0}, {2, 3}},
+    };
+    for (const auto& shape : shapes) {
+        std::vector<FbxVec4> points;
+        std::vector<int> corners;
+        for (const Point& p : shape) {
+            corners.push_back(static_cast<int>(points.size()));
+            points.push_back(FbxVec4(p.x, p.y, 0.0, 0.0));
+        }
+        FbxMesh* result = Triangulate(MakeMesh(points, {corners}));
+        const int n = static_cast<int>(shape.size());
+        ASSERT_EQ(result->PolygonCount(), n - 2) << n;
+        double area = 0.0;
+        for (int t = 0; t < result->PolygonCount(); ++t) {
+            Point p[3];
+            for (int k = 0; k < 3; ++k) p[k] = shape[result->PolygonVertex(t, k)];
+            const double twice = Cross(p[0], p[1], p[2]);
+            EXPECT_GT(twice, 0.0) << n << " triangle " << t;
+            area += twice / 2.0;
+            const Point centroid{(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3};
+            EXPECT_TRUE(InsidePolygon(shape, centroid)) << n << " triangle " << t;
+        }
+        EXPECT_DOUBLE_EQ(area, ShoelaceArea(shape)) << n;
+    }
+}
+
+// Whatever plane a polygon lies in, its triangles keep its winding.
+TEST_F(MeshTriangulationTest, TrianglesFaceWhereTheirPolygonFaces) {
+    const struct {
+        const char* what;
+        std::vector<FbxVec4> points;
+        FbxVec4 facing;
+    } cases[] = {
+        {"quad facing -z", {{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}}, {0, 0, -1, 0}},
+        {"quad facing +x", {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}}, {1, 0, 0, 0}},
+        {"quad facing -x", {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 1, 0}, {0, 1, 0, 0}}, {-1, 0, 0, 0}},
+        {"quad facing +y", {{0, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, 0, 0}}, {0, 1, 0, 0}},
+        {"quad facing -y", {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {0, 0, 1, 0}}, {0, -1, 0, 0}},
+        {"pentagon facing -z",
+         {{0, 0, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}, {2, 2, 0, 0}, {2, 0, 0, 0}},
+         {0, 0, -1, 0}},
+        {"tilted hexagon",
+         {{0, 0, 0, 0}, {2, 0, 1, 0}, {3, 1, 2, 0}, {2, 2, 2, 0}, {0, 2, 1, 0}, {-1, 1, 0, 0}},
+         {-0.5, -0.5, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> corners;
+        for (int i = 0; i < static_cast<int>(c.points.size()); ++i) corners.push_back(i);
+        FbxMesh* result = Triangulate(MakeMesh(c.points, {corners}));
+        ASSERT_EQ(result->PolygonCount(), static_cast<int>(c.points.size()) - 2) << c.what;
+        for (int t = 0; t < result->PolygonCount(); ++t) {
+            const FbxVec4 normal = TriangleNormal(*result, t);
+            const double dot =
+                normal[0] * c.facing[0] + normal[1] * c.facing[1] + normal[2] * c.facing[2];
+            EXPECT_GT(dot, 0.0) << c.what << " triangle " << t;
+        }
+    }
+}
+
+TEST_F(MeshTriangulationTest, TrianglesStayAndEachPolygonsTrianglesFollowInOrder) {
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0},
+                                {2, 0, 0, 0}, {2, 1, 0, 0}},
+                               {{0, 1, 3}, {1, 4, 5, 2}, {2, 3, 1}});
+    auto* colors =
+        AddChannel<FbxVertexColorChannel>(*source, C::kVertexColor, C::kByPolygonVertex, C::kDirect);
+    for (int i = 0; i < 10; ++i) {
+        const FbxVec4 color(i, 0, 0, 1);
+        colors->DirectArray().Append(color.Data(), K::kVector4);
+    }
+    FbxMesh* result = Triangulate(source);
+    const Polygons corners = CornersOf(*result);
+    ASSERT_EQ(corners.size(), 4u);
+    EXPECT_EQ(corners[0], (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(corners[3], (std::vector<int>{2, 3, 1}));
+    FbxVertexColorChannel* c = result->Layer(0)->VertexColorChannel();
+    ASSERT_EQ(c->DirectArray().Count(), 12);
+    const int firstValues[3] = {0, 1, 2};
+    const int lastValues[3] = {7, 8, 9};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(c->DirectArray().ElementAsVec4(k)[0], firstValues[k]);
+        EXPECT_EQ(c->DirectArray().ElementAsVec4(9 + k)[0], lastValues[k]);
+    }
+    // The quad's corners took the values of its own polygon vertices 3 to 6.
+    for (int corner = 3; corner < 9; ++corner) {
+        const int q = result->PolygonVertex(corner / 3, corner % 3);
+        const int expected = q == 1 ? 3 : q == 4 ? 4 : q == 5 ? 5 : 6;
+        EXPECT_EQ(c->DirectArray().ElementAsVec4(corner)[0], expected) << corner;
+    }
+}
+
+TEST_F(MeshTriangulationTest, MaterialsByPolygonFollowTheirPolygonsTriangles) {
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0},
+                                {2, 0, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}},
+                               {{0, 1, 2, 3}, {1, 4, 2}, {4, 5, 6, 2, 1}});
+    auto* materials =
+        AddChannel<FbxMaterialChannel>(*source, C::kMaterial, C::kByPolygon, C::kIndexToDirect);
+    for (const int index : {1, 0, 1}) materials->IndexArray().AppendInt(index);
+    FbxMesh* result = Triangulate(source);
+    ASSERT_EQ(result->PolygonCount(), 6);
+    FbxMaterialChannel* channel = result->Layer(0)->MaterialChannel();
+    EXPECT_EQ(channel->Reference(), C::kIndexToDirect);
+    EXPECT_EQ(IntValues(channel->IndexArray()), (std::vector<int>{1, 1, 0, 1, 1, 1}));
+}
+
+TEST_F(MeshTriangulationTest, ADirectMaterialChannelIsIndexedInTheResultOnly) {
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}},
+                               {{0, 1, 2, 3}});
+    auto* materials = AddChannel<FbxMaterialChannel>(*source, C::kMaterial, C::kAllSame, C::kDirect);
+    FbxMesh* result = Triangulate(source);
+    FbxMaterialChannel* channel = result->Layer(0)->MaterialChannel();
+    EXPECT_EQ(channel->Reference(), C::kIndexToDirect);
+    EXPECT_EQ(IntValues(channel->IndexArray()), (std::vector<int>{0}));
+    EXPECT_EQ(materials->Reference(), C::kDirect);
+    EXPECT_EQ(materials->IndexArray().Count(), 0);
+}
+
+TEST_F(MeshTriangulationTest, ChannelsByControlPointKeepTheirValues) {
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}},
+                               {{0, 1, 2, 3}});
+    auto* normals = AddChannel<FbxNormalChannel>(*source, C::kNormal, C::kByControlPoint, C::kDirect);
+    for (int i = 0; i < 4; ++i) {
+        const FbxVec4 normal(0, 0, i, 1);
+        normals->DirectArray().Append(normal.Data(), K::kVector4);
+    }
+    FbxMesh* result = Triangulate(source);
+    FbxNormalChannel* n = result->Layer(0)->NormalChannel();
+    ASSERT_EQ(n->DirectArray().Count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(n->DirectArray().ElementAsVec4(i)[2], i);
+}
+
+// Polygons of fewer than three corners, and polygons whose corners lie on
+// one line, make no triangle; the channels of the others stay in step.
+TEST_F(MeshTriangulationTest, PolygonsWithoutAreaOrCornersMakeNoTriangle) {
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0},
+                                {1, 1, 0, 0}},
+                               {{0, 1, 4}, {2}, {0, 1, 2, 3}, {3, 4}, {1, 2, 4}});
+    auto* colors =
+        AddChannel<FbxVertexColorChannel>(*source, C::kVertexColor, C::kByPolygonVertex, C::kDirect);
+    auto* groups =
+        AddChannel<FbxPolygonGroupChannel>(*source, C::kPolygonGroup, C::kByPolygon, C::kDirect);
+    for (int i = 0; i < source->PolygonVertexCount(); ++i) {
+        const FbxVec4 color(i, 0, 0, 1);
+        colors->DirectArray().Append(color.Data(), K::kVector4);
+    }
+    for (int p = 0; p < 5; ++p) groups->DirectArray().AppendInt(10 + p);
+    FbxMesh* result = Triangulate(source);
+    EXPECT_EQ(CornersOf(*result), (Polygons{{0, 1, 4}, {1, 2, 4}}));
+    FbxVertexColorChannel* c = result->Layer(0)->VertexColorChannel();
+    ASSERT_EQ(c->DirectArray().Count(), 6);
+    const int expected[6] = {0, 1, 2, 10, 11, 12};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(c->DirectArray().ElementAsVec4(i)[0], expected[i]);
+    EXPECT_EQ(IntValues(result->Layer(0)->PolygonGroupChannel()->DirectArray()),
+              (std::vector<int>{10, 14}));
+}
+
+TEST_F(MeshTriangulationTest, StripPatterns) {
+    const struct {
+        int n;
+        std::vector<int> expected;
+    } cases[] = {
+        {2, {}},
+        {3, {0, 1, 2}},
+        {4, {0, 1, 2, 2, 3, 0}},
+        {5, {0, 1, 2, 2, 3, 0, 0, 3, 4}},
+        {6, {0, 1, 2, 2, 3, 0, 0, 3, 5, 3, 4, 5}},
+        {7, {0, 1, 2, 2, 3, 0, 0, 3, 6, 3, 4, 6, 6, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        FbxElementArray out(FbxInt32ElementTraits);
+        ASSERT_TRUE(FbxGeometryConversion::StripTriangleIndices(out, c.n));
+        std::vector<int> got;
+        for (int i = 0; i < out.Count(); ++i) got.push_back(out.Get<std::int32_t>(i));
+        EXPECT_EQ(got, c.expected) << c.n;
+    }
+}
+
+TEST_F(MeshTriangulationTest, APolygonTheTriangulatorRefusesIsCutByTheStrip) {
+    // A pentagon whose sides cross.
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {2, 0, 0, 0}, {0, 1, 0, 0}, {2, 1, 0, 0},
+                                {1, 2, 0, 0}},
+                               {{0, 1, 2, 3, 4}});
+    FbxMesh* result = Triangulate(source);
+    EXPECT_EQ(CornersOf(*result), (Polygons{{0, 1, 2}, {2, 3, 0}, {0, 3, 4}}));
+}
+
+TEST_F(MeshTriangulationTest, EdgesAreRebuiltForTheTriangles) {
+    FbxMesh* source = MakeCube();
+    ASSERT_EQ(source->EdgeCount(), 12);
+    FbxMesh* result = Triangulate(source);
+    ASSERT_EQ(result->PolygonCount(), 12);
+    ASSERT_EQ(result->EdgeCount(), 18);
+    for (int e = 0; e < result->EdgeCount(); ++e) {
+        int a = -1;
+        int b = -1;
+        result->EdgeEnds(e, a, b);
+        EXPECT_GE(a, 0);
+        EXPECT_GE(b, 0);
+        EXPECT_NE(a, b);
+    }
+    EXPECT_EQ(source->EdgeCount(), 12);
+}
+
+TEST_F(MeshTriangulationTest, FailedAllocationsLeaveNoLeakAndNoHalfMesh) {
+    testing::ForEachFailedAllocation([&] {
+        // Built without checks: any of these steps may be the one that fails.
+        FbxMesh* source = FbxMesh::Create(manager, "cube");
+        if (source == nullptr) return;
+        (void)source->AllocateControlPoints(8);
+        for (int i = 0; i < 8; ++i) {
+            source->StoreControlPoint(FbxVec4(i & 1, (i >> 1) & 1, (i >> 2) & 1, 0), i);
+        }
+        for (const auto& quad : Polygons{{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}}) {
+            source->OpenPolygon(-1, -1, -1, false);
+            for (const int corner : quad) source->AppendPolygonVertex(corner);
+        }
+        source->BuildEdges();
+        FbxNormalChannel* normals = nullptr;
+        if (source->AppendLayer() == 0) {
+            normals = static_cast<FbxNormalChannel*>(
+                source->Layer(0)->CreateChannelOfKind(C::kNormal, false));
+        }
+        if (normals != nullptr) {
+            normals->SetMapping(C::kByPolygonVertex);
+            for (int i = 0; i < 16; ++i) {
+                const FbxVec4 normal(0, 0, i, 1);
+                normals->DirectArray().Append(normal.Data(), K::kVector4);
+            }
+        }
+        FbxGeometryConversion conversion(manager);
+        FbxMesh* result = conversion.TriangulateMesh(*source);
+        if (result != nullptr) {
+            EXPECT_TRUE(result->AllTriangles());
+            EXPECT_EQ(result->PolygonVertexCount(), 3 * result->PolygonCount());
+            result->Dispose();
+        }
+        source->Dispose();
+    });
+}
+
+}  // namespace
+}  // namespace rezida
