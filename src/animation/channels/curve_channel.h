@@ -39,6 +39,8 @@ class FbxAffine4;
 class KFCurveChannel;
 class KFCurveChannelType;
 struct KFCurveChannelListeners;
+struct KFCurveLayerKeySearch;
+struct KFCurveLayerMergeOptions;
 
 // The name, user name and value type that copies of a channel share.
 struct KFCurveChannelName {
@@ -436,6 +438,86 @@ public:
     // key; only for a node without a curve and with three children.
     void UnrollToPreviousKey(FbxTimeValue time, const double* rotation, double* out,
                              int* lastKey) const;
+
+    // ---- Layer arithmetic and layer merge (defined with the curve filters) ----
+
+    // What MergeLayers does with the layers and the result.
+    enum MergeFlag : std::uint32_t {
+        kMergeRemoveLayers = 0x2,
+        kMergeClearLayers = 0x4,
+        kMergePasteIntoLayer = 0x8,
+        kMergeReplaceLayerCurves = 0x10,
+    };
+
+    // How many values the layer arithmetic combines for this node: four for
+    // a quaternion, three for an Euler rotation without a curve of its own,
+    // otherwise the own curve's value and one per child.
+    int CombineWidth() const;
+    // From this layer channel on through the chain, each participating
+    // layer's values at the time combined into the accumulated ones by
+    // layer type. With a list of layer IDs (ascending) only the listed
+    // layers take part, the list walked from `listIndex`.
+    void CombineLayers(double* accumulated, FbxTimeValue time, const FbxDynArray<int>* layerIds,
+                       int listIndex, int* lastKey);
+    // out = a combined with b by the layer type: sums (0, 1), products (3),
+    // XYZ rotation matrices (2), quaternions (4); nothing for other types.
+    // `out` may be `a`.
+    void CombineByType(double* out, const double* a, const double* b) const;
+    static void CombineAdd(double* out, const double* a, const double* b, int count);
+    static void CombineMultiply(double* out, const double* a, const double* b, int count);
+    static void CombineQuaternion(double* out, const double* a, const double* b);
+    static void CombineEuler(double* out, const double* a, const double* b);
+    // The values that undo `in` under CombineByType.
+    void InvertByType(double* out, const double* in) const;
+    // The values this layer must hold so that the layers below, this one and
+    // the layers above together give the total; an Euler rotation is given
+    // as the triple closest to the reference (null: no unrolling).
+    double* LayerValueBetween(double* out, const double* total, FbxTimeValue time,
+                              const FbxDynArray<KFCurveChannel*>& below,
+                              const FbxDynArray<KFCurveChannel*>& above, int* lastKey,
+                              const double* reference);
+    // The chain's layer channels before the target ID and after it (only
+    // the listed ones when there is a list); false when the lists cannot
+    // grow.
+    static bool SplitLayerList(KFCurveChannel& chain, const FbxDynArray<int>* layerIds,
+                               int targetId, FbxDynArray<KFCurveChannel*>& below,
+                               FbxDynArray<KFCurveChannel*>& above);
+    // The layered, time-warped animation of the tree as plain curves:
+    // sampled every period from start until a sample passes stop (and
+    // around the source keys when the options reduce), then written by the
+    // flags. False, with nothing changed, for a period of 0 or less or when
+    // the working trees cannot be made.
+    static bool MergeLayers(KFCurveChannel& tree, const FbxDynArray<int>* layerIds, int targetId,
+                            std::uint32_t flags, FbxTimeValue start, FbxTimeValue stop,
+                            FbxTimeValue period, KFCurveChannel* output,
+                            KFCurveChannel* targetLayer, bool useTimeWarp,
+                            const KFCurveLayerMergeOptions* options);
+    // At least one key in the tree (with its later layers when asked) and
+    // every key with one of the interpolation bits.
+    static bool AllKeysHaveInterpolation(const KFCurveChannel& tree, std::uint32_t interpolation,
+                                         bool includeLayers);
+    static void CountKeysOfInterpolation(const KFCurveChannel& tree, std::uint32_t interpolation,
+                                         bool includeLayers, int& keys, int& matching);
+    // Constant keys at the source's key times holding the combined value,
+    // with a second key just after where some layer steps and another does
+    // not.
+    static void BakeStepped(KFCurveChannel& result, KFCurveChannel& source, FbxTimeValue start,
+                            FbxTimeValue stop);
+    // The smallest key time after `current` over the layers' curves; which
+    // entries have their next key there. False when none is left.
+    static bool NextKeyTimeAcrossLayers(FbxTimeValue current, KFCurveLayerKeySearch* layers,
+                                        int layerCount, FbxTimeValue& next, bool hasKey[4]);
+    // Reduced keys whose slopes differ from the dense result's by more than
+    // the tolerance get the dense slopes, as broken user tangents.
+    static void FitTangents(KFCurveChannel& reduced, KFCurveChannel& dense, FbxTimeValue window,
+                            double tolerance);
+    // Keys inserted into the reduced curves where they leave the dense ones.
+    static void RefineKeys(KFCurveChannel& reduced, KFCurveChannel& dense, double tolerance,
+                           int subdivisions, bool fit, FbxTimeValue window,
+                           double tangentTolerance);
+    static void RefineSegment(FbxTimeValue t0, FbxTimeValue t1, KFCurve& reduced,
+                              const KFCurve& dense, double tolerance, int subdivisions, bool fit,
+                              FbxTimeValue window, double tangentTolerance);
 
     // ---- Snapshots ----
 
