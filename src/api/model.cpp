@@ -1,0 +1,187 @@
+// The handle's arrays and its lifecycle: the road from a file path to the
+// filled tables, and their release.
+#include "api/model.h"
+
+#include <cstring>
+
+#include "api/library_binding.h"
+#include "conversion/geometry_conversion.h"
+#include "fileio/importer.h"
+#include "fileio/io_settings.h"
+#include "geometry/mesh/mesh.h"
+#include "object/object_manager.h"
+#include "platform/task_allocator.h"
+#include "scene/documents/scene.h"
+
+namespace rezida {
+
+// ---- RezidaArray ----
+
+bool rezidaArrayCreate(RezidaArray& array, std::int32_t count, std::int32_t elementSize) {
+    array = RezidaArray{};
+    if (count < 0 || elementSize <= 0) return false;
+    array.elementSize = elementSize;
+    if (count > 0) {
+        const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(elementSize);
+        array.data = platform::TaskAllocate(bytes);
+        if (array.data == nullptr) {
+            array = RezidaArray{};
+            return false;
+        }
+    }
+    array.capacity = count;
+    return true;
+}
+
+int rezidaArrayAppend(RezidaArray& array, const void* element) {
+    if (array.count == array.capacity) {
+        if (array.growStep <= 0) return 0;
+        const std::int64_t capacity = static_cast<std::int64_t>(array.capacity) + array.growStep;
+        if (capacity > INT32_MAX) return 0;
+        void* grown = platform::TaskAllocate(static_cast<std::size_t>(capacity) *
+                                             static_cast<std::size_t>(array.elementSize));
+        if (grown == nullptr) return 0;
+        if (array.count > 0) {
+            std::memcpy(grown, array.data,
+                        static_cast<std::size_t>(array.count) *
+                            static_cast<std::size_t>(array.elementSize));
+        }
+        platform::TaskFree(array.data);
+        array.data = grown;
+        array.capacity = static_cast<std::int32_t>(capacity);
+    }
+    std::memcpy(static_cast<char*>(array.data) + static_cast<std::size_t>(array.count) *
+                                                     static_cast<std::size_t>(array.elementSize),
+                element, static_cast<std::size_t>(array.elementSize));
+    ++array.count;
+    return 1;
+}
+
+int rezidaArrayAppendInt(RezidaArray& array, std::int32_t value) {
+    return rezidaArrayAppend(array, &value);
+}
+
+void rezidaArrayRelease(RezidaArray& array) {
+    platform::TaskFree(array.data);
+    array = RezidaArray{};
+}
+
+std::int32_t rezidaRecord(RezidaModel* handle, std::int32_t code) {
+    if (handle != nullptr) handle->lastStatus = code;
+    return code;
+}
+
+// ---- Tables ----
+
+namespace {
+
+std::int32_t BuildMaterialTable(RezidaModel* handle) {
+    FbxScene* scene = handle->scene;
+    const int count = scene->MaterialCount();
+    if (!rezidaArrayCreate(handle->materials, count, sizeof(RezidaMaterial)) ||
+        !rezidaArrayCreate(handle->materialIds, count, sizeof(RezidaNameIndex))) {
+        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+    }
+    for (int i = 0; i < count; ++i) {
+        FbxObject* material = scene->MaterialAt(i);
+        RezidaMaterial record{};
+        if (material == nullptr) return rezidaRecord(handle, REZIDA_MISSING_MATERIAL);
+        const std::int32_t code = rezidaBuildMaterialRecord(handle, material, &record);
+        if (code != 0) return code;
+        (void)rezidaArrayAppend(handle->materials, &record);
+        const RezidaNameIndex id{record.name, i, 0};
+        (void)rezidaArrayAppend(handle->materialIds, &id);
+    }
+    return 0;
+}
+
+// Every mesh connected to the scene, in connection order.
+std::int32_t BuildMeshTable(RezidaModel* handle) {
+    const FbxPropertyRef root = handle->scene->RootProperty();
+    const int sources = root.CountSourceObjects();
+    int count = 0;
+    for (int i = 0; i < sources; ++i) {
+        if (FbxCastToMesh(root.SourceObjectAt(i)) != nullptr) ++count;
+    }
+    if (!rezidaArrayCreate(handle->meshes, count, sizeof(RezidaMesh))) {
+        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+    }
+    for (int i = 0; i < sources; ++i) {
+        FbxMesh* mesh = FbxCastToMesh(root.SourceObjectAt(i));
+        if (mesh == nullptr) continue;
+        RezidaMesh record{};
+        const std::int32_t code = rezidaBuildMeshRecord(handle, mesh, &record);
+        if (code != 0) {
+            rezidaReleaseMeshRecord(record);
+            return code;
+        }
+        (void)rezidaArrayAppend(handle->meshes, &record);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- Lifecycle ----
+
+std::int32_t rezidaCreateModel(const char* path, RezidaModel** outHandle) {
+    FbxBindAllLibraries();
+    auto* handle = static_cast<RezidaModel*>(platform::TaskAllocate(sizeof(RezidaModel)));
+    if (handle == nullptr) return REZIDA_OUT_OF_MEMORY;
+    std::memset(static_cast<void*>(handle), 0, sizeof(RezidaModel));
+
+    // A handle that is not handed out is released whole.
+    const auto fail = [handle](std::int32_t code) {
+        rezidaReleaseModel(handle);
+        return code;
+    };
+    handle->manager = FbxObjectManager::MakeManager();
+    if (handle->manager == nullptr) return fail(REZIDA_OUT_OF_MEMORY);
+    FbxIOSettings* settings = FbxIOSettings::Create(handle->manager, "IOSRoot");
+    handle->manager->AssignIOSettings(settings);
+
+    FbxImporter* importer = FbxImporter::Create(handle->manager, "");
+    if (importer == nullptr || path == nullptr ||
+        !importer->Initialize(path, -1, handle->manager->IOSettingsPointer())) {
+        if (importer != nullptr) importer->Dispose();
+        return fail(rezidaRecord(handle, REZIDA_IMPORT_INIT_FAILED));
+    }
+    handle->scene = FbxScene::Create(handle->manager, "originalScene");
+    if (handle->scene == nullptr) {
+        importer->Dispose();
+        return fail(REZIDA_OUT_OF_MEMORY);
+    }
+    // Whatever the reader placed in the scene is used, even when the import
+    // reports a failure.
+    (void)importer->Import(handle->scene, false);
+    importer->Dispose();
+
+    const std::int32_t code = rezidaBuildModelTables(handle);
+    if (code != 0) return fail(code);
+    *outHandle = handle;
+    return 0;
+}
+
+std::int32_t rezidaBuildModelTables(RezidaModel* handle) {
+    FbxGeometryConversion conversion(handle->manager);
+    (void)conversion.TriangulateScene(handle->scene, true, false);
+    const std::int32_t code = BuildMaterialTable(handle);
+    return code != 0 ? code : BuildMeshTable(handle);
+}
+
+void rezidaReleaseModel(RezidaModel* handle) {
+    if (handle == nullptr) return;
+    // Every object of the handle goes with the manager; the names in the
+    // tables are not read again.
+    if (handle->manager != nullptr) handle->manager->Dispose();
+    handle->manager = nullptr;
+    auto* meshes = rezidaArrayData<RezidaMesh>(handle->meshes);
+    for (int i = 0; i < handle->meshes.count; ++i) rezidaReleaseMeshRecord(meshes[i]);
+    rezidaArrayRelease(handle->meshes);
+    rezidaArrayRelease(handle->materials);
+    rezidaArrayRelease(handle->materialIds);
+    for (RezidaArray& names : handle->animationNodeNames) rezidaArrayRelease(names);
+    platform::TaskFree(handle);
+}
+
+}  // namespace rezida

@@ -1,0 +1,306 @@
+// The handle's lifecycle through the exported functions, the animation slots
+// and the mesh and bone matrices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "api_test_support.h"
+#include "fileio/fbx7/fbx7_test_support.h"
+#include "foundation/time_value.h"
+#include "scene/documents/take_record.h"
+#include "support/scratch_folder.h"
+
+namespace rezida {
+namespace {
+
+using C = FbxLayerChannel;
+using testing::Rec;
+
+constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr std::int64_t kSecond = FbxTimeValue::kTicksPerSecond;
+
+std::vector<float> Matrix(const float* m) { return std::vector<float>(m, m + 16); }
+
+TEST(FrameTimeTest, FramesBecomeTicksInSinglePrecision) {
+    EXPECT_EQ(rezidaFrameToTicks(0.0f), 0);
+    EXPECT_EQ(rezidaFrameToTicks(0.5f), 384884640);
+    EXPECT_EQ(rezidaFrameToTicks(1.0f), 769769280);
+    EXPECT_EQ(rezidaFrameToTicks(-1.0f), -769769280);
+    EXPECT_EQ(rezidaFrameToTicks(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(rezidaFrameToTicks(1e30f), FbxTimeValue::kInfinite);
+    EXPECT_EQ(rezidaFrameToTicks(-INFINITY), FbxTimeValue::kMinusInfinite);
+}
+
+// With row vectors a point goes through b first, then a.
+TEST(MatrixProductTest, TheRightFactorActsFirst) {
+    const float translate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    const float scale[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+    float out[16];
+    rezidaMultiplyMatrix4(translate, scale, out);
+    EXPECT_EQ(Matrix(out), (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}));
+    rezidaMultiplyMatrix4(scale, translate, out);
+    EXPECT_EQ(Matrix(out), (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 2, 4, 6, 1}));
+    // The output may be one of the inputs.
+    float m[16];
+    std::memcpy(m, translate, sizeof m);
+    rezidaMultiplyMatrix4(m, m, m);
+    EXPECT_EQ(m[12], 2.0f);
+    EXPECT_EQ(m[14], 6.0f);
+}
+
+class ModelTest : public testing::HandleTest {
+protected:
+    // A skinned cube on node "Body" whose skin binds every corner to the
+    // listed bones, and a plain cube on node "Plain".
+    void BuildSkinnedScene(const std::vector<const char*>& bones) {
+        FbxMesh* skinned = MakeCube("skinned");
+        std::vector<FbxNode*> nodes;
+        for (const char* bone : bones) nodes.push_back(AddNode(bone, nullptr));
+        std::vector<FbxCluster*> clusters;
+        AddSkin(*skinned, nodes, &clusters);
+        for (FbxCluster* cluster : clusters) {
+            for (int i = 0; i < 8; ++i) cluster->AppendControlPoint(i, 0.5);
+        }
+        AddNode("Body", skinned, {MakeMaterial("m")});
+        AddNode("Plain", MakeCube("plain"), {MakeMaterial("n")});
+        ASSERT_EQ(Build(), 0);
+        ASSERT_EQ(rezidaGetMeshCount(handle), 2);
+    }
+
+    // An animation scene with nodes of these names, adopted into the slot.
+    std::int32_t Adopt(int slot, const std::vector<const char*>& names, int takes,
+                       std::int64_t start = 0, std::int64_t stop = kSecond,
+                       std::int64_t offset = 0) {
+        FbxScene* animation = FbxScene::Create(manager, "animationScene");
+        for (const char* name : names) {
+            FbxNode* node = FbxNode::CreateIn(animation, name);
+            EXPECT_TRUE(animation->RootNode()->AppendChild(node));
+        }
+        FbxTakeRecord take;
+        take.localStart = FbxTimeValue(start);
+        take.localStop = FbxTimeValue(stop);
+        take.importOffset = FbxTimeValue(offset);
+        return rezidaAdoptAnimationScene(handle, slot, animation, takes, &take);
+    }
+};
+
+TEST_F(ModelTest, MeshRecordsThroughTheExports) {
+    BuildSkinnedScene({"hip", "knee"});
+    RezidaMesh record{};
+    ASSERT_EQ(rezidaGetMesh(handle, 0, &record), 0);
+    EXPECT_STREQ(record.nodeName, "Body");
+    EXPECT_EQ(record.boneNames.count, 2);
+    EXPECT_EQ(std::memcmp(&record, &MeshRecord(0), sizeof record), 0);
+    for (const int index : {-1, 2, 1 << 30}) {
+        RezidaMesh untouched{};
+        untouched.nodeName = "unchanged";
+        EXPECT_EQ(rezidaGetMesh(handle, index, &untouched), REZIDA_MISSING_MESH);
+        EXPECT_STREQ(untouched.nodeName, "unchanged");
+        EXPECT_EQ(handle->lastStatus, REZIDA_MISSING_MESH);
+    }
+    EXPECT_EQ(rezidaGetMesh(handle, 0, nullptr), REZIDA_MISSING_MESH);
+    EXPECT_EQ(rezidaGetMesh(nullptr, 0, &record), REZIDA_MISSING_MESH);
+    EXPECT_EQ(rezidaGetMeshCount(nullptr), 0);
+}
+
+TEST_F(ModelTest, AnimationSlotsRecordTheirTakesFrames) {
+    BuildSkinnedScene({"hip"});
+    EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 0), 0.0f);
+    ASSERT_EQ(Adopt(0, {"Body", "hip"}, 1), 0);
+    EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 0), 0.0f);
+    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 60.0f);
+    ASSERT_EQ(handle->animationNodeNames[0].count, 3);
+    EXPECT_STREQ(rezidaArrayData<RezidaNameIndex>(handle->animationNodeNames[0])[1].name, "Body");
+
+    // The import offset moves both ends.
+    ASSERT_EQ(Adopt(3, {"Body"}, 1, kSecond, 2 * kSecond, kSecond / 2), 0);
+    EXPECT_FLOAT_EQ(rezidaGetAnimationStartFrame(handle, 3), 90.0f);
+    EXPECT_FLOAT_EQ(rezidaGetAnimationEndFrame(handle, 3), 150.0f);
+
+    // Slots outside 0 to 9 have no frames.
+    for (const int slot : {-1, 10, 1000}) {
+        EXPECT_EQ(rezidaGetAnimationStartFrame(handle, slot), 0.0f);
+        EXPECT_EQ(rezidaGetAnimationEndFrame(handle, slot), 0.0f);
+    }
+    EXPECT_EQ(rezidaGetAnimationEndFrame(nullptr, 0), 0.0f);
+}
+
+// A reload that finds no single take leaves the slot as a slot never loaded
+// is after such a file: the new scene, no nodes, frames 0.0.
+TEST_F(ModelTest, AReloadWithoutASingleTakeClearsTheSlot) {
+    BuildSkinnedScene({"hip"});
+    ASSERT_EQ(Adopt(2, {"Body", "hip"}, 1), 0);
+    for (const int takes : {0, 2}) {
+        EXPECT_EQ(Adopt(2, {"Body", "hip"}, takes), REZIDA_TAKE_COUNT_NOT_ONE);
+        EXPECT_EQ(handle->lastStatus, REZIDA_TAKE_COUNT_NOT_ONE);
+        EXPECT_EQ(handle->animationNodeNames[2].count, 0);
+        EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 2), 0.0f);
+        float bones[16];
+        EXPECT_EQ(rezidaGetBoneMatrix(handle, 10.0f, 0, 2, bones, 1), REZIDA_BONE_NOT_FOUND);
+    }
+}
+
+TEST_F(ModelTest, MatricesOfLoadedAndUnloadedSlots) {
+    BuildSkinnedScene({"hip", "knee"});
+    float mesh[16];
+    float bones[3 * 16];
+    // Unloaded slots, and slots outside 0 to 9, behave alike: the mesh
+    // matrix is the identity, the first bone is missing.
+    for (const int slot : {0, -1, 10}) {
+        std::memset(mesh, 0, sizeof mesh);
+        EXPECT_EQ(rezidaGetMeshMatrix(handle, 1.0f, 0, slot, mesh), 0);
+        EXPECT_EQ(Matrix(mesh), Matrix(kIdentity));
+        std::fill(bones, bones + 48, 7.0f);
+        EXPECT_EQ(rezidaGetBoneMatrix(handle, 1.0f, 0, slot, bones, 3), REZIDA_BONE_NOT_FOUND);
+        EXPECT_EQ(Matrix(bones), Matrix(kIdentity));
+        EXPECT_EQ(bones[16], 7.0f);
+    }
+    ASSERT_EQ(Adopt(0, {"Body", "hip", "knee"}, 1), 0);
+    EXPECT_EQ(rezidaGetBoneMatrix(handle, 30.0f, 0, 0, bones, 2), 0);
+    // A bone the slot lacks stops the walk there.
+    ASSERT_EQ(Adopt(1, {"Body", "hip"}, 1), 0);
+    std::fill(bones, bones + 48, 7.0f);
+    EXPECT_EQ(rezidaGetBoneMatrix(handle, 30.0f, 0, 1, bones, 3), REZIDA_BONE_NOT_FOUND);
+    EXPECT_EQ(Matrix(bones + 16), Matrix(kIdentity));
+    EXPECT_EQ(bones[32], 7.0f);
+}
+
+TEST_F(ModelTest, BoneMatrixBuffersAndIndices) {
+    BuildSkinnedScene({"hip", "knee"});
+    ASSERT_EQ(Adopt(0, {"Body", "hip", "knee"}, 1), 0);
+    float bones[2 * 16];
+    const auto untouched = [&bones] {
+        for (const float value : bones) {
+            if (value != 7.0f) return false;
+        }
+        return true;
+    };
+    const struct {
+        int mesh;
+        int capacity;
+        std::int32_t expected;
+    } cases[] = {
+        {0, 1, REZIDA_BUFFER_TOO_SMALL},  // one below the bone count
+        {0, 0, REZIDA_BUFFER_TOO_SMALL},
+        {1, 0, REZIDA_BUFFER_TOO_SMALL},  // no bones, and still no room
+        {2, 2, REZIDA_MISSING_MESH},
+        {-1, 2, REZIDA_MISSING_MESH},
+    };
+    for (const auto& c : cases) {
+        std::fill(bones, bones + 32, 7.0f);
+        EXPECT_EQ(rezidaGetBoneMatrix(handle, 0.0f, c.mesh, 0, bones, c.capacity), c.expected);
+        EXPECT_TRUE(untouched());
+        EXPECT_EQ(handle->lastStatus, c.expected);
+    }
+    // A mesh without bones gives one identity.
+    std::fill(bones, bones + 32, 7.0f);
+    EXPECT_EQ(rezidaGetBoneMatrix(handle, 0.0f, 1, 0, bones, 1), 0);
+    EXPECT_EQ(Matrix(bones), Matrix(kIdentity));
+    EXPECT_EQ(bones[16], 7.0f);
+
+    float mesh[16];
+    std::fill(mesh, mesh + 16, 7.0f);
+    EXPECT_EQ(rezidaGetMeshMatrix(handle, 0.0f, 5, 0, mesh), REZIDA_MISSING_MESH);
+    EXPECT_EQ(mesh[0], 7.0f);
+    EXPECT_EQ(rezidaGetMeshMatrix(nullptr, 0.0f, 0, 0, mesh), REZIDA_MISSING_MESH);
+    EXPECT_EQ(rezidaGetMeshMatrix(handle, 0.0f, 0, 0, nullptr), REZIDA_BUFFER_TOO_SMALL);
+    EXPECT_EQ(rezidaGetBoneMatrix(handle, 0.0f, 0, 0, nullptr, 2), REZIDA_BUFFER_TOO_SMALL);
+}
+
+TEST_F(ModelTest, LoadingIntoABadSlotOrFromNoPathChangesNothing) {
+    BuildSkinnedScene({"hip"});
+    ASSERT_EQ(Adopt(4, {"Body", "hip"}, 1), 0);
+    for (const int slot : {-1, 10}) {
+        EXPECT_EQ(rezidaLoadAnimation(handle, slot, "any.fbx"), REZIDA_IMPORT_INIT_FAILED);
+        EXPECT_EQ(handle->lastStatus, REZIDA_IMPORT_INIT_FAILED);
+    }
+    EXPECT_EQ(rezidaLoadAnimation(handle, 4, nullptr), REZIDA_IMPORT_INIT_FAILED);
+    EXPECT_EQ(rezidaLoadAnimation(nullptr, 4, "any.fbx"), REZIDA_IMPORT_INIT_FAILED);
+    // A file that cannot be opened leaves the slot as it was.
+    EXPECT_EQ(rezidaLoadAnimation(handle, 4, "/nonexistent/folder/any.fbx"),
+              REZIDA_IMPORT_INIT_FAILED);
+    EXPECT_EQ(handle->animationNodeNames[4].count, 3);
+    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 4), 60.0f);
+}
+
+// ---- Through files written with the project's own writer ----
+
+class ModelFileTest : public ::testing::Test {
+protected:
+    std::string Write(const char* name, std::vector<Rec> records) {
+        testing::FileSpec spec;
+        spec.records = std::move(records);
+        const std::string path = folder / name;
+        std::string message;
+        EXPECT_TRUE(testing::WriteFbx(path, spec, &message)) << message;
+        return path;
+    }
+    static Rec Take(const char* name, std::int64_t start, std::int64_t stop) {
+        return testing::R("Take", {testing::S(name)},
+                          {testing::R("LocalTime", {testing::L(start), testing::L(stop)}),
+                           testing::R("ReferenceTime", {testing::L(start), testing::L(stop)})});
+    }
+    static Rec Takes(std::vector<Rec> takes) {
+        std::vector<Rec> children = {testing::R("Current", {testing::S("")})};
+        for (Rec& take : takes) children.push_back(std::move(take));
+        return testing::R("Takes", {}, std::move(children));
+    }
+
+    testing::ScratchFolder folder;
+};
+
+TEST_F(ModelFileTest, AFileWithoutMeshesOrMaterialsLoads) {
+    const std::string path = Write("empty_scene_7400_binary.fbx", {Takes({})});
+    RezidaModel* handle = nullptr;
+    ASSERT_EQ(rezidaInitialize(path.c_str(), &handle), 0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(rezidaGetMeshCount(handle), 0);
+    EXPECT_EQ(rezidaGetMaterialCount(handle), 0);
+
+    const std::string one = Write("one_take_7400_binary.fbx", {Takes({Take("run", 0, kSecond)})});
+    EXPECT_EQ(rezidaLoadAnimation(handle, 0, one.c_str()), 0);
+    EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 0), 0.0f);
+    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 60.0f);
+    const std::string two = Write("two_takes_7400_binary.fbx",
+                                  {Takes({Take("a", 0, kSecond), Take("b", 0, 2 * kSecond)})});
+    EXPECT_EQ(rezidaLoadAnimation(handle, 0, two.c_str()), REZIDA_TAKE_COUNT_NOT_ONE);
+    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 0.0f);
+    EXPECT_EQ(rezidaLoadAnimation(handle, 1, path.c_str()), REZIDA_TAKE_COUNT_NOT_ONE);
+    rezidaFinalize(handle);
+}
+
+// A real file's one take of one second at 60 frames per second.
+TEST_F(ModelFileTest, ARealAnimationFileGivesItsFrameRange) {
+    const std::string file =
+        std::string(REZIDA_TEST_DATA) + "/ok/blender_skinned_cylinder_anim2_7400_binary.fbx";
+    RezidaModel* handle = nullptr;
+    ASSERT_EQ(rezidaInitialize(file.c_str(), &handle), 0);
+    ASSERT_EQ(rezidaLoadAnimation(handle, 9, file.c_str()), 0);
+    EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 9), 0.0f);
+    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 9), 60.0f);
+    EXPECT_GT(handle->animationNodeNames[9].count, 1);
+    rezidaFinalize(handle);
+}
+
+// A failed load hands nothing out and keeps nothing: the counting hooks and
+// the leak checker see every block of it.
+TEST_F(ModelFileTest, FilesThatCannotBeReadFailTheLoad) {
+    const std::string text = folder / "not_a_model.fbx";
+    std::ofstream(text) << "this is no model\n";
+    RezidaModel* handle = reinterpret_cast<RezidaModel*>(0x1);
+    for (const std::string& path : {std::string("/nonexistent/model.fbx"), text}) {
+        EXPECT_EQ(rezidaInitialize(path.c_str(), &handle), REZIDA_IMPORT_INIT_FAILED) << path;
+        EXPECT_EQ(handle, reinterpret_cast<RezidaModel*>(0x1));
+    }
+    EXPECT_EQ(rezidaInitialize(nullptr, &handle), REZIDA_IMPORT_INIT_FAILED);
+    EXPECT_EQ(rezidaInitialize(text.c_str(), nullptr), REZIDA_IMPORT_INIT_FAILED);
+    rezidaFinalize(nullptr);
+}
+
+}  // namespace
+}  // namespace rezida
