@@ -6,6 +6,7 @@
 #include "animation/eval/anim_eval_classic.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "animation/filters/rrs_inheritance.h"
 #include "object/class_table.h"
 #include "object/curve_key.h"
 #include "object/object_manager.h"
@@ -50,6 +51,10 @@ void FbxAnimationClasses::Bind() noexcept {
         return typed != nullptr && typed->QuaternionMode(mode);
     };
     FbxNode::InstallAnimationHooks(nodeHooks);
+
+    // Scenes bake the "Rrs" inherit type into scaling curves through the
+    // curve filters.
+    FbxRrsInheritanceConversion::Install();
 
     // Key curves share attribute records and key blocks through stores that
     // live as long as some manager does.
