@@ -359,8 +359,12 @@ void FbxObjectManager::DestroyObjectsOfClass(const FbxClassInfo* record) {
     }
 }
 
-void FbxObjectManager::RemoveClass(FbxClassInfo* record) {
-    if (record == nullptr) return;
+bool FbxObjectManager::RemoveClass(FbxClassInfo* record) {
+    if (record == nullptr) return false;
+    for (FbxClassInfo* other = FbxClassRegistry::Next(nullptr); other != nullptr;
+         other = FbxClassRegistry::Next(other)) {
+        if (other != record && FbxClassInfo::Parent(other) == record) return false;
+    }
     // Objects of the class in any manager would keep the deleted record as
     // their class; documents are no exception.
     for (FbxObjectManager* manager = oldestLive; manager != nullptr; manager = manager->nextLive_) {
@@ -373,6 +377,7 @@ void FbxObjectManager::RemoveClass(FbxClassInfo* record) {
         }
     }
     FbxClassRegistry::Remove(record);
+    return true;
 }
 
 FbxClassInfo* FbxObjectManager::NextClass(const FbxClassInfo* record) const {

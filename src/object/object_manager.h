@@ -124,8 +124,10 @@ public:
     // once registered. False for null.
     bool RegisterClassRecord(FbxClassInfo* record);
     // Destroys every object of the class (or of classes derived from it) in
-    // every live manager, then unregisters and deletes the record.
-    void RemoveClass(FbxClassInfo* record);
+    // every live manager, then unregisters and deletes the record. Refused
+    // (false, nothing changed) for null and while a registered class derives
+    // from it: that record names it as its parent.
+    [[nodiscard]] bool RemoveClass(FbxClassInfo* record);
     // The registered class after the given one in class-name order; the first
     // for null; null after the last.
     FbxClassInfo* NextClass(const FbxClassInfo* record) const;

@@ -151,7 +151,7 @@ TEST_F(ClassRegistryTest, FirstRegisteredClassAnswersForANameAndAPair) {
     EXPECT_EQ(manager_->ClassCount(), count + 1);
 
     // Removing the answering class lets the next registered one answer.
-    manager_->RemoveClass(TestNode::StaticClassId());
+    ASSERT_TRUE(manager_->RemoveClass(TestNode::StaticClassId()));
     EXPECT_EQ(manager_->ClassByTypeName("Model", ""), samePair);
 }
 

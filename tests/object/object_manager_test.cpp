@@ -350,17 +350,29 @@ TEST_F(ObjectManagerTest, RemoveClassDestroysItsObjectsInEveryManager) {
     FbxObject* other = FbxObject::Create(second.get(), "other");
     const int classes = first->ClassCount();
 
-    first->RemoveClass(base);
+    // The derived class names the base as its parent: the base stays while
+    // it is registered, and so do the objects of both.
+    EXPECT_FALSE(first->RemoveClass(base));
+    EXPECT_FALSE(first->RemoveClass(nullptr));
+    EXPECT_EQ(first->ClassCount(), classes);
+    EXPECT_EQ(first->CountObjects(), 1);
+    EXPECT_EQ(second->CountObjects(), 2);
+    EXPECT_TRUE(FbxClassInfo::DerivesFrom(derived, base));
+    EXPECT_STREQ(FbxClassInfo::NamePrefix(derived), FbxClassInfo::NamePrefix(base));
+
+    ASSERT_TRUE(first->RemoveClass(derived));
     EXPECT_EQ(first->CountObjects(), 0);
+    EXPECT_EQ(second->CountObjects(), 2);
+    ASSERT_TRUE(first->RemoveClass(base));
     ASSERT_EQ(second->CountObjects(), 1);
     EXPECT_EQ(second->ObjectAt(0), other);
-    EXPECT_EQ(first->ClassCount(), classes - 1);
+    EXPECT_EQ(first->ClassCount(), classes - 2);
     EXPECT_EQ(second->ClassByName("Gadget"), nullptr);
     EXPECT_EQ(second->ClassByTypeName("Gadget", ""), nullptr);
-    EXPECT_EQ(second->ClassByTypeName("Gadget", "Red"), derived);
+    EXPECT_EQ(second->ClassByTypeName("Gadget", "Red"), nullptr);
 
     // A built-in class: its identity variable forgets the record.
-    first->RemoveClass(TestScene::StaticClassId());
+    EXPECT_TRUE(first->RemoveClass(TestScene::StaticClassId()));
     EXPECT_EQ(TestScene::StaticClassId(), nullptr);
     EXPECT_EQ(first->ClassByTypeName("Scene", ""), nullptr);
 }
