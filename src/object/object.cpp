@@ -455,8 +455,8 @@ FbxObject* FbxObject::OwningLibrary() const {
 FbxObject* FbxObject::OutermostDocument() {
     FbxObject* document = OwningDocument();
     if (document == nullptr) return AsDocument();
-    // Documents nest without cycles: a document is a source of at most one
-    // document, attached once.
+    // Documents nest without cycles: a document refuses to take one that
+    // holds it already.
     while (FbxObject* outer = document->OwningDocument()) {
         if (outer == document) break;
         document = outer;

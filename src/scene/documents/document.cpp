@@ -138,17 +138,43 @@ bool FbxDocument::MoveToDocument(FbxDocument* owner) {
 }
 
 bool FbxDocument::OnConnectionEvent(const FbxConnectionEvent& event) {
-    if (event.throughSource == 0 && event.code == FbxConnectionEvent::kAskConnect &&
-        event.destination != nullptr && event.source != nullptr) {
+    if (event.code == FbxConnectionEvent::kAskConnect && event.destination != nullptr &&
+        event.source != nullptr) {
         const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
         if (*event.destination == root) {
-            const int count = root.CountSources();
-            for (int i = 0; i < count; ++i) {
-                if (root.SourceAt(i) == *event.source) return false;
+            if (event.throughSource == 0) {
+                const int count = root.CountSources();
+                for (int i = 0; i < count; ++i) {
+                    if (root.SourceAt(i) == *event.source) return false;
+                }
             }
+            // Owners are walked up to the outermost document: a document
+            // may not become its own owner, however the connection is asked.
+            const auto* member = dynamic_cast<const FbxDocument*>(event.source->OwnerObject());
+            if (event.source->Id() == 0 && member != nullptr && LiesWithin(*member)) return false;
         }
     }
     return FbxCollection::OnConnectionEvent(event);
+}
+
+bool FbxDocument::LiesWithin(const FbxDocument& document) const {
+    // Every owner counts, not only the first: the first can be disconnected
+    // later and leave the next one first. The graph of owners stays free of
+    // cycles, so the walk ends; a walk that cannot be held in memory refuses.
+    FbxClassInfo* documentClass = StaticClassId();
+    FbxDynArray<const FbxObject*> pending;
+    if (!pending.Append(this)) return true;
+    while (!pending.IsEmpty()) {
+        const FbxObject* current = pending.Last();
+        pending.RemoveLast();
+        if (current == &document) return true;
+        const FbxPropertyRef root = FbxPropertyRef::RootOf(current);
+        const int owners = root.CountDestinationObjectsOfClass(documentClass);
+        for (int i = 0; i < owners; ++i) {
+            if (!pending.Append(root.DestinationObjectOfClassAt(documentClass, i))) return true;
+        }
+    }
+    return false;
 }
 
 bool FbxDocument::DropAllMembers() {
@@ -207,8 +233,7 @@ FbxDocument* FbxDocument::OwnerDocument() const {
 }
 
 FbxCharString FbxDocument::QualifiedName() const {
-    // Walked as a chain rather than by recursion: connections read from a
-    // file can make two documents own each other.
+    // Walked as a chain rather than by recursion, however deep the nesting.
     FbxDynArray<FbxDocument*> chain;
     CollectOwnerChain(const_cast<FbxDocument*>(this), chain, true);
     FbxCharString name;
@@ -228,7 +253,8 @@ void FbxDocument::CollectOwnerChain(FbxDocument* document, FbxDynArray<FbxDocume
     } else if (list.InsertAt(0, document) < 0) {
         return;
     }
-    // A document met again closes a cycle of owners: the chain ends there.
+    // Documents refuse to own their owners; a document met again would end
+    // the chain all the same.
     for (FbxDocument* owner = document->OwnerDocument(); owner != nullptr;
          owner = owner->OwnerDocument()) {
         if (ListHolds(list, owner) || list.InsertAt(0, owner) < 0) break;

@@ -68,7 +68,8 @@ public:
     // when there was nothing to detach from). The same owner again moves it
     // to the end of the owner's members.
     void AttachToDocument(FbxObject* document) override;
-    // Refuses to take the same object as a member twice.
+    // Refuses to take the same object as a member twice, and a document that
+    // holds this one already (directly or through other documents).
     bool OnConnectionEvent(const FbxConnectionEvent& event) override;
     // Destroys the information object, then disconnects every member.
     bool DropAllMembers() override;
@@ -154,10 +155,13 @@ public:
     FbxPropertyRef activeAnimStackName;
 
 private:
+    // Whether this document is the given one or one of its members, at any
+    // depth of documents.
+    bool LiesWithin(const FbxDocument& document) const;
     int ForEachMemberContent(FbxResult* result, bool unload);
     FbxDocument* OwnerDocument() const;
-    // This document and every document nested in it, each once (a file can
-    // nest documents in a circle), outermost first.
+    // This document and every document nested in it, each once, outermost
+    // first.
     void CollectNested(FbxDynArray<const FbxDocument*>& documents) const;
     // Calls visit(member) for every member of this document and of the
     // documents nested in it.

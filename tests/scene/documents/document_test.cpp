@@ -159,15 +159,35 @@ TEST_F(DocumentTest, QualifiedNamesOfNestedDocuments) {
     EXPECT_EQ(chain.Count(), 1);
 }
 
-TEST_F(DocumentTest, OwnersThatOwnEachOtherEndTheChain) {
+// A document never becomes its own owner, directly or through others, from
+// either end of the connection and whichever of its owners is first: the
+// walks up to the outermost document end.
+TEST_F(DocumentTest, ADocumentNeverOwnsItsOwner) {
     FbxDocument* a = FbxDocument::Create(manager, "A");
     FbxDocument* b = FbxDocument::CreateIn(a, "B");
-    // A file can connect documents in a circle.
-    ASSERT_TRUE(FbxPropertyRef::RootOf(b).LinkSourceObject(a, 0));
-    EXPECT_STREQ(b->QualifiedName().Text(), "A::B");
-    FbxDynArray<FbxDocument*> chain;
-    FbxDocument::CollectOwnerChain(a, chain, true);
-    EXPECT_EQ(chain.Count(), 2);
+    FbxDocument* c = FbxDocument::CreateIn(b, "C");
+    FbxDocument* y = FbxDocument::Create(manager, "Y");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(y, nullptr);
+    const auto root = [](FbxDocument* d) { return FbxPropertyRef::RootOf(d); };
+    ASSERT_FALSE(root(b).LinkSourceObject(a));
+    ASSERT_FALSE(root(c).LinkSourceObject(a));
+    ASSERT_FALSE(root(a).LinkDestinationObject(c));
+    // B is also held by Y, after A (made from B's side, which keeps both
+    // owners): Y may not join B or C either, although A stays B's first
+    // owner.
+    ASSERT_TRUE(root(b).LinkDestinationObject(y));
+    ASSERT_EQ(b->OwningDocument(), a);
+    ASSERT_FALSE(root(c).LinkSourceObject(y));
+    EXPECT_TRUE(root(a).UnlinkSourceObject(b));
+    EXPECT_EQ(b->OwningDocument(), y);
+
+    EXPECT_EQ(c->OutermostDocument(), y);
+    EXPECT_EQ(c->ContentStore(), nullptr);
+    EXPECT_STREQ(c->QualifiedName().Text(), "Y::B::C");
+    // Siblings and strangers are still welcome.
+    EXPECT_TRUE(root(a).LinkSourceObject(y));
+    EXPECT_EQ(c->OutermostDocument(), a);
 }
 
 TEST_F(DocumentTest, AttachingToTheSameOwnerMovesToTheEnd) {
