@@ -152,6 +152,7 @@ private:
     FbxElementArray triangles_{FbxInt32ElementTraits};
     // One triangulator serves every polygon: it starts each call afresh.
     FbxPolygonTriangulator triangulator_;
+    FbxQuadTriangulator quads_;
     FbxDynArray<ChannelCopy*> copies_;
 
 public:
@@ -214,7 +215,7 @@ bool MeshTriangulation::CutPolygon(int p) {
             quad[j] = Project(projection, source_.ControlPointAt(vertices_[j]));
         }
         std::int32_t local[6];
-        switch (FbxQuadTriangulator::Triangulate(quad, local)) {
+        switch (quads_.Triangulate(quad, local)) {
             case FbxQuadTriangulator::Outcome::kTriangles:
                 triangleCounts_[p] = 2;
                 return AppendCorners(local, 6);

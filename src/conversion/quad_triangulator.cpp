@@ -1,6 +1,7 @@
 #include "conversion/quad_triangulator.h"
 
 #include <cmath>
+#include <utility>
 
 #include "conversion/kernel/geom_line.h"
 #include "conversion/triangulator/polygon_triangulator.h"
@@ -18,7 +19,7 @@ constexpr int kMaxFaces = 1 + 2 * kPoints;
 constexpr int kMaxLegalizeFrames = 64;
 
 // What FbxPolygonTriangulator's step answers, before any triangle exists.
-enum class Step { kDone, kFailed, kUndecided };
+enum class RunEnd { kDone, kFailed, kUndecided };
 
 // A half-edge mesh of at most seven vertices kept in index arrays. Records
 // are numbered in creation order, which is the list order of the general
@@ -26,15 +27,15 @@ enum class Step { kDone, kFailed, kUndecided };
 // end, where removal does not reorder the survivors.
 class QuadReplay {
 public:
-    explicit QuadReplay(const FbxGeomVec2 points[kPoints]) noexcept {
-        for (int i = 0; i < kPoints; ++i) point_[i] = points[i];
+    using Recorder = FbxQuadTriangulator::PathRecorder;
+
+    // The four points, then the corners of their enclosing triangle.
+    QuadReplay(const FbxGeomVec2 (&points)[kVertices], Recorder& recorder) noexcept
+        : point_(points), recorder_(recorder) {
         for (int& first : vertexFirst_) first = kNone;
     }
 
-    Step Run() noexcept {
-        FbxGeomVec2 corners[3];
-        FbxPolygonTriangulator::ComputeSuperTriangle(point_, kPoints, true, corners);
-        for (int i = 0; i < 3; ++i) point_[kPoints + i] = corners[i];
+    RunEnd Run() noexcept {
         MakeTriangle(kPoints, kPoints + 1, kPoints + 2);
 
         // Insertion start 4 of four points inserts them in their own order.
@@ -43,32 +44,32 @@ public:
         SplitFace(0, 0);
         int current = face_[vertexFirst_[0]];
         for (int v = 1; v < kPoints; ++v) {
-            const int located = Locate(point_[v], current);
-            if (located == kNone) return Step::kFailed;
+            const int located = Locate(v, current);
+            if (located == kNone) return RunEnd::kFailed;
             SplitFace(located, v);
             current = face_[vertexFirst_[v]];
             int spokes[kVertices];
             int spokeCount = 0;
             for (Outgoing it(*this, v); !it.AtEnd(); it.Next()) {
-                if (spokeCount == kVertices) return Step::kUndecided;
+                if (spokeCount == kVertices) return RunEnd::kUndecided;
                 spokes[spokeCount++] = it.Current();
             }
             int flips = 0;
             Legality last = Legality::kLegal;
             for (int i = 0; i < spokeCount; ++i) {
                 last = Legalize(next_[spokes[i]], v, &flips);
-                if (last == Legality::kTooManyFlips) return Step::kFailed;
-                if (last == Legality::kUndecided) return Step::kUndecided;
+                if (last == Legality::kTooManyFlips) return RunEnd::kFailed;
+                if (last == Legality::kUndecided) return RunEnd::kUndecided;
             }
-            if (last != Legality::kLegal) return Step::kFailed;
+            if (last != Legality::kLegal) return RunEnd::kFailed;
         }
         // A missing contour edge would be forced in by retriangulating the
         // faces it crosses; that work is left to the general triangulator.
         for (int j = 0; j < kPoints; ++j) {
-            if (FindHalfEdge(j, (j + 1) % kPoints) == kNone) return Step::kUndecided;
+            if (FindHalfEdge(j, (j + 1) % kPoints) == kNone) return RunEnd::kUndecided;
         }
         RemoveExterior();
-        return Step::kDone;
+        return RunEnd::kDone;
     }
 
     // The surviving faces of the four points in list order, each from its
@@ -247,30 +248,44 @@ private:
         return true;
     }
 
+    // The predicates, each answer recorded with the vertices it was asked
+    // about.
+    int Side(int p, int a, int b) noexcept {
+        const int side = FbxPolygonTriangulator::SideOfLine(point_[p], point_[a], point_[b]);
+        recorder_.Note(FbxQuadTriangulator::kSideOfLine, p, a, b, 0, side);
+        return side;
+    }
+    bool MustFlip(int a, int b, int c, int d) noexcept {
+        const bool flip =
+            FbxPolygonTriangulator::EdgeMustFlip(point_[a], point_[b], point_[c], point_[d], true);
+        recorder_.Note(FbxQuadTriangulator::kEdgeMustFlip, a, b, c, d, flip ? 1 : 0);
+        return flip;
+    }
+
     // 1 inside (or on an edge), 2 to 4 outside the edge after the first
     // half-edge's zero to two steps, -1 for a zero-area triangle.
-    int PointInTriangle(const FbxGeomVec2& p, int f) const noexcept {
+    int PointInTriangle(int p, int f) noexcept {
         const int e0 = faceFirst_[f];
-        const FbxGeomVec2& t0 = point_[origin_[e0]];
-        const FbxGeomVec2& t1 = point_[origin_[next_[e0]]];
-        const FbxGeomVec2& t2 = point_[origin_[next_[next_[e0]]]];
-        const int s0 = FbxPolygonTriangulator::SideOfLine(p, t0, t1);
+        const int t0 = origin_[e0];
+        const int t1 = origin_[next_[e0]];
+        const int t2 = origin_[next_[next_[e0]]];
+        const int s0 = Side(p, t0, t1);
         if (s0 == 2) return 2;
-        const int s1 = FbxPolygonTriangulator::SideOfLine(p, t1, t2);
+        const int s1 = Side(p, t1, t2);
         if (s1 == 2) return 3;
-        const int s2 = FbxPolygonTriangulator::SideOfLine(p, t2, t0);
+        const int s2 = Side(p, t2, t0);
         if (s2 == 2) return 4;
         return (s0 == 0 && s1 == 0 && s2 == 0) ? -1 : 1;
     }
 
-    int LocateByScan(const FbxGeomVec2& p) const noexcept {
+    int LocateByScan(int p) noexcept {
         for (int f = 0; f < faceCount_; ++f) {
             if (PointInTriangle(p, f) == 1) return f;
         }
         return kNone;
     }
 
-    int Locate(const FbxGeomVec2& p, int start) const noexcept {
+    int Locate(int p, int start) noexcept {
         const int limit = faceCount_;
         int steps = 0;
         int f = start;
@@ -285,11 +300,9 @@ private:
         }
     }
 
-    bool IsEdgeIllegal(int h) const noexcept {
+    bool IsEdgeIllegal(int h) noexcept {
         if (twin_[h] == kNone) return false;
-        return FbxPolygonTriangulator::EdgeMustFlip(point_[origin_[h]], point_[End(h)],
-                                                    point_[origin_[prev_[h]]],
-                                                    point_[origin_[prev_[twin_[h]]]], true);
+        return MustFlip(origin_[h], End(h), origin_[prev_[h]], origin_[prev_[twin_[h]]]);
     }
 
     // The triangulator's legalization work list, frame for frame.
@@ -357,7 +370,8 @@ private:
         for (int f = 0; f < faceCount_; ++f) deleted_[f] = flagged[f];
     }
 
-    FbxGeomVec2 point_[kVertices];
+    const FbxGeomVec2 (&point_)[kVertices];
+    Recorder& recorder_;
     int vertexFirst_[kVertices];
     int origin_[kMaxHalfEdges];
     int next_[kMaxHalfEdges];
@@ -397,23 +411,81 @@ bool IsDegenerate(const FbxGeomVec2 points[kPoints]) noexcept {
 
 }  // namespace
 
+void FbxQuadTriangulator::PathRecorder::Note(std::uint8_t kind, int a, int b, int c, int d,
+                                             int answer) noexcept {
+    if (path.stepCount < kMaxSteps) {
+        path.steps[path.stepCount] =
+            Step{kind, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                 static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(d),
+                 static_cast<std::uint8_t>(answer)};
+    }
+    ++path.stepCount;
+}
+
+bool FbxQuadTriangulator::Follows(const Path& path, const FbxGeomVec2 (&points)[7]) noexcept {
+    for (int i = 0; i < path.stepCount; ++i) {
+        const Step& step = path.steps[i];
+        const int answer =
+            step.kind == kSideOfLine
+                ? FbxPolygonTriangulator::SideOfLine(points[step.v[0]], points[step.v[1]],
+                                                     points[step.v[2]])
+                : (FbxPolygonTriangulator::EdgeMustFlip(points[step.v[0]], points[step.v[1]],
+                                                        points[step.v[2]], points[step.v[3]], true)
+                       ? 1
+                       : 0);
+        if (answer != step.answer) return false;
+    }
+    return true;
+}
+
+FbxQuadTriangulator::Outcome FbxQuadTriangulator::Answer(const Path& path,
+                                                         std::int32_t triangles[6]) noexcept {
+    if (path.outcome == Outcome::kTriangles) {
+        for (int i = 0; i < 6; ++i) triangles[i] = path.triangles[i];
+    }
+    return path.outcome;
+}
+
 FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 points[4],
                                                               std::int32_t triangles[6]) noexcept {
     for (int i = 0; i < kPoints; ++i) {
         if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return Outcome::kFailed;
     }
     if (IsDegenerate(points)) return Outcome::kDegenerate;
-    QuadReplay replay(points);
+    FbxGeomVec2 all[kVertices];
+    for (int i = 0; i < kPoints; ++i) all[i] = points[i];
+    FbxPolygonTriangulator::ComputeSuperTriangle(points, kPoints, true, all + kPoints);
+
+    // A path whose every question gets the same answer is the path the
+    // replay would take: its outcome is the replay's.
+    for (int k = 0; k < pathCount_; ++k) {
+        if (!Follows(paths_[k], all)) continue;
+        if (k > 0) std::swap(paths_[k], paths_[k - 1]);
+        return Answer(paths_[k > 0 ? k - 1 : 0], triangles);
+    }
+
+    PathRecorder recorder;
+    QuadReplay replay(all, recorder);
+    Path& path = recorder.path;
     switch (replay.Run()) {
-        case Step::kFailed:
-            return Outcome::kFailed;
-        case Step::kUndecided:
-            return Outcome::kUndecided;
-        case Step::kDone:
+        case RunEnd::kFailed:
+            path.outcome = Outcome::kFailed;
+            break;
+        case RunEnd::kUndecided:
+            path.outcome = Outcome::kUndecided;
+            break;
+        case RunEnd::kDone:
+            // A closed contour over all four points must give exactly two
+            // triangles.
+            path.outcome = replay.Emit(path.triangles) == 2 ? Outcome::kTriangles : Outcome::kFailed;
             break;
     }
-    // A closed contour over all four points must give exactly two triangles.
-    return replay.Emit(triangles) == 2 ? Outcome::kTriangles : Outcome::kFailed;
+    if (path.stepCount <= kMaxSteps) {
+        // The newest path goes last, behind the ones that served before.
+        if (pathCount_ < kMaxPaths) ++pathCount_;
+        paths_[pathCount_ - 1] = path;
+    }
+    return Answer(path, triangles);
 }
 
 }  // namespace rezida

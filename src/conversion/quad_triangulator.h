@@ -18,6 +18,13 @@ namespace rezida {
 // same emission order. Only the rare case the replay does not cover, a
 // contour edge that the Delaunay insertion did not produce, is handed back
 // to the general triangulator.
+//
+// Every step of the replay is decided by the answers of two predicates
+// (which side of a line a point lies on, whether an edge must flip) about
+// numbered points: the same answers lead to the same outcome. So the
+// object remembers the questions and answers of the last few replays, and a
+// quad that answers one of those sets of questions alike gets its outcome
+// without a replay. The quads of a model mostly share one or two.
 class FbxQuadTriangulator {
 public:
     enum class Outcome {
@@ -33,7 +40,39 @@ public:
     };
 
     // `triangles` receives six point indexes for kTriangles.
-    static Outcome Triangulate(const FbxGeomVec2 points[4], std::int32_t triangles[6]) noexcept;
+    Outcome Triangulate(const FbxGeomVec2 points[4], std::int32_t triangles[6]) noexcept;
+
+    // The predicates a replay asks.
+    static constexpr std::uint8_t kSideOfLine = 0;
+    static constexpr std::uint8_t kEdgeMustFlip = 1;
+
+    struct Step {
+        std::uint8_t kind;
+        // Points 0-3 are the quad's, 4-6 the enclosing triangle's.
+        std::uint8_t v[4];
+        std::uint8_t answer;
+    };
+    static constexpr int kMaxSteps = 96;
+    struct Path {
+        int stepCount = 0;
+        Step steps[kMaxSteps];
+        Outcome outcome = Outcome::kUndecided;
+        std::int32_t triangles[6] = {};
+    };
+    // Writes down the questions of one replay.
+    struct PathRecorder {
+        Path path;
+        void Note(std::uint8_t kind, int a, int b, int c, int d, int answer) noexcept;
+    };
+
+private:
+    static constexpr int kMaxPaths = 8;
+
+    static bool Follows(const Path& path, const FbxGeomVec2 (&points)[7]) noexcept;
+    static Outcome Answer(const Path& path, std::int32_t triangles[6]) noexcept;
+
+    Path paths_[kMaxPaths];
+    int pathCount_ = 0;
 };
 
 }  // namespace rezida

@@ -86,6 +86,9 @@ void MakeQuad(Family family, std::mt19937_64& rng, long serial, FbxGeomVec2 p[4]
 
 TEST(QuadTriangulatorTest, AnswersExactlyAsTheTriangulatorOnRandomQuads) {
     FbxPolygonTriangulator triangulator;
+    // One object for all quads: its remembered answers must not change any
+    // outcome.
+    FbxQuadTriangulator quads;
     std::mt19937_64 rng(29);
     long undecided[kFamilyCount] = {};
     long decided = 0;
@@ -94,7 +97,7 @@ TEST(QuadTriangulatorTest, AnswersExactlyAsTheTriangulatorOnRandomQuads) {
         FbxGeomVec2 p[4];
         MakeQuad(family, rng, serial / kFamilyCount, p);
         std::int32_t fast[6];
-        const Outcome outcome = FbxQuadTriangulator::Triangulate(p, fast);
+        const Outcome outcome = quads.Triangulate(p, fast);
         if (outcome == Outcome::kUndecided) {
             ++undecided[family];
             continue;
@@ -133,9 +136,10 @@ TEST(QuadTriangulatorTest, NonFiniteAndDegenerateQuads) {
         {{{0, 0}, {0, 0}, {1, 1}, {1, 1}}, Outcome::kDegenerate},
         {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, Outcome::kTriangles},
     };
+    FbxQuadTriangulator quads;
     for (const auto& c : cases) {
         std::int32_t triangles[6];
-        EXPECT_EQ(FbxQuadTriangulator::Triangulate(c.p, triangles), c.expected);
+        EXPECT_EQ(quads.Triangulate(c.p, triangles), c.expected);
     }
 }
 

@@ -11,16 +11,7 @@
 namespace rezida {
 namespace {
 
-// A point is greater than another when its x is, or its x is equal and its
-// y greater.
-bool LexGreater(const FbxGeomVec2& a, const FbxGeomVec2& b) {
-    return a.x > b.x || (a.x == b.x && a.y > b.y);
-}
-
 FbxGeomVec2 PointOf(const FbxHalfEdgeVertex* v) { return {v->point.x, v->point.y}; }
-
-double Dot2(double ux, double uy, double vx, double vy) { return ux * vx + uy * vy; }
-double Cross2(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
 }  // namespace
 
@@ -54,18 +45,6 @@ int FbxPolygonTriangulator::NextInsertionIndex(int pointCount, int insertionStar
     return next < s ? next : -1;
 }
 
-int FbxPolygonTriangulator::SideOfLine(const FbxGeomVec2& p, const FbxGeomVec2& a,
-                                       const FbxGeomVec2& b) noexcept {
-    const bool fromA = LexGreater(a, b);
-    const FbxGeomVec2& g = fromA ? a : b;
-    const FbxGeomVec2& h = fromA ? b : a;
-    // d > 0: p lies right of the line from g to h.
-    const double d = (h.y - g.y) * (p.x - g.x) - (p.y - g.y) * (h.x - g.x);
-    if (d > 0.0) return fromA ? 2 : 1;
-    if (d < 0.0) return fromA ? 1 : 2;
-    return 0;
-}
-
 void FbxPolygonTriangulator::ComputeSuperTriangle(const FbxGeomVec2* points, int count,
                                                   bool counterClockwise,
                                                   FbxGeomVec2 corners[3]) noexcept {
@@ -82,23 +61,6 @@ void FbxPolygonTriangulator::ComputeSuperTriangle(const FbxGeomVec2* points, int
     corners[0] = top;
     corners[1] = counterClockwise ? left : right;
     corners[2] = counterClockwise ? right : left;
-}
-
-bool FbxPolygonTriangulator::EdgeMustFlip(const FbxGeomVec2& a, const FbxGeomVec2& b,
-                                          const FbxGeomVec2& c, const FbxGeomVec2& d,
-                                          bool counterClockwise) noexcept {
-    const FbxGeomVec2& g = counterClockwise ? c : d;
-    const FbxGeomVec2& h = counterClockwise ? d : c;
-    // Proportional to the cosines of the angles at g and h...
-    const double cg = Dot2(b.x - g.x, b.y - g.y, a.x - g.x, a.y - g.y);
-    const double ch = Dot2(b.x - h.x, b.y - h.y, a.x - h.x, a.y - h.y);
-    if (cg >= 0.0 && ch >= 0.0) return false;
-    if (cg < 0.0 && ch < 0.0) return true;
-    // ...and to the sine of their sum: legal while the sum is at most 180
-    // degrees.
-    const double s = Cross2(b.x - h.x, b.y - h.y, a.x - h.x, a.y - h.y) * cg +
-                     Cross2(a.x - g.x, a.y - g.y, b.x - g.x, b.y - g.y) * ch;
-    return !(s >= 0.0);
 }
 
 double FbxPolygonTriangulator::InCircle(const FbxGeomVec2& a, const FbxGeomVec2& b,

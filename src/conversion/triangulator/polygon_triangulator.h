@@ -196,4 +196,38 @@ private:
     FbxDynArray<PseudoPolygonTask> pseudoPolygonTasks_;
 };
 
+// The two predicates every insertion step asks many times, defined here so
+// that callers inline them.
+
+inline int FbxPolygonTriangulator::SideOfLine(const FbxGeomVec2& p, const FbxGeomVec2& a,
+                                              const FbxGeomVec2& b) noexcept {
+    // A point is greater than another when its x is, or its x is equal and
+    // its y greater.
+    const bool fromA = a.x > b.x || (a.x == b.x && a.y > b.y);
+    const FbxGeomVec2& g = fromA ? a : b;
+    const FbxGeomVec2& h = fromA ? b : a;
+    // d > 0: p lies right of the line from g to h.
+    const double d = (h.y - g.y) * (p.x - g.x) - (p.y - g.y) * (h.x - g.x);
+    if (d > 0.0) return fromA ? 2 : 1;
+    if (d < 0.0) return fromA ? 1 : 2;
+    return 0;
+}
+
+inline bool FbxPolygonTriangulator::EdgeMustFlip(const FbxGeomVec2& a, const FbxGeomVec2& b,
+                                                 const FbxGeomVec2& c, const FbxGeomVec2& d,
+                                                 bool counterClockwise) noexcept {
+    const FbxGeomVec2& g = counterClockwise ? c : d;
+    const FbxGeomVec2& h = counterClockwise ? d : c;
+    // Proportional to the cosines of the angles at g and h...
+    const double cg = (b.x - g.x) * (a.x - g.x) + (b.y - g.y) * (a.y - g.y);
+    const double ch = (b.x - h.x) * (a.x - h.x) + (b.y - h.y) * (a.y - h.y);
+    if (cg >= 0.0 && ch >= 0.0) return false;
+    if (cg < 0.0 && ch < 0.0) return true;
+    // ...and to the sine of their sum: legal while the sum is at most 180
+    // degrees.
+    const double s = ((b.x - h.x) * (a.y - h.y) - (b.y - h.y) * (a.x - h.x)) * cg +
+                     ((a.x - g.x) * (b.y - g.y) - (a.y - g.y) * (b.x - g.x)) * ch;
+    return !(s >= 0.0);
+}
+
 }  // namespace rezida
