@@ -1,5 +1,6 @@
 #include "foundation/quaternion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -168,6 +169,16 @@ FbxQuat FbxQuat::Slerp(const FbxQuat& q2, double t) const {
     if (d < 0.0) s2 = -s2;
     return FbxQuat(s1 * q1.x() + s2 * q2.x(), s1 * q1.y() + s2 * q2.y(), s1 * q1.z() + s2 * q2.z(),
                    s1 * q1.w() + s2 * q2.w());
+}
+
+FbxQuat FbxQuat::Power(double t) const {
+    // Rounding can carry w of a unit quaternion just past 1, where acos has
+    // no value.
+    const double w = std::clamp(data_[3], -1.0, 1.0);
+    const double angle = std::acos(w);
+    if (std::fabs(angle) <= kDoubleEpsilon) return *this;
+    const double k = std::sin(t * angle) / std::sin(angle);
+    return FbxQuat(data_[0] * k, data_[1] * k, data_[2] * k, std::cos(t * angle));
 }
 
 // ---- FbxDualQuat ----

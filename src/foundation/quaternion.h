@@ -82,6 +82,9 @@ public:
     FbxVec4 SphericXYZ() const;
     // Spherical interpolation from this (t = 0) to q (t = 1) along the shorter arc.
     FbxQuat Slerp(const FbxQuat& q, double t) const;
+    // The unit rotation raised to the power t: the same axis, t times the
+    // angle. A rotation within 2^-52 of no turn comes back unchanged.
+    FbxQuat Power(double t) const;
 };
 
 // real + ε·dual; the default has the identity in both parts.

@@ -8,11 +8,9 @@
 namespace rezida {
 namespace {
 
-constexpr double kHalfDegreesToRadians = 0.008726646259971648;  // pi / 360
 constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kTwiceRadiansToDegrees = 114.59155902616465;  // 360 / pi
-// At or below this the x axis is turned onto -x: every spheric form of such
-// a half turn is one and the same triple.
+// At or below this the x axis is turned onto -x.
 constexpr double kHalfTurnLimit = -0.9999999999;
 constexpr double kSmallProduct = 1e-10;
 constexpr double kGimbalTolerance = 1e-6;
@@ -29,14 +27,10 @@ bool IsOddPermutation(const FbxEulerAxes& axes) { return (axes.j - axes.i + 3) %
 FbxAffine4 FbxRotationOrder::EulerToMatrix(const FbxVec4& angles) const {
     FbxAffine4 matrix;
     if (order_ == kSphericXYZ) {
-        const double hx = angles.x() * kHalfDegreesToRadians;
-        const double hy = angles.y() * kHalfDegreesToRadians;
-        const double hz = angles.z() * kHalfDegreesToRadians;
-        const double cx = std::cos(hx), sx = std::sin(hx);
-        const double cy = std::cos(hy), sy = std::sin(hy);
-        const double cz = std::cos(hz), sz = std::sin(hz);
-        const FbxQuat q(cy * sx * cz, sy * cx + sz * sx, sz * cx - sy * sx, cy * cx * cz);
-        matrix.PlaceRotationQuat(q);
+        // The matrix holds nothing else: the rotation is written as it is,
+        // without a detour through XYZ angles that would blur it near their
+        // gimbal lock.
+        matrix.SetRotationQuat(FbxQuat::FromSphericXYZ(angles));
     } else if (IsEulerOrder(order_)) {
         const FbxEulerAxes axes = FbxEulerAxisTable::Axes(order_);
         matrix.SetEulerForOrder(angles[axes.i], angles[axes.j], angles[axes.k], order_);
@@ -48,15 +42,22 @@ FbxAffine4 FbxRotationOrder::EulerToMatrix(const FbxVec4& angles) const {
 
 FbxVec4 FbxRotationOrder::MatrixToEuler(const FbxAffine4& matrix) const {
     if (order_ == kSphericXYZ) {
-        if (!(matrix.Element(0, 0) > kHalfTurnLimit)) return FbxVec4(180.0, 180.0, 180.0, 0.0);
-        // s turns the x axis onto the matrix's first row by the shortest arc.
-        FbxQuat s(0.0, -matrix.Element(0, 2), matrix.Element(0, 1), matrix.Element(0, 0) + 1.0);
-        s.Normalize();
-        const double c = s.y() * s.y() * s.z() * s.z();
-        double k = 1.0;
-        if (c > kSmallProduct) k = std::sqrt(0.5 / c * (1.0 - std::sqrt(1.0 - 4.0 * c)));
-        const double z = std::asin(k * s.z()) * kTwiceRadiansToDegrees;
-        const double y = std::asin(k * s.y()) * kTwiceRadiansToDegrees;
+        // s turns the x axis onto the matrix's first row: by the shortest
+        // arc, or, when that row is -x and no arc is shortest, by the half
+        // turn about y (angles y = 180, z = 0), which leaves the rest of the
+        // rotation to x.
+        FbxQuat s(0.0, 1.0, 0.0, 0.0);
+        double y = 180.0;
+        double z = 0.0;
+        if (matrix.Element(0, 0) > kHalfTurnLimit) {
+            s.Set(0.0, -matrix.Element(0, 2), matrix.Element(0, 1), matrix.Element(0, 0) + 1.0);
+            s.Normalize();
+            const double c = s.y() * s.y() * s.z() * s.z();
+            double k = 1.0;
+            if (c > kSmallProduct) k = std::sqrt(0.5 / c * (1.0 - std::sqrt(1.0 - 4.0 * c)));
+            z = std::asin(k * s.z()) * kTwiceRadiansToDegrees;
+            y = std::asin(k * s.y()) * kTwiceRadiansToDegrees;
+        }
         FbxQuat conjugate = s;
         conjugate.Conjugate();
         FbxQuat h = conjugate.Multiply(matrix.RotationQuat());

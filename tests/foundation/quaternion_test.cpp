@@ -193,6 +193,18 @@ TEST(Quat, SlerpOfNearlyOppositeQuaternionsIsTheShortArc) {
     }
 }
 
+TEST(Quat, PowerScalesTheAngleAboutTheSameAxis) {
+    const FbxVec4 axis(1.0 / 3, 2.0 / 3, -2.0 / 3, 0);
+    const FbxQuat turn = FbxQuat::FromAxisAngle(axis, 120.0);
+    EXPECT_TRUE(QuatNear(turn.Power(0.25), FbxQuat::FromAxisAngle(axis, 30.0), 1e-15));
+    EXPECT_TRUE(QuatNear(turn.Power(1.0), turn, 1e-15));
+    EXPECT_TRUE(QuatNear(turn.Power(0.0), FbxQuat(), 1e-15));
+    // No turn stays no turn, also with w rounded just past 1.
+    EXPECT_TRUE(QuatNear(FbxQuat().Power(0.5), FbxQuat(), 0.0));
+    const FbxQuat past(1e-17, 0, 0, 1.0000000000000002);
+    EXPECT_TRUE(QuatNear(past.Power(0.5), past, 0.0));
+}
+
 TEST(DualQuat, DefaultsAndArithmetic) {
     const FbxDualQuat d;
     EXPECT_TRUE(QuatNear(d.Real(), FbxQuat(), 0.0));

@@ -46,11 +46,19 @@ TEST(RotationOrder, AnglesOfEveryOrderGiveTheirMatrixBack) {
     }
 }
 
-TEST(RotationOrder, SphericHalfTurnAboutYGivesThreeHalfTurns) {
+TEST(RotationOrder, SphericHalfTurnsThatSendXToMinusXComeBack) {
+    // No shortest arc turns x onto -x: such rotations still give angles
+    // whose matrix is theirs.
     const FbxRotationOrder spheric(FbxRotationOrder::kSphericXYZ);
-    const FbxAffine4 halfTurn = spheric.EulerToMatrix(FbxVec4(0, 180, 0, 0));
-    EXPECT_NEAR(halfTurn.Element(0, 0), -1.0, 1e-12);
-    EXPECT_TRUE(VecNear(spheric.MatrixToEuler(halfTurn), FbxVec4(180, 180, 180, 0), 0.0));
+    const FbxAffine4 halfTurnY = Turn(0, 180, 0);
+    ASSERT_NEAR(halfTurnY.Element(0, 0), -1.0, 1e-12);
+    EXPECT_TRUE(VecNear(spheric.MatrixToEuler(halfTurnY), FbxVec4(0, 180, 0, 0), 1e-9));
+    for (const double twist : {0.0, 30.0, 90.0, -135.0, 180.0}) {
+        const FbxAffine4 matrix = halfTurnY.Product(Turn(twist, 0, 0));
+        const FbxVec4 angles = spheric.MatrixToEuler(matrix);
+        EXPECT_TRUE(MatrixNear(spheric.EulerToMatrix(angles), matrix, 1e-9)) << "twist " << twist;
+    }
+    EXPECT_TRUE(MatrixNear(spheric.EulerToMatrix(FbxVec4(0, 180, 0, 0)), halfTurnY, 1e-12));
 }
 
 TEST(RotationOrder, ClosestEulerStaysNearTheReference) {
