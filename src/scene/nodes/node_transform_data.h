@@ -1,26 +1,48 @@
 // The transform settings of a node in the form the evaluator reads them: the
 // offsets and pivots with flags telling which are non-zero, the limits of
 // translation, rotation and scaling, the inherit type, and the pre- and
-// post-rotation kept as matrices with the rotation order.
+// post-rotation kept as matrices with the rotation order; and the operations
+// that turn a node's translation, rotation and scaling into matrices with
+// them.
+//
+// Matrices are FbxAffine4 (points are row vectors, the translation is the
+// last row), and A × B below means A.Product(B): B applies first. A node's
+// local transform is
+//   T × Ro × Rp × Rpre × R × Rpost⁻¹ × Rp⁻¹ × So × Sp × S × Sp⁻¹
+// (translation, rotation offset and pivot, pre-rotation, the rotation in the
+// node's order, the inverse post-rotation, scaling offset and pivot, the
+// scaling); the rotation and scaling part of it is R' × S with
+// R' = Rpre × R × Rpost⁻¹, and the pivots and offsets only move its
+// translation (PivotCorrection).
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/affine_matrix.h"
+#include "foundation/rotation_order.h"
 #include "foundation/vector.h"
 
 namespace rezida {
 
-// A minimum and a maximum per axis, each in force only when its own bit and
-// the record's active bit are set.
+// A minimum and a maximum per axis, each with its own bit, and an active
+// bit that the node's "TranslationActive", "RotationActive" or
+// "ScalingActive" mirrors. Apply clamps by the axis bits alone: whether the
+// limits are in force is the caller's question.
 class FbxTransformLimits {
 public:
+    enum : int { kX = 0, kY = 1, kZ = 2 };
+
     bool IsActive() const noexcept { return (flags_ & kActive) != 0; }
     void SetActive(bool on) noexcept { Change(kActive, on); }
     void MinActive(bool& x, bool& y, bool& z) const noexcept;
     void MaxActive(bool& x, bool& y, bool& z) const noexcept;
     void SetMinActive(bool x, bool y, bool z) noexcept;
     void SetMaxActive(bool x, bool y, bool z) noexcept;
+    // One axis's bit (kX, kY, kZ).
+    bool MinActiveAt(int axis) const noexcept { return (flags_ & MinBit(axis)) != 0; }
+    bool MaxActiveAt(int axis) const noexcept { return (flags_ & MaxBit(axis)) != 0; }
+    void SetMinActiveAt(int axis, bool on) noexcept { Change(MinBit(axis), on); }
+    void SetMaxActiveAt(int axis, bool on) noexcept { Change(MaxBit(axis), on); }
     // Any minimum or maximum bit.
     bool HasBounds() const noexcept { return (flags_ & kBoundBits) != 0; }
     const FbxVec3& Min() const noexcept { return min_; }
@@ -28,6 +50,13 @@ public:
     void SetMin(const FbxVec3& value) noexcept { min_ = value; }
     void SetMax(const FbxVec3& value) noexcept { max_ = value; }
     std::uint8_t FlagBits() const noexcept { return flags_; }
+    void Assign(const FbxTransformLimits& other) noexcept { *this = other; }
+
+    // Per axis, x then y then z: below a minimum in force the value becomes
+    // the minimum, then above a maximum in force the maximum (so a maximum
+    // below the minimum wins). Without any axis bit the value is returned as
+    // it is; w is kept.
+    FbxVec4 Apply(const FbxVec4& value) const noexcept;
 
     friend bool operator==(const FbxTransformLimits&, const FbxTransformLimits&) = default;
 
@@ -39,6 +68,12 @@ private:
 
     void Change(std::uint8_t bits, bool on) noexcept {
         flags_ = static_cast<std::uint8_t>(on ? (flags_ | bits) : (flags_ & ~bits));
+    }
+    static std::uint8_t MinBit(int axis) noexcept {
+        return static_cast<std::uint8_t>(1u << (kMinShift + axis));
+    }
+    static std::uint8_t MaxBit(int axis) noexcept {
+        return static_cast<std::uint8_t>(1u << (kMaxShift + axis));
     }
     void SetAxes(int shift, bool x, bool y, bool z) noexcept;
     void ReadAxes(int shift, bool& x, bool& y, bool& z) const noexcept;
@@ -55,10 +90,18 @@ struct FbxRotationSpace {
     static constexpr std::uint8_t kPreRotationSet = 0x1;
     static constexpr std::uint8_t kPostRotationSet = 0x2;
 
+    // Rpre × R(angles, order) × Rpost⁻¹, each of the two only when set.
+    FbxAffine4 RotationMatrix(const FbxVec4& angles) const;
+    // The angles, in the order, of Rpre⁻¹ × matrix × Rpost: the inverse of
+    // RotationMatrix.
+    FbxVec4 EulerFromMatrix(const FbxAffine4& matrix) const;
+
     std::uint8_t flags = 0;
     FbxAffine4 preRotation;
     FbxAffine4 postRotation;
-    int order = 0;
+    // Kept with the post-rotation: every evaluation needs it.
+    FbxAffine4 postRotationInverse;
+    FbxRotationOrder order;
 };
 
 class FbxNodeTransformData {
@@ -105,8 +148,8 @@ public:
 
     int InheritType() const noexcept { return inheritType_; }
     void SetInheritType(int type) noexcept { inheritType_ = type; }
-    int RotationOrder() const noexcept { return rotationSpace_.order; }
-    void SetRotationOrder(int order) noexcept { rotationSpace_.order = order; }
+    const FbxRotationOrder& RotationOrder() const noexcept { return rotationSpace_.order; }
+    void SetRotationOrder(int order) noexcept { rotationSpace_.order.SetOrder(order); }
     bool RotationSpaceForLimitOnly() const noexcept { return rotationSpaceForLimitOnly_; }
     void SetRotationSpaceForLimitOnly(bool on) noexcept { rotationSpaceForLimitOnly_ = on; }
 
@@ -117,8 +160,46 @@ public:
     const FbxTransformLimits& RotationLimits() const noexcept { return rotationLimits_; }
     const FbxTransformLimits& ScalingLimits() const noexcept { return scalingLimits_; }
 
+    // ---- Composition ----
+
+    // What the pivots and offsets add to a node's translation, given its
+    // rotation R (R' above) and its scaling matrix S (its diagonal is read):
+    // the translation of Ro × Rp × R × Rp⁻¹ × So × Sp × S × Sp⁻¹. Only the
+    // vectors whose flags are set take part; w = 0.
+    FbxVec4 PivotCorrection(const FbxAffine4& rotation, const FbxAffine4& scaling) const;
+    // translation + PivotCorrection, and its inverse translation −
+    // PivotCorrection (all four components).
+    FbxVec4 TranslationWithPivots(const FbxVec4& translation, const FbxAffine4& rotation,
+                                  const FbxAffine4& scaling) const;
+    FbxVec4 TranslationWithoutPivots(const FbxVec4& translation, const FbxAffine4& rotation,
+                                     const FbxAffine4& scaling) const;
+
+    // The rotation of Euler angles: with pre- and post-rotation in the
+    // node's order (FbxRotationSpace) while the rotation limits are active
+    // and either the rotation space is not for limits only or `asked` says
+    // it is wanted; otherwise plain XYZ angles.
+    FbxAffine4 RotationMatrix(const FbxVec4& angles, bool asked) const;
+    // The inverse of RotationMatrix under the same condition.
+    FbxVec4 RotationFromMatrix(const FbxAffine4& matrix, bool asked) const;
+
+    // The scaling and shear part of a node's global matrix from its parent's
+    // (PGS: the parent's global with its rotation taken off the left), the
+    // node's scaling LS and rotation LR, and the parent's local scaling, by
+    // inherit type, translations ignored:
+    //   0 "RrSs": PGS × LS
+    //   1 "RSrs": LR⁻¹ × PGS × LR × LS
+    //   2 "Rrs":  LR⁻¹ × PGS × PLS⁻¹ × LR × LS (PLS: the parent's local scaling)
+    // A value outside 0-2 (a damaged file) composes as 0, the default.
+    FbxAffine4 ComposeGlobalScaling(const FbxAffine4& parentScaling, const FbxAffine4& scaling,
+                                    const FbxAffine4& rotation,
+                                    const FbxVec4& parentLocalScaling) const;
+    // Translation(c) × rotation × scaling, the scaling's translation ignored.
+    static FbxAffine4 ComposeGlobal(const FbxVec4& translation, const FbxAffine4& rotation,
+                                    const FbxAffine4& scaling);
+
 private:
     void StorePivot(FbxVec4& field, std::uint8_t bit, const FbxVec4& value);
+    bool UsesRotationSpace(bool asked) const noexcept;
 
     std::uint8_t pivotFlags_ = 0;
     int inheritType_ = kInheritRrSs;

@@ -30,7 +30,7 @@ void ExpectSameRecord(const FbxNodeTransformData& actual, const FbxNodeTransform
     EXPECT_EQ(actual.RotationSpace().flags, expected.RotationSpace().flags);
     EXPECT_EQ(actual.PreRotationMatrix().Compare(expected.PreRotationMatrix(), 0.0), 0);
     EXPECT_EQ(actual.PostRotationMatrix().Compare(expected.PostRotationMatrix(), 0.0), 0);
-    EXPECT_EQ(actual.RotationOrder(), expected.RotationOrder());
+    EXPECT_EQ(actual.RotationOrder().Order(), expected.RotationOrder().Order());
 }
 
 TEST_F(NodeTransformTest, NewTransformDataIsNeutral) {
@@ -41,7 +41,7 @@ TEST_F(NodeTransformTest, NewTransformDataIsNeutral) {
     EXPECT_TRUE(data.PostRotationMatrix().IsIdentity(0.0));
     EXPECT_FALSE(data.TranslationLimits().IsActive());
     EXPECT_FALSE(data.ScalingLimits().HasBounds());
-    EXPECT_EQ(data.RotationOrder(), 0);
+    EXPECT_EQ(data.RotationOrder().Order(), 0);
 }
 
 TEST_F(NodeTransformTest, PivotFlagsFollowTheVectors) {
@@ -228,7 +228,7 @@ TEST_F(NodeTransformTest, PivotSetIntoTransformDataAndBack) {
     node->SetRotationOrder(1, 2);
     node->SyncTransformDataFromPivotSet(1);
     EXPECT_VEC4_EQ(node->TransformData().RotationPivot(), FbxVec4(1, 2, 3, 1));
-    EXPECT_EQ(node->TransformData().RotationOrder(), 2);
+    EXPECT_EQ(node->TransformData().RotationOrder().Order(), 2);
     node->SyncTransformDataFromPivotSet(0);
     EXPECT_VEC4_EQ(node->TransformData().RotationPivot(), FbxVec4(0, 0, 0, 1));
     EXPECT_EQ(node->TransformData().PivotFlags(), 0);
