@@ -1,12 +1,13 @@
 // Shared pieces of the scene tests: the classes of every library the test
-// program links, with stand-ins for what is not built yet (the evaluator's
-// computation, NURBS and shapes, characters, display layers), and
-// a fixture that owns an object manager for a test.
+// program links, with stand-ins for what is not built yet (NURBS and
+// shapes, characters, display layers), the real evaluator with counters,
+// and a fixture that owns an object manager for a test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "animation/animation_classes.h"
+#include "animation/eval/anim_eval_classic.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "foundation/affine_matrix.h"
@@ -67,26 +68,20 @@ using TestNurbs = TestGeometry<FbxClassSlot::Nurbs, FbxAttributeKind::kNurbs>;
 // A class of the mesh kind that is not a mesh.
 using TestShape = TestGeometry<FbxClassSlot::Shape, FbxAttributeKind::kMesh>;
 
-// An evaluator whose "evaluation" puts the node's "Lcl Translation" into
-// the global matrix and counts the evaluations.
-class TestEvaluator : public StandIn<FbxClassSlot::AnimEvalClassic, FbxAnimEvaluator> {
+// The real evaluator, counting its evaluations.
+class TestEvaluator : public FbxAnimEvalClassic {
 public:
-    using StandIn::StandIn;
-    void EvaluateNode(FbxNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int /*pivotSet*/,
-                      bool /*applyTarget*/) override {
+    using FbxAnimEvalClassic::FbxAnimEvalClassic;
+    void EvaluateNode(FbxNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int pivotSet,
+                      bool applyTarget) override {
         ++nodeEvaluations;
-        const FbxVec3 t = node.Property(FbxNodeProperty::kLclTranslation).GetVec3();
-        record.translation = FbxVec4(t.x(), t.y(), t.z(), 1.0);
-        record.global = FbxAffine4();
-        record.global.SetTranslationOnly(record.translation);
-        record.local = record.global;
         lastTime = time;
-        record.evaluated = true;
+        FbxAnimEvalClassic::EvaluateNode(record, node, time, pivotSet, applyTarget);
     }
-    void EvaluateProperty(FbxPropertyEvalRecord& record, const FbxPropertyRef& /*property*/,
-                          FbxTimeValue /*time*/) override {
+    void EvaluateProperty(FbxPropertyEvalRecord& record, const FbxPropertyRef& property,
+                          FbxTimeValue time) override {
         ++propertyEvaluations;
-        record.evaluated = true;
+        FbxAnimEvalClassic::EvaluateProperty(record, property, time);
     }
     int nodeEvaluations = 0;
     int propertyEvaluations = 0;

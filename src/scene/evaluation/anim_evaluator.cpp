@@ -1,8 +1,10 @@
 #include "scene/evaluation/anim_evaluator.h"
 
+#include "foundation/dyn_array.h"
 #include "foundation/memory_hooks.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
+#include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {
@@ -44,12 +46,32 @@ void FbxAnimEvaluator::TearDown(bool recursive) {
     FbxObject::TearDown(recursive);
 }
 
+void FbxAnimEvaluator::EvaluateAncestors(FbxEvalCache& cache, FbxNode& node, FbxTimeValue time,
+                                         int pivotSet, bool applyTarget) {
+    FbxDynArray<FbxNode*> stale;
+    for (FbxNode* parent = node.Parent(); parent != nullptr; parent = parent->Parent()) {
+        const FbxNodeEvalRecord* record = cache.FindNodeRecord(parent, pivotSet, applyTarget);
+        if (record != nullptr && record->evaluated) break;
+        // Without room to list them the remaining ancestors are evaluated
+        // from within their children's evaluations.
+        if (!stale.Append(parent)) break;
+    }
+    for (int i = stale.Count() - 1; i >= 0; --i) {
+        NodeState(*stale[i], time, pivotSet, applyTarget, false);
+    }
+}
+
 FbxNodeEvalRecord& FbxAnimEvaluator::NodeState(FbxNode& node, FbxTimeValue time, int pivotSet,
                                                bool applyTarget, bool force) {
     FbxEvalCache* cache = CacheAtTime(time);
     FbxNodeEvalRecord* record = nullptr;
     if (cache != nullptr) {
-        record = &cache->NodeRecord(node);
+        record = &cache->NodeRecord(node, pivotSet, applyTarget);
+        if (record->evaluated && !force) return *record;
+        EvaluateAncestors(*cache, node, time, pivotSet, applyTarget);
+        // The ancestors' records may have been made since: look again (a
+        // spare record given for want of memory is not kept).
+        record = &cache->NodeRecord(node, pivotSet, applyTarget);
     } else {
         // Without a cache nothing is kept: every request evaluates.
         spareNode_ = FbxNodeEvalRecord();
@@ -123,8 +145,57 @@ void FbxAnimEvaluator::ResetCachesOf(FbxObject& evaluator) {
 }
 
 void FbxAnimEvaluator::InvalidateNode(const FbxNode& node) {
-    if (cache_ == nullptr) return;
-    if (FbxNodeEvalRecord* record = cache_->FindNodeRecord(&node)) record->evaluated = false;
+    // Nothing evaluated yet (a file being read): nothing to walk.
+    if (cache_ == nullptr || !cache_->HasNodeRecords()) return;
+    cache_->InvalidateNode(&node);
+    FbxDynArray<const FbxNode*> pending;
+    const FbxNode* current = &node;
+    while (current != nullptr) {
+        for (int i = current->DirectChildCount() - 1; i >= 0; --i) {
+            const FbxNode* child = current->ChildAt(i);
+            if (child == nullptr) continue;
+            cache_->InvalidateNode(child);
+            if (!pending.Append(child)) {
+                // Without room for the walk, no record can be trusted.
+                cache_->SetTime(cache_->Time());
+                return;
+            }
+        }
+        current = pending.IsEmpty() ? nullptr : pending.Last();
+        if (current != nullptr) pending.RemoveLast();
+    }
+}
+
+void FbxAnimEvaluator::LocalFromGlobal(FbxVec4& translation, FbxVec4& rotation, FbxVec4& scaling,
+                                       FbxNode& node, const FbxAffine4& global, FbxTimeValue time,
+                                       int pivotSet, bool applyTarget, bool force) {
+    const FbxNodeTransformData* data =
+        NodeState(node, time, pivotSet, applyTarget, force).transformData;
+    if (data == nullptr) data = &node.TransformData();
+    FbxAffine4 local = global;
+    if (FbxNode* parent = node.Parent()) {
+        const FbxAffine4 parentGlobal =
+            NodeState(*parent, time, pivotSet, applyTarget, false).global;
+        local = parentGlobal.Inverted().Product(global);
+    }
+    FbxAffine4 turn;
+    turn.PlaceRotation(local.RotationEuler());
+    rotation = data->RotationFromMatrix(turn, false);
+    scaling = local.Scaling();
+    FbxAffine4 scale;
+    scale.PlaceScaling(scaling);
+    translation = data->TranslationWithoutPivots(local.Translation(), turn, scale);
+}
+
+FbxTimeValue FbxAnimEvaluator::ClampedTime(FbxTimeValue time) {
+    auto* scene = dynamic_cast<FbxScene*>(OwningScene());
+    const FbxObject* stack = scene != nullptr ? scene->ActiveAnimStack() : nullptr;
+    if (stack == nullptr) return FbxTimeValue(0);
+    const FbxTimeValue start = stack->PropertyByName("LocalStart").GetTime();
+    const FbxTimeValue stop = stack->PropertyByName("LocalStop").GetTime();
+    if (time < start) return start;
+    if (time > stop) return stop;
+    return time;
 }
 
 void FbxAnimEvaluator::ForgetNode(const FbxNode& node) {

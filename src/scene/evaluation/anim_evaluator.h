@@ -56,10 +56,12 @@ public:
 
     // ---- Records. ----
 
-    // The node's record at the time: the cache moves to the time when it
-    // holds another, and the record is evaluated when stale or when forced.
-    // The evaluated flag does not remember the pivot set nor the
-    // apply-target flag.
+    // The node's record at the time for the pivot set and apply-target
+    // flag: the cache moves to the time when it holds another, and the
+    // record is evaluated when stale or when forced. Its ancestors' records
+    // of the same kind are evaluated first, from the root down, so that an
+    // evaluation finds its parent's ready and never recurses up the
+    // hierarchy, however deep.
     FbxNodeEvalRecord& NodeState(FbxNode& node, FbxTimeValue time, int pivotSet, bool applyTarget,
                                  bool force);
     FbxPropertyEvalRecord& PropertyState(const FbxPropertyRef& property, FbxTimeValue time,
@@ -88,13 +90,26 @@ public:
     FbxAnimEvaluator* ResetCaches();
     // The manager's entry: resets the caches of an evaluator object.
     static void ResetCachesOf(FbxObject& evaluator);
-    // Flags the node's record stale; nothing when it has none.
+    // Flags the records of the node and of all its descendants stale: their
+    // global matrices were built on the node's.
     void InvalidateNode(const FbxNode& node);
     // Drops the node's record: the node is going away, and a new node could
     // come to live at its address.
     void ForgetNode(const FbxNode& node);
     // Flags the property's record stale and forgets its curve nodes.
     void ResetCache(const FbxPropertyRef& property);
+
+    // The local translation, rotation (Euler degrees) and scaling that would
+    // give the node the global matrix at the time, under its parent's global
+    // matrix, pivots, offsets and rotation settings. Only the node's and its
+    // parent's records are touched, through NodeState.
+    void LocalFromGlobal(FbxVec4& translation, FbxVec4& rotation, FbxVec4& scaling, FbxNode& node,
+                         const FbxAffine4& global, FbxTimeValue time, int pivotSet,
+                         bool applyTarget, bool force);
+    // The time clamped into the local time span ("LocalStart", "LocalStop")
+    // of the active animation stack of the evaluator's scene; 0 without
+    // scene or stack.
+    FbxTimeValue ClampedTime(FbxTimeValue time);
 
     // The curve node that drives the property in the layer, through the
     // cache.
@@ -104,6 +119,10 @@ public:
     FbxEvalCache* Cache() const noexcept { return cache_; }
 
 private:
+    // Brings the stale ancestors of the node up to the time, root first.
+    void EvaluateAncestors(FbxEvalCache& cache, FbxNode& node, FbxTimeValue time, int pivotSet,
+                           bool applyTarget);
+
     // Owned; null only before InitStorage, after TearDown or when it could
     // not be had.
     FbxEvalCache* cache_ = nullptr;

@@ -25,8 +25,9 @@ void FbxEvalCache::SetTime(FbxTimeValue time) noexcept {
     for (auto& entry : properties_) entry.Value().evaluated = false;
 }
 
-FbxNodeEvalRecord& FbxEvalCache::NodeRecord(const FbxNode& node) {
-    const auto result = nodes_.FindOrInsert(&node);
+FbxNodeEvalRecord& FbxEvalCache::NodeRecord(const FbxNode& node, int pivotSet,
+                                             bool applyTarget) {
+    const auto result = nodes_.FindOrInsert(NodeKey{&node, NodeKey::WayOf(pivotSet, applyTarget)});
     FbxNodeEvalRecord* record = result.node != nullptr ? &result.node->Value() : &spareNode_;
     if (result.node == nullptr || result.inserted) {
         *record = FbxNodeEvalRecord();
@@ -35,12 +36,21 @@ FbxNodeEvalRecord& FbxEvalCache::NodeRecord(const FbxNode& node) {
     return *record;
 }
 
-FbxNodeEvalRecord* FbxEvalCache::FindNodeRecord(const FbxNode* node) const {
-    auto* entry = nodes_.Find(node);
+FbxNodeEvalRecord* FbxEvalCache::FindNodeRecord(const FbxNode* node, int pivotSet,
+                                                bool applyTarget) const {
+    auto* entry = nodes_.Find(NodeKey{node, NodeKey::WayOf(pivotSet, applyTarget)});
     return entry != nullptr ? &entry->Value() : nullptr;
 }
 
-void FbxEvalCache::ForgetNode(const FbxNode* node) { nodes_.EraseKey(node); }
+void FbxEvalCache::InvalidateNode(const FbxNode* node) noexcept {
+    for (int way = 0; way < NodeKey::kWays; ++way) {
+        if (auto* entry = nodes_.Find(NodeKey{node, way})) entry->Value().evaluated = false;
+    }
+}
+
+void FbxEvalCache::ForgetNode(const FbxNode* node) {
+    for (int way = 0; way < NodeKey::kWays; ++way) nodes_.EraseKey(NodeKey{node, way});
+}
 
 FbxPropertyEvalRecord& FbxEvalCache::PropertyRecord(const FbxPropertyRef& property) {
     const auto result = properties_.FindOrInsert(property);

@@ -4,6 +4,10 @@
 // property within an animation layer. Moving to another time only flags the
 // records stale, so that repeated queries at one frame evaluate each node
 // once and a change of frame allocates nothing.
+//
+// A node has a record per way of asking: with its source or its destination
+// pivot set, with or without turning towards its look-at target. The four
+// give different matrices, so one never stands in for another.
 #pragma once
 
 #include <cstdint>
@@ -69,13 +73,19 @@ public:
     // records, matrices and values stay for reuse.
     void SetTime(FbxTimeValue time) noexcept;
 
-    // The node's record, made on first request with the node's transform
-    // data. When memory runs out the answer is a spare record, made anew at
-    // each such request, so that evaluation still works, only uncached.
-    FbxNodeEvalRecord& NodeRecord(const FbxNode& node);
+    // The node's record for the pivot set (1 the destination set, any other
+    // value the source set) and the apply-target flag, made on first request
+    // with the node's transform data. When memory runs out the answer is a
+    // spare record, made anew at each such request, so that evaluation still
+    // works, only uncached.
+    FbxNodeEvalRecord& NodeRecord(const FbxNode& node, int pivotSet = 0, bool applyTarget = false);
     // The node's record when it has one; null otherwise.
-    FbxNodeEvalRecord* FindNodeRecord(const FbxNode* node) const;
-    // Drops the node's record (its node is going away).
+    FbxNodeEvalRecord* FindNodeRecord(const FbxNode* node, int pivotSet = 0,
+                                      bool applyTarget = false) const;
+    // Flags every record of the node stale.
+    void InvalidateNode(const FbxNode* node) noexcept;
+    bool HasNodeRecords() const noexcept { return !nodes_.IsEmpty(); }
+    // Drops every record of the node (its node is going away).
     void ForgetNode(const FbxNode* node);
     // The property's record, made on first request with an empty value of
     // the property's kind (none for a property that is not usable); a spare
@@ -99,8 +109,24 @@ public:
 private:
     using LayerMap = FbxOrderedMap<const FbxObject*, FbxObject*>;
 
+    // A node and the way it is asked for: bit 0 the destination pivot set,
+    // bit 1 the apply-target flag. The records of one node sort together.
+    struct NodeKey {
+        static constexpr int kWays = 4;
+        static int WayOf(int pivotSet, bool applyTarget) noexcept {
+            return (pivotSet == 1 ? 1 : 0) | (applyTarget ? 2 : 0);
+        }
+        friend bool operator<(const NodeKey& a, const NodeKey& b) noexcept {
+            const auto x = reinterpret_cast<std::uintptr_t>(a.node);
+            const auto y = reinterpret_cast<std::uintptr_t>(b.node);
+            return x != y ? x < y : a.way < b.way;
+        }
+        const FbxNode* node;
+        int way;
+    };
+
     FbxTimeValue time_ = kNoTime;
-    FbxOrderedMap<const FbxNode*, FbxNodeEvalRecord> nodes_;
+    FbxOrderedMap<NodeKey, FbxNodeEvalRecord> nodes_;
     FbxOrderedMap<FbxPropertyRef, FbxPropertyEvalRecord> properties_;
     FbxOrderedMap<FbxPropertyRef, LayerMap> curveNodes_;
     FbxNodeEvalRecord spareNode_;

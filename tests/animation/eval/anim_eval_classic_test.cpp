@@ -64,17 +64,24 @@ TEST_F(AnimEvalClassicTest, SceneAndManagerMakeTheirEvaluatorsOfThisClass) {
     EXPECT_NE(dynamic_cast<FbxAnimEvalClassic*>(scene->Evaluator()), nullptr);
 }
 
-// Node transforms are not computed yet: a node record must never pass for
-// an evaluated one.
-TEST_F(AnimEvalClassicTest, LeavesNodeRecordsUnevaluated) {
+// A node without animation, at any time, has its "Lcl" values and the
+// matrix they make.
+TEST_F(AnimEvalClassicTest, EvaluatesNodesWithoutAnimationFromTheirOwnValues) {
     FbxScene* scene = FbxScene::Create(manager, "scene");
     FbxNode* node = FbxNode::CreateIn(scene, "node");
     node->Property(FbxNodeProperty::kLclTranslation).SetVec3(FbxVec3(1, 2, 3));
+    node->Property(FbxNodeProperty::kLclScaling).SetVec3(FbxVec3(2, 2, 2));
     FbxAnimEvaluator* evaluator = scene->Evaluator();
     ASSERT_NE(evaluator, nullptr);
-    const FbxNodeEvalRecord& record = evaluator->NodeState(*node, FbxTimeValue(0), 0, false, false);
-    EXPECT_FALSE(record.evaluated);
-    EXPECT_TRUE(record.global.IsIdentity(0.0));
+    for (const FbxTimeValue time : {FbxTimeValue(0), FbxTimeValue(FbxTimeValue::kInfinite)}) {
+        const FbxNodeEvalRecord& record = evaluator->NodeState(*node, time, 0, false, false);
+        EXPECT_TRUE(record.evaluated);
+        EXPECT_EQ(record.translation.x(), 1.0);
+        EXPECT_EQ(record.scaling.z(), 2.0);
+        EXPECT_EQ(record.global.Element(3, 2), 3.0);
+        EXPECT_EQ(record.global.Element(1, 1), 2.0);
+        EXPECT_EQ(record.local.Compare(record.global, 0.0), 0) << "a root's local is its global";
+    }
 }
 
 using LayeredPropertyTest = testing::LayeredSceneTest;

@@ -43,21 +43,123 @@ TEST_F(AnimEvaluatorTest, EvaluatesEachNodeOncePerTime) {
     EXPECT_EQ(evaluator->lastTime, a);
 }
 
-TEST_F(AnimEvaluatorTest, SetPropertyInvalidatesOnlyItsNode) {
+// The children's global matrices are built on the parent's: a change of the
+// parent reaches them at once, and leaves other nodes alone.
+TEST_F(AnimEvaluatorTest, SetPropertyInvalidatesTheNodeAndItsSubtree) {
     TestScene* scene = MakeSceneWithEvaluator("scene");
     TestEvaluator* evaluator = EvaluatorOf(scene);
     FbxNode* parent = MakeNode("parent", scene);
     FbxNode* child = MakeNode("child", scene);
+    FbxNode* grandchild = MakeNode("grandchild", scene);
+    FbxNode* other = MakeNode("other", scene);
     parent->AppendChild(child);
+    child->AppendChild(grandchild);
+    grandchild->Property(P::kLclTranslation).SetVec3(FbxVec3(0, 0, 1));
     const FbxTimeValue time(5);
-    parent->GlobalTransformAt(time);
-    child->GlobalTransformAt(time);
-    ASSERT_EQ(evaluator->nodeEvaluations, 2);
+    grandchild->GlobalTransformAt(time);
+    other->GlobalTransformAt(time);
+    ASSERT_EQ(evaluator->nodeEvaluations, 4);
 
     parent->Property(P::kLclTranslation).SetVec3(FbxVec3(4, 5, 6));
-    EXPECT_VEC4_EQ(parent->GlobalTransformAt(time).Translation(), FbxVec4(4, 5, 6, 0));
-    child->GlobalTransformAt(time);
-    EXPECT_EQ(evaluator->nodeEvaluations, 3);
+    EXPECT_VEC4_EQ(grandchild->GlobalTransformAt(time).Translation(), FbxVec4(4, 5, 7, 0));
+    other->GlobalTransformAt(time);
+    EXPECT_EQ(evaluator->nodeEvaluations, 7);
+}
+
+// Each pivot set and each apply-target flag gives its own matrices: a record
+// made one way is never handed out for another.
+TEST_F(AnimEvaluatorTest, RecordsAreKeptPerPivotSetAndTargetFlag) {
+    TestScene* scene = MakeSceneWithEvaluator("scene");
+    TestEvaluator* evaluator = EvaluatorOf(scene);
+    FbxNode* node = MakeNode("node", scene);
+    FbxNode* target = MakeNode("target", scene);
+    ASSERT_TRUE(node->SetLookAtTarget(target));
+    target->Property(P::kLclTranslation).SetVec3(FbxVec3(0, 0, -5));
+    node->SetRotationOffset(FbxNode::kDestinationPivot, FbxVec4(1, 0, 0, 1));
+    const FbxTimeValue time(1);
+
+    EXPECT_TRUE(node->GlobalTransformAt(time).IsIdentity(0.0));
+    const int before = evaluator->nodeEvaluations;
+    // The destination set moves the node; the look-at turns its x axis
+    // towards -z.
+    EXPECT_VEC4_EQ(node->GlobalTransformAt(time, FbxNode::kDestinationPivot).Translation(),
+                   FbxVec4(1, 0, 0, 0));
+    EXPECT_NEAR(node->GlobalTransformAt(time, FbxNode::kSourcePivot, true).Element(0, 2), -1.0,
+                1e-12);
+    EXPECT_EQ(evaluator->nodeEvaluations, before + 3) << "the target is evaluated once more";
+    node->GlobalTransformAt(time);
+    node->GlobalTransformAt(time, FbxNode::kDestinationPivot);
+    node->GlobalTransformAt(time, FbxNode::kSourcePivot, true);
+    EXPECT_EQ(evaluator->nodeEvaluations, before + 3);
+    // The destination set is put back after its evaluation.
+    EXPECT_FALSE(node->TransformData().HasPivotFlag(FbxNodeTransformData::kRotationOffsetSet));
+}
+
+// A hierarchy of any depth is evaluated without a call per level on the
+// stack, leaf first or root first.
+TEST_F(AnimEvaluatorTest, DeepHierarchyIsEvaluatedWithoutRecursion) {
+    constexpr int kDepth = 10000;
+    // Built from the leaf up, so that no connection has ancestors to check;
+    // outside a scene, whose member list would only slow the test down.
+    FbxNode* leaf = MakeNode("leaf");
+    FbxNode* top = leaf;
+    for (int i = 0; i < kDepth; ++i) {
+        FbxNode* node = MakeNode("link");
+        node->Property(P::kLclTranslation).SetVec3(FbxVec3(1, 0, 0));
+        ASSERT_TRUE(node->AppendChild(top));
+        top = node;
+    }
+    EXPECT_VEC4_EQ(leaf->GlobalTransformAt(FbxTimeValue(1)).Translation(),
+                   FbxVec4(kDepth, 0, 0, 0));
+    top->Property(P::kLclTranslation).SetVec3(FbxVec3(2, 0, 0));
+    EXPECT_VEC4_EQ(top->GlobalTransformAt(FbxTimeValue(2)).Translation(), FbxVec4(2, 0, 0, 0));
+    EXPECT_VEC4_EQ(leaf->GlobalTransformAt(FbxTimeValue(2)).Translation(),
+                   FbxVec4(kDepth + 1, 0, 0, 0));
+}
+
+TEST_F(AnimEvaluatorTest, LocalFromGlobalGivesTheLocalValuesBack) {
+    TestScene* scene = MakeSceneWithEvaluator("scene");
+    FbxNode* parent = MakeNode("parent", scene);
+    FbxNode* node = MakeNode("node", scene);
+    parent->AppendChild(node);
+    parent->Property(P::kLclTranslation).SetVec3(FbxVec3(3, -1, 2));
+    parent->Property(P::kLclRotation).SetVec3(FbxVec3(20, 40, -10));
+    node->Property(P::kLclTranslation).SetVec3(FbxVec3(1, 2, 3));
+    node->Property(P::kLclRotation).SetVec3(FbxVec3(15, -30, 60));
+    node->Property(P::kLclScaling).SetVec3(FbxVec3(2, 1.5, 0.5));
+    node->Property(P::kRotationOrder).SetInteger(FbxRotationOrder::kEulerZXY);
+    node->Property(P::kPreRotation).SetVec3(FbxVec3(0, 90, 0));
+    node->Property(P::kPostRotation).SetVec3(FbxVec3(10, 0, 0));
+    node->Property(P::kRotationPivot).SetVec3(FbxVec3(0, 1, 0));
+    node->Property(P::kScalingPivot).SetVec3(FbxVec3(1, 0, 0));
+    node->Property(P::kRotationOffset).SetVec3(FbxVec3(0, 0, 4));
+    node->Property(P::kRotationActive).SetBool(true);
+    node->SyncTransformDataFromProperties();
+
+    const FbxTimeValue time(0);
+    const FbxAffine4 global = node->GlobalTransformAt(time);
+    FbxVec4 t, r, s;
+    scene->Evaluator()->LocalFromGlobal(t, r, s, *node, global, time, 0, false, false);
+    const FbxVec4 expected[3] = {FbxVec4(1, 2, 3, 0), FbxVec4(15, -30, 60, 0),
+                                 FbxVec4(2, 1.5, 0.5, 0)};
+    const FbxVec4 actual[3] = {t, r, s};
+    for (int v = 0; v < 3; ++v) {
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[v][i], expected[v][i], 1e-9) << v;
+    }
+}
+
+TEST_F(AnimEvaluatorTest, ClampedTimeStaysInTheActiveStackSpan) {
+    TestScene* scene = MakeSceneWithEvaluator("scene");
+    FbxAnimEvaluator* evaluator = scene->Evaluator();
+    EXPECT_EQ(evaluator->ClampedTime(FbxTimeValue(50)), FbxTimeValue(0)) << "no stack";
+    FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, "take");
+    ASSERT_NE(stack, nullptr);
+    stack->StoreLocalRange(FbxTimeRange(FbxTimeValue(10), FbxTimeValue(20)));
+    EXPECT_EQ(evaluator->ClampedTime(FbxTimeValue(5)), FbxTimeValue(10));
+    EXPECT_EQ(evaluator->ClampedTime(FbxTimeValue(15)), FbxTimeValue(15));
+    EXPECT_EQ(evaluator->ClampedTime(FbxTimeValue(25)), FbxTimeValue(20));
+    FbxAnimEvaluator* loose = MakeNode("loose")->Evaluator();
+    EXPECT_EQ(loose->ClampedTime(FbxTimeValue(15)), FbxTimeValue(0)) << "no scene";
 }
 
 TEST_F(AnimEvaluatorTest, NodeOutsideAnySceneUsesTheDefaultEvaluator) {

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
+
+#include "foundation/math_testing.h"
 
 namespace rezida {
 namespace {
@@ -52,21 +53,15 @@ FbxAffine4 Scale(const FbxVec4& s) {
     return m;
 }
 
-class Random {
+// Points (w = 1) with components drawn from [low, high).
+class Random : public testing::SeededRandom {
 public:
-    explicit Random(unsigned seed) : engine_(seed) {}
-    double Uniform(double low, double high) {
-        return low + (high - low) * (static_cast<double>(engine_()) / 4294967296.0);
-    }
+    using SeededRandom::SeededRandom;
     FbxVec4 Vec(double low, double high) {
-        const double x = Uniform(low, high);
-        const double y = Uniform(low, high);
-        const double z = Uniform(low, high);
-        return FbxVec4(x, y, z, 1.0);
+        FbxVec4 v = Vec3(low, high);
+        v.w() = 1.0;
+        return v;
     }
-
-private:
-    std::mt19937 engine_;
 };
 
 TEST(NodeTransformData, WithoutPivotsTheTranslationIsLeftAlone) {
