@@ -29,6 +29,17 @@ constexpr Tick Div(Tick a, Tick b) {
     return a / b;
 }
 
+// The time arithmetic saturates: a result beyond either infinite value is
+// that infinity, so that an unbounded range stays unbounded (plus infinity
+// plus one must not become minus infinity).
+FbxTimeValue Saturated(bool overflowed, Tick result, bool positiveOverflow) {
+    if (overflowed) {
+        return FbxTimeValue(positiveOverflow ? FbxTimeValue::kInfinite
+                                             : FbxTimeValue::kMinusInfinite);
+    }
+    return FbxTimeValue(std::max(result, FbxTimeValue::kMinusInfinite));
+}
+
 // Truncation toward zero of a double tick count. Counts beyond the range
 // saturate at its ends; not-a-number gives the lowest count, as the
 // machine's own conversion does.
@@ -132,24 +143,32 @@ void FbxTimeValue::SetSeconds(double seconds) {
 }
 
 FbxTimeValue FbxTimeValue::Plus(FbxTimeValue other) const {
-    return FbxTimeValue(Add(ticks_, other.ticks_));
+    Tick sum = 0;
+    const bool overflowed = __builtin_add_overflow(ticks_, other.ticks_, &sum);
+    return Saturated(overflowed, sum, other.ticks_ > 0);
 }
 
 FbxTimeValue FbxTimeValue::Minus(FbxTimeValue other) const {
-    return FbxTimeValue(Sub(ticks_, other.ticks_));
+    Tick difference = 0;
+    const bool overflowed = __builtin_sub_overflow(ticks_, other.ticks_, &difference);
+    return Saturated(overflowed, difference, other.ticks_ < 0);
 }
 
 FbxTimeValue FbxTimeValue::TimesInt(std::int32_t factor) const {
-    return FbxTimeValue(Mul(ticks_, factor));
+    return TimesTime(FbxTimeValue(factor));
 }
 
 FbxTimeValue FbxTimeValue::TimesTime(FbxTimeValue other) const {
-    return FbxTimeValue(Mul(ticks_, other.ticks_));
+    Tick product = 0;
+    const bool overflowed = __builtin_mul_overflow(ticks_, other.ticks_, &product);
+    return Saturated(overflowed, product, (ticks_ < 0) == (other.ticks_ < 0));
 }
 
 FbxTimeValue FbxTimeValue::DividedBy(FbxTimeValue divisor) const {
     if (divisor.ticks_ == 0) return FbxTimeValue(0);
-    return FbxTimeValue(Div(ticks_, divisor.ticks_));
+    // The one quotient beyond the range: the lowest count by -1.
+    if (divisor.ticks_ == -1) return FbxTimeValue(0).Minus(*this);
+    return Saturated(false, ticks_ / divisor.ticks_, false);
 }
 
 FbxTimeValue FbxTimeValue::Abs() const {

@@ -37,14 +37,14 @@ public:
     std::int64_t WholeMinutes() const { return ticks_ / kTicksPerMinute; }
     std::int64_t WholeSeconds() const { return ticks_ / kTicksPerSecond; }
 
-    // Tick arithmetic wraps around on overflow, as the 64-bit machine
-    // arithmetic of the file formats does.
+    // Tick arithmetic saturates: a result beyond an infinite value is that
+    // infinity (and the lowest count reads as minus infinity).
     FbxTimeValue Plus(FbxTimeValue other) const;
     FbxTimeValue Minus(FbxTimeValue other) const;
     FbxTimeValue TimesInt(std::int32_t factor) const;
     FbxTimeValue TimesTime(FbxTimeValue other) const;
-    // Quotient of the tick counts, truncated toward zero; a zero divisor
-    // gives 0.
+    // Quotient of the tick counts, truncated toward zero and saturated; a
+    // zero divisor gives 0.
     FbxTimeValue DividedBy(FbxTimeValue divisor) const;
     // The lowest tick count gives the largest.
     FbxTimeValue Abs() const;

@@ -57,18 +57,31 @@ TEST(FbxTimeValue, WholeUnitsTruncateTowardZero) {
     EXPECT_EQ(T(FbxTimeValue::kTicksPerMinute * 3).WholeMinutes(), 3);
 }
 
-TEST(FbxTimeValue, ArithmeticWrapsLikeTheMachine) {
+TEST(FbxTimeValue, ArithmeticSaturatesAtTheInfiniteValues) {
+    constexpr std::int64_t kPlusInfinite = FbxTimeValue::kInfinite;
+    constexpr std::int64_t kMinusInfinite = FbxTimeValue::kMinusInfinite;
     EXPECT_EQ(T(5).Plus(T(7)).Ticks(), 12);
     EXPECT_EQ((T(5) - T(7)).Ticks(), -2);
-    EXPECT_EQ(T(kMax).Plus(T(1)).Ticks(), kMin);
-    EXPECT_EQ(T(kMin).Minus(T(1)).Ticks(), kMax);
+    EXPECT_EQ(T(kMax).Plus(T(1)).Ticks(), kPlusInfinite);
+    EXPECT_EQ(T(kMax - 1).Plus(T(1)).Ticks(), kPlusInfinite);
+    EXPECT_EQ(T(kMax).Minus(T(1)).Ticks(), kMax - 1);
+    EXPECT_EQ(T(kMinusInfinite).Minus(T(1)).Ticks(), kMinusInfinite);
+    EXPECT_EQ(T(kMin).Minus(T(1)).Ticks(), kMinusInfinite);
+    EXPECT_EQ(T(kMinusInfinite).Plus(T(-1)).Ticks(), kMinusInfinite);
+    EXPECT_EQ(T(0).Minus(T(kMin)).Ticks(), kPlusInfinite);
+    EXPECT_EQ(T(kMax).Plus(T(kMinusInfinite)).Ticks(), 0);
     EXPECT_EQ(T(-7).TimesInt(3).Ticks(), -21);
-    EXPECT_EQ(T(kMax).TimesInt(2).Ticks(), -2);
+    EXPECT_EQ(T(kMax).TimesInt(2).Ticks(), kPlusInfinite);
+    EXPECT_EQ(T(kMax).TimesInt(-2).Ticks(), kMinusInfinite);
+    EXPECT_EQ(T(kMinusInfinite).TimesInt(-1).Ticks(), kPlusInfinite);
     EXPECT_EQ(T(6).TimesTime(T(-7)).Ticks(), -42);
+    EXPECT_EQ(T(kSecond).TimesTime(T(-kSecond)).Ticks(), kMinusInfinite);
     EXPECT_EQ(T(-7).DividedBy(T(2)).Ticks(), -3);
     EXPECT_EQ(T(7 * kSecond).DividedBy(T(kSecond)).Ticks(), 7);
     EXPECT_EQ(T(5).DividedBy(T(0)).Ticks(), 0);
-    EXPECT_EQ(T(kMin).DividedBy(T(-1)).Ticks(), kMin);
+    EXPECT_EQ(T(kMin).DividedBy(T(-1)).Ticks(), kPlusInfinite);
+    EXPECT_EQ(T(kMin).DividedBy(T(1)).Ticks(), kMinusInfinite);
+    EXPECT_EQ(T(9).DividedBy(T(-1)).Ticks(), -9);
     EXPECT_EQ(T(-5).Abs().Ticks(), 5);
     EXPECT_EQ(T(kMin).Abs().Ticks(), kMax);
     FbxTimeValue sum(1);
