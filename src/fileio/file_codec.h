@@ -340,8 +340,9 @@ public:
                               const FbxFileHeaderRecord* header);
     bool CreateStreamWithHeader(FbxCallerStream* stream, void* stream_data, FbxFileWriter* writer,
                                 bool binary, bool encrypted, const FbxFileHeaderRecord* header);
-    // A caller's block of memory from the memory hooks, grown through them as
-    // the file is written; Close hands out where it then lives.
+    // A caller's block of memory, written in place while the file fits in it;
+    // a longer file moves to a block from the memory hooks. Close hands out
+    // the block the file ends in; the caller's own block stays the caller's.
     // The record's version is normalised and written back into it.
     bool CreateMemoryForWrite(void* memory, std::size_t size, FbxFileWriter* writer, bool binary,
                               bool encrypted, FbxFileHeaderRecord* header);

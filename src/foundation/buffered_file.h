@@ -44,7 +44,9 @@ public:
     // The buffered file cannot change its length.
     [[nodiscard]] bool Truncate(std::int64_t size) override;
     bool AtEnd() override;
-    // The length, buffered bytes not yet written included.
+    // The length, buffered bytes not yet written included. (Not 0, as for a
+    // file without a length: a caller that sizes its reads by Size would
+    // take a file full of bytes for an empty one.)
     std::int64_t Size() override;
 
 private:

@@ -37,6 +37,8 @@ bool FbxMemoryFile::Open(const char* /*path*/, int /*mode*/, bool /*binary*/) { 
 
 bool FbxMemoryFile::Close() {
     if (IsOpened()) {
+        if (ownsBlock_) FbxMemoryHooks::Release(data_);
+        ownsBlock_ = false;
         data_ = nullptr;
         size_ = 0;
         cursor_ = 0;
@@ -89,10 +91,19 @@ std::size_t FbxMemoryFile::Write(const void* bytes, std::size_t count) {
     if (count > size_ - cursor_) {
         if (count > SIZE_MAX - cursor_) return 0;
         const std::size_t grown = cursor_ + count;
-        void* block = FbxMemoryHooks::Reallocate(data_, grown);
+        // The caller's block is copied, never reallocated: it may not even
+        // come from the memory hooks, and the caller may still use it.
+        void* block = nullptr;
+        if (ownsBlock_) {
+            block = FbxMemoryHooks::Reallocate(data_, grown);
+        } else {
+            block = FbxMemoryHooks::Allocate(grown);
+            if (block != nullptr && size_ > 0) std::memcpy(block, data_, size_);
+        }
         if (block == nullptr) return 0;
         data_ = static_cast<unsigned char*>(block);
         size_ = grown;
+        ownsBlock_ = true;
     }
     std::memcpy(data_ + cursor_, bytes, count);
     cursor_ += count;
@@ -106,7 +117,9 @@ bool FbxMemoryFile::AtEnd() { return IsOpened() && cursor_ >= size_; }
 std::int64_t FbxMemoryFile::Size() { return static_cast<std::int64_t>(size_); }
 
 void FbxMemoryFile::MemoryBlock(void** out) {
-    if (out != nullptr) *out = data_;
+    if (out == nullptr) return;
+    *out = data_;
+    ownsBlock_ = false;
 }
 
 }  // namespace rezida

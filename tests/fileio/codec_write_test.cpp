@@ -1374,7 +1374,10 @@ TEST(WriteCreateTest, MemoryFilesAreHandedOutOnClose) {
         ASSERT_NE(memory, nullptr);
         const auto* bytes = static_cast<const unsigned char*>(memory);
         const Bytes file(bytes, bytes + size);
+        // The file outgrew the caller's block, which stays the caller's.
+        EXPECT_NE(memory, block);
         FbxMemoryHooks::Release(memory);
+        FbxMemoryHooks::Release(block);
         // Sections end on a multiple of 16; enciphered content counts its
         // blocks from the end of the key block.
         if (!encrypted) {

@@ -174,10 +174,10 @@ TEST(DiskFile, FormattedNumbersIgnoreTheProcessLocale) {
         EXPECT_EQ(ScratchFolder::ReadFile(path), expected) << bufferSize;
     }
     FbxMemoryFile memory;
-    void* block = FbxMemoryHooks::Allocate(1);
-    ASSERT_NE(block, nullptr);
-    ASSERT_TRUE(memory.AttachBlock(block, 0));
+    char empty = 0;
+    ASSERT_TRUE(memory.AttachBlock(&empty, 0));
     EXPECT_TRUE(memory.Printf("%f %.1f", 1.5, 2.5));
+    void* block = nullptr;
     memory.MemoryBlock(&block);
     EXPECT_EQ(std::string(static_cast<const char*>(block), static_cast<std::size_t>(memory.Size())),
               expected);

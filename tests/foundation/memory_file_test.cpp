@@ -92,7 +92,7 @@ TEST(MemoryFile, SeekTellReadAndEnd) {
 TEST(MemoryFile, WritesGrowTheBlockExactly) {
     Block block = MakeBlock("abcdef");
     FbxMemoryFile file;
-    ASSERT_TRUE(file.AttachBlock(block.release(), 6));
+    ASSERT_TRUE(file.AttachBlock(block.get(), 6));
     ASSERT_TRUE(file.Seek(4, FbxDiskFile::kFromStart));
     EXPECT_EQ(file.Write("0123456789", 10), 10u);
     EXPECT_EQ(file.Size(), 14);
@@ -111,6 +111,9 @@ TEST(MemoryFile, WritesGrowTheBlockExactly) {
     file.MemoryBlock(&out);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::string(static_cast<char*>(out), 17), "aBcd0123456789<5>");
+    // The caller's block was copied, not reallocated, and is as it was.
+    EXPECT_NE(out, block.get());
+    EXPECT_EQ(std::string(block.get(), 6), "abcdef");
 
     // A growth the hooks refuse writes nothing and keeps the block.
     CountingHooks::FailAllocationAfter(0);
@@ -125,10 +128,30 @@ TEST(MemoryFile, WritesGrowTheBlockExactly) {
     FbxMemoryHooks::Release(out);
 }
 
+// A block the caller owns is never reallocated, even when it does not come
+// from the memory hooks; the block the file makes for itself is freed on
+// Close unless it was handed out.
+TEST(MemoryFile, NeverReallocatesTheCallersBlock) {
+    char held[4] = {'a', 'b', 'c', 'd'};
+    FbxMemoryFile file;
+    ASSERT_TRUE(file.AttachBlock(held, sizeof held));
+    EXPECT_EQ(file.Write("AB", 2), 2u);  // inside: written in place
+    EXPECT_EQ(file.Write("CDEF", 4), 4u);
+    EXPECT_EQ(std::string(held, 4), "ABcd");
+    ASSERT_TRUE(file.Seek(0, FbxDiskFile::kFromStart));
+    char read[6] = {};
+    EXPECT_EQ(file.Read(read, sizeof read), 6u);
+    EXPECT_EQ(std::string(read, 6), "ABCDEF");
+    EXPECT_EQ(file.Write("G", 1), 1u);  // its own block grows
+    EXPECT_EQ(file.Size(), 7);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(std::string(held, 4), "ABcd");
+}
+
 TEST(MemoryFile, WritesIntoAnEmptyBlock) {
     FbxMemoryFile file;
     Block block(static_cast<char*>(FbxMemoryHooks::Allocate(1)));
-    ASSERT_TRUE(file.AttachBlock(block.release(), 0));
+    ASSERT_TRUE(file.AttachBlock(block.get(), 0));
     EXPECT_TRUE(file.AtEnd());
     char byte = 0;
     EXPECT_EQ(file.Read(&byte, 1), 0u);
