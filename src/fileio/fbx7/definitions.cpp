@@ -95,7 +95,8 @@ bool FbxReaderV7State::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
 
 void FbxReaderV7State::ReadDefinitionCounts() {
     if (typeCounts_ == nullptr) typeCounts_ = FbxNew<FbxTypeCountList>();
-    if (typeCounts_ == nullptr || codec_ == nullptr || !codec_->OpenFirstSection()) return;
+    bool opened = false;
+    if (typeCounts_ == nullptr || !BeginSectionPass(&opened)) return;
     if (codec_->BeginField("Definitions")) {
         if (codec_->EnterBlock()) {
             (void)codec_->ReadIntField("Version", 0);
@@ -113,8 +114,7 @@ void FbxReaderV7State::ReadDefinitionCounts() {
         }
         codec_->EndField();
     }
-    codec_->RewindFields();
-    codec_->CloseSection();
+    EndSectionPass(opened);
 }
 
 bool FbxReaderV7State::ApplyPropertyTemplate(FbxObject* object) {

@@ -151,20 +151,38 @@ bool FbxReaderV7State::ReadGlobalSettings(FbxObject* settings) {
     return ReadPropertiesWithProgress(settings);
 }
 
+bool FbxReaderV7State::BeginSectionPass(bool* opened) {
+    *opened = false;
+    if (codec_ == nullptr) return false;
+    if (codec_->CurrentSectionIndex() == -1) {
+        *opened = codec_->OpenFirstSection();
+        return *opened;
+    }
+    if (codec_->CurrentSectionIndex() != 0) return false;
+    codec_->RewindFields();
+    return true;
+}
+
+void FbxReaderV7State::EndSectionPass(bool opened) {
+    codec_->RewindFields();
+    if (opened) codec_->CloseSection();
+}
+
 void FbxReaderV7State::ReadGlobalSettingsSection(FbxGlobalSettings* settings, bool standalone) {
     if (codec_ == nullptr || settings == nullptr) return;
     bool insideObjects = false;
+    bool opened = false;
     if (standalone) {
-        if (!codec_->OpenFirstSection()) return;
+        if (!BeginSectionPass(&opened)) return;
         // Files of version 7.0 keep their settings inside "Objects".
         if (codec_->SectionVersion(0) % 1000 / 100 == 0) {
             if (!codec_->BeginField("Objects")) {
-                codec_->CloseSection();
+                EndSectionPass(opened);
                 return;
             }
             if (!codec_->EnterBlock()) {
                 codec_->EndField();
-                codec_->CloseSection();
+                EndSectionPass(opened);
                 return;
             }
             insideObjects = true;
@@ -182,8 +200,7 @@ void FbxReaderV7State::ReadGlobalSettingsSection(FbxGlobalSettings* settings, bo
             codec_->EndBlock();
             codec_->EndField();
         }
-        codec_->RewindFields();
-        codec_->CloseSection();
+        EndSectionPass(opened);
     }
 }
 

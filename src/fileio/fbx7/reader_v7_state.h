@@ -94,6 +94,11 @@ public:
 
     // ---- Opening and the header pass (reader_v7_state.cpp). ----
 
+    // Section 0 for a pass of its own: opened when no section is, else the
+    // open one when it is section 0, from its first field. `opened` tells
+    // whether the pass closes it again (EndSectionPass).
+    bool BeginSectionPass(bool* opened);
+    void EndSectionPass(bool opened);
     // The file's settings into the object: from the current block, or
     // (standalone) from section 0, which is opened for it and closed again.
     void ReadGlobalSettingsSection(FbxGlobalSettings* settings, bool standalone);

@@ -113,6 +113,25 @@ inline Rec Connection(const char* kind, std::vector<Value> values) {
     return R("C", std::move(values));
 }
 
+// The usual sections of a scene file: "Definitions" with the object types
+// (and their templates), "Objects" and "Connections", after any other
+// top-level records.
+inline std::vector<Rec> SceneRecords(std::vector<Rec> types, std::vector<Rec> objects,
+                                     std::vector<Rec> connections = {},
+                                     std::vector<Rec> others = {}) {
+    std::vector<Rec> definitions = {R("Version", {I(100)})};
+    definitions.insert(definitions.end(), types.begin(), types.end());
+    std::vector<Rec> records = std::move(others);
+    records.push_back(R("Definitions", {}, std::move(definitions)));
+    Rec objectBlock = R("Objects", {}, std::move(objects));
+    objectBlock.block = true;
+    records.push_back(std::move(objectBlock));
+    Rec connectionBlock = R("Connections", {}, std::move(connections));
+    connectionBlock.block = true;
+    records.push_back(std::move(connectionBlock));
+    return records;
+}
+
 struct FileSpec {
     int version = 7400;
     bool binary = true;
@@ -233,6 +252,20 @@ protected:
             return nullptr;
         }
         return scene;
+    }
+
+    // The description written in both forms, each read into a new scene.
+    // `check` sees every scene (and the form, for its messages).
+    template <typename Check>
+    void ForBothForms(const std::string& name, FileSpec spec, Check&& check) {
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(binary ? "binary" : "ascii");
+            spec.binary = binary;
+            const std::string path = Write(name + (binary ? "_binary.fbx" : "_ascii.fbx"), spec);
+            FbxScene* scene = Import(path);
+            ASSERT_NE(scene, nullptr) << StatusText();
+            check(*scene);
+        }
     }
 
     std::string StatusText() const {

@@ -1,0 +1,258 @@
+// The objects pass: record types read in a fixed order, classes for unknown
+// types, references to other objects, the document a record names, and the
+// progress it reports; read from files the project's writer makes.
+#include <string>
+#include <vector>
+
+#include "fbx7_test_support.h"
+#include "fileio/fbx7/reader_v7.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "foundation/vector.h"
+#include "geometry/geometry.h"
+#include "object/class_info.h"
+#include "object/property_ref.h"
+#include "scene/documents/document.h"
+#include "scene/nodes/node.h"
+#include "shading/skeleton.h"
+#include "shading/surface_material.h"
+
+namespace rezida {
+namespace {
+
+using testing::Connection;
+using testing::D;
+using testing::Fbx7Test;
+using testing::FileSpec;
+using testing::I;
+using testing::L;
+using testing::Object;
+using testing::ObjectType;
+using testing::P;
+using testing::Properties70;
+using testing::R;
+using testing::Rec;
+using testing::S;
+using testing::SceneRecords;
+
+FbxObject* SourceNamed(const FbxScene& scene, const char* name) {
+    const FbxPropertyRef root = scene.RootProperty();
+    for (int i = 0; i < root.CountSourceObjects(); ++i) {
+        FbxObject* object = root.SourceObjectAt(i);
+        if (std::string(object->NameText()) == name) return object;
+    }
+    return nullptr;
+}
+
+Rec Translation(double x, double y, double z) {
+    return Properties70({P("Lcl Translation", "Lcl Translation", "", "A", {D(x), D(y), D(z)})});
+}
+
+TEST_F(Fbx7Test, ModelsAreRegisteredByIdAndNamedWithoutTheirPrefix) {
+    FileSpec spec;
+    spec.records = SceneRecords(
+        {ObjectType("Model", 2), ObjectType("NodeAttribute", 1)},
+        {Object("Model", 7, "Model::Arm", "LimbNode",
+                {R("Version", {I(232)}),
+                 Properties70({P("Lcl Translation", "Lcl Translation", "", "A", {D(1), D(2), D(3)}),
+                               P("DefaultAttributeIndex", "int", "Integer", "", {I(0)})})}),
+         Object("Model", 8, "Model::Hand", "LimbNode", {R("Version", {I(200)})}),
+         Object("NodeAttribute", 9, "NodeAttribute::Arm", "LimbNode", {R("TypeFlags", {S("Skeleton")})})},
+        {Connection("OO", {L(7), L(0)}), Connection("OO", {L(8), L(7)}),
+         Connection("OO", {L(9), L(7)})});
+    spec.binary = true;
+    const std::string path = Write("ids.fbx", spec);
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    FbxResult status;
+    FbxReaderV7 reader(manager, nullptr, 0, &status);
+    ASSERT_TRUE(reader.FileOpen(path.c_str())) << status.Message();
+    ASSERT_TRUE(reader.Read(scene)) << status.Message();
+
+    FbxNode* arm = scene->NodeByName(FbxCharString("Arm"));
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->Parent(), scene->RootNode());
+    EXPECT_EQ(reader.State().ObjectById(7), arm);
+    std::int64_t id = 0;
+    EXPECT_TRUE(reader.State().IdOf(arm, &id));
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(reader.State().NodeTable().Find("Arm"), arm);
+    EXPECT_TRUE(scene->RootProperty().HasSourceObject(arm));
+    EXPECT_EQ(arm->PropertyByName("Lcl Translation").GetVec3(), FbxVec3(1, 2, 3));
+    auto* skeleton = dynamic_cast<FbxSkeleton*>(arm->NodeAttribute());
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->SkeletonType(), FbxSkeleton::kLimbNode);
+    // Models written before version 232 are marked for the inherit-type fix.
+    EXPECT_FALSE(arm->IsLegacySkeleton());
+    FbxNode* hand = scene->NodeByName(FbxCharString("Hand"));
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->Parent(), arm);
+    EXPECT_TRUE(hand->IsLegacySkeleton());
+}
+
+struct ProgressLog {
+    std::vector<std::string> names;
+    int stopAfter = -1;
+};
+
+bool RecordProgress(void* data, float /*percent*/, const char* status) {
+    auto* log = static_cast<ProgressLog*>(data);
+    log->names.emplace_back(status);
+    return log->stopAfter < 0 || static_cast<int>(log->names.size()) < log->stopAfter;
+}
+
+FileSpec OrderFile() {
+    FileSpec spec;
+    // Geometry first in both lists: the pass still reads attributes, then
+    // models, then materials, and geometry in its place.
+    spec.records = SceneRecords(
+        {ObjectType("Geometry", 1), ObjectType("Material", 1), ObjectType("Model", 2),
+         ObjectType("NodeAttribute", 1), ObjectType("AnimationStack", 1)},
+        {Object("Geometry", 40, "Geometry::Shape1", "Mesh"),
+         Object("AnimationStack", 50, "AnimStack::Take", ""),
+         Object("Material", 30, "Material::Paint", "Lambert"),
+         Object("Model", 10, "Model::First", "Null"),
+         Object("Model", 11, "Model::Second", "Null"),
+         Object("NodeAttribute", 20, "NodeAttribute::Attr", "Null")},
+        {});
+    return spec;
+}
+
+TEST_F(Fbx7Test, TypesAreReadInTheirFixedOrderWithAProgressStepEach) {
+    for (const bool binary : {true, false}) {
+        FileSpec spec = OrderFile();
+        spec.binary = binary;
+        const std::string path = Write(binary ? "order_b.fbx" : "order_a.fbx", spec);
+        ASSERT_TRUE(Open(path));
+        ProgressLog log;
+        importer->SetProgressCallback(&RecordProgress, &log);
+        importer->ProgressReport().SetThreshold(0.0f);
+        FbxScene* scene = FbxScene::Create(manager, "scene");
+        ASSERT_TRUE(importer->Import(scene)) << StatusText();
+        std::vector<std::string> steps(log.names.begin(), log.names.end() - 1);  // last: done
+        EXPECT_EQ(steps, (std::vector<std::string>{"Attr", "First", "Second", "Paint", "Shape1",
+                                                   "Take"}));
+    }
+}
+
+TEST_F(Fbx7Test, AStopAskedForByTheProgressEndsThePassAfterTheObject) {
+    FileSpec spec = OrderFile();
+    const std::string path = Write("stop.fbx", spec);
+    ASSERT_TRUE(Open(path));
+    ProgressLog log;
+    log.stopAfter = 2;
+    importer->SetProgressCallback(&RecordProgress, &log);
+    importer->ProgressReport().SetThreshold(0.0f);
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    EXPECT_FALSE(importer->Import(scene));
+    EXPECT_NE(scene->NodeByName(FbxCharString("First")), nullptr);
+    EXPECT_EQ(scene->NodeByName(FbxCharString("Second")), nullptr);
+}
+
+TEST_F(Fbx7Test, UnknownTypesGetAClassOfTheirOwn) {
+    FileSpec spec;
+    spec.records = SceneRecords(
+        {ObjectType("Geometry", 1), ObjectType("RUvaSwatchScene", 1), ObjectType("Gadget", 1),
+         ObjectType("Material", 2)},
+        {Object("Geometry", 40, "Geometry::Odd", "Foo",
+                {Properties70({P("Tag", "int", "Integer", "U", {I(3), I(0), I(9)})})}),
+         Object("RUvaSwatchScene", 41, "RUvaSwatchScene::Swatch", ""),
+         Object("Gadget", 42, "Gadget::Thing", "Kind"),
+         // A material met again under its id is the same one.
+         Object("Material", 30, "Material::First", "lambert"),
+         Object("Material", 30, "Material::Again", "Phong"),
+         Object("Material", 31, "Material::Toon", "Toon")},
+        {});
+    ForBothForms("unknown", spec, [&](FbxScene& scene) {
+        FbxObject* odd = SourceNamed(scene, "Odd");
+        ASSERT_NE(odd, nullptr);
+        EXPECT_STREQ(FbxClassInfo::Name(odd->StoredClassId()), "Geometry_Foo");
+        EXPECT_TRUE(odd->IsOfClass(FbxGeometry::StaticClassId()));
+        EXPECT_EQ(odd->PropertyByName("Tag").GetInteger(), 3);
+        FbxObject* swatch = SourceNamed(scene, "Swatch");
+        ASSERT_NE(swatch, nullptr);
+        EXPECT_STREQ(FbxClassInfo::Name(swatch->StoredClassId()), "RUvaSwatchScene_");
+        FbxObject* thing = SourceNamed(scene, "Thing");
+        ASSERT_NE(thing, nullptr);
+        EXPECT_STREQ(FbxClassInfo::Name(thing->StoredClassId()), "Gadget_Kind");
+
+        EXPECT_NE(dynamic_cast<FbxSurfaceLambert*>(SourceNamed(scene, "First")), nullptr);
+        EXPECT_EQ(SourceNamed(scene, "Again"), nullptr);
+        FbxObject* toon = SourceNamed(scene, "Toon");
+        ASSERT_NE(toon, nullptr);
+        EXPECT_STREQ(FbxClassInfo::Name(toon->StoredClassId()), "FbxSurfaceMaterial");
+        EXPECT_STREQ(toon->PropertyByName("ShadingModel").GetString().Text(), "Toon");
+    });
+}
+
+TEST_F(Fbx7Test, TypesTheDefinitionsDoNotListAreNotRead) {
+    FileSpec spec;
+    spec.records = SceneRecords({ObjectType("Model", 1)},
+                                {Object("Model", 10, "Model::Kept", "Null"),
+                                 Object("Video", 60, "Video::Clip", "Clip")},
+                                {Connection("OO", {L(10), L(0)})});
+    ForBothForms("undefined", spec, [&](FbxScene& scene) {
+        EXPECT_NE(SourceNamed(scene, "Kept"), nullptr);
+        EXPECT_EQ(SourceNamed(scene, "Clip"), nullptr);
+    });
+}
+
+TEST_F(Fbx7Test, RecordsCanInstanceAnotherObjectAndNameTheirDocument) {
+    FileSpec spec;
+    const std::vector<Rec> documents = {
+        R("Documents", {},
+          {R("Count", {I(2)}), R("Document", {L(100), S("Main"), S("Scene")}, {R("RootNode", {L(0)})}),
+           R("Document", {L(200), S("Side"), S("Document")}, {R("Version", {I(1)})})})};
+    const std::vector<Rec> references = {
+        R("References", {},
+          {R("Reference", {S("ArmRef"), S("Internal")}, {R("Object", {L(7), S("Model::Arm")})})})};
+    std::vector<Rec> others = documents;
+    others.insert(others.end(), references.begin(), references.end());
+    spec.records = SceneRecords(
+        {ObjectType("Model", 3)},
+        {Object("Model", 7, "Model::Arm", "Null", {Translation(1, 2, 3)}),
+         Object("Model", 8, "Model::Copy", "Null", {}, {S("ReferenceTo"), S("ArmRef")}),
+         Object("Model", 9, "Model::Aside", "Null", {}, {S("Doc"), L(200)})},
+        {Connection("OO", {L(7), L(0)}), Connection("OO", {L(8), L(0)})}, others);
+    ForBothForms("instances", spec, [&](FbxScene& scene) {
+        EXPECT_STREQ(scene.NameText(), "Main");
+        FbxNode* arm = scene.NodeByName(FbxCharString("Arm"));
+        FbxNode* copy = scene.NodeByName(FbxCharString("Copy"));
+        ASSERT_NE(arm, nullptr);
+        ASSERT_NE(copy, nullptr);
+        // The instance takes its values from the object it was made from.
+        EXPECT_EQ(copy->ReferencedObject(), arm);
+        EXPECT_EQ(copy->PropertyByName("Lcl Translation").GetVec3(), FbxVec3(1, 2, 3));
+        // A record naming another document goes there.
+        EXPECT_EQ(SourceNamed(scene, "Aside"), nullptr);
+        FbxObject* side = nullptr;
+        for (int i = 0; i < manager->CountDocuments(); ++i) {
+            if (std::string(manager->DocumentAt(i)->NameText()) == "Side") {
+                side = manager->DocumentAt(i);
+            }
+        }
+        ASSERT_NE(side, nullptr);
+        ASSERT_EQ(side->RootProperty().CountSourceObjects(), 1);
+        EXPECT_STREQ(side->RootProperty().SourceObjectAt(0)->NameText(), "Aside");
+    });
+}
+
+TEST_F(Fbx7Test, APlainDocumentSkipsWhatOnlyScenesHold) {
+    FileSpec spec;
+    spec.records = SceneRecords(
+        {ObjectType("Model", 1), ObjectType("Deformer", 1), ObjectType("Pose", 1)},
+        {Object("Model", 10, "Model::Node", "Null"),
+         Object("Deformer", 70, "Deformer::Skin", "Skin"),
+         Object("Pose", 80, "Pose::Bind", "BindPose")},
+        {Connection("OO", {L(10), L(0)})},
+        {R("GlobalSettings", {}, {R("Version", {I(1000)})})});
+    spec.binary = false;
+    const std::string path = Write("document.fbx", spec);
+    ASSERT_TRUE(Open(path));
+    FbxDocument* document = FbxDocument::Create(manager, "plain");
+    ASSERT_TRUE(importer->Import(document)) << StatusText();
+    const FbxPropertyRef members = document->RootProperty();
+    ASSERT_EQ(members.CountSourceObjects(), 1);
+    EXPECT_STREQ(members.SourceObjectAt(0)->NameText(), "Node");
+}
+
+}  // namespace
+}  // namespace rezida
