@@ -54,6 +54,7 @@ void FbxReaderV7State::ReadOneTake(FbxTakeRecord& take) {
         codec_->EndField();
         if (!path.IsBlank()) {
             FbxFileCodec takeFile(status_);
+            takeFile.SetFbx7Mode(true);
             if (takeFile.OpenFileBufferedForRead(path.Text())) {
                 ReadTakeFields(takeFile, take);
                 (void)takeFile.Close();

@@ -1,0 +1,179 @@
+// "Connections": links between objects and properties by file id.
+#include <filesystem>
+#include <string>
+
+#include "fbx7_test_support.h"
+#include "object/property_ref.h"
+#include "scene/documents/take_record.h"
+#include "scene/nodes/node.h"
+#include "shading/file_texture.h"
+
+namespace rezida {
+namespace {
+
+using testing::Connection;
+using testing::D;
+using testing::Fbx7Test;
+using testing::FileSpec;
+using testing::I;
+using testing::L;
+using testing::Object;
+using testing::ObjectType;
+using testing::P;
+using testing::Properties70;
+using testing::R;
+using testing::S;
+using testing::SceneRecords;
+
+std::string Tree(const FbxNode* node) {
+    std::string text = node->NameText();
+    if (node->ChildCount() == 0) return text;
+    text += "(";
+    for (int i = 0; i < node->ChildCount(); ++i) text += (i > 0 ? "," : "") + Tree(node->ChildAt(i));
+    return text + ")";
+}
+
+TEST_F(Fbx7Test, ConnectionsLinkByIdInFileOrder) {
+    FileSpec spec;
+    spec.records = SceneRecords(
+        {ObjectType("Model", 4), ObjectType("Material", 1), ObjectType("Texture", 1)},
+        {Object("Model", 10, "Model::A", "Null",
+                {Properties70({P("Extra", "Number", "", "AU", {D(1), D(0), D(2)})})}),
+         Object("Model", 11, "Model::B", "Null"), Object("Model", 12, "Model::C", "Null"),
+         Object("Model", 13, "Model::D", "Null"),
+         Object("Material", 20, "Material::Paint", "Phong"),
+         Object("Texture", 30, "Texture::Wood", "")},
+        {
+            Connection("OO", {L(10), L(0)}),
+            Connection("OO", {L(11), L(10)}),
+            Connection("OO", {L(11), L(10)}),  // the same parent again: one link
+            Connection("OD", {L(12), L(10)}),  // as "OO"
+            // A node under its own descendant, or itself, is refused.
+            Connection("OO", {L(10), L(11)}),
+            Connection("OO", {L(13), L(13)}),
+            Connection("oo", {L(13), L(10)}),   // unknown kinds link nothing
+            Connection("OOX", {L(13), L(10)}),
+            Connection("OO", {L(13), L(999)}),  // an id no object has
+            // A node uses one material in two slots.
+            Connection("OO", {L(20), L(12)}),
+            Connection("OO", {L(20), L(12)}),
+            Connection("OP", {L(30), L(20), S("DiffuseColor")}),
+            Connection("OP", {L(30), L(20), S("NoSuchProperty")}),
+            Connection("PP", {L(10), S("Extra"), L(11), S("Visibility")}),
+            Connection("PO", {L(10), S("Extra"), L(12)}),
+            Connection("EP", {L(10), S("Extra")}),
+        });
+    ForBothForms("connections", spec, [&](FbxScene& scene) {
+        EXPECT_EQ(Tree(scene.RootNode()), "RootNode(A(B,C))");
+        FbxNode* a = scene.NodeByName(FbxCharString("A"));
+        FbxNode* b = scene.NodeByName(FbxCharString("B"));
+        FbxNode* c = scene.NodeByName(FbxCharString("C"));
+        FbxNode* d = scene.NodeByName(FbxCharString("D"));
+        ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr && d != nullptr);
+        EXPECT_EQ(d->Parent(), nullptr);
+        EXPECT_EQ(a->RootProperty().CountSourceObjectsOfClass(FbxNode::StaticClassId()), 2);
+        EXPECT_EQ(c->MaterialCount(), 2);
+        FbxObject* material = c->MaterialObjectAt(0);
+        ASSERT_NE(material, nullptr);
+        const FbxPropertyRef diffuse = material->PropertyByName("DiffuseColor");
+        ASSERT_EQ(diffuse.CountSourceObjects(), 1);
+        EXPECT_STREQ(diffuse.SourceObjectAt(0)->NameText(), "Wood");
+        const FbxPropertyRef extra = a->PropertyByName("Extra");
+        EXPECT_TRUE(b->PropertyByName("Visibility").HasSourceProperty(extra));
+        EXPECT_TRUE(c->RootProperty().HasSourceProperty(extra));
+        // "EP" makes the document being read a source of the property.
+        EXPECT_TRUE(extra.HasSourceObject(&scene));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Takes
+
+FileSpec TakesFile(std::vector<testing::Rec> takes) {
+    FileSpec spec;
+    spec.records = SceneRecords(
+        {ObjectType("AnimationStack", 1)}, {Object("AnimationStack", 50, "AnimStack::Walk", "")},
+        {}, {R("Takes", {}, std::move(takes))});
+    return spec;
+}
+
+constexpr std::int64_t kSecond = 46186158000LL;
+
+TEST_F(Fbx7Test, TheTakeListComesFromTakesAndReachesTheStacks) {
+    const FileSpec spec = TakesFile({
+        R("Current", {S("Missing")}),
+        R("Take", {S("Walk")},
+          {R("Comments", {S("a stroll")}), R("LocalTime", {L(kSecond), L(2 * kSecond)}),
+           R("ReferenceTime", {L(0), L(3 * kSecond)})}),
+        testing::Block("Take", {S("Run")}),
+    });
+    ForBothForms("takes", spec, [&](FbxScene& scene) {
+        ASSERT_EQ(importer->TakeCount(), 2);
+        // A current take the section does not list is the first one.
+        EXPECT_STREQ(importer->CurrentTakeName().Text(), "Walk");
+        const FbxTakeRecord* walk = importer->TakeInfo(0);
+        EXPECT_STREQ(walk->description.Text(), "a stroll");
+        EXPECT_EQ(walk->localStart.Ticks(), kSecond);
+        EXPECT_EQ(walk->referenceStop.Ticks(), 3 * kSecond);
+        const FbxTakeRecord* run = importer->TakeInfo(1);
+        EXPECT_EQ(run->localStart.Ticks(), 0);
+        EXPECT_EQ(run->localStop.Ticks(), 0);
+        // Only the take with a stack of its name reaches the scene.
+        const FbxTakeRecord* kept = scene.TakeRecordByName(FbxCharString("Walk"));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_STREQ(kept->description.Text(), "a stroll");
+        EXPECT_EQ(scene.TakeRecordByName(FbxCharString("Run")), nullptr);
+    });
+}
+
+TEST_F(Fbx7Test, WithoutAnimationTheTakesAreListedButNotApplied) {
+    FileSpec spec = TakesFile({R("Current", {S("Walk")}), testing::Block("Take", {S("Walk")})});
+    const std::string path = Write("no_animation.fbx", spec);
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(Settings()->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Animation", false));
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_TRUE(importer->Import(scene)) << StatusText();
+    EXPECT_EQ(importer->TakeCount(), 1);
+    EXPECT_EQ(scene->TakeRecordCount(), 0);
+
+    spec = TakesFile({});
+    spec.records.erase(spec.records.begin());  // no "Takes" at all
+    const FbxScene* bare = Import(Write("no_takes.fbx", spec));
+    ASSERT_NE(bare, nullptr) << StatusText();
+    EXPECT_EQ(importer->TakeCount(), 0);
+    EXPECT_STREQ(importer->CurrentTakeName().Text(), "");
+}
+
+TEST_F(Fbx7Test, ATakeFileIsReadOnlyFromTheFolderOfTheModel) {
+    FileSpec takeFile;
+    takeFile.binary = false;
+    takeFile.records = {R("Comments", {S("from the take file")}),
+                        R("LocalTime", {L(5 * kSecond), L(6 * kSecond)})};
+    ASSERT_TRUE(testing::WriteFbx(folder / "walk_take.fbx", takeFile));
+    const std::string outside = folder / "outside.fbx";
+    ASSERT_TRUE(testing::WriteFbx(outside, takeFile));
+    const auto take = [](const std::string& name, const char* file) {
+        return R("Take", {S(name.c_str())},
+                 {R("FileName", {S(file)}), R("Comments", {S("own")})});
+    };
+    std::filesystem::create_directories(folder / "models");
+    const FileSpec spec = TakesFile({take("Walk", "walk_take.fbx"),
+                                     take("Missing", "nowhere.fbx"),
+                                     take("Absolute", outside.c_str()),
+                                     take("Climbing", "../outside.fbx")});
+    FbxScene* scene = Import(Write("takes_beside.fbx", spec));
+    ASSERT_NE(scene, nullptr) << StatusText();
+    ASSERT_EQ(importer->TakeCount(), 4);
+    EXPECT_STREQ(importer->TakeInfo(0)->description.Text(), "from the take file");
+    EXPECT_EQ(importer->TakeInfo(0)->localStart.Ticks(), 5 * kSecond);
+    for (int i = 1; i < 4; ++i) EXPECT_STREQ(importer->TakeInfo(i)->description.Text(), "own");
+
+    // From a folder below, the same names lead out of the model's folder.
+    const FbxScene* below = Import(Write("models/takes_below.fbx", spec));
+    ASSERT_NE(below, nullptr) << StatusText();
+    EXPECT_STREQ(importer->TakeInfo(0)->description.Text(), "own");
+    EXPECT_STREQ(importer->TakeInfo(3)->description.Text(), "own");
+}
+
+}  // namespace
+}  // namespace rezida
