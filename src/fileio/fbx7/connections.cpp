@@ -6,6 +6,7 @@
 #include "object/object.h"
 #include "object/property_ref.h"
 #include "scene/documents/document.h"
+#include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {
@@ -43,6 +44,15 @@ End PropertyEnd(FbxObject* object, const FbxCharString& path) {
 bool DerivesFromSlot(const FbxObject* object, FbxClassSlot slot) {
     const FbxClassInfo* classId = FbxClassTable::Id(slot);
     return classId != nullptr && object->IsOfClass(classId);
+}
+
+// The root node of a scene is no object's source: a scene destroys its
+// members with their sources, and its root node must outlive them.
+bool IsSceneRoot(FbxObject* object) {
+    auto* node = dynamic_cast<FbxNode*>(object);
+    if (node == nullptr) return false;
+    const auto* scene = dynamic_cast<const FbxScene*>(node->OwningScene());
+    return scene != nullptr && scene->RootNode() == node;
 }
 
 // A node linked under one of its own descendants (or itself) would make the
@@ -98,6 +108,7 @@ void FbxReaderV7State::ReadOneConnection() {
         }
         return;
     }
+    if (IsSceneRoot(source.object)) return;
     if (objectToObject) {
         if (WouldBeOwnAncestor(source.object, destination.object, RegisteredCount() + 1)) return;
         // A texture can be a layer of one layered texture twice, and a node

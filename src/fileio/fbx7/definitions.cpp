@@ -34,15 +34,37 @@ bool HoldsName(const FbxDynArray<FbxCharString*>& names, const char* name) {
 
 FbxObject* FbxReaderV7State::TemplateOf(const FbxClassInfo* classId) const {
     const auto* entry = templates_.Find(classId);
-    return entry != nullptr ? entry->Value() : nullptr;
+    return entry != nullptr ? entry->Value().object : nullptr;
 }
 
 void FbxReaderV7State::ReleaseTemplates() {
     for (auto& entry : templates_) {
-        if (entry.Value() != nullptr) entry.Value()->Dispose();
+        if (entry.Value().object != nullptr) entry.Value().object->Dispose();
+        FbxDelete(entry.Value().used);
     }
     templates_.Clear();
 }
+
+namespace {
+
+// The ids of the template's properties that its records set, in the order
+// of a depth-first walk (parents before their children).
+FbxDynArray<std::int32_t>* UsedProperties(const FbxObject& model) {
+    auto* used = FbxNew<FbxDynArray<std::int32_t>>();
+    if (used == nullptr) return nullptr;
+    const FbxPropertyRef root = model.RootProperty();
+    for (FbxPropertyRef entry = root.FirstDescendant(); entry.IsUsable();
+         entry = root.NextDescendant(entry)) {
+        if (entry.ValueInheritState() != 0 && !HasOwnFlags(entry)) continue;
+        if (!used->Append(entry.Id())) {
+            FbxDelete(used);
+            return nullptr;
+        }
+    }
+    return used;
+}
+
+}  // namespace
 
 bool FbxReaderV7State::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
     if (!codec_->BeginField("Definitions")) return true;
@@ -78,7 +100,12 @@ bool FbxReaderV7State::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
                         // Templates belong to no document: the state destroys them.
                         manager_->ForgetObject(made);
                         (void)ReadProperties70(made);
-                        if (!templates_.FindOrInsert(classId, made).inserted) made->Dispose();
+                        Template entry{made, UsedProperties(*made)};
+                        if (entry.used == nullptr ||
+                            !templates_.FindOrInsert(classId, entry).inserted) {
+                            made->Dispose();
+                            FbxDelete(entry.used);
+                        }
                     }
                 }
                 codec_->EndBlock();
@@ -119,17 +146,17 @@ void FbxReaderV7State::ReadDefinitionCounts() {
 
 bool FbxReaderV7State::ApplyPropertyTemplate(FbxObject* object) {
     if (object == nullptr || object->StoredClassId() == nullptr) return false;
-    const FbxObject* model = TemplateOf(object->StoredClassId());
-    if (model == nullptr) return false;
+    const auto* found = templates_.Find(object->StoredClassId());
+    if (found == nullptr) return false;
+    const Template& model = found->Value();
     const FbxPropertyRef root = object->RootProperty();
-    const FbxPropertyRef modelRoot = model->RootProperty();
+    const FbxPropertyRef modelRoot = model.object->RootProperty();
     root.BeginCreate();
-    for (FbxPropertyRef entry = modelRoot.FirstDescendant(); entry.IsUsable();
-         entry = modelRoot.NextDescendant(entry)) {
+    for (const std::int32_t id : *model.used) {
         // Only what the template's own records set: its values and flags.
+        const FbxPropertyRef entry(modelRoot.Store(), id);
         const bool ownValue = entry.ValueInheritState() == 0;
         const bool ownFlags = HasOwnFlags(entry);
-        if (!ownValue && !ownFlags) continue;
         const FbxCharString path = entry.PathName();
         const FbxPropertyRef property = object->PropertyByPath(path.Text(), true);
         if (property.IsUsable()) {

@@ -303,9 +303,14 @@ private:
     FbxGlobalSettings* tempSettings_ = nullptr;
     bool readDefinitionCounts_ = true;
     FbxTypeCountList* typeCounts_ = nullptr;
-    // Template objects are taken off the manager's list: the state destroys
-    // them.
-    FbxOrderedMap<const FbxClassInfo*, FbxObject*> templates_;
+    // A template object, taken off the manager's list (the state destroys
+    // it), with the properties its records set: values or flags of their
+    // own. Only those reach the objects of its class.
+    struct Template {
+        FbxObject* object = nullptr;
+        FbxDynArray<std::int32_t>* used = nullptr;  // property ids, owned
+    };
+    FbxOrderedMap<const FbxClassInfo*, Template> templates_;
     FbxScene* scene_ = nullptr;
     // The document of the "Connections" being read: the source of "EP".
     FbxObject* documentEnd_ = nullptr;

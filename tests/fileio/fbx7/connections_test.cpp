@@ -11,27 +11,7 @@
 namespace rezida {
 namespace {
 
-using testing::Connection;
-using testing::D;
-using testing::Fbx7Test;
-using testing::FileSpec;
-using testing::I;
-using testing::L;
-using testing::Object;
-using testing::ObjectType;
-using testing::P;
-using testing::Properties70;
-using testing::R;
-using testing::S;
-using testing::SceneRecords;
-
-std::string Tree(const FbxNode* node) {
-    std::string text = node->NameText();
-    if (node->ChildCount() == 0) return text;
-    text += "(";
-    for (int i = 0; i < node->ChildCount(); ++i) text += (i > 0 ? "," : "") + Tree(node->ChildAt(i));
-    return text + ")";
-}
+using namespace testing;  // the file builders and the fixture
 
 TEST_F(Fbx7Test, ConnectionsLinkByIdInFileOrder) {
     FileSpec spec;
@@ -51,6 +31,9 @@ TEST_F(Fbx7Test, ConnectionsLinkByIdInFileOrder) {
             // A node under its own descendant, or itself, is refused.
             Connection("OO", {L(10), L(11)}),
             Connection("OO", {L(13), L(13)}),
+            // The scene's root node is nobody's source.
+            Connection("OO", {L(0), L(13)}),
+            Connection("OP", {L(0), L(20), S("DiffuseColor")}),
             Connection("oo", {L(13), L(10)}),   // unknown kinds link nothing
             Connection("OOX", {L(13), L(10)}),
             Connection("OO", {L(13), L(999)}),  // an id no object has
@@ -71,6 +54,8 @@ TEST_F(Fbx7Test, ConnectionsLinkByIdInFileOrder) {
         FbxNode* d = scene.NodeByName(FbxCharString("D"));
         ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr && d != nullptr);
         EXPECT_EQ(d->Parent(), nullptr);
+        EXPECT_EQ(d->ChildCount(), 0);
+        EXPECT_EQ(scene.RootNode()->Parent(), nullptr);
         EXPECT_EQ(a->RootProperty().CountSourceObjectsOfClass(FbxNode::StaticClassId()), 2);
         EXPECT_EQ(c->MaterialCount(), 2);
         FbxObject* material = c->MaterialObjectAt(0);

@@ -16,21 +16,7 @@
 namespace rezida {
 namespace {
 
-using testing::Block;
-using testing::Connection;
-using testing::Fbx7Test;
-using testing::FileSpec;
-using testing::I;
-using testing::L;
-using testing::Object;
-using testing::ObjectType;
-using testing::P;
-using testing::Properties70;
-using testing::R;
-using testing::Raw;
-using testing::Rec;
-using testing::S;
-using testing::SceneRecords;
+using namespace testing;  // the file builders and the fixture
 
 FbxDocument* DocumentNamed(FbxObjectManager& manager, const char* name) {
     for (int i = 0; i < manager.CountDocuments(); ++i) {

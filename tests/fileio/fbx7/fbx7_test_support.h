@@ -23,7 +23,9 @@
 #include "foundation/result.h"
 #include "geometry/geometry_classes.h"
 #include "object/object_manager.h"
+#include "object/property_ref.h"
 #include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
 #include "scene/scene_classes.h"
 #include "shading/shading_classes.h"
 #include "support/scratch_folder.h"
@@ -138,6 +140,8 @@ struct FileSpec {
     // Records inside "FBXHeaderExtension", after the standard ones.
     std::vector<Rec> headerExtension;
     std::vector<Rec> records;
+    // Locks section 0 (binary files) when not empty.
+    std::string password;
 };
 
 inline void WriteValue(FbxFileCodec& codec, const Value& value) {
@@ -200,12 +204,38 @@ inline bool WriteFbx(const std::string& path, const FileSpec& spec, std::string*
         codec.EndHeaderExtension();
         ok = codec.BeginBody();
     }
+    if (ok && !spec.password.empty()) ok = codec.WritePasswordRecord(spec.password.c_str());
     if (ok) {
         for (const Rec& record : spec.records) WriteRecord(codec, record);
     }
     ok = codec.Close() && ok;
     if (!ok && message != nullptr) *message = status.Message();
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Looking at scenes.
+
+// The node names below a node: "Root(A(B),C)".
+inline std::string Tree(const FbxNode* node) {
+    std::string text = node->NameText();
+    if (node->ChildCount() == 0) return text;
+    text += "(";
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        if (i > 0) text += ",";
+        text += Tree(node->ChildAt(i));
+    }
+    return text + ")";
+}
+
+// The first member of the scene with that name; null when none has it.
+inline FbxObject* SourceNamed(const FbxScene& scene, const char* name) {
+    const FbxPropertyRef root = scene.RootProperty();
+    for (int i = 0; i < root.CountSourceObjects(); ++i) {
+        FbxObject* object = root.SourceObjectAt(i);
+        if (std::string(object->NameText()) == name) return object;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -19,29 +19,7 @@
 namespace rezida {
 namespace {
 
-using testing::Connection;
-using testing::D;
-using testing::Fbx7Test;
-using testing::FileSpec;
-using testing::I;
-using testing::L;
-using testing::Object;
-using testing::ObjectType;
-using testing::P;
-using testing::Properties70;
-using testing::R;
-using testing::Rec;
-using testing::S;
-using testing::SceneRecords;
-
-FbxObject* SourceNamed(const FbxScene& scene, const char* name) {
-    const FbxPropertyRef root = scene.RootProperty();
-    for (int i = 0; i < root.CountSourceObjects(); ++i) {
-        FbxObject* object = root.SourceObjectAt(i);
-        if (std::string(object->NameText()) == name) return object;
-    }
-    return nullptr;
-}
+using namespace testing;  // the file builders and the fixture
 
 Rec Translation(double x, double y, double z) {
     return Properties70({P("Lcl Translation", "Lcl Translation", "", "A", {D(x), D(y), D(z)})});

@@ -15,21 +15,7 @@
 namespace rezida {
 namespace {
 
-using testing::Block;
-using testing::D;
-using testing::Fbx7Test;
-using testing::FileSpec;
-using testing::I;
-using testing::L;
-using testing::Object;
-using testing::ObjectType;
-using testing::P;
-using testing::Properties70;
-using testing::R;
-using testing::Raw;
-using testing::Rec;
-using testing::S;
-using testing::SceneRecords;
+using namespace testing;  // the file builders and the fixture
 
 // A "Blob" record: the byte count, then the bytes in "BinaryData" chunks.
 Rec BlobRecord(const char* name, int count, std::vector<std::string> chunks) {

@@ -19,18 +19,7 @@ namespace rezida {
 namespace {
 
 using S = FbxClassSlot;
-using testing::Fbx7Test;
-
-std::string Tree(const FbxNode* node) {
-    std::string text = node->NameText();
-    if (node->ChildCount() == 0) return text;
-    text += "(";
-    for (int i = 0; i < node->ChildCount(); ++i) {
-        if (i > 0) text += ",";
-        text += Tree(node->ChildAt(i));
-    }
-    return text + ")";
-}
+using namespace testing;  // the file builders and the fixture
 
 // The objects of the file by "type/subtype", counted through the codec;
 // only the types "Definitions" lists are read.
