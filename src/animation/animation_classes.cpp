@@ -6,6 +6,7 @@
 #include "animation/eval/anim_eval_classic.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "animation/eval/geometry_curve_hooks.h"
 #include "animation/filters/rrs_inheritance.h"
 #include "object/class_table.h"
 #include "object/curve_key.h"
@@ -55,6 +56,10 @@ void FbxAnimationClasses::Bind() noexcept {
     // Scenes bake the "Rrs" inherit type into scaling curves through the
     // curve filters.
     FbxRrsInheritanceConversion::Install();
+
+    // Geometries reach the curves of their blend shape channels and of the
+    // properties named after their target shapes.
+    FbxGeometryCurveHooks::Install();
 
     // Key curves share attribute records and key blocks through stores that
     // live as long as some manager does.

@@ -33,4 +33,13 @@ FbxObject* FbxClonedParts::ClonePart(FbxObject* part, FbxObject* container, void
     return clone;
 }
 
+void FbxClonedParts::RecordLinkedPair(void* cloneMap, FbxObject* part, FbxObject* clone) {
+    FbxDuplicateSet* set = FbxDuplicateSet::FromDuplicateArgument(cloneMap);
+    if (set == nullptr || part == nullptr || clone == nullptr) return;
+    FbxDuplicateEntry entry(FbxDuplicateEntry::kLinkCopiedSources,
+                            FbxDuplicateEntry::kLinkUncopiedDestinations, FbxObject::kCloneCopy);
+    entry.copy = clone;
+    (void)set->Insert(part, entry);
+}
+
 }  // namespace rezida

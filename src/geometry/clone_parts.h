@@ -26,6 +26,12 @@ public:
     // caller's copy set; the pair is recorded in the set when one is given
     // (a part already recorded keeps its entry). Null when no clone was made.
     static FbxObject* ClonePart(FbxObject* part, FbxObject* container, void* cloneMap);
+
+    // Records (part, clone) in the copy set, when one is given, as a part
+    // whose copy the copier links to the copies of its sources and to its
+    // destinations outside the set (blend shape channels and their targets).
+    // A part already recorded keeps its entry.
+    static void RecordLinkedPair(void* cloneMap, FbxObject* part, FbxObject* clone);
 };
 
 }  // namespace rezida

@@ -19,7 +19,15 @@ void ReportMissingIndex(FbxResult* status) {
     if (status != nullptr) status->SetCodeDefault(FbxResult::kIndexOutOfRange);
 }
 
+FbxGeometryAnimationHooks animationHooks;
+
 }  // namespace
+
+void FbxGeometry::InstallAnimationHooks(const FbxGeometryAnimationHooks& hooks) noexcept {
+    animationHooks = hooks;
+}
+
+const FbxGeometryAnimationHooks& FbxGeometry::AnimationHooks() noexcept { return animationHooks; }
 
 FbxGeometry::~FbxGeometry() {
     shapeNames_.DeleteOwnedStrings();

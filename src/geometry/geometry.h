@@ -14,7 +14,34 @@
 
 namespace rezida {
 
+class FbxAnimCurve;
+class FbxBlendShape;
+class FbxBlendShapeChannel;
 class FbxDeformer;
+class FbxGeometryWeightedMap;
+class FbxShape;
+
+// What the geometry needs of the animation library, which is built above it:
+// the curve nodes and curves of blend shape channels' "DeformPercent" and of
+// the properties named after target shapes. Layers and curve nodes are
+// handed over as objects. The animation library installs these when it binds
+// its classes; an entry left null means animation is not part of the
+// program, and the operations that need it find nothing.
+struct FbxGeometryAnimationHooks {
+    // The property's curve node in the layer (made when absent with
+    // `create`); null when there is none.
+    FbxObject* (*curveNodeIn)(const FbxPropertyRef& property, FbxObject* layer,
+                              bool create) = nullptr;
+    // The first curve of channel 0 of the property's own curve node in the
+    // layer, curve node and curve made when absent with `create`.
+    FbxAnimCurve* (*curveOfOwnChannel)(const FbxPropertyRef& property, FbxObject* layer,
+                                       bool create) = nullptr;
+    int (*channelCount)(const FbxObject& curveNode) = nullptr;
+    int (*curveCount)(const FbxObject& curveNode, int channel) = nullptr;
+    FbxObject* (*curveAt)(const FbxObject& curveNode, int channel, int index) = nullptr;
+    // Connects the curve after the channel's other curves.
+    bool (*appendCurve)(FbxObject& curveNode, FbxObject& curve, int channel) = nullptr;
+};
 
 class FbxGeometry : public FbxGeometryBase {
 public:
@@ -30,6 +57,9 @@ public:
     FbxClassInfo* ClassIdOf() const override;
     static FbxGeometry* Create(FbxObjectManager* manager, const char* name);
     static FbxGeometry* CreateIn(FbxObject* container, const char* name);
+
+    static void InstallAnimationHooks(const FbxGeometryAnimationHooks& hooks) noexcept;
+    static const FbxGeometryAnimationHooks& AnimationHooks() noexcept;
 
     // Properties, layers and control points, then the pivot and, unless a
     // clone is in progress, copies of the other's deformers in place of this
@@ -77,9 +107,100 @@ public:
     // Takes the other's pivot (identity when it has none); a geometry
     // without pivot gets one only for a matrix that is not identity.
     void CopyPivot(const FbxGeometry& other);
+    // Moves the control points, the target shapes of the same size and the
+    // layer-0 normals by the pivot (normals by its rotation alone); the
+    // pivot itself stays. Nothing without a pivot.
+    void BakePivot();
+
+    // ---- Target shapes, reached through the blend shapes: b is the index
+    // among the deformers of blend-shape kind, c a channel of that blend
+    // shape, t a target shape of the channel. Bad indices give code 4. ----
+
+    // The b-th blend shape; null outside 0 .. count - 1.
+    FbxBlendShape* BlendShapeAt(int b) const;
+    // The channel c of blend shape b; null when either is missing.
+    FbxBlendShapeChannel* BlendShapeChannelAt(int b, int c) const;
+    // Channels over all blend shapes.
+    int BlendShapeChannelTotal() const;
+    // Attaches the shape to the channel with its full weight; a null shape
+    // gives code 3.
+    bool AttachTargetShape(int b, int c, FbxShape* shape, double fullWeight,
+                           FbxResult* status = nullptr);
+    // Target shapes over all blend shapes and channels.
+    int TargetShapeTotal() const;
+    // -1 for bad indices.
+    int TargetShapeCountOf(int b, int c, FbxResult* status = nullptr) const;
+    FbxShape* TargetShapeOf(int b, int c, int t, FbxResult* status = nullptr);
+    const FbxShape* TargetShapeOfConst(int b, int c, int t, FbxResult* status = nullptr) const;
+    // The i-th target shape counted over the blend shapes, their channels
+    // and the channels' targets, in order; null past the last.
+    FbxShape* TargetShapeAtGlobal(int i) const;
+
+    // The curve of the channel's "DeformPercent" in the animation layer,
+    // made when absent with `create`. A null layer gives code 1.
+    FbxAnimCurve* ChannelPercentCurve(int b, int c, FbxObject* layer, bool create,
+                                      FbxResult* status = nullptr);
+    // "DeformPercent" of a channel; nothing (0) for a null channel or a
+    // channel that does not exist.
+    static void StoreChannelPercent(FbxBlendShapeChannel* channel, double percent);
+    void StoreChannelPercent(int b, int c, double percent);
+    static double ChannelPercent(const FbxBlendShapeChannel* channel);
+    double ChannelPercent(int b, int c) const;
+
+    // ---- Weighted maps: the geometry is the source of the maps among its
+    // destinations and the destination of the first map among its sources. ----
+
+    FbxGeometryWeightedMap* SourceWeightedMap() const;
+    int DestinationWeightedMapCount() const;
+    FbxGeometryWeightedMap* DestinationWeightedMapAt(int index) const;
+
+    // ---- Shape names. Some layouts keep a target shape's weight curve on
+    // a property of the geometry named after the shape, and the oldest one
+    // writes shapes and curve nodes under numbered names for the length of
+    // a take. Three arrays, one entry per target shape, keep the scene names
+    // meanwhile: the shape's name, the name given to it, and its curve name.
+    // A take is the scene's animation stack of that name. ----
+
+    // "Shape %02d (Shape)" with i + 1; empty for a negative i.
+    static FbxCharString DefaultShapeCurveName(int i);
+    // The name without trailing blanks and with " (Shape)" added, unless it
+    // already ends with it.
+    static FbxCharString ShapeCurveName(const char* name);
+    // True when the property exists; else the result of writing 0 into a new
+    // animatable number property of that name.
+    bool EnsureShapeProperty(const char* name);
+    // Records the names of target shape i in the arrays (overwriting entry i
+    // when the arrays reach it, else appending), renames the shape and, in
+    // the take's first layer, the curve node of its property to the shape's
+    // name. Nothing for a blank take name or a shape without property.
+    void ApplyShapeNames(const char* take, int i);
+    // Gives shape i and its curve node the recorded names back.
+    void RestoreShapeNames(const char* take, int i);
+    // Every target shape, when a node uses the geometry.
+    void ApplyAllShapeNames(const char* take);
+    void RestoreAllShapeNames(const char* take);
+    // Moves the curves of the curve node of a legacy " (Shape)" property of
+    // target shape i onto the curve node of the property named after the
+    // shape, in the layer, and destroys the legacy curve node. Not on a mesh.
+    void MergeLegacyShapeCurves(FbxObject* layer, int i);
+    // Every target shape, when a node uses the geometry.
+    void MergeAllLegacyShapeCurves(FbxObject* layer);
+    // Empties the three arrays.
+    void FreeShapeNames();
+    const FbxDynArray<FbxCharString*>& ShapeNames() const noexcept { return shapeNames_; }
+    const FbxDynArray<FbxCharString*>& ShortShapeNames() const noexcept { return shortShapeNames_; }
+    const FbxDynArray<FbxCharString*>& ShapeCurveNames() const noexcept { return curveNames_; }
 
 private:
     void FreePivot() noexcept;
+    // The property that holds the weight of target shape `shape`: the
+    // geometry's property of its name, else its channel's "DeformPercent";
+    // invalid when there is neither.
+    FbxPropertyRef ShapeWeightProperty(const FbxShape* shape) const;
+    // The curve node of the property in the first layer of the take's
+    // animation stack, in the scene of the first node; null when any is
+    // missing.
+    FbxObject* TakeCurveNode(const char* take, const FbxPropertyRef& property) const;
 
     // One entry per target shape: its own name, the name of the shape
     // object, the name of its curve node. Owned texts.

@@ -1,13 +1,23 @@
 #include "geometry/geometry_classes.h"
 
+#include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
+#include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
+#include "geometry/deformers/weighted_map.h"
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layer_container.h"
 #include "geometry/layer_references.h"
 #include "geometry/layers/scene_channel_fixups.h"
 #include "geometry/mesh/mesh.h"
+#include "geometry/surfaces/boundary.h"
+#include "geometry/surfaces/line.h"
+#include "geometry/surfaces/nurbs.h"
+#include "geometry/surfaces/nurbs_curve.h"
+#include "geometry/surfaces/patch.h"
+#include "geometry/surfaces/sub_div.h"
+#include "geometry/surfaces/trim_nurbs_surface.h"
 #include "object/class_table.h"
 #include "scene/copying/duplicator.h"
 #include "scene/rigging/pose.h"
@@ -71,6 +81,18 @@ void FbxGeometryClasses::Bind() noexcept {
     FbxClassTable::Bind(S::Skin, &FbxAllocateObject<FbxSkin>);
     FbxClassTable::Bind(S::SubDeformer, &FbxAllocateObject<FbxSubDeformer>);
     FbxClassTable::Bind(S::Cluster, &FbxAllocateObject<FbxCluster>);
+    FbxClassTable::Bind(S::BlendShape, &FbxAllocateObject<FbxBlendShape>);
+    FbxClassTable::Bind(S::BlendShapeChannel, &FbxAllocateObject<FbxBlendShapeChannel>);
+    FbxClassTable::Bind(S::Shape, &FbxAllocateObject<FbxShape>);
+    FbxClassTable::Bind(S::GeometryWeightedMap, &FbxAllocateObject<FbxGeometryWeightedMap>);
+    FbxClassTable::Bind(S::Nurbs, &FbxAllocateObject<FbxNurbs>);
+    FbxClassTable::Bind(S::NurbsSurface, &FbxAllocateObject<FbxNurbsSurface>);
+    FbxClassTable::Bind(S::NurbsCurve, &FbxAllocateObject<FbxNurbsCurve>);
+    FbxClassTable::Bind(S::Line, &FbxAllocateObject<FbxLine>);
+    FbxClassTable::Bind(S::Boundary, &FbxAllocateObject<FbxBoundary>);
+    FbxClassTable::Bind(S::TrimNurbsSurface, &FbxAllocateObject<FbxTrimNurbsSurface>);
+    FbxClassTable::Bind(S::Patch, &FbxAllocateObject<FbxPatch>);
+    FbxClassTable::Bind(S::SubDiv, &FbxAllocateObject<FbxSubDiv>);
     FbxSceneChannelFixups::Install();
 
     FbxDuplicatorHooks hooks = FbxDuplicator::Hooks();

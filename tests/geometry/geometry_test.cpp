@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
@@ -29,18 +30,6 @@ FbxAffine4 Moved(double x) {
 
 bool SameMatrix(const FbxAffine4& a, const FbxAffine4& b) { return !a.DiffersFrom(b); }
 
-// The blend shape class, until its own subsystem binds it: a deformer of
-// kind 2.
-class TestBlendShape : public FbxDeformer {
-public:
-    using FbxDeformer::FbxDeformer;
-    static FbxClassInfo* StaticClassId() noexcept {
-        return FbxClassTable::Id(FbxClassSlot::BlendShape);
-    }
-    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
-    int DeformerKind() const override { return kBlendShape; }
-};
-
 int CountSkins(const FbxObjectManager& manager) {
     int count = 0;
     for (int i = 0; i < manager.CountObjects(); ++i) {
@@ -51,22 +40,13 @@ int CountSkins(const FbxObjectManager& manager) {
 
 class GeometryTest : public testing::RegisteredTypesTest {
 protected:
-    static void SetUpTestSuite() {
-        // Classes join the program before the first manager is made.
-        if (!FbxClassTable::IsBound(FbxClassSlot::BlendShape)) {
-            FbxClassTable::Bind(FbxClassSlot::BlendShape, &FbxAllocateObject<TestBlendShape>);
-        }
-    }
-
     FbxGeometry* NewGeometry(const char* name = "geometry") {
         FbxGeometry* geometry = FbxGeometry::Create(registered_.Manager(), name);
         EXPECT_NE(geometry, nullptr);
         return geometry;
     }
 
-    TestBlendShape* NewBlendShape() {
-        return FbxCreateObject<TestBlendShape>(registered_.Manager(), "blend");
-    }
+    FbxBlendShape* NewBlendShape() { return FbxBlendShape::Create(registered_.Manager(), "blend"); }
 
     // A skin of two clusters, each bound to a node of its own.
     FbxSkin* NewSkin(const char* name) {
@@ -218,7 +198,7 @@ TEST_F(GeometryTest, DuplicatesAreCopiesOfTheSameClassInTheContainer) {
 TEST_F(GeometryTest, DeformersAreCountedAndFetchedByKind) {
     FbxGeometry* geometry = NewGeometry();
     FbxSkin* skin = NewSkin("skin");
-    TestBlendShape* blendShape = NewBlendShape();
+    FbxBlendShape* blendShape = NewBlendShape();
     ASSERT_NE(blendShape, nullptr);
     EXPECT_EQ(geometry->AttachDeformer(nullptr), -1);
     EXPECT_EQ(geometry->AttachDeformer(skin), 0);
@@ -377,10 +357,16 @@ TEST_F(GeometryTest, ClearingASceneWhoseMeshHangsUnderItsBonesEnds) {
     ASSERT_EQ(mesh->AttachDeformer(skin), 0);
     ASSERT_TRUE(skin->AttachCluster(cluster));
     cluster->AttachLinkNode(hips);
-    const int before = registered_.Manager()->CountObjects();
     EXPECT_TRUE(scene->DropAllMembers());
     EXPECT_EQ(scene->NodeCount(), 1);
-    EXPECT_LE(registered_.Manager()->CountObjects(), before - 5);
+    // The manager may make objects of its own meanwhile (its default
+    // evaluator): look for the members by name.
+    const FbxObjectManager& manager = *registered_.Manager();
+    for (int i = 0; i < manager.CountObjects(); ++i) {
+        for (const char* member : {"hips", "body", "mesh", "skin", "cluster"}) {
+            EXPECT_STRNE(manager.ObjectAt(i)->NameText(), member);
+        }
+    }
 }
 
 TEST_F(GeometryTest, AGeometryInADocumentStaysThereUntilDetached) {

@@ -1,10 +1,11 @@
-// An object manager for the scope of a test, with the scene, geometry and
-// shading classes bound and the built-in data types that layer channels name
+// An object manager for the scope of a test, with the scene, geometry,
+// shading and animation classes bound and the built-in data types that layer channels name
 // (registered here unless something else already has).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "animation/animation_classes.h"
 #include "geometry/geometry_classes.h"
 #include "geometry/layer_container.h"
 #include "object/class_table.h"
@@ -38,6 +39,7 @@ private:
         FbxSceneClasses::Bind();
         FbxGeometryClasses::Bind();
         FbxShadingClasses::Bind();
+        FbxAnimationClasses::Bind();
         return FbxObjectManager::MakeManager();
     }
 

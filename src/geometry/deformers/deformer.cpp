@@ -3,6 +3,7 @@
 #include "geometry/clone_parts.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
+#include "geometry/owner_link.h"
 #include "object/class_table.h"
 #include "object/property_ref.h"
 #include "scene/scene_classes.h"
@@ -124,11 +125,7 @@ FbxGeometry* FbxSkin::Geometry() const {
 }
 
 bool FbxSkin::AttachToGeometry(FbxGeometry* geometry) {
-    FbxGeometry* current = Geometry();
-    if (current != nullptr && current == geometry) return true;
-    if (current != nullptr) (void)current->RootProperty().UnlinkSourceObject(this);
-    if (geometry == nullptr) return true;
-    return geometry->RootProperty().LinkSourceObject(this, 0);
+    return FbxMoveToOwner(*this, FbxGeometry::StaticClassId(), geometry);
 }
 
 // ---- Blend weights ----
