@@ -179,6 +179,15 @@ void FbxCurveFilter::DisposeWorkingCopy(FbxAnimCurveKFCurve* copy) {
     if (copy != nullptr) copy->Dispose();
 }
 
+// ---- Filters of curve sets ----
+
+bool FbxCurveSetFilter::NeedApply(FbxAnimCurve&, FbxResult*) { return false; }
+bool FbxCurveSetFilter::NeedApplyObject(FbxObject*, FbxAnimStack*, FbxResult*) { return false; }
+bool FbxCurveSetFilter::NeedApplyStack(FbxAnimStack*, FbxResult*) { return false; }
+bool FbxCurveSetFilter::ApplyCurve(FbxAnimCurve&, FbxResult*) { return false; }
+bool FbxCurveSetFilter::ApplyObject(FbxObject*, FbxAnimStack*, FbxResult*) { return false; }
+bool FbxCurveSetFilter::ApplyStack(FbxAnimStack*, FbxResult*) { return false; }
+
 // ---- Time shift and scale ----
 
 bool FbxCurveFilterTimeShiftScale::ApplyCurve(FbxAnimCurve& curve, FbxResult* status) {

@@ -111,6 +111,19 @@ private:
     FbxTimeValue stop_{kPlusInfinite};
 };
 
+// The base of the filters that work on several curves at once (the three
+// of a rotation, the nine of a transform): their single-curve, object and
+// stack forms do nothing and return false.
+class FbxCurveSetFilter : public FbxCurveFilter {
+public:
+    bool NeedApply(FbxAnimCurve& curve, FbxResult* status) override;
+    bool NeedApplyObject(FbxObject* object, FbxAnimStack* stack, FbxResult* status) override;
+    bool NeedApplyStack(FbxAnimStack* stack, FbxResult* status) override;
+    bool ApplyCurve(FbxAnimCurve& curve, FbxResult* status) override;
+    bool ApplyObject(FbxObject* object, FbxAnimStack* stack, FbxResult* status) override;
+    bool ApplyStack(FbxAnimStack* stack, FbxResult* status) override;
+};
+
 // "TimeShiftAndScaleFilter": every key moves to (time + shift) × scale, the
 // time taken in seconds; the span is not consulted. The readers of the
 // older layouts move a take's animation by its import offset with it.

@@ -53,12 +53,6 @@ void FbxCurveFilterUnroll::Reset() {
     nodeKind_ = 0;
 }
 
-bool FbxCurveFilterUnroll::NeedApply(FbxAnimCurve&, FbxResult*) { return false; }
-bool FbxCurveFilterUnroll::NeedApplyObject(FbxObject*, FbxAnimStack*, FbxResult*) { return false; }
-bool FbxCurveFilterUnroll::NeedApplyStack(FbxAnimStack*, FbxResult*) { return false; }
-bool FbxCurveFilterUnroll::ApplyCurve(FbxAnimCurve&, FbxResult*) { return false; }
-bool FbxCurveFilterUnroll::ApplyObject(FbxObject*, FbxAnimStack*, FbxResult*) { return false; }
-bool FbxCurveFilterUnroll::ApplyStack(FbxAnimStack*, FbxResult*) { return false; }
 
 bool FbxCurveFilterUnroll::NeedApplyCurves(FbxAnimCurve* const* /*curves*/, int count,
                                            FbxResult* status) {

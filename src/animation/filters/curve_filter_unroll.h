@@ -10,20 +10,11 @@
 
 namespace rezida {
 
-class FbxCurveFilterUnroll : public FbxCurveFilter {
+class FbxCurveFilterUnroll : public FbxCurveSetFilter {
 public:
     FbxCurveFilterUnroll();
 
     const char* Name() const override { return "Unroll Filter"; }
-
-    // Works on three curves at once: the single-curve, object and stack
-    // forms do nothing.
-    bool NeedApply(FbxAnimCurve& curve, FbxResult* status) override;
-    bool NeedApplyObject(FbxObject* object, FbxAnimStack* stack, FbxResult* status) override;
-    bool NeedApplyStack(FbxAnimStack* stack, FbxResult* status) override;
-    bool ApplyCurve(FbxAnimCurve& curve, FbxResult* status) override;
-    bool ApplyObject(FbxObject* object, FbxAnimStack* stack, FbxResult* status) override;
-    bool ApplyStack(FbxAnimStack* stack, FbxResult* status) override;
 
     // True for three curves.
     bool NeedApplyCurves(FbxAnimCurve* const* curves, int count, FbxResult* status) override;
