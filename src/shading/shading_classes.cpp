@@ -47,7 +47,11 @@ void FbxShadingClasses::Bind() noexcept {
     FbxClassTable::Bind(FbxClassSlot::Implementation, &FbxAllocateObject<FbxImplementation>);
     FbxClassTable::Bind(FbxClassSlot::BindingTableBase, nullptr);
     FbxClassTable::Bind(FbxClassSlot::BindingTable, &FbxAllocateObject<FbxBindingTable>);
-    FbxClassTable::Bind(FbxClassSlot::BindingOperator, &FbxAllocateObject<FbxBindingOperator>);
+    // The object system registers the built-in operator functions right after
+    // the operator class, and removes them when it empties the registry.
+    FbxClassTable::Bind(FbxClassSlot::BindingOperator, &FbxAllocateObject<FbxBindingOperator>,
+                        &FbxBindingOperator::RegisterBuiltInFunctions,
+                        &FbxBindingOperator::UnregisterBuiltInFunctions);
     FbxClassTable::Bind(FbxClassSlot::SurfaceMaterial, &FbxAllocateObject<FbxSurfaceMaterial>);
     FbxClassTable::Bind(FbxClassSlot::SurfaceLambert, &FbxAllocateObject<FbxSurfaceLambert>);
     FbxClassTable::Bind(FbxClassSlot::SurfacePhong, &FbxAllocateObject<FbxSurfacePhong>);
