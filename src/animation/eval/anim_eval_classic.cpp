@@ -93,9 +93,21 @@ FbxVec4 Row(const FbxVec4& v) { return FbxVec4(v.x(), v.y(), v.z(), 0.0); }
 
 }  // namespace
 
-FbxAnimStack* FbxAnimEvalClassic::ActiveStack() const {
-    auto* scene = dynamic_cast<FbxScene*>(OwningScene());
+FbxAnimStack* FbxAnimEvalClassic::ActiveStack() {
+    auto* scene = dynamic_cast<FbxScene*>(EvaluatorScene());
     return scene != nullptr ? dynamic_cast<FbxAnimStack*>(scene->ActiveAnimStack()) : nullptr;
+}
+
+bool FbxAnimEvalClassic::GatherUnmutedLayers(FbxAnimStack& stack) {
+    // Emptied without giving the room back.
+    while (!layers_.IsEmpty()) layers_.RemoveLast();
+    const int count = stack.LayerCount();
+    for (int l = 0; l < count; ++l) {
+        FbxAnimLayer* layer = stack.AnimLayerAt(l);
+        if (layer == nullptr || IsMuted(*layer)) continue;
+        if (!layers_.Append(LayerAt{layer, l})) return false;
+    }
+    return !layers_.IsEmpty();
 }
 
 void FbxAnimEvalClassic::EvaluateNode(FbxNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
@@ -110,8 +122,8 @@ void FbxAnimEvalClassic::EvaluateNode(FbxNodeEvalRecord& record, FbxNode& node, 
     EvaluateLocalTRS(work, node, time, ActiveStack());
     int inheritType = FbxNodeTransformData::kInheritRrSs;
     if (node.InheritType(inheritType)) node.TransformData().SetInheritType(inheritType);
-    ComputeGlobal(work, node, time, pivotSet, applyTarget);
-    ComputeLocalFromGlobal(work, node, time, pivotSet, applyTarget);
+    const FbxAffine4 parentGlobal = ComputeGlobal(work, node, time, pivotSet, applyTarget);
+    ComputeLocalFromGlobal(work, node.Parent() != nullptr, parentGlobal);
     if (destination) node.SyncTransformDataFromPivotSet(FbxNode::kSourcePivot);
 
     record.translation = work.translation;
@@ -127,18 +139,15 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(FbxNodeEvalRecord& work, FbxNode& node
     work.translation = VectorOf(node.Property(P::kLclTranslation));
     work.rotation = VectorOf(node.Property(P::kLclRotation));
     work.scaling = VectorOf(node.Property(P::kLclScaling));
-    if (stack != nullptr && !IsStaticPose(time)) {
-        const int layerCount = stack->LayerCount();
+    if (stack != nullptr && !IsStaticPose(time) && GatherUnmutedLayers(*stack)) {
         // Which of the three some unmuted layer animates: those start from
         // nothing (a scaling from 1, so that a node animated in an upper
         // layer only is not crushed), the others keep their own values.
         bool animated[3] = {false, false, false};
         const P properties[3] = {P::kLclTranslation, P::kLclRotation, P::kLclScaling};
-        for (int l = 0; l < layerCount; ++l) {
-            FbxAnimLayer* layer = stack->AnimLayerAt(l);
-            if (layer == nullptr || IsMuted(*layer)) continue;
+        for (const LayerAt& entry : layers_) {
             for (int i = 0; i < 3; ++i) {
-                if (!animated[i]) animated[i] = CurveNodeOf(node.Property(properties[i]), *layer);
+                if (!animated[i]) animated[i] = CurveNodeOf(node.Property(properties[i]), *entry.layer);
             }
             if (animated[0] && animated[1] && animated[2]) break;
         }
@@ -147,9 +156,8 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(FbxNodeEvalRecord& work, FbxNode& node
         if (animated[2]) work.scaling = FbxVec4(1.0, 1.0, 1.0, 0.0);
         // The base layer (index 0, muted or not) sets values; every layer
         // above it blends into them.
-        for (int l = 0; l < layerCount; ++l) {
-            FbxAnimLayer* layer = stack->AnimLayerAt(l);
-            if (layer != nullptr && !IsMuted(*layer)) EvaluateLayerTRS(work, node, time, *layer, l > 0);
+        for (const LayerAt& entry : layers_) {
+            EvaluateLayerTRS(work, node, time, *entry.layer, entry.index > 0);
         }
     }
     ApplyLimits(work, node);
@@ -200,8 +208,8 @@ void FbxAnimEvalClassic::ApplyLimits(FbxNodeEvalRecord& work, FbxNode& node) con
     }
 }
 
-void FbxAnimEvalClassic::ComputeGlobal(FbxNodeEvalRecord& work, FbxNode& node, FbxTimeValue time,
-                                       int pivotSet, bool applyTarget) {
+FbxAffine4 FbxAnimEvalClassic::ComputeGlobal(FbxNodeEvalRecord& work, FbxNode& node,
+                                             FbxTimeValue time, int pivotSet, bool applyTarget) {
     const FbxNodeTransformData& data = node.TransformData();
     const FbxAffine4 localRotation = data.RotationMatrix(work.rotation, false);
     const FbxAffine4 localScaling = ScalingMatrix(work.scaling);
@@ -209,10 +217,11 @@ void FbxAnimEvalClassic::ComputeGlobal(FbxNodeEvalRecord& work, FbxNode& node, F
     FbxAffine4 rotation = localRotation;
     FbxAffine4 scaling = localScaling;
     FbxVec4 position = pivoted;
+    FbxAffine4 parentGlobal;
     if (FbxNode* parent = node.Parent()) {
         const FbxNodeEvalRecord& parentRecord =
             NodeState(*parent, time, pivotSet, applyTarget, false);
-        const FbxAffine4 parentGlobal = parentRecord.global;
+        parentGlobal = parentRecord.global;
         const FbxVec4 parentScaling = parentRecord.scaling;
         const FbxAffine4 parentRotation = RotationOfGlobal(parentGlobal);
         rotation = parentRotation.Product(localRotation);
@@ -225,6 +234,7 @@ void FbxAnimEvalClassic::ComputeGlobal(FbxNodeEvalRecord& work, FbxNode& node, F
         if (LookAtRotation(aim, node, position, time, pivotSet)) rotation = aim;
     }
     work.global = FbxNodeTransformData::ComposeGlobal(position, rotation, scaling);
+    return parentGlobal;
 }
 
 bool FbxAnimEvalClassic::LookAtRotation(FbxAffine4& rotation, FbxNode& node,
@@ -256,16 +266,9 @@ bool FbxAnimEvalClassic::LookAtRotation(FbxAffine4& rotation, FbxNode& node,
     return true;
 }
 
-void FbxAnimEvalClassic::ComputeLocalFromGlobal(FbxNodeEvalRecord& work, FbxNode& node,
-                                                FbxTimeValue time, int pivotSet,
-                                                bool applyTarget) {
-    FbxNode* parent = node.Parent();
-    if (parent == nullptr) {
-        work.local = work.global;
-        return;
-    }
-    const FbxAffine4 parentGlobal = NodeState(*parent, time, pivotSet, applyTarget, false).global;
-    work.local = parentGlobal.Inverted().Product(work.global);
+void FbxAnimEvalClassic::ComputeLocalFromGlobal(FbxNodeEvalRecord& work, bool hasParent,
+                                                const FbxAffine4& parentGlobal) {
+    work.local = hasParent ? parentGlobal.Inverted().Product(work.global) : work.global;
 }
 
 void FbxAnimEvalClassic::EvaluateProperty(FbxPropertyEvalRecord& record,
@@ -279,21 +282,17 @@ void FbxAnimEvalClassic::EvaluateProperty(FbxPropertyEvalRecord& record,
     if (!property.ReadValue(values, kind)) return;
 
     FbxAnimStack* stack = ActiveStack();
-    if (stack != nullptr && !IsStaticPose(time)) {
-        const int layers = stack->LayerCount();
+    if (stack != nullptr && !IsStaticPose(time) && GatherUnmutedLayers(*stack)) {
         bool animated = false;
-        for (int l = 0; l < layers && !animated; ++l) {
-            FbxAnimLayer* layer = stack->AnimLayerAt(l);
-            animated = layer != nullptr && !IsMuted(*layer) && CurveNodeOf(property, *layer);
+        for (const LayerAt& entry : layers_) {
+            if (CurveNodeOf(property, *entry.layer) != nullptr) animated = true;
+            if (animated) break;
         }
         if (animated) {
             // Unlike a node's transform, the first layer blends too.
             std::fill(values, values + n, 0.0);
-            for (int l = 0; l < layers; ++l) {
-                FbxAnimLayer* layer = stack->AnimLayerAt(l);
-                if (layer != nullptr && !IsMuted(*layer)) {
-                    BlendLayer(values, n, property, nullptr, time, *layer, kBlendValues);
-                }
+            for (const LayerAt& entry : layers_) {
+                BlendLayer(values, n, property, nullptr, time, *entry.layer, kBlendValues);
             }
         }
     }

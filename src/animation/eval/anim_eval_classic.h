@@ -76,7 +76,7 @@ public:
                               double w);
 
 private:
-    FbxAnimStack* ActiveStack() const;
+    FbxAnimStack* ActiveStack();
     // The curve node that animates the property in the layer, through the
     // cache.
     FbxAnimCurveNode* CurveNodeOf(const FbxPropertyRef& property, FbxAnimLayer& layer);
@@ -84,24 +84,36 @@ private:
     // `least` of them (missing channels read 0); null when it cannot grow.
     double* EvaluateCurveNode(FbxAnimCurveNode& curveNode, FbxTimeValue time, int least);
 
+    // The unmuted layers of the stack with their indices, into the layer
+    // list; false when the stack has none (or no room for them).
+    bool GatherUnmutedLayers(FbxAnimStack& stack);
+
     // The steps of EvaluateNode, on a record of their own (see the source).
     void EvaluateLocalTRS(FbxNodeEvalRecord& work, FbxNode& node, FbxTimeValue time,
                           FbxAnimStack* stack);
     void EvaluateLayerTRS(FbxNodeEvalRecord& work, FbxNode& node, FbxTimeValue time,
                           FbxAnimLayer& layer, bool blend);
     void ApplyLimits(FbxNodeEvalRecord& work, FbxNode& node) const;
-    void ComputeGlobal(FbxNodeEvalRecord& work, FbxNode& node, FbxTimeValue time, int pivotSet,
-                       bool applyTarget);
+    // Gives the parent's global matrix (the identity for a root).
+    FbxAffine4 ComputeGlobal(FbxNodeEvalRecord& work, FbxNode& node, FbxTimeValue time,
+                             int pivotSet, bool applyTarget);
     // The rotation that turns the node's x axis towards its look-at target
     // from `position`, or false without a target.
     bool LookAtRotation(FbxAffine4& rotation, FbxNode& node, const FbxVec4& position,
                         FbxTimeValue time, int pivotSet);
-    void ComputeLocalFromGlobal(FbxNodeEvalRecord& work, FbxNode& node, FbxTimeValue time,
-                                int pivotSet, bool applyTarget);
+    static void ComputeLocalFromGlobal(FbxNodeEvalRecord& work, bool hasParent,
+                                       const FbxAffine4& parentGlobal);
 
-    // Scratch room for the values of a layer, grown to the largest seen and
-    // reused, so that evaluation allocates nothing once warm.
+    struct LayerAt {
+        FbxAnimLayer* layer;
+        int index;
+    };
+    // Scratch room for the values of a layer and for the unmuted layers of
+    // the stack, grown to the largest seen and reused, so that evaluation
+    // allocates nothing once warm. Neither is in use while another node is
+    // evaluated.
     FbxDynArray<double> layerValues_;
+    FbxDynArray<LayerAt> layers_;
 };
 
 }  // namespace rezida

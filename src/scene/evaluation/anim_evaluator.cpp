@@ -61,6 +61,20 @@ void FbxAnimEvaluator::EvaluateAncestors(FbxEvalCache& cache, FbxNode& node, Fbx
     }
 }
 
+bool FbxAnimEvaluator::OnConnectionEvent(const FbxConnectionEvent& event) {
+    sceneKnown_ = false;
+    scene_ = nullptr;
+    return FbxObject::OnConnectionEvent(event);
+}
+
+FbxObject* FbxAnimEvaluator::EvaluatorScene() {
+    if (!sceneKnown_) {
+        scene_ = OwningScene();
+        sceneKnown_ = true;
+    }
+    return scene_;
+}
+
 FbxNodeEvalRecord& FbxAnimEvaluator::NodeState(FbxNode& node, FbxTimeValue time, int pivotSet,
                                                bool applyTarget, bool force) {
     FbxEvalCache* cache = CacheAtTime(time);
@@ -131,6 +145,7 @@ FbxValueSlot* FbxAnimEvaluator::PropertyValue(const FbxPropertyRef& property, Fb
 
 FbxAnimEvaluator* FbxAnimEvaluator::ResetCaches() {
     if (cache_ != nullptr) cache_->Reset();
+    sceneKnown_ = false;
     FbxObjectManager* manager = OwningManager();
     if (manager == nullptr) return nullptr;
     auto* fallback = dynamic_cast<FbxAnimEvaluator*>(manager->DefaultEvaluator());
@@ -188,7 +203,7 @@ void FbxAnimEvaluator::LocalFromGlobal(FbxVec4& translation, FbxVec4& rotation, 
 }
 
 FbxTimeValue FbxAnimEvaluator::ClampedTime(FbxTimeValue time) {
-    auto* scene = dynamic_cast<FbxScene*>(OwningScene());
+    auto* scene = dynamic_cast<FbxScene*>(EvaluatorScene());
     const FbxObject* stack = scene != nullptr ? scene->ActiveAnimStack() : nullptr;
     if (stack == nullptr) return FbxTimeValue(0);
     const FbxTimeValue start = stack->PropertyByName("LocalStart").GetTime();

@@ -43,6 +43,8 @@ public:
     // Leaves its scene (whose evaluator it no longer is), frees the cache,
     // then the object teardown.
     void TearDown(bool recursive) override;
+    // Any change of the evaluator's connections may change its scene.
+    bool OnConnectionEvent(const FbxConnectionEvent& event) override;
 
     // ---- What a concrete evaluator computes. ----
 
@@ -118,6 +120,12 @@ public:
     FbxEvalCache* CacheAtTime(FbxTimeValue time);
     FbxEvalCache* Cache() const noexcept { return cache_; }
 
+protected:
+    // The scene the evaluator belongs to (null for none): looked up once,
+    // then kept until the evaluator's connections change. Every evaluation
+    // asks for it.
+    FbxObject* EvaluatorScene();
+
 private:
     // Brings the stale ancestors of the node up to the time, root first.
     void EvaluateAncestors(FbxEvalCache& cache, FbxNode& node, FbxTimeValue time, int pivotSet,
@@ -126,6 +134,8 @@ private:
     // Owned; null only before InitStorage, after TearDown or when it could
     // not be had.
     FbxEvalCache* cache_ = nullptr;
+    FbxObject* scene_ = nullptr;
+    bool sceneKnown_ = false;
     // Serves the queries of an evaluator without cache.
     FbxNodeEvalRecord spareNode_;
     FbxPropertyEvalRecord spareProperty_;

@@ -91,7 +91,9 @@ void FbxEvalCache::Reset() noexcept {
 FbxObject* FbxEvalCache::CurveNodeInLayer(const FbxPropertyRef& property, const FbxObject* layer) {
     const auto* collection = dynamic_cast<const FbxCollection*>(layer);
     FbxClassInfo* curveNodeClass = FbxClassTable::Id(FbxClassSlot::AnimCurveNode);
-    if (collection == nullptr || curveNodeClass == nullptr || !property.IsUsable()) {
+    // Most properties are animated nowhere: they have no sources to search.
+    if (collection == nullptr || curveNodeClass == nullptr || !property.IsUsable() ||
+        property.CountSources() == 0) {
         return nullptr;
     }
     const FbxObjectCriterion criterion = FbxObjectCriterion::ClassIsA(curveNodeClass);
