@@ -87,7 +87,8 @@ struct Skeleton {
                     dynamic_cast<FbxAnimCurveKFCurve*>(node->CreateCurveAt(node->NameText(), axis));
                 for (int k = 0; k < kKeys; ++k) {
                     const int index = curve->InsertKey(Seconds(k));
-                    curve->SetKeyValue(index, static_cast<float>(((b + k * 7 + axis * 13) % 90) - 45));
+                    curve->SetKeyValue(index,
+                                       static_cast<float>(((b + k * 7 + axis * 13) % 90) - 45));
                 }
                 curves.push_back(curve);
             }
@@ -128,7 +129,8 @@ double EvaluatorPass(const Skeleton& skeleton, bool rootFirst) {
     double sum = 0.0;
     for (const FbxTimeValue time : skeleton.times) {
         for (int i = 0; i < kBones; ++i) {
-            FbxNode* bone = skeleton.bones[static_cast<std::size_t>(rootFirst ? i : kBones - 1 - i)];
+            FbxNode* bone =
+                skeleton.bones[static_cast<std::size_t>(rootFirst ? i : kBones - 1 - i)];
             sum += bone->GlobalTransformAt(time).Element(3, 0);
         }
     }

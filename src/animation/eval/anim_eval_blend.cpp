@@ -151,8 +151,8 @@ void FbxAnimEvalClassic::BlendRotation(double* a, const double* v, int mode, int
     }
     if (accumulation != kRotationByQuaternion) return;
     FbxQuat q;
-    const FbxRotationOrder euler(order == FbxRotationOrder::kSphericXYZ ? FbxRotationOrder::kEulerXYZ
-                                                                        : order);
+    const FbxRotationOrder euler(
+        order == FbxRotationOrder::kSphericXYZ ? FbxRotationOrder::kEulerXYZ : order);
     const FbxQuat qa = euler.EulerToMatrix(Angles(a)).RotationQuat();
     const FbxQuat qv = euler.EulerToMatrix(Angles(v)).RotationQuat();
     switch (mode) {

@@ -134,8 +134,8 @@ void FbxAnimEvalClassic::EvaluateNode(FbxNodeEvalRecord& record, FbxNode& node, 
     record.evaluated = true;
 }
 
-void FbxAnimEvalClassic::EvaluateLocalTRS(FbxNodeEvalRecord& work, FbxNode& node,
-                                          FbxTimeValue time, FbxAnimStack* stack) {
+void FbxAnimEvalClassic::EvaluateLocalTRS(FbxNodeEvalRecord& work, FbxNode& node, FbxTimeValue time,
+                                          FbxAnimStack* stack) {
     work.translation = VectorOf(node.Property(P::kLclTranslation));
     work.rotation = VectorOf(node.Property(P::kLclRotation));
     work.scaling = VectorOf(node.Property(P::kLclScaling));
@@ -147,7 +147,8 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(FbxNodeEvalRecord& work, FbxNode& node
         const P properties[3] = {P::kLclTranslation, P::kLclRotation, P::kLclScaling};
         for (const LayerAt& entry : layers_) {
             for (int i = 0; i < 3; ++i) {
-                if (!animated[i]) animated[i] = CurveNodeOf(node.Property(properties[i]), *entry.layer);
+                if (!animated[i])
+                    animated[i] = CurveNodeOf(node.Property(properties[i]), *entry.layer);
             }
             if (animated[0] && animated[1] && animated[2]) break;
         }
@@ -163,8 +164,8 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(FbxNodeEvalRecord& work, FbxNode& node
     ApplyLimits(work, node);
 }
 
-void FbxAnimEvalClassic::EvaluateLayerTRS(FbxNodeEvalRecord& work, FbxNode& node,
-                                          FbxTimeValue time, FbxAnimLayer& layer, bool blend) {
+void FbxAnimEvalClassic::EvaluateLayerTRS(FbxNodeEvalRecord& work, FbxNode& node, FbxTimeValue time,
+                                          FbxAnimLayer& layer, bool blend) {
     const FbxPropertyRef& translation = node.Property(P::kLclTranslation);
     const FbxPropertyRef& rotation = node.Property(P::kLclRotation);
     const FbxPropertyRef& scaling = node.Property(P::kLclScaling);
@@ -196,7 +197,8 @@ void FbxAnimEvalClassic::ApplyLimits(FbxNodeEvalRecord& work, FbxNode& node) con
             // The limits bound the angles of the rotation space (in the
             // node's order, pre- and post-rotation taken off); the result
             // goes back to plain XYZ angles of the whole rotation.
-            FbxVec4 limited = data.RotationFromMatrix(data.RotationMatrix(work.rotation, false), true);
+            FbxVec4 limited =
+                data.RotationFromMatrix(data.RotationMatrix(work.rotation, false), true);
             limited = data.RotationLimits().Apply(limited);
             work.rotation = data.RotationFromMatrix(data.RotationMatrix(limited, true), false);
         } else {
@@ -213,7 +215,8 @@ FbxAffine4 FbxAnimEvalClassic::ComputeGlobal(FbxNodeEvalRecord& work, FbxNode& n
     const FbxNodeTransformData& data = node.TransformData();
     const FbxAffine4 localRotation = data.RotationMatrix(work.rotation, false);
     const FbxAffine4 localScaling = ScalingMatrix(work.scaling);
-    const FbxVec4 pivoted = data.TranslationWithPivots(work.translation, localRotation, localScaling);
+    const FbxVec4 pivoted =
+        data.TranslationWithPivots(work.translation, localRotation, localScaling);
     FbxAffine4 rotation = localRotation;
     FbxAffine4 scaling = localScaling;
     FbxVec4 position = pivoted;
@@ -226,7 +229,8 @@ FbxAffine4 FbxAnimEvalClassic::ComputeGlobal(FbxNodeEvalRecord& work, FbxNode& n
         const FbxAffine4 parentRotation = RotationOfGlobal(parentGlobal);
         rotation = parentRotation.Product(localRotation);
         const FbxAffine4 parentShape = parentRotation.Inverted().Product(parentGlobal);
-        scaling = data.ComposeGlobalScaling(parentShape, localScaling, localRotation, parentScaling);
+        scaling =
+            data.ComposeGlobalScaling(parentShape, localScaling, localRotation, parentScaling);
         position = parentGlobal.TransformPoint(pivoted);
     }
     if (applyTarget) {

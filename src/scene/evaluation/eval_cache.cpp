@@ -25,8 +25,7 @@ void FbxEvalCache::SetTime(FbxTimeValue time) noexcept {
     for (auto& entry : properties_) entry.Value().evaluated = false;
 }
 
-FbxNodeEvalRecord& FbxEvalCache::NodeRecord(const FbxNode& node, int pivotSet,
-                                             bool applyTarget) {
+FbxNodeEvalRecord& FbxEvalCache::NodeRecord(const FbxNode& node, int pivotSet, bool applyTarget) {
     const auto result = nodes_.FindOrInsert(NodeKey{&node, NodeKey::WayOf(pivotSet, applyTarget)});
     FbxNodeEvalRecord* record = result.node != nullptr ? &result.node->Value() : &spareNode_;
     if (result.node == nullptr || result.inserted) {

@@ -120,9 +120,9 @@ FbxVec4 FbxNodeTransformData::PivotCorrection(const FbxAffine4& rotation,
     }
     if (HasPivotFlag(kRotationPivotSet)) {
         // The rotation turns about the pivot, not about the origin.
-        const FbxVec4 turned = rotation.TransformPoint(
-            FbxVec4(v.x() - rotationPivot_.x(), v.y() - rotationPivot_.y(),
-                    v.z() - rotationPivot_.z(), 0.0));
+        const FbxVec4 turned =
+            rotation.TransformPoint(FbxVec4(v.x() - rotationPivot_.x(), v.y() - rotationPivot_.y(),
+                                            v.z() - rotationPivot_.z(), 0.0));
         v.SetXYZW(rotationPivot_.x() + turned.x(), rotationPivot_.y() + turned.y(),
                   rotationPivot_.z() + turned.z(), 0.0);
     } else if (HasPivotFlag(kScalingOffsetSet) || HasPivotFlag(kScalingPivotSet)) {

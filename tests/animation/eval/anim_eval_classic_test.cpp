@@ -138,5 +138,24 @@ TEST_F(LayeredPropertyTest, LayersBlendByModeAndWeight) {
     EXPECT_NEAR(Evaluated(value, 0.5), 5 + 3 + 0.5 * 30, 1e-5);
 }
 
+// An evaluator takes the animation of the scene it is in, also after it
+// moves to another one.
+TEST_F(LayeredPropertyTest, AnEvaluatorFollowsItsScene) {
+    FbxAnimLayer* base = AddLayer("base", FbxAnimLayer::kBlendAdditive, 100);
+    Animate(base, value, {{0, 5.0f}, {1, 5.0f}});
+    FbxScene* other = FbxScene::Create(manager, "other");
+    FbxAnimEvalClassic* evaluator = FbxAnimEvalClassic::CreateIn(other, "moving");
+    ASSERT_NE(evaluator, nullptr);
+    double out = 0;
+    ASSERT_TRUE(
+        evaluator->PropertyValue(value, Seconds(0.5), true)->ReadAs(&out, FbxValueKind::kNumber));
+    EXPECT_EQ(out, 1.0) << "no animation in the other scene";
+    ASSERT_TRUE(FbxPropertyRef::RootOf(other).UnlinkSourceObject(evaluator));
+    ASSERT_TRUE(FbxPropertyRef::RootOf(scene).LinkSourceObject(evaluator));
+    ASSERT_TRUE(
+        evaluator->PropertyValue(value, Seconds(0.5), true)->ReadAs(&out, FbxValueKind::kNumber));
+    EXPECT_EQ(out, 5.0);
+}
+
 }  // namespace
 }  // namespace rezida

@@ -175,8 +175,8 @@ Mat RotationOf(const Mat& g) {
 ::testing::AssertionResult Near3(const FbxVec4& actual, const FbxVec4& expected) {
     for (int i = 0; i < 3; ++i) {
         if (!(std::fabs(actual[i] - expected[i]) <= 1e-12)) {
-            return ::testing::AssertionFailure() << "component " << i << ": " << actual[i]
-                                                 << ", expected " << expected[i];
+            return ::testing::AssertionFailure()
+                   << "component " << i << ": " << actual[i] << ", expected " << expected[i];
         }
     }
     return ::testing::AssertionSuccess();
@@ -571,8 +571,8 @@ TEST_F(NodeEvaluationTest, LayersBlendScalingAndRotation) {
     EXPECT_NEAR(node->LocalRotationAt(time, 0, false, true).z(), 45, 1e-6);
     // Component by component the same here, since the turns share an axis.
     const int byComponent = 1;
-    ASSERT_TRUE(upper->rotationAccumulationMode.WriteValue(&byComponent, FbxValueKind::kInteger,
-                                                           false));
+    ASSERT_TRUE(
+        upper->rotationAccumulationMode.WriteValue(&byComponent, FbxValueKind::kInteger, false));
     EXPECT_NEAR(node->LocalRotationAt(time, 0, false, true).z(), 45, 1e-6);
 }
 
@@ -590,8 +590,8 @@ TEST_F(NodeEvaluationTest, RotationLayersComposeInTheRotationOrder) {
     AnimateChannel(upper, rotation, 2, {{0, 30.0f}, {1, 30.0f}});
     const FbxRotationOrder zyx(FbxRotationOrder::kEulerZYX);
     // The layer's turn applies first, then the base's.
-    const FbxAffine4 expected = zyx.EulerToMatrix(FbxVec4(40, 0, 0, 0))
-                                    .Product(zyx.EulerToMatrix(FbxVec4(0, 0, 30, 0)));
+    const FbxAffine4 expected =
+        zyx.EulerToMatrix(FbxVec4(40, 0, 0, 0)).Product(zyx.EulerToMatrix(FbxVec4(0, 0, 30, 0)));
     const FbxVec4 angles = node->LocalRotationAt(Seconds(0.5));
     const FbxAffine4 actual = zyx.EulerToMatrix(angles);
     for (int r = 0; r < 3; ++r) {

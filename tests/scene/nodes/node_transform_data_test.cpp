@@ -28,8 +28,8 @@ namespace {
 ::testing::AssertionResult Near(const FbxVec4& a, const FbxVec4& b, double tolerance) {
     for (int i = 0; i < 3; ++i) {
         if (!(std::fabs(a[i] - b[i]) <= tolerance)) {
-            return ::testing::AssertionFailure() << "component " << i << ": " << a[i] << " vs "
-                                                 << b[i];
+            return ::testing::AssertionFailure()
+                   << "component " << i << ": " << a[i] << " vs " << b[i];
         }
     }
     return ::testing::AssertionSuccess();
@@ -78,9 +78,9 @@ TEST(NodeTransformData, PivotsMoveTheTranslation) {
     // pivot in place: the origin moves by -1.
     FbxNodeTransformData scaled;
     scaled.SetScalingPivot(FbxVec4(1, 0, 0, 1));
-    EXPECT_TRUE(Near(scaled.TranslationWithPivots(FbxVec4(0, 0, 0, 0), FbxAffine4(),
-                                                  Scale(FbxVec4(2, 1, 1, 0))),
-                     FbxVec4(-1, 0, 0, 0), 1e-15));
+    EXPECT_TRUE(Near(
+        scaled.TranslationWithPivots(FbxVec4(0, 0, 0, 0), FbxAffine4(), Scale(FbxVec4(2, 1, 1, 0))),
+        FbxVec4(-1, 0, 0, 0), 1e-15));
 
     // A quarter turn about z around the pivot (1, 0, 0): the origin goes to
     // (1, -1, 0), the pivot stays.
@@ -136,10 +136,10 @@ TEST(NodeTransformData, PreAndPostRotationAndOrderOnlyWhileRotationIsActive) {
     data.SetRotationOrder(FbxRotationOrder::kEulerZYX);
     const FbxVec4 angles(10, 20, 30, 0);
     const FbxAffine4 plain = Turn(angles);
-    const FbxAffine4 spaced = Turn(pre)
-                                  .Product(FbxRotationOrder(FbxRotationOrder::kEulerZYX)
-                                               .EulerToMatrix(angles))
-                                  .Product(Turn(post).Inverted());
+    const FbxAffine4 spaced =
+        Turn(pre)
+            .Product(FbxRotationOrder(FbxRotationOrder::kEulerZYX).EulerToMatrix(angles))
+            .Product(Turn(post).Inverted());
 
     // "RotationActive" false: plain XYZ angles, pre-rotation or not.
     EXPECT_TRUE(Near(data.RotationMatrix(angles, false), plain, 1e-12));
@@ -213,8 +213,10 @@ TEST(NodeTransformData, LimitsClampAxisByAxis) {
 }
 
 TEST(NodeTransformData, InheritTypesComposeTheScaling) {
-    const FbxAffine4 pgs = Turn(FbxVec4(0, 0, 30, 0)).Inverted().Product(
-        Turn(FbxVec4(0, 0, 30, 0)).Product(Scale(FbxVec4(2, 1, 1, 0))));
+    const FbxAffine4 pgs =
+        Turn(FbxVec4(0, 0, 30, 0))
+            .Inverted()
+            .Product(Turn(FbxVec4(0, 0, 30, 0)).Product(Scale(FbxVec4(2, 1, 1, 0))));
     FbxAffine4 pgsWithTranslation = pgs;
     pgsWithTranslation.SetTranslationOnly(FbxVec4(5, 5, 5, 0));
     const FbxAffine4 ls = Scale(FbxVec4(1, 3, 1, 0));
@@ -228,8 +230,8 @@ TEST(NodeTransformData, InheritTypesComposeTheScaling) {
     FbxNodeTransformData data;
     for (int type = 0; type < 3; ++type) {
         data.SetInheritType(type);
-        EXPECT_TRUE(Near(data.ComposeGlobalScaling(pgsWithTranslation, ls, lr, pls),
-                         expected[type], 1e-12))
+        EXPECT_TRUE(
+            Near(data.ComposeGlobalScaling(pgsWithTranslation, ls, lr, pls), expected[type], 1e-12))
             << "type " << type;
     }
     // A value no file should hold composes as the default.
