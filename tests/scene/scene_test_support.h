@@ -64,7 +64,6 @@ public:
     FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
     FbxAttributeKind AttributeKind() const override { return Kind; }
 };
-using TestNurbs = TestGeometry<FbxClassSlot::Nurbs, FbxAttributeKind::kNurbs>;
 // A class of the mesh kind that is not a mesh.
 using TestShape = TestGeometry<FbxClassSlot::Shape, FbxAttributeKind::kMesh>;
 
@@ -107,7 +106,6 @@ inline void BindSceneTestClasses() {
     FbxClassTable::Bind(S::Camera, nullptr);
 
     FbxClassTable::Bind(S::Shape, &FbxAllocateObject<TestShape>);
-    FbxClassTable::Bind(S::Nurbs, &FbxAllocateObject<TestNurbs>);
     FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<TestEvaluator>);
     FbxClassTable::Bind(S::DisplayLayer, &FbxAllocateObject<TestDisplayLayer>);
 }

@@ -6,6 +6,7 @@
 
 #include "animation/eval/anim_stack.h"
 #include "geometry/mesh/mesh.h"
+#include "geometry/surfaces/nurbs_curve.h"
 #include "nodes/node_test_support.h"
 #include "object/value_kind.h"
 #include "scene/documents/document_info.h"
@@ -27,19 +28,13 @@ using P = FbxNodeProperty;
 using TestCharacter = StandIn<FbxClassSlot::Character>;
 using TestControlSetPlug = StandIn<FbxClassSlot::ControlSetPlug>;
 using TestCharacterPose = StandIn<FbxClassSlot::CharacterPose>;
-using TestNurbsCurve =
-    testing::TestGeometry<FbxClassSlot::NurbsCurve, FbxAttributeKind::kNurbsCurve>;
 
 class FbxSceneTest : public testing::NodeTest {
 protected:
-    void SetUp() override {
-        FbxClassTable::Bind(FbxClassSlot::NurbsCurve, &FbxAllocateObject<TestNurbsCurve>);
-        NodeTest::SetUp();
-    }
     void TearDown() override {
         NodeTest::TearDown();
         for (FbxClassSlot slot : {FbxClassSlot::Character, FbxClassSlot::ControlSetPlug,
-                                  FbxClassSlot::CharacterPose, FbxClassSlot::NurbsCurve}) {
+                                  FbxClassSlot::CharacterPose}) {
             FbxClassTable::Bind(slot, nullptr);
         }
     }
@@ -380,7 +375,7 @@ TEST_F(FbxSceneTest, NodePassesOverSharedAndCurveAttributes) {
     EXPECT_FALSE(b->Property(P::kShow).GetBool());
 
     FbxNode* curve = MakeNode("curve", scene);
-    curve->AttachAttribute(Make<TestNurbsCurve>("nc"));
+    curve->AttachAttribute(Make<FbxNurbsCurve>("nc"));
     scene->DetachNurbsCurveAttributes();
     EXPECT_EQ(curve->AttributeCount(), 0);
     EXPECT_EQ(a->AttributeCount(), 1);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "geometry/mesh/mesh.h"
+#include "geometry/surfaces/nurbs.h"
 #include "nodes/node_test_support.h"
 #include "object/value_kind.h"
 #include "object/value_type.h"
@@ -18,7 +19,6 @@ namespace rezida {
 namespace {
 
 using testing::NodeTest;
-using testing::TestNurbs;
 using testing::TestShape;
 
 class FbxNodeTest : public NodeTest {};
@@ -437,7 +437,7 @@ TEST_F(FbxNodeTest, TypedAttributesFollowKindAndClass) {
     FbxNode* node = FbxNode::Create(manager, "node");
     auto* null = Make<FbxNull>("null");
     auto* skeleton = Make<FbxSkeleton>("skeleton");
-    auto* nurbs = Make<TestNurbs>("nurbs");
+    auto* nurbs = Make<FbxNurbs>("nurbs");
     auto* mesh = Make<FbxMesh>("mesh");
     node->AddAttribute(null);
     node->AddAttribute(skeleton);
@@ -455,10 +455,10 @@ TEST_F(FbxNodeTest, TypedAttributesFollowKindAndClass) {
     // Geometry kinds: the default when it is of the kind, else the first of
     // the kind.
     EXPECT_EQ(node->Mesh<FbxMesh>(), mesh);
-    EXPECT_EQ(node->Nurbs<TestNurbs>(), nurbs);
+    EXPECT_EQ(node->Nurbs<FbxNurbs>(), nurbs);
     node->SetDefaultAttributeIndex(2);
     EXPECT_EQ(node->Geometry<FbxNodeAttribute>(), nurbs);
-    EXPECT_EQ(node->Nurbs<TestNurbs>(), nurbs);
+    EXPECT_EQ(node->Nurbs<FbxNurbs>(), nurbs);
     EXPECT_EQ(node->Mesh<FbxMesh>(), mesh);
 
     // The first of the kind must also be of the class.
