@@ -449,21 +449,22 @@ void FbxPathUtil::SetTempOverride(const char* text) {
     }
 }
 
-FbxCharString FbxPathUtil::TempFileName(const char* folder, const char* prefix) {
+FbxCharString FbxPathUtil::TempNameTemplate(const char* folder, const char* prefix) {
     const FbxCharString base =
         (folder != nullptr && folder[0] != '\0') ? FbxCharString(folder) : TempFolder();
     if (base.IsBlank()) return FbxCharString();
     // The six X are the place the system fills with unpredictable characters.
-    FbxCharString path = TextBuilder().Add(base).AddSeparator().Add(prefix).Add("XXXXXX").Take();
+    return TextBuilder().Add(base).AddSeparator().Add(prefix).Add("XXXXXX").Take();
+}
+
+FbxCharString FbxPathUtil::TempFileName(const char* folder, const char* prefix) {
+    FbxCharString path = TempNameTemplate(folder, prefix);
     if (path.IsBlank() || !platform::CreateTempFile(path.Buffer())) return FbxCharString();
     return path;
 }
 
 FbxCharString FbxPathUtil::TempFolderName(const char* folder, const char* prefix) {
-    const FbxCharString base =
-        (folder != nullptr && folder[0] != '\0') ? FbxCharString(folder) : TempFolder();
-    if (base.IsBlank()) return FbxCharString();
-    FbxCharString path = TextBuilder().Add(base).AddSeparator().Add(prefix).Add("XXXXXX").Take();
+    FbxCharString path = TempNameTemplate(folder, prefix);
     if (path.IsBlank() || !platform::CreateTempFolder(path.Buffer())) return FbxCharString();
     return path;
 }
@@ -522,24 +523,8 @@ bool FbxPathUtil::CreateFolderTree(const char* path) {
 
 bool FbxPathUtil::RemoveFolderTree(const char* path) {
     const std::size_t length = TextLength(path);
-    if (length < 2 || length > 1000 || !platform::IsFolderNotLink(path)) return false;
-    platform::FolderReader reader;
-    if (reader.Open(path)) {
-        while (reader.Next()) {
-            const char* name = reader.EntryName();
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            const FbxCharString child = TextBuilder().Add(path).Add(kSeparator).Add(name).Take();
-            // Failures inside are ignored: the final removal reports them.
-            if (child.IsBlank()) continue;
-            if (reader.EntryIsFolder()) {
-                (void)RemoveFolderTree(child.Text());
-            } else {
-                (void)platform::RemoveFile(child.Text());
-            }
-        }
-        reader.Close();
-    }
-    return platform::RemoveFolder(path);
+    if (length < 2 || length > 1000) return false;
+    return platform::RemoveFolderTree(path);
 }
 
 }  // namespace rezida

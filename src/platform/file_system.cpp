@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +145,42 @@ bool ReplaceFile(const char* from, const char* to) {
 
 bool CreateTempFolder(char* pathTemplate) {
     return pathTemplate != nullptr && mkdtemp(pathTemplate) != nullptr;
+}
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Empties the open folder: files and links are unlinked, folders emptied
+// through their own descriptors and removed. Failures are left to the final
+// removal of the top folder, which then fails.
+void EmptyFolder(int folder) {
+    DIR* listing = fdopendir(folder);
+    if (listing == nullptr) {
+        close(folder);
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        // Anything but a folder goes first; a folder refuses a plain unlink.
+        if (unlinkat(folder, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) continue;
+        const int child = openat(folder, name, kFolderFlags);
+        if (child < 0) continue;
+        EmptyFolder(child);
+        (void)unlinkat(folder, name, AT_REMOVEDIR);
+    }
+    closedir(listing);
+}
+
+}  // namespace
+
+bool RemoveFolderTree(const char* path) {
+    if (path == nullptr) return false;
+    const int folder = open(path, kFolderFlags);
+    if (folder < 0) return false;
+    EmptyFolder(folder);
+    return rmdir(path) == 0;
 }
 
 std::size_t ModulePath(char* buffer, std::size_t size) {

@@ -99,6 +99,13 @@ const char* TempFolder();
 // The same for a new empty folder, open only to its owner.
 [[nodiscard]] bool CreateTempFolder(char* pathTemplate);
 
+// Deletes the folder and everything in it; true when the folder itself went.
+// The tree is walked through folder descriptors, never by path, and no link
+// is followed: a link met on the way (or swapped in for a folder while the
+// walk runs) is removed as a link or left in place, never walked into. A
+// path that is not a folder itself (a link to one included) is refused.
+[[nodiscard]] bool RemoveFolderTree(const char* path);
+
 // Texts of unbounded length go into the caller's buffer. The result is the
 // text's length (the buffer holds the text and its terminator), or
 // kTextTooLong when the buffer is too small and a larger one should be tried,

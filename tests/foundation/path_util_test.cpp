@@ -1,6 +1,8 @@
 #include "foundation/path_util.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -438,6 +440,36 @@ TEST(PathUtil, RemoveFolderTreeStaysInsideTheTree) {
     EXPECT_FALSE(FbxPathUtil::RemoveFolderTree(nullptr));
     const std::string tooLong = folder.Path() + "/" + std::string(1001, 'x');
     EXPECT_FALSE(FbxPathUtil::RemoveFolderTree(tooLong.c_str()));
+}
+
+// The walk goes by folder descriptors, not by path: a tree whose inner paths
+// are longer than any path the system takes is removed whole.
+TEST(PathUtil, RemoveFolderTreeWalksBeyondTheLongestPath) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string tree = folder / "tree";
+    ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+    const int top = open(tree.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(top, 0);
+    const std::string name(200, 'd');
+    int current = dup(top);
+    for (int depth = 0; depth < 30; ++depth) {  // 6000 bytes of path below the tree
+        ASSERT_EQ(mkdirat(current, name.c_str(), 0700), 0);
+        const int file = openat(current, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        close(file);
+        const int next = openat(current, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(current);
+        ASSERT_GE(next, 0);
+        current = next;
+    }
+    ASSERT_EQ(symlinkat(folder.Path().c_str(), current, "up"), 0);
+    close(current);
+    close(top);
+
+    EXPECT_TRUE(FbxPathUtil::RemoveFolderTree(tree.c_str()));
+    EXPECT_FALSE(FbxPathUtil::FolderExists(tree.c_str()));
+    EXPECT_TRUE(FbxPathUtil::FolderExists(folder.Path().c_str()));
 }
 
 }  // namespace
