@@ -18,33 +18,14 @@ namespace rezida {
 namespace {
 
 // Options that would make libxml2 read more than the given bytes (a DTD, an
-// external entity, an XInclude) or lift its limits on depth and size.
+// external entity, an XInclude) or lift its limits on depth and size. Taking
+// them away (and adding "no network") is the whole defence: the entity
+// loader is process-wide in libxml2 and belongs to the program, so it is
+// never swapped.
 constexpr int kRefusedOptions = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
                                 XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE;
 
 int SafeOptions(int options) { return (options & ~kRefusedOptions) | XML_PARSE_NONET; }
-
-xmlParserInput* RefuseEveryResource(const char* /*url*/, const char* /*id*/,
-                                    xmlParserCtxt* /*context*/) {
-    return nullptr;
-}
-
-// The entity loader is process-wide in libxml2, so it is swapped in only for
-// the length of one of our parses and the caller's loader restored after.
-// Even if some option slipped past SafeOptions, no external resource (DTD,
-// entity, network or file) is ever opened while our parser runs.
-class ResourceLoadingOff {
-public:
-    ResourceLoadingOff() : previous_(xmlGetExternalEntityLoader()) {
-        xmlSetExternalEntityLoader(RefuseEveryResource);
-    }
-    ~ResourceLoadingOff() { xmlSetExternalEntityLoader(previous_); }
-    ResourceLoadingOff(const ResourceLoadingOff&) = delete;
-    ResourceLoadingOff& operator=(const ResourceLoadingOff&) = delete;
-
-private:
-    xmlExternalEntityLoader previous_;
-};
 
 // A parser context of our own when the caller gives none. A caller's context
 // keeps the options of its earlier parses (libxml2 only ever adds to them),
@@ -132,7 +113,6 @@ xmlNode* ParseFile(const char* path, int options, xmlParserCtxt* context) {
         return nullptr;
     }
     if (file == nullptr) return nullptr;
-    const ResourceLoadingOff guard;
     return RootOf(
         xmlCtxtReadIO(parser.Get(), ReadFile, CloseFile, file, path, nullptr, SafeOptions(options)));
 }
@@ -160,7 +140,6 @@ xmlNode* FbxXmlUtil::ReadTextRoot(const char* text, int options, xmlParserCtxt* 
     if (length > static_cast<std::size_t>(INT_MAX)) return nullptr;
     ContextHolder parser(context);
     if (parser.Get() == nullptr) return nullptr;
-    const ResourceLoadingOff guard;
     return RootOf(xmlCtxtReadMemory(parser.Get(), text, static_cast<int>(length), nullptr,
                                     nullptr, SafeOptions(options)));
 }

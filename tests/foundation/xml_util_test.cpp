@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <libxml/SAX2.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -361,6 +362,34 @@ TEST_F(XmlUntrustedInput, ACallersContextSetUpToLoadEverythingLoadsNothing) {
             FbxXmlUtil::ReadTextRoot(text.c_str(), kEveryLoadingOption, context), text);
     }
     xmlFreeParserCtxt(context);
+}
+
+// The process's entity loader, as the program's other threads see it while
+// our parser runs.
+xmlExternalEntityLoader loaderDuringParse = nullptr;
+
+void ObserveLoader(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                   int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                   int defaultedCount, const xmlChar** attributes) {
+    loaderDuringParse = xmlGetExternalEntityLoader();
+    xmlSAX2StartElementNs(context, name, prefix, uri, namespaceCount, namespaces, attributeCount,
+                          defaultedCount, attributes);
+}
+
+// libxml2 keeps one entity loader for the whole process: a parse of ours
+// never replaces it, not even for its own length (another thread's parse
+// would lose its loader meanwhile).
+TEST(XmlUtil, TheProcessWideEntityLoaderIsNeverSwapped) {
+    const xmlExternalEntityLoader loader = xmlGetExternalEntityLoader();
+    xmlParserCtxt* context = xmlNewParserCtxt();
+    ASSERT_NE(context, nullptr);
+    context->sax->startElementNs = ObserveLoader;
+    loaderDuringParse = nullptr;
+    xmlNode* root = FbxXmlUtil::ReadTextRoot("<r><c/></r>", 0, context);
+    ASSERT_NE(root, nullptr);
+    FbxXmlUtil::FreeDocumentOf(root);
+    xmlFreeParserCtxt(context);
+    EXPECT_EQ(loaderDuringParse, loader);
 }
 
 }  // namespace
