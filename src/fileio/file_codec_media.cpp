@@ -104,13 +104,11 @@ bool FbxFileCodec::ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& 
     // The content goes to a new file of an unpredictable name beside the
     // target, which then takes the target's place in one rename: a file, or
     // a link, that lay there is replaced, never written through.
-    const FbxCharString part =
-        FbxPathUtil::TempFileName(FbxPathUtil::FolderPart(target.Text()).Text(), ".extract-");
     FbxDiskFile file;
-    if (part.IsBlank() || !file.Open(part.Text(), FbxDiskFile::kModeWrite, true)) {
-        if (!part.IsBlank()) (void)FbxFileSystem::Remove(part.Text());
+    if (!file.OpenTemporary(FbxPathUtil::FolderPart(target.Text()).Text(), ".extract-")) {
         return fail("Unable to extract the embedded file %s", target.Text());
     }
+    const FbxCharString part = file.PathText();
     int last_size = 0;
     bool complete = true;
     for (int count = ValueCount(), i = 0; i < count; ++i) {

@@ -66,10 +66,9 @@ bool FbxFileReader::OpenDiskFile(FbxDiskFile* file) {
 bool FbxFileReader::CopyToTemporaryFile(FbxDiskFile& file, FbxCharString& path) {
     // A new file of an unpredictable name that this reader alone made: no
     // other file can be slipped in under it.
-    path = FbxPathUtil::TempFileName(nullptr, "kfbxreader");
-    if (path.IsBlank()) return false;
     FbxDiskFile copy;
-    if (!copy.Open(path.Text(), FbxDiskFile::kModeWrite, true)) return false;
+    if (!copy.OpenTemporary(nullptr, "kfbxreader")) return false;
+    path = copy.PathText();
     auto* buffer = static_cast<char*>(FbxMemoryHooks::AllocateZeroed(1, kCopyBlockSize));
     bool complete = buffer != nullptr && file.Seek(0, FbxDiskFile::kFromStart);
     while (complete) {

@@ -76,6 +76,16 @@ bool FbxDiskFile::Open(const char* path, int mode, bool /*binary*/) {
     return true;
 }
 
+bool FbxDiskFile::OpenTemporary(const char* folder, const char* prefix) {
+    if (open_ || streamMode_) return false;
+    FbxCharString path = FbxPathUtil::TempNameTemplate(folder, prefix);
+    if (path.IsBlank() || !file_.OpenTemporary(path.Buffer())) return false;
+    path_.Swap(path);
+    open_ = true;
+    mode_ = kModeWriteUpdate;
+    return true;
+}
+
 bool FbxDiskFile::Close() {
     if (!open_) return true;
     open_ = false;

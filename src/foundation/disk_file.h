@@ -47,6 +47,13 @@ public:
     // refuses, and for an object already open or bound to a stream. The
     // binary flag is for systems that translate line ends; this one does not.
     [[nodiscard]] virtual bool Open(const char* path, int mode, bool binary);
+    // Makes a new file of an unpredictable name in folder (the temporary
+    // folder when null or empty), the name starting with prefix, and keeps
+    // it open in mode 4 on the descriptor that made it: nobody can put
+    // another file under that name first. PathText names it; the caller
+    // removes it when done. False for a file already open or bound to a
+    // stream, and when no file could be made.
+    [[nodiscard]] bool OpenTemporary(const char* folder, const char* prefix);
     // True when nothing was open. Otherwise the result of the final flush and
     // close: false means bytes written earlier did not reach the file. A
     // stream is closed through its own Close and stays bound.

@@ -80,6 +80,11 @@ public:
     // in under that name; the caller opens it for writing and removes it when
     // done.
     static FbxCharString TempFileName(const char* folder, const char* prefix);
+    // The template those names are made from: folder (the temporary folder
+    // when null or empty), a separator, prefix and six "X" that the system
+    // replaces; empty when there is no folder. A file meant to be written
+    // is made from it with FbxDiskFile::OpenTemporary, which keeps it open.
+    static FbxCharString TempNameTemplate(const char* folder, const char* prefix);
     // The same for a new, empty folder that only its owner may enter.
     static FbxCharString TempFolderName(const char* folder, const char* prefix);
     // The folder of the running executable, with a trailing separator; empty

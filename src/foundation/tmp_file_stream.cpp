@@ -14,14 +14,10 @@ bool FbxTmpFileStream::Open(void* /*streamData*/) {
     if (opened_) return true;
     const FbxCharString folder = FbxPathUtil::TempFolder();
     if (folder.IsBlank()) return false;
-    FbxCharString path = FbxPathUtil::TempFileName(folder.Text(), "tolp");
-    if (path.IsBlank()) return false;
-    opened_ = file_.Open(path.Text(), platform::FileAccess::WriteUpdate);
-    if (!opened_) {
-        // The name was made with the file: do not leave it behind.
-        (void)FbxFileSystem::Remove(path.Text());
-        return false;
-    }
+    FbxCharString path = FbxPathUtil::TempNameTemplate(folder.Text(), "tolp");
+    // The file stays open on the descriptor that made it.
+    opened_ = !path.IsBlank() && file_.OpenTemporary(path.Buffer());
+    if (!opened_) return false;
     path_.Swap(path);
     return true;
 }

@@ -1,9 +1,11 @@
 #include "platform/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -64,6 +66,20 @@ bool File::Open(const char* path, FileAccess access) {
     struct stat status {};
     if (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode)) {
         std::fclose(stream);
+        return false;
+    }
+    stream_ = stream;
+    return true;
+}
+
+bool File::OpenTemporary(char* pathTemplate) {
+    if (stream_ != nullptr || pathTemplate == nullptr) return false;
+    const int descriptor = mkostemp(pathTemplate, O_CLOEXEC);
+    if (descriptor < 0) return false;
+    std::FILE* stream = fdopen(descriptor, "w+");
+    if (stream == nullptr) {
+        close(descriptor);
+        unlink(pathTemplate);
         return false;
     }
     stream_ = stream;

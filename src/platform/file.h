@@ -34,6 +34,13 @@ public:
     // Opens the UTF-8 path. A file already open is refused: close it first.
     // Text and binary modes are one on this system, so no flag is taken.
     [[nodiscard]] bool Open(const char* path, FileAccess access);
+    // Creates a new file from a template ending in "XXXXXX" (replaced in
+    // place by unpredictable characters), exclusively and readable only by
+    // its owner, and keeps the descriptor that made it open for reading and
+    // writing: the file is never opened again by its name, which somebody
+    // could have put something else under meanwhile. False, with nothing
+    // left behind, when no file could be made.
+    [[nodiscard]] bool OpenTemporary(char* pathTemplate);
     // Flushes and closes; false when the final flush or the close failed or
     // the stream's error indicator was set, so a write that only failed when
     // its buffered bytes went out is reported. The file is closed in either

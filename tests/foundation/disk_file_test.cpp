@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -100,6 +103,37 @@ TEST(DiskFile, ModesPathAndClose) {
     EXPECT_EQ(disk.Write("!", 1), 1u);
     ASSERT_TRUE(disk.Close());
     EXPECT_EQ(ScratchFolder::ReadFile(path), "012abc67!");
+}
+
+// A temporary file is made and kept open on the descriptor that made it:
+// whatever takes its name afterwards, the writes go to the file made.
+TEST(DiskFile, TemporaryFilesStayOnTheFileTheyMade) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    FbxDiskFile file;
+    ASSERT_TRUE(file.OpenTemporary(folder.Path().c_str(), "part-"));
+    EXPECT_FALSE(file.OpenTemporary(folder.Path().c_str(), "part-"));
+    const std::string path = file.PathText();
+    EXPECT_EQ(path.rfind(folder.Path() + "/part-", 0), 0u) << path;
+    EXPECT_EQ(file.OpenMode(), FbxDiskFile::kModeWriteUpdate);
+    struct stat record {};
+    ASSERT_EQ(stat(path.c_str(), &record), 0);
+    EXPECT_EQ(record.st_mode & 0777, 0600u);
+
+    const std::string moved = folder / "moved";
+    ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
+    folder.WriteFile(path.substr(folder.Path().size() + 1), "other");
+    EXPECT_EQ(file.Write("mine", 4), 4u);
+    ASSERT_TRUE(file.Seek(0, FbxDiskFile::kFromStart));
+    char read[4] = {};
+    EXPECT_EQ(file.Read(read, sizeof read), 4u);
+    EXPECT_EQ(std::string(read, 4), "mine");
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ScratchFolder::ReadFile(moved), "mine");
+    EXPECT_EQ(ScratchFolder::ReadFile(path), "other");
+
+    EXPECT_FALSE(file.OpenTemporary((folder / "missing").c_str(), "part-"));
+    EXPECT_FALSE(file.IsOpened());
 }
 
 TEST(DiskFile, EndAndErrorIndicators) {
