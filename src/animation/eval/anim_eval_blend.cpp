@@ -28,7 +28,7 @@ bool FbxAnimEvalClassic::IsAnimatedInLayer(const FbxPropertyRef& property, FbxAn
 
 FbxAnimCurveNode* FbxAnimEvalClassic::CurveNodeOf(const FbxPropertyRef& property,
                                                   FbxAnimLayer& layer) {
-    return dynamic_cast<FbxAnimCurveNode*>(CurveNodeFor(property, &layer));
+    return dynamic_cast<FbxAnimCurveNode*>(CurveNodeLookup(property, &layer));
 }
 
 double* FbxAnimEvalClassic::EvaluateCurveNode(FbxAnimCurveNode& curveNode, FbxTimeValue time,

@@ -31,7 +31,7 @@ FbxAnimCurveNode* FbxPropertyRef::AddAnimCurveNode(FbxAnimLayer* layer) const {
 FbxAnimCurveNode* FbxPropertyRef::AnimCurveNodeIn(FbxAnimLayer* layer, bool create) const {
     if (!IsUsable() || OwnerObject() == nullptr || layer == nullptr) return nullptr;
     FbxAnimEvaluator* evaluator = OwnerEvaluator();
-    FbxObject* found = evaluator != nullptr ? evaluator->CurveNodeFor(*this, layer)
+    FbxObject* found = evaluator != nullptr ? evaluator->CurveNodeLookup(*this, layer)
                                             : FbxEvalCache::CurveNodeInLayer(*this, layer);
     auto* node = dynamic_cast<FbxAnimCurveNode*>(found);
     if (node == nullptr && create) node = layer->CreateCurveNode(*this);

@@ -221,7 +221,8 @@ void FbxAnimEvaluator::ResetCache(const FbxPropertyRef& property) {
     if (cache_ != nullptr) cache_->Invalidate(property);
 }
 
-FbxObject* FbxAnimEvaluator::CurveNodeFor(const FbxPropertyRef& property, const FbxObject* layer) {
+FbxObject* FbxAnimEvaluator::CurveNodeLookup(const FbxPropertyRef& property,
+                                             const FbxObject* layer) {
     if (cache_ == nullptr) return FbxEvalCache::CurveNodeInLayer(property, layer);
     return cache_->CurveNodeFor(property, layer);
 }

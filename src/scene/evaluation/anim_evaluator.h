@@ -115,7 +115,7 @@ public:
 
     // The curve node that drives the property in the layer, through the
     // cache.
-    FbxObject* CurveNodeFor(const FbxPropertyRef& property, const FbxObject* layer);
+    FbxObject* CurveNodeLookup(const FbxPropertyRef& property, const FbxObject* layer);
     // The cache moved to the time as NodeState moves it.
     FbxEvalCache* CacheAtTime(FbxTimeValue time);
     FbxEvalCache* Cache() const noexcept { return cache_; }

@@ -229,7 +229,7 @@ void FbxNode::GiveQuaternionModeToRotationCurves(int mode) {
         if (layer == nullptr) continue;
         const FbxPropertyRef& rotation = Property(P::kLclRotation);
         FbxObject* curveNode = evaluator != nullptr
-                                   ? evaluator->CurveNodeFor(rotation, layer)
+                                   ? evaluator->CurveNodeLookup(rotation, layer)
                                    : FbxEvalCache::CurveNodeInLayer(rotation, layer);
         if (curveNode != nullptr) setMode(*curveNode, mode);
     }
