@@ -274,8 +274,8 @@ void FbxAnimStack::BakeLayers(FbxAnimEvaluator* evaluator, FbxTimeValue start, F
 
     // The local span follows the baked animation.
     if (ReadTime(localStart) != start || ReadTime(localStop) != stop) {
-        FbxTimeRange span(FbxTimeValue(FbxTimeValue::kInfinite),
-                          FbxTimeValue(FbxTimeValue::kMinusInfinite));
+        FbxTimeRange span{FbxTimeValue(FbxTimeValue::kInfinite),
+                          FbxTimeValue(FbxTimeValue::kMinusInfinite)};
         bool any = false;
         const int nodes = base->MemberCountOf<FbxAnimCurveNode>();
         for (int n = 0; n < nodes; ++n) {

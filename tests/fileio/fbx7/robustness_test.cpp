@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fbx7_test_support.h"
+#include "sample_scenes.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "support/counting_hooks.h"
 #include "vector_stream.h"
@@ -14,40 +15,6 @@ namespace rezida {
 namespace {
 
 using namespace testing;  // the file builders and the fixture
-
-FileSpec SmallScene(bool binary) {
-    FileSpec spec;
-    spec.binary = binary;
-    spec.headerExtension = {R("SceneInfo", {S("GlobalInfo::SceneInfo"), S("UserData")},
-                              {R("Type", {S("UserData")}),
-                               R("MetaData", {}, {R("Title", {S("small")})})})};
-    spec.records = SceneRecords(
-        {ObjectType("Model", 2,
-                    {R("PropertyTemplate", {S("FbxNode")},
-                       {Properties70({P("Visibility", "Visibility", "", "A", {D(1)})})})}),
-         ObjectType("NodeAttribute", 1), ObjectType("AnimationStack", 1),
-         ObjectType("AnimationLayer", 1)},
-        {Object("Model", 10, "Model::Parent", "Null",
-                {Properties70({P("Lcl Translation", "Lcl Translation", "", "A", {D(1), D(2), D(3)}),
-                               P("Note", "enum", "", "U", {I(1), S("a~b")}),
-                               P("Data", "Blob", "", "", {I(3)})})}),
-         Object("Model", 11, "Model::Child", "LimbNode", {R("Shading", {'Y'})}),
-         Object("NodeAttribute", 20, "NodeAttribute::Child", "LimbNode",
-                {R("Properties", {}, {R("Size", {D(2)})})}),
-         Object("AnimationStack", 30, "AnimStack::Take", ""),
-         Block("AnimationLayer", {L(31), S("AnimLayer::Base"), S("")})},
-        {Connection("OO", {L(10), L(0)}), Connection("OO", {L(11), L(10)}),
-         Connection("OO", {L(20), L(11)}), Connection("OO", {L(31), L(30)})},
-        {R("Documents", {},
-           {R("Count", {I(1)}), R("Document", {L(100), S("Small"), S("Scene")},
-                                  {R("RootNode", {L(0)})})}),
-         R("Takes", {}, {R("Current", {S("Take")}), Block("Take", {S("Take")})})});
-    // The blob's bytes in the block of its record.
-    testing::Rec& blob = spec.records[3].children[0].children[0].children[2];
-    blob.children.push_back(R("BinaryData", {Raw{"xyz"}}));
-    blob.block = true;
-    return spec;
-}
 
 class Fbx7Robustness : public Fbx7Test {
 protected:

@@ -1,0 +1,30 @@
+# The fuzz target of the FBX 7 reader: a file imported into a scene. Under
+# REZIDA_FUZZ it links libFuzzer; otherwise ctest writes its seeds (small
+# files made with the codec's writer) and replays them with every committed
+# reproducer of tests/data/fuzz-regressions/import/.
+set(REZIDA_IMPORT_FUZZ_TESTS ${PROJECT_SOURCE_DIR}/tests/fileio)
+add_executable(import_fuzz ${CMAKE_CURRENT_LIST_DIR}/import_fuzz.cpp)
+target_include_directories(import_fuzz PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS})
+target_link_libraries(import_fuzz PRIVATE rezida_fbx7 rezida_fbx5_6 rezida_geometry
+                      rezida_shading)
+add_executable(import_fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/import_seeds.cpp)
+target_include_directories(import_fuzz_seeds PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS}/fbx7)
+target_link_libraries(import_fuzz_seeds PRIVATE rezida_fileio)
+if(REZIDA_FUZZ)
+  foreach(library rezida_fbx7 rezida_animation rezida_scene rezida_object rezida_shading
+                  rezida_geometry)
+    target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+  endforeach()
+  target_compile_options(import_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(import_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(import_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link)
+else()
+  target_compile_definitions(import_fuzz PRIVATE REZIDA_FUZZ_REPLAY)
+  set(import_seeds ${CMAKE_CURRENT_BINARY_DIR}/import_seeds)
+  add_test(NAME import_fuzz_seeds COMMAND import_fuzz_seeds ${import_seeds})
+  set_tests_properties(import_fuzz_seeds PROPERTIES FIXTURES_SETUP import_seeds)
+  add_test(NAME import_fuzz_replay
+           COMMAND import_fuzz ${import_seeds}
+                   ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/import)
+  set_tests_properties(import_fuzz_replay PROPERTIES FIXTURES_REQUIRED import_seeds)
+endif()
