@@ -6,6 +6,7 @@
 #include "animation/eval/anim_eval_classic.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "animation/eval/conversion_curve_hooks.h"
 #include "animation/eval/geometry_curve_hooks.h"
 #include "animation/filters/rrs_inheritance.h"
 #include "object/class_table.h"
@@ -60,6 +61,10 @@ void FbxAnimationClasses::Bind() noexcept {
     // Geometries reach the curves of their blend shape channels and of the
     // properties named after their target shapes.
     FbxGeometryCurveHooks::Install();
+
+    // The scene conversions (axes, units, pivots) reach the curve nodes of
+    // node transforms and the keys of their curves.
+    FbxConversionCurveHooks::Install();
 
     // Key curves share attribute records and key blocks through stores that
     // live as long as some manager does.

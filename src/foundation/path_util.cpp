@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 #include "foundation/folder_scan.h"
 #include "foundation/memory_hooks.h"
@@ -16,6 +17,23 @@ namespace {
 using Block = std::unique_ptr<char, FbxBlockDeleter>;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Windows opens these names as devices in every folder, whatever follows a
+// dot and with the stem's trailing blanks ignored.
+bool IsDeviceName(const char* part, std::size_t length) {
+    const char* dot = static_cast<const char*>(std::memchr(part, '.', length));
+    const std::size_t stem = dot != nullptr ? static_cast<std::size_t>(dot - part) : length;
+    std::size_t end = stem;
+    while (end > 0 && part[end - 1] == ' ') --end;
+    static constexpr const char* kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kDevices) {
+        if (end == std::strlen(device) && strncasecmp(part, device, end) == 0) return true;
+    }
+    if (end == 4 && (strncasecmp(part, "COM", 3) == 0 || strncasecmp(part, "LPT", 3) == 0)) {
+        return part[3] >= '0' && part[3] <= '9';
+    }
+    return false;
+}
 
 std::size_t TextLength(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
 
@@ -369,6 +387,19 @@ FbxCharString FbxPathUtil::ReplaceExtension(const char* path, const char* text) 
 
 bool FbxPathUtil::IsRelative(const char* path) {
     return path != nullptr && std::strchr(path, ':') == nullptr && !IsSeparator(path[0]);
+}
+
+bool FbxPathUtil::IsConfinedName(const char* name) {
+    if (name == nullptr || name[0] == '\0' || !IsRelative(name)) return false;
+    const char* part = name;
+    for (;;) {
+        std::size_t length = 0;
+        while (part[length] != '\0' && !IsSeparator(part[length])) ++length;
+        if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+        if (length > 0 && IsDeviceName(part, length)) return false;
+        if (part[length] == '\0') return true;
+        part += length + 1;
+    }
 }
 
 FbxCharString FbxPathUtil::Root(const char* path) { return FromBytes(path, RootLength(path)); }

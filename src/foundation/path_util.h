@@ -34,6 +34,11 @@ public:
 
     // False for a null path and for the three absolute forms.
     static bool IsRelative(const char* path);
+    // Whether a name read from a file stays inside any folder it is joined
+    // to: non-empty, relative, without ".." parts and without a part that
+    // names a Windows device (CON, NUL, COM1, ... with or without an
+    // extension, in any case), which Windows opens in every folder.
+    static bool IsConfinedName(const char* name);
     // The root of an absolute path: up to and including the last colon; in
     // the share form the text before its fourth separator (all of it when it
     // has three); "/" in the rooted form; else empty.

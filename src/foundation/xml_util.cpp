@@ -79,17 +79,20 @@ int CloseFile(void* file) {
 }
 
 // An attribute value as libxml2 hands it out, freed with libxml2's own free.
-class AttributeValue {
+// A text libxml2 hands out, freed with xmlFree.
+class OwnedXmlText {
 public:
-    AttributeValue(xmlNode* node, const char* name)
+    explicit OwnedXmlText(xmlChar* value) : value_(value) {}
+    // The attribute's value.
+    OwnedXmlText(xmlNode* node, const char* name)
         : value_(node != nullptr && name != nullptr
                      ? xmlGetProp(node, reinterpret_cast<const xmlChar*>(name))
                      : nullptr) {}
-    ~AttributeValue() {
+    ~OwnedXmlText() {
         if (value_ != nullptr) xmlFree(value_);
     }
-    AttributeValue(const AttributeValue&) = delete;
-    AttributeValue& operator=(const AttributeValue&) = delete;
+    OwnedXmlText(const OwnedXmlText&) = delete;
+    OwnedXmlText& operator=(const OwnedXmlText&) = delete;
 
     // Null when the attribute is absent.
     const char* Text() const { return reinterpret_cast<const char*>(value_); }
@@ -193,14 +196,19 @@ bool FbxXmlUtil::HasAttribute(xmlNode* node, const char* name) {
     return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
 }
 
+FbxCharString FbxXmlUtil::NodeText(xmlNode* node) {
+    const OwnedXmlText text(node != nullptr ? xmlNodeGetContent(node) : nullptr);
+    return FbxCharString(text.Text());
+}
+
 FbxCharString FbxXmlUtil::AttributeText(xmlNode* node, const char* name,
                                         const char* defaultText) {
-    const AttributeValue value(node, name);
+    const OwnedXmlText value(node, name);
     return FbxCharString(value.Text() != nullptr ? value.Text() : defaultText);
 }
 
 int FbxXmlUtil::AttributeInt(xmlNode* node, const char* name, int defaultValue) {
-    const AttributeValue value(node, name);
+    const OwnedXmlText value(node, name);
     if (value.Text() == nullptr) return defaultValue;
     char* end = nullptr;
     errno = 0;
@@ -212,7 +220,7 @@ int FbxXmlUtil::AttributeInt(xmlNode* node, const char* name, int defaultValue) 
 }
 
 float FbxXmlUtil::AttributeFloat(xmlNode* node, const char* name, float defaultValue) {
-    const AttributeValue value(node, name);
+    const OwnedXmlText value(node, name);
     if (value.Text() == nullptr) return defaultValue;
     const char* end = nullptr;
     const float number = platform::ParseFloat(value.Text(), &end);
@@ -220,7 +228,7 @@ float FbxXmlUtil::AttributeFloat(xmlNode* node, const char* name, float defaultV
 }
 
 bool FbxXmlUtil::AttributeBool(xmlNode* node, const char* name, bool defaultValue) {
-    const AttributeValue value(node, name);
+    const OwnedXmlText value(node, name);
     const char* text = value.Text();
     if (text == nullptr) return defaultValue;
     for (const char* word : {"true", "on", "yes", "enabled"}) {

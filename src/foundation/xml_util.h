@@ -50,6 +50,9 @@ public:
     // such child element, or null.
     static xmlNode* SelfOrChildNamed(xmlNode* node, const char* name);
 
+    // The text content of the node and its descendants; empty for null.
+    static FbxCharString NodeText(xmlNode* node);
+
     static bool HasAttribute(xmlNode* node, const char* name);
     // The attribute's value; when it is absent, the default (empty for null).
     static FbxCharString AttributeText(xmlNode* node, const char* name,

@@ -53,6 +53,28 @@ constexpr StandardEntry kStandardEntries[] = {
 
 // ---- Entries ----
 
+FbxNotificationEntry* FbxNotificationEntry::Make(int kind, const char* description,
+                                                 const char* detailDescription) {
+    auto* entry = FbxNew<FbxNotificationEntry>();
+    if (entry == nullptr) return nullptr;
+    entry->kind_ = kind;
+    if (!entry->description_.AssignText(description) ||
+        !entry->detailDescription_.AssignText(detailDescription)) {
+        FbxDelete(entry);
+        return nullptr;
+    }
+    return entry;
+}
+
+bool FbxNotificationEntry::AppendDetail(const char* detail) {
+    auto* text = FbxNew<FbxCharString>();
+    if (text == nullptr || !text->AssignText(detail) || !details_.Append(text)) {
+        DestroyCharString(text);
+        return false;
+    }
+    return true;
+}
+
 const char* FbxNotificationEntry::KindName(int kind) noexcept {
     static const char* const kNames[] = {"ERROR  ", "WARNING", "INFO   "};
     if ((kind & kError) != 0) return kNames[0];
@@ -87,16 +109,34 @@ FbxNotificationList::FbxNotificationList(FbxObjectManager* manager, const char* 
     : logFileName_(logFileName), header_(header), manager_(manager) {}
 
 FbxNotificationList::~FbxNotificationList() {
-    if (logEmitter_ != nullptr) {
-        // The emitter may outlive the list: it must not keep calling a
-        // listener that is gone.
-        if (messageEmitter_ != nullptr) messageEmitter_->RemoveListener(logEmitter_);
-        FbxDelete(logEmitter_);
-    }
+    ReleaseLogFile();
     occurrences_.Release();
+    ClearEntries();
+    DestroyCharString(output_);
+}
+
+void FbxNotificationList::ReleaseLogFile() {
+    if (logEmitter_ == nullptr) return;
+    // The emitter may outlive the list: it must not keep calling a listener
+    // that is gone.
+    if (messageEmitter_ != nullptr) messageEmitter_->RemoveListener(logEmitter_);
+    FbxDelete(logEmitter_);
+    logEmitter_ = nullptr;
+}
+
+void FbxNotificationList::ClearEntries() {
     entries_.DeleteAll();
     table_.Clear();
+}
+
+void FbxNotificationList::Close() {
+    if (!active_) return;
+    ClearOccurrences();
+    ClearEntries();
     DestroyCharString(output_);
+    output_ = nullptr;
+    ReleaseLogFile();
+    active_ = false;
 }
 
 void FbxNotificationList::SetMessageEmitter(FbxMessageEmitter* emitter) {
@@ -111,7 +151,9 @@ bool FbxNotificationList::Initialize() {
         if (output_ == nullptr) return false;
     }
     if (!logFileName_.IsBlank() && logEmitter_ == nullptr) SetUpLogFile();
+    // Occurrences point at entries: they go first.
     ClearOccurrences();
+    ClearEntries();
     DefineStandardEntries();
     BeginSetUp();
     EndSetUp();

@@ -27,6 +27,16 @@ public:
 
     FbxNotificationEntry() = default;
     ~FbxNotificationEntry() { details_.DeleteOwnedStrings(); }
+
+    // A new entry not yet raised and without details; null when memory runs
+    // out. The caller frees it with FbxDelete.
+    static FbxNotificationEntry* Make(int kind, const char* description,
+                                      const char* detailDescription);
+    // Marks the entry raised, as its first occurrence does.
+    void MarkRaised() noexcept { pending_ = false; }
+    // Appends a detail text (kept even when equal to another); false when
+    // memory runs out.
+    bool AppendDetail(const char* detail);
     FbxNotificationEntry(const FbxNotificationEntry&) = delete;
     FbxNotificationEntry& operator=(const FbxNotificationEntry&) = delete;
 
@@ -68,6 +78,10 @@ class FbxNotificationEntryArray {
 public:
     bool Append(FbxNotificationEntry* entry) { return entries_.Append(entry); }
     int Count() const noexcept { return entries_.Count(); }
+    // The entry at the index without moving the cursor; null outside.
+    FbxNotificationEntry* EntryAt(int index) const noexcept {
+        return index >= 0 && index < entries_.Count() ? entries_[index] : nullptr;
+    }
     // -1 at rest.
     int Cursor() const noexcept { return cursor_; }
     void Rest() noexcept { cursor_ = -1; }
@@ -115,6 +129,14 @@ public:
     bool Initialize();
     // Called by the manager before it destroys the list.
     virtual void Finish() {}
+    // Frees the occurrences, the entries and the output text and takes the
+    // log file's emitter off the manager's message emitter; the list is
+    // inactive until the next Initialize, which opens it anew. Nothing for
+    // an inactive list.
+    void Close();
+    // Frees every entry with its details; the occurrences that name them
+    // must go first.
+    void ClearEntries();
 
     bool IsActive() const noexcept { return active_; }
     // The printed lines, one after the other; null before Initialize.
@@ -182,6 +204,7 @@ protected:
 private:
     void DefineStandardEntries();
     void SetUpLogFile();
+    void ReleaseLogFile();
     // Occurrences are printed with their detail only when it exists.
     bool HasDetail(const FbxNotificationOccurrence& occurrence) const noexcept {
         return occurrence.detailIndex < occurrence.entry->DetailCount();

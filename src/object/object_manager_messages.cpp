@@ -48,6 +48,7 @@ FbxNotificationList* FbxObjectManager::CreateNotificationList(const char* logFil
 void FbxObjectManager::DestroyNotificationList() {
     if (notificationList_ == nullptr) return;
     notificationList_->Finish();
+    notificationList_->Close();
     FbxDelete(notificationList_);
     notificationList_ = nullptr;
 }

@@ -2,12 +2,16 @@
 
 #include "scene/copying/asset_processor.h"
 #include "scene/documents/collection.h"
+#include "scene/documents/container.h"
+#include "scene/documents/display_layer.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/environment.h"
 #include "scene/documents/library.h"
 #include "scene/documents/object_meta_data.h"
 #include "scene/documents/scene.h"
+#include "scene/documents/scene_reference.h"
+#include "scene/documents/selection_set.h"
 #include "scene/documents/thumbnail.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
@@ -28,6 +32,12 @@ void FbxSceneClasses::Bind() noexcept {
     FbxClassTable::Bind(S::CollectionExclusive, &FbxAllocateObject<FbxCollectionExclusive>);
     FbxClassTable::Bind(S::Document, &FbxAllocateObject<FbxDocument>);
     FbxClassTable::Bind(S::Library, &FbxAllocateObject<FbxLibrary>);
+    FbxClassTable::Bind(S::Container, &FbxAllocateObject<FbxContainer>);
+    FbxClassTable::Bind(S::ContainerTemplate, &FbxAllocateObject<FbxContainerTemplate>);
+    FbxClassTable::Bind(S::SceneReference, &FbxAllocateObject<FbxSceneReference>);
+    FbxClassTable::Bind(S::SelectionSet, &FbxAllocateObject<FbxSelectionSet>);
+    FbxClassTable::Bind(S::SelectionNode, &FbxAllocateObject<FbxSelectionNode>);
+    FbxClassTable::Bind(S::DisplayLayer, &FbxAllocateObject<FbxDisplayLayer>);
     // Evaluators are made only as the animation subsystem's concrete class.
     FbxClassTable::Bind(S::AnimEvaluator, nullptr);
     FbxClassTable::Bind(S::Node, &FbxAllocateObject<FbxNode>);

@@ -1,9 +1,5 @@
 #include "shading/implementation_path.h"
 
-#include <strings.h>
-
-#include <cstring>
-
 #include "foundation/file_system.h"
 #include "foundation/path_util.h"
 #include "object/object.h"
@@ -14,26 +10,6 @@
 
 namespace rezida {
 namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// Windows opens these names as devices in every folder, whatever follows a
-// dot; they are refused here too, since files carry Windows names.
-bool IsDeviceName(const char* part, std::size_t length) {
-    const char* dot = static_cast<const char*>(std::memchr(part, '.', length));
-    const std::size_t stem = dot != nullptr ? static_cast<std::size_t>(dot - part) : length;
-    // Windows also ignores trailing blanks of the stem.
-    std::size_t end = stem;
-    while (end > 0 && part[end - 1] == ' ') --end;
-    static constexpr const char* kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* device : kDevices) {
-        if (end == std::strlen(device) && strncasecmp(part, device, end) == 0) return true;
-    }
-    if (end == 4 && (strncasecmp(part, "COM", 3) == 0 || strncasecmp(part, "LPT", 3) == 0)) {
-        return part[3] >= '0' && part[3] <= '9';
-    }
-    return false;
-}
 
 bool IsRegularFile(const char* path) {
     FbxFileStatus status;
@@ -91,16 +67,7 @@ const FbxDocument* AsDocument(const FbxObject* object) {
 }  // namespace
 
 bool FbxImplementationPath::IsConfinedName(const char* name) {
-    if (name == nullptr || name[0] == '\0' || !FbxPathUtil::IsRelative(name)) return false;
-    const char* part = name;
-    for (;;) {
-        std::size_t length = 0;
-        while (part[length] != '\0' && !IsSeparator(part[length])) ++length;
-        if (length == 2 && part[0] == '.' && part[1] == '.') return false;
-        if (length > 0 && IsDeviceName(part, length)) return false;
-        if (part[length] == '\0') return true;
-        part += length + 1;
-    }
+    return FbxPathUtil::IsConfinedName(name);
 }
 
 FbxCharString FbxImplementationPath::ModelFolder(const FbxObject& object) {

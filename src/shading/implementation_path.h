@@ -18,9 +18,8 @@ public:
     // for the files that the implementation file lists.
     static constexpr const char* kProjectName = "Implementation Path";
 
-    // A non-empty relative name without ".." parts and without a part that
-    // names a Windows device (CON, NUL, COM1, ... with or without an
-    // extension, in any case).
+    // FbxPathUtil::IsConfinedName: relative, without ".." parts or device
+    // names.
     static bool IsConfinedName(const char* name);
 
     // The folder of the file the object's document (or an enclosing one)

@@ -140,6 +140,17 @@ TEST(PathUtil, RootsAndRelativePaths) {
         EXPECT_EQ(FbxPathUtil::IsRelative(c.input), c.relative) << c.input;
     EXPECT_FALSE(FbxPathUtil::IsRelative(nullptr));
 
+    // Names that stay under whatever folder they are joined to.
+    const RelativeCase confined[] = {
+        {"a/b.xml", true},   {"a..b/c", true},  {"cone.d/x", true},   {"COM.xml", true},
+        {"../a", false},     {"a/../b", false}, {"a\\..\\b", false}, {"", false},
+        {"C:a", false},      {"/a", false},     {"\\\\s\\x", false}, {"nul", false},
+        {"a/Con.txt", false}, {"con.d/x", false}, {"lpt9", false},  {"CONIN$", false},  {"aux .x", false},
+    };
+    for (const RelativeCase& c : confined)
+        EXPECT_EQ(FbxPathUtil::IsConfinedName(c.input), c.relative) << c.input;
+    EXPECT_FALSE(FbxPathUtil::IsConfinedName(nullptr));
+
     const Case roots[] = {
         {"\\\\srv\\share\\dir", "\\\\srv\\share"},
         {"\\\\srv\\share", "\\\\srv\\share"},

@@ -92,6 +92,10 @@ TEST(XmlUtil, ReadsAttributesWithDefaults) {
     EXPECT_STREQ(FbxXmlUtil::AttributeText(shader, "absent", "fallback").Text(), "fallback");
     EXPECT_STREQ(FbxXmlUtil::AttributeText(shader, "absent", nullptr).Text(), "");
     EXPECT_STREQ(FbxXmlUtil::AttributeText(nullptr, "name", "none").Text(), "none");
+    EXPECT_STREQ(FbxXmlUtil::NodeText(nullptr).Text(), "");
+    EXPECT_STREQ(FbxXmlUtil::NodeText(shader).Text(), "");
+    const Document text(FbxXmlUtil::ReadTextRoot("<a>one <b>two</b> three</a>", 0, nullptr));
+    EXPECT_STREQ(FbxXmlUtil::NodeText(text.Root()).Text(), "one two three");
 
     struct IntCase {
         const char* name;

@@ -1,7 +1,7 @@
 // Shared pieces of the scene tests: the classes of every library the test
-// program links, with stand-ins for what is not built yet (NURBS and
-// shapes, characters, display layers), the real evaluator with counters,
-// and a fixture that owns an object manager for a test.
+// program links, with stand-ins for what is not built yet (NURBS and shapes,
+// characters), the real evaluator with counters, and a fixture that owns an
+// object manager for a test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,7 +38,6 @@ public:
     FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
 };
 
-using TestDisplayLayer = StandIn<FbxClassSlot::DisplayLayer, FbxCollectionExclusive>;
 using TestNode = FbxNode;
 // What the copier tells apart: characters with their input reference
 // "SourceObject".
@@ -107,7 +106,6 @@ inline void BindSceneTestClasses() {
 
     FbxClassTable::Bind(S::Shape, &FbxAllocateObject<TestShape>);
     FbxClassTable::Bind(S::AnimEvalClassic, &FbxAllocateObject<TestEvaluator>);
-    FbxClassTable::Bind(S::DisplayLayer, &FbxAllocateObject<TestDisplayLayer>);
 }
 
 // Owns a manager for one test.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "object/property_ref.h"
+#include "scene/documents/display_layer.h"
 #include "scene_test_support.h"
 #include "shading/surface_material.h"
 
@@ -10,7 +11,6 @@ namespace rezida {
 namespace {
 
 using testing::SceneTest;
-using testing::TestDisplayLayer;
 using testing::TestNode;
 
 class CollectionTest : public SceneTest {};
@@ -123,7 +123,7 @@ TEST_F(CollectionTest, ExclusiveCollectionsHoldAnObjectOnce) {
 
 TEST_F(CollectionTest, ExclusivityFollowsTheCollectionsOwnClass) {
     FbxCollectionExclusive* exclusive = FbxCollectionExclusive::Create(manager, "E");
-    auto* layer = Make<TestDisplayLayer>("Layer");
+    auto* layer = FbxDisplayLayer::Create(manager, "Layer");
     ASSERT_NE(layer, nullptr);
     auto* inLayer = Make<TestNode>("inLayer");
     auto* inExclusive = Make<TestNode>("inExclusive");
