@@ -20,6 +20,8 @@
 #include "geometry/surfaces/trim_nurbs_surface.h"
 #include "object/class_table.h"
 #include "scene/copying/duplicator.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"
 
 namespace rezida {
@@ -68,6 +70,16 @@ bool PoseClusterAt(const FbxObject& geometry, int index, FbxPoseCluster& out) {
     return true;
 }
 
+// Normals by polygon vertex on the node's mesh become normals by control
+// point.
+void RegenerateVertexNormals(FbxNode& node) {
+    FbxMesh* mesh = FbxCastToMesh(node.NodeAttribute());
+    const FbxGeometryLayer* layer = mesh != nullptr ? mesh->Layer(0) : nullptr;
+    const FbxNormalChannel* normals = layer != nullptr ? layer->NormalChannel() : nullptr;
+    if (normals == nullptr || normals->Mapping() != FbxLayerChannel::kByPolygonVertex) return;
+    (void)mesh->GenerateNormals(true, true, false);
+}
+
 }  // namespace
 
 void FbxGeometryClasses::Bind() noexcept {
@@ -94,6 +106,9 @@ void FbxGeometryClasses::Bind() noexcept {
     FbxClassTable::Bind(S::Patch, &FbxAllocateObject<FbxPatch>);
     FbxClassTable::Bind(S::SubDiv, &FbxAllocateObject<FbxSubDiv>);
     FbxSceneChannelFixups::Install();
+    FbxSceneFixupHooks sceneHooks = FbxScene::FixupHooks();
+    sceneHooks.regenerateVertexNormals = &RegenerateVertexNormals;
+    FbxScene::InstallFixupHooks(sceneHooks);
 
     FbxDuplicatorHooks hooks = FbxDuplicator::Hooks();
     hooks.remapLayerReferences = &FbxLayerReferences::Remap;

@@ -30,6 +30,30 @@ struct FbxMeshTriangulationSource {
     std::int32_t controlPointCount = 0;
 };
 
+// A sum of corner normals and how many went into it.
+struct FbxNormalSum {
+    FbxVec4 sum;
+    std::int32_t count;
+};
+
+// One polygon vertex while tangents are generated: its inputs, its frame and
+// the group of polygon vertices of its control point it is merged with.
+struct FbxTangentCorner {
+    bool pending;
+    std::int32_t group;
+    std::int32_t polygon;
+    std::int32_t ordinal;
+    // The UV channel's resolved index for the corner; -1 for none.
+    std::int32_t uvIndex;
+    std::int32_t controlPoint;
+    FbxVec4 normal;
+    FbxVec4 tangent;
+    FbxVec4 binormal;
+};
+
+// Every component of a and b within the tolerance.
+bool FbxVec4NearlyEqual(const FbxVec4& a, const FbxVec4& b, double tolerance);
+
 // For one control point: the end control point of every stored edge that
 // opens there.
 using FbxEdgeEndSet = FbxOrderedMap<std::int32_t, void>;
@@ -294,6 +318,95 @@ public:
     // polygons. False when memory runs out (both then empty).
     bool EdgePolygonAdjacency(Adjacency& edgeToPolygons, Adjacency& polygonToEdges);
 
+    // ---- Normals (mesh_normals.cpp). A corner normal is the cross product
+    // of the corner's two sides, (next - cur) x (prev - cur) for
+    // counter-clockwise polygons and the reverse for clockwise ones; its
+    // length is twice the corner's triangle area, so sums of corner normals
+    // weigh corners by area. A polygon with a corner outside the polygon
+    // vertices or the control points contributes nothing. ----
+
+    // Layer 0's normals from the polygons: one per control point, or one per
+    // polygon vertex honouring the smoothing channels of the layers (by
+    // polygon, or by edge in the canonical edge numbering). Per polygon
+    // vertex the channel maps by control point only when every control point
+    // has exactly one polygon vertex, the values then stored at their
+    // control points. With normals present and no overwrite nothing changes.
+    // False without layer 0 or when memory runs out.
+    bool GenerateNormals(bool overwrite, bool byControlPoint, bool clockwise);
+    // Layer 0's normals by control point: the normalised mean of the corner
+    // normals of each point's polygon vertices, (0, 0, 0, 1) for a point no
+    // polygon uses.
+    bool ControlPointNormals(bool clockwise);
+    // Per control point, the sum and count of the corner normals of its
+    // polygon vertices; false when memory runs out.
+    bool CornerNormalSums(FbxDynArray<FbxNormalSum>& sums, bool clockwise) const;
+    // Per polygon vertex, its normalised corner normal with count 1 ((0, 0,
+    // 0, 1) for a corner of a polygon that contributes nothing).
+    bool CornerNormals(FbxDynArray<FbxNormalSum>& corners, bool clockwise) const;
+    // Whether layer 0's stored normals agree with counter-clockwise polygons:
+    // true as soon as one control point's stored normal lies within 0.01 of
+    // the one its corners give.
+    bool NormalsFaceForward();
+
+    // ---- Tangents and binormals (mesh_tangents.cpp), one frame per
+    // polygon vertex, merged over the polygon vertices of a control point
+    // that share its normal, UV index and handedness. ----
+
+    // Writes the tangent and binormal channels of the layer for the UV
+    // channel (a tangent's w gives the handedness). False without the UV
+    // channel, without a normal channel in layer 0, or when memory runs out;
+    // true without change when the layer has tangents and no overwrite is
+    // asked for. Channels map by control point only when every control point
+    // has exactly one polygon vertex, values then stored at their points.
+    bool GenerateTangents(FbxUVChannel* uv, int layer, bool overwrite);
+    // The first UV channel of that name, layer by layer and kind 14 to 30.
+    bool GenerateTangentsForUVName(const char* name, bool overwrite);
+    // The layer's diffuse UV channel.
+    bool GenerateTangentsForLayer(int layer, bool overwrite);
+    // Every UV channel of every layer; a failure skips the rest of its layer.
+    // The last call's result; true with layers but no UV channel, false
+    // without layers.
+    bool GenerateAllTangents(bool overwrite);
+    // The frame of each corner of one triangle.
+    static void TriangleTangentFrame(FbxVec4 tangents[3], FbxVec4 binormals[3],
+                                     const FbxVec4 positions[3], const FbxVec4 normals[3],
+                                     const FbxVec2 uvs[3]);
+
+    // ---- Editing (mesh_editing.cpp) ----
+
+    // Removes the polygon, its polygon vertices and its values in the
+    // layers' channels; its edges move to another polygon's side joining
+    // the same points, or go. Direct material channels become indexed first.
+    // The polygon, or -1 for one outside the mesh (nothing changes).
+    int RemovePolygon(int polygon);
+    // A polygon is bad when two of its vertices use one control point. Bad
+    // polygons are appended to the list (only the answer with stopAtFirst);
+    // whether there are any.
+    bool FindBadPolygons(FbxDynArray<int>& polygons, bool stopAtFirst) const;
+    bool HasBadPolygons() const;
+    // Removes every bad polygon; how many there were.
+    int RemoveBadPolygons();
+    // map[i] names the first control point within 0.0001 of point i (i
+    // itself when none); whether any two points are that close.
+    bool FindCoincidentControlPoints(FbxDynArray<int>& map) const;
+    // Merges every control point into the one the map names and removes it;
+    // polygon vertices, edges, skin weights, by-control-point channel values
+    // and target shapes follow. Layer 0's normals then map by polygon
+    // vertex. A map that does not fit the control points changes nothing.
+    void MergeControlPoints(const FbxDynArray<int>& map);
+    // Gives every polygon vertex after the first use of a control point a
+    // control point of its own (a copy of the position), so that layer 0's
+    // normals and the UV channel of the texture kind map by control point;
+    // skin weights, edges and target shapes follow. False without layer 0
+    // or control points, or when memory runs out.
+    bool SplitControlPoints(int textureKind);
+
+    // The four self-checks over the box of MakeTestBox (0: edge look-ups, 1:
+    // a split and edge look-ups, 2: a split, a search of coincident points
+    // and their merge, 3: an edge smoothing channel); false when the box
+    // cannot be made.
+    static bool ExerciseTestBox(FbxObjectManager* manager, int routine);
+
     // ---- Subdivision display settings ----
 
     void StoreSmoothness(std::int32_t value) noexcept { smoothness_ = value; }
@@ -351,6 +464,33 @@ private:
     // answers true.
     template <typename Visit>
     bool ForEachUse(int controlPoint, Visit&& visit) const;
+    // Every corner of the polygon lies in the polygon vertices and names a
+    // control point.
+    bool PolygonIsUsable(int polygon) const;
+    // The corner normal at a position of a usable polygon.
+    FbxVec4 CornerNormal(int polygon, int position, bool clockwise) const;
+    // Replaces each smoothed corner's normal by its control point's mean.
+    bool SmoothCornerNormals(FbxDynArray<FbxNormalSum>& corners, bool clockwise);
+    // Every control point has exactly one polygon vertex.
+    bool EachControlPointUsedOnce() const;
+    // The value of a channel at a corner through its modes; the zero value
+    // when it does not resolve.
+    FbxVec4 CornerVec4(FbxLayerChannel* channel, int polygon, int position) const;
+    FbxVec2 CornerVec2(FbxLayerChannel* channel, int polygon, int position) const;
+    // Removes the listed edges (ascending) and their values in every layer.
+    void RemoveEdgesEverywhere(const FbxDynArray<int>& edges);
+    // Destroys a channel and empties every slot of every layer holding it.
+    void DestroyChannelOfKind(FbxLayerChannel* channel, int kind);
+    // Drops every cache that describes the polygons.
+    void DropPolygonCaches() noexcept;
+    // The channel's values of a polygon about to go (by polygon or by
+    // polygon vertex, as the kind allows).
+    static void RemovePolygonValues(FbxLayerChannel* channel, int kind, int polygon, int first,
+                                    int size);
+    // The entry of a by-edge channel's array goes (bool, integer, float and
+    // double data arrays alike for user data).
+    static void RemoveEdgeValues(FbxLayerChannel* channel, const FbxDynArray<int>& edges);
+    static void RemoveChannelEntry(FbxChannelArray* array, int index);
     // Whether the lookup's end set of `start` holds `end`, and a new entry
     // there.
     bool HasEdgeEnd(int start, int end) const;

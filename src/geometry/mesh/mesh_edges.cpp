@@ -30,36 +30,37 @@ int EdgeStartOrder(std::int32_t polygonVertex, const FbxMeshPolygon& polygon) {
     return 0;
 }
 
-// The value of entry `index` of a by-edge channel array goes; big enough
-// for any element a channel holds.
-void RemoveEntry(FbxChannelArray* array, int index) {
+}  // namespace
+
+// ---- Removing by-edge values ----
+
+void FbxMesh::RemoveChannelEntry(FbxChannelArray* array, int index) {
+    // Big enough for any element a channel holds.
     alignas(16) unsigned char scratch[64];
     if (array != nullptr && array->ElementSize() <= static_cast<int>(sizeof scratch)) {
         array->RemoveAt(index, scratch, 0);
     }
 }
 
-void RemoveEdgeValues(FbxLayerChannel* channel, const FbxDynArray<int>& edges) {
+void FbxMesh::RemoveEdgeValues(FbxLayerChannel* channel, const FbxDynArray<int>& edges) {
     if (channel == nullptr || channel->Mapping() != FbxLayerChannel::kByEdge) return;
     auto* userData = dynamic_cast<FbxUserDataChannel*>(channel);
     for (int i = edges.Count() - 1; i >= 0; --i) {
         if (channel->Reference() == FbxLayerChannel::kIndexToDirect) {
-            RemoveEntry(channel->IndexChannelArray(), edges[i]);
+            RemoveChannelEntry(channel->IndexChannelArray(), edges[i]);
         } else if (channel->Reference() != FbxLayerChannel::kDirect) {
             return;
         } else if (userData == nullptr) {
-            RemoveEntry(channel->DirectChannelArray(), edges[i]);
+            RemoveChannelEntry(channel->DirectChannelArray(), edges[i]);
         } else {
             for (int m = 0; m < userData->MemberTypeCount(); ++m) {
                 // Only members with data arrays (bool, integer, float,
                 // double) have one.
-                RemoveEntry(userData->DataArrayAt(m), edges[i]);
+                RemoveChannelEntry(userData->DataArrayAt(m), edges[i]);
             }
         }
     }
 }
-
-}  // namespace
 
 // ---- Corners and sides ----
 
