@@ -138,13 +138,7 @@ FbxThumbnail* FbxReaderV7State::ReadSceneThumbnail() {
         thumbnail->ChooseSize(codec_->ReadIntField("Size", 0));
         // Only raw pixels are understood.
         if (codec_->ReadIntField("ImageEncoding", 0) == 0 && thumbnail->SizeCode() != 0) {
-            if (codec_->BeginField("ImageData")) {
-                const int size = thumbnail->ByteSize() < thumbnail->PixelBufferSize()
-                                     ? thumbnail->ByteSize()
-                                     : thumbnail->PixelBufferSize();
-                ReadByteArrayInto(size, thumbnail->PixelBuffer());
-                codec_->EndField();
-            }
+            ReadThumbnailPixels(*thumbnail);
             kept = true;
         }
         (void)ReadPropertiesWithProgress(thumbnail);

@@ -86,9 +86,9 @@ const FbxReaderV7State::ObjectRow kSceneOnlyRows[] = {
 };
 
 const FbxReaderV7State::ObjectRow kTypedRows[] = {
-    {"Texture", nullptr, S::FileTexture, "ZIVUTextureDefinition", &R::ReadPropertiesWithProgress},
-    {"Thumbnail", nullptr, S::Thumbnail, nullptr, &R::ReadPropertiesWithProgress},
-    {"Video", nullptr, S::Video, nullptr, &R::ReadPropertiesWithProgress},
+    {"Texture", nullptr, S::FileTexture, "ZIVUTextureDefinition", &R::ReadTexture},
+    {"Thumbnail", nullptr, S::Thumbnail, nullptr, &R::ReadThumbnail},
+    {"Video", nullptr, S::Video, nullptr, &R::ReadVideo},
     {"Implementation", nullptr, S::Implementation, nullptr, &R::ReadPropertiesWithProgress},
     {"BindingTable", nullptr, S::BindingTable, nullptr, &R::ReadPropertiesWithProgress},
     {"BindingOperator", nullptr, S::BindingOperator, nullptr, &R::ReadPropertiesWithProgress},
@@ -97,8 +97,7 @@ const FbxReaderV7State::ObjectRow kTypedRows[] = {
     {"Collection", nullptr, S::Collection, nullptr, &R::ReadPropertiesWithProgress},
     {"Document", nullptr, S::Document, nullptr, &R::ReadPropertiesWithProgress},
     {"LayeredTexture", nullptr, S::LayeredTexture, nullptr, &R::ReadPropertiesWithProgress},
-    {"ProceduralTexture", nullptr, S::ProceduralTexture, nullptr,
-     &R::ReadPropertiesWithProgress},
+    {"ProceduralTexture", nullptr, S::ProceduralTexture, nullptr, &R::ReadProceduralTexture},
     {"ObjectMetaData", nullptr, S::ObjectMetaData, nullptr, &R::ReadPropertiesWithProgress},
     {"AnimationStack", nullptr, S::AnimStack, nullptr, &R::ReadPropertiesWithProgress},
     {"AnimationLayer", nullptr, S::AnimLayer, nullptr, &R::ReadPropertiesWithProgress},
@@ -386,48 +385,8 @@ bool FbxReaderV7State::ReadConstraintRecord(FbxObject* container, const char* su
 bool FbxReaderV7State::ReadMaterialRecord(FbxObject* container, const char* subtype,
                                           const char* name, std::int64_t id,
                                           FbxObject* referenced) {
-    FbxClassInfo* materialClass = SlotClass(S::SurfaceMaterial);
-    if (materialClass == nullptr) return true;
-    const auto isMaterial = [materialClass](const FbxObject* object) {
-        return object != nullptr && object->IsOfClass(materialClass);
-    };
-    (void)codec_->ReadIntField("Version", 100);
-    // The subtype names the shading model; older files name it in a field.
-    const FbxCharString model(subtype[0] != '\0' ? FbxCharString(subtype)
-                                                 : FbxCharString(codec_->ReadStringField(
-                                                       "ShadingModel", "Phong")));
-    FbxObject* material = nullptr;
-    if (isMaterial(referenced)) {
-        material = referenced->Duplicate(FbxObject::kCloneReference, nullptr, nullptr);
-        if (material != nullptr) material->Rename(name);
-    } else if (FbxClassInfo* definition = manager_->ClassByName("ZIVUSurfaceMaterialDefinition")) {
-        material = manager_->MakeObject(definition, name, nullptr, nullptr);
-    } else {
-        const FbxCharString lower = model.LowerCopy();
-        FbxClassInfo* classId = nullptr;
-        if (lower.EqualsText("phong") || lower.EqualsText("blinn")) {
-            classId = SlotClass(S::SurfacePhong);
-        } else if (lower.EqualsText("lambert")) {
-            classId = SlotClass(S::SurfaceLambert);
-        } else {
-            classId = manager_->ClassByName(model.Text());
-            if (classId == nullptr) classId = materialClass;
-        }
-        material = manager_->MakeObject(classId, name, nullptr, nullptr);
-        if (material != nullptr && classId == materialClass) {
-            (void)material->PropertyByName("ShadingModel").SetString(FbxCharString(subtype));
-        }
-    }
-    if (material != nullptr && !isMaterial(material)) {
-        material->Dispose();
-        material = nullptr;
-    }
-    if (material == nullptr) return true;
-    (void)ApplyPropertyTemplate(material);
-    const FbxPropertyRef multiLayer = material->PropertyByName("MultiLayer");
-    if (multiLayer.IsUsable()) (void)multiLayer.SetBool(codec_->ReadIntField("MultiLayer", 0) != 0);
-    (void)ReadPropertiesWithProgress(material);
-    RegisterAndConnect(id, material, container);
+    FbxObject* material = ReadMaterial(name, subtype, referenced);
+    if (material != nullptr) RegisterAndConnect(id, material, container);
     return true;
 }
 

@@ -267,6 +267,25 @@ public:
     // The producer camera switcher of the scene from "Switcher".
     void ReadSceneSwitcher(FbxScene* scene);
 
+    // ---- Materials, textures and videos (materials.cpp). ----
+
+    // The material of a "Material" record: an instance of the referenced
+    // material, else an object of the class the shading model names; null
+    // when none can be made.
+    FbxObject* ReadMaterial(const char* name, const char* subtype, FbxObject* referenced);
+    bool ReadTexture(FbxObject* texture);
+    // True when the video ends with a file name.
+    bool ReadVideo(FbxObject* video);
+    // False for a thumbnail without a size.
+    bool ReadThumbnail(FbxObject* thumbnail);
+    // "ImageData" into the pixel buffer, the rest of the buffer zeroed.
+    void ReadThumbnailPixels(FbxThumbnail& thumbnail);
+    bool ReadProceduralTexture(FbxObject* texture);
+    // The file name, or the file found beside the file being read under the
+    // relative name when nothing is found at the file name.
+    FbxCharString FoundBesideFile(const FbxCharString& fileName,
+                                  const FbxCharString& relativeName);
+
     // A row of the objects pass's table of record types (objects_pass.cpp).
     struct ObjectRow;
 
