@@ -109,9 +109,9 @@ FbxObject* FbxReaderV7State::ReadMaterial(const char* name, const char* subtype,
     };
     const int version = codec_->ReadIntField("Version", 100);
     // The subtype names the shading model; older files name it in a field.
-    const FbxCharString model(subtype[0] != '\0'
-                                  ? FbxCharString(subtype)
-                                  : FbxCharString(codec_->ReadStringField("ShadingModel", "Phong")));
+    const FbxCharString model(
+        subtype[0] != '\0' ? FbxCharString(subtype)
+                           : FbxCharString(codec_->ReadStringField("ShadingModel", "Phong")));
     FbxObject* material = nullptr;
     if (isMaterial(referenced)) {
         material = referenced->Duplicate(FbxObject::kCloneReference, nullptr, nullptr);
@@ -129,8 +129,8 @@ FbxObject* FbxReaderV7State::ReadMaterial(const char* name, const char* subtype,
             classId = manager_->ClassByName(model.Text());
             if (classId == nullptr) classId = materialClass;
         }
-        material = classId != nullptr ? manager_->MakeObject(classId, name, nullptr, nullptr)
-                                      : nullptr;
+        material =
+            classId != nullptr ? manager_->MakeObject(classId, name, nullptr, nullptr) : nullptr;
         if (material != nullptr && classId == materialClass) {
             (void)material->PropertyByName("ShadingModel").SetString(FbxCharString(subtype));
         }
@@ -180,7 +180,8 @@ bool FbxReaderV7State::ReadTexture(FbxObject* object) {
         codec_->EndField();
         texture->SetModelUVScaling(FbxVec2(pair[0], pair[1]));
     }
-    texture->SetAlphaSource(AlphaSourceFromText(codec_->ReadStringField("Texture_Alpha_Source", "")));
+    texture->SetAlphaSource(
+        AlphaSourceFromText(codec_->ReadStringField("Texture_Alpha_Source", "")));
     if (codec_->BeginField("Cropping")) {
         std::int32_t crop[4];
         for (std::int32_t& value : crop) value = codec_->ReadNextInt();
@@ -246,8 +247,9 @@ bool FbxReaderV7State::ReadThumbnail(FbxObject* object) {
 void FbxReaderV7State::ReadThumbnailPixels(FbxThumbnail& thumbnail) {
     if (!codec_->BeginField("ImageData")) return;
     // The buffer was sized for the format and size; never more than it.
-    const int size = thumbnail.ByteSize() < thumbnail.PixelBufferSize() ? thumbnail.ByteSize()
-                                                                        : thumbnail.PixelBufferSize();
+    const int size = thumbnail.ByteSize() < thumbnail.PixelBufferSize()
+                         ? thumbnail.ByteSize()
+                         : thumbnail.PixelBufferSize();
     ReadByteArrayInto(size, thumbnail.PixelBuffer());
     codec_->EndField();
 }

@@ -54,14 +54,13 @@ using R = FbxReaderV7State;
 // collections and documents keep their properties.
 const FbxReaderV7State::ObjectRow kGeometryRows[] = {
     {"Geometry", "Mesh", S::Mesh, nullptr, &R::ReadPropertiesWithProgress},
-    {"Geometry", "Nurb", S::Nurbs, nullptr, &R::ReadPropertiesWithProgress},
-    {"Geometry", "NurbsSurface", S::NurbsSurface, nullptr, &R::ReadPropertiesWithProgress},
-    {"Geometry", "Patch", S::Patch, nullptr, &R::ReadPropertiesWithProgress},
-    {"Geometry", "NurbsCurve", S::NurbsCurve, nullptr, &R::ReadPropertiesWithProgress},
-    {"Geometry", "TrimNurbsSurface", S::TrimNurbsSurface, nullptr,
-     &R::ReadPropertiesWithProgress},
-    {"Geometry", "Boundary", S::Boundary, nullptr, &R::ReadPropertiesWithProgress},
-    {"Geometry", "Line", S::Line, nullptr, &R::ReadPropertiesWithProgress},
+    {"Geometry", "Nurb", S::Nurbs, nullptr, &R::ReadNurbs},
+    {"Geometry", "NurbsSurface", S::NurbsSurface, nullptr, &R::ReadNurbsSurface},
+    {"Geometry", "Patch", S::Patch, nullptr, &R::ReadPatch},
+    {"Geometry", "NurbsCurve", S::NurbsCurve, nullptr, &R::ReadNurbsCurve},
+    {"Geometry", "TrimNurbsSurface", S::TrimNurbsSurface, nullptr, &R::ReadTrimNurbsSurface},
+    {"Geometry", "Boundary", S::Boundary, nullptr, &R::ReadBoundary},
+    {"Geometry", "Line", S::Line, nullptr, &R::ReadLine},
 };
 
 const FbxReaderV7State::ObjectRow kShapeRow = {"Geometry", "Shape", S::Shape, nullptr,

@@ -286,6 +286,23 @@ public:
     FbxCharString FoundBesideFile(const FbxCharString& fileName,
                                   const FbxCharString& relativeName);
 
+    // ---- NURBS, patches, curves, trimmed surfaces, boundaries and lines
+    // (surfaces.cpp). ----
+
+    // False when an array did not match the shape the record declares (the
+    // status says which); the object keeps what was read.
+    bool ReadNurbs(FbxObject* nurbs);
+    bool ReadNurbsSurface(FbxObject* surface);
+    bool ReadPatch(FbxObject* patch);
+    bool ReadNurbsCurve(FbxObject* curve);
+    // True only when the record holds "FlipNormals".
+    bool ReadTrimNurbsSurface(FbxObject* surface);
+    bool ReadBoundary(FbxObject* boundary);
+    bool ReadLine(FbxObject* line);
+    // Every trimmed surface of the scene rebuilds its regions from the
+    // boundaries the connections gave it.
+    static void RebuildTrimRegions(FbxScene* scene);
+
     // A row of the objects pass's table of record types (objects_pass.cpp).
     struct ObjectRow;
 

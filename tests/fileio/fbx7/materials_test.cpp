@@ -23,13 +23,14 @@ void Touch(const std::string& path, const std::string& content = "x") {
 
 TEST_F(Fbx7Test, OlderMaterialsMoveTheirColoursToTheCurrentProperties) {
     const auto material = [](std::int64_t id, const char* name, int version) {
-        return Object("Material", id, std::string("Material::") + name, "Phong",
-                      {R("Version", {I(version)}),
-                       Properties70({P("Opacity", "double", "Number", "", {D(0.25)}),
-                                     P("Shininess", "double", "Number", "", {D(20)}),
-                                     P("Reflectivity", "double", "Number", "", {D(0.5)}),
-                                     P("Diffuse", "Vector3D", "Vector", "", {D(1), D(0.5), D(0)}),
-                                     P("Specular", "Vector3D", "Vector", "", {D(0), D(1), D(0)})})});
+        return Object(
+            "Material", id, std::string("Material::") + name, "Phong",
+            {R("Version", {I(version)}),
+             Properties70({P("Opacity", "double", "Number", "", {D(0.25)}),
+                           P("Shininess", "double", "Number", "", {D(20)}),
+                           P("Reflectivity", "double", "Number", "", {D(0.5)}),
+                           P("Diffuse", "Vector3D", "Vector", "", {D(1), D(0.5), D(0)}),
+                           P("Specular", "Vector3D", "Vector", "", {D(0), D(1), D(0)})})});
     };
     FileSpec spec;
     spec.records = SceneRecords({ObjectType("Material", 2)},
@@ -145,19 +146,21 @@ TEST_F(Fbx7Test, TexturesKeepTheirNamesAndFindTheirFilesBesideTheFile) {
 TEST_F(Fbx7Test, VideosExtractTheirContentUnlessTheyAreInstances) {
     const auto video = [](std::int64_t id, const char* name, const char* file,
                           std::vector<Value> extra = {}) {
-        return Object("Video", id, std::string("Video::") + name, "Clip",
-                      {Properties70({P("Path", "KString", "XRefUrl", "", {S(file)})}),
-                       R("UseMipMap", {I(1)}), R("RelativeFilename", {S("stone.png")}),
-                       R("Content", {Raw{"PIXELS"}})},
-                      extra);
+        return Object(
+            "Video", id, std::string("Video::") + name, "Clip",
+            {Properties70({P("Path", "KString", "XRefUrl", "", {S(file)})}), R("UseMipMap", {I(1)}),
+             R("RelativeFilename", {S("stone.png")}), R("Content", {Raw{"PIXELS"}})},
+            extra);
     };
     FileSpec spec;
-    spec.records = SceneRecords(
-        {ObjectType("Video", 2)},
-        {video(40, "Stone", "/far/away/stone.png"),
-         video(41, "Copy", "/far/away/copy.png", {S("ReferenceTo"), S("Stone")})},
-        {}, {R("References", {}, {R("Reference", {S("Stone"), S("Internal")},
-                                    {R("Object", {L(40), S("Video::Stone")})})})});
+    spec.records =
+        SceneRecords({ObjectType("Video", 2)},
+                     {video(40, "Stone", "/far/away/stone.png"),
+                      video(41, "Copy", "/far/away/copy.png", {S("ReferenceTo"), S("Stone")})},
+                     {},
+                     {R("References", {},
+                        {R("Reference", {S("Stone"), S("Internal")},
+                           {R("Object", {L(40), S("Video::Stone")})})})});
     ForBothForms("videos", spec, [&](FbxScene& scene) {
         auto* stone = dynamic_cast<FbxVideo*>(SourceNamed(scene, "Stone"));
         ASSERT_NE(stone, nullptr);
@@ -184,8 +187,7 @@ TEST_F(Fbx7Test, ThumbnailsTakeTheirPixelsUpToTheirSize) {
         {ObjectType("Thumbnail", 2)},
         {Object("Thumbnail", 50, "Thumbnail::Small", "",
                 {R("Version", {I(100)}), R("Format", {I(0)}), R("Size", {I(64)}),
-                 R("ImageEncoding", {I(0)}),
-                 R("ImageData", {std::vector<std::uint8_t>{7, 8, 9}})}),
+                 R("ImageEncoding", {I(0)}), R("ImageData", {std::vector<std::uint8_t>{7, 8, 9}})}),
          Object("Thumbnail", 51, "Thumbnail::None", "", {R("Size", {I(0)})})});
     ForBothForms("thumbnails", spec, [&](FbxScene& scene) {
         auto* small = dynamic_cast<FbxThumbnail*>(SourceNamed(scene, "Small"));
