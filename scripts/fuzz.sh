@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the codec fuzz target, then the import fuzz target, under libFuzzer
 # with AddressSanitizer and UndefinedBehaviorSanitizer, each for a bounded
-# time (FUZZ_SECONDS, 60 by default). The seeds are small files of every form that the codec's own
-# writer makes (codec_fuzz_seeds), with the committed reproducers; inputs stay
-# under 4 KiB so that each costs little. The real files of tests/data are
-# replayed by ctest instead. A crash fails the run; its reproducer is left in
-# tests/data/fuzz-regressions/ to be committed.
+# time (FUZZ_SECONDS, 60 by default). The seeds are small files of every form
+# that the codec's own writer makes (codec_fuzz_seeds, import_fuzz_seeds),
+# with the committed reproducers; inputs stay under 4 KiB so that each costs
+# little. The real files of tests/data are replayed by ctest instead. A crash
+# fails the run; its reproducer is left in tests/data/fuzz-regressions/ to be
+# committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
@@ -13,29 +14,28 @@ if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzzing skipped" >&2
   exit 0
 fi
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DREZIDA_SANITIZE=ON -DREZIDA_FUZZ=ON -DREZIDA_BUILD_TESTS=OFF "${launcher[@]}"
-cmake --build build/fuzz --target codec_fuzz codec_fuzz_seeds import_fuzz import_fuzz_seeds -j "$(nproc 2>/dev/null || echo 2)"
-corpus=build/fuzz/corpus
-seeds=build/fuzz/seeds
+source scripts/compiler-cache.sh
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DREZIDA_SANITIZE=ON -DREZIDA_FUZZ=ON -DREZIDA_BUILD_TESTS=OFF "${compiler_cache[@]}"
+cmake --build "$build" --target codec_fuzz codec_fuzz_seeds import_fuzz import_fuzz_seeds \
+  -j "$(nproc 2>/dev/null || echo 2)"
+corpus=$build/fuzz/corpus
+seeds=$build/fuzz/seeds
 mkdir -p "$corpus"
-build/fuzz/fuzz/codec_fuzz_seeds "$seeds" >/dev/null
+"$build"/fuzz/codec_fuzz_seeds "$seeds" >/dev/null
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build/fuzz/fuzz/codec_fuzz "$corpus" "$seeds" tests/data/fuzz-regressions \
+  "$build"/fuzz/codec_fuzz "$corpus" "$seeds" tests/data/fuzz-regressions \
   -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=25 \
   -print_final_stats=1 -artifact_prefix=tests/data/fuzz-regressions/
 
 # The same bound for the import of a file into a scene through the FBX 7
 # reader, from small scene files the writer makes.
-import_seeds=build/fuzz/import_seeds
-mkdir -p build/fuzz/import_corpus tests/data/fuzz-regressions/import
-build/fuzz/fuzz/import_fuzz_seeds "$import_seeds" >/dev/null
+import_seeds=$build/fuzz/import_seeds
+mkdir -p "$build"/fuzz/import_corpus tests/data/fuzz-regressions/import
+"$build"/fuzz/import_fuzz_seeds "$import_seeds" >/dev/null
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build/fuzz/fuzz/import_fuzz build/fuzz/import_corpus "$import_seeds" \
+  "$build"/fuzz/import_fuzz "$build"/fuzz/import_corpus "$import_seeds" \
   tests/data/fuzz-regressions/import \
   -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=25 \
   -print_final_stats=1 -artifact_prefix=tests/data/fuzz-regressions/import/
