@@ -160,8 +160,9 @@ std::int64_t FbxArrayCompressor::InflateLoop(StreamRecord* record, FbxByteSink& 
         unsigned char* room = sink.Room(&room_size);
         const bool in_place = room != nullptr && room_size > 0;
         unsigned char* out = in_place ? room : step;
-        const uInt out_size = in_place ? static_cast<uInt>(room_size < UINT_MAX ? room_size : UINT_MAX)
-                                       : static_cast<uInt>(sizeof step);
+        const uInt out_size = in_place
+                                  ? static_cast<uInt>(room_size < UINT_MAX ? room_size : UINT_MAX)
+                                  : static_cast<uInt>(sizeof step);
         z.next_out = out;
         z.avail_out = out_size;
         status = inflate(&z, Z_NO_FLUSH);

@@ -67,16 +67,20 @@ public:
     // looped over.
     static std::uint64_t Decode(const unsigned char* at, int width, bool big_endian) {
         switch (width) {
-            case 1: return at[0];
-            case 2: return big_endian ? Bytes2(at[0], at[1]) : Bytes2(at[1], at[0]);
+            case 1:
+                return at[0];
+            case 2:
+                return big_endian ? Bytes2(at[0], at[1]) : Bytes2(at[1], at[0]);
             case 4:
                 return big_endian ? Bytes4(at[0], at[1], at[2], at[3])
                                   : Bytes4(at[3], at[2], at[1], at[0]);
             case 8:
-                return big_endian
-                           ? (Bytes4(at[0], at[1], at[2], at[3]) << 32) | Bytes4(at[4], at[5], at[6], at[7])
-                           : (Bytes4(at[7], at[6], at[5], at[4]) << 32) | Bytes4(at[3], at[2], at[1], at[0]);
-            default: break;
+                return big_endian ? (Bytes4(at[0], at[1], at[2], at[3]) << 32) |
+                                        Bytes4(at[4], at[5], at[6], at[7])
+                                  : (Bytes4(at[7], at[6], at[5], at[4]) << 32) |
+                                        Bytes4(at[3], at[2], at[1], at[0]);
+            default:
+                break;
         }
         std::uint64_t value = 0;
         for (int i = 0; i < width; ++i) value = (value << 8) | at[big_endian ? i : width - 1 - i];
@@ -86,7 +90,8 @@ public:
 private:
     // Bytes from the most significant down.
     static std::uint64_t Bytes2(std::uint64_t a, std::uint64_t b) { return (a << 8) | b; }
-    static std::uint64_t Bytes4(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+    static std::uint64_t Bytes4(std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                std::uint64_t d) {
         return (a << 24) | (b << 16) | (c << 8) | d;
     }
     bool Fail() {

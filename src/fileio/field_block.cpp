@@ -1,5 +1,6 @@
 #include "fileio/field_block.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +17,8 @@ namespace {
 struct BlankTable {
     bool blank[256];
     constexpr BlankTable() : blank() {
-        for (const char c : {' ', '\t', '\r', '\n', '\v', '\f'}) blank[static_cast<unsigned char>(c)] = true;
+        for (const char c : {' ', '\t', '\r', '\n', '\v', '\f'})
+            blank[static_cast<unsigned char>(c)] = true;
     }
 };
 constexpr BlankTable kBlankTable;
@@ -47,8 +49,9 @@ public:
         std::size_t taken;
         char* out;
         if (end != nullptr || window == kLinePiece) {
-            taken = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - start) + 1
-                                   : window;
+            taken = end != nullptr
+                        ? static_cast<std::size_t>(static_cast<const char*>(end) - start) + 1
+                        : window;
             next_ += taken;
             out = start;
         } else {
@@ -62,8 +65,9 @@ public:
                 const char* from = chunk_ + next_;
                 const void* feed = std::memchr(from, '\n', want);
                 const std::size_t n =
-                    feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) + 1
-                                    : want;
+                    feed != nullptr
+                        ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) + 1
+                        : want;
                 std::memcpy(line_ + taken, from, n);
                 taken += n;
                 next_ += n;
@@ -116,6 +120,15 @@ struct ShapeTable {
     }
 };
 constexpr ShapeTable kShapeTable;
+
+// Makes room for one more element: eight at first, then twice as many, so
+// that a block of a few fields allocates once.
+template <typename T>
+bool RoomForOne(FbxDynArray<T>& array) {
+    const int count = array.Count();
+    if (count < array.Capacity()) return true;
+    return array.Reserve(count < 8 ? 8 : (count > INT_MAX / 2 ? INT_MAX : count * 2));
+}
 
 // Where a token of loaded text ends, by character (see Tokenize).
 enum TokenClass : unsigned char { kPlain, kComma, kColon, kAt, kLineEnd, kSpace, kStop };
@@ -359,12 +372,7 @@ int FbxFieldBlock::FindOrCreate(const char* name) {
         names_ = grown;
         names_capacity_ = capacity;
     }
-    if (entries_.Count() == entries_.Capacity() && !entries_.Reserve(entries_.Count() < 8 ? 8 : entries_.Count() * 2)) {
-        return -1;
-    }
-    if (order_.Count() == order_.Capacity() && !order_.Reserve(order_.Count() < 8 ? 8 : order_.Count() * 2)) {
-        return -1;
-    }
+    if (!RoomForOne(entries_) || !RoomForOne(order_)) return -1;
     FbxFieldEntry entry;
     entry.name_ = names_used_;
     std::memcpy(names_ + names_used_, name, static_cast<std::size_t>(length));
@@ -378,10 +386,7 @@ int FbxFieldBlock::AddInstance(int entry) {
     FbxFieldInstance instance;
     instance.first_value = values_.Count();
     instance.entry = entry;
-    if (instances_.Count() == instances_.Capacity() &&
-        !instances_.Reserve(instances_.Count() < 8 ? 8 : instances_.Count() * 2)) {
-        return -1;
-    }
+    if (!RoomForOne(instances_)) return -1;
     instances_.Append(instance);
     FbxFieldEntry& owner = entries_[entry];
     owner.last_added = owner.count_++;
@@ -778,8 +783,9 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
             token = pos + 1;
             const void* found = std::memchr(text + token, '"', used_ - token);
             const std::uint64_t close =
-                found != nullptr ? static_cast<std::uint64_t>(static_cast<const char*>(found) - text)
-                                 : used_;
+                found != nullptr
+                    ? static_cast<std::uint64_t>(static_cast<const char*>(found) - text)
+                    : used_;
             text_end = close;
             pos = close < used_ ? close + 1 : used_;
         }

@@ -973,7 +973,8 @@ TEST(WriteProtectionTest, EncipheredFilesReadBackAndHoldNoPlaintext) {
     const Bytes blocks[2] = {key_block(files[0]), key_block(files[1])};
     EXPECT_NE(blocks[0], blocks[1]);
     // The cipher key itself, 16 bytes at offset 38 of the block.
-    EXPECT_FALSE(std::equal(blocks[0].begin() + 38, blocks[0].begin() + 54, blocks[1].begin() + 38));
+    EXPECT_FALSE(
+        std::equal(blocks[0].begin() + 38, blocks[0].begin() + 54, blocks[1].begin() + 38));
 }
 
 TEST(WriteProtectionTest, ChecksummedFilesPassTheCrcCheck) {
