@@ -13,17 +13,10 @@ namespace rezida {
 
 namespace {
 
-// Blank characters (line ends included), by character.
-struct BlankTable {
-    bool blank[256];
-    constexpr BlankTable() : blank() {
-        for (const char c : {' ', '\t', '\r', '\n', '\v', '\f'})
-            blank[static_cast<unsigned char>(c)] = true;
-    }
-};
-constexpr BlankTable kBlankTable;
-
-bool IsBlank(char c) { return kBlankTable.blank[static_cast<unsigned char>(c)]; }
+// Blank characters, line ends included. The scans over text run through
+// the C library's span functions: they stop at a zero byte, which ends every
+// text they are given.
+constexpr char kBlanks[] = " \t\r\n\v\f";
 
 // Longest piece of a line handed to the ASCII loader at once.
 constexpr std::size_t kLinePiece = 6143;
@@ -112,14 +105,8 @@ private:
     char saved_ = 0;
 };
 
-// The characters that shape a line of ASCII text, and the zero that ends it.
-struct ShapeTable {
-    bool stops[256];
-    constexpr ShapeTable() : stops() {
-        for (const char c : {'"', '{', '}', '\0'}) stops[static_cast<unsigned char>(c)] = true;
-    }
-};
-constexpr ShapeTable kShapeTable;
+// The characters that shape a line of ASCII text.
+constexpr char kShapes[] = "\"{}";
 
 // Makes room for one more element: eight at first, then twice as many, so
 // that a block of a few fields allocates once.
@@ -151,16 +138,7 @@ constexpr TokenTable kTokenTable;
 
 // What stops the look-ahead for a name's ':' behind a blank: the colon, or
 // whatever ends a value (a '@' only when it is a loader's marker).
-// A zero byte stops the scan too, to be told apart from the end of the text.
-struct AheadTable {
-    bool stops[256];
-    constexpr AheadTable() : stops() {
-        for (const char c : {':', '"', ',', '\n', '\r', '@', '\0'}) {
-            stops[static_cast<unsigned char>(c)] = true;
-        }
-    }
-};
-constexpr AheadTable kAheadTable;
+constexpr char kAheadStops[] = ":\",\n\r@";
 
 }  // namespace
 
@@ -691,9 +669,7 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
     std::uint64_t position;
     int depth = 0;
     while (reader.Next(&line, &length, &position)) {
-        // The line ends in a zero byte, which is no blank.
-        std::size_t first = 0;
-        while (IsBlank(line[first])) ++first;
+        std::size_t first = std::strspn(line, kBlanks);
         if (first >= length || line[first] == ';') continue;
         const bool leading_blanks = first > 0;
         std::size_t copy = first;
@@ -702,7 +678,7 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         // the next. Braces between the two quotes of a pair are text; a last
         // quote without its partner opens no pair.
         for (std::size_t k = first;; ++k) {
-            while (!kShapeTable.stops[static_cast<unsigned char>(line[k])]) ++k;
+            k += std::strcspn(line + k, kShapes);
             if (k >= length) break;
             const char c = line[k];
             if (c == '\0') continue;
@@ -761,7 +737,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (from >= ahead_from && from <= ahead_to) return ahead_to;
         std::uint64_t at = from;
         for (;; ++at) {
-            while (!kAheadTable.stops[static_cast<unsigned char>(text[at])]) ++at;
+            at += std::strcspn(text + at, kAheadStops);
             if (at >= used_) break;
             if (text[at] == '\0' || (text[at] == '@' && !IsMarker(at))) continue;
             break;
@@ -771,8 +747,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         return at;
     };
     while (pos < used_) {
-        // The text ends in a zero byte, which is no blank.
-        while (IsBlank(text[pos])) ++pos;
+        pos += std::strspn(text + pos, kBlanks);
         if (pos >= used_) break;
 
         std::uint64_t token = pos;
