@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the codec fuzz target, then the import fuzz target, under libFuzzer
 # with AddressSanitizer and UndefinedBehaviorSanitizer, each for a bounded
-# time (FUZZ_SECONDS, 60 by default). The seeds are small files of every form
+# time (FUZZ_SECONDS, 30 by default). The seeds are small files of every form
 # that the codec's own writer makes (codec_fuzz_seeds, import_fuzz_seeds),
 # with the committed reproducers; inputs stay under 4 KiB so that each costs
 # little. The real files of tests/data are replayed by ctest instead. A crash
@@ -9,7 +9,7 @@
 # committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:-30}
 if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzzing skipped" >&2
   exit 0

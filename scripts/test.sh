@@ -5,7 +5,8 @@
 #   and every reproducer through the fuzz target;
 # - one optimised build (Release) of the libraries, the shared library, the
 #   benchmarks and the fuzz targets must compile;
-# - the codec is fuzzed for a bounded time (FUZZ_SECONDS, 60 by default).
+# - the codec and the import are fuzzed for a bounded time each
+#   (FUZZ_SECONDS, 30 by default).
 # Warnings are errors everywhere. Compiler output is cached with ccache (see
 # scripts/compiler-cache.sh).
 set -euo pipefail
