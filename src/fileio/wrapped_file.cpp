@@ -120,8 +120,12 @@ bool FbxWrappedFile::Close() {
     bool closed = true;
     if (inner_ != nullptr) {
         closed = inner_->Close();
-    } else if (terminal_ != nullptr) {
+    } else if (terminal_ != nullptr && owns_terminal_) {
         closed = terminal_->Close();
+    } else {
+        // A caller's file (AttachFile) is let go of, open: closing it is the
+        // caller's business, whether the codec is done with it or refused it.
+        SetTerminal(nullptr, true);
     }
     state_ = kClosed;
     MarkClosed();

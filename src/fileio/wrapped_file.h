@@ -41,6 +41,7 @@ public:
     bool AttachFile(FbxDiskFile* file);
 
     // --- The file operations, forwarded down the chain ---
+    // Closes the layer; a terminal file it does not own is let go of, open.
     [[nodiscard]] bool Close() override;
     [[nodiscard]] bool Seek(std::int64_t offset, int origin) override;
     std::int64_t Tell() override;

@@ -172,8 +172,24 @@ TEST(CodecOpenTest, OpensCallerFilesStreamsAndMemory) {
         EXPECT_EQ(codec.OpenKind(), m.kind);
         EXPECT_STREQ(codec.MessagePath(), target.c_str());
         EXPECT_EQ(codec.ReadIntField("Marker", 0), 42);
-        codec.Reset();
+        EXPECT_TRUE(codec.Close());
         EXPECT_TRUE(file.IsOpened());  // the codec never owned it
+        EXPECT_EQ(file.OpenMode(), m.mode);
+    }
+    {
+        // Nor does a file the codec refuses stop being the caller's.
+        const std::string junk = folder.WriteFile("junk.fbx", "not an FBX file at all\n");
+        FbxDiskFile file;
+        ASSERT_TRUE(file.Open(junk.c_str(), FbxDiskFile::kModeRead, true));
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        EXPECT_FALSE(codec.OpenDiskFileForRead(&file));
+        EXPECT_EQ(status.Code(), 1);
+        EXPECT_TRUE(file.IsOpened());
+        char text[8] = {};
+        EXPECT_TRUE(file.Seek(0, FbxDiskFile::kFromStart));
+        EXPECT_EQ(file.Read(text, 3), 3u);
+        EXPECT_STREQ(text, "not");
     }
 
     TextStream stream(kAscii);

@@ -417,6 +417,7 @@ void UpdateWithSection(Bytes& bytes, bool replace_last, const std::string& marke
     ASSERT_TRUE(codec.BeginWriteSection(replace_last)) << status.Message();
     codec.WriteStringField("Marker", marker.c_str());
     EXPECT_TRUE(codec.Close()) << status.Message();
+    EXPECT_TRUE(file.Close());  // the file stays the caller's to close
     const std::string written = testing::ScratchFolder::ReadFile(path);
     bytes.assign(written.begin(), written.end());
 }
