@@ -60,6 +60,10 @@ void FbxFileCodec::ReportCorrupted() {
     Report(7, "File is corrupted %s", message_path_.Text());
 }
 
+void FbxFileCodec::ReportNoMemory() {
+    if (status_ != nullptr) status_->SetCodeDefault(FbxResult::kInsufficientMemory);
+}
+
 void FbxFileCodec::SetFbx7Mode(bool on) {
     fbx7_mode_ = on;
     ascii_line_width_ = on ? 256 : 120;
@@ -132,7 +136,7 @@ bool FbxFileCodec::ResetWithNewStream() {
     Reset();
     auto* layer = FbxNew<FbxWrappedFile>(0, nullptr, FbxWrappedFile::kClosed, false);
     if (layer == nullptr) {
-        if (status_ != nullptr) status_->SetCodeDefault(2);
+        ReportNoMemory();
         return false;
     }
     base_file_ = layer;
@@ -310,7 +314,7 @@ bool FbxFileCodec::ReadFileHeader(bool strict, bool check_crc, bool open_first_s
         const std::int64_t base = stream_->Tell();
         auto* cipher = FbxNew<FbxCipherFile>(key, base, stream_, FbxWrappedFile::kReading, true);
         if (cipher == nullptr) {
-            if (status_ != nullptr) status_->SetCodeDefault(2);
+            ReportNoMemory();
             return false;
         }
         stream_ = cipher;
@@ -407,7 +411,7 @@ bool FbxFileCodec::ReadHeaderExtension(std::uint64_t* position, FbxFileHeaderRec
     auto* block = FbxNew<FbxFieldBlock>(stream_, *position, file_size_, binary_, byte_swap_,
                                         wide_headers_, nullptr);
     if (block == nullptr) {
-        if (status_ != nullptr) status_->SetCodeDefault(2);
+        ReportNoMemory();
         return false;
     }
     std::uint64_t after = *position;

@@ -491,6 +491,8 @@ private:
                              kFloat, kDouble };
 
     void ReportCorrupted();
+    // Code 2: an allocation failed, so what was asked cannot be read whole.
+    void ReportNoMemory();
     void Report(int code, const char* format, const char* argument);
     bool ResetWithNewStream();
     // Finishes and closes an open stream, as closing the codec does; false

@@ -40,14 +40,21 @@ int FbxFileCodec::CurrentSectionVersion() const {
 bool FbxFileCodec::BuildAsciiSectionTable() {
     section_starts_.Release();
     section_versions_.Release();
-    return section_starts_.Append(stream_->Tell()) && section_versions_.Append(file_version_);
+    if (!section_starts_.Append(stream_->Tell()) || !section_versions_.Append(file_version_)) {
+        ReportNoMemory();
+        return false;
+    }
+    return true;
 }
 
 bool FbxFileCodec::BuildSectionTable() {
     section_starts_.Release();
     section_versions_.Release();
     const std::int64_t first = stream_->Tell();
-    if (!section_starts_.Append(first) || !section_versions_.Append(file_version_)) return false;
+    if (!section_starts_.Append(first) || !section_versions_.Append(file_version_)) {
+        ReportNoMemory();
+        return false;
+    }
 
     // Walk the footers back from the end of the file, collecting the later
     // sections last to first, then put them in file order after section 0.
@@ -73,16 +80,22 @@ bool FbxFileCodec::BuildSectionTable() {
         }
         if (!starts.Append(static_cast<std::int64_t>(start)) ||
             !versions.Append(version == 0 ? 4000 : version)) {
+            ReportNoMemory();
             return false;
         }
         end = start;
     }
     for (int i = starts.Count() - 1; i >= 0; --i) {
         if (!section_starts_.Append(starts[i]) || !section_versions_.Append(versions[i])) {
+            ReportNoMemory();
             return false;
         }
     }
-    return stream_->Seek(first, FbxDiskFile::kFromStart);
+    if (!stream_->Seek(first, FbxDiskFile::kFromStart)) {
+        ReportCorrupted();
+        return false;
+    }
+    return true;
 }
 
 bool FbxFileCodec::ReadSectionFooter(std::uint64_t end, std::uint64_t* start, int* version) {

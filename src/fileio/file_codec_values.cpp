@@ -179,7 +179,7 @@ bool FbxFileCodec::BeginBlock() {
     const std::uint64_t limit = current_block_->IsBinary() ? instance->sub_block_end : file_size_;
     FbxFieldBlock* child = current_block_->CreateChild(instance->sub_block_offset, limit);
     if (child == nullptr) {
-        if (status_ != nullptr) status_->SetCodeDefault(2);
+        ReportNoMemory();
         return false;
     }
     // A refused block stays the current one, as a damaged one does, so that
@@ -210,7 +210,7 @@ bool FbxFileCodec::EnterBlockOrEmpty() {
     if (FieldHasBlock()) return EnterBlock();
     FbxFieldBlock* child = current_block_->CreateEmptyChild();
     if (child == nullptr) {
-        if (status_ != nullptr) status_->SetCodeDefault(2);
+        ReportNoMemory();
         return false;
     }
     current_block_ = child;
@@ -408,6 +408,7 @@ void FbxFileCodec::ReadNextDoubles(double* out, int n) {
 void* FbxFileCodec::TakeScratch(FbxFieldInstance* instance, std::uint64_t bytes) {
     FbxMemoryHooks::Release(instance->scratch);
     instance->scratch = FbxMemoryHooks::Allocate(bytes == 0 ? 1 : bytes);
+    if (instance->scratch == nullptr) ReportNoMemory();
     return instance->scratch;
 }
 
@@ -461,7 +462,10 @@ const void* FbxFileCodec::ReadNextBytes(int* size) {
         const std::size_t length = std::strlen(text);
         if (length > 0x7FFFFFFF) return nullptr;
         void* temporary = FbxMemoryHooks::AllocateZeroed(1, length);
-        if (temporary == nullptr) return nullptr;
+        if (temporary == nullptr) {
+            ReportNoMemory();
+            return nullptr;
+        }
         const int decoded = FbxBase64::DecodeText(text, temporary, static_cast<int>(length));
         const void* result = nullptr;
         if (decoded > 0) {
@@ -692,11 +696,18 @@ bool FbxFileCodec::DecodeAsciiArray(FbxFieldInstance* instance, const char* text
     // keeps: its text buffer serves every ASCII array of the file.
     if (array_block_ == nullptr) {
         array_block_ = FbxNew<FbxFieldBlock>(stream_, 0, 0, false, false, false, nullptr);
-        if (array_block_ == nullptr) return false;
+        if (array_block_ == nullptr) {
+            ReportNoMemory();
+            return false;
+        }
     }
     array_block_->Restart(stream_, instance->sub_block_offset, file_size_, nullptr);
-    const bool read = array_block_->Parse() &&
-                      ConvertAsciiArray(*array_block_, instance, declared, kind, width, count);
+    // A block that does not parse (damage, or a failed allocation) is
+    // reported like any other; a block of another shape reads as no array.
+    const bool parsed = array_block_->Parse();
+    if (!parsed) ReportCorrupted();
+    const bool read =
+        parsed && ConvertAsciiArray(*array_block_, instance, declared, kind, width, count);
     array_block_->Empty(true);
     return read;
 }

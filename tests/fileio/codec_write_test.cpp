@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec_test_support.h"
+#include "codec_walker.h"
 #include "fileio/crc_file.h"
 #include "fileio/file_codec.h"
 #include "fileio/file_writer.h"
@@ -1151,6 +1152,51 @@ TEST(WriteFailureTest, FailedAllocationsNeverYieldADifferentFile) {
             EXPECT_TRUE(codec.UnlockWithPassword("secret")) << i;
             CheckSample(codec, true);
         }
+    }
+}
+
+// Reading is held to the same rule: a file whose opening or reading lost an
+// allocation is either read whole or leaves a status behind, so that a
+// reader never takes a file for shorter than it is without a word.
+TEST(ReadFailureTest, FailedAllocationsLeaveAStatus) {
+    struct Variant {
+        bool binary;
+        bool encrypted;
+        bool two_sections;
+    };
+    for (const Variant v : {Variant{true, false, true}, Variant{false, false, false},
+                            Variant{true, true, false}}) {
+        Writer writer;
+        writer.codec.SetCompressArrays(true);
+        ASSERT_TRUE(writer.Start(7400, v.binary, v.encrypted));
+        WriteSample(writer.codec);
+        if (v.two_sections) {
+            writer.codec.CloseSection();
+            ASSERT_TRUE(writer.codec.BeginWriteSection(false));
+            WriteSample(writer.codec);
+        }
+        ASSERT_TRUE(writer.codec.Close()) << writer.status.Message();
+
+        bool first = true;
+        testing::WalkStats whole;
+        int run = 0;
+        testing::ForEachFailedAllocation([&] {
+            FbxResult status;
+            FbxFileCodec codec(&status);
+            testing::WalkStats stats;
+            const bool read =
+                testing::OpenBytes(codec, writer.bytes) && testing::WalkFile(codec, stats);
+            const bool same = stats.fields == whole.fields && stats.values == whole.values &&
+                              stats.arrays == whole.arrays && stats.elements == whole.elements;
+            if (first) {
+                first = false;
+                whole = stats;
+                EXPECT_TRUE(read) << status.Message();
+            } else if (!read || !same) {
+                EXPECT_NE(status.Code(), 0) << v.binary << v.encrypted << " run " << run;
+            }
+            ++run;
+        });
     }
 }
 
