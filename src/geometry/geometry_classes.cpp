@@ -1,9 +1,11 @@
 #include "geometry/geometry_classes.h"
 
+#include "geometry/cache/cache.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
+#include "geometry/deformers/vertex_cache_deformer.h"
 #include "geometry/deformers/weighted_map.h"
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
@@ -96,6 +98,8 @@ void FbxGeometryClasses::Bind() noexcept {
     FbxClassTable::Bind(S::BlendShape, &FbxAllocateObject<FbxBlendShape>);
     FbxClassTable::Bind(S::BlendShapeChannel, &FbxAllocateObject<FbxBlendShapeChannel>);
     FbxClassTable::Bind(S::Shape, &FbxAllocateObject<FbxShape>);
+    FbxClassTable::Bind(S::VertexCacheDeformer, &FbxAllocateObject<FbxVertexCacheDeformer>);
+    FbxClassTable::Bind(S::Cache, &FbxAllocateObject<FbxCache>);
     FbxClassTable::Bind(S::GeometryWeightedMap, &FbxAllocateObject<FbxGeometryWeightedMap>);
     FbxClassTable::Bind(S::Nurbs, &FbxAllocateObject<FbxNurbs>);
     FbxClassTable::Bind(S::NurbsSurface, &FbxAllocateObject<FbxNurbsSurface>);
