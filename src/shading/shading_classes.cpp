@@ -11,11 +11,13 @@
 #include "shading/camera_switcher.h"
 #include "shading/file_texture.h"
 #include "shading/implementation.h"
+#include "shading/layered_texture.h"
 #include "shading/light.h"
 #include "shading/lod_group.h"
 #include "shading/marker.h"
 #include "shading/null.h"
 #include "shading/optical_reference.h"
+#include "shading/procedural_texture.h"
 #include "shading/skeleton.h"
 #include "shading/surface_material.h"
 #include "shading/texture.h"
@@ -44,6 +46,8 @@ void FbxShadingClasses::Bind() noexcept {
     FbxClassTable::Bind(FbxClassSlot::Light, &FbxAllocateObject<FbxLight>);
     FbxClassTable::Bind(FbxClassSlot::Texture, &FbxAllocateObject<FbxTexture>);
     FbxClassTable::Bind(FbxClassSlot::FileTexture, &FbxAllocateObject<FbxFileTexture>);
+    FbxClassTable::Bind(FbxClassSlot::LayeredTexture, &FbxAllocateObject<FbxLayeredTexture>);
+    FbxClassTable::Bind(FbxClassSlot::ProceduralTexture, &FbxAllocateObject<FbxProceduralTexture>);
     FbxClassTable::Bind(FbxClassSlot::Implementation, &FbxAllocateObject<FbxImplementation>);
     FbxClassTable::Bind(FbxClassSlot::BindingTableBase, nullptr);
     FbxClassTable::Bind(FbxClassSlot::BindingTable, &FbxAllocateObject<FbxBindingTable>);
