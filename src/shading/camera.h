@@ -5,7 +5,11 @@
 // names of the media shown on its plates.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/char_string.h"
+#include "foundation/matrix44.h"
+#include "foundation/time_value.h"
 #include "foundation/vector.h"
 #include "object/property_ref.h"
 #include "scene/nodes/node_attribute.h"
@@ -130,6 +134,9 @@ public:
     enum : int { kApertureHorizontalAndVertical = 0, kApertureHorizontal = 1,
                  kApertureVertical = 2, kApertureFocalLength = 3 };
     enum : int { kPerspective = 0, kOrthogonal = 1 };
+    // Values of "AspectRatioMode".
+    enum : int { kWindowSize = 0, kFixedRatio = 1, kFixedResolution = 2, kFixedWidth = 3,
+                 kFixedHeight = 4 };
 
     FbxCamera(FbxObjectManager* manager, const char* name) : FbxNodeAttribute(manager, name) {}
 
@@ -169,6 +176,74 @@ public:
     double AngleFromFocalLength(double focalLength) const;
     // 0 for an angle of exactly 0.
     double FocalLengthFromAngle(double angle) const;
+
+    // ---- Film back, aspect and clipping planes. These setters keep the
+    // related properties consistent; they clamp instead of refusing. ----
+
+    // A format of the film format table (1 to 11) sets the film size and
+    // squeeze; any other index makes the film back custom (0) and keeps the
+    // sizes. "FilmAspectRatio" follows in both cases.
+    void StoreFilmFormatIndex(int index);
+    // The current value changes nothing; any other is written (at least
+    // 0.0001) and makes the film back custom.
+    void StoreFilmWidth(double value) { StoreFilmSize(FbxCameraProperty::kFilmWidth, value); }
+    void StoreFilmHeight(double value) { StoreFilmSize(FbxCameraProperty::kFilmHeight, value); }
+    void StoreFilmSqueezeRatio(double value) {
+        StoreFilmSize(FbxCameraProperty::kFilmSqueezeRatio, value);
+    }
+    // The aspect sizes in the form of the mode (bounded below by mode), the
+    // resolution made custom, then the mode written, whatever it is.
+    void StoreAspect(int mode, double width, double height);
+    // A resolution format of the table (1 to 10) sets the sizes and pixel
+    // ratio, kept in the form of the current aspect mode; any other makes
+    // the resolution custom (0).
+    void StoreCameraFormat(int format);
+    // Within the property's limits; a change makes the resolution custom.
+    void StorePixelAspectRatio(double ratio);
+    // The pixel ratio that shows a width x height image (each at least 1) on
+    // a screen of that width-to-height ratio; reads nothing of the camera.
+    static double PixelRatioFor(std::uint32_t width, std::uint32_t height, double screenRatio);
+    // Within the property's limits; the other plane moves along when it
+    // would be crossed.
+    void StoreNearPlane(double distance);
+    void StoreFarPlane(double distance);
+
+    // ---- Projection and view. Matrices act on row vectors. ----
+
+    // The projection of a viewport of that size, from the property values
+    // (not animated); with `useHeight` the lens fits the height. The identity
+    // for a viewport, film, near plane or (perspective) focal length that is
+    // not positive and for a far plane not beyond the near one. A film
+    // offset shifts the image.
+    FbxMatrix44 BuildProjection(int width, int height, bool useHeight) const;
+    // The world-to-camera matrix, turned from the camera's +x view onto the
+    // projection's, then the projection; the identity when the projection
+    // is.
+    FbxMatrix44 BuildWorldToScreen(int width, int height, const FbxMatrix44& worldToCamera) const;
+    // Where the first node using the camera is at the time (w 0); without a
+    // node, "Position" (w 1).
+    FbxVec4 EyePositionAt(FbxTimeValue time) const;
+    // The node's look-at target (w 0); else, when its rotation is animated in
+    // the current layer, one unit ahead along its x axis (w 1); else
+    // "InterestPosition" (w 1).
+    FbxVec4 TargetPositionAt(FbxTimeValue time) const;
+    // Which way is up when looking from eye to target: towards the node's
+    // up-vector target, from the node's own rotation, or from "UpVector",
+    // turned by "Roll" at the time; half a turn about the view when it would
+    // flip against the last up direction. Replaces the last up direction.
+    FbxVec4 UpDirectionAt(const FbxVec4& eye, const FbxVec4& target, FbxTimeValue time);
+    // The unit direction of the line through a viewport point, from the far
+    // plane towards the viewer; zero for a viewport side below 1 and for an
+    // eye on its target.
+    FbxVec4 PickDirection(float x, float y, float width, float height, FbxTimeValue time);
+    // `camera` maps to the camera's space (looking along +x), `screen` to the
+    // screen. A point needs to lie between the planes and within the screen,
+    // limits included; a box needs, for each plane and each screen edge, a
+    // corner on its inner side (strictly, for the edges).
+    bool PointVisible(const FbxMatrix44& screen, const FbxMatrix44& camera,
+                      const FbxVec4& point) const;
+    bool BoxVisible(const FbxMatrix44& screen, const FbxMatrix44& camera,
+                    const FbxVec4 (&corners)[8]) const;
 
     // ---- Plates. ----
 
@@ -283,6 +358,7 @@ public:
     bool StoreShowFrontplate(bool on) { return SetBool(FbxCameraProperty::kShowFrontplate, on); }
 
 private:
+    void StoreFilmSize(FbxCameraProperty which, double value);
     static void StoreText(FbxCharString& member, const char* text) {
         member = text != nullptr ? text : "";
     }
@@ -307,5 +383,9 @@ private:
 // The object when its class is FbxTexture or derives from it; null otherwise
 // and for null.
 FbxObject* FbxTextureOrNull(FbxObject* object);
+
+// The part of `a` across `b`: a - b (a·b / b·b), the dot products over x, y,
+// z, the rest over all four components.
+FbxVec4 OrthogonalPart(const FbxVec4& a, const FbxVec4& b);
 
 }  // namespace rezida

@@ -8,6 +8,7 @@
 #include "shading/binding_table.h"
 #include "shading/cached_effect.h"
 #include "shading/camera.h"
+#include "shading/camera_stereo.h"
 #include "shading/camera_switcher.h"
 #include "shading/file_texture.h"
 #include "shading/implementation.h"
@@ -27,10 +28,14 @@ namespace rezida {
 
 void FbxShadingClasses::Bind() noexcept {
     FbxClassTable::Bind(FbxClassSlot::Camera, &FbxAllocateObject<FbxCamera>);
+    FbxClassTable::Bind(FbxClassSlot::CameraStereo, &FbxAllocateObject<FbxCameraStereo>);
 
     FbxCameraHooks hooks;
     hooks.restoreDefaults = [](FbxNodeAttribute& attribute) {
-        if (auto* camera = dynamic_cast<FbxCamera*>(&attribute)) {
+        // A rig keeps its last up direction; a plain camera's is reset.
+        if (auto* rig = dynamic_cast<FbxCameraStereo*>(&attribute)) {
+            rig->RestoreDefaults();
+        } else if (auto* camera = dynamic_cast<FbxCamera*>(&attribute)) {
             camera->RestoreDefaults();
         } else {
             attribute.ResetPropertiesToClassDefaults();
