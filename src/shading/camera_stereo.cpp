@@ -99,11 +99,11 @@ bool FbxCameraStereo::OnPropertyEvent(int eventType, const FbxPropertyRef& prope
 
 void FbxCameraStereo::RestoreDefaults() { ResetPropertiesToClassDefaults(); }
 
-bool FbxCameraStereo::StoreEye(FbxCameraStereoProperty which, FbxObject* camera) {
+bool FbxCameraStereo::StoreEye(FbxCameraStereoProperty which, FbxCamera* camera) {
     const FbxPropertyRef& property = Property(which);
     // The new eye is checked and connected before the old one goes, so a
     // refused change keeps the rig as it was.
-    if (AsCamera(camera) == nullptr || !property.AskBeforeSet()) return false;
+    if (camera == nullptr || !property.AskBeforeSet()) return false;
     if (!property.HasSourceObject(camera) && !property.LinkSourceObject(camera)) return false;
     for (int i = property.CountSourceObjects() - 1; i >= 0; --i) {
         FbxObject* source = property.SourceObjectAt(i);
@@ -114,11 +114,11 @@ bool FbxCameraStereo::StoreEye(FbxCameraStereoProperty which, FbxObject* camera)
     return true;
 }
 
-bool FbxCameraStereo::StoreRightCamera(FbxObject* camera) {
+bool FbxCameraStereo::StoreRightCamera(FbxCamera* camera) {
     return StoreEye(S::kRightCamera, camera);
 }
 
-bool FbxCameraStereo::StoreLeftCamera(FbxObject* camera) {
+bool FbxCameraStereo::StoreLeftCamera(FbxCamera* camera) {
     return StoreEye(S::kLeftCamera, camera);
 }
 

@@ -59,10 +59,10 @@ public:
     void RestoreDefaults();
 
     // Makes the camera the eye's only source. False, with the current eye
-    // kept, for null or an object that is no camera, when the change is
-    // refused or the camera cannot be connected.
-    bool StoreRightCamera(FbxObject* camera);
-    bool StoreLeftCamera(FbxObject* camera);
+    // kept, for null, when the change is refused or the camera cannot be
+    // connected.
+    bool StoreRightCamera(FbxCamera* camera);
+    bool StoreLeftCamera(FbxCamera* camera);
     // The first source of "RightCamera" ("LeftCamera") when it is a camera.
     FbxCamera* RightCamera() const;
     FbxCamera* LeftCamera() const;
@@ -92,7 +92,7 @@ private:
     FbxAffine4 EyeLocalMatrix(bool left) const;
     FbxAffine4 EyeGlobalMatrix(bool left) const;
     double EyeFilmOffset(bool left) const;
-    bool StoreEye(FbxCameraStereoProperty which, FbxObject* camera);
+    bool StoreEye(FbxCameraStereoProperty which, FbxCamera* camera);
     FbxCamera* Eye(FbxCameraStereoProperty which) const;
     double StereoDouble(FbxCameraStereoProperty which) const { return Property(which).GetDouble(); }
 
