@@ -97,7 +97,7 @@ bool RotationAnimated(FbxNode& node) {
     const FbxPropertyRef& rotation = node.Property(FbxNodeProperty::kLclRotation);
     FbxAnimEvaluator* evaluator = node.Evaluator();
     const FbxObject* curveNode = evaluator != nullptr
-                                     ? evaluator->CurveNodeFor(rotation, layer)
+                                     ? evaluator->CurveNodeLookup(rotation, layer)
                                      : FbxEvalCache::CurveNodeInLayer(rotation, layer);
     return curveNode != nullptr;
 }
