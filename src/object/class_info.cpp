@@ -9,9 +9,8 @@ namespace rezida {
 FbxClassInfo* FbxClassInfo::Create(const char* className, FbxClassInfo* parent,
                                    FbxObjectAllocator allocator, const char* typeName,
                                    const char* subtype) {
-    void* block = FbxMemoryHooks::Allocate(sizeof(FbxClassInfo));
-    if (block == nullptr) return nullptr;
-    auto* record = ::new (block) FbxClassInfo;
+    auto* record = FbxNew<FbxClassInfo>();
+    if (record == nullptr) return nullptr;
     // A name that cannot be stored would register the class under another
     // key than asked for; give up instead.
     if (!record->className_.AssignText(className) || !record->typeName_.AssignText(typeName) ||
@@ -26,9 +25,7 @@ FbxClassInfo* FbxClassInfo::Create(const char* className, FbxClassInfo* parent,
 }
 
 void FbxClassInfo::Delete(FbxClassInfo*& classId) noexcept {
-    if (classId == nullptr) return;
-    classId->~FbxClassInfo();
-    FbxMemoryHooks::Release(classId);
+    FbxDelete(classId);
     classId = nullptr;
 }
 

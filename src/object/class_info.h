@@ -74,6 +74,10 @@ public:
     FbxClassInfo& operator=(const FbxClassInfo&) = delete;
 
 private:
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    template <typename T>
+    friend void FbxDelete(T* object);
     FbxClassInfo() = default;
     ~FbxClassInfo() = default;
 

@@ -11,9 +11,8 @@
 namespace rezida {
 
 FbxLocalizationManager* FbxLocalizationManager::Create() {
-    void* block = FbxMemoryHooks::Allocate(sizeof(FbxLocalizationManager));
-    if (block == nullptr) return nullptr;
-    auto* manager = ::new (block) FbxLocalizationManager;
+    auto* manager = FbxNew<FbxLocalizationManager>();
+    if (manager == nullptr) return nullptr;
     if (!manager->extension_.AssignText("xlf")) {
         Destroy(manager);
         return nullptr;
@@ -21,11 +20,7 @@ FbxLocalizationManager* FbxLocalizationManager::Create() {
     return manager;
 }
 
-void FbxLocalizationManager::Destroy(FbxLocalizationManager* manager) {
-    if (manager == nullptr) return;
-    manager->~FbxLocalizationManager();
-    FbxMemoryHooks::Release(manager);
-}
+void FbxLocalizationManager::Destroy(FbxLocalizationManager* manager) { FbxDelete(manager); }
 
 FbxLocalizationManager::FbxLocalizationManager() = default;
 

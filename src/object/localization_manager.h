@@ -76,6 +76,10 @@ private:
         FbxCriticalLock& lock_;
     };
 
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    template <typename T>
+    friend void FbxDelete(T* object);
     FbxLocalizationManager();
     ~FbxLocalizationManager();
     // Lists the folder's language files once (see Clear).

@@ -82,9 +82,8 @@ int FbxLocalizedTable::PooledOrder::operator()(const char* a, const char* b) con
 }
 
 FbxLocalizedTable* FbxLocalizedTable::Create(const char* language) {
-    void* block = FbxMemoryHooks::Allocate(sizeof(FbxLocalizedTable));
-    if (block == nullptr) return nullptr;
-    auto* table = ::new (block) FbxLocalizedTable;
+    auto* table = FbxNew<FbxLocalizedTable>();
+    if (table == nullptr) return nullptr;
     if (!table->language_.AssignText(language)) {
         Destroy(table);
         return nullptr;
@@ -92,11 +91,7 @@ FbxLocalizedTable* FbxLocalizedTable::Create(const char* language) {
     return table;
 }
 
-void FbxLocalizedTable::Destroy(FbxLocalizedTable* table) {
-    if (table == nullptr) return;
-    table->~FbxLocalizedTable();
-    FbxMemoryHooks::Release(table);
-}
+void FbxLocalizedTable::Destroy(FbxLocalizedTable* table) { FbxDelete(table); }
 
 FbxLocalizedTable* FbxLocalizedTable::Load(const char* language, const char* path) {
     FbxLocalizedTable* table = Create(language);

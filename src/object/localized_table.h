@@ -57,6 +57,10 @@ private:
         int operator()(const char* a, const char* b) const noexcept;
     };
 
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    template <typename T>
+    friend void FbxDelete(T* object);
     FbxLocalizedTable() = default;
     ~FbxLocalizedTable() = default;
     // The pooled copy of a text (one copy shared by every entry using it);

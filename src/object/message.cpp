@@ -116,9 +116,8 @@ void FbxMessageValue::Release() noexcept {
 
 FbxMessage* FbxMessage::Create(const char* classText) {
     // In a block from the hooks, so that Release can give it back to them.
-    void* block = FbxMemoryHooks::Allocate(sizeof(FbxMessage));
-    if (block == nullptr) return nullptr;
-    FbxMessage* message = ::new (block) FbxMessage;
+    FbxMessage* message = FbxNew<FbxMessage>();
+    if (message == nullptr) return nullptr;
     if (!message->SetAttributeText(kClassAttribute, classText)) {
         message->Release();
         return nullptr;
@@ -129,8 +128,7 @@ FbxMessage* FbxMessage::Create(const char* classText) {
 void FbxMessage::Release() {
     // The destructor is virtual, and every message class derives from this
     // one alone, so the block starts at this.
-    this->~FbxMessage();
-    FbxMemoryHooks::Release(this);
+    FbxDelete(this);
 }
 
 bool FbxMessage::SetAttributeText(const char* name, const char* text) {
@@ -261,9 +259,8 @@ bool FbxMessage::DecodeByte(const char* text, std::uint8_t& value) {
 // ---- Log records ----
 
 FbxLogMsg* FbxLogMsg::Create(const char* classText) {
-    void* block = FbxMemoryHooks::Allocate(sizeof(FbxLogMsg));
-    if (block == nullptr) return nullptr;
-    FbxLogMsg* record = ::new (block) FbxLogMsg;
+    FbxLogMsg* record = FbxNew<FbxLogMsg>();
+    if (record == nullptr) return nullptr;
     if (!record->SetAttributeText(kClassAttribute, classText)) {
         record->Release();
         return nullptr;

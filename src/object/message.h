@@ -118,6 +118,10 @@ public:
 
 protected:
     FbxMessage() = default;
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    template <typename T>
+    friend void FbxDelete(T* object);
 
 private:
     const FbxMessageValue* Find(const char* name) const;
@@ -177,6 +181,10 @@ public:
     static void UnregisterStandardKinds();
 
 private:
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    template <typename T>
+    friend void FbxDelete(T* object);
     FbxLogMsg() = default;
     static FbxLogMsg* Make(const char* classText, const char* text, const char* id);
 };

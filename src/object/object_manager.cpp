@@ -100,9 +100,7 @@ int PartitionSystemLast(FbxDynArray<FbxObject*>& list) {
 }  // namespace
 
 FbxObjectManager* FbxObjectManager::MakeManager() {
-    void* block = FbxMemoryHooks::Allocate(sizeof(FbxObjectManager));
-    if (block == nullptr) return nullptr;
-    return ::new (block) FbxObjectManager;
+    return FbxNew<FbxObjectManager>();
 }
 
 FbxObjectManager::FbxObjectManager() {
@@ -134,8 +132,7 @@ FbxObject* FbxObjectManager::MakeLibrary(const char* name, FbxObject* container)
 }
 
 void FbxObjectManager::Dispose() {
-    this->~FbxObjectManager();
-    FbxMemoryHooks::Release(this);
+    FbxDelete(this);
 }
 
 FbxObjectManager::~FbxObjectManager() {

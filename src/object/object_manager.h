@@ -248,6 +248,10 @@ public:
     static void ReleaseXmlAndCacheGlobals();
 
 private:
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    template <typename T>
+    friend void FbxDelete(T* object);
     FbxObjectManager();
 
     // Destroys the first entry of the list until it is empty; the destroy

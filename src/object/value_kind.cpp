@@ -46,9 +46,8 @@ int FbxValueKind::ComponentCount(std::int32_t kind) {
 void* FbxValueKind::AllocateValue(std::int32_t kind) {
     return VisitKind(kind, static_cast<void*>(nullptr), [](auto tag) -> void* {
         using T = typename decltype(tag)::Type;
-        void* block = FbxMemoryHooks::AllocateZeroed(1, sizeof(T));
-        if (block == nullptr) return nullptr;
-        T* value = ::new (block) T();
+        T* value = FbxNew<T>();
+        if (value == nullptr) return nullptr;
         // The matrix type constructs as the identity; a new stored matrix is
         // all zeros.
         if constexpr (std::is_same_v<T, FbxAffine4>) {
@@ -61,10 +60,7 @@ void* FbxValueKind::AllocateValue(std::int32_t kind) {
 bool FbxValueKind::FreeValue(std::int32_t kind, void* storage) {
     return VisitKind(kind, false, [storage](auto tag) {
         using T = typename decltype(tag)::Type;
-        if (storage != nullptr) {
-            static_cast<T*>(storage)->~T();
-            FbxMemoryHooks::Release(storage);
-        }
+        FbxDelete(static_cast<T*>(storage));
         return true;
     });
 }

@@ -7,9 +7,8 @@
 namespace rezida {
 
 FbxValueSlot* FbxValueSlot::Create(const void* initial, std::int32_t kind) {
-    void* block = FbxMemoryHooks::Allocate(sizeof(FbxValueSlot));
-    if (block == nullptr) return nullptr;
-    auto* slot = ::new (block) FbxValueSlot(kind);
+    auto* slot = FbxNew<FbxValueSlot>(kind);
+    if (slot == nullptr) return nullptr;
     if (FbxValueKind::SizeOf(kind) == 0) return slot;
     slot->storage_ = FbxValueKind::AllocateValue(kind);
     bool ok = slot->storage_ != nullptr;

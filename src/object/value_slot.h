@@ -41,10 +41,12 @@ public:
     [[nodiscard]] bool WriteFrom(const void* source, std::int32_t given);
 
 private:
-    explicit FbxValueSlot(std::int32_t kind) : kind_(kind) {}
-    ~FbxValueSlot();
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
     template <typename T>
     friend void FbxDelete(T* object);
+    explicit FbxValueSlot(std::int32_t kind) : kind_(kind) {}
+    ~FbxValueSlot();
 
     std::int32_t references_ = 0;
     std::int32_t kind_;
