@@ -340,10 +340,19 @@ public:
 
     // ---- Whole-curve algorithms ----
 
+    // The most keys one resampling or sampled conversion makes (some 100 MB
+    // of keys; 38 hours at 30 frames a second): a period tiny against its
+    // span would otherwise allocate and loop without bound.
+    static constexpr std::int64_t kMaxSamples = std::int64_t{1} << 22;
+    // How many of start, start + period, ... lie within [start, stop]; -1
+    // when stop is before start, the period is not positive or the count
+    // passes kMaxSamples.
+    static std::int64_t SamplesWithin(FbxTimeValue start, FbxTimeValue stop, FbxTimeValue period);
     // Keys every period from start (plus one at stop when `addFinal` and
     // the period does not land on it) into the destination, each with this
     // curve's value there and the given kind; slopes 0, weights one third.
-    // Nothing when start >= stop or period <= 0.
+    // Nothing when start >= stop, period <= 0 or the keys would pass
+    // kMaxSamples.
     void Resample(KFCurve& destination, FbxTimeValue start, FbxTimeValue stop,
                   FbxTimeValue period, std::uint32_t interpolation, std::uint32_t tangentMode,
                   bool addFinal) const;
@@ -357,13 +366,15 @@ public:
     void MergeResampledRange(const KFCurve& resampled, KFCurve& destination) const;
     // The destination as a copy of the source whose keys all have the
     // interpolation and tangent mode, segments of other kinds sampled
-    // every step. Returns the destination.
+    // every step; a plain copy when the samples would pass kMaxSamples.
+    // Returns the destination.
     static KFCurve& ConvertKeys(const KFCurve& source, KFCurve& destination,
                                 std::uint32_t interpolation, std::uint32_t tangentMode,
                                 FbxTimeValue step);
     // This curve's keys between start and stop (unbounded ends at the
     // first and last key) replaced by its own values every period, aligned
-    // on multiples of the period when asked.
+    // on multiples of the period when asked; nothing when the samples would
+    // pass kMaxSamples.
     void ResampleInPlace(FbxTimeValue period, FbxTimeValue start, FbxTimeValue stop, bool align);
     // Same default, keys, kinds and tangent data, within 2^-52.
     bool IsEquivalent(const KFCurve& other) const;

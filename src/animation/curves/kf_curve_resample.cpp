@@ -2,7 +2,6 @@
 // fixed period, merging a resampled stretch back between a curve's own
 // keys, converting every key to one interpolation and tangent mode,
 // comparing curves and counting key kinds.
-#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -46,18 +45,16 @@ bool IsCubicUser(std::uint32_t flags) {
 
 // The samples of [start, stop] at the period: their count, plus one at the
 // stop when asked and the period does not land on it. False when nothing is
-// to be sampled or the samples would not fit a curve.
+// to be sampled or the samples would pass the bound.
 bool SampleCount(FbxTimeValue start, FbxTimeValue stop, FbxTimeValue period, bool addFinal,
                  int& count, int& extra) {
-    if (!(start < stop) || period.Ticks() <= 0) return false;
+    if (!(start < stop)) return false;
+    const std::int64_t samples = KFCurve::SamplesWithin(start, stop, period);
+    if (samples < 0) return false;
     const auto span =
         static_cast<std::uint64_t>(stop.Ticks()) - static_cast<std::uint64_t>(start.Ticks());
-    const auto step = static_cast<std::uint64_t>(period.Ticks());
-    const std::uint64_t samples = span / step + 1;
-    extra = addFinal && span % step > 0 ? 1 : 0;
-    if (samples + static_cast<std::uint64_t>(extra) > static_cast<std::uint64_t>(INT_MAX)) {
-        return false;
-    }
+    extra = addFinal && span % static_cast<std::uint64_t>(period.Ticks()) > 0 ? 1 : 0;
+    if (samples + extra > KFCurve::kMaxSamples) return false;
     count = static_cast<int>(samples);
     return true;
 }
@@ -72,6 +69,16 @@ bool Near(double a, double b) { return std::fabs(a - b) <= kEpsilon; }
 
 // ---------------------------------------------------------------------------
 // Resampling
+
+std::int64_t KFCurve::SamplesWithin(FbxTimeValue start, FbxTimeValue stop, FbxTimeValue period) {
+    if (stop < start || period.Ticks() <= 0) return -1;
+    // In unsigned ticks: the span between the two infinite times fits there.
+    const auto span =
+        static_cast<std::uint64_t>(stop.Ticks()) - static_cast<std::uint64_t>(start.Ticks());
+    const std::uint64_t samples = span / static_cast<std::uint64_t>(period.Ticks()) + 1;
+    return samples > static_cast<std::uint64_t>(kMaxSamples) ? -1
+                                                             : static_cast<std::int64_t>(samples);
+}
 
 namespace {
 
@@ -229,39 +236,55 @@ KFCurve& KFCurve::ConvertKeys(const KFCurve& source, KFCurve& destination,
         } while (t < to);
     };
 
-    const int count = source.KeyCount();
-    for (int i = 0; i < count; ++i) {
-        const FbxTimeValue e = source.KeyTime(i);
-        const bool last = i == count - 1;
-        const FbxTimeValue d = last ? e : source.KeyTime(i + 1);
+    // Whether key i's segment is sampled, rather than kept or given user
+    // slopes.
+    const auto sampled = [&](int i) {
         const std::uint32_t flags = source.KeyFlags(i);
-        if ((flags & KFCurveKeyAttr::InterpolationMask) != interpolation) {
-            sample(e, d, last);
-            continue;
-        }
+        if ((flags & KFCurveKeyAttr::InterpolationMask) != interpolation) return true;
         const std::uint32_t mode = flags & KFCurveKeyAttr::TangentModeMask;
-        if (!cubic || mode == wantedTangent) {
-            (void)destination.AddKeyFrom(e, source, i);
-            continue;
-        }
+        if (!cubic || mode == wantedTangent) return false;
         const bool isAuto = KFCurveKeyAttr::IsAutoTangent(mode);
         const bool toUser = wantedTangent == KFCurveKeyAttr::TangeantUser && isAuto;
         const bool toUserBreak =
             wantedTangent == (KFCurveKeyAttr::TangeantUser | KFCurveKeyAttr::GenericBreak) &&
             (isAuto || mode == KFCurveKeyAttr::TangeantUser);
-        if (toUser || toUserBreak) {
-            KFCurveKeyRecord record = KFCurveKeyRecord::DefaultCubic(e, source.KeyValue(i));
-            KFCurveKeyAttr attribute;
-            KFCurveKeyAttr::SetAll(attribute, KFCurveKeyAttr::Cubic, tangentMode,
-                                   last ? 0.0f : source.RightDerivative(i),
-                                   last ? 0.0f : source.LeftDerivative(i + 1), 0, kThirdWeight,
-                                   kThirdWeight, 0.0f, 0.0f);
-            record.flags = attribute.flags;
-            for (int w = 0; w < 4; ++w) record.words[w] = attribute.words[w];
-            (void)destination.AddKey(e, record);
-        } else {
-            sample(e, d, last);
+        return !(toUser || toUserBreak);
+    };
+
+    const int count = source.KeyCount();
+    // The keys the conversion would make, counted before any is made.
+    if (step.Ticks() > 0) {
+        std::int64_t total = 0;
+        for (int i = 0; i < count && total <= kMaxSamples; ++i) {
+            const std::int64_t samples =
+                i < count - 1 && sampled(i)
+                    ? SamplesWithin(source.KeyTime(i), source.KeyTime(i + 1), step)
+                    : 1;
+            total = samples < 0 ? kMaxSamples + 1 : total + samples;
         }
+        if (total > kMaxSamples) return destination;
+    }
+
+    for (int i = 0; i < count; ++i) {
+        const FbxTimeValue e = source.KeyTime(i);
+        const bool last = i == count - 1;
+        const FbxTimeValue d = last ? e : source.KeyTime(i + 1);
+        if (sampled(i)) {
+            sample(e, d, last);
+            continue;
+        }
+        if (!cubic || (source.KeyFlags(i) & KFCurveKeyAttr::TangentModeMask) == wantedTangent) {
+            (void)destination.AddKeyFrom(e, source, i);
+            continue;
+        }
+        KFCurveKeyRecord record = KFCurveKeyRecord::DefaultCubic(e, source.KeyValue(i));
+        KFCurveKeyAttr attribute;
+        KFCurveKeyAttr::SetAll(
+            attribute, KFCurveKeyAttr::Cubic, tangentMode, last ? 0.0f : source.RightDerivative(i),
+            last ? 0.0f : source.LeftDerivative(i + 1), 0, kThirdWeight, kThirdWeight, 0.0f, 0.0f);
+        record.flags = attribute.flags;
+        for (int w = 0; w < 4; ++w) record.words[w] = attribute.words[w];
+        (void)destination.AddKey(e, record);
     }
     return destination;
 }

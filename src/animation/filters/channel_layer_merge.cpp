@@ -518,6 +518,8 @@ bool KFCurveChannel::MergeLayers(KFCurveChannel& tree, const FbxDynArray<int>* l
                                  KFCurveChannel* targetLayer, bool useTimeWarp,
                                  const KFCurveLayerMergeOptions* options) {
     if (period.Ticks() <= 0) return false;
+    // A period too small for the span would sample without bound.
+    if (start < stop && KFCurve::SamplesWithin(start, stop, period) < 0) return false;
     const bool reduce = options != nullptr && options->reduce;
     MergeResults results;
 

@@ -1,6 +1,5 @@
 #include "animation/filters/curve_filter_matrix_converter.h"
 
-#include <climits>
 #include <cmath>
 
 #include "animation/channels/curve_channel.h"
@@ -256,7 +255,7 @@ bool FbxCurveFilterMatrixConverter::ConvertCurves(FbxAnimCurve* const* curves,
         epsilon.SetSeconds(0.025 * period_.Seconds());
         const std::int64_t span = last > first ? (last - first).Ticks() : 0;
         const std::int64_t samples = span / period + 2;
-        if (samples > INT_MAX) {
+        if (samples > KFCurve::kMaxSamples) {
             dispose();
             Fail(status, "Bad period");
             return false;

@@ -58,6 +58,13 @@ bool FbxCurveFilterResample::ApplyCurve(FbxAnimCurve& curve, FbxResult* status) 
         Fail(status, "Bad interval");
         return false;
     }
+    // A period too small for the span would make keys without bound; room
+    // is kept for the final key at the stop.
+    const std::int64_t samples = KFCurve::SamplesWithin(start, stop, period_);
+    if (samples < 0 || samples >= KFCurve::kMaxSamples) {
+        Fail(status, "Bad period");
+        return false;
+    }
 
     std::unique_ptr<KFCurve, KeyCurveDeleter> whole(KFCurve::Create());
     std::unique_ptr<KFCurve, KeyCurveDeleter> resampled(KFCurve::Create());

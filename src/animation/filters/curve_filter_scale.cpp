@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "animation/curves/anim_curve.h"
+#include "animation/curves/kf_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "fileio/io_settings.h"
 #include "foundation/result.h"
@@ -111,6 +112,11 @@ bool FbxCurveFilterScaleCompensate::ApplyWithSettings(FbxAnimCurve* const* curve
     if (start <= stop) {
         start = OnGrid(start, period);
         stop = OnGrid(stop, period);
+        // A rate too high for the span would make keys without bound.
+        if (KFCurve::SamplesWithin(start, stop, period) < 0) {
+            Fail(status, "Bad period");
+            return false;
+        }
     }
 
     FbxAnimCurveKFCurve* before = MakeWorkingCopy(child, "", true);

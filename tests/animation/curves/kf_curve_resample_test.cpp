@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "curves/curve_test_support.h"
 #include "foundation/result.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -157,6 +160,66 @@ TEST_F(CurveAlgorithmsTest, ResamplingInPlace) {
     ASSERT_GE(ticks->KeyCount(), 3);
     EXPECT_EQ(ticks->KeyTime(1).Ticks(), 30);
     EXPECT_EQ(ticks->KeyTime(ticks->KeyCount() - 1).Ticks(), 100);
+}
+
+// A period tiny against its span makes no key at all, and allocates next
+// to nothing, rather than millions of keys.
+TEST_F(CurveAlgorithmsTest, APeriodTooSmallForItsSpanMakesNoKeys) {
+    constexpr std::int64_t kMax = KFCurve::kMaxSamples;
+    EXPECT_EQ(KFCurve::SamplesWithin(FbxTimeValue(0), FbxTimeValue(0), FbxTimeValue(1)), 1);
+    EXPECT_EQ(KFCurve::SamplesWithin(FbxTimeValue(0), FbxTimeValue((kMax - 1) * 1000),
+                                     FbxTimeValue(1000)),
+              kMax);
+    EXPECT_EQ(
+        KFCurve::SamplesWithin(FbxTimeValue(0), FbxTimeValue(kMax * 1000), FbxTimeValue(1000)), -1);
+    EXPECT_EQ(KFCurve::SamplesWithin(FbxTimeValue(KFCurve::kMinusInfinite),
+                                     FbxTimeValue(KFCurve::kPlusInfinite), FbxTimeValue(1)),
+              -1);
+    EXPECT_EQ(KFCurve::SamplesWithin(FbxTimeValue(1), FbxTimeValue(0), FbxTimeValue(1)), -1);
+    EXPECT_EQ(KFCurve::SamplesWithin(FbxTimeValue(0), FbxTimeValue(1), FbxTimeValue(0)), -1);
+
+    // Eight million samples, twice the bound.
+    const FbxTimeValue stop(std::int64_t{1} << 33);
+    const FbxTimeValue period(1024);
+    struct Case {
+        const char* name;
+        std::function<void(KFCurve& source, KFCurve& destination)> run;
+    };
+    const Case cases[] = {
+        {"resample",
+         [&](KFCurve& source, KFCurve& destination) {
+             source.Resample(destination, FbxTimeValue(0), stop, period, KFCurveKeyAttr::Linear, 0,
+                             false);
+         }},
+        {"resample keeping tangents",
+         [&](KFCurve& source, KFCurve& destination) {
+             source.ResampleKeepingTangents(destination, FbxTimeValue(0), stop, period, false);
+         }},
+        {"resample in place",
+         [&](KFCurve& source, KFCurve&) {
+             source.ResampleInPlace(period, FbxTimeValue(KFCurve::kMinusInfinite),
+                                    FbxTimeValue(KFCurve::kPlusInfinite), false);
+         }},
+        {"convert keys",
+         [&](KFCurve& source, KFCurve& destination) {
+             KFCurve::ConvertKeys(source, destination, KFCurveKeyAttr::Cubic,
+                                  KFCurveKeyAttr::TangeantAuto, period);
+         }},
+    };
+    for (const Case& c : cases) {
+        CurvePtr source = NewCurve();
+        (void)source->AppendKey(FbxTimeValue(0), 0.0f);
+        (void)source->AppendKey(stop, 1.0f);
+        source->SetInterpolation(0, KFCurveKeyAttr::Linear);
+        source->SetInterpolation(1, KFCurveKeyAttr::Linear);
+        CurvePtr destination = NewCurve();
+        const std::uint64_t before = CountingHooks::BytesRequested();
+        c.run(*source, *destination);
+        EXPECT_LT(CountingHooks::BytesRequested() - before, 1u << 20) << c.name;
+        EXPECT_EQ(source->KeyCount(), 2) << c.name;
+        // Conversion leaves a plain copy; the others leave the destination.
+        EXPECT_EQ(destination->KeyCount(), std::string(c.name) == "convert keys" ? 2 : 0) << c.name;
+    }
 }
 
 TEST_F(CurveAlgorithmsTest, EquivalenceAndCensus) {

@@ -74,6 +74,12 @@ TEST_F(ResampleFilterTest, RefusesBadPeriodsAndIntervals) {
     EXPECT_FALSE(filter.ApplyCurve(*keyed, &status));
     EXPECT_STREQ(status.Message(), "Bad interval");
     EXPECT_EQ(Times(*keyed), (std::vector<double>{0, 1}));
+    // A period that would make more keys than a curve is given.
+    filter.Reset();
+    filter.SetPeriod(FbxTimeValue(1000));
+    EXPECT_FALSE(filter.ApplyCurve(*keyed, &status));
+    EXPECT_STREQ(status.Message(), "Bad period");
+    EXPECT_EQ(Times(*keyed), (std::vector<double>{0, 1}));
 }
 
 TEST_F(ResampleFilterTest, KeepingTangentsFollowsTheSourceKinds) {

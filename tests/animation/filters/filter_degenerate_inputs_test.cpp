@@ -148,15 +148,16 @@ TEST_F(DegenerateFilterTest, ChannelFiltersAndTheMergeOnBareTrees) {
             KFCurveFilterKeySync f;
             EXPECT_TRUE(f.ApplyChannel(*t, true));
         }
-        for (const std::int64_t period : {std::int64_t{0}, std::int64_t{-5}, std::int64_t{1539538600}}) {
+        // A period of one tick would sample a second 46 billion times.
+        for (const std::int64_t period :
+             {std::int64_t{0}, std::int64_t{-5}, std::int64_t{1}, std::int64_t{1539538600}}) {
             ChannelPtr t = tree();
             KFCurveLayerMergeOptions options;
             options.reduce = true;
-            EXPECT_EQ(KFCurveChannel::MergeLayers(*t, nullptr, 0,
-                                                  KFCurveChannel::kMergeReplaceLayerCurves, Sec(0),
-                                                  Sec(1), FbxTimeValue(period), nullptr, nullptr,
-                                                  true, &options),
-                      period > 0);
+            EXPECT_EQ(KFCurveChannel::MergeLayers(
+                          *t, nullptr, 0, KFCurveChannel::kMergeReplaceLayerCurves, Sec(0), Sec(1),
+                          FbxTimeValue(period), nullptr, nullptr, true, &options),
+                      period > 1);
         }
     }
 }
