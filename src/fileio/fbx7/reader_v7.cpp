@@ -378,6 +378,7 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
     }
     // Damage met anywhere in the file fails the read; the codec reported it.
     if (result && codec->DamageFound()) result = false;
+    if (result && scene != nullptr) state_.FixUpScene(scene);
     if (result) {
         // Where this read put the embedded media, for whoever reads the
         // document's information later.

@@ -303,6 +303,24 @@ public:
     // boundaries the connections gave it.
     static void RebuildTrimRegions(FbxScene* scene);
 
+    // ---- Fix-ups after reading a scene (fixups.cpp). ----
+
+    // Every fix-up, in order, once the objects, connections, takes and
+    // embedded media of a scene are read.
+    void FixUpScene(FbxScene* scene);
+    // Parentless camera nodes named like a producer camera hand it their
+    // camera and go; the last parentless switcher becomes the scene's.
+    void TakeProducerCameraNodes(FbxScene* scene);
+    // The keys and value of the switcher's "Camera Index", numbered by the
+    // switcher's camera names in the file, numbered by the scene's cameras.
+    static void RemapCameraSwitcherIndices(FbxScene* scene);
+    // Files of 7200 and older: "HotSpot" and "Cone angle" into the light
+    // angles the file did not set.
+    static void UpgradeLightAngles(FbxScene* scene);
+    // Producer cameras whose node is not animated are placed at their
+    // "Position".
+    static void PlaceProducerCameras(FbxScene* scene);
+
     // A row of the objects pass's table of record types (objects_pass.cpp).
     struct ObjectRow;
 
