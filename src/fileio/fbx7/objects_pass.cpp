@@ -81,7 +81,7 @@ const FbxReaderV7State::ObjectRow kBlendShapeRows[] = {
 
 const FbxReaderV7State::ObjectRow kSceneOnlyRows[] = {
     {"Container", nullptr, S::Container, nullptr, &R::ReadPropertiesWithProgress},
-    {"Cache", nullptr, S::Cache, nullptr, &R::ReadPropertiesWithProgress},
+    {"Cache", nullptr, S::Cache, nullptr, &R::ReadCache},
 };
 
 const FbxReaderV7State::ObjectRow kTypedRows[] = {

@@ -142,6 +142,9 @@ public:
     // A progress step, the properties, then the curve's keys from the same
     // block.
     bool ReadAnimationCurve(FbxObject* curve);
+    // A progress step and the properties; the cache then resolves the file
+    // names it was given only inside the folder of the file being read.
+    bool ReadCache(FbxObject* cache);
     // The blob value of the current field: a byte count, then "BinaryData"
     // chunks in its block. False, with "Error decoding binary data chunk" in
     // the status, when the sink refuses or the chunks cannot be read.

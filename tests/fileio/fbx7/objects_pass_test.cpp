@@ -8,6 +8,7 @@
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "foundation/vector.h"
+#include "geometry/cache/cache.h"
 #include "geometry/geometry.h"
 #include "object/class_info.h"
 #include "object/property_ref.h"
@@ -211,6 +212,29 @@ TEST_F(Fbx7Test, RecordsCanInstanceAnotherObjectAndNameTheirDocument) {
         ASSERT_EQ(side->RootProperty().CountSourceObjects(), 1);
         EXPECT_STREQ(side->RootProperty().SourceObjectAt(0)->NameText(), "Aside");
     });
+}
+
+TEST_F(Fbx7Test, CachesResolveTheirNamesInTheFolderOfTheFile) {
+    FileSpec spec;
+    spec.records = SceneRecords(
+        {ObjectType("Cache", 1)},
+        {Object("Cache", 60, "Cache::Points", "",
+                {Properties70({P("CacheFileName", "KString", "", "", {S("../points.pc2")}),
+                               P("CacheAbsoluteFileName", "KString", "", "",
+                                 {S("/elsewhere/points.pc2")}),
+                               P("CacheFileType", "enum", "", "", {I(1)})})})},
+        {Connection("OO", {L(60), L(0)})});
+    spec.binary = false;
+    FbxScene* scene = Import(Write("cache.fbx", spec));
+    ASSERT_NE(scene, nullptr) << StatusText();
+    auto* cache = dynamic_cast<FbxCache*>(SourceNamed(*scene, "Points"));
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(std::string(cache->ModelFolder()), folder.Path());
+    EXPECT_EQ(cache->Format(), FbxCache::kPc2);
+    // Neither name may leave the model's folder.
+    FbxResult status;
+    EXPECT_FALSE(cache->OpenForReading(&status));
+    EXPECT_STREQ(status.Message(), "Cache file not found: /elsewhere/points.pc2, ../points.pc2");
 }
 
 TEST_F(Fbx7Test, APlainDocumentSkipsWhatOnlyScenesHold) {
