@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "animation/curves/anim_curve.h"
+#include "animation/curves/kf_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "object/class_table.h"
@@ -177,8 +178,10 @@ void SampleValues(FbxAnimEvaluator& evaluator, const FbxPropertyRef& property, F
 
 void FbxAnimStack::BakeLayers(FbxAnimEvaluator* evaluator, FbxTimeValue start, FbxTimeValue stop,
                               FbxTimeValue step) {
-    // A step that does not advance would sample for ever.
+    // A step that does not advance would sample for ever, and one tiny
+    // against the span without bound.
     if (LayerCount() < 2 || evaluator == nullptr || step.Ticks() <= 0) return;
+    if (start < stop && KFCurve::SamplesWithin(start, stop, step) < 0) return;
     auto* scene = dynamic_cast<FbxScene*>(OwningScene());
     if (scene == nullptr) return;
     FbxObject* remembered = scene->CachedAnimStack();

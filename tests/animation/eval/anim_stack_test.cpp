@@ -175,6 +175,8 @@ TEST_F(BakeLayersTest, SampleTimesAndRefusals) {
     stack->BakeLayers(nullptr, Seconds(0), Seconds(1), Seconds(0.5));
     stack->BakeLayers(scene->Evaluator(), Seconds(0), Seconds(1), FbxTimeValue());
     stack->BakeLayers(scene->Evaluator(), Seconds(0), Seconds(1), FbxTimeValue(-5));
+    // Refused too: a step so small that a second takes 46 billion samples.
+    stack->BakeLayers(scene->Evaluator(), Seconds(0), Seconds(1), FbxTimeValue(1));
     EXPECT_EQ(stack->LayerCount(), 2);
 
     // A step of the whole span samples its two ends.
