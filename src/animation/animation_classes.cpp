@@ -14,6 +14,7 @@
 #include "object/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/nodes/node.h"
+#include "scene/rigging/character.h"
 
 namespace rezida {
 
@@ -65,6 +66,12 @@ void FbxAnimationClasses::Bind() noexcept {
     // The scene conversions (axes, units, pivots) reach the curve nodes of
     // node transforms and the keys of their curves.
     FbxConversionCurveHooks::Install();
+
+    // Characters invert the animated values of settings older files stored
+    // inverted.
+    FbxCharacterAnimationHooks characterHooks;
+    characterHooks.invertAnimatedValues = &FbxAnimCurveNode::InvertAnimatedValues;
+    FbxCharacter::InstallAnimationHooks(characterHooks);
 
     // Key curves share attribute records and key blocks through stores that
     // live as long as some manager does.

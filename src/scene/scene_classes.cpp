@@ -16,6 +16,11 @@
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
+#include "scene/rigging/character.h"
+#include "scene/rigging/character_pose.h"
+#include "scene/rigging/constraint.h"
+#include "scene/rigging/control_set_plug.h"
+#include "scene/rigging/generic_node.h"
 #include "scene/rigging/pose.h"
 #include "scene/settings/global_settings.h"
 
@@ -44,6 +49,19 @@ void FbxSceneClasses::Bind() noexcept {
     FbxClassTable::Bind(S::NodeAttribute, &FbxAllocateObject<FbxNodeAttribute>);
     FbxClassTable::Bind(S::Scene, &FbxAllocateObject<FbxScene>);
     FbxClassTable::Bind(S::Pose, &FbxAllocateObject<FbxPose>);
+    FbxClassTable::Bind(S::GenericNode, &FbxAllocateObject<FbxGenericNode>);
+    FbxClassTable::Bind(S::Constraint, &FbxAllocateObject<FbxConstraint>);
+    FbxClassTable::Bind(S::ConstraintAim, &FbxAllocateObject<FbxConstraintAim>);
+    FbxClassTable::Bind(S::ConstraintParent, &FbxAllocateObject<FbxConstraintParent>);
+    FbxClassTable::Bind(S::ConstraintPosition, &FbxAllocateObject<FbxConstraintPosition>);
+    FbxClassTable::Bind(S::ConstraintRotation, &FbxAllocateObject<FbxConstraintRotation>);
+    FbxClassTable::Bind(S::ConstraintScale, &FbxAllocateObject<FbxConstraintScale>);
+    FbxClassTable::Bind(S::ConstraintSingleChainIK,
+                        &FbxAllocateObject<FbxConstraintSingleChainIK>);
+    FbxClassTable::Bind(S::ConstraintCustom, &FbxAllocateObject<FbxConstraintCustom>);
+    FbxClassTable::Bind(S::Character, &FbxAllocateObject<FbxCharacter>);
+    FbxClassTable::Bind(S::ControlSetPlug, &FbxAllocateObject<FbxControlSetPlug>);
+    FbxClassTable::Bind(S::CharacterPose, &FbxAllocateObject<FbxCharacterPose>);
     FbxScene::LinkEvaluators();
 
     FbxManagerHooks hooks = FbxObjectManager::Hooks();

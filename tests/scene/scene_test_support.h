@@ -1,7 +1,7 @@
 // Shared pieces of the scene tests: the classes of every library the test
-// program links, with stand-ins for what is not built yet (NURBS and shapes,
-// characters), the real evaluator with counters, and a fixture that owns an
-// object manager for a test.
+// program links, with a stand-in for what is not built yet (shapes), the
+// real evaluator with counters, and a fixture that owns an object manager for
+// a test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,21 +39,6 @@ public:
 };
 
 using TestNode = FbxNode;
-// What the copier tells apart: characters with their input reference
-// "SourceObject".
-class TestCharacter : public StandIn<FbxClassSlot::Character> {
-public:
-    using StandIn::StandIn;
-    void BuildProperties(bool forceSet) override {
-        StandIn::BuildProperties(forceSet);
-        bool created = false;
-        sourceObject = FbxDeclareProperty(this, "object", "SourceObject", created);
-        target = FbxDeclareProperty(this, "object", "Target", created);
-    }
-    FbxPropertyRef sourceObject;
-    FbxPropertyRef target;
-};
-
 // A geometry of a class bound to `Slot` that answers `Kind`.
 template <FbxClassSlot Slot, FbxAttributeKind Kind>
 class TestGeometry : public FbxGeometry {
@@ -92,7 +77,7 @@ using TestScene = FbxScene;
 // The one place the scene test program binds its classes: those of the
 // libraries it links, then stand-ins for the classes not built yet, before
 // the first manager of every test. Fixtures that need a class the others must
-// not see (characters, deformers) bind it for their own tests only.
+// not see (deformers) bind it for their own tests only.
 inline void BindSceneTestClasses() {
     using S = FbxClassSlot;
     FbxSceneClasses::Bind();

@@ -71,6 +71,17 @@ public:
     float ChannelValue(const char* name, float defaultValue) const;
     float ChannelValueAt(int index, float defaultValue) const;
     bool SetChannelValueAt(int index, double value);
+    // The channel's value as a bool; the default without the channel or when
+    // the read is refused.
+    bool ChannelBoolOf(int index, bool defaultValue) const;
+    // Nothing without the channel.
+    void StoreChannelBool(int index, bool value);
+    // What a character's setting upgrade does to the curve nodes of an
+    // inverted property: in every layer of every stack of the scene, channel
+    // 0 and every key of its curves become 100 minus their value (numbers) or
+    // their negation (bools). No curve node is made.
+    static void InvertAnimatedValues(FbxObject& scene, const FbxPropertyRef& property,
+                                     bool boolean);
     // Removes the channels beyond the component count; returns false.
     bool TruncateChannels();
     // "Lcl Translation", "Lcl Rotation", "Lcl Scaling" → "T", "R", "S";

@@ -11,6 +11,7 @@
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
+#include "scene/rigging/character_pose.h"
 #include "scene/rigging/pose.h"
 #include "scene/scene_classes.h"
 #include "scene/settings/global_settings.h"
@@ -742,10 +743,16 @@ void FbxScene::DestroyScene(FbxScene* scene) {
     // visited again.
     for (FbxObject* object : order.Objects()) object->RootProperty().DropLinkLists();
     FbxDynArray<FbxObject*> documents;
+    // A character pose leaves its private scene alone while sources are
+    // skipped: the scene goes after it, with everything in it.
+    FbxDynArray<FbxScene*> poseScenes;
     for (int i = 1; i < order.Objects().Count(); ++i) {
         FbxObject* object = order.Objects()[i];
         if (FbxClassInfo::DerivesFrom(object->StoredClassId(), FbxDocument::StaticClassId())) {
             if (documents.Append(object)) continue;
+        }
+        if (const FbxCharacterPose* pose = FbxCharacterPose::AsCharacterPose(object)) {
+            if (pose->PoseScene() != nullptr) (void)poseScenes.Append(pose->PoseScene());
         }
         object->Dispose(false);
     }
@@ -757,6 +764,7 @@ void FbxScene::DestroyScene(FbxScene* scene) {
             document->Dispose(false);
         }
     }
+    for (FbxScene* poseScene : poseScenes) DestroyScene(poseScene);
 
     SetSkipSourceDestruction(true);
     scene->FbxDocument::TearDown(true);

@@ -9,6 +9,7 @@
 #include "object/value_kind.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/property_build.h"
+#include "scene/rigging/character.h"
 #include "scene/rigging/pose.h"
 #include "scene/scene_classes.h"
 
@@ -190,8 +191,14 @@ void FbxNode::TearDown(bool recursive) {
 
 void FbxNode::ClearCharacterSlots() {
     // Each character reference names a slot of a character or of its control
-    // set that holds this node. No character class is part of the library
-    // yet, so no object adds references; the rig clears its slots here.
+    // set that holds this node: the slot stops naming it, and the references
+    // go with the node.
+    for (const FbxNodeCharacterRef& ref : characterRefs_) {
+        if (FbxCharacter* character = FbxCharacter::AsCharacter(ref.object)) {
+            character->ForgetNode(this, ref.kind, ref.index, ref.subIndex);
+        }
+    }
+    characterRefs_.Release();
 }
 
 void FbxNode::LeavePoses() {

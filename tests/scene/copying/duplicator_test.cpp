@@ -12,6 +12,7 @@
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "scene/rigging/character.h"
 #include "scene_test_support.h"
 #include "shading/surface_material.h"
 #include "shading/texture.h"
@@ -20,24 +21,13 @@ namespace rezida {
 namespace {
 
 using testing::SceneTest;
-using testing::TestCharacter;
 
 class DuplicatorTest : public SceneTest {
 protected:
-    // Characters are told apart by the copier; the other scene tests run
-    // without them.
     void SetUp() override {
-        FbxClassTable::Bind(FbxClassSlot::Constraint, nullptr);
-        FbxClassTable::Bind(FbxClassSlot::Character, &FbxAllocateObject<TestCharacter>);
         SceneTest::SetUp();
         document = FbxDocument::Create(manager, "doc");
         ASSERT_NE(document, nullptr);
-    }
-    void TearDown() override {
-        SceneTest::TearDown();
-        for (const FbxClassSlot slot : {FbxClassSlot::Constraint, FbxClassSlot::Character}) {
-            FbxClassTable::Bind(slot, nullptr);
-        }
     }
 
     FbxObject* Thing(const char* name, FbxObject* container) {
@@ -277,23 +267,24 @@ TEST_F(DuplicatorTest, DeformersInUseAreLeftToTheirGeometry) {
 
 TEST_F(DuplicatorTest, CharactersReferringToACopiedObjectComeWithTheirInput) {
     FbxObject* a = Thing("hips", document);
-    auto* character = Make<TestCharacter>("character", document);
-    auto* input = Make<TestCharacter>("input", document);
-    ASSERT_TRUE(character->target.LinkSourceObject(a));
-    ASSERT_TRUE(character->sourceObject.LinkSourceObject(input));
+    auto* character = Make<FbxCharacter>("character", document);
+    auto* input = Make<FbxCharacter>("input", document);
+    const FbxPropertyRef target = character->Property(FbxCharacterProperty::kActor);
+    ASSERT_TRUE(target.LinkSourceObject(a));
+    character->SetInput(FbxCharacter::kInputCharacter, input);
 
     FbxDuplicator duplicator;
     FbxDuplicateSet set;
     FbxObject* copy = duplicator.DuplicateWithDependents(a, &set, document);
     ASSERT_NE(copy, nullptr);
-    auto* characterCopy = dynamic_cast<TestCharacter*>(set.CopyOf(character));
+    auto* characterCopy = dynamic_cast<FbxCharacter*>(set.CopyOf(character));
     auto* inputCopy = set.CopyOf(input);
     ASSERT_NE(characterCopy, nullptr);
     ASSERT_NE(inputCopy, nullptr);
-    EXPECT_EQ(characterCopy->target.SourceObjectAt(0), copy);
-    EXPECT_EQ(characterCopy->sourceObject.SourceObjectAt(0), inputCopy);
-    EXPECT_EQ(character->target.SourceObjectAt(0), a);
-    EXPECT_EQ(document->MemberCountOf<TestCharacter>(), 4);
+    EXPECT_EQ(characterCopy->Property(FbxCharacterProperty::kActor).SourceObjectAt(0), copy);
+    EXPECT_EQ(characterCopy->InputObject(), inputCopy);
+    EXPECT_EQ(target.SourceObjectAt(0), a);
+    EXPECT_EQ(document->MemberCountOf<FbxCharacter>(), 4);
 }
 
 TEST_F(DuplicatorTest, DestinationQueriesByClass) {

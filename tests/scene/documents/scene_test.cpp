@@ -21,24 +21,11 @@
 namespace rezida {
 namespace {
 
-using testing::StandIn;
 using testing::TestEvaluator;
 using P = FbxNodeProperty;
 
-using TestCharacter = StandIn<FbxClassSlot::Character>;
-using TestControlSetPlug = StandIn<FbxClassSlot::ControlSetPlug>;
-using TestCharacterPose = StandIn<FbxClassSlot::CharacterPose>;
-
 class FbxSceneTest : public testing::NodeTest {
 protected:
-    void TearDown() override {
-        NodeTest::TearDown();
-        for (FbxClassSlot slot : {FbxClassSlot::Character, FbxClassSlot::ControlSetPlug,
-                                  FbxClassSlot::CharacterPose}) {
-            FbxClassTable::Bind(slot, nullptr);
-        }
-    }
-
     FbxScene* MakeScene(const char* name = "scene") { return FbxScene::Create(manager, name); }
 
     // The scene's members in connection order.
@@ -117,24 +104,25 @@ TEST_F(FbxSceneTest, TypedAccessCountsDirectMembersOfEachClass) {
 }
 
 TEST_F(FbxSceneTest, CreateOperationsGiveTheNewIndexOrMinusOne) {
+    // Without the classes in the program nothing can be made.
+    constexpr FbxClassSlot kSlots[] = {FbxClassSlot::Character, FbxClassSlot::ControlSetPlug,
+                                       FbxClassSlot::CharacterPose};
+    for (const FbxClassSlot slot : kSlots) FbxClassTable::Bind(slot, nullptr);
+    // Binding takes effect with the next first manager.
+    manager->Dispose();
+    manager = FbxObjectManager::MakeManager();
+    ASSERT_NE(manager, nullptr);
     FbxScene* scene = MakeScene();
-    // The classes are not part of the program yet: nothing can be made.
     EXPECT_EQ(scene->CreateCharacter("c"), -1);
     EXPECT_EQ(scene->CreateControlSetPlug("p"), -1);
     EXPECT_EQ(scene->CreateCharacterPose("cp"), -1);
     EXPECT_EQ(scene->CharacterCount(), 0);
 
-    FbxClassTable::Bind(FbxClassSlot::Constraint, nullptr);
-    FbxClassTable::Bind(FbxClassSlot::Character, &FbxAllocateObject<TestCharacter>);
-    FbxClassTable::Bind(FbxClassSlot::ControlSetPlug, &FbxAllocateObject<TestControlSetPlug>);
-    FbxClassTable::Bind(FbxClassSlot::CharacterPose, &FbxAllocateObject<TestCharacterPose>);
-    // Binding takes effect with the next first manager.
-    scene = nullptr;
+    FbxSceneClasses::Bind();
     manager->Dispose();
     manager = FbxObjectManager::MakeManager();
     ASSERT_NE(manager, nullptr);
     scene = MakeScene();
-
     EXPECT_EQ(scene->CreateCharacter("first"), 0);
     EXPECT_EQ(scene->CreateCharacter("second"), 1);
     EXPECT_EQ(scene->CreateControlSetPlug("plug"), 0);

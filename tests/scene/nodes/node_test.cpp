@@ -114,29 +114,6 @@ const ExpectedProperty kExpected[] = {
 };
 static_assert(sizeof(kExpected) / sizeof(kExpected[0]) == 71);
 
-void ExpectValue(const FbxPropertyRef& property, const ExpectedProperty& expected) {
-    switch (property.ValueKind()) {
-        case FbxValueKind::kVector:
-            EXPECT_EQ(property.GetVec3(), FbxVec3(expected.x, expected.y, expected.z));
-            break;
-        case FbxValueKind::kBool:
-            EXPECT_EQ(property.GetBool(), expected.x != 0.0);
-            break;
-        case FbxValueKind::kInteger:
-        case FbxValueKind::kEnum:
-            EXPECT_EQ(property.GetInteger(), static_cast<int>(expected.x));
-            break;
-        case FbxValueKind::kNumber:
-            EXPECT_EQ(property.GetDouble(), expected.x);
-            break;
-        case FbxValueKind::kReference:
-            EXPECT_EQ(property.CountSourceObjects(), 0);
-            break;
-        default:
-            ADD_FAILURE() << "unexpected kind " << property.ValueKind();
-    }
-}
-
 TEST_F(FbxNodeTest, NewNodeMatchesThePropertyTable) {
     // The first node builds the class template; the second gets everything
     // from it.
@@ -155,7 +132,7 @@ TEST_F(FbxNodeTest, NewNodeMatchesThePropertyTable) {
             EXPECT_STREQ(property.NameText(), expected.name);
             EXPECT_STREQ(FbxNode::PropertyName(static_cast<FbxNodeProperty>(i)), expected.name);
             EXPECT_STREQ(property.ValueTypeOf().NameText(), expected.type);
-            ExpectValue(property, expected);
+            testing::ExpectPropertyValue(property, expected.x, expected.y, expected.z);
             const std::uint32_t flags = FbxPropertyFlags::kDeclared |
                                         (expected.animatable ? FbxPropertyFlags::kAnimatable : 0);
             EXPECT_EQ(property.Flags(), flags);

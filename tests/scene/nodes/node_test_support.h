@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/affine_matrix.h"
+#include "foundation/vector.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
+#include "object/property_ref.h"
+#include "object/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
@@ -26,6 +29,33 @@ inline ::testing::AssertionResult SameVec4(const FbxVec4& a, const FbxVec4& b) {
            << b.x() << ", " << b.y() << ", " << b.z() << ", " << b.w() << ")";
 }
 #define EXPECT_VEC4_EQ(a, b) EXPECT_TRUE(::rezida::testing::SameVec4((a), (b)))
+
+// A property's value against a table's default: x alone for the scalar kinds
+// (booleans x != 0), x, y, z for three-double vectors, no source for
+// references.
+inline void ExpectPropertyValue(const FbxPropertyRef& property, double x, double y = 0.0,
+                                double z = 0.0) {
+    switch (property.ValueKind()) {
+        case FbxValueKind::kVector:
+            EXPECT_EQ(property.GetVec3(), FbxVec3(x, y, z));
+            break;
+        case FbxValueKind::kBool:
+            EXPECT_EQ(property.GetBool(), x != 0.0);
+            break;
+        case FbxValueKind::kInteger:
+        case FbxValueKind::kEnum:
+            EXPECT_EQ(property.GetInteger(), static_cast<int>(x));
+            break;
+        case FbxValueKind::kNumber:
+            EXPECT_EQ(property.GetDouble(), x);
+            break;
+        case FbxValueKind::kReference:
+            EXPECT_EQ(property.CountSourceObjects(), 0);
+            break;
+        default:
+            ADD_FAILURE() << "unexpected kind " << property.ValueKind();
+    }
+}
 
 // Every stand-in a node test uses is bound with the scene test classes.
 inline void BindNodeTestClasses() { BindSceneTestClasses(); }
