@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "nodes/node_test_support.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/generic_node.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
 
 using testing::NodeTest;
+
+FbxVec3 Xyz(const FbxVec4& v) { return FbxVec3(v.x(), v.y(), v.z()); }
 
 class CharacterPoseTest : public NodeTest {
 protected:
@@ -80,10 +85,11 @@ TEST_F(CharacterPoseTest, TransformsComeFromTheLinksAndTheirNodes) {
     FbxVec4 r;
     FbxVec4 s;
     ASSERT_TRUE(pose->LocalTRSOf(14, t, r, s));
-    EXPECT_VEC4_EQ(t, FbxVec4(4, 5, 6, 1));
+    EXPECT_EQ(Xyz(t), FbxVec3(4, 5, 6));
+    EXPECT_EQ(Xyz(s), FbxVec3(1, 1, 1));
     FbxAffine4 global;
     ASSERT_TRUE(pose->GlobalTransformOf(14, global));
-    EXPECT_VEC4_EQ(global.Translation(), FbxVec4(4, 5, 6, 0));
+    EXPECT_EQ(Xyz(global.Translation()), FbxVec3(4, 5, 6));
 
     // An empty link, an id out of range, a link with a name but no node.
     EXPECT_FALSE(pose->OffsetTransformOf(15, offset));
@@ -112,6 +118,9 @@ TEST_F(CharacterPoseTest, ADuplicateHasItsOwnSceneAndACopyDropsIt) {
     FbxCharacterLinkRecord record;
     ASSERT_TRUE(character->GetCharacterLink(0, &record));
     EXPECT_STREQ(record.templateName.Text(), "Hips");
+    // The copied link names the copy of its node.
+    ASSERT_NE(record.node, nullptr);
+    EXPECT_EQ(record.node->OwningScene(), copy->PoseScene());
     FbxAffine4 offset;
     EXPECT_TRUE(copy->OffsetTransformOf(0, offset));
 
@@ -176,6 +185,19 @@ TEST_F(CharacterPoseTest, APoseMayOutliveItsSceneWhileTheManagerEnds) {
     ASSERT_TRUE(later->RootProperty().LinkSourceObject(loose));
     manager->Dispose();
     manager = nullptr;
+}
+
+// A pose is a scene and a character of its own, some two thousand
+// allocations of much the same records: they fail at a prime stride.
+TEST_F(CharacterPoseTest, FailedAllocationsWhileMakingAPoseLeakNothing) {
+    bool reached = true;
+    for (std::int64_t at = 0; reached; at += 131) {
+        testing::CountingHooks::FailAllocationAfter(at);
+        FbxCharacterPose* made = FbxCharacterPose::Create(manager, "made");
+        reached = testing::CountingHooks::FailureDelivered();
+        testing::CountingHooks::FailAllocationAfter(-1);
+        if (made != nullptr) made->Dispose();
+    }
 }
 
 TEST_F(CharacterPoseTest, AGenericNodeHasNoPropertiesOfItsOwn) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -12,12 +13,14 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "character_property_rows.h"
+#include "object/link_point.h"
 #include "object/value_kind.h"
 #include "object/value_type.h"
 #include "rigging_test_support.h"
 #include "scene/copying/duplicator.h"
 #include "scene/rigging/character_control_set.h"
 #include "scene/rigging/control_set_plug.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -316,6 +319,28 @@ TEST_F(CharacterTest, SetCharacterLinkMovesTheBackReferenceAndTheLinkProperty) {
     EXPECT_NE(character->CharacterLink(200), nullptr);
     EXPECT_EQ(character->CharacterLink(201), nullptr);
     EXPECT_EQ(character->CharacterLink(-1), nullptr);
+}
+
+TEST_F(CharacterTest, EventsTellNodesPlugsAndCharactersApartByTheirRootProperty) {
+    FbxNode* node = MakeNode("node", scene);
+    FbxControlSetPlug* plug = FbxControlSetPlug::Create(manager, "plug");
+    ASSERT_NE(plug, nullptr);
+    const FbxPropertyRef nodeRoot = node->RootProperty();
+    const FbxPropertyRef nodeChild = node->Property(FbxNodeProperty::kLclTranslation);
+    const FbxPropertyRef plugRoot = plug->RootProperty();
+    const FbxPropertyRef characterRoot = character->RootProperty();
+    FbxConnectionEvent event;
+    event.destination = &characterRoot;
+    event.source = &nodeRoot;
+    EXPECT_EQ(FbxCharacter::EventOtherNode(event), node);
+    EXPECT_EQ(FbxCharacter::EventOtherPlug(event), nullptr);
+    event.source = &nodeChild;
+    EXPECT_EQ(FbxCharacter::EventOtherNode(event), nullptr);
+    event.source = &plugRoot;
+    EXPECT_EQ(FbxCharacter::EventOtherPlug(event), plug);
+    EXPECT_EQ(FbxCharacter::EventOtherCharacter(event), nullptr);
+    event.source = nullptr;
+    EXPECT_EQ(FbxCharacter::EventOtherNode(event), nullptr);
 }
 
 // ---- Input ----
@@ -674,6 +699,78 @@ TEST_F(CharacterCopyTest, ResetLinksEmptiesTheLinksAndTheControlSet) {
     for (FbxNode* node : {linked, control, effector, auxiliary}) {
         EXPECT_EQ(node->CharacterRefCount(), 0) << node->NameText();
     }
+}
+
+// A failed allocation anywhere leaves a rig that can still be used and
+// destroyed, and no node keeps a reference to a rig that is gone. Creating
+// and cloning a rig cost some two thousand allocations each, most of them
+// alike property records, so those two are taken at a prime stride; the
+// operations in between fail at every allocation.
+TEST_F(CharacterTest, FailedAllocationsLeaveARigThatCanBeDestroyed) {
+    FbxNode* node = MakeNode("hips", scene);
+    ASSERT_NE(node, nullptr);
+    FbxControlSetPlug* plug =
+        scene->ControlSetPlugAt<FbxControlSetPlug>(scene->CreateControlSetPlug("plug"));
+    ASSERT_NE(plug, nullptr);
+    const auto rigUp = [&](FbxCharacter& rig) {
+        FbxCharacterLinkRecord record;
+        record.node = node;
+        (void)rig.SetCharacterLink(0, record);
+        if (FbxCharacterControlSet* set = rig.ControlSet()) {
+            FbxEffectorEntry effector;
+            effector.node = node;
+            (void)set->StoreEffector(0, effector);
+            (void)set->StoreAuxEffector(0, node, 1);
+            set->WriteToPlug(*plug);
+        }
+        (void)rig.RootProperty().LinkSourceObject(plug);
+    };
+    const auto cloneOf = [&](FbxCharacter& rig) {
+        FbxDuplicateSet copies;
+        FbxDuplicateEntry same;
+        same.copy = node;
+        if (!copies.Insert(node, same)) return;
+        if (FbxObject* clone = rig.Duplicate(FbxObject::kCloneCopy, nullptr, &copies)) {
+            clone->Dispose();
+        }
+    };
+    // Fails allocation `at` of the step, and tells whether the step reached it.
+    const auto failing = [](std::int64_t at, const auto& step) {
+        testing::CountingHooks::FailAllocationAfter(at);
+        step();
+        const bool reached = testing::CountingHooks::FailureDelivered();
+        testing::CountingHooks::FailAllocationAfter(-1);
+        return reached;
+    };
+
+    bool reached = true;
+    for (std::int64_t at = 0; reached; at += 101) {
+        reached = failing(at, [&] {
+            if (FbxCharacter* rig = FbxCharacter::Create(manager, "rig")) rig->Dispose();
+        });
+    }
+    FbxCharacter* rig = FbxCharacter::Create(manager, "rig");
+    ASSERT_NE(rig, nullptr);
+    reached = true;
+    for (std::int64_t at = 0; reached; ++at) {
+        reached = failing(at, [&] { rigUp(*rig); });
+        EXPECT_LE(testing::CharacterRefsOf(node, rig).size(), std::size_t{3});
+        rig->ResetLinks();
+        (void)rig->RootProperty().UnlinkSourceObject(plug);
+        EXPECT_EQ(node->CharacterRefCount(), 0) << "allocation " << at;
+    }
+    rig->Dispose();
+    reached = true;
+    rig = FbxCharacter::Create(manager, "rig");
+    ASSERT_NE(rig, nullptr);
+    rigUp(*rig);
+    for (std::int64_t at = 0; reached; at += 97) {
+        reached = failing(at, [&] { cloneOf(*rig); });
+        EXPECT_EQ(testing::CharacterRefsOf(node, rig).size(), std::size_t{3});
+        EXPECT_EQ(node->CharacterRefCount(), 3) << "allocation " << at;
+    }
+    rig->Dispose();
+    EXPECT_EQ(node->CharacterRefCount(), 0);
 }
 
 TEST_F(CharacterCopyTest, DestroyingTheSceneFreesTheRig) {
