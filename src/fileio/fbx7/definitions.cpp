@@ -13,16 +13,6 @@ namespace rezida {
 
 namespace {
 
-// Flag bits a template may decide for the objects of its class.
-constexpr int kTemplateFlagBits = 23;
-
-bool HasOwnFlags(const FbxPropertyRef& property) {
-    for (int bit = 0; bit < kTemplateFlagBits; ++bit) {
-        if (property.IsFlagOwn(1u << bit)) return true;
-    }
-    return false;
-}
-
 bool HoldsName(const FbxDynArray<FbxCharString*>& names, const char* name) {
     for (const FbxCharString* entry : names) {
         if (entry->EqualsText(name)) return true;
@@ -33,38 +23,10 @@ bool HoldsName(const FbxDynArray<FbxCharString*>& names, const char* name) {
 }  // namespace
 
 FbxObject* FbxReaderV7State::TemplateOf(const FbxClassInfo* classId) const {
-    const auto* entry = templates_.Find(classId);
-    return entry != nullptr ? entry->Value().object : nullptr;
+    return templates_.Find(classId);
 }
 
-void FbxReaderV7State::ReleaseTemplates() {
-    for (auto& entry : templates_) {
-        if (entry.Value().object != nullptr) entry.Value().object->Dispose();
-        FbxDelete(entry.Value().used);
-    }
-    templates_.Clear();
-}
-
-namespace {
-
-// The ids of the template's properties that its records set, in the order
-// of a depth-first walk (parents before their children).
-FbxDynArray<std::int32_t>* UsedProperties(const FbxObject& model) {
-    auto* used = FbxNew<FbxDynArray<std::int32_t>>();
-    if (used == nullptr) return nullptr;
-    const FbxPropertyRef root = model.RootProperty();
-    for (FbxPropertyRef entry = root.FirstDescendant(); entry.IsUsable();
-         entry = root.NextDescendant(entry)) {
-        if (entry.ValueInheritState() != 0 && !HasOwnFlags(entry)) continue;
-        if (!used->Append(entry.Id())) {
-            FbxDelete(used);
-            return nullptr;
-        }
-    }
-    return used;
-}
-
-}  // namespace
+void FbxReaderV7State::ReleaseTemplates() { templates_.DisposeAll(); }
 
 bool FbxReaderV7State::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
     if (!codec_->BeginField("Definitions")) return true;
@@ -100,12 +62,7 @@ bool FbxReaderV7State::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
                         // Templates belong to no document: the state destroys them.
                         manager_->ForgetObject(made);
                         (void)ReadProperties70(made);
-                        Template entry{made, UsedProperties(*made)};
-                        if (entry.used == nullptr ||
-                            !templates_.FindOrInsert(classId, entry).inserted) {
-                            made->Dispose();
-                            FbxDelete(entry.used);
-                        }
+                        (void)templates_.Add(classId, made);
                     }
                 }
                 codec_->EndBlock();
@@ -145,44 +102,7 @@ void FbxReaderV7State::ReadDefinitionCounts() {
 }
 
 bool FbxReaderV7State::ApplyPropertyTemplate(FbxObject* object) {
-    if (object == nullptr || object->StoredClassId() == nullptr) return false;
-    const auto* found = templates_.Find(object->StoredClassId());
-    if (found == nullptr) return false;
-    const Template& model = found->Value();
-    const FbxPropertyRef root = object->RootProperty();
-    const FbxPropertyRef modelRoot = model.object->RootProperty();
-    root.BeginCreate();
-    for (const std::int32_t id : *model.used) {
-        // Only what the template's own records set: its values and flags.
-        const FbxPropertyRef entry(modelRoot.Store(), id);
-        const bool ownValue = entry.ValueInheritState() == 0;
-        const bool ownFlags = HasOwnFlags(entry);
-        const FbxCharString path = entry.PathName();
-        const FbxPropertyRef property = object->PropertyByPath(path.Text(), true);
-        if (property.IsUsable()) {
-            // The object's own value wins over the template's.
-            if (ownValue && !property.IsValueOverridden()) (void)property.CopyValueFrom(entry);
-            if (ownFlags) {
-                for (int bit = 0; bit < kTemplateFlagBits; ++bit) {
-                    const std::uint32_t mask = 1u << bit;
-                    if (!property.IsFlagOwn(mask) && entry.IsFlagOwn(mask)) {
-                        (void)property.ChangeFlag(mask, entry.TestFlag(mask));
-                    }
-                }
-            }
-            continue;
-        }
-        // A user-defined property of the template: made like it on the object.
-        const FbxPropertyRef modelParent = entry.ParentOf();
-        const FbxPropertyRef parent =
-            modelParent == modelRoot ? root
-                                     : object->PropertyByPath(modelParent.PathName().Text(), true);
-        if (!parent.IsUsable()) continue;
-        const FbxPropertyRef made = parent.AddChildLike(entry, false);
-        if (made.IsUsable()) (void)made.CopyValueFrom(entry);
-    }
-    root.EndCreate();
-    return true;
+    return templates_.Apply(object);
 }
 
 FbxObject* FbxReaderV7State::GetOrCreateFromReference(const char* name, FbxObject* referenced,

@@ -2,10 +2,11 @@
 // information about its scene, and the media files embedded in it.
 #include <cstring>
 
-#include "fileio/fbx7/blob_stream.h"
+#include "fileio/blob_stream.h"
 #include "fileio/fbx7/document_walk.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/object_class_resolution.h"
 #include "foundation/file_system.h"
 #include "foundation/path_util.h"
 #include "object/class_table.h"
@@ -33,7 +34,7 @@ constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|Ex
 FbxDocument* FbxReaderV7State::CreateExtraDocument(const char* className, const char* name,
                                                    bool hasRootNode) {
     FbxClassInfo* classId =
-        FindClassForObjectType(*manager_, className, "", FbxClassTable::Id(FbxClassSlot::Object));
+        FbxResolveClassForType(*manager_, className, "", FbxClassTable::Id(FbxClassSlot::Object));
     if (classId == nullptr) {
         classId = hasRootNode ? FbxScene::StaticClassId() : FbxDocument::StaticClassId();
     }

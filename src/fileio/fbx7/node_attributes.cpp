@@ -5,6 +5,7 @@
 
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/object_class_resolution.h"
 #include "foundation/vector.h"
 #include "object/object.h"
 #include "object/object_manager.h"
@@ -250,7 +251,7 @@ FbxObject* FbxReaderV7State::ReadNodeAttribute(const char* subtype, const char* 
     if (row != nullptr) {
         attribute = GetOrCreateObject(row->slot, name, referenced, row->runtimeClassName);
     } else {
-        FbxClassInfo* classId = FindClassForObjectType(*manager_, "NodeAttribute", subtype,
+        FbxClassInfo* classId = FbxResolveClassForType(*manager_, "NodeAttribute", subtype,
                                                        FbxClassTable::Id(S::NodeAttribute));
         if (classId == nullptr) return nullptr;
         if (referenced != nullptr) {

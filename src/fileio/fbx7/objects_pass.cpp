@@ -7,6 +7,7 @@
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/object_class_resolution.h"
 #include "fileio/progress_report.h"
 #include "foundation/memory_hooks.h"
 #include "object/class_info.h"
@@ -118,35 +119,6 @@ const FbxReaderV7State::ObjectRow* FindRow(const FbxReaderV7State::ObjectRow (&r
 
 // ---------------------------------------------------------------------------
 // Classes and objects
-
-FbxClassInfo* FbxReaderV7State::FindClassForObjectType(FbxObjectManager& manager,
-                                                       const char* typeName,
-                                                       const char* subtype,
-                                                       FbxClassInfo* parent) {
-    static const struct {
-        const char* typeName;
-        const char* className;
-    } kDefinitionClasses[] = {
-        {"RUvaProceduralGeometry", "ZIVUProceduralGeometryDefinition"},
-        {"RUvaEnvironment", "ZIVUEnvironmentDefinition"},
-        {"RUvaSwatchScene", "ZIVUSwatchSceneDefinition"},
-    };
-    for (const auto& entry : kDefinitionClasses) {
-        if (!Is(typeName, entry.typeName)) continue;
-        if (FbxClassInfo* found = manager.ClassByName(entry.className)) return found;
-    }
-    if (FbxClassInfo* found = manager.ClassByTypeName(typeName, subtype)) return found;
-    if (subtype[0] != '\0') {
-        if (FbxClassInfo* found = manager.ClassByName(subtype)) return found;
-    }
-    if (typeName[0] != '\0') {
-        if (FbxClassInfo* found = manager.ClassByName(typeName)) return found;
-    }
-    if (parent == nullptr) return nullptr;
-    const FbxCharString className = FbxCharString(typeName).ConcatChar('_').ConcatText(subtype);
-    return manager.AddClass(className.Text(), parent, FbxClassInfo::Allocator(parent), typeName,
-                            subtype);
-}
 
 FbxObject* FbxReaderV7State::GetOrCreateObject(FbxClassSlot slot, const char* name,
                                                FbxObject* referenced,
@@ -289,7 +261,7 @@ bool FbxReaderV7State::ReadGenericObject(FbxObject* container, const char* typeN
                                          const char* subtype, const char* name, std::int64_t id,
                                          FbxObject* referenced, FbxClassInfo* parent) {
     if (manager_ == nullptr) return true;
-    FbxClassInfo* classId = FindClassForObjectType(*manager_, typeName, subtype, parent);
+    FbxClassInfo* classId = FbxResolveClassForType(*manager_, typeName, subtype, parent);
     FbxObject* object = nullptr;
     if (referenced == nullptr) {
         object = classId != nullptr ? manager_->MakeObject(classId, name, nullptr, nullptr)

@@ -15,6 +15,7 @@
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
 #include "foundation/pair_table.h"
+#include "fileio/template_map.h"
 #include "object/class_table.h"
 #include "object/property_ref.h"
 
@@ -192,13 +193,6 @@ public:
     // object of the class. The template applied; null when none results.
     FbxObject* GetOrCreateObject(FbxClassSlot slot, const char* name, FbxObject* referenced,
                                  const char* runtimeClassName = nullptr);
-    // The class for a record's type and subtype: a few type names with a
-    // definition class of their own, else the class registered for the pair,
-    // else the one named like the subtype, then like the type; else a new
-    // class "<type>_<subtype>" derived from `parent` is registered. Null
-    // without a parent class.
-    static FbxClassInfo* FindClassForObjectType(FbxObjectManager& manager, const char* typeName,
-                                                const char* subtype, FbxClassInfo* parent);
     bool ReadModel(FbxNode* node);
     bool ReadGenericNode(FbxObject* node);
 
@@ -360,14 +354,8 @@ private:
     FbxGlobalSettings* tempSettings_ = nullptr;
     bool readDefinitionCounts_ = true;
     FbxTypeCountList* typeCounts_ = nullptr;
-    // A template object, taken off the manager's list (the state destroys
-    // it), with the properties its records set: values or flags of their
-    // own. Only those reach the objects of its class.
-    struct Template {
-        FbxObject* object = nullptr;
-        FbxDynArray<std::int32_t>* used = nullptr;  // property ids, owned
-    };
-    FbxOrderedMap<const FbxClassInfo*, Template> templates_;
+    // Template objects, taken off the manager's list (the map destroys them).
+    FbxTemplateMap templates_;
     FbxScene* scene_ = nullptr;
     // The document of the "Connections" being read: the source of "EP".
     FbxObject* documentEnd_ = nullptr;

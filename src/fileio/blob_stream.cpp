@@ -1,4 +1,4 @@
-#include "fileio/fbx7/blob_stream.h"
+#include "fileio/blob_stream.h"
 
 #include <cstring>
 

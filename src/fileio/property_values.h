@@ -1,0 +1,39 @@
+// The values of property records as FBX 6 and FBX 7 files write them after a
+// record's names and flag letters: one value (or a few) by the kind of the
+// property it goes to, the limits or enum texts of a user-defined property,
+// and blob bytes carried in "BinaryData" chunks.
+#pragma once
+
+#include <cstdint>
+
+namespace rezida {
+
+class FbxBlobStream;
+class FbxFileCodec;
+class FbxPropertyRef;
+class FbxResult;
+
+// Reads the next value(s) of the current field by `kind` (the property's own
+// kind, whatever the record says) and writes them into the property. An
+// enumeration's index is written as an integer and also left in
+// `enumValue`. A blob reads its byte count and chunks; a blob that cannot be
+// read whole is not written (the status says why). References and
+// undefined kinds read nothing.
+void FbxReadPropertyValue(FbxFileCodec& codec, const FbxPropertyRef& property, std::int32_t kind,
+                          int* enumValue, FbxResult* status);
+
+// The extras of a user-defined property after its value: minimum and maximum
+// of a numeric kind, or the '~'-separated enum texts (after which the index
+// is written again). `withLongLong` also reads the limits of signed 64-bit
+// properties.
+void FbxReadPropertyLimits(FbxFileCodec& codec, const FbxPropertyRef& property,
+                           std::int32_t kind, int enumValue, bool withLongLong);
+
+// The blob value of the current field: a byte count, then the "BinaryData"
+// chunks of its block, taken up to the count. The count is held against the
+// bytes the chunks carry before the sink makes room. False, with code 1
+// "Error decoding binary data chunk" in the status, when the chunks cannot
+// fill the count, cannot be read or the sink refuses them.
+bool FbxReadBinaryData(FbxFileCodec& codec, FbxBlobStream& sink, FbxResult* status);
+
+}  // namespace rezida

@@ -1,0 +1,47 @@
+// The property templates of a file's "Definitions": per class, one template
+// object whose properties carry the values and flags the file gave the
+// objects of that class. The map owns its template objects; they belong to
+// no document and are taken off the manager's list when they are made.
+#pragma once
+
+#include "foundation/ordered_map.h"
+
+namespace rezida {
+
+class FbxClassInfo;
+class FbxObject;
+class FbxPropertyRef;
+
+class FbxTemplateMap {
+public:
+    FbxTemplateMap() = default;
+    ~FbxTemplateMap() { DisposeAll(); }
+    FbxTemplateMap(const FbxTemplateMap&) = delete;
+    FbxTemplateMap& operator=(const FbxTemplateMap&) = delete;
+
+    // The map takes the object: it keeps it as the template of the class
+    // when the class has none yet (a class keeps its first template);
+    // otherwise, and for a null class, the object is destroyed and the
+    // answer is false.
+    bool Add(const FbxClassInfo* classId, FbxObject* templateObject);
+    FbxObject* Find(const FbxClassInfo* classId) const;
+    int Count() const { return map_.Count(); }
+    // Destroys every template object and empties the map.
+    void DisposeAll();
+
+    // The template of exactly the object's stored class onto it: each
+    // template property whose value or flags the template sets itself
+    // reaches the object, a value the object sets itself stays, and a
+    // property the object lacks is made like the template's under the same
+    // parent. False for a null object, one without a class or a class
+    // without a template.
+    bool Apply(FbxObject* object) const;
+
+    // Whether any of the 23 flag bits is set on the property itself.
+    static bool HasOwnFlags(const FbxPropertyRef& property);
+
+private:
+    FbxOrderedMap<const FbxClassInfo*, FbxObject*> map_;
+};
+
+}  // namespace rezida
