@@ -139,8 +139,7 @@ FbxCharacter* FbxCharacter::CreateIn(FbxObject* container, const char* name) {
 }
 
 FbxCharacter* FbxCharacter::AsCharacter(FbxObject* object) {
-    if (object == nullptr ||
-        !FbxClassInfo::DerivesFrom(object->ClassIdOf(), StaticClassId())) {
+    if (object == nullptr || !FbxClassInfo::DerivesFrom(object->ClassIdOf(), StaticClassId())) {
         return nullptr;
     }
     return dynamic_cast<FbxCharacter*>(object);
@@ -193,11 +192,15 @@ const FbxCharacterLinkRecord* FbxCharacter::CharacterLink(int id) const {
     return ValidNodeId(id) ? &links_[id] : nullptr;
 }
 
-void FbxCharacter::ReplaceLinkRecord(int id, const FbxCharacterLinkRecord& record) {
+bool FbxCharacter::ReplaceLinkRecord(int id, const FbxCharacterLinkRecord& record) {
     FbxCharacterLinkRecord& link = links_[id];
     if (link.node != nullptr) (void)link.node->RemoveCharacterRef(this, kCharacterLinkRef, id, 0);
     link.Assign(record);
-    if (link.node != nullptr) (void)link.node->AddCharacterRef(this, kCharacterLinkRef, id, 0);
+    if (link.node == nullptr) return true;
+    if (link.node->AddCharacterRef(this, kCharacterLinkRef, id, 0) >= 0) return true;
+    // A node that does not know the slot could not clear it when destroyed.
+    link.node = nullptr;
+    return false;
 }
 
 bool FbxCharacter::SetCharacterLink(int id, const FbxCharacterLinkRecord& record,
@@ -205,15 +208,15 @@ bool FbxCharacter::SetCharacterLink(int id, const FbxCharacterLinkRecord& record
     if (!ValidNodeId(id)) return false;
     // The record may be this character's own: keep the node apart.
     FbxNode* node = record.node;
-    ReplaceLinkRecord(id, record);
+    const bool bound = ReplaceLinkRecord(id, record);
     const FbxPropertyRef property = links_[id].properties[0];
     if (updateProperty && property.IsUsable()) {
         // Each change of the property's sources passes through the
         // connection events, which keep the record's node in step.
         (void)property.UnlinkAllSources();
-        if (node != nullptr) (void)property.LinkSourceObject(node, 0);
+        if (bound && node != nullptr) (void)property.LinkSourceObject(node, 0);
     }
-    return true;
+    return bound;
 }
 
 bool FbxCharacter::GetCharacterLink(int id, FbxCharacterLinkRecord* out) const {
@@ -321,7 +324,7 @@ bool FbxCharacter::OnConnectionEvent(const FbxConnectionEvent& event) {
         if (node != nullptr && ValidNodeId(id)) {
             FbxCharacterLinkRecord record(links_[id]);
             record.node = event.code == FbxConnectionEvent::kConnected ? node : nullptr;
-            ReplaceLinkRecord(id, record);
+            (void)ReplaceLinkRecord(id, record);
         }
     }
     return FbxConstraint::OnConnectionEvent(event);
@@ -339,7 +342,7 @@ FbxObject& FbxCharacter::CopyFromPeer(const FbxObject& other) {
         if (!peer->links_[id].IsUsed()) continue;
         FbxCharacterLinkRecord record(peer->links_[id]);
         record.node = nullptr;
-        ReplaceLinkRecord(id, record);
+        (void)ReplaceLinkRecord(id, record);
         const FbxPropertyRef property = links_[id].properties[0];
         if (property.IsUsable()) (void)property.UnlinkAllSources();
     }

@@ -390,9 +390,9 @@ public:
     const FbxCharacterLinkRecord* CharacterLink(int id) const;
     // Replaces the record (all but its handles), moving the node's
     // back-reference; with `updateProperty` the link property's only source
-    // becomes the new node. False for an id outside 0 .. 200.
-    bool SetCharacterLink(int id, const FbxCharacterLinkRecord& record,
-                          bool updateProperty = true);
+    // becomes the new node. False for an id outside 0 .. 200, and when the
+    // node cannot take the back-reference (the record then holds no node).
+    bool SetCharacterLink(int id, const FbxCharacterLinkRecord& record, bool updateProperty = true);
     // False outside 0 .. 200 and for an unused record; else copies the
     // record (all but its handles) when `out` is given.
     bool GetCharacterLink(int id, FbxCharacterLinkRecord* out) const;
@@ -469,8 +469,9 @@ public:
 
 private:
     // Assigns the record, moving the back-reference from the old node to
-    // the new one.
-    void ReplaceLinkRecord(int id, const FbxCharacterLinkRecord& record);
+    // the new one. False, with no node in the record, when the new node
+    // cannot take the reference.
+    bool ReplaceLinkRecord(int id, const FbxCharacterLinkRecord& record);
     // The control set of the copy names the clones of this one's nodes.
     void CloneControlSetInto(FbxCharacter& copy, FbxObject* container, void* cloneMap) const;
 

@@ -92,8 +92,8 @@ bool FbxCharacterControlSet::ValidSlot(int slot) noexcept {
     return slot >= 1 && slot <= kAuxiliaryCount;
 }
 
-void FbxCharacterControlSet::Link(FbxNode* node, int kind, int index, int subIndex) const {
-    if (node != nullptr) (void)node->AddCharacterRef(owner_, kind, index, subIndex);
+bool FbxCharacterControlSet::Link(FbxNode* node, int kind, int index, int subIndex) const {
+    return node == nullptr || node->AddCharacterRef(owner_, kind, index, subIndex) >= 0;
 }
 
 void FbxCharacterControlSet::Unlink(FbxNode* node, int kind, int index, int subIndex) const {
@@ -110,8 +110,10 @@ bool FbxCharacterControlSet::StoreLink(int id, const FbxControlLinkEntry& entry)
     }
     // A link may hold a name without a node.
     link.Assign(entry.node, entry.templateName);
-    Link(link.node, kLinkRef, id, 0);
-    return true;
+    if (Link(link.node, kLinkRef, id, 0)) return true;
+    // A node that does not know the slot could not clear it when destroyed.
+    link.node = nullptr;
+    return false;
 }
 
 bool FbxCharacterControlSet::LinkOf(int id, FbxControlLinkEntry* out) const {
@@ -126,13 +128,12 @@ bool FbxCharacterControlSet::StoreEffector(int id, const FbxEffectorEntry& entry
     Unlink(effector.node, kEffectorRef, id, 0);
     if (entry.node != nullptr) {
         effector.Assign(entry);
-        Link(effector.node, kEffectorRef, id, 0);
-    } else {
-        // The special defaults of the first five effectors come back only
-        // with RestoreDefaults.
-        effector = FbxEffectorEntry();
+        if (Link(effector.node, kEffectorRef, id, 0)) return true;
     }
-    return true;
+    // The special defaults of the first five effectors come back only with
+    // RestoreDefaults.
+    effector = FbxEffectorEntry();
+    return entry.node == nullptr;
 }
 
 bool FbxCharacterControlSet::EffectorOf(int id, FbxEffectorEntry* out) const {
@@ -146,8 +147,9 @@ bool FbxCharacterControlSet::StoreAuxEffector(int id, FbxNode* node, int slot) {
     FbxNode*& held = auxiliaries_[id][slot - 1];
     Unlink(held, kAuxiliaryRef, id, slot - 1);
     held = node;
-    Link(held, kAuxiliaryRef, id, slot - 1);
-    return true;
+    if (Link(held, kAuxiliaryRef, id, slot - 1)) return true;
+    held = nullptr;
+    return false;
 }
 
 bool FbxCharacterControlSet::AuxEffectorOf(int id, FbxNode** out, int slot) const {
@@ -210,8 +212,7 @@ void FbxCharacterControlSet::CopyFrom(const FbxCharacterControlSet& other) {
     for (int id = 0; id < kEffectorCount; ++id) (void)StoreEffector(id, other.effectors_[id]);
 }
 
-void FbxCharacterControlSet::ForgetNode(const FbxNode* node, int kind, int index,
-                                        int subIndex) {
+void FbxCharacterControlSet::ForgetNode(const FbxNode* node, int kind, int index, int subIndex) {
     if (node == nullptr) return;
     switch (kind) {
         case kLinkRef:

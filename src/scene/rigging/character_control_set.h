@@ -80,7 +80,9 @@ public:
 
     // ---- Links, by character node id 0 to 200. ----
 
-    // False outside 0 .. 200. An empty entry clears the link.
+    // False outside 0 .. 200. An empty entry clears the link. The Store
+    // operations also give false, and keep no node, when the node cannot take
+    // its back-reference.
     bool StoreLink(int id, const FbxControlLinkEntry& entry);
     // False outside 0 .. 200 and for an empty link.
     bool LinkOf(int id, FbxControlLinkEntry* out) const;
@@ -126,7 +128,9 @@ private:
     static bool ValidLink(int id) noexcept;
     static bool ValidEffector(int id) noexcept;
     static bool ValidSlot(int slot) noexcept;
-    void Link(FbxNode* node, int kind, int index, int subIndex) const;
+    // Tells the node that the owner names it; false when the node cannot
+    // take the reference.
+    [[nodiscard]] bool Link(FbxNode* node, int kind, int index, int subIndex) const;
     void Unlink(FbxNode* node, int kind, int index, int subIndex) const;
     void ApplyEffectorDefaults() noexcept;
 

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/curves/anim_curve.h"
@@ -771,6 +773,60 @@ TEST_F(CharacterTest, FailedAllocationsLeaveARigThatCanBeDestroyed) {
     }
     rig->Dispose();
     EXPECT_EQ(node->CharacterRefCount(), 0);
+}
+
+// A slot that could not give its node a back-reference does not keep the
+// node: destroying the node afterwards leaves nothing that names it.
+TEST_F(CharacterTest, ASlotWhoseNodeCannotBeToldDropsTheNode) {
+    FbxCharacterControlSet& set = *character->ControlSet();
+    const auto stores = std::vector<std::pair<const char*, std::function<bool(FbxNode*)>>>{
+        {"link",
+         [&](FbxNode* node) {
+             FbxCharacterLinkRecord record;
+             record.node = node;
+             record.templateName = "Hips";
+             return character->SetCharacterLink(0, record);
+         }},
+        {"control link",
+         [&](FbxNode* node) {
+             FbxControlLinkEntry link;
+             link.node = node;
+             return set.StoreLink(0, link);
+         }},
+        {"effector",
+         [&](FbxNode* node) {
+             FbxEffectorEntry effector;
+             effector.node = node;
+             return set.StoreEffector(0, effector);
+         }},
+        {"auxiliary", [&](FbxNode* node) { return set.StoreAuxEffector(0, node, 1); }},
+    };
+    for (const auto& [what, store] : stores) {
+        bool reached = true;
+        for (std::int64_t at = 0; reached; ++at) {
+            SCOPED_TRACE(::testing::Message() << what << ", allocation " << at);
+            FbxNode* node = MakeNode("node", scene);
+            ASSERT_NE(node, nullptr);
+            testing::CountingHooks::FailAllocationAfter(at);
+            const bool stored = store(node);
+            reached = testing::CountingHooks::FailureDelivered();
+            testing::CountingHooks::FailAllocationAfter(-1);
+            // Success means the node was told.
+            EXPECT_EQ(node->CharacterRefCount(), stored ? 1 : 0);
+            node->Dispose();
+            FbxCharacterLinkRecord record;
+            if (character->GetCharacterLink(0, &record)) {
+                EXPECT_EQ(record.node, nullptr);
+            }
+            FbxControlLinkEntry link;
+            if (set.LinkOf(0, &link)) {
+                EXPECT_EQ(link.node, nullptr);
+            }
+            EXPECT_FALSE(set.EffectorOf(0, nullptr));
+            EXPECT_FALSE(set.AuxEffectorOf(0, nullptr, 1));
+            character->ResetLinks();
+        }
+    }
 }
 
 TEST_F(CharacterCopyTest, DestroyingTheSceneFreesTheRig) {
