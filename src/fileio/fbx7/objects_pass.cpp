@@ -81,7 +81,7 @@ const FbxReaderV7State::ObjectRow kBlendShapeRows[] = {
 };
 
 const FbxReaderV7State::ObjectRow kSceneOnlyRows[] = {
-    {"Container", nullptr, S::Container, nullptr, &R::ReadPropertiesWithProgress},
+    {"Container", nullptr, S::Container, nullptr, &R::ReadContainer},
     {"Cache", nullptr, S::Cache, nullptr, &R::ReadCache},
 };
 
@@ -89,13 +89,13 @@ const FbxReaderV7State::ObjectRow kTypedRows[] = {
     {"Texture", nullptr, S::FileTexture, "ZIVUTextureDefinition", &R::ReadTexture},
     {"Thumbnail", nullptr, S::Thumbnail, nullptr, &R::ReadThumbnail},
     {"Video", nullptr, S::Video, nullptr, &R::ReadVideo},
-    {"Implementation", nullptr, S::Implementation, nullptr, &R::ReadPropertiesWithProgress},
-    {"BindingTable", nullptr, S::BindingTable, nullptr, &R::ReadPropertiesWithProgress},
-    {"BindingOperator", nullptr, S::BindingOperator, nullptr, &R::ReadPropertiesWithProgress},
-    {"SelectionNode", nullptr, S::SelectionNode, nullptr, &R::ReadPropertiesWithProgress},
+    {"Implementation", nullptr, S::Implementation, nullptr, &R::ReadVersionedObject},
+    {"BindingTable", nullptr, S::BindingTable, nullptr, &R::ReadBindingTable},
+    {"BindingOperator", nullptr, S::BindingOperator, nullptr, &R::ReadBindingTable},
+    {"SelectionNode", nullptr, S::SelectionNode, nullptr, &R::ReadSelectionNode},
     {"Collection", "SelectionSet", S::SelectionSet, nullptr, &R::ReadPropertiesWithProgress},
-    {"Collection", nullptr, S::Collection, nullptr, &R::ReadPropertiesWithProgress},
-    {"Document", nullptr, S::Document, nullptr, &R::ReadPropertiesWithProgress},
+    {"Collection", nullptr, S::Collection, nullptr, &R::ReadVersionedObject},
+    {"Document", nullptr, S::Document, nullptr, &R::ReadVersionedObject},
     {"LayeredTexture", nullptr, S::LayeredTexture, nullptr, &R::ReadPropertiesWithProgress},
     {"ProceduralTexture", nullptr, S::ProceduralTexture, nullptr, &R::ReadProceduralTexture},
     {"ObjectMetaData", nullptr, S::ObjectMetaData, nullptr, &R::ReadPropertiesWithProgress},

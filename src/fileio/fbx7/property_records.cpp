@@ -6,8 +6,6 @@
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "fileio/property_values.h"
-#include "foundation/path_util.h"
-#include "geometry/cache/cache.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/result.h"
 #include "foundation/vector.h"
@@ -169,18 +167,6 @@ bool FbxReaderV7State::ReadProperties70(FbxObject* object) {
 bool FbxReaderV7State::ReadPropertiesWithProgress(FbxObject* object) {
     ProgressStep(object);
     return ReadProperties70(object);
-}
-
-bool FbxReaderV7State::ReadCache(FbxObject* cache) {
-    const bool read = ReadPropertiesWithProgress(cache);
-    if (auto* typed = dynamic_cast<FbxCache*>(cache); typed != nullptr && codec_ != nullptr) {
-        // The names are the file's: a file read from a stream confines them
-        // to the current folder.
-        const FbxCharString& folder = codec_->FileFolder();
-        typed->StoreModelFolder(folder.IsBlank() ? FbxPathUtil::CurrentFolder().Text()
-                                                 : folder.Text());
-    }
-    return read;
 }
 
 bool FbxReaderV7State::ReadAnimationCurve(FbxObject* curve) {

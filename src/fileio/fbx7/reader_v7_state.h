@@ -143,9 +143,6 @@ public:
     // A progress step, the properties, then the curve's keys from the same
     // block.
     bool ReadAnimationCurve(FbxObject* curve);
-    // A progress step and the properties; the cache then resolves the file
-    // names it was given only inside the folder of the file being read.
-    bool ReadCache(FbxObject* cache);
     // The blob value of the current field: a byte count, then "BinaryData"
     // chunks in its block. False, with "Error decoding binary data chunk" in
     // the status, when the sink refuses or the chunks cannot be read.
@@ -317,6 +314,23 @@ public:
     // Producer cameras whose node is not animated are placed at their
     // "Position".
     static void PlaceProducerCameras(FbxScene* scene);
+
+    // ---- Implementations, binding tables, sets, containers and caches
+    // (implementations.cpp). ----
+
+    // Binding tables and operators: their properties, then one entry per
+    // "Entry" field (source, source kind, destination, destination kind).
+    bool ReadBindingTable(FbxObject* table);
+    bool ReadSelectionNode(FbxObject* node);
+    // "Version" (not used) and the properties: implementations, collections,
+    // selection sets and nested documents.
+    bool ReadVersionedObject(FbxObject* object);
+    // The properties, then the template file and the files it extends from
+    // the "Content" fields; the result of the last extraction.
+    bool ReadContainer(FbxObject* container);
+    // The properties; the cache's names then resolve inside the model
+    // file's folder, where a file under the relative name is looked for.
+    bool ReadCache(FbxObject* cache);
 
     // A row of the objects pass's table of record types (objects_pass.cpp).
     struct ObjectRow;
