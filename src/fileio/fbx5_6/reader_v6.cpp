@@ -1,12 +1,79 @@
 #include "fileio/fbx5_6/reader_v6.h"
 
+#include <cstring>
+
+#include "fileio/embedded_file_store.h"
+#include "fileio/external_reference_table.h"
 #include "fileio/fbx_reader_factory.h"
+#include "fileio/file_codec.h"
+#include "fileio/import_events.h"
+#include "fileio/io_settings.h"
+#include "fileio/progress_report.h"
+#include "fileio/type_count_list.h"
+#include "foundation/memory_hooks.h"
+#include "foundation/result.h"
+#include "object/object.h"
+#include "object/object_manager.h"
+#include "object/property_ref.h"
+#include "scene/documents/document.h"
+#include "scene/documents/document_info.h"
+#include "scene/documents/scene.h"
+#include "scene/documents/take_record.h"
+#include "scene/nodes/node.h"
 
 namespace rezida {
 
+namespace {
+
+constexpr const char kFileNotOpened[] = "File not opened";
+constexpr const char kInvalidDocument[] = "Invalid document handle";
+
+constexpr const char kPasswordOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
+constexpr const char kPasswordEnableOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
+constexpr const char kTemplateOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
+constexpr const char kModelCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
+constexpr const char kDeviceCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
+constexpr const char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
+
+// The content counts of a summary and the options that keep them.
+const struct {
+    const char* typeName;
+    const char* option;
+} kContentCounts[] = {
+    {"Model", kModelCountOption},
+    {"Device", kDeviceCountOption},
+    {"Character", "Import|AdvOptGrp|FileFormat|Fbx|Character_Count"},
+    {"Actor", "Import|AdvOptGrp|FileFormat|Fbx|Actor_Count"},
+    {"Constraint", "Import|AdvOptGrp|FileFormat|Fbx|Constraint_Count"},
+    {"Media", "Import|AdvOptGrp|FileFormat|Fbx|Media_Count"},
+};
+
+// A listed count of the type above 0.
+bool HasPositiveCount(const FbxTypeCountList& counts, const char* typeName) {
+    for (int i = 0; i < counts.Count(); ++i) {
+        FbxCharString name;
+        int count = 0;
+        if (counts.EntryAt(i, &name, &count) && count > 0 && name.EqualsText(typeName)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 FbxReaderV6::FbxReaderV6(FbxObjectManager* manager, FbxImporter* importer, int readerId,
                          FbxResult* status)
-    : FbxCodecReader(manager, importer, readerId, status, false, "FBX 6") {}
+    : FbxCodecReader(manager, importer, readerId, status, false, "FBX 6") {
+    nodes_.SetCaseSensitive(true);
+}
+
+FbxReaderV6::~FbxReaderV6() {
+    FbxDelete(typeCounts_);
+    FbxDelete(sceneInfo_);
+    ClearTakeList();
+    templates_.DisposeAll();
+}
 
 void FbxReaderV6::Bind() noexcept {
     FbxFbxReaderConstructors constructors = InstalledFbxReaderConstructors();
@@ -14,8 +81,358 @@ void FbxReaderV6::Bind() noexcept {
     InstallFbxReaderConstructors(constructors);
 }
 
-bool FbxReaderV6::ReadOptions(bool /*parseFile*/) { return RefuseUnbuilt("option and take pass"); }
+// ---------------------------------------------------------------------------
+// Settings and status
 
-bool FbxReaderV6::Read(FbxDocument* /*document*/) { return RefuseUnbuilt("document reader"); }
+bool FbxReaderV6::BoolOption(const char* path, bool defaultValue) const {
+    FbxIOSettings* settings = const_cast<FbxReaderV6*>(this)->AttachedSettings();
+    return settings != nullptr ? settings->GetBoolOption(path, defaultValue) : defaultValue;
+}
+
+int FbxReaderV6::IntOption(const char* path, int defaultValue) const {
+    FbxIOSettings* settings = const_cast<FbxReaderV6*>(this)->AttachedSettings();
+    return settings != nullptr ? settings->GetIntOption(path, defaultValue) : defaultValue;
+}
+
+void FbxReaderV6::SetBoolOption(const char* path, bool value) const {
+    FbxIOSettings* settings = const_cast<FbxReaderV6*>(this)->AttachedSettings();
+    if (settings != nullptr) (void)settings->SetBoolOption(path, value);
+}
+
+void FbxReaderV6::SetIntOption(const char* path, int value) const {
+    FbxIOSettings* settings = const_cast<FbxReaderV6*>(this)->AttachedSettings();
+    if (settings != nullptr) (void)settings->SetIntOption(path, value);
+}
+
+FbxCharString FbxReaderV6::StringOption(const char* path) const {
+    FbxIOSettings* settings = const_cast<FbxReaderV6*>(this)->AttachedSettings();
+    return settings != nullptr ? settings->GetStringOption(path, "") : FbxCharString();
+}
+
+void FbxReaderV6::Fail(int code, const char* message) const {
+    if (Status() != nullptr) Status()->SetCodeFormatted(code, "%s", message);
+}
+
+void FbxReaderV6::ProgressStep(const FbxObject* object) {
+    if (progress_ == nullptr || progressMuted_ || object == nullptr) return;
+    progress_->Update(1.0f, object->NameText());
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void FbxReaderV6::AfterOpen(bool opened) {
+    if (!opened || Codec() == nullptr) return;
+    // The file's axis system, unit and time mode while opening come with the
+    // reader of the document-level settings; until then the defaults stand.
+    codec_ = Codec();
+    if (definitionsAtOpen_) ReadDefinitionCounts();
+    codec_ = nullptr;
+}
+
+bool FbxReaderV6::OpenFile(const char* fileName, int flags) {
+    definitionsAtOpen_ = (flags & 2) != 0;
+    return FbxCodecReader::OpenFile(fileName, flags);
+}
+
+bool FbxReaderV6::GetAxisAndUnit(FbxAxisConvention* axis, FbxUnitScale* unit) {
+    if (axis == nullptr || unit == nullptr) return false;
+    *axis = axis_;
+    *unit = unit_;
+    return true;
+}
+
+bool FbxReaderV6::GetTypeCounts(FbxTypeCountList* counts) {
+    if (counts == nullptr) return false;
+    if (typeCounts_ != nullptr) return counts->Assign(*typeCounts_);
+    counts->Clear();
+    return false;
+}
+
+bool FbxReaderV6::FileTimeMode(int* mode) {
+    if (fileTimeMode_ == 0) return false;
+    if (mode != nullptr) *mode = fileTimeMode_;
+    return true;
+}
+
+void FbxReaderV6::ReadDefinitionCounts() {
+    if (typeCounts_ == nullptr) typeCounts_ = FbxNew<FbxTypeCountList>();
+    if (typeCounts_ == nullptr || codec_ == nullptr) return;
+    const bool opened = codec_->CurrentSectionIndex() == -1;
+    if (!opened) codec_->RewindFields();
+    if (!opened || codec_->OpenFirstSection()) {
+        if (codec_->BeginField("Definitions")) {
+            if (codec_->EnterBlock()) {
+                (void)codec_->ReadIntField("Version", 0);
+                while (codec_->BeginField("ObjectType")) {
+                    const FbxCharString name(codec_->ReadNextString());
+                    if (codec_->EnterBlock()) {
+                        (void)typeCounts_->Add(name.Text(), codec_->ReadIntField("Count", 0));
+                        codec_->EndBlock();
+                    }
+                    codec_->EndField();
+                }
+                codec_->EndBlock();
+            }
+            codec_->EndField();
+        }
+        codec_->RewindFields();
+        if (opened) codec_->CloseSection();
+    }
+    int index = 0;
+    if (!ReadSummary(&index)) return;
+    for (const auto& entry : kContentCounts) {
+        const int count = IntOption(entry.option, 0);
+        if (count <= 0 || HasPositiveCount(*typeCounts_, entry.typeName)) continue;
+        if (std::strcmp(entry.typeName, "Media") == 0 &&
+            HasPositiveCount(*typeCounts_, "Video")) {
+            continue;
+        }
+        (void)typeCounts_->Add(entry.typeName, count);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Header pass
+
+bool FbxReaderV6::ReadOptions(bool parseFile) { return ReadHeaderWith(nullptr, parseFile); }
+
+bool FbxReaderV6::ReadHeader(FbxFileCodec& codec, bool parseFile) {
+    return ReadHeaderWith(&codec, parseFile);
+}
+
+bool FbxReaderV6::ReadHeaderWith(FbxFileCodec* passed, bool parseFile) {
+    FbxFileCodec* own = codec_;
+    FbxFileCodec* codec = passed != nullptr ? passed : Codec();
+    if (codec == nullptr) {
+        Fail(FbxResult::kUnknownError, kFileNotOpened);
+        return false;
+    }
+    codec_ = codec;
+    bool result = false;
+    int index = 0;
+    if (codec->CurrentSectionIndex() != -1) {
+        if (parseFile) ReadHeaderOptions();
+        result = parseFile;
+    } else if (ReadSummary(&index)) {
+        result = true;
+    } else if (parseFile && codec->OpenFirstSection()) {
+        ReadHeaderOptions();
+        codec->CloseSection();
+        // The header pass reads the file and never writes into it, so no
+        // summary is appended: the options it found are the answer.
+        result = true;
+    }
+    codec_ = own;
+    return result;
+}
+
+bool FbxReaderV6::ReadSummary(int* sectionIndex) {
+    if (codec_ == nullptr) return false;
+    for (int index = codec_->LastSectionIndex(); index >= 0; --index) {
+        if (!codec_->OpenSection(index)) continue;
+        if (!codec_->BeginField("Summary")) {
+            codec_->CloseSection();
+            continue;
+        }
+        *sectionIndex = index;
+        if (codec_->EnterBlock()) {
+            const int version = codec_->ReadIntField("Version", 100);
+            SetBoolOption(kTemplateOption, codec_->ReadIntFlagField("Template", false));
+            SetBoolOption(kPasswordEnableOption,
+                          codec_->ReadIntFlagField("PasswordProtection", false));
+            if (codec_->BeginField("ContentCount")) {
+                if (codec_->EnterBlock()) {
+                    for (const auto& entry : kContentCounts) {
+                        SetIntOption(entry.option, codec_->ReadIntField(entry.typeName, 0));
+                    }
+                    codec_->EndBlock();
+                }
+                codec_->EndField();
+            }
+            // The scene information of a summary comes with the reader of
+            // document-level sections; the version only says it is there.
+            (void)version;
+            ReadTakeList();
+            codec_->EndBlock();
+        }
+        codec_->EndField();
+        codec_->CloseSection();
+        return true;
+    }
+    return false;
+}
+
+void FbxReaderV6::ReadHeaderOptions() {
+    codec_->RewindFields();
+    SetBoolOption(kPasswordEnableOption, codec_->IsPasswordLocked());
+    SetIntOption(kModelCountOption, codec_->FieldInstanceCount("Model"));
+    while (codec_->BeginField("Model")) {
+        const FbxCharString name(codec_->ReadNextString());
+        codec_->EndField();
+        const int colon = name.FindLastChar(':');
+        if (name.SliceFrom(colon + 1).EqualsText("~fbxexport~")) {
+            SetBoolOption(kTemplateOption, true);
+            break;
+        }
+    }
+    codec_->RewindFields();
+    SetIntOption(kDeviceCountOption, codec_->FieldInstanceCount("Device"));
+    ReadTakeList();
+    codec_->RewindFields();
+}
+
+void FbxReaderV6::ClearTakeList() {
+    takes_.DeleteAll();
+}
+
+// The names of the takes the file lists and the current one; their time
+// spans come with the reader of takes.
+void FbxReaderV6::ReadTakeList() {
+    ClearTakeList();
+    if (!codec_->BeginField("Takes")) return;
+    if (codec_->EnterBlock()) {
+        FbxIOSettings* settings = AttachedSettings();
+        if (settings != nullptr) {
+            (void)settings->SetStringOption(kCurrentTakeOption,
+                                            codec_->ReadStringField("Current", ""));
+        }
+        while (codec_->BeginField("Take")) {
+            auto* take = FbxNew<FbxTakeRecord>();
+            if (take != nullptr) {
+                take->name = codec_->ReadNextString();
+                take->importName = take->name;
+                if (!takes_.Append(take)) FbxDelete(take);
+            }
+            codec_->EndField();
+        }
+        codec_->EndBlock();
+    }
+    codec_->EndField();
+}
+
+// ---------------------------------------------------------------------------
+// Document read
+
+bool FbxReaderV6::Read(FbxDocument* document) {
+    if (document == nullptr) {
+        Fail(FbxResult::kUnknownError, kInvalidDocument);
+        return false;
+    }
+    const bool scene = dynamic_cast<FbxScene*>(document) != nullptr;
+    if (scene) NotifyPluginsBeforeRead(document);
+    const bool result = ReadDocumentWith(document, nullptr);
+    if (scene) NotifyPluginsAfterRead(document);
+    return result;
+}
+
+bool FbxReaderV6::ReadDocument(FbxDocument* document, FbxFileCodec& codec) {
+    return ReadDocumentWith(document, &codec);
+}
+
+bool FbxReaderV6::CheckPassword() {
+    if (!codec_->IsPasswordLocked()) return true;
+    const FbxCharString password = StringOption(kPasswordOption);
+    return codec_->UnlockWithPassword(password.Text());
+}
+
+void FbxReaderV6::ReadObjectProperties(FbxObject* object) {
+    FbxFileCodec* codec = codec_ != nullptr ? codec_ : Codec();
+    if (codec == nullptr || object == nullptr) return;
+    ProgressStep(object);
+    (void)ReadPropertyBlock(object, *codec, false);
+}
+
+// The numbers of ASCII files are parsed by the codec with a '.', whatever
+// the process's locale says, so the read leaves the locale alone.
+bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) {
+    if (document == nullptr) {
+        Fail(FbxResult::kUnknownError, kInvalidDocument);
+        return false;
+    }
+    FbxObjectManager* manager = Manager();
+    auto* scene = dynamic_cast<FbxScene*>(document);
+    if (manager != nullptr) (void)manager->DispatchEvent(FbxEventPreImport(document));
+
+    templates_.DisposeAll();
+    objects_.Clear();
+
+    FbxFileCodec* own = codec_;
+    FbxFileCodec* codec = passed != nullptr ? passed : Codec();
+    bool ok = codec != nullptr;
+    if (!ok) Fail(FbxResult::kUnknownError, kFileNotOpened);
+    codec_ = codec;
+
+    FbxEmbeddedFileStore* previousStore = nullptr;
+    FbxEmbeddedFileStore* store = nullptr;
+    if (codec != nullptr) {
+        previousStore = codec->EmbeddedFileStore();
+        if (manager != nullptr) store = FbxNew<FbxEmbeddedFileStore>(*manager);
+        codec->SetEmbeddedFileStore(store);
+    }
+    if (ok) {
+        if (codec->CurrentSectionIndex() == -1) {
+            ok = codec->OpenFirstSection();
+        } else if (passed == nullptr) {
+            codec->RewindFields();
+        }
+    }
+    if (ok && passed == nullptr && !CheckPassword()) {
+        Fail(FbxResult::kInvalidPassword, "Wrong password");
+        ok = false;
+    }
+    if (scene != nullptr) {
+        (void)scene->DropAllMembers();
+        nodes_.Clear();
+    }
+    if (ok) {
+        FbxCharString name;
+        if (codec->BeginField("Document")) {
+            if (codec->EnterBlock()) {
+                name = codec->ReadStringField("Name", "");
+                codec->EndBlock();
+            }
+            codec->EndField();
+        }
+        document->ResetNames(name.Text());
+    }
+    FbxExternalReferenceTable references;
+    if (ok) {
+        (void)ReadReferences(document, references);
+        ResolveReferences(document, references);
+    }
+    FbxDynArray<FbxCharString*> typeNames;
+    bool definitionsRead = false;
+    if (ok) {
+        ok = ReadDefinitions(typeNames);
+        definitionsRead = true;
+    }
+    if (definitionsRead && ok) {
+        // The producer camera switcher of "Switcher" comes with the reader of
+        // document-level sections.
+        codec->RewindFields();
+        progressMuted_ = false;
+        ok = ReadObjects(document, typeNames, references);
+        progressMuted_ = true;
+        if (scene != nullptr && scene->RootNode() != nullptr) {
+            (void)objects_.EraseKey(FbxCharString("Model::Scene"));
+            RegisterObject("Model::Scene", scene->RootNode());
+        }
+        // Texture file names, the "Version5" settings, connections, takes,
+        // the fix-ups of a scene and the prefix pass come with their own
+        // readers.
+    }
+    codec_ = own;
+    typeNames.DeleteAll();
+    if (ok && manager != nullptr) (void)manager->DispatchEvent(FbxEventPostImport(document));
+    if (codec != nullptr) codec->SetEmbeddedFileStore(previousStore);
+    FbxDelete(store);
+    return ok;
+}
+
+FbxObject* FbxReaderV6::ObjectNamed(const char* fullName) const {
+    const auto* entry = objects_.Find(FbxCharString(fullName));
+    return entry != nullptr ? entry->Value() : nullptr;
+}
 
 }  // namespace rezida

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fileio/blob_stream.h"
-#include "fileio/fbx7/document_walk.h"
+#include "fileio/document_walk.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "fileio/object_class_resolution.h"

@@ -3,7 +3,7 @@
 // its file id for the connections.
 #include <cstring>
 
-#include "fileio/fbx7/external_reference_table.h"
+#include "fileio/external_reference_table.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"

@@ -4,7 +4,7 @@
 
 #include "animation/eval/anim_curve_node.h"
 #include "fileio/embedded_file_store.h"
-#include "fileio/fbx7/external_reference_table.h"
+#include "fileio/external_reference_table.h"
 #include "fileio/import_events.h"
 #include "fileio/fbx_reader_factory.h"
 #include "fileio/file_codec.h"

@@ -1,6 +1,6 @@
 // "References": objects that object records name by reference name, in this
 // file or in other documents, and the files that hold such documents.
-#include "fileio/fbx7/external_reference_table.h"
+#include "fileio/external_reference_table.h"
 #include "fileio/import_events.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"

@@ -1,6 +1,6 @@
-#include "fileio/fbx7/external_reference_table.h"
+#include "fileio/external_reference_table.h"
 
-#include "fileio/fbx7/document_walk.h"
+#include "fileio/document_walk.h"
 #include "foundation/memory_hooks.h"
 #include "object/object.h"
 #include "object/property_ref.h"

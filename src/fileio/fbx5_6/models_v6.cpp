@@ -1,0 +1,382 @@
+// "Model" records of FBX 6 files: a node's display fields, the node
+// attribute that gives it its kind (made, shared with an earlier model or
+// taken from a reference) with the attribute's own fields, and the node's
+// property block.
+#include <cstring>
+
+#include "fileio/external_reference_table.h"
+#include "fileio/fbx5_6/reader_v6.h"
+#include "fileio/file_codec.h"
+#include "foundation/vector.h"
+#include "object/object.h"
+#include "object/property_ref.h"
+#include "object/value_kind.h"
+#include "object/object_manager.h"
+#include "scene/nodes/node.h"
+#include "scene/nodes/node_attribute.h"
+#include "shading/camera.h"
+#include "shading/camera_switcher.h"
+#include "shading/marker.h"
+#include "shading/skeleton.h"
+
+namespace rezida {
+
+namespace {
+
+using S = FbxClassSlot;
+using K = FbxValueKind;
+
+enum class Fields { kNone, kNull, kMarker, kSkeleton, kLight, kCamera, kStereo, kSwitcher };
+
+// The attribute types of a model's subtype, tried in this order; `type` is
+// the marker or skeleton type. Geometry attributes are filled by the
+// readers of geometry.
+struct AttributeRow {
+    const char* typeName;
+    S slot;
+    const char* runtimeClassName;
+    Fields fields;
+    int type;
+};
+
+constexpr AttributeRow kAttributeRows[] = {
+    {"LodGroup", S::LODGroup, "", Fields::kNone, 0},
+    {"Null", S::Null, "", Fields::kNull, 0},
+    {"Marker", S::Marker, "", Fields::kMarker, FbxMarker::kStandard},
+    {"OpticalMarker", S::Marker, "", Fields::kMarker, FbxMarker::kOptical},
+    {"FKEffector", S::Marker, "", Fields::kMarker, FbxMarker::kEffectorFK},
+    {"IKEffector", S::Marker, "", Fields::kMarker, FbxMarker::kEffectorIK},
+    {"Root", S::Skeleton, "", Fields::kSkeleton, FbxSkeleton::kRoot},
+    {"Limb", S::Skeleton, "", Fields::kSkeleton, FbxSkeleton::kLimb},
+    {"LimbNode", S::Skeleton, "", Fields::kSkeleton, FbxSkeleton::kLimbNode},
+    {"Effector", S::Skeleton, "", Fields::kNone, FbxSkeleton::kEffector},
+    {"Nurb", S::Nurbs, "", Fields::kNone, 0},
+    {"Patch", S::Patch, "", Fields::kNone, 0},
+    {"Mesh", S::Mesh, "", Fields::kNone, 0},
+    {"Light", S::Light, "ZIVULightDefinition", Fields::kLight, 0},
+    {"Camera", S::Camera, "", Fields::kCamera, 0},
+    {"CameraStereo", S::CameraStereo, "", Fields::kStereo, 0},
+    {"CameraSwitcher", S::CameraSwitcher, "", Fields::kSwitcher, 0},
+    {"Optical", S::OpticalReference, "", Fields::kNone, 0},
+};
+
+constexpr const char* kProducerCameraNames[] = {
+    "Producer Perspective", "Producer Top",  "Producer Front", "Producer Back",
+    "Producer Right",       "Producer Left", "Producer Bottom",
+};
+
+bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
+
+bool ReadDouble(FbxFileCodec& codec, const char* name, double* value) {
+    if (!codec.BeginField(name)) return false;
+    *value = codec.ReadNextDouble();
+    codec.EndField();
+    return true;
+}
+
+bool ReadVector(FbxFileCodec& codec, const char* name, FbxVec3* value) {
+    if (!codec.BeginField(name)) return false;
+    double values[3];
+    codec.ReadNextDouble3(values);
+    *value = FbxVec3(values[0], values[1], values[2]);
+    codec.EndField();
+    return true;
+}
+
+FbxVec4 ReadVectorField(FbxFileCodec& codec, const char* name) {
+    static constexpr double kZero[3] = {0.0, 0.0, 0.0};
+    double values[3];
+    codec.ReadDouble3Field(name, values, kZero);
+    return FbxVec4(values[0], values[1], values[2], 0.0);
+}
+
+void SetNumber(const FbxObject& object, const char* name, double value) {
+    (void)object.PropertyByName(name).WriteValue(&value, K::kNumber, true);
+}
+
+void SetVector(const FbxObject& object, const char* name, const FbxVec3& value) {
+    (void)object.PropertyByName(name).WriteValue(&value, K::kVector, true);
+}
+
+void SetInteger(const FbxObject& object, const char* name, int value) {
+    (void)object.PropertyByName(name).WriteValue(&value, K::kInteger, true);
+}
+
+void SetBool(const FbxObject& object, const char* name, bool value) {
+    (void)object.PropertyByName(name).SetBool(value);
+}
+
+FbxVec4 Vec4Of(const FbxVec3& value) { return FbxVec4(value[0], value[1], value[2], 0.0); }
+
+// Enters the "Properties" field's block; false (nothing entered) without one.
+bool EnterProperties(FbxFileCodec& codec) {
+    if (!codec.BeginField("Properties")) return false;
+    if (codec.EnterBlock()) return true;
+    codec.EndField();
+    return false;
+}
+
+void LeaveProperties(FbxFileCodec& codec) {
+    codec.EndBlock();
+    codec.EndField();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Models
+
+bool FbxReaderV6::ReadModel(FbxNode* node, const char* attributeType,
+                            const FbxExternalReferenceTable& references) {
+    if (codec_->ReadIntField("Version", 100) < 232) node->SetLegacySkeleton(true);
+    if (codec_->BeginField("Hidden")) {
+        (void)codec_->ReadNextString();
+        codec_->EndField();
+    }
+    int shading = 0;
+    if (codec_->BeginField("Shading")) {
+        switch (codec_->ReadNextByte()) {
+            case 'W': shading = 1; break;
+            case 'F': shading = 2; break;
+            case 'Y': shading = 3; break;
+            case 'T': shading = 4; break;
+            case 'U': shading = 5; break;
+            default: break;
+        }
+        codec_->EndField();
+    }
+    node->SetShadingMode(shading);
+    const FbxCharString culling(codec_->ReadStringField("Culling", ""));
+    int cullingMode = FbxNode::kCullingOff;
+    if (culling.EqualsText("CullingOnCCW")) cullingMode = FbxNode::kCullingOnCCW;
+    if (culling.EqualsText("CullingOnCW")) cullingMode = FbxNode::kCullingOnCW;
+    node->SetCulling(cullingMode);
+    node->SetPostTargetRotation(ReadVectorField(*codec_, "PostTargetRotation"));
+    node->SetUpTargetRotation(ReadVectorField(*codec_, "UpTargetRotation"));
+
+    bool allowAttribute = true;
+    (void)ReadModelNodeAttribute(node, attributeType, &allowAttribute, references);
+    (void)ReadObjectPropertyBlock(node, *codec_, allowAttribute);
+    node->SyncTransformDataFromProperties();
+
+    FbxNodeAttribute* attribute = node->NodeAttribute();
+    if (attribute != nullptr) {
+        // The attribute takes the values the node's block gave properties of
+        // its own name and type.
+        const FbxPropertyRef root = attribute->RootProperty();
+        node->RootProperty().BeginCreate();
+        for (FbxPropertyRef entry = root.FirstDescendant(); entry.IsUsable();
+             entry = root.NextDescendant(entry)) {
+            const FbxCharString name = entry.NameCopy();
+            const FbxPropertyRef own = node->FindTypedProperty(name.Text(), entry.ValueTypeOf(), true);
+            if (own.IsUsable()) (void)entry.CopyValueFrom(own);
+        }
+        node->RootProperty().EndCreate();
+    }
+    // The embedded precomputed file of a stereo camera comes with the reader
+    // of embedded media.
+    if (FbxNodeAttribute* camera = node->Camera()) {
+        for (const char* producer : kProducerCameraNames) {
+            if (!Is(node->NameText(), producer)) continue;
+            // The camera fields win over the block for the producer cameras.
+            const FbxVec3 position = camera->PropertyByName("Position").GetVec3();
+            if (Vec4Of(position).Differs3Within(lastCameraVectors_[0], 1e-6)) {
+                const char* names[3] = {"Position", "UpVector", "InterestPosition"};
+                for (int i = 0; i < 3; ++i) {
+                    const FbxVec4& kept = lastCameraVectors_[i];
+                    SetVector(*camera, names[i], FbxVec3(kept[0], kept[1], kept[2]));
+                }
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool FbxReaderV6::ReadModelNodeAttribute(FbxNode* node, const char* attributeType,
+                                         bool* allowAttribute,
+                                         const FbxExternalReferenceTable& references) {
+    *allowAttribute = true;
+    const FbxCharString referenceName(codec_->ReadStringField("NodeAttributeRefTo", ""));
+    const FbxCharString key(codec_->ReadStringField("NodeAttributeName", ""));
+    FbxObject* referenced = nullptr;
+    if (!key.IsBlank() && referenceName.IsBlank()) {
+        if (FbxObject* found = ObjectNamed(key.Text())) {
+            // An attribute an earlier model made: shared, its properties
+            // already read.
+            *allowAttribute = false;
+            auto* attribute = dynamic_cast<FbxNodeAttribute*>(found);
+            if (attribute == nullptr) return false;
+            (void)node->AttachAttribute(attribute);
+            return true;
+        }
+    } else if (!key.IsBlank()) {
+        referenced = ReferencedObject(referenceName.Text(), references);
+    }
+    const FbxCharString name = key.IsBlank() ? FbxCharString() : FbxObject::DropTypePrefix(key);
+    FbxNodeAttribute* attribute =
+        CreateNodeAttribute(attributeType, name.Text(), key.Text(), referenced);
+    if (attribute != nullptr) {
+        (void)node->AttachAttribute(attribute);
+    } else {
+        *allowAttribute = false;
+    }
+    return true;
+}
+
+FbxNodeAttribute* FbxReaderV6::CreateNodeAttribute(const char* attributeType, const char* name,
+                                                   const char* key, FbxObject* referenced) {
+    const AttributeRow* row = nullptr;
+    for (const auto& entry : kAttributeRows) {
+        if (Is(attributeType, entry.typeName)) {
+            row = &entry;
+            break;
+        }
+    }
+    if (row == nullptr) return nullptr;
+    auto* attribute = dynamic_cast<FbxNodeAttribute*>(
+        GetOrCreateObject(row->slot, name, referenced, row->runtimeClassName));
+    if (attribute == nullptr) return nullptr;
+    if (auto* marker = dynamic_cast<FbxMarker*>(attribute)) marker->SetMarkerType(row->type);
+    if (auto* skeleton = dynamic_cast<FbxSkeleton*>(attribute)) {
+        (void)skeleton->SetSkeletonType(row->type);
+    }
+    switch (row->fields) {
+        case Fields::kNull: ReadNull(attribute); break;
+        case Fields::kMarker: ReadMarker(attribute); break;
+        case Fields::kSkeleton: ReadSkeletonFields(attribute, row->type); break;
+        case Fields::kLight: ReadLight(attribute); break;
+        case Fields::kCamera: ReadCamera(attribute); break;
+        case Fields::kStereo: (void)codec_->ReadIntField("Version", 0); break;
+        case Fields::kSwitcher: ReadCameraSwitcher(attribute); break;
+        case Fields::kNone: break;
+    }
+    if (key != nullptr && key[0] != '\0') RegisterObject(key, attribute);
+    return attribute;
+}
+
+// ---------------------------------------------------------------------------
+// Attribute fields
+
+void FbxReaderV6::ReadNull(FbxObject* null) {
+    if (!EnterProperties(*codec_)) return;
+    double size = 0.0;
+    if (ReadDouble(*codec_, "Size", &size)) SetNumber(*null, "Size", size);
+    LeaveProperties(*codec_);
+}
+
+void FbxReaderV6::ReadSkeletonFields(FbxObject* attribute, int skeletonType) {
+    auto* skeleton = dynamic_cast<FbxSkeleton*>(attribute);
+    if (skeleton == nullptr) return;
+    double value = 0.0;
+    if (skeletonType == FbxSkeleton::kLimb && ReadDouble(*codec_, "LimbLength", &value)) {
+        SetNumber(*skeleton, "LimbLength", value);
+    }
+    if (EnterProperties(*codec_)) {
+        if (ReadDouble(*codec_, "Size", &value)) SetNumber(*skeleton, "Size", value);
+        FbxVec3 color;
+        if (skeletonType != FbxSkeleton::kRoot && ReadVector(*codec_, "Color", &color)) {
+            (void)skeleton->SetLimbNodeColor(color);
+        }
+        LeaveProperties(*codec_);
+    } else if (skeletonType == FbxSkeleton::kLimbNode && ReadDouble(*codec_, "Size", &value)) {
+        // The oldest limb nodes give their size in hundredths.
+        SetNumber(*skeleton, "Size", value * 100.0);
+    }
+}
+
+void FbxReaderV6::ReadMarker(FbxObject* attribute) {
+    auto* marker = dynamic_cast<FbxMarker*>(attribute);
+    if (marker == nullptr) return;
+    FbxVec3 color = marker->PropertyByName("Color").GetVec3();
+    if (EnterProperties(*codec_)) {
+        const FbxPropertyRef look = marker->PropertyByName("Look");
+        SetInteger(*marker, "Look", codec_->ReadIntField("Look", look.GetInteger()));
+        const double size = marker->PropertyByName("Size").GetDouble();
+        SetNumber(*marker, "Size", codec_->ReadDoubleField("Size", size));
+        (void)ReadVector(*codec_, "Color", &color);
+        FbxVec3 pivot;
+        if (ReadVector(*codec_, "IKPivot", &pivot)) SetVector(*marker, "IKPivot", pivot);
+        const bool showLabel = marker->PropertyByName("ShowLabel").GetBool();
+        SetBool(*marker, "ShowLabel", codec_->ReadIntField("ShowLabel", showLabel ? 1 : 0) != 0);
+        LeaveProperties(*codec_);
+    } else {
+        while (codec_->BeginField("Channel")) {
+            const FbxCharString channel(FbxObject::DropTypePrefix(codec_->ReadNextString()));
+            if (channel.EqualsText("Color") && codec_->EnterBlock()) {
+                while (codec_->BeginField("Channel")) {
+                    const FbxCharString axis(codec_->ReadNextString());
+                    const int component = axis.EqualsText("X")   ? 0
+                                          : axis.EqualsText("Y") ? 1
+                                          : axis.EqualsText("Z") ? 2
+                                                                 : -1;
+                    if (component >= 0 && codec_->EnterBlock()) {
+                        color[component] = codec_->ReadDoubleField("Default", color[component]);
+                        codec_->EndBlock();
+                    }
+                    codec_->EndField();
+                }
+                codec_->EndBlock();
+                codec_->EndField();
+                break;
+            }
+            codec_->EndField();
+        }
+        codec_->RewindFields();
+    }
+    SetVector(*marker, "Color", color);
+    if (marker->MarkerType() != FbxMarker::kEffectorIK) return;
+    marker->SetDefaultIKReachTranslation(codec_->ReadDoubleField("IKReachTranslation", 0.0));
+    marker->SetDefaultIKReachRotation(codec_->ReadDoubleField("IKReachRotation", 0.0));
+    FbxObjectManager* manager = Manager();
+    if (manager == nullptr) return;
+    for (const char* name : {"IK Reach Translation", "IK Reach Rotation"}) {
+        if (marker->PropertyByName(name).IsUsable()) continue;
+        const FbxPropertyRef made =
+            marker->AddProperty(manager->ValueTypeByName(name), name, "", true);
+        if (made.IsUsable()) (void)made.ChangeFlag(FbxPropertyFlags::kAnimatable, true);
+    }
+}
+
+void FbxReaderV6::ReadLight(FbxObject* light) {
+    if (codec_->ReadIntField("LightTypeVersion", 0) >= 202) {
+        FbxVec3 color;
+        if (ReadVector(*codec_, "Color", &color)) SetVector(*light, "Color", color);
+        SetNumber(*light, "Intensity", codec_->ReadDoubleField("Intensity", 0.0));
+        SetNumber(*light, "OuterAngle", codec_->ReadDoubleField("ConeAngle", 0.0));
+        SetNumber(*light, "Fog", codec_->ReadDoubleField("Fog", 0.0));
+    }
+    SetInteger(*light, "LightType", codec_->ReadIntField("LightType", 0));
+    SetBool(*light, "CastLightOnObject", codec_->ReadIntField("CastLight", 1) != 0);
+}
+
+void FbxReaderV6::ReadCamera(FbxObject* camera) {
+    (void)codec_->ReadIntField("Version", 0);
+    const char* fields[3] = {"Position", "Up", "LookAt"};
+    const char* names[3] = {"Position", "UpVector", "InterestPosition"};
+    for (int i = 0; i < 3; ++i) {
+        FbxVec3 vector;
+        if (ReadVector(*codec_, fields[i], &vector)) SetVector(*camera, names[i], vector);
+        lastCameraVectors_[i] = Vec4Of(camera->PropertyByName(names[i]).GetVec3());
+    }
+    SetBool(*camera, "ShowInfoOnMoving", codec_->ReadIntField("ShowInfoOnMoving", 1) != 0);
+    SetBool(*camera, "ShowAudio", codec_->ReadIntField("ShowAudio", 0) != 0);
+    FbxVec3 audioColor(0.0, 1.0, 0.0);
+    (void)ReadVector(*codec_, "AudioColor", &audioColor);
+    SetVector(*camera, "AudioColor", audioColor);
+    SetNumber(*camera, "OrthoZoom", codec_->ReadDoubleField("CameraOrthoZoom", 1.0));
+}
+
+void FbxReaderV6::ReadCameraSwitcher(FbxObject* attribute) {
+    auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute);
+    if (switcher == nullptr) return;
+    (void)switcher->StoreDefaultCameraIndex(codec_->ReadIntField("CameraId", 0));
+    switcher->ClearCameraNames();
+    if (!codec_->BeginField("CameraIndexName")) return;
+    for (int left = codec_->RemainingValueCount(); left > 0; --left) {
+        (void)switcher->AddCameraName(FbxObject::DropTypePrefixText(codec_->ReadNextString()));
+    }
+    codec_->EndField();
+}
+
+}  // namespace rezida

@@ -1,0 +1,388 @@
+// "Definitions" and "Objects" of FBX 6 files: the object types in the order
+// the file declares them, their property templates, and one object per
+// record, made by its type and subtype and read by the reader of its type.
+#include <cstring>
+
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
+#include "fileio/external_reference_table.h"
+#include "fileio/fbx5_6/reader_v6.h"
+#include "fileio/file_codec.h"
+#include "fileio/object_class_resolution.h"
+#include "foundation/memory_hooks.h"
+#include "object/class_info.h"
+#include "object/object.h"
+#include "object/object_manager.h"
+#include "object/property_ref.h"
+#include "scene/documents/container.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
+#include "scene/nodes/node_attribute.h"
+#include "scene/rigging/generic_node.h"
+#include "scene/rigging/pose.h"
+#include "scene/settings/global_settings.h"
+
+namespace rezida {
+
+namespace {
+
+using S = FbxClassSlot;
+
+bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
+
+bool HoldsName(const FbxDynArray<FbxCharString*>& names, const char* name) {
+    for (const FbxCharString* entry : names) {
+        if (entry->EqualsText(name)) return true;
+    }
+    return false;
+}
+
+// A record made into an object of a fixed class whose own fields have a
+// reader of their own; until that reader stands, the record gives the
+// object its property block. A null subtype matches any subtype;
+// `sceneOnly` rows apply only to a scene.
+struct TypedRow {
+    const char* typeName;
+    const char* subtype;
+    S slot;
+    const char* runtimeClassName;
+    bool sceneOnly;
+};
+
+constexpr TypedRow kTypedRows[] = {
+    {"Geometry", "Mesh", S::Mesh, "", false},
+    {"Geometry", "Subdiv", S::SubDiv, "", false},
+    {"Geometry", "Nurb", S::Nurbs, "", false},
+    {"Geometry", "NurbsSurface", S::NurbsSurface, "", false},
+    {"Geometry", "Patch", S::Patch, "", false},
+    {"Geometry", "NurbsCurve", S::NurbsCurve, "", false},
+    {"Geometry", "TrimNurbsSurface", S::TrimNurbsSurface, "", false},
+    {"Geometry", "Boundary", S::Boundary, "", false},
+    {"Texture", nullptr, S::FileTexture, "ZIVUTextureDefinition", false},
+    {"Thumbnail", nullptr, S::Thumbnail, "", false},
+    {"Video", nullptr, S::Video, "", false},
+    {"Deformer", "Skin", S::Skin, "", true},
+    {"Deformer", "Cluster", S::Cluster, "", true},
+    {"Deformer", "VertexCacheDeformer", S::VertexCacheDeformer, "", true},
+    {"Cache", nullptr, S::Cache, "", true},
+    {"Implementation", nullptr, S::Implementation, "", false},
+    {"BindingTable", nullptr, S::BindingTable, "", false},
+    {"BindingOperator", nullptr, S::BindingOperator, "", false},
+    {"SelectionNode", nullptr, S::SelectionNode, "", false},
+    {"Collection", "SelectionSet", S::SelectionSet, "", false},
+    {"Collection", nullptr, S::Collection, "", false},
+    {"Document", nullptr, S::Document, "", false},
+    {"LayeredTexture", nullptr, S::LayeredTexture, "", false},
+    {"ObjectMetaData", nullptr, S::ObjectMetaData, "", false},
+};
+
+const TypedRow* FindTypedRow(const char* typeName, const char* subtype, bool scene) {
+    for (const auto& row : kTypedRows) {
+        if (!Is(typeName, row.typeName) || (row.sceneOnly && !scene)) continue;
+        if (row.subtype == nullptr || Is(subtype, row.subtype)) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void FbxReaderV6::RegisterObject(const char* fullName, FbxObject* object) {
+    if (object == nullptr || fullName == nullptr) return;
+    (void)objects_.FindOrInsert(FbxCharString(fullName), object);
+}
+
+void FbxReaderV6::Connect(FbxDocument* document, FbxObject* object) {
+    if (document == nullptr || object == nullptr) return;
+    (void)document->RootProperty().LinkSourceObject(object);
+}
+
+void FbxReaderV6::RegisterAndConnect(FbxDocument* document, const char* fullName,
+                                     FbxObject* object) {
+    RegisterObject(fullName, object);
+    Connect(document, object);
+}
+
+FbxObject* FbxReaderV6::ReferencedObject(const char* referenceName,
+                                         const FbxExternalReferenceTable& references) const {
+    const FbxExternalReference* entry = references.FindByName(referenceName);
+    if (entry == nullptr) return nullptr;
+    if (entry->external) return entry->resolvedObject;
+    return ObjectNamed(entry->objectName.Text());
+}
+
+// ---------------------------------------------------------------------------
+// Definitions
+
+bool FbxReaderV6::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
+    FbxObjectManager* manager = Manager();
+    if (!codec_->BeginField("Definitions")) return true;
+    if (!codec_->EnterBlock()) {
+        codec_->EndField();
+        return true;
+    }
+    (void)codec_->ReadIntField("Version", 0);
+    while (codec_->BeginField("ObjectType")) {
+        FbxCharString name(codec_->ReadNextString());
+        // Characters are read with the constraints.
+        if (name.EqualsText("Character")) name = "Constraint";
+        if (HoldsName(typeNames, name.Text())) {
+            codec_->EndField();
+            continue;
+        }
+        auto* copy = FbxNew<FbxCharString>(name);
+        if (copy != nullptr && !typeNames.Append(copy)) FbxDelete(copy);
+        if (codec_->EnterBlock()) {
+            while (codec_->BeginField("PropertyTemplate")) {
+                const FbxCharString className(codec_->ReadNextString());
+                FbxClassInfo* classId =
+                    manager != nullptr ? manager->ClassByName(className.Text()) : nullptr;
+                if (classId != nullptr && codec_->EnterBlock()) {
+                    const FbxCharString objectName = className.ConcatText("_TemplateObject");
+                    FbxObject* made =
+                        manager->MakeObject(classId, objectName.Text(), nullptr, nullptr);
+                    if (made != nullptr) {
+                        // Templates belong to no document: the map destroys them.
+                        manager->ForgetObject(made);
+                        if (ReadPropertyBlock(made, *codec_, true)) {
+                            (void)templates_.Add(classId, made);
+                        } else {
+                            made->Dispose();
+                        }
+                    }
+                    codec_->EndBlock();
+                }
+                codec_->EndField();
+            }
+            codec_->EndBlock();
+        }
+        codec_->EndField();
+    }
+    codec_->EndBlock();
+    codec_->EndField();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+bool FbxReaderV6::ReadObjects(FbxDocument* document, const FbxDynArray<FbxCharString*>& typeNames,
+                              const FbxExternalReferenceTable& references) {
+    if (!codec_->BeginField("Objects")) return true;
+    if (!codec_->EnterBlock()) {
+        codec_->EndField();
+        return true;
+    }
+    // Types in the order of the definitions, not of the file.
+    for (const FbxCharString* typeName : typeNames) {
+        while (codec_->BeginField(typeName->Text())) {
+            const FbxCharString fullName(codec_->ReadNextString());
+            const FbxCharString name = FbxObject::DropTypePrefix(fullName);
+            const FbxCharString subtype(codec_->ReadNextString());
+            const FbxCharString third(codec_->ReadNextString());
+            FbxObject* referenced = nullptr;
+            if (third.EqualsText("ReferenceTo")) {
+                const FbxCharString referenceName(codec_->ReadNextString());
+                referenced = ReferencedObject(referenceName.Text(), references);
+            }
+            if (codec_->EnterBlock()) {
+                (void)ReadObject(document, typeName->Text(), subtype.Text(), name.Text(),
+                                 fullName.Text(), referenced, references);
+                codec_->EndBlock();
+            }
+            codec_->EndField();
+        }
+    }
+    codec_->EndBlock();
+    codec_->EndField();
+    return true;
+}
+
+bool FbxReaderV6::ReadObject(FbxDocument* document, const char* typeName, const char* subtype,
+                             const char* name, const char* fullName, FbxObject* referenced,
+                             const FbxExternalReferenceTable& references) {
+    auto* scene = dynamic_cast<FbxScene*>(document);
+    (void)ReadObjectByType(document, scene, typeName, subtype, name, fullName, referenced,
+                           references);
+    return true;
+}
+
+bool FbxReaderV6::ReadGeneric(FbxDocument* document, FbxClassInfo* classId, const char* name,
+                              const char* fullName, FbxObject* referenced) {
+    FbxObject* object = nullptr;
+    if (referenced != nullptr) {
+        object = GetOrCreateObjectOfClass(name, referenced, classId);
+    } else if (classId != nullptr && Manager() != nullptr) {
+        object = Manager()->MakeObject(classId, name, nullptr, nullptr);
+        (void)ApplyPropertyTemplate(object);
+    }
+    if (object == nullptr) return true;
+    (void)ReadObjectPropertyBlock(object, *codec_, true);
+    RegisterAndConnect(document, fullName, object);
+    return true;
+}
+
+bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const char* typeName,
+                                   const char* subtype, const char* name, const char* fullName,
+                                   FbxObject* referenced,
+                                   const FbxExternalReferenceTable& references) {
+    FbxObjectManager* manager = Manager();
+    if (manager == nullptr) return true;
+    if (Is(typeName, "PluginParameters")) {
+        ReadPluginExtension(name, subtype);
+        return true;
+    }
+    if (Is(typeName, "SceneInfo")) {
+        // The scene information comes with the reader of document-level
+        // sections.
+        return true;
+    }
+    if (Is(typeName, "Model")) {
+        const char* attributeType = subtype;
+        if (subtype[0] == '\0') attributeType = Is(name, "Camera Switcher") ? "CameraSwitcher" : "Mesh";
+        auto* node = dynamic_cast<FbxNode*>(GetOrCreateObject(S::Node, name, referenced));
+        if (node == nullptr) return true;
+        (void)nodes_.Insert(node->NameText(), node);
+        (void)ReadModel(node, attributeType, references);
+        RegisterAndConnect(document, fullName, node);
+        return true;
+    }
+    if (Is(typeName, "NodeAttribute")) {
+        FbxNodeAttribute* attribute = CreateNodeAttribute(subtype, name, fullName, referenced);
+        if (attribute == nullptr) return true;
+        (void)ReadObjectPropertyBlock(attribute, *codec_, true);
+        RegisterAndConnect(document, fullName, attribute);
+        return true;
+    }
+    if (Is(typeName, "Material")) {
+        if (ObjectNamed(fullName) != nullptr) return true;
+        // The shading model picks the class once the reader of materials
+        // stands; until then a material of the base class keeps the block.
+        FbxObject* material = GetOrCreateObject(S::SurfaceMaterial, name, referenced);
+        if (material == nullptr) return true;
+        (void)ReadObjectPropertyBlock(material, *codec_, true);
+        RegisterAndConnect(document, fullName, material);
+        return true;
+    }
+    if (const TypedRow* row = FindTypedRow(typeName, subtype, scene != nullptr)) {
+        FbxObject* object = GetOrCreateObject(row->slot, name, referenced, row->runtimeClassName);
+        if (object == nullptr) return true;
+        (void)ReadObjectPropertyBlock(object, *codec_, true);
+        RegisterAndConnect(document, fullName, object);
+        return true;
+    }
+    if (Is(typeName, "Geometry")) {
+        return ReadGeneric(document, FbxResolveGeometryClass(typeName, subtype, *manager), name,
+                           fullName, referenced);
+    }
+    if (scene != nullptr) {
+        if (Is(typeName, "Deformer")) {
+            return ReadGeneric(document, FbxResolveDeformerClass(typeName, subtype, *manager),
+                               name, fullName, referenced);
+        }
+        if (Is(typeName, "Pose")) {
+            if (Is(subtype, "CharacterPose")) {
+                const int index = scene->CreateCharacterPose(name);
+                if (index >= 0 && !ReadCharacterPoseScene(scene->CharacterPoseAt(index))) {
+                    scene->DestroyCharacterPose(index);
+                }
+            } else if (Is(subtype, "BindPose") || Is(subtype, "RestPose")) {
+                FbxPose* pose = FbxPose::Create(manager, name);
+                if (pose != nullptr) {
+                    (void)pose->SetIsBindPose(Is(subtype, "BindPose"));
+                    // The pose's nodes and matrices come with the reader of
+                    // poses; its properties are read now.
+                    (void)ReadObjectPropertyBlock(pose, *codec_, true);
+                    if (!scene->AddPose(pose)) pose->Dispose();
+                }
+            }
+            return true;
+        }
+        if (Is(typeName, "Container")) {
+            FbxObject* container = FbxContainer::Create(manager, name);
+            if (container == nullptr) return true;
+            (void)ReadObjectPropertyBlock(container, *codec_, true);
+            RegisterAndConnect(document, fullName, container);
+            return true;
+        }
+        if (Is(typeName, "GenericNode")) {
+            FbxObject* node = FbxGenericNode::Create(manager, name);
+            if (node == nullptr) return true;
+            (void)ReadGenericNode(node);
+            RegisterAndConnect(document, fullName, node);
+            return true;
+        }
+        if (Is(typeName, "Constraint")) {
+            if (Is(subtype, "Character")) {
+                const int index = scene->CreateCharacter(name);
+                if (index < 0) return true;
+                FbxObject* character = scene->CharacterAt(index);
+                // Links and control sets come with the reader of characters.
+                (void)ReadObjectPropertyBlock(character, *codec_, true);
+                RegisterObject(fullName, character);
+                return true;
+            }
+            FbxClassInfo* registered = manager->ClassByTypeName(typeName, subtype);
+            FbxClassInfo* constraintClass = FbxClassTable::Id(S::Constraint);
+            if (registered != nullptr && constraintClass != nullptr &&
+                FbxClassInfo::DerivesFrom(registered, constraintClass)) {
+                FbxObject* constraint =
+                    manager->MakeObject(registered, name, nullptr, nullptr);
+                if (constraint == nullptr) return true;
+                // The constraint's own fields come with the reader of
+                // constraints.
+                (void)ReadObjectPropertyBlock(constraint, *codec_, true);
+                RegisterAndConnect(document, fullName, constraint);
+                return true;
+            }
+            return ReadGeneric(document, FbxResolveConstraintClass(typeName, subtype, *manager),
+                               name, fullName, referenced);
+        }
+        if (Is(typeName, "ControlSetPlug")) {
+            if (!Is(subtype, "ControlSetPlug")) return true;
+            const int index = scene->CreateControlSetPlug(name);
+            if (index < 0) return true;
+            FbxObject* plug = scene->ControlSetPlugAt(index);
+            (void)codec_->ReadIntField("Version", 100);
+            (void)ReadObjectPropertyBlock(plug, *codec_, true);
+            RegisterObject(fullName, plug);
+            return true;
+        }
+        if (Is(typeName, "GlobalSettings")) {
+            // The settings' older fields come with the reader of global
+            // settings.
+            if (FbxGlobalSettings* settings = scene->GlobalSettings()) {
+                (void)codec_->ReadIntField("Version", 0);
+                (void)ReadObjectPropertyBlock(settings, *codec_, true);
+            }
+            return true;
+        }
+    }
+    if (Is(typeName, "AnimationStack") || Is(typeName, "AnimationLayer")) {
+        FbxObject* object = Is(typeName, "AnimationStack")
+                                ? static_cast<FbxObject*>(FbxAnimStack::CreateIn(document, name))
+                                : static_cast<FbxObject*>(FbxAnimLayer::CreateIn(document, name));
+        if (object == nullptr) return true;
+        (void)ReadObjectPropertyBlock(object, *codec_, true);
+        RegisterObject(fullName, object);
+        return true;
+    }
+    return ReadGeneric(document, FbxResolveObjectClass(typeName, subtype, *manager), name,
+                       fullName, referenced);
+}
+
+// The scene of a character pose is an FBX 5 document inside the record; it
+// is read once the FBX 5 reader stands. Until then the pose is given up.
+bool FbxReaderV6::ReadCharacterPoseScene(FbxObject* /*pose*/) {
+    if (codec_->BeginField("PoseScene")) codec_->EndField();
+    return false;
+}
+
+bool FbxReaderV6::ReadGenericNode(FbxObject* node) {
+    (void)codec_->ReadIntField("Version", 100);
+    return ReadObjectPropertyBlock(node, *codec_, true);
+}
+
+}  // namespace rezida
