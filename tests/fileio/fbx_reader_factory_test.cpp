@@ -158,12 +158,12 @@ TEST_F(FbxReaderFactoryTest, TheFbxReadersOpenTheirFilesAndRefuseWhatTheyCannotR
 
 TEST_F(FbxReaderFactoryTest, ReadersWithoutTheirReadingPartsSaySo) {
     FbxResult status;
-    FbxReaderV6 reader(manager_, importer_, 0, &status);
-    ASSERT_TRUE(reader.FileOpen(DataPath("ok/handmade_header_only_6100_ascii.fbx").c_str()));
+    FbxReaderV5 reader(manager_, importer_, 0, &status);
+    ASSERT_TRUE(reader.FileOpen(DataPath("ok/handmade_header_only_5800_ascii.fbx").c_str()));
     EXPECT_FALSE(reader.ReadOptions(true));
     EXPECT_EQ(status.Code(), FbxResult::kUnknownError);
     EXPECT_FALSE(reader.Read(nullptr));
-    EXPECT_STREQ(status.Message(), "The FBX 6 document reader is not available in this program");
+    EXPECT_STREQ(status.Message(), "The FBX 5 document reader is not available in this program");
 }
 
 TEST_F(FbxReaderFactoryTest, ReadersTakeTheImportersSettingsAndHeaderRecord) {

@@ -470,7 +470,7 @@ TEST_F(ImporterTest, FileObjectsAndStreamsNeedSomethingToRead) {
 TEST_F(ImporterTest, OpeningAndImportingSurviveEveryFailedAllocation) {
     FbxIOSettings* settings = FbxIOSettings::Create(manager_, "IOSRoot");
     ASSERT_NE(settings, nullptr);
-    const std::string path = Copy("ok/handmade_header_only_6100_ascii.fbx", "model.fbx");
+    const std::string path = Copy("ok/handmade_header_only_5800_ascii.fbx", "model.fbx");
     testing::ForEachFailedAllocation([&] {
         FbxImporter* importer = FbxImporter::Create(manager_, "Importer");
         if (importer == nullptr) return;
@@ -478,7 +478,7 @@ TEST_F(ImporterTest, OpeningAndImportingSurviveEveryFailedAllocation) {
         if (importer->Initialize(path.c_str(), -1, settings)) {
             int major = 0;
             importer->FileVersion(&major, nullptr, nullptr);
-            EXPECT_EQ(major, 6);
+            EXPECT_EQ(major, 5);
             EXPECT_FALSE(importer->Import(scene));
         } else {
             EXPECT_FALSE(importer->Status().Succeeded());
