@@ -1,6 +1,7 @@
 #include "api/library_binding.h"
 
 #include "animation/animation_classes.h"
+#include "conversion/conversion_binding.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/fbx7/reader_v7.h"
@@ -23,6 +24,7 @@ void FbxBindAllLibraries() noexcept {
         FbxReaderV5::Bind();
         FbxReaderV6::Bind();
         FbxReaderV7::Bind();
+        FbxConversionBinding::Install();
         return true;
     }();
     (void)bound;

@@ -70,15 +70,14 @@ std::ptrdiff_t TripleDistance(const void* first, const void* last) {
 
 }  // namespace
 
-const FbxElementTraits FbxInt32ElementTraits = {&CopyInt32, &CopyInt32s, nullptr, nullptr,
-                                                &Int32Distance, 4};
-const FbxElementTraits FbxPoint2ElementTraits = {&CopyPoint2, &CopyPoint2s, &Point2NoOp,
+const FbxElementTraits FbxInt32ElementTraits = {&CopyInt32, &CopyInt32s,    nullptr,
+                                                nullptr,    &Int32Distance, 4};
+const FbxElementTraits FbxPoint2ElementTraits = {&CopyPoint2, &CopyPoint2s,    &Point2NoOp,
                                                  &Point2NoOp, &Point2Distance, 16};
-const FbxElementTraits FbxPointerElementTraits = {&CopyWord, &CopyWords, &WordNoOp,
-                                                  &WordNoOp, &WordDistance,
-                                                  static_cast<int>(sizeof(void*))};
-const FbxElementTraits FbxTripleElementTraits = {&CopyTriple, &CopyTriples, nullptr, nullptr,
-                                                 &TripleDistance, 24};
+const FbxElementTraits FbxPointerElementTraits = {
+    &CopyWord, &CopyWords, &WordNoOp, &WordNoOp, &WordDistance, static_cast<int>(sizeof(void*))};
+const FbxElementTraits FbxTripleElementTraits = {&CopyTriple, &CopyTriples,    nullptr,
+                                                 nullptr,     &TripleDistance, 24};
 
 bool FbxElementArray::MakeWithCount(int n, FbxElementTraits::ConstructFn construct) {
     if (n < 0) return false;

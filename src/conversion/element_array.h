@@ -74,13 +74,21 @@ public:
 
     // Typed views for callers that know the element type of their traits.
     template <typename T>
-    T* DataAs() noexcept { return static_cast<T*>(data_); }
+    T* DataAs() noexcept {
+        return static_cast<T*>(data_);
+    }
     template <typename T>
-    const T* DataAs() const noexcept { return static_cast<const T*>(data_); }
+    const T* DataAs() const noexcept {
+        return static_cast<const T*>(data_);
+    }
     template <typename T>
-    T& Get(int index) noexcept { return DataAs<T>()[index]; }
+    T& Get(int index) noexcept {
+        return DataAs<T>()[index];
+    }
     template <typename T>
-    const T& Get(int index) const noexcept { return DataAs<T>()[index]; }
+    const T& Get(int index) const noexcept {
+        return DataAs<T>()[index];
+    }
 
     // One more element at the end. The slot form leaves it uninitialised;
     // the others copy a value into it, run an init function over it, or store
@@ -92,7 +100,9 @@ public:
     void* PushBackInit(InitWithFn init, void* argument);
     void* PushBackWord(std::uintptr_t word);
     template <typename T>
-    [[nodiscard]] bool Push(const T& value) { return PushBack(&value) != nullptr; }
+    [[nodiscard]] bool Push(const T& value) {
+        return PushBack(&value) != nullptr;
+    }
 
     // One element before `address` (an element of this array or its end):
     // the tail moves up by one, the free slot is run through `init` when
@@ -135,8 +145,7 @@ private:
         return static_cast<char*>(base) + static_cast<std::ptrdiff_t>(index) * traits_->size;
     }
     const void* Address(const void* base, int index) const noexcept {
-        return static_cast<const char*>(base) +
-               static_cast<std::ptrdiff_t>(index) * traits_->size;
+        return static_cast<const char*>(base) + static_cast<std::ptrdiff_t>(index) * traits_->size;
     }
     int IndexOf(const void* address) const noexcept;
     void Destroy(void* first, int n) const noexcept;

@@ -10,6 +10,8 @@
 #include "foundation/dyn_array.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/mesh/mesh.h"
+#include "geometry/surfaces/nurbs.h"
+#include "geometry/surfaces/patch.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
 #include "object/property_ref.h"
@@ -101,8 +103,8 @@ void KeepTriangulationSource(const FbxMesh& source, FbxMesh& result) {
     auto* polygonVertices = FbxNew<FbxDynArray<std::int32_t>>();
     const int polygonCount = source.PolygonCount();
     const int vertexCount = source.PolygonVertexCount();
-    bool ok = polygons != nullptr && polygonVertices != nullptr &&
-              polygons->Resize(polygonCount) && polygonVertices->Resize(vertexCount);
+    bool ok = polygons != nullptr && polygonVertices != nullptr && polygons->Resize(polygonCount) &&
+              polygonVertices->Resize(vertexCount);
     if (ok) {
         for (int p = 0; p < polygonCount; ++p) {
             (*polygons)[p] = FbxMeshPolygon{source.PolygonFirstVertex(p), source.PolygonSize(p),
@@ -180,11 +182,18 @@ FbxNodeAttribute* FbxGeometryConversion::TriangulateAttribute(FbxNodeAttribute* 
             break;
         }
         case FbxAttributeKind::kNurbs:
-        case FbxAttributeKind::kPatch:
-        case FbxAttributeKind::kNurbsSurface:
-            // Surfaces are tessellated by conversions this library does not
-            // hold yet: they stay as they are and count as not converted.
+            converted = NurbsToMesh(dynamic_cast<FbxNurbs*>(attribute));
             break;
+        case FbxAttributeKind::kPatch:
+            converted = PatchToMesh(dynamic_cast<FbxPatch*>(attribute));
+            break;
+        case FbxAttributeKind::kNurbsSurface: {
+            // Through a NURBS of its own, which serves only this step.
+            FbxNurbs* nurbs = NurbsSurfaceToNurbs(dynamic_cast<FbxNurbsSurface*>(attribute));
+            converted = NurbsToMesh(nurbs);
+            if (nurbs != nullptr) nurbs->Dispose();
+            break;
+        }
         default:
             return attribute;
     }
@@ -216,7 +225,8 @@ void FbxGeometryConversion::TransferGeometryLinks(FbxScene* scene, FbxGeometry* 
     const int blendShapes = oldGeometry->DeformerCount(FbxDeformer::kBlendShape);
     if (blendShapes == 0) return;
     for (int s = 0; s < scene->MemberCountOfSlot(FbxClassSlot::AnimStack); ++s) {
-        auto* stack = dynamic_cast<FbxAnimStack*>(scene->MemberOfSlotAt(FbxClassSlot::AnimStack, s));
+        auto* stack =
+            dynamic_cast<FbxAnimStack*>(scene->MemberOfSlotAt(FbxClassSlot::AnimStack, s));
         if (stack == nullptr) continue;
         for (int l = 0; l < stack->LayerCount(); ++l) {
             FbxAnimLayer* layer = stack->AnimLayerAt(l);

@@ -7,11 +7,21 @@
 #include <cstdint>
 
 #include "conversion/element_array.h"
+#include "foundation/dyn_array.h"
 
 namespace rezida {
 
+class FbxCluster;
 class FbxGeometry;
+class FbxGeometryBase;
 class FbxMesh;
+class FbxNode;
+class FbxNurbs;
+class FbxNurbsSurface;
+class FbxPatch;
+class FbxShape;
+class FbxSurfaceEvaluator;
+class FbxWeightedMappingTable;
 class FbxNodeAttribute;
 class FbxObjectManager;
 class FbxScene;
@@ -62,6 +72,47 @@ public:
     // 32 groups do not suffice.
     bool EdgeSmoothingToGroups(FbxMesh& mesh, int ordinal);
 
+    // ---- Surfaces to meshes (surface_conversion.cpp) ----
+
+    // A new all-triangle mesh, connected to nothing, tessellated from the
+    // surface at its steps, with its layers, pivot, and a skin and blend
+    // shapes rebuilt for the new vertices. Null for a null surface and for
+    // one that cannot be tessellated: a step below 1, fewer points than
+    // its counts or than a span combines, an order outside 1 to 4, no knot
+    // span of some length, or a grid too large to count.
+    FbxMesh* PatchToMesh(FbxPatch* patch);
+    FbxMesh* NurbsToMesh(FbxNurbs* nurbs);
+    // A new NURBS named as the surface: U and V exchanged (with the skin's
+    // cluster indices, the target shapes and the 2D curves on the surface)
+    // unless the surface flips its normals. Null for a null surface.
+    FbxNurbs* NurbsSurfaceToNurbs(FbxNurbsSurface* surface);
+    // Replaces the node's NURBS surface by a NURBS (every node using the
+    // surface gets it, and the surface goes); false when the node's geometry
+    // is not a NURBS surface.
+    static bool ConvertNodeNurbsSurfaceToNurbs(FbxObjectManager& manager, FbxNode& node);
+
+    static void ResetControlPointW(FbxGeometryBase& geometry);
+    static void ResetNormalW(FbxGeometryBase& geometry);
+    // Two triangles per grid cell (the wrapping cells too) with one UV per
+    // corner in layer 0's diffuse UV channel; `reverse` turns the triangles.
+    static void BuildGridTriangles(FbxMesh& mesh, FbxSurfaceEvaluator& evaluator, int nu, int nv,
+                                   bool reverse);
+    // Tessellates every target shape of the source into a duplicate on the
+    // mesh's blend shape of the same place (made when missing). Targets with
+    // fewer points than the grid are skipped.
+    void EvaluateBlendShapes(FbxGeometry& source, FbxMesh& mesh, FbxSurfaceEvaluator& evaluator,
+                             int uCount, int vCount);
+    // The destination's skins go; the source's first skin comes over with
+    // clusters whose weights pass through the table.
+    void TransferSkin(FbxGeometry& source, FbxGeometry& destination,
+                      FbxWeightedMappingTable& table);
+    // The point (u, v) of a nu x nv grid moves to (v, u).
+    static void TransposeShapePoints(FbxShape& shape, int nu, int nv);
+    static void CopySurfaceToNurbs(FbxNurbs& nurbs, const FbxNurbsSurface& surface);
+    // Attaches the new attribute to every node that uses the node's old one
+    // (to this node alone when only it does) and disposes the old one.
+    static void ReplaceAttribute(FbxNode& node, FbxNodeAttribute* attribute);
+
     // ---- Helpers offered to other callers ----
 
     // The first position in [start, end) of the values holding the key; -1.
@@ -72,6 +123,13 @@ public:
     static int CopyEdges(const FbxMesh& source, FbxMesh& destination, int offset);
 
 private:
+    // The shared part of PatchToMesh and NurbsToMesh once the evaluator is
+    // configured for the source's grid.
+    FbxMesh* TessellateToMesh(FbxGeometry& source, FbxSurfaceEvaluator& evaluator, int uCount,
+                              int vCount);
+    FbxDynArray<FbxCluster*> MapClusters(FbxDynArray<FbxCluster*>& clusters, int sourceCount,
+                                         int destinationCount, FbxWeightedMappingTable& table);
+
     FbxObjectManager* manager_;
 };
 

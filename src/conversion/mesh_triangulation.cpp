@@ -23,8 +23,8 @@ constexpr double kAxisEpsilon = std::numeric_limits<double>::epsilon();
 // The slot kinds whose values follow the polygon layout; the texture kinds
 // add their texture and UV channels.
 constexpr int kRemappedSlotKinds[] = {
-    FbxLayerChannel::kNormal,       FbxLayerChannel::kBinormal,    FbxLayerChannel::kTangent,
-    FbxLayerChannel::kMaterial,     FbxLayerChannel::kPolygonGroup, FbxLayerChannel::kVertexColor,
+    FbxLayerChannel::kNormal,    FbxLayerChannel::kBinormal,     FbxLayerChannel::kTangent,
+    FbxLayerChannel::kMaterial,  FbxLayerChannel::kPolygonGroup, FbxLayerChannel::kVertexColor,
     FbxLayerChannel::kSmoothing,
 };
 
@@ -324,7 +324,7 @@ void MeshTriangulation::ResizeChannelsForTriangles() {
     for (ChannelCopy* copy : copies_) {
         copy->target->Clear();
         copy->target->Resize(copy->mapping == FbxLayerChannel::kByPolygonVertex ? cornerCount
-                                                                                 : triangleCount);
+                                                                                : triangleCount);
     }
 }
 

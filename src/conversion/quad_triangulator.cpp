@@ -393,7 +393,8 @@ bool IsDegenerate(const FbxGeomVec2 points[kPoints]) noexcept {
     for (int i = 0; i < kPoints; ++i) {
         const FbxGeomVec2& p = points[i];
         int at = 0;
-        while (at < count && (distinct[at].x < p.x || (distinct[at].x == p.x && distinct[at].y < p.y)))
+        while (at < count &&
+               (distinct[at].x < p.x || (distinct[at].x == p.x && distinct[at].y < p.y)))
             ++at;
         if (at < count && distinct[at].x == p.x && distinct[at].y == p.y) continue;
         for (int k = count; k > at; --k) distinct[k] = distinct[k - 1];
@@ -414,10 +415,12 @@ bool IsDegenerate(const FbxGeomVec2 points[kPoints]) noexcept {
 void FbxQuadTriangulator::PathRecorder::Note(std::uint8_t kind, int a, int b, int c, int d,
                                              int answer) noexcept {
     if (path.stepCount < kMaxSteps) {
-        path.steps[path.stepCount] =
-            Step{kind, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
-                 static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(d),
-                 static_cast<std::uint8_t>(answer)};
+        path.steps[path.stepCount] = Step{kind,
+                                          static_cast<std::uint8_t>(a),
+                                          static_cast<std::uint8_t>(b),
+                                          static_cast<std::uint8_t>(c),
+                                          static_cast<std::uint8_t>(d),
+                                          static_cast<std::uint8_t>(answer)};
     }
     ++path.stepCount;
 }
@@ -477,7 +480,8 @@ FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 
         case RunEnd::kDone:
             // A closed contour over all four points must give exactly two
             // triangles.
-            path.outcome = replay.Emit(path.triangles) == 2 ? Outcome::kTriangles : Outcome::kFailed;
+            path.outcome =
+                replay.Emit(path.triangles) == 2 ? Outcome::kTriangles : Outcome::kFailed;
             break;
     }
     if (path.stepCount <= kMaxSteps) {

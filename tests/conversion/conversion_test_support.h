@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/animation_classes.h"
+#include "conversion/conversion_binding.h"
 #include "conversion/geometry_conversion.h"
 #include "geometry/geometry_classes.h"
 #include "geometry/layers/geometry_layer.h"
@@ -30,6 +31,7 @@ protected:
         FbxShadingClasses::Bind();
         FbxGeometryClasses::Bind();
         FbxAnimationClasses::Bind();
+        FbxConversionBinding::Install();
         manager = FbxObjectManager::MakeManager();
         ASSERT_NE(manager, nullptr);
     }
