@@ -11,6 +11,7 @@
 
 namespace rezida {
 
+class FbxBlendShapeChannel;
 class FbxCluster;
 class FbxGeometry;
 class FbxGeometryBase;
@@ -113,6 +114,48 @@ public:
     // (to this node alone when only it does) and disposes the old one.
     static void ReplaceAttribute(FbxNode& node, FbxNodeAttribute* attribute);
 
+    // ---- Conversions between surface kinds (surface_kinds.cpp) ----
+
+    // Cubic Bezier (3s + 1 points a direction), B-spline and linear patches
+    // as NURBS with the same points; null for other types, for fewer points
+    // than the order, or for another Bezier count.
+    FbxNurbs* PatchToNurbs(FbxPatch* patch);
+    FbxNurbsSurface* PatchToNurbsSurface(FbxPatch* patch);
+    // The same, with FixShapeW on the result.
+    FbxNurbs* ConvertPatchToNurbs(FbxPatch* patch);
+    FbxNurbsSurface* ConvertPatchToNurbsSurface(FbxPatch* patch);
+    // A new surface named as the NURBS with U and V exchanged (skin indices
+    // and target shapes following).
+    FbxNurbsSurface* NurbsToNurbsSurface(FbxNurbs* nurbs);
+    // Copies for writers: U and V exchanged and/or skin indices remapped.
+    FbxNurbs* FlipNurbs(FbxNurbs* nurbs, bool exchange, bool remap);
+    FbxNurbsSurface* FlipNurbsSurface(FbxNurbsSurface* surface, bool exchange, bool remap);
+    static void CopyNurbsToSurface(FbxNurbsSurface& surface, const FbxNurbs& nurbs);
+    // Target-shape points and normals whose w is not above 0 get w = 1.
+    static void FixShapeW(FbxGeometry& geometry);
+
+    // Node-level conversions: the node's geometry must be of the source
+    // kind; every node using it takes the result and the old one goes.
+    bool ConvertNodePatchToNurbs(FbxNode* node);
+    bool ConvertNodePatchToNurbsSurface(FbxNode* node);
+    bool ConvertNodeNurbsToNurbsSurface(FbxNode* node);
+    bool ReplaceNodeGeometry(FbxNode* node, FbxGeometry* geometry);
+
+    // A mesh of the node's NURBS or patch at its steps times the multiplier,
+    // added to the node next to it and linked to it by a weighted map
+    // through which the skin and blend shapes come over.
+    bool TessellateNodeGeometry(FbxNode* node, int multiplier);
+    FbxMesh* NewMeshLike(FbxGeometry& geometry);
+    bool AttachWithWeightedMap(FbxNode* node, FbxGeometry* oldGeometry, FbxGeometry* newGeometry,
+                               const FbxWeightedMappingTable* table, bool transfer);
+    bool TransferThroughWeightedMap(FbxNode* node, FbxGeometry* oldGeometry,
+                                    FbxGeometry* newGeometry);
+
+    // Every target shape of the source, as a weighted sum through the table
+    // of its points, onto the destination's blend shape of the same place.
+    void TransferBlendShapes(FbxGeometry& source, FbxGeometry& destination,
+                             const FbxWeightedMappingTable& table);
+
     // ---- Helpers offered to other callers ----
 
     // The first position in [start, end) of the values holding the key; -1.
@@ -127,6 +170,17 @@ private:
     // configured for the source's grid.
     FbxMesh* TessellateToMesh(FbxGeometry& source, FbxSurfaceEvaluator& evaluator, int uCount,
                               int vCount);
+    // Calls visit(target shape, destination channel, full weight) for every
+    // target shape of every channel of every blend shape of the source, the
+    // destination's blend shape and channel of the same places made (named
+    // as the source's) when missing.
+    void ForEachTargetCounterpart(FbxGeometry& source, FbxGeometry& destination,
+                                  void (*visit)(void* context, FbxShape& target,
+                                                FbxBlendShapeChannel& channel, double fullWeight),
+                                  void* context);
+    // A copy of the target to fill with new points; null when the target
+    // has fewer points than its geometry or the copy is not a shape.
+    static FbxShape* DuplicateTarget(FbxShape& shape, int sourcePoints);
     FbxDynArray<FbxCluster*> MapClusters(FbxDynArray<FbxCluster*>& clusters, int sourceCount,
                                          int destinationCount, FbxWeightedMappingTable& table);
 

@@ -72,12 +72,6 @@ FbxSkin* FirstSkin(const FbxGeometry& geometry) {
     return dynamic_cast<FbxSkin*>(geometry.Deformer(0, FbxDeformer::kSkin));
 }
 
-void SwapValues(int& a, int& b) {
-    const int t = a;
-    a = b;
-    b = t;
-}
-
 }  // namespace
 
 // ---- Small helpers ----
@@ -171,55 +165,132 @@ void FbxGeometryConversion::TransposeShapePoints(FbxShape& shape, int nu, int nv
 
 // ---- Patches and NURBS to meshes ----
 
-FbxMesh* FbxGeometryConversion::PatchToMesh(FbxPatch* patch) {
-    if (patch == nullptr) return nullptr;
-    const int uCount = patch->UCount();
-    const int vCount = patch->VCount();
-    if (!GridIsUsable(*patch, uCount, vCount, patch->UStep(), patch->VStep())) return nullptr;
-    if (patch->UKind() < 0 || patch->UKind() > 4 || patch->VKind() < 0 || patch->VKind() > 4) {
-        return nullptr;
+namespace {
+
+// An evaluator configured for a patch or NURBS, with the NURBS's weight and
+// work arrays, which live as long as it does.
+struct SurfaceSetup {
+    EvaluatorPtr evaluator;
+    FbxDynArray<double> weights;
+    FbxDynArray<double> work;
+    int uCount = 0;
+    int vCount = 0;
+};
+
+// The surface's step times the multiplier; 0 when it does not fit.
+int ScaledStep(int step, int multiplier) {
+    const std::int64_t scaled = static_cast<std::int64_t>(step) * multiplier;
+    return scaled > kIntLimit ? 0 : static_cast<int>(scaled);
+}
+
+bool ConfigurePatch(FbxPatch& patch, int multiplier, SurfaceSetup& setup) {
+    setup.uCount = patch.UCount();
+    setup.vCount = patch.VCount();
+    const int uStep = ScaledStep(patch.UStep(), multiplier);
+    const int vStep = ScaledStep(patch.VStep(), multiplier);
+    if (!GridIsUsable(patch, setup.uCount, setup.vCount, uStep, vStep)) return false;
+    if (patch.UKind() < 0 || patch.UKind() > 4 || patch.VKind() < 0 || patch.VKind() > 4) {
+        return false;
     }
-    EvaluatorPtr evaluator(
-        FbxSurfaceEvaluator::CreatePatchEvaluator(patch->UKind(), patch->VKind()));
-    if (evaluator == nullptr) return nullptr;
-    evaluator->SetUClosed(patch->UClosed() ? 1 : 0);
-    evaluator->SetVClosed(patch->VClosed() ? 1 : 0);
-    evaluator->SetUStep(patch->UStep());
-    evaluator->SetVStep(patch->VStep());
-    evaluator->SetControlPoints(patch->ControlPoints(), uCount, vCount);
-    return TessellateToMesh(*patch, *evaluator, uCount, vCount);
+    setup.evaluator.reset(FbxSurfaceEvaluator::CreatePatchEvaluator(patch.UKind(), patch.VKind()));
+    FbxSurfaceEvaluator* evaluator = setup.evaluator.get();
+    if (evaluator == nullptr) return false;
+    evaluator->SetUClosed(patch.UClosed() ? 1 : 0);
+    evaluator->SetVClosed(patch.VClosed() ? 1 : 0);
+    evaluator->SetUStep(uStep);
+    evaluator->SetVStep(vStep);
+    evaluator->SetControlPoints(patch.ControlPoints(), setup.uCount, setup.vCount);
+    return true;
+}
+
+bool ConfigureNurbs(FbxNurbs& nurbs, int multiplier, SurfaceSetup& setup) {
+    setup.uCount = nurbs.UCount();
+    setup.vCount = nurbs.VCount();
+    const int uStep = ScaledStep(nurbs.UStep(), multiplier);
+    const int vStep = ScaledStep(nurbs.VStep(), multiplier);
+    if (!GridIsUsable(nurbs, setup.uCount, setup.vCount, uStep, vStep)) return false;
+    if (nurbs.UKnots() == nullptr || nurbs.VKnots() == nullptr) return false;
+    auto* evaluator = static_cast<FbxNurbsSurfaceEvaluator*>(
+        FbxSurfaceEvaluator::CreateNurbsEvaluator(nurbs.UOrder(), nurbs.VOrder()));
+    setup.evaluator.reset(evaluator);
+    if (evaluator == nullptr) return false;
+    const int points = setup.uCount * setup.vCount;
+    if (!setup.weights.Resize(points) || !setup.work.Resize(3 * points)) return false;
+    const FbxVec4* control = nurbs.ControlPoints();
+    for (int i = 0; i < points; ++i) setup.weights[i] = control[i][3];
+    // "Periodic" and "Closed" both wrap; each counts its spans over the
+    // knots it holds.
+    evaluator->SetUClosed(nurbs.UForm() == FbxNurbsGridGeometry::kOpen ? 0 : 1);
+    evaluator->SetVClosed(nurbs.VForm() == FbxNurbsGridGeometry::kOpen ? 0 : 1);
+    evaluator->SetUStep(uStep);
+    evaluator->SetVStep(vStep);
+    evaluator->SetControlPoints(control, setup.uCount, setup.vCount);
+    evaluator->SetUKnotCount(nurbs.UKnotCount());
+    evaluator->SetVKnotCount(nurbs.VKnotCount());
+    evaluator->SetArray(FbxSurfaceEvaluator::kUKnots, nurbs.UKnots());
+    evaluator->SetArray(FbxSurfaceEvaluator::kVKnots, nurbs.VKnots());
+    evaluator->SetArray(FbxSurfaceEvaluator::kWeights, setup.weights.Data());
+    evaluator->SetArray(FbxSurfaceEvaluator::kHomogeneous, setup.work.Data());
+    return true;
+}
+
+}  // namespace
+
+FbxMesh* FbxGeometryConversion::PatchToMesh(FbxPatch* patch) {
+    SurfaceSetup setup;
+    if (patch == nullptr || !ConfigurePatch(*patch, 1, setup)) return nullptr;
+    return TessellateToMesh(*patch, *setup.evaluator, setup.uCount, setup.vCount);
 }
 
 FbxMesh* FbxGeometryConversion::NurbsToMesh(FbxNurbs* nurbs) {
-    if (nurbs == nullptr) return nullptr;
-    const int uCount = nurbs->UCount();
-    const int vCount = nurbs->VCount();
-    if (!GridIsUsable(*nurbs, uCount, vCount, nurbs->UStep(), nurbs->VStep())) return nullptr;
-    if (nurbs->UKnots() == nullptr || nurbs->VKnots() == nullptr) return nullptr;
-    auto* evaluator = static_cast<FbxNurbsSurfaceEvaluator*>(
-        FbxSurfaceEvaluator::CreateNurbsEvaluator(nurbs->UOrder(), nurbs->VOrder()));
-    EvaluatorPtr owner(evaluator);
-    if (evaluator == nullptr) return nullptr;
-    const int points = uCount * vCount;
-    FbxDynArray<double> weights;
-    FbxDynArray<double> work;
-    if (!weights.Resize(points) || !work.Resize(3 * points)) return nullptr;
-    const FbxVec4* control = nurbs->ControlPoints();
-    for (int i = 0; i < points; ++i) weights[i] = control[i][3];
-    // "Periodic" and "Closed" both wrap; each counts its spans over the
-    // knots it holds.
-    evaluator->SetUClosed(nurbs->UForm() == FbxNurbsGridGeometry::kOpen ? 0 : 1);
-    evaluator->SetVClosed(nurbs->VForm() == FbxNurbsGridGeometry::kOpen ? 0 : 1);
-    evaluator->SetUStep(nurbs->UStep());
-    evaluator->SetVStep(nurbs->VStep());
-    evaluator->SetControlPoints(control, uCount, vCount);
-    evaluator->SetUKnotCount(nurbs->UKnotCount());
-    evaluator->SetVKnotCount(nurbs->VKnotCount());
-    evaluator->SetArray(FbxSurfaceEvaluator::kUKnots, nurbs->UKnots());
-    evaluator->SetArray(FbxSurfaceEvaluator::kVKnots, nurbs->VKnots());
-    evaluator->SetArray(FbxSurfaceEvaluator::kWeights, weights.Data());
-    evaluator->SetArray(FbxSurfaceEvaluator::kHomogeneous, work.Data());
-    return TessellateToMesh(*nurbs, *evaluator, uCount, vCount);
+    SurfaceSetup setup;
+    if (nurbs == nullptr || !ConfigureNurbs(*nurbs, 1, setup)) return nullptr;
+    return TessellateToMesh(*nurbs, *setup.evaluator, setup.uCount, setup.vCount);
+}
+
+FbxMesh* FbxGeometryConversion::NewMeshLike(FbxGeometry& geometry) {
+    FbxMesh* mesh = FbxMesh::Create(manager_, "");
+    if (mesh == nullptr) return nullptr;
+    mesh->CloneLayersFrom(geometry);
+    mesh->CopyPivot(geometry);
+    return mesh;
+}
+
+bool FbxGeometryConversion::TessellateNodeGeometry(FbxNode* node, int multiplier) {
+    if (node == nullptr || multiplier <= 0) return false;
+    FbxNodeAttribute* attribute = node->GeometryAttribute();
+    if (attribute == nullptr) return false;
+    SurfaceSetup setup;
+    FbxGeometry* source = nullptr;
+    if (attribute->AttributeKind() == FbxAttributeKind::kNurbs) {
+        auto* nurbs = dynamic_cast<FbxNurbs*>(attribute);
+        if (nurbs == nullptr || !ConfigureNurbs(*nurbs, multiplier, setup)) return false;
+        source = nurbs;
+    } else if (attribute->AttributeKind() == FbxAttributeKind::kPatch) {
+        auto* patch = dynamic_cast<FbxPatch*>(attribute);
+        if (patch == nullptr || !ConfigurePatch(*patch, multiplier, setup)) return false;
+        source = patch;
+    } else {
+        return false;
+    }
+    FbxSurfaceEvaluator& evaluator = *setup.evaluator;
+    const int nu = evaluator.UVertexCount();
+    const int nv = evaluator.VVertexCount();
+    const std::int64_t total = static_cast<std::int64_t>(nu) * nv;
+    if (total == 0 || total > kIntLimit) return false;
+    FbxMesh* mesh = NewMeshLike(*source);
+    if (mesh == nullptr) return false;
+    FbxWeightedMappingTable table(setup.uCount * setup.vCount, static_cast<int>(total));
+    if (table.SideCount(FbxWeightedMappingTable::kDestinationSide) != total ||
+        !EvaluateInto(*mesh, evaluator, static_cast<int>(total), &table)) {
+        mesh->Dispose();
+        return false;
+    }
+    BuildGridTriangles(*mesh, evaluator, nu, nv, false);
+    const bool attached = AttachWithWeightedMap(node, source, mesh, &table, true);
+    // A mesh the node did not take serves nothing.
+    if (node->AttributeIndex(mesh) < 0) mesh->Dispose();
+    return attached;
 }
 
 FbxMesh* FbxGeometryConversion::TessellateToMesh(FbxGeometry& source,
@@ -229,10 +300,8 @@ FbxMesh* FbxGeometryConversion::TessellateToMesh(FbxGeometry& source,
     const int nv = evaluator.VVertexCount();
     const std::int64_t total = static_cast<std::int64_t>(nu) * nv;
     if (total == 0 || total > kIntLimit) return nullptr;
-    FbxMesh* mesh = FbxMesh::Create(manager_, "");
+    FbxMesh* mesh = NewMeshLike(source);
     if (mesh == nullptr) return nullptr;
-    mesh->CloneLayersFrom(source);
-    mesh->CopyPivot(source);
     FbxWeightedMappingTable table(uCount * vCount, static_cast<int>(total));
     if (table.SideCount(FbxWeightedMappingTable::kDestinationSide) != total ||
         !EvaluateInto(*mesh, evaluator, static_cast<int>(total), &table)) {
@@ -245,18 +314,19 @@ FbxMesh* FbxGeometryConversion::TessellateToMesh(FbxGeometry& source,
     return mesh;
 }
 
-void FbxGeometryConversion::EvaluateBlendShapes(FbxGeometry& source, FbxMesh& mesh,
-                                                FbxSurfaceEvaluator& evaluator, int uCount,
-                                                int vCount) {
-    const int total = evaluator.UVertexCount() * evaluator.VVertexCount();
+void FbxGeometryConversion::ForEachTargetCounterpart(FbxGeometry& source, FbxGeometry& destination,
+                                                     void (*visit)(void* context, FbxShape& target,
+                                                                   FbxBlendShapeChannel& channel,
+                                                                   double fullWeight),
+                                                     void* context) {
     const int blendShapes = source.DeformerCount(FbxDeformer::kBlendShape);
     for (int i = 0; i < blendShapes; ++i) {
         FbxBlendShape* from = source.BlendShapeAt(i);
         if (from == nullptr) continue;
-        FbxBlendShape* to = mesh.BlendShapeAt(i);
+        FbxBlendShape* to = destination.BlendShapeAt(i);
         if (to == nullptr) {
             to = FbxBlendShape::Create(manager_, from->NameText());
-            if (to == nullptr || mesh.AttachDeformer(to) < 0) continue;
+            if (to == nullptr || destination.AttachDeformer(to) < 0) continue;
         }
         for (int j = 0; j < from->ChannelCount(); ++j) {
             FbxBlendShapeChannel* channel = from->Channel(j);
@@ -268,27 +338,49 @@ void FbxGeometryConversion::EvaluateBlendShapes(FbxGeometry& source, FbxMesh& me
             }
             for (int k = 0; k < channel->TargetShapeCount(); ++k) {
                 FbxShape* shape = channel->TargetShape(k);
-                // A target that does not cover the grid cannot be evaluated.
-                if (shape == nullptr || shape->ControlPoints() == nullptr ||
-                    shape->ControlPointCount() < uCount * vCount) {
-                    continue;
-                }
+                if (shape == nullptr) continue;
                 const double fullWeight =
                     k < channel->FullWeightCount() ? channel->FullWeights()[k] : 100.0;
-                FbxObject* copy = shape->Duplicate(FbxObject::kCloneCopy, nullptr, nullptr);
-                auto* duplicate = dynamic_cast<FbxShape*>(copy);
-                if (duplicate == nullptr) {
-                    if (copy != nullptr) copy->Dispose();
-                    continue;
-                }
-                evaluator.SetControlPoints(shape->ControlPoints(), uCount, vCount);
-                if (!EvaluateInto(*duplicate, evaluator, total, nullptr) ||
-                    !target->AttachTargetShape(duplicate, fullWeight)) {
-                    duplicate->Dispose();
-                }
+                visit(context, *shape, *target, fullWeight);
             }
         }
     }
+}
+
+FbxShape* FbxGeometryConversion::DuplicateTarget(FbxShape& shape, int sourcePoints) {
+    // A target that does not cover its geometry's points has nothing to
+    // carry over for the missing ones.
+    if (shape.ControlPoints() == nullptr || shape.ControlPointCount() < sourcePoints) {
+        return nullptr;
+    }
+    FbxObject* copy = shape.Duplicate(FbxObject::kCloneCopy, nullptr, nullptr);
+    auto* duplicate = dynamic_cast<FbxShape*>(copy);
+    if (duplicate == nullptr && copy != nullptr) copy->Dispose();
+    return duplicate;
+}
+
+void FbxGeometryConversion::EvaluateBlendShapes(FbxGeometry& source, FbxMesh& mesh,
+                                                FbxSurfaceEvaluator& evaluator, int uCount,
+                                                int vCount) {
+    struct Context {
+        FbxSurfaceEvaluator& evaluator;
+        int uCount;
+        int vCount;
+    } context{evaluator, uCount, vCount};
+    ForEachTargetCounterpart(
+        source, mesh,
+        [](void* raw, FbxShape& shape, FbxBlendShapeChannel& channel, double fullWeight) {
+            auto& c = *static_cast<Context*>(raw);
+            FbxShape* duplicate = DuplicateTarget(shape, c.uCount * c.vCount);
+            if (duplicate == nullptr) return;
+            const int total = c.evaluator.UVertexCount() * c.evaluator.VVertexCount();
+            c.evaluator.SetControlPoints(shape.ControlPoints(), c.uCount, c.vCount);
+            if (!EvaluateInto(*duplicate, c.evaluator, total, nullptr) ||
+                !channel.AttachTargetShape(duplicate, fullWeight)) {
+                duplicate->Dispose();
+            }
+        },
+        &context);
 }
 
 // ---- Skins ----
@@ -382,146 +474,6 @@ FbxDynArray<FbxCluster*> FbxGeometryConversion::MapClusters(FbxDynArray<FbxClust
         if (!out.Append(cluster)) cluster->Dispose();
     }
     return out;
-}
-
-// ---- NURBS surfaces to NURBS ----
-
-void FbxGeometryConversion::CopySurfaceToNurbs(FbxNurbs& nurbs, const FbxNurbsSurface& surface) {
-    auto form = [](int f) { return f == 0 || f == 1 ? f : 2; };
-    nurbs.StoreOrders(surface.UOrder(), surface.VOrder());
-    nurbs.AllocateControlPoints(surface.UCount(), form(surface.UForm()), surface.VCount(),
-                                form(surface.VForm()));
-    const FbxVec4* from = const_cast<FbxNurbsSurface&>(surface).ControlPoints();
-    FbxVec4* to = nurbs.ControlPoints();
-    const int points = surface.ControlPointCount() < nurbs.ControlPointCount()
-                           ? surface.ControlPointCount()
-                           : nurbs.ControlPointCount();
-    for (int i = 0; from != nullptr && to != nullptr && i < points; ++i) to[i] = from[i];
-    auto copyKnots = [](double* out, int outCount, const double* in, int inCount) {
-        for (int i = 0; out != nullptr && in != nullptr && i < outCount && i < inCount; ++i) {
-            out[i] = in[i];
-        }
-    };
-    copyKnots(nurbs.UKnots(), nurbs.UKnotCount(), surface.UKnots(), surface.UKnotCount());
-    copyKnots(nurbs.VKnots(), nurbs.VKnotCount(), surface.VKnots(), surface.VKnotCount());
-    nurbs.StoreSteps(surface.UStep(), surface.VStep());
-    nurbs.StoreSwapUVFlag(surface.SwapUVFlag());
-    nurbs.StoreSwapLinksFlag(surface.SwapLinksFlag());
-    nurbs.CopyDeformers(surface);
-    nurbs.CloneLayersFrom(surface);
-    nurbs.CopyPivot(surface);
-}
-
-FbxNurbs* FbxGeometryConversion::NurbsSurfaceToNurbs(FbxNurbsSurface* surface) {
-    if (surface == nullptr) return nullptr;
-    FbxNurbs* nurbs = FbxNurbs::Create(manager_, surface->NameText());
-    if (nurbs == nullptr) return nullptr;
-    if (surface->FlipNormals()) {
-        CopySurfaceToNurbs(*nurbs, *surface);
-        ResetControlPointW(*nurbs);
-        return nurbs;
-    }
-    // The exchange is made on a copy, whose deformers are copies too: the
-    // surface keeps its own.
-    FbxNurbsSurface* swapped = FbxNurbsSurface::Create(manager_, surface->NameText());
-    if (swapped == nullptr) {
-        nurbs->Dispose();
-        return nullptr;
-    }
-    swapped->CopyFromPeer(*surface);
-    int uCount = swapped->UCount();
-    int vCount = swapped->VCount();
-    const int points = swapped->ControlPointCount();
-    FbxDynArray<FbxVec4> grid;
-    FbxDynArray<double> uKnots;
-    FbxDynArray<double> vKnots;
-    bool copied = grid.Resize(points) && uKnots.Resize(swapped->UKnotCount()) &&
-                  vKnots.Resize(swapped->VKnotCount());
-    for (int i = 0; copied && i < points; ++i) grid[i] = swapped->ControlPoints()[i];
-    for (int i = 0; copied && i < uKnots.Count(); ++i) uKnots[i] = swapped->UKnots()[i];
-    for (int i = 0; copied && i < vKnots.Count(); ++i) vKnots[i] = swapped->VKnots()[i];
-    if (copied && static_cast<std::int64_t>(uCount) * vCount <= points) {
-        const int uStep = swapped->UStep();
-        const int vStep = swapped->VStep();
-        swapped->StoreOrders(swapped->VOrder(), swapped->UOrder());
-        swapped->AllocateControlPoints(vCount, swapped->VForm(), uCount, swapped->UForm());
-        swapped->StoreSteps(vStep, uStep);
-        FbxVec4* to = swapped->ControlPoints();
-        if (to != nullptr && swapped->ControlPointCount() == uCount * vCount) {
-            for (int v = 0; v < vCount; ++v) {
-                for (int u = 0; u < uCount; ++u) to[v + vCount * u] = grid[u + uCount * v];
-            }
-        }
-        for (int i = 0; i < swapped->UKnotCount() && i < vKnots.Count(); ++i) {
-            swapped->UKnots()[i] = vKnots[i];
-        }
-        for (int i = 0; i < swapped->VKnotCount() && i < uKnots.Count(); ++i) {
-            swapped->VKnots()[i] = uKnots[i];
-        }
-        if (FbxSkin* skin = FirstSkin(*swapped)) {
-            const int total = uCount * vCount;
-            for (int c = 0; c < skin->ClusterCount(); ++c) {
-                FbxCluster* cluster = skin->Cluster(c);
-                std::int32_t* indices =
-                    cluster != nullptr ? cluster->ControlPointIndices() : nullptr;
-                for (int k = 0; indices != nullptr && k < cluster->ControlPointIndexCount(); ++k) {
-                    const int index = indices[k];
-                    // An index outside the grid names no point to move.
-                    if (index >= 0 && index < total) {
-                        indices[k] = index / uCount + vCount * (index % uCount);
-                    }
-                }
-            }
-        }
-        SwapValues(uCount, vCount);
-        for (int b = 0; b < swapped->DeformerCount(FbxDeformer::kBlendShape); ++b) {
-            FbxBlendShape* blendShape = swapped->BlendShapeAt(b);
-            for (int c = 0; blendShape != nullptr && c < blendShape->ChannelCount(); ++c) {
-                FbxBlendShapeChannel* channel = blendShape->Channel(c);
-                for (int t = 0; channel != nullptr && t < channel->TargetShapeCount(); ++t) {
-                    if (FbxShape* shape = channel->TargetShape(t)) {
-                        TransposeShapePoints(*shape, uCount, vCount);
-                    }
-                }
-            }
-        }
-    }
-    CopySurfaceToNurbs(*nurbs, *swapped);
-    swapped->Dispose();
-    ResetControlPointW(*nurbs);
-    return nurbs;
-}
-
-void FbxGeometryConversion::ReplaceAttribute(FbxNode& node, FbxNodeAttribute* attribute) {
-    FbxNodeAttribute* old = node.NodeAttribute();
-    if (old == nullptr || attribute == nullptr) return;
-    if (old->NodeCount() < 2) {
-        (void)node.AttachAttribute(attribute);
-    } else {
-        FbxDynArray<FbxNode*> users;
-        for (int i = 0; i < old->NodeCount(); ++i) (void)users.Append(old->NodeAt(i));
-        for (FbxNode* user : users) {
-            if (user != nullptr) (void)user->AttachAttribute(attribute);
-        }
-    }
-    old->Dispose();
-}
-
-bool FbxGeometryConversion::ConvertNodeNurbsSurfaceToNurbs(FbxObjectManager& manager,
-                                                           FbxNode& node) {
-    FbxNodeAttribute* geometry = node.GeometryAttribute();
-    if (geometry == nullptr || geometry->AttributeKind() != FbxAttributeKind::kNurbsSurface) {
-        return false;
-    }
-    auto* surface = dynamic_cast<FbxNurbsSurface*>(geometry);
-    FbxGeometryConversion converter(&manager);
-    FbxNurbs* nurbs = converter.NurbsSurfaceToNurbs(surface);
-    if (nurbs == nullptr) return false;
-    if (auto* scene = dynamic_cast<FbxScene*>(node.OwningScene())) {
-        converter.TransferGeometryLinks(scene, surface, nurbs);
-    }
-    ReplaceAttribute(node, nurbs);
-    return true;
 }
 
 }  // namespace rezida
