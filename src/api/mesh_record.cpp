@@ -218,47 +218,73 @@ std::int32_t CollectSkinInfluences(RezidaModel* handle, FbxMesh& mesh, const Rez
     return 0;
 }
 
-// The unique vertices in order of first use and one index per corner. Equal
-// means byte for byte, so +0.0 and -0.0 differ and equal NaN patterns match;
-// a hash of the bytes finds the one earlier equal vertex there can be.
-bool Deduplicate(const RezidaArray& assembled, RezidaArray& vertices, RezidaArray& indices) {
-    const int count = assembled.count;
+// The bytes of a vertex hashed: FNV-1a over its words, with the high bits of
+// the product folded down, since the products carry low bits only upward.
+std::uint64_t VertexHash(const RezidaVertex& vertex) {
+    std::uint64_t words[sizeof(RezidaVertex) / 8];
+    std::memcpy(words, &vertex, sizeof words);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::uint64_t word : words) hash = (hash ^ word) * 1099511628211ull;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+// The unique vertices in order of first use and one index per corner, the
+// vertex of corner i made by `vertexAt`. Equal means byte for byte, so +0.0
+// and -0.0 differ and equal NaN patterns match; a hash of the bytes finds the
+// one earlier equal vertex there can be. Corners are assembled one at a time
+// (a table of every corner's vertex would cost more than the record), a few
+// corners ahead of the one placed, so that the slot each will probe is on its
+// way into the cache by then: on large meshes the probes are what costs.
+template <typename VertexAt>
+bool Deduplicate(int count, VertexAt vertexAt, RezidaArray& vertices, RezidaArray& indices) {
     if (!rezidaArrayCreate(vertices, count, sizeof(RezidaVertex)) ||
         !rezidaArrayCreate(indices, count, sizeof(std::int32_t))) {
         return false;
     }
     int buckets = 1;
     while (buckets < 2 * count) buckets *= 2;
+    const std::uint64_t mask = static_cast<std::uint64_t>(buckets - 1);
     FbxDynArray<std::int32_t> table;
     if (!table.Resize(buckets)) return false;
     for (std::int32_t& slot : table) slot = -1;
-    const auto* input = rezidaArrayData<RezidaVertex>(assembled);
     auto* unique = rezidaArrayData<RezidaVertex>(vertices);
+    auto* out = rezidaArrayData<std::int32_t>(indices);
+
+    constexpr int kAhead = 8;
+    struct Pending {
+        RezidaVertex vertex;
+        std::uint64_t slot;
+    };
+    Pending pending[kAhead];
+    const auto prepare = [&](int i) {
+        Pending& next = pending[i % kAhead];
+        vertexAt(i, next.vertex);
+        next.slot = VertexHash(next.vertex) & mask;
+        __builtin_prefetch(&table[static_cast<int>(next.slot)]);
+    };
+    for (int i = 0; i < count && i < kAhead; ++i) prepare(i);
     for (int i = 0; i < count; ++i) {
-        std::uint64_t words[sizeof(RezidaVertex) / 8];
-        std::memcpy(words, &input[i], sizeof words);
-        std::uint64_t hash = 14695981039346656037ull;
-        for (const std::uint64_t word : words) hash = (hash ^ word) * 1099511628211ull;
-        // The products carry low bits only upward: fold the high ones down.
-        hash ^= hash >> 33;
-        hash *= 0xff51afd7ed558ccdull;
-        hash ^= hash >> 33;
-        std::uint64_t slot = hash & static_cast<std::uint64_t>(buckets - 1);
+        const RezidaVertex vertex = pending[i % kAhead].vertex;
+        std::uint64_t slot = pending[i % kAhead].slot;
+        if (i + kAhead < count) prepare(i + kAhead);
         std::int32_t found = -1;
         while (table[static_cast<int>(slot)] >= 0) {
             const std::int32_t candidate = table[static_cast<int>(slot)];
-            if (std::memcmp(&unique[candidate], &input[i], sizeof(RezidaVertex)) == 0) {
+            if (std::memcmp(&unique[candidate], &vertex, sizeof(RezidaVertex)) == 0) {
                 found = candidate;
                 break;
             }
-            slot = (slot + 1) & static_cast<std::uint64_t>(buckets - 1);
+            slot = (slot + 1) & mask;
         }
         if (found < 0) {
             found = vertices.count;
             table[static_cast<int>(slot)] = found;
-            (void)rezidaArrayAppend(vertices, &input[i]);
+            unique[vertices.count++] = vertex;
         }
-        (void)rezidaArrayAppendInt(indices, found);
+        out[indices.count++] = found;
     }
     return true;
 }
@@ -322,16 +348,11 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         return 0;
     }
 
-    WorkArray assembled;
-    if (!rezidaArrayCreate(assembled.array, cornerCount, sizeof(RezidaVertex))) {
-        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
-    }
     const auto* p = rezidaArrayData<float>(positions.array);
     const auto* n = rezidaArrayData<float>(normals.array);
     const auto* t = rezidaArrayData<float>(uvs.array);
     const auto* b = rezidaArrayData<RezidaBoneInfluences>(influences.array);
-    for (int i = 0; i < cornerCount; ++i) {
-        RezidaVertex vertex;
+    const auto vertexAt = [&](int i, RezidaVertex& vertex) {
         std::memset(&vertex, 0, sizeof vertex);
         std::memcpy(vertex.position, p + 3 * i, sizeof vertex.position);
         std::memcpy(vertex.normal, n + 3 * i, sizeof vertex.normal);
@@ -345,9 +366,8 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
                 vertex.boneWeight[s] = s == 0 && skinCount == 0 ? 1.0f : 0.0f;
             }
         }
-        (void)rezidaArrayAppend(assembled.array, &vertex);
-    }
-    if (!Deduplicate(assembled.array, record->vertices, record->indices)) {
+    };
+    if (!Deduplicate(cornerCount, vertexAt, record->vertices, record->indices)) {
         rezidaArrayRelease(record->vertices);
         rezidaArrayRelease(record->indices);
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
