@@ -23,6 +23,8 @@ namespace rezida {
 
 namespace {
 
+constexpr const char kShapeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
+
 // The scene's members of a class, in source order.
 template <typename T, typename Visit>
 void ForEachMember(FbxScene& scene, FbxClassInfo* classId, Visit&& visit) {
@@ -52,6 +54,8 @@ void FbxReaderV7State::FixUpScene(FbxScene* scene) {
     if (scene->RootNode() != nullptr) scene->FixSkeletonInheritTypes(scene->RootNode());
     RemapCameraSwitcherIndices(scene);
     RebuildTrimRegions(scene);
+    // Shapes hold offsets until expanded, exactly once.
+    if (BoolOption(kShapeOption, true)) ExpandShapes(scene);
     const int version = codec_ != nullptr ? codec_->FileVersion() : 0;
     if (version <= 7200) UpgradeLightAngles(scene);
     PlaceProducerCameras(scene);

@@ -54,7 +54,7 @@ using R = FbxReaderV7State;
 // videos, thumbnails, implementations, binding tables, selections,
 // collections and documents keep their properties.
 const FbxReaderV7State::ObjectRow kGeometryRows[] = {
-    {"Geometry", "Mesh", S::Mesh, nullptr, &R::ReadPropertiesWithProgress},
+    {"Geometry", "Mesh", S::Mesh, nullptr, &R::ReadMesh},
     {"Geometry", "Nurb", S::Nurbs, nullptr, &R::ReadNurbs},
     {"Geometry", "NurbsSurface", S::NurbsSurface, nullptr, &R::ReadNurbsSurface},
     {"Geometry", "Patch", S::Patch, nullptr, &R::ReadPatch},
@@ -65,19 +65,18 @@ const FbxReaderV7State::ObjectRow kGeometryRows[] = {
 };
 
 const FbxReaderV7State::ObjectRow kShapeRow = {"Geometry", "Shape", S::Shape, nullptr,
-                                               &R::ReadPropertiesWithProgress};
+                                               &R::ReadShape};
 
 const FbxReaderV7State::ObjectRow kDeformerRows[] = {
-    {"Deformer", "Skin", S::Skin, nullptr, &R::ReadPropertiesWithProgress},
-    {"Deformer", "Cluster", S::Cluster, nullptr, &R::ReadPropertiesWithProgress},
+    {"Deformer", "Skin", S::Skin, nullptr, &R::ReadSkin},
+    {"Deformer", "Cluster", S::Cluster, nullptr, &R::ReadCluster},
     {"Deformer", "VertexCacheDeformer", S::VertexCacheDeformer, nullptr,
-     &R::ReadPropertiesWithProgress},
+     &R::ReadDeformerProperties},
 };
 
 const FbxReaderV7State::ObjectRow kBlendShapeRows[] = {
-    {"Deformer", "BlendShape", S::BlendShape, nullptr, &R::ReadPropertiesWithProgress},
-    {"Deformer", "BlendShapeChannel", S::BlendShapeChannel, nullptr,
-     &R::ReadPropertiesWithProgress},
+    {"Deformer", "BlendShape", S::BlendShape, nullptr, &R::ReadDeformerProperties},
+    {"Deformer", "BlendShapeChannel", S::BlendShapeChannel, nullptr, &R::ReadBlendShapeChannel},
 };
 
 const FbxReaderV7State::ObjectRow kSceneOnlyRows[] = {

@@ -300,6 +300,7 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
     // Nothing of an earlier read carries over: templates, ids and objects.
     state_.ReleaseTemplates();
     state_.ClearIdMap();
+    state_.ClearCorruption();
 
     FbxFileCodec* own = state_.Codec();
     FbxFileCodec* codec = passed != nullptr ? passed : Codec();
@@ -369,6 +370,8 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
 
     if (result) {
         (void)state_.ReadConnections(document);
+        // Influences are bounded once each deformer knows its geometry.
+        if (scene != nullptr) state_.DropInfluencesOutsideGeometry(scene);
         if (state_.BoolOption("Import|AdvOptGrp|FileFormat|Fbx|Animation", true) &&
             state_.TakeList().Count() > 0) {
             result = state_.ReadTakes(document);
@@ -376,8 +379,9 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
         }
         if (result) result = state_.ReadEmbedding(document);
     }
-    // Damage met anywhere in the file fails the read; the codec reported it.
-    if (result && codec->DamageFound()) result = false;
+    // Damage met anywhere in the file fails the read; the codec, or the
+    // reader of the object it found damaged, reported it.
+    if (result && (codec->DamageFound() || state_.CorruptionFound())) result = false;
     if (result && scene != nullptr) state_.FixUpScene(scene);
     if (result) {
         // Where this read put the embedded media, for whoever reads the

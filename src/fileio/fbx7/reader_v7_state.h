@@ -21,25 +21,36 @@
 
 namespace rezida {
 
+class FbxAffine4;
 class FbxBlobStream;
+class FbxChannelArray;
+class FbxCluster;
 class FbxClassInfo;
 class FbxDocument;
 class FbxDocumentInfo;
 class FbxExternalReferenceTable;
 class FbxFileCodec;
+class FbxGeometry;
+class FbxGeometryBase;
+class FbxGeometryLayer;
 class FbxGlobalSettings;
 class FbxImporter;
 class FbxIOSettings;
+class FbxLayerChannel;
+class FbxMesh;
 class FbxNode;
+class FbxNormalChannel;
 class FbxObject;
 class FbxObjectManager;
 class FbxProgressReport;
 class FbxReaderV7;
 class FbxResult;
 class FbxScene;
+class FbxShape;
 class FbxTakeRecord;
 class FbxThumbnail;
 class FbxTypeCountList;
+class FbxVec4;
 
 class FbxReaderV7State {
 public:
@@ -296,6 +307,80 @@ public:
     // Every trimmed surface of the scene rebuilds its regions from the
     // boundaries the connections gave it.
     static void RebuildTrimRegions(FbxScene* scene);
+    // ---- Meshes and layer elements (mesh_geometry.cpp, layer_elements.cpp). ----
+
+    // A "Geometry" record of subtype "Mesh": its fields, layers and older
+    // deformer fields. False, with the file reported corrupted, when a
+    // polygon corner or a layer entry points outside its arrays.
+    bool ReadMesh(FbxObject* mesh);
+    void ReadSubdivisionFields(FbxMesh* mesh);
+    // "Vertices": three values per control point.
+    void ReadVertices(FbxGeometryBase* geometry);
+    // x, y and z of `count` points from three values each.
+    static void CopyCoordinates(FbxVec4* points, const double* values, int count);
+    void ReadPolygonVertexIndex(FbxMesh* mesh);
+    void ReadEdges(FbxMesh* mesh);
+    // Whether every polygon corner names a control point and every layer
+    // channel holds what its mapping reaches, its indices inside its values.
+    static bool MeshIndicesFit(FbxMesh& mesh);
+    // Every layer element of the geometry's block as a channel it owns, and
+    // the "Layer" blocks that place them.
+    void ReadLayers(FbxGeometryBase* geometry);
+    // Each element of one kind (a row of the element table) in file order.
+    void ReadLayerElements(FbxGeometryBase* geometry, const char* elementName,
+                           const void* row, FbxDynArray<FbxLayerChannel*>& list);
+    void ReadLayerElementUserData(FbxGeometryBase* geometry,
+                                  FbxDynArray<FbxLayerChannel*>& list);
+    void ReadUserDataValues(FbxChannelArray& data);
+    static void PlaceLayerElement(FbxGeometryBase* geometry, FbxGeometryLayer& layer,
+                                  const char* type, int typedIndex,
+                                  const FbxDynArray<FbxLayerChannel*>* lists);
+
+    // ---- Shapes, deformers and the older fields of geometry blocks
+    // (shape_geometry.cpp, deformers.cpp). ----
+
+    bool ReadShape(FbxObject* shape);
+    bool ReadLegacyShapeGeometry(FbxShape* shape);
+    // "Shape" fields of a geometry block: a blend shape with one channel
+    // per shape; false when the blend shape or a shape cannot be made.
+    bool ReadLegacyShapes(FbxGeometry* geometry);
+    // "Link" fields: clusters of the geometry's skin.
+    bool ReadLegacyLinks(FbxGeometry* geometry);
+    bool ReadLegacyCluster(FbxCluster* cluster);
+    bool ReadSkin(FbxObject* skin);
+    bool ReadCluster(FbxObject* cluster);
+    // "Version" and the properties: vertex cache deformers and blend shapes.
+    bool ReadDeformerProperties(FbxObject* deformer);
+    bool ReadBlendShapeChannel(FbxObject* channel);
+    // After the connections: cluster and skin influences on control points
+    // their geometry lacks are dropped.
+    void DropInfluencesOutsideGeometry(FbxScene* scene);
+    // After the connections, once: every target shape's offsets applied to
+    // its base geometry's points and normals, and older deform percentages
+    // moved onto the shape's channel.
+    void ExpandShapes(FbxScene* scene);
+    void ExpandShape(FbxShape& shape, FbxGeometry& geometry);
+    // Layer 0's normal channel of the shape (both made when missing), by
+    // control point and direct.
+    static FbxNormalChannel* ShapeNormalChannel(FbxGeometryBase* shape);
+    // "Mode", "UserData", "Indexes" and "Weights" of a cluster block; older
+    // links name the mode exactly and may write one value per index.
+    void ReadClusterFields(FbxCluster* cluster, bool legacy);
+    // "Transform", "TransformLink", "AssociateModel" and "TransformParent".
+    void StoreClusterMatrices(FbxCluster* cluster);
+    // A matrix field into the matrix, row by row (missing values 0); the
+    // identity and false without the field.
+    bool ReadMatrixField(const char* name, FbxAffine4& matrix);
+    // a times b, element (i, j) the sum over k of a(i, k) b(k, j).
+    static FbxAffine4 MatrixProduct(const FbxAffine4& a, const FbxAffine4& b);
+    // The current field's double array into the n values: the first
+    // min(n, count) copied, the rest 0.
+    void ReadDoubleArrayInto(int n, double* out);
+
+    // A read that met a mesh it had to refuse fails as a corrupted file.
+    void ReportCorruptObject(const FbxObject* object);
+    bool CorruptionFound() const { return corrupted_; }
+    void ClearCorruption() { corrupted_ = false; }
 
     // ---- Fix-ups after reading a scene (fixups.cpp). ----
 
@@ -379,6 +464,7 @@ private:
     FbxProgressReport* progress_ = nullptr;
     bool outsideObjectsPass_ = true;
     bool stop_ = false;
+    bool corrupted_ = false;
 };
 
 }  // namespace rezida

@@ -3,13 +3,17 @@
 // give the keys the file holds. The expectations are counted from the file
 // with the codec alone, apart from the hierarchies, which are written out.
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/mesh/mesh.h"
 #include "fbx7_test_support.h"
 #include "object/class_table.h"
 #include "object/property_ref.h"
@@ -55,6 +59,103 @@ std::map<std::string, int> CountRecords(const std::string& path) {
     }
     (void)codec.Close();
     return counts;
+}
+
+// What the geometry and deformer records of a file hold, read with the codec
+// alone: per object its type, subtype, name and id, the element counts of
+// its arrays, and the negative entries of "PolygonVertexIndex" (one per
+// closed polygon); and the "OP" connections.
+struct FileObject {
+    std::string type;
+    std::string subtype;
+    std::string name;
+    std::int64_t id = 0;
+    std::map<std::string, int> arrays;
+    int closedPolygons = 0;
+};
+struct FileContent {
+    std::vector<FileObject> objects;
+    // (source, destination, property)
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> propertyLinks;
+};
+
+FileContent ReadContent(const std::string& path) {
+    FileContent content;
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    codec.SetFbx7Mode(true);
+    if (!codec.OpenFileForRead(path.c_str())) return content;
+    if (codec.BeginField("Objects") && codec.BeginBlock()) {
+        for (int i = 0; i < codec.FieldCount(); ++i) {
+            const std::string type = codec.FieldNameAt(i);
+            for (int j = 0; codec.BeginFieldAt(i, j); ++j) {
+                FileObject object;
+                object.type = type;
+                object.id = codec.ReadNextInt64();
+                object.name = FbxObject::DropTypePrefixText(codec.ReadNextString());
+                object.subtype = codec.ReadNextString();
+                if (codec.BeginBlock()) {
+                    int n = 0;
+                    for (const char* field : {"Vertices", "Weights"}) {
+                        if (!codec.BeginField(field)) continue;
+                        (void)codec.ReadNextDoubleArray(&n);
+                        object.arrays[field] = n;
+                        codec.EndField();
+                    }
+                    if (codec.BeginField("Indexes")) {
+                        (void)codec.ReadNextIntArray(&n);
+                        object.arrays["Indexes"] = n;
+                        codec.EndField();
+                    }
+                    if (codec.BeginField("PolygonVertexIndex")) {
+                        const std::int32_t* entries = codec.ReadNextIntArray(&n);
+                        object.arrays["PolygonVertexIndex"] = n;
+                        object.closedPolygons =
+                            static_cast<int>(std::count_if(entries, entries + n,
+                                                           [](std::int32_t v) { return v < 0; }));
+                        codec.EndField();
+                    }
+                    codec.EndBlock();
+                }
+                content.objects.push_back(object);
+                codec.EndField();
+            }
+        }
+        codec.EndBlock();
+        codec.EndField();
+    }
+    if (codec.BeginField("Connections") && codec.BeginBlock()) {
+        while (codec.BeginField("C")) {
+            if (std::string(codec.ReadNextString()) == "OP") {
+                const std::int64_t source = codec.ReadNextInt64();
+                const std::int64_t destination = codec.ReadNextInt64();
+                content.propertyLinks.emplace_back(source, destination, codec.ReadNextString());
+            }
+            codec.EndField();
+        }
+        codec.EndBlock();
+        codec.EndField();
+    }
+    (void)codec.Close();
+    return content;
+}
+
+// Curve nodes of older deform percentages: a property of the mesh named
+// like one of its shapes. The reader moves their curves onto the shape
+// channel's "DeformPercent" and destroys them.
+int MovedDeformCurveNodes(const FileContent& content) {
+    std::set<std::string> shapes;
+    std::set<std::int64_t> meshes;
+    for (const FileObject& object : content.objects) {
+        if (object.type != "Geometry") continue;
+        if (object.subtype == "Shape") shapes.insert(object.name);
+        if (object.subtype == "Mesh") meshes.insert(object.id);
+    }
+    int moved = 0;
+    for (const auto& [source, destination, property] : content.propertyLinks) {
+        if (meshes.count(destination) != 0 && shapes.count(property) != 0) ++moved;
+    }
+    return moved;
 }
 
 // The record kinds whose objects a scene holds, and the class they make.
@@ -177,8 +278,55 @@ TEST_F(Fbx7Test, RealFilesLoadWithTheirHierarchyAndObjects) {
                     if (members.SourceObjectAt(i)->IsOfClass(classId)) ++found;
                 }
             }
+            if (kind.slot == S::AnimCurveNode) found += MovedDeformCurveNodes(ReadContent(path));
             EXPECT_EQ(found, expected) << kind.record;
         }
+        scene->Dispose();
+    }
+}
+
+// Every mesh holds the control points, polygons and polygon vertices of its
+// record's arrays, and every cluster the indices and weights of its own.
+TEST_F(Fbx7Test, RealFilesKeepTheirMeshAndClusterArrays) {
+    using Counts = std::tuple<std::string, int, int, int>;
+    for (const RealFile& entry : kRealFiles) {
+        SCOPED_TRACE(entry.file);
+        const std::string path = testing::DataPath(std::string("ok/") + entry.file);
+        std::vector<Counts> fileMeshes;
+        std::vector<Counts> fileClusters;
+        for (const FileObject& object : ReadContent(path).objects) {
+            const auto count = [&object](const char* field) {
+                const auto found = object.arrays.find(field);
+                return found != object.arrays.end() ? found->second : 0;
+            };
+            if (object.type == "Geometry" && object.subtype == "Mesh") {
+                fileMeshes.emplace_back(object.name, count("Vertices") / 3, object.closedPolygons,
+                                        count("PolygonVertexIndex"));
+            } else if (object.type == "Deformer" && object.subtype == "Cluster") {
+                fileClusters.emplace_back(object.name, count("Indexes"),
+                                          std::min(count("Indexes"), count("Weights")), 0);
+            }
+        }
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        std::vector<Counts> meshes;
+        std::vector<Counts> clusters;
+        const FbxPropertyRef members = scene->RootProperty();
+        for (int i = 0; i < members.CountSourceObjects(); ++i) {
+            FbxObject* object = members.SourceObjectAt(i);
+            if (FbxMesh* mesh = FbxCastToMesh(object)) {
+                meshes.emplace_back(mesh->NameText(), mesh->ControlPointCount(),
+                                    mesh->PolygonCount(), mesh->PolygonVertexCount());
+            } else if (auto* cluster = dynamic_cast<FbxCluster*>(object)) {
+                clusters.emplace_back(cluster->NameText(), cluster->ControlPointIndexCount(),
+                                      cluster->ControlPointWeightCount(), 0);
+            }
+        }
+        for (auto* list : {&fileMeshes, &fileClusters, &meshes, &clusters}) {
+            std::sort(list->begin(), list->end());
+        }
+        EXPECT_EQ(meshes, fileMeshes);
+        EXPECT_EQ(clusters, fileClusters);
         scene->Dispose();
     }
 }

@@ -1,0 +1,239 @@
+// "Deformer" records: skins, their clusters (the bone weights and bind
+// matrices skinning needs), blend shapes and blend shape channels; and the
+// passes that run once the connections are known: influences are bounded by
+// their geometry's control points, and each target shape, stored as offsets
+// of the points it moves, becomes the full point set of its base geometry.
+#include <algorithm>
+
+#include "animation/eval/anim_curve_node.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/file_codec.h"
+#include "foundation/affine_matrix.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/shape.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/geometry.h"
+#include "geometry/layers/geometry_layer.h"
+#include "object/property_ref.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
+
+namespace rezida {
+
+namespace {
+
+// Every object of the class among the scene's sources, in source order.
+template <typename T, typename Visit>
+void ForEachSourceOf(FbxScene& scene, Visit&& visit) {
+    FbxClassInfo* classId = T::StaticClassId();
+    if (classId == nullptr) return;
+    const FbxPropertyRef root = scene.RootProperty();
+    const int count = root.CountSourceObjectsOfClass(classId);
+    for (int i = 0; i < count; ++i) {
+        if (auto* object = dynamic_cast<T*>(root.SourceObjectOfClassAt(classId, i))) visit(*object);
+    }
+}
+
+// Keeps the (index, weight) pairs whose index names a control point, in
+// order; the count kept.
+int KeepInside(std::int32_t* indices, double* weights, int count, int points) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (indices[i] < 0 || indices[i] >= points) continue;
+        indices[kept] = indices[i];
+        if (weights != nullptr) weights[kept] = weights[i];
+        ++kept;
+    }
+    return kept;
+}
+
+// Moves the value and the curves of an older deform percentage property
+// onto the channel's "DeformPercent", layer by layer, and removes it.
+void MoveDeformPercent(FbxScene& scene, const FbxPropertyRef& old, FbxBlendShapeChannel& channel) {
+    const FbxPropertyRef& percent = channel.DeformPercent();
+    if (old.ValueKind() == percent.ValueKind()) (void)percent.CopyValueFrom(old);
+    ForEachSourceOf<FbxAnimStack>(scene, [&](FbxAnimStack& stack) {
+        for (int l = 0; l < stack.LayerCount(); ++l) {
+            FbxAnimLayer* layer = stack.AnimLayerAt(l);
+            FbxAnimCurveNode* from = old.AnimCurveNodeIn(layer, false);
+            if (from == nullptr) continue;
+            FbxAnimCurveNode* to = percent.AnimCurveNodeIn(layer, true);
+            if (to == nullptr) continue;
+            for (int k = 0; k < from->ChannelCount(); ++k) {
+                (void)to->SetChannelValueAt(k, from->ChannelValueAt(k, 0.0f));
+                while (FbxAnimCurve* curve = from->CurveAt(k, 0)) {
+                    if (!from->DisconnectFromChannel(curve, k)) break;
+                    (void)to->ConnectCurveAt(curve, k, false);
+                }
+            }
+            from->Dispose();
+        }
+    });
+    FbxPropertyRef removed = old;
+    (void)removed.Remove();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+
+bool FbxReaderV7State::ReadSkin(FbxObject* object) {
+    auto* skin = dynamic_cast<FbxSkin*>(object);
+    const int version = codec_->ReadIntField("Version", 100);
+    (void)ReadPropertiesWithProgress(object);
+    if (skin == nullptr) return true;
+    if (codec_->BeginField("Link_DeformAcuracy")) {
+        skin->StoreDeformAccuracy(codec_->ReadNextDouble());
+        codec_->EndField();
+    }
+    if (version < 101) return true;
+    skin->StoreSkinningType(FbxSkin::kRigid);
+    if (codec_->BeginField("SkinningType")) {
+        const FbxCharString type =
+            FbxCharString(codec_->RemainingValueCount() > 0 ? codec_->ReadNextString() : "")
+                .LowerCopy();
+        if (type.EqualsText("linear")) skin->StoreSkinningType(FbxSkin::kLinear);
+        if (type.EqualsText("dualquaternion")) skin->StoreSkinningType(FbxSkin::kDualQuaternion);
+        if (type.EqualsText("blend")) skin->StoreSkinningType(FbxSkin::kBlend);
+        codec_->EndField();
+    }
+    if (skin->SkinningType() != FbxSkin::kBlend) return true;
+    int n = 0;
+    if (codec_->BeginField("Indexes")) {
+        int count = 0;
+        const std::int32_t* values = codec_->ReadNextIntArray(&count);
+        if (skin->SetControlPointBlendCount(count)) {
+            n = count;
+            std::copy(values, values + n, skin->ControlPointIndices());
+        }
+        codec_->EndField();
+    }
+    if (n > 0 && codec_->BeginField("BlendWeights")) {
+        ReadDoubleArrayInto(std::min(n, skin->ControlPointBlendWeightCount()),
+                            skin->ControlPointBlendWeights());
+        codec_->EndField();
+    }
+    return true;
+}
+
+bool FbxReaderV7State::ReadCluster(FbxObject* object) {
+    (void)codec_->ReadIntField("Version", 100);
+    (void)ReadPropertiesWithProgress(object);
+    auto* cluster = dynamic_cast<FbxCluster*>(object);
+    if (cluster == nullptr) return true;
+    ReadClusterFields(cluster, false);
+    StoreClusterMatrices(cluster);
+    return true;
+}
+
+bool FbxReaderV7State::ReadDeformerProperties(FbxObject* object) {
+    (void)codec_->ReadIntField("Version", 100);
+    return ReadPropertiesWithProgress(object);
+}
+
+bool FbxReaderV7State::ReadBlendShapeChannel(FbxObject* object) {
+    (void)ReadDeformerProperties(object);
+    auto* channel = dynamic_cast<FbxBlendShapeChannel*>(object);
+    if (channel == nullptr || !codec_->BeginField("FullWeights")) return true;
+    int n = 0;
+    const double* values = codec_->ReadNextDoubleArray(&n);
+    if (channel->ResizeFullWeights(n) && n > 0)
+        std::copy(values, values + n, channel->FullWeights());
+    codec_->EndField();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// After the connections
+
+void FbxReaderV7State::DropInfluencesOutsideGeometry(FbxScene* scene) {
+    ForEachSourceOf<FbxSkin>(*scene, [](FbxSkin& skin) {
+        const FbxGeometry* geometry = skin.Geometry();
+        if (geometry == nullptr) return;
+        const int points = geometry->ControlPointCount();
+        const int blends =
+            std::min(skin.ControlPointBlendCount(), skin.ControlPointBlendWeightCount());
+        if (blends > 0) {
+            (void)skin.SetControlPointBlendCount(KeepInside(
+                skin.ControlPointIndices(), skin.ControlPointBlendWeights(), blends, points));
+        }
+        for (int c = 0; c < skin.ClusterCount(); ++c) {
+            FbxCluster* cluster = skin.Cluster(c);
+            const int count =
+                std::min(cluster->ControlPointIndexCount(), cluster->ControlPointWeightCount());
+            if (count <= 0) continue;
+            (void)cluster->SetControlPointCount(KeepInside(
+                cluster->ControlPointIndices(), cluster->ControlPointWeights(), count, points));
+        }
+    });
+}
+
+void FbxReaderV7State::ExpandShapes(FbxScene* scene) {
+    ForEachSourceOf<FbxShape>(*scene, [this, scene](FbxShape& shape) {
+        FbxBlendShapeChannel* channel = shape.Channel();
+        FbxBlendShape* blendShape = channel != nullptr ? channel->BlendShape() : nullptr;
+        FbxGeometry* geometry = blendShape != nullptr ? blendShape->Geometry() : nullptr;
+        if (geometry == nullptr) return;
+        ExpandShape(shape, *geometry);
+
+        // Older files keep the deform percentage in a property named like
+        // the shape, on the geometry or on its first node.
+        FbxPropertyRef old = geometry->PropertyByName(shape.NameText());
+        if (!old.IsUsable()) {
+            if (FbxNode* node = geometry->NodeAt(0)) old = node->PropertyByName(shape.NameText());
+        }
+        if (old.IsUsable()) MoveDeformPercent(*scene, old, *channel);
+    });
+}
+
+void FbxReaderV7State::ExpandShape(FbxShape& shape, FbxGeometry& geometry) {
+    const int n = shape.ControlPointIndexCount();
+    FbxDynArray<FbxVec4> offsets;
+    FbxDynArray<std::int32_t> indices;
+    if (!offsets.Resize(n) || !indices.Resize(n)) return;
+    for (int j = 0; j < n; ++j) offsets[j] = shape.ControlPointAt(j);
+    if (n > 0)
+        std::copy(shape.ControlPointIndices(), shape.ControlPointIndices() + n, indices.Data());
+
+    const int points = geometry.ControlPointCount();
+    if (&geometry != static_cast<FbxGeometryBase*>(&shape)) {
+        if (!shape.AllocateControlPoints(points)) return;
+        if (points > 0)
+            std::copy(geometry.ControlPoints(), geometry.ControlPoints() + points,
+                      shape.ControlPoints());
+    }
+    // An index outside the base geometry's points moves nothing.
+    const auto inside = [points](std::int32_t index) { return index >= 0 && index < points; };
+    for (int j = 0; j < n; ++j) {
+        if (!inside(indices[j])) continue;
+        FbxVec4 point = shape.ControlPointAt(indices[j]);
+        for (int a = 0; a < 3; ++a) point[a] += offsets[j][a];
+        shape.StoreControlPoint(point, indices[j]);
+    }
+    if (geometry.AttributeKind() != FbxAttributeKind::kMesh) return;
+
+    FbxNormalChannel* normals = ShapeNormalChannel(&shape);
+    if (normals == nullptr) return;
+    FbxChannelArray& direct = normals->DirectArray();
+    const int normalOffsetCount = std::max(direct.Count(), 0);
+    FbxDynArray<FbxVec4> normalOffsets;
+    if (!normalOffsets.Resize(normalOffsetCount)) return;
+    for (int j = 0; j < normalOffsetCount; ++j) normalOffsets[j] = direct.ElementAsVec4(j);
+    const FbxGeometryLayer* baseLayer = geometry.Layer(0);
+    if (FbxNormalChannel* base = baseLayer != nullptr ? baseLayer->NormalChannel() : nullptr) {
+        (void)direct.AssignVec4(base->DirectArray());
+    }
+    const int count = direct.Count();
+    for (int j = 0; j < n && j < normalOffsetCount; ++j) {
+        if (!inside(indices[j]) || indices[j] >= count) continue;
+        FbxVec4 normal = direct.ElementAsVec4(indices[j]);
+        for (int a = 0; a < 3; ++a) normal[a] += normalOffsets[j][a];
+        direct.StoreVec4At(indices[j], normal);
+    }
+}
+
+}  // namespace rezida
