@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fbx7_test_support.h"
-#include "sample_scenes.h"
 #include "fileio/fbx7/reader_v7.h"
+#include "sample_scenes.h"
 #include "support/counting_hooks.h"
 #include "vector_stream.h"
 
@@ -36,8 +36,11 @@ protected:
                reader.Read(scene_);
     }
 
-    std::vector<unsigned char> Bytes(bool binary) {
-        const std::string path = Write(binary ? "small_b.fbx" : "small_a.fbx", SmallScene(binary));
+    // The small scene, or with `mesh` the skinned quadrilaterals.
+    std::vector<unsigned char> Bytes(bool binary, bool mesh = false) {
+        const std::string path =
+            Write(std::string(mesh ? "quads" : "small") + (binary ? "_b.fbx" : "_a.fbx"),
+                  mesh ? SkinnedQuadScene(binary) : SmallScene(binary));
         const std::string text = testing::ScratchFolder::ReadFile(path);
         return std::vector<unsigned char>(text.begin(), text.end());
     }
@@ -45,9 +48,10 @@ protected:
     FbxScene* scene_ = nullptr;
 };
 
-TEST_F(Fbx7Robustness, TheSmallSceneReadsWhole) {
+TEST_F(Fbx7Robustness, TheSmallScenesReadWhole) {
     for (const bool binary : {true, false}) {
         EXPECT_TRUE(ReadBytes(Bytes(binary))) << (binary ? "binary" : "ascii");
+        EXPECT_TRUE(ReadBytes(Bytes(binary, true))) << (binary ? "binary" : "ascii");
     }
 }
 
@@ -55,9 +59,10 @@ TEST_F(Fbx7Robustness, TheSmallSceneReadsWhole) {
 // the sweeps take lengths, bytes and allocations at strides that are prime
 // to the sizes of the records, which still reach every kind of record.
 TEST_F(Fbx7Robustness, TruncationsEndCleanly) {
-    for (const bool binary : {true, false}) {
-        SCOPED_TRACE(binary ? "binary" : "ascii");
-        const std::vector<unsigned char> whole = Bytes(binary);
+    for (const int form : {0, 1, 2, 3}) {
+        const bool binary = (form & 1) == 0;
+        SCOPED_TRACE(std::string(binary ? "binary" : "ascii") + (form >= 2 ? " quads" : ""));
+        const std::vector<unsigned char> whole = Bytes(binary, form >= 2);
         for (std::size_t length = 0; length < whole.size(); length += binary ? 13 : 9) {
             (void)ReadBytes(std::vector<unsigned char>(whole.begin(), whole.begin() + length));
         }
@@ -65,9 +70,10 @@ TEST_F(Fbx7Robustness, TruncationsEndCleanly) {
 }
 
 TEST_F(Fbx7Robustness, ChangedBytesEndCleanly) {
-    for (const bool binary : {true, false}) {
-        SCOPED_TRACE(binary ? "binary" : "ascii");
-        const std::vector<unsigned char> whole = Bytes(binary);
+    for (const int form : {0, 1, 2, 3}) {
+        const bool binary = (form & 1) == 0;
+        SCOPED_TRACE(std::string(binary ? "binary" : "ascii") + (form >= 2 ? " quads" : ""));
+        const std::vector<unsigned char> whole = Bytes(binary, form >= 2);
         std::uint32_t seed = 12345;
         for (int trial = 0; trial < 80; ++trial) {
             std::vector<unsigned char> changed = whole;
@@ -81,14 +87,16 @@ TEST_F(Fbx7Robustness, ChangedBytesEndCleanly) {
 }
 
 TEST_F(Fbx7Robustness, FailedAllocationsEndCleanly) {
-    const std::vector<unsigned char> bytes = Bytes(true);
-    const std::uint64_t before = testing::CountingHooks::Allocations();
-    ASSERT_TRUE(ReadBytes(bytes));
-    const std::uint64_t total = testing::CountingHooks::Allocations() - before;
-    for (std::uint64_t i = 0; i < total; i += 29) {
-        testing::CountingHooks::FailAllocationAfter(static_cast<std::int64_t>(i));
-        (void)ReadBytes(bytes);
-        testing::CountingHooks::FailAllocationAfter(-1);
+    for (const bool mesh : {false, true}) {
+        const std::vector<unsigned char> bytes = Bytes(true, mesh);
+        const std::uint64_t before = testing::CountingHooks::Allocations();
+        ASSERT_TRUE(ReadBytes(bytes));
+        const std::uint64_t total = testing::CountingHooks::Allocations() - before;
+        for (std::uint64_t i = 0; i < total; i += 29) {
+            testing::CountingHooks::FailAllocationAfter(static_cast<std::int64_t>(i));
+            (void)ReadBytes(bytes);
+            testing::CountingHooks::FailAllocationAfter(-1);
+        }
     }
 }
 

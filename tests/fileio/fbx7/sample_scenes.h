@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_description.h"
+#include "geometry_scenes.h"
 
 namespace rezida::testing {
 
@@ -16,9 +17,9 @@ namespace rezida::testing {
 inline FileSpec SmallScene(bool binary) {
     FileSpec spec;
     spec.binary = binary;
-    spec.headerExtension = {R("SceneInfo", {S("GlobalInfo::SceneInfo"), S("UserData")},
-                              {R("Type", {S("UserData")}),
-                               R("MetaData", {}, {R("Title", {S("small")})})})};
+    spec.headerExtension = {
+        R("SceneInfo", {S("GlobalInfo::SceneInfo"), S("UserData")},
+          {R("Type", {S("UserData")}), R("MetaData", {}, {R("Title", {S("small")})})})};
     spec.records = SceneRecords(
         {ObjectType("Model", 2,
                     {R("PropertyTemplate", {S("FbxNode")},
@@ -37,8 +38,8 @@ inline FileSpec SmallScene(bool binary) {
         {Connection("OO", {L(10), L(0)}), Connection("OO", {L(11), L(10)}),
          Connection("OO", {L(20), L(11)}), Connection("OO", {L(31), L(30)})},
         {R("Documents", {},
-           {R("Count", {I(1)}), R("Document", {L(100), S("Small"), S("Scene")},
-                                  {R("RootNode", {L(0)})})}),
+           {R("Count", {I(1)}),
+            R("Document", {L(100), S("Small"), S("Scene")}, {R("RootNode", {L(0)})})}),
          R("Takes", {}, {R("Current", {S("Take")}), Block("Take", {S("Take")})})});
     // The blob's bytes in the block of its record.
     testing::Rec& blob = spec.records[3].children[0].children[0].children[2];
@@ -48,8 +49,8 @@ inline FileSpec SmallScene(bool binary) {
 }
 
 // Files for the fuzz target to start from, each under 4 KiB, with a name:
-// the small scene in every form, and files that reach the references,
-// embedded media and unknown object types.
+// the small scene in every form, files that reach the references, embedded
+// media and unknown object types, and a skinned mesh.
 inline std::vector<std::pair<std::string, FileSpec>> SampleScenes() {
     std::vector<std::pair<std::string, FileSpec>> samples;
     samples.emplace_back("small_7400_binary", SmallScene(true));
@@ -86,6 +87,8 @@ inline std::vector<std::pair<std::string, FileSpec>> SampleScenes() {
         linked.binary = binary;
         samples.emplace_back(binary ? "linked_7400_binary" : "linked_7400_ascii", linked);
     }
+    samples.emplace_back("skinned_quads_7400_binary", SkinnedQuadScene(true));
+    samples.emplace_back("skinned_quads_7400_ascii", SkinnedQuadScene(false));
     return samples;
 }
 

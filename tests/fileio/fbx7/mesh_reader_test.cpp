@@ -1,0 +1,350 @@
+// Meshes and their layer elements read from files the project's writer
+// makes: control points, polygons, channels with their modes, arrays and
+// names, the placement of elements in layers, and the checks that refuse a
+// mesh whose indices leave its arrays.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "animation/eval/anim_stack.h"
+#include "fbx7_test_support.h"
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/layers/geometry_layer.h"
+#include "geometry/mesh/mesh.h"
+#include "geometry_scenes.h"
+#include "scene/documents/scene.h"
+
+namespace rezida {
+namespace {
+
+using namespace testing;  // the file builders and the fixture
+using Ch = FbxLayerChannel;
+using Ints = std::vector<std::int32_t>;
+using Doubles = std::vector<double>;
+
+FbxMesh* MeshOf(FbxScene& scene) {
+    FbxNode* node = scene.NodeByName(FbxCharString("Quad"));
+    return node != nullptr ? FbxCastToMesh(node->AttributeAt(0)) : nullptr;
+}
+
+template <typename T>
+std::vector<T> Values(FbxChannelArray* array) {
+    std::vector<T> values;
+    if (array == nullptr) return values;
+    for (int i = 0; i < array->Count(); ++i) {
+        T value{};
+        EXPECT_TRUE(array->ValueAt(i, &value, array->Kind()));
+        values.push_back(value);
+    }
+    return values;
+}
+
+// Four-component values as plain lists.
+std::vector<Doubles> Vectors(FbxChannelArray* array) {
+    std::vector<Doubles> values;
+    for (int i = 0; array != nullptr && i < array->Count(); ++i) {
+        values.push_back(Xyzw(array->ElementAsVec4(i)));
+    }
+    return values;
+}
+
+std::vector<std::vector<int>> Polygons(const FbxMesh& mesh) {
+    std::vector<std::vector<int>> polygons(mesh.PolygonCount());
+    for (int p = 0; p < mesh.PolygonCount(); ++p) {
+        for (int v = 0; v < mesh.PolygonSize(p); ++v)
+            polygons[p].push_back(mesh.PolygonVertex(p, v));
+    }
+    return polygons;
+}
+
+class Fbx7MeshTest : public Fbx7Test {
+protected:
+    // The mesh's fields written in both forms; `check` sees each mesh.
+    void ForMesh(const char* name, std::vector<Rec> fields,
+                 const std::function<void(FbxMesh&)>& check) {
+        ForBothForms(name, MeshFile(std::move(fields)), [&](FbxScene& scene) {
+            FbxMesh* mesh = MeshOf(scene);
+            ASSERT_NE(mesh, nullptr);
+            check(*mesh);
+        });
+    }
+};
+
+TEST_F(Fbx7MeshTest, SkinnedQuadsReadAsTheFileHolds) {
+    ForBothForms("skinned_quads", SkinnedQuadScene(true), [](FbxScene& scene) {
+        FbxMesh* mesh = MeshOf(scene);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->ControlPointCount(), 6);
+        EXPECT_EQ(Xyzw(mesh->ControlPointAt(5)), (Doubles{2, 1, 0, 0}));
+        EXPECT_EQ(Polygons(*mesh), (std::vector<std::vector<int>>{{0, 1, 2, 3}, {1, 4, 5, 2}}));
+
+        ASSERT_EQ(mesh->LayerCount(), 1);
+        FbxGeometryLayer* layer = mesh->Layer(0);
+        FbxNormalChannel* normals = layer->NormalChannel();
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->Mapping(), Ch::kByPolygonVertex);
+        EXPECT_EQ(normals->Reference(), Ch::kDirect);
+        EXPECT_EQ(Vectors(normals->DirectChannelArray()),
+                  std::vector<Doubles>(8, Doubles{0, 0, 1, 1}));
+
+        FbxUVChannel* uvs = layer->UVChannelForTexture(Ch::kDiffuseTexture);
+        ASSERT_NE(uvs, nullptr);
+        EXPECT_STREQ(uvs->Name().Text(), "UVMap");
+        EXPECT_EQ(uvs->Mapping(), Ch::kByPolygonVertex);
+        EXPECT_EQ(uvs->Reference(), Ch::kIndexToDirect);
+        EXPECT_EQ(Uv(Values<FbxVec2>(uvs->DirectChannelArray()).at(2)), (Doubles{0.5, 1}));
+        EXPECT_EQ(Values<std::int32_t>(uvs->IndexChannelArray()), (Ints{0, 1, 2, 3, 1, 4, 5, 2}));
+        FbxVec2 uv;
+        bool unmapped = true;
+        EXPECT_TRUE(mesh->PolygonVertexUV(1, 2, "UVMap", uv, unmapped));
+        EXPECT_EQ(Uv(uv), (Doubles{1, 1}));
+
+        FbxMaterialChannel* materials = layer->MaterialChannel();
+        ASSERT_NE(materials, nullptr);
+        EXPECT_EQ(materials->Mapping(), Ch::kAllSame);
+        EXPECT_EQ(Values<std::int32_t>(materials->IndexChannelArray()), (Ints{0}));
+
+        ASSERT_EQ(mesh->DeformerCount(FbxDeformer::kSkin), 1);
+        auto* skin = static_cast<FbxSkin*>(mesh->Deformer(0, FbxDeformer::kSkin));
+        EXPECT_EQ(skin->SkinningType(), FbxSkin::kLinear);
+        EXPECT_EQ(skin->DeformAccuracy(), 25.0);
+        ASSERT_EQ(skin->ClusterCount(), 2);
+        const FbxCluster* first = skin->Cluster(0);
+        const FbxCluster* second = skin->Cluster(1);
+        EXPECT_STREQ(first->Link()->NameText(), "Bone0");
+        EXPECT_STREQ(second->Link()->NameText(), "Bone1");
+        EXPECT_EQ(Ints(first->ControlPointIndices(), first->ControlPointIndices() + 3),
+                  (Ints{0, 1, 3}));
+        EXPECT_EQ(Doubles(second->ControlPointWeights(), second->ControlPointWeights() + 4),
+                  (Doubles{0.5, 1, 1, 1}));
+        FbxAffine4 matrix;
+        EXPECT_EQ(Xyzw(second->TransformMatrix(matrix).Translation()), (Doubles{0, 3, 0, 0}));
+        EXPECT_EQ(Xyzw(second->TransformLinkMatrix(matrix).Translation()), (Doubles{0, 2, 0, 0}));
+        EXPECT_EQ(Xyzw(first->TransformMatrix(matrix).Translation()), (Doubles{1, 0, 0, 0}));
+
+        const FbxPropertyRef root = scene.RootProperty();
+        ASSERT_EQ(root.CountSourceObjectsOfClass(FbxAnimStack::StaticClassId()), 1);
+        EXPECT_STREQ(root.SourceObjectOfClassAt(FbxAnimStack::StaticClassId(), 0)->NameText(),
+                     "Take 001");
+    });
+}
+
+TEST_F(Fbx7MeshTest, PolygonsAndPointsFollowTheirArrays) {
+    struct Case {
+        const char* name;
+        Doubles points;
+        Ints polygons;
+        int pointCount;
+        std::vector<std::vector<int>> expected;
+    };
+    const Case cases[] = {
+        {"two",
+         {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0},
+         {0, 1, -3, 2, 3, -1},
+         4,
+         {{0, 1, 2}, {2, 3, 0}}},
+        {"open", {0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 1, 2}, 3, {{0, 1, 2}}},
+        // A seventh value makes no point.
+        {"seven", {0, 0, 0, 1, 1, 1, 9}, {0, 1, -1}, 2, {{0, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForMesh(c.name, {R("Vertices", {c.points}), R("PolygonVertexIndex", {c.polygons})},
+                [&c](FbxMesh& mesh) {
+                    EXPECT_EQ(mesh.ControlPointCount(), c.pointCount);
+                    EXPECT_EQ(Polygons(mesh), c.expected);
+                });
+    }
+}
+
+TEST_F(Fbx7MeshTest, SubdivisionFieldsNeedSmoothness) {
+    const std::vector<Rec> fields = {R("PreviewDivisionLevels", {I(2)}),
+                                     R("DisplaySubdivisions", {I(1)}), R("BoundaryRule", {I(3)})};
+    ForMesh("no_smoothness", fields, [](FbxMesh& mesh) {
+        EXPECT_EQ(mesh.PreviewLevels(), 0);
+        EXPECT_FALSE(mesh.ShowSubdivisions());
+    });
+    std::vector<Rec> withSmoothness = fields;
+    withSmoothness.push_back(R("Smoothness", {I(2)}));
+    ForMesh("smoothness", withSmoothness, [](FbxMesh& mesh) {
+        EXPECT_EQ(mesh.Smoothness(), 2);
+        EXPECT_EQ(mesh.PreviewLevels(), 2);
+        EXPECT_TRUE(mesh.ShowSubdivisions());
+        EXPECT_EQ(mesh.BoundaryRule(), 3);
+    });
+}
+
+// The quads with one more layer element field and the layer placing it.
+std::vector<Rec> QuadsWith(std::vector<Rec> elements,
+                           std::vector<std::pair<const char*, int>> members) {
+    std::vector<Rec> fields = {R("Vertices", {QuadPoints()}),
+                               R("PolygonVertexIndex", {QuadPolygons()})};
+    fields.insert(fields.end(), elements.begin(), elements.end());
+    fields.push_back(Layer(0, std::move(members)));
+    return fields;
+}
+
+TEST_F(Fbx7MeshTest, ElementsReadTheFieldsOfTheirVersionAndReference) {
+    const Doubles twoNormals = {0, 0, 1, 0, 1, 0};
+    // W is read from version 102; a short W array fills what it holds.
+    ForMesh("w_101",
+            QuadsWith(
+                {LayerElement(
+                    "LayerElementNormal", 101, "ByVertice", "Direct",
+                    {R("Normals", {Doubles{0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1}}),
+                     R("NormalsW", {Doubles(6, 1.0)})})},
+                {{"LayerElementNormal", 0}}),
+            [](FbxMesh& mesh) {
+                const auto normals = Vectors(mesh.Layer(0)->NormalChannel()->DirectChannelArray());
+                ASSERT_EQ(normals.size(), 6u);
+                EXPECT_EQ(normals[1], (Doubles{0, 1, 0, 0}));
+            });
+    ForMesh("short_w",
+            QuadsWith({LayerElement("LayerElementTangent", 102, "AllSame", "Direct",
+                                    {R("Tangents", {twoNormals}), R("TangentsW", {Doubles{-1}})})},
+                      {{"LayerElementTangent", 0}}),
+            [](FbxMesh& mesh) {
+                EXPECT_EQ(Vectors(mesh.Layer(0)->TangentChannel()->DirectChannelArray()),
+                          (std::vector<Doubles>{{0, 0, 1, -1}, {0, 1, 0, 0}}));
+            });
+    // Normals read their index for "Index"; colours only for IndexToDirect.
+    ForMesh("index_modes",
+            QuadsWith({LayerElement("LayerElementNormal", 101, "AllSame", "Index",
+                                    {R("Normals", {twoNormals}), R("NormalsIndex", {Ints{1}})}),
+                       LayerElement("LayerElementColor", 101, "AllSame", "Index",
+                                    {R("Colors", {Doubles{1, 0, 0, 1, 0, 1, 0, 0.5}}),
+                                     R("ColorIndex", {Ints{1}})})},
+                      {{"LayerElementNormal", 0}, {"LayerElementColor", 0}}),
+            [](FbxMesh& mesh) {
+                FbxGeometryLayer* layer = mesh.Layer(0);
+                EXPECT_EQ(Values<std::int32_t>(layer->NormalChannel()->IndexChannelArray()),
+                          (Ints{1}));
+                FbxVertexColorChannel* colors = layer->VertexColorChannel();
+                EXPECT_EQ(colors->Reference(), Ch::kIndex);
+                EXPECT_TRUE(Values<std::int32_t>(colors->IndexChannelArray()).empty());
+                EXPECT_EQ(Vectors(colors->DirectChannelArray()).at(1), (Doubles{0, 1, 0, 0.5}));
+            });
+    // Names other than the file's own map to nothing; smoothing stays direct.
+    ForMesh("names",
+            QuadsWith({LayerElement("LayerElementSmoothing", 102, "byPolygon", "IndexToDirect",
+                                    {R("Smoothing", {Ints{1, 0}})}, "Geometry::Soft")},
+                      {{"LayerElementSmoothing", 0}}),
+            [](FbxMesh& mesh) {
+                FbxSmoothingChannel* smoothing = mesh.Layer(0)->SmoothingChannel();
+                EXPECT_EQ(smoothing->Mapping(), Ch::kNoMapping);
+                EXPECT_EQ(smoothing->Reference(), Ch::kDirect);
+                EXPECT_STREQ(smoothing->Name().Text(), "Soft");
+                EXPECT_EQ(Values<std::int32_t>(smoothing->DirectChannelArray()), (Ints{1, 0}));
+            });
+}
+
+TEST_F(Fbx7MeshTest, LayersPlaceTheElementsTheyName) {
+    const Rec normals = LayerElement("LayerElementNormal", 101, "AllSame", "Direct",
+                                     {R("Normals", {Doubles{0, 0, 1}})});
+    const Rec otherNormals = LayerElement("LayerElementNormal", 101, "AllSame", "Direct",
+                                          {R("Normals", {Doubles{1, 0, 0}})});
+    // The second layer takes the second normal element; a layer beyond the
+    // next one is passed over.
+    std::vector<Rec> fields = QuadsWith({normals, otherNormals}, {{"LayerElementNormal", 0}});
+    fields.push_back(Layer(1, {{"LayerElementNormal", 1},
+                               {"LayerElementMaterial", 0},
+                               {"LayerElementTexture", 0},
+                               {"LayerElementBumpTextures", 1}}));
+    fields.push_back(Layer(5, {{"LayerElementNormal", 0}}));
+    ForMesh("layers", fields, [](FbxMesh& mesh) {
+        ASSERT_EQ(mesh.LayerCount(), 2);
+        FbxGeometryLayer* second = mesh.Layer(1);
+        EXPECT_EQ(Vectors(second->NormalChannel()->DirectChannelArray()),
+                  (std::vector<Doubles>{{1, 0, 0, 0}}));
+        // A material named without material elements is one for all.
+        ASSERT_NE(second->MaterialChannel(), nullptr);
+        EXPECT_EQ(second->MaterialChannel()->Mapping(), Ch::kAllSame);
+        EXPECT_TRUE(Values<std::int32_t>(second->MaterialChannel()->IndexChannelArray()).empty());
+        ASSERT_NE(second->TextureChannel(Ch::kDiffuseTexture), nullptr);
+        EXPECT_EQ(second->TextureChannel(Ch::kDiffuseTexture)->Mapping(), Ch::kAllSame);
+        EXPECT_EQ(second->TextureChannel(24), nullptr);
+        EXPECT_EQ(mesh.Layer(0)->MaterialChannel(), nullptr);
+    });
+    // Without "Layer" fields the elements belong to the mesh and to no layer.
+    ForMesh("no_layer",
+            {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {QuadPolygons()}), normals},
+            [](FbxMesh& mesh) {
+                ASSERT_EQ(mesh.LayerCount(), 1);
+                EXPECT_EQ(mesh.Layer(0)->NormalChannel(), nullptr);
+            });
+}
+
+TEST_F(Fbx7MeshTest, UserDataArraysKeepTheirOwnCounts) {
+    const auto userData = [](std::vector<std::pair<const char*, Value>> arrays) {
+        std::vector<Rec> data = {R("UserDataId", {I(7)})};
+        for (auto& [type, values] : arrays) {
+            data.push_back(R("UserDataArray", {},
+                             {R("UserDataName", {S(type)}), R("UserDataType", {S(type)}),
+                              R("UserData", {values})}));
+        }
+        return LayerElement("LayerElementUserData", 101, "ByVertice", "Direct", std::move(data));
+    };
+    // The first element declares a vector: it is dropped and the second one
+    // takes typed index 0.
+    ForMesh("user_data",
+            QuadsWith({userData({{"Vector", Doubles{1, 2, 3}}}),
+                       userData({{"Number", Doubles{1, 2, 3, 4, 5, 6}},
+                                 {"Integer", Ints{1, 2, 3, 4, 5, 6, 7}}})},
+                      {{"LayerElementUserData", 0}}),
+            [](FbxMesh& mesh) {
+                FbxUserDataChannel* channel = mesh.Layer(0)->UserDataChannel();
+                ASSERT_NE(channel, nullptr);
+                EXPECT_EQ(channel->Id(), 7);
+                ASSERT_EQ(channel->MemberTypeCount(), 2);
+                EXPECT_STREQ(channel->MemberNameAt(1), "Integer");
+                EXPECT_EQ(Values<double>(channel->DataArrayAt(0)), (Doubles{1, 2, 3, 4, 5, 6}));
+                EXPECT_EQ(Values<std::int32_t>(channel->DataArrayAt(1)).size(), 7u);
+            });
+}
+
+// Indices that leave their arrays fail the read as a corrupted file.
+TEST_F(Fbx7MeshTest, MeshesWhoseIndicesLeaveTheirArraysAreRefused) {
+    const Doubles eightNormals(24, 0.5);
+    struct Case {
+        const char* name;
+        std::vector<Rec> fields;
+    };
+    const Case cases[] = {
+        {"corner", {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {Ints{0, 1, 6, -4}})}},
+        {"negative_corner",
+         {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {Ints{0, 1, -2147483647 - 1}})}},
+        {"uv_index",
+         QuadsWith({LayerElement("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
+                                 {R("UV", {Doubles{0, 0, 1, 1}}),
+                                  R("UVIndex", {Ints{0, 1, 0, 1, 0, 1, 0, 2}})})},
+                   {{"LayerElementUV", 0}})},
+        {"short_normals", QuadsWith({LayerElement("LayerElementNormal", 101, "ByPolygonVertex",
+                                                  "Direct", {R("Normals", {Doubles(21, 0.5)})})},
+                                    {{"LayerElementNormal", 0}})},
+        {"normal_index",
+         QuadsWith({LayerElement("LayerElementNormal", 101, "ByPolygonVertex", "IndexToDirect",
+                                 {R("Normals", {eightNormals}),
+                                  R("NormalsIndex", {Ints{0, 1, 2, 3, 4, 5, 6, 8}})})},
+                   {{"LayerElementNormal", 0}})},
+        {"material", QuadsWith({LayerElement("LayerElementMaterial", 101, "ByPolygon",
+                                             "IndexToDirect", {R("Materials", {Ints{0, -2}})})},
+                               {{"LayerElementMaterial", 0}})},
+        {"short_materials", QuadsWith({LayerElement("LayerElementMaterial", 101, "ByPolygon",
+                                                    "IndexToDirect", {R("Materials", {Ints{0}})})},
+                                      {{"LayerElementMaterial", 0}})},
+    };
+    for (const Case& c : cases) {
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " ascii"));
+            FileSpec spec = MeshFile(c.fields);
+            spec.binary = binary;
+            EXPECT_EQ(Import(Write(std::string(c.name) + ".fbx", spec)), nullptr);
+            EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rezida
