@@ -20,6 +20,7 @@
 #include "codec_walker.h"
 #include "fileio/file_codec.h"
 #include "foundation/result.h"
+#include "temporary_file.h"
 
 namespace {
 
@@ -109,12 +110,7 @@ struct GeneratedFile {
         const Bytes file = builder.Build(&extension, {section}, true, rezida::testing::SectionIdentity);
         arrays = builder.arrays;
         bytes = static_cast<std::int64_t>(file.size());
-        path = (std::filesystem::temp_directory_path() /
-                ("rezida-codec-bench-" + std::to_string(std::rand()) + ".fbx"))
-                   .string();
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) std::abort();
-        std::fclose(out);
+        path = rezida::bench::WriteTemporaryFile(file, "rezida-codec-bench-");
     }
     ~GeneratedFile() { std::filesystem::remove(path); }
 };

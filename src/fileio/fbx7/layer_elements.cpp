@@ -7,6 +7,7 @@
 
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/layer_element_fields.h"
 #include "foundation/char_string.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layers/geometry_layer.h"
@@ -88,65 +89,44 @@ void ReadVectors(FbxFileCodec& codec, FbxLayerChannel& channel, int version, con
     if (indexed) ReadIntsInto(codec, indexField, *channel.IndexChannelArray());
 }
 
-enum class Data { kMaterial, kVector, kColor, kUV, kPolygonGroup, kSmoothing, kBools, kDoubles };
+using Row = FbxLayerElementFields;
+using Data = FbxLayerElementFields::Data;
 
-// One kind of layer element as files write it. `kind` is the channel kind
-// (the texture kind for UV elements); the fields are those the data reads.
-struct ElementRow {
-    int kind;
-    Data data;
-    L* (*create)(FbxLayerContainer* owner);
-    const char* field;
-    const char* wField;
-    const char* indexField;
-    // The element's "Name" is read whatever its version.
-    bool alwaysNamed;
-    // The reference mode comes from the file (else the channel stays direct).
-    bool takesReference;
-};
-
-template <typename Channel, Channel* (*Create)(FbxLayerContainer*, const char*)>
-L* Make(FbxLayerContainer* owner) {
-    return Create(owner, "");
+// A new unnamed channel of the row's kind for the geometry.
+FbxLayerChannel* CreateChannel(FbxLayerContainer* owner, int kind) {
+    switch (kind) {
+        case L::kMaterial:
+            return L::CreateMaterial(owner, "");
+        case L::kNormal:
+            return L::CreateNormal(owner, "");
+        case L::kBinormal:
+            return L::CreateBinormal(owner, "");
+        case L::kTangent:
+            return L::CreateTangent(owner, "");
+        case L::kVertexColor:
+            return L::CreateVertexColor(owner, "");
+        case L::kPolygonGroup:
+            return L::CreatePolygonGroup(owner, "");
+        case L::kSmoothing:
+            return L::CreateSmoothing(owner, "");
+        case L::kVisibility:
+            return L::CreateVisibility(owner, "");
+        case L::kEdgeCrease:
+        case L::kVertexCrease:
+            return L::CreateCrease(owner, "");
+        case L::kHole:
+            return L::CreateHole(owner, "");
+        default:
+            return L::CreateUV(owner, "");
+    }
 }
 
-// In the order the elements of a geometry are read; user data and UV
-// elements are read apart.
-constexpr ElementRow kElementRows[] = {
-    {L::kMaterial, Data::kMaterial, &Make<FbxMaterialChannel, &L::CreateMaterial>, "Materials",
-     nullptr, nullptr, false, true},
-    {L::kNormal, Data::kVector, &Make<FbxNormalChannel, &L::CreateNormal>, "Normals", "NormalsW",
-     "NormalsIndex", false, true},
-    {L::kBinormal, Data::kVector, &Make<FbxBinormalChannel, &L::CreateBinormal>, "Binormals",
-     "BinormalsW", "BinormalsIndex", false, true},
-    {L::kTangent, Data::kVector, &Make<FbxTangentChannel, &L::CreateTangent>, "Tangents",
-     "TangentsW", "TangentsIndex", false, true},
-    {L::kVertexColor, Data::kColor, &Make<FbxVertexColorChannel, &L::CreateVertexColor>, "Colors",
-     nullptr, "ColorIndex", false, true},
-    {L::kPolygonGroup, Data::kPolygonGroup, &Make<FbxPolygonGroupChannel, &L::CreatePolygonGroup>,
-     "PolygonGroup", nullptr, nullptr, false, true},
-    {L::kSmoothing, Data::kSmoothing, &Make<FbxSmoothingChannel, &L::CreateSmoothing>, "Smoothing",
-     nullptr, nullptr, false, false},
-    {L::kVisibility, Data::kBools, &Make<FbxVisibilityChannel, &L::CreateVisibility>, "Visibility",
-     nullptr, nullptr, false, true},
-    {L::kEdgeCrease, Data::kDoubles, &Make<FbxCreaseChannel, &L::CreateCrease>, "EdgeCrease",
-     nullptr, nullptr, true, false},
-    {L::kVertexCrease, Data::kDoubles, &Make<FbxCreaseChannel, &L::CreateCrease>, "VertexCrease",
-     nullptr, nullptr, true, false},
-    {L::kHole, Data::kBools, &Make<FbxHoleChannel, &L::CreateHole>, "Hole", nullptr, nullptr, true,
-     false},
-};
-
-constexpr ElementRow kUVRow = {
-    0, Data::kUV, &Make<FbxUVChannel, &L::CreateUV>, "UV", nullptr, "UVIndex", false, true};
-
 // The data and index fields of one element's block.
-void ReadElementData(FbxFileCodec& codec, const ElementRow& row, FbxLayerChannel& channel,
-                     int version, std::int32_t reference) {
+void ReadElementData(FbxFileCodec& codec, const Row& row, FbxLayerChannel& channel, int version,
+                     std::int32_t reference) {
     const bool indexToDirect = reference == L::kIndexToDirect;
     switch (row.data) {
-        case Data::kMaterial:
-        case Data::kPolygonGroup:
+        case Data::kIndexOnly:
             ReadIntsInto(codec, row.field, *channel.IndexChannelArray());
             break;
         case Data::kVector:
@@ -211,10 +191,9 @@ std::int32_t ReadElementHeader(FbxFileCodec& codec, FbxLayerChannel& channel, bo
 }  // namespace
 
 void FbxReaderV7State::ReadLayerElements(FbxGeometryBase* geometry, const char* elementName,
-                                         const void* rowPointer, ChannelList& list) {
-    const ElementRow& row = *static_cast<const ElementRow*>(rowPointer);
+                                         const FbxLayerElementFields& row, ChannelList& list) {
     while (codec_->BeginField(elementName)) {
-        FbxLayerChannel* channel = row.create(geometry);
+        FbxLayerChannel* channel = CreateChannel(geometry, row.kind);
         if (codec_->RemainingValueCount() > 0) (void)codec_->ReadNextInt();
         if (channel != nullptr && codec_->EnterBlock()) {
             const int version = codec_->ReadIntField("Version", 0);
@@ -282,7 +261,7 @@ void FbxReaderV7State::ReadLayerElementUserData(FbxGeometryBase* geometry, Chann
                 codec_->EndField();
             }
             if (reference == L::kIndexToDirect) {
-                ReadIntsInto(*codec_, "UserDataIndex", *channel->IndexChannelArray());
+                ReadIntsInto(*codec_, kUserDataIndexField, *channel->IndexChannelArray());
             }
             (void)list.Append(channel);
         }
@@ -320,12 +299,12 @@ void FbxReaderV7State::ReadUserDataValues(FbxChannelArray& data) {
 void FbxReaderV7State::ReadLayers(FbxGeometryBase* geometry) {
     // One list per slot kind (1-13) and one per texture kind's UV elements.
     ChannelList lists[L::kLastTextureKind + 1];
-    for (const ElementRow& row : kElementRows) {
-        ReadLayerElements(geometry, L::KindToken(row.kind), &row, lists[row.kind]);
+    for (const Row& row : kLayerElementFields) {
+        ReadLayerElements(geometry, L::KindToken(row.kind), row, lists[row.kind]);
     }
     ReadLayerElementUserData(geometry, lists[L::kUserData]);
     for (int kind = L::kFirstTextureKind; kind <= L::kLastTextureKind; ++kind) {
-        ReadLayerElements(geometry, L::UVChannelToken(kind), &kUVRow, lists[kind]);
+        ReadLayerElements(geometry, L::UVChannelToken(kind), kUVElementFields, lists[kind]);
     }
 
     while (codec_->BeginField("Layer")) {

@@ -37,6 +37,7 @@ class FbxGlobalSettings;
 class FbxImporter;
 class FbxIOSettings;
 class FbxLayerChannel;
+struct FbxLayerElementFields;
 class FbxMesh;
 class FbxNode;
 class FbxNormalChannel;
@@ -328,7 +329,8 @@ public:
     void ReadLayers(FbxGeometryBase* geometry);
     // Each element of one kind (a row of the element table) in file order.
     void ReadLayerElements(FbxGeometryBase* geometry, const char* elementName,
-                           const void* row, FbxDynArray<FbxLayerChannel*>& list);
+                           const FbxLayerElementFields& row,
+                           FbxDynArray<FbxLayerChannel*>& list);
     void ReadLayerElementUserData(FbxGeometryBase* geometry,
                                   FbxDynArray<FbxLayerChannel*>& list);
     void ReadUserDataValues(FbxChannelArray& data);
