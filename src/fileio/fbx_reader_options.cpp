@@ -39,6 +39,8 @@ constexpr FbxOptionRow kRows[] = {
     Row("Template", "Bool", "Template", D::Bool(false)),
     Row("Constraint", "Bool", "Constraint", D::Bool(true)),
     Row("ExtractEmbeddedData", "Bool", "ExtractEmbeddedData", D::Bool(true)),
+    // Vertex cache files a model names are opened only when asked.
+    Row("OpenVertexCaches", "Bool", "Open Vertex Caches", D::Bool(false)),
     Row("Password_Enable", "Bool", "Password Enable", D::Bool(false)),
     Row("Password", "KString", "Password", D::Text("")),
     Row("Model_Count", "Integer", "Model Count", D::Int(0)),

@@ -123,6 +123,7 @@ const DefaultRow kDefaults[] = {
     {FBX "Template", "Bool", "false", H | N},
     {FBX "Constraint", "Bool", "true", H | N},
     {FBX "ExtractEmbeddedData", "Bool", "true", H | N},
+    {FBX "OpenVertexCaches", "Bool", "false", H | N},
     {FBX "Password_Enable", "Bool", "false", H | N},
     {FBX "Password", "KString", "", H | N},
     {FBX "Model_Count", "Integer", "0", H | N},

@@ -1,8 +1,10 @@
 // "Deformer" records: skins, their clusters (the bone weights and bind
-// matrices skinning needs), blend shapes and blend shape channels; and the
-// passes that run once the connections are known: influences are bounded by
-// their geometry's control points, and each target shape, stored as offsets
-// of the points it moves, becomes the full point set of its base geometry.
+// matrices skinning needs), blend shapes and blend shape channels, and vertex
+// cache deformers; and the passes that run once the connections are known:
+// influences are bounded by their geometry's control points, each target
+// shape, stored as offsets of the points it moves, becomes the full point
+// set of its base geometry, and, when asked, vertex cache deformers take the
+// channel type their cache file describes.
 #include <algorithm>
 
 #include "animation/eval/anim_curve_node.h"
@@ -11,10 +13,12 @@
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "foundation/affine_matrix.h"
+#include "geometry/cache/cache.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
+#include "geometry/deformers/vertex_cache_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/layers/geometry_layer.h"
 #include "object/property_ref.h"
@@ -234,6 +238,48 @@ void FbxReaderV7State::ExpandShape(FbxShape& shape, FbxGeometry& geometry) {
         for (int a = 0; a < 3; ++a) normal[a] += normalOffsets[j][a];
         direct.StoreVec4At(indices[j], normal);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Vertex caches
+
+int FbxReaderV7State::VertexCacheChannelType(const FbxCharString& interpretation, int current) {
+    const FbxCharString text = interpretation.LowerCopy();
+    const auto has = [&text](const char* word) { return text.FindText(word) >= 0; };
+    const bool binormal = has("binormal");
+    // Tangents and binormals have no text of their own among the deformer's
+    // channel types: they are user-defined channels.
+    const struct {
+        bool found;
+        int type;
+    } rules[] = {
+        {has("position"), FbxVertexCacheDeformer::kPositions},
+        {has("normal") && !binormal, FbxVertexCacheDeformer::kNormals},
+        {has("uv"), FbxVertexCacheDeformer::kUVs},
+        {has("tangent"), FbxVertexCacheDeformer::kUserDefined},
+        {binormal, FbxVertexCacheDeformer::kUserDefined},
+    };
+    for (const auto& rule : rules) {
+        if (rule.found && rule.type != current) return rule.type;
+    }
+    return current;
+}
+
+void FbxReaderV7State::FixVertexCacheChannelTypes(FbxScene* scene) {
+    ForEachSourceOf<FbxVertexCacheDeformer>(*scene, [](FbxVertexCacheDeformer& deformer) {
+        FbxCache* cache = deformer.Cache();
+        if (cache == nullptr || !cache->OpenForReading()) return;
+        const FbxCharString name = deformer.ChannelNameProperty().GetString();
+        const int channel = cache->ChannelIndexByName(name.Text());
+        FbxCharString interpretation;
+        if (channel >= 0 && cache->ChannelInterpretation(channel, interpretation)) {
+            const FbxPropertyRef& type = deformer.ChannelTypeProperty();
+            const int current = type.GetInteger();
+            const int found = VertexCacheChannelType(interpretation, current);
+            if (found != current) (void)type.SetInteger(found);
+        }
+        (void)cache->Close();
+    });
 }
 
 }  // namespace rezida

@@ -24,6 +24,7 @@ namespace rezida {
 namespace {
 
 constexpr const char kShapeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
+constexpr const char kOpenVertexCachesOption[] = "Import|AdvOptGrp|FileFormat|Fbx|OpenVertexCaches";
 
 // The scene's members of a class, in source order.
 template <typename T, typename Visit>
@@ -58,6 +59,8 @@ void FbxReaderV7State::FixUpScene(FbxScene* scene) {
     if (BoolOption(kShapeOption, true)) ExpandShapes(scene);
     const int version = codec_ != nullptr ? codec_->FileVersion() : 0;
     if (version <= 7200) UpgradeLightAngles(scene);
+    // A plain load opens no file the model names.
+    if (BoolOption(kOpenVertexCachesOption, false)) FixVertexCacheChannelTypes(scene);
     PlaceProducerCameras(scene);
 }
 

@@ -354,6 +354,13 @@ public:
     // "Version" and the properties: vertex cache deformers and blend shapes.
     bool ReadDeformerProperties(FbxObject* deformer);
     bool ReadBlendShapeChannel(FbxObject* channel);
+    // Only when the import options ask for it (a plain load opens no file a
+    // model names): each vertex cache deformer whose cache file opens takes
+    // the channel type the file's description of its channel names.
+    void FixVertexCacheChannelTypes(FbxScene* scene);
+    // The channel type a channel's interpretation text names (any letter
+    // case); `current` when it names none other.
+    static int VertexCacheChannelType(const FbxCharString& interpretation, int current);
     // After the connections: cluster and skin influences on control points
     // their geometry lacks are dropped.
     void DropInfluencesOutsideGeometry(FbxScene* scene);
