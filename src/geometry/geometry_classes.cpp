@@ -25,6 +25,7 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"
+#include "scene/settings/conversion_hooks.h"
 
 namespace rezida {
 namespace {
@@ -82,6 +83,26 @@ void RegenerateVertexNormals(FbxNode& node) {
     (void)mesh->GenerateNormals(true, true, false);
 }
 
+// The scene conversions rewrite skin clusters in the new axes or unit: each
+// cluster's three matrices are followed by m.
+void TransformSkinClusters(FbxNode& node, const FbxAffine4& m) {
+    FbxGeometry* geometry = node.Geometry();
+    if (geometry == nullptr) return;
+    const int skins = geometry->DeformerCount(FbxDeformer::kSkin);
+    for (int s = 0; s < skins; ++s) {
+        auto* skin = static_cast<FbxSkin*>(geometry->Deformer(s, FbxDeformer::kSkin));
+        const int clusters = skin != nullptr ? skin->ClusterCount() : 0;
+        for (int c = 0; c < clusters; ++c) {
+            FbxCluster* cluster = skin->Cluster(c);
+            if (cluster == nullptr) continue;
+            FbxAffine4 matrix;
+            cluster->StoreMeshMatrix(m.Product(cluster->TransformMatrix(matrix)));
+            cluster->StoreLinkMatrix(m.Product(cluster->TransformLinkMatrix(matrix)));
+            cluster->StoreAssociateMatrix(m.Product(cluster->AssociateModelMatrix(matrix)));
+        }
+    }
+}
+
 }  // namespace
 
 void FbxGeometryClasses::Bind() noexcept {
@@ -123,6 +144,10 @@ void FbxGeometryClasses::Bind() noexcept {
     poseHooks.clusterAt = &PoseClusterAt;
     poseHooks.firstSkinClusterCount = &FirstSkinClusterCount;
     FbxPose::InstallHooks(poseHooks);
+
+    FbxConversionGeometryHooks conversionHooks = FbxConversionHooks::Geometry();
+    conversionHooks.transformSkinClusters = &TransformSkinClusters;
+    FbxConversionHooks::InstallGeometry(conversionHooks);
 }
 
 }  // namespace rezida

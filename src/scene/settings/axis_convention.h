@@ -6,9 +6,15 @@
 
 #include <cstdint>
 
+#include "foundation/affine_matrix.h"
+#include "foundation/dyn_array.h"
 #include "foundation/matrix44.h"
 
 namespace rezida {
+
+class FbxNode;
+class FbxObject;
+class FbxScene;
 
 // The seven standard conventions, by index. Several hold equal values and
 // differ only by index; files and callers name them by index.
@@ -77,6 +83,40 @@ public:
     // permutations, so M is one too: component UpAxis() takes the other's
     // up component with sign UpSign() × other.UpSign(), and so on.
     void MatrixFrom(const FbxAxisConvention& other, FbxMatrix44& matrix) const;
+
+    // ---- Scene conversion into this convention. ----
+
+    // From the convention the scene's settings declare; the settings then
+    // record this one. Nothing when both are equal.
+    void ConvertSceneAxes(FbxScene* scene) const;
+    // The conversion goes into the rotation of a root marker (a node whose
+    // name holds "Fbx_Root") instead of the first-level nodes.
+    void ConvertSceneAxesAtRoot(FbxScene* scene, FbxNode* marker) const;
+    void ConvertNodeTree(FbxNode* node, const FbxAxisConvention& source) const;
+    // The root's children take the conversion in their translations, curves,
+    // pre-rotations, rotation offsets and translation limits (not in
+    // root-marker mode); cameras and skin clusters change at every depth.
+    void ConvertSubtree(FbxNode* root, const FbxAxisConvention& source, bool rootMarker) const;
+    void ConvertTranslations(const FbxDynArray<FbxNode*>& nodes,
+                             const FbxAxisConvention& source) const;
+    // Channel values are permuted and signed; the curves move to their new
+    // channels, negated where the axis flips.
+    void ConvertTranslationCurves(const FbxDynArray<FbxObject*>& curveNodes,
+                                  const FbxAxisConvention& source) const;
+    // Every key value and tangent negated, for a negative sign only.
+    static void NegateCurve(FbxObject* curve, int sign);
+    // Set 0's pre-rotation followed by m.
+    static void ConvertPreRotation(FbxNode& node, const FbxAffine4& m);
+    // Set 0's rotation offset, so that the pivot moved by m keeps its place.
+    static void ConvertRotationOffset(FbxNode& node, const FbxAffine4& m);
+    // Bounds and their bits follow the axes; a flipped axis swaps minimum
+    // and maximum.
+    static void ConvertTranslationLimits(FbxNode& node, const FbxAffine4& m);
+    // "Position", "UpVector" and "InterestPosition" of the node's camera.
+    static void ConvertCamera(FbxNode& node, const FbxAffine4& m);
+    static void ConvertClusters(FbxNode& node, const FbxAffine4& m);
+    // Global pose entries followed by m, added again as global entries.
+    static void ConvertPoses(FbxScene* scene, const FbxMatrix44& m);
 
 private:
     int upAxis_ = kAxisY;

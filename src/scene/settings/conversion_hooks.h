@@ -56,7 +56,7 @@ struct FbxConversionAnimationHooks {
 struct FbxConversionGeometryHooks {
     // Every cluster of every skin of the node's geometry: its transform,
     // transform link and associate model matrices become matrix · m.
-    void (*transformSkinClusters)(FbxNode& node, const FbxMatrix44& m) = nullptr;
+    void (*transformSkinClusters)(FbxNode& node, const FbxAffine4& m) = nullptr;
     // Every cluster that links to the node: its transform link matrix
     // becomes L · m.
     void (*offsetLinkingClusters)(FbxNode& node, const FbxAffine4& m) = nullptr;
