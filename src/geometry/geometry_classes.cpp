@@ -13,6 +13,7 @@
 #include "geometry/layer_references.h"
 #include "geometry/layers/scene_channel_fixups.h"
 #include "geometry/mesh/mesh.h"
+#include "geometry/node_geometry.h"
 #include "geometry/surfaces/boundary.h"
 #include "geometry/surfaces/line.h"
 #include "geometry/surfaces/nurbs.h"
@@ -148,6 +149,7 @@ void FbxGeometryClasses::Bind() noexcept {
     FbxConversionGeometryHooks conversionHooks = FbxConversionHooks::Geometry();
     conversionHooks.transformSkinClusters = &TransformSkinClusters;
     FbxConversionHooks::InstallGeometry(conversionHooks);
+    FbxNodeGeometry::Install();
 }
 
 }  // namespace rezida

@@ -505,6 +505,17 @@ public:
     bool AnimationInterval(FbxTimeRange& range, FbxObject* stack = nullptr, int layerIndex = 0);
     bool AnimationIntervalInLayer(FbxTimeRange& range, const FbxObject& layer);
 
+    // ---- Geometric queries (answered by the geometry library). ----
+
+    // The world box of the node's meshes at the time, deformed by skins and
+    // blend shapes. False without a mesh: the centre is then zero, the
+    // minimum the largest double and the maximum its negative.
+    bool BoundingBox(FbxVec4& minimum, FbxVec4& maximum, FbxVec4& centre, FbxTimeValue time);
+    // The nearest hit of the ray with the node's triangle meshes at the
+    // time, in world space (w 1); with `cull` triangles facing away miss.
+    bool RayHit(FbxVec4& point, const FbxVec4& origin, const FbxVec4& direction, bool cull,
+                FbxTimeValue time);
+
 private:
     template <typename T, typename Source>
     static T* As(Source* object) {
