@@ -292,8 +292,8 @@ bool FbxReaderV7State::ReadGenericNode(FbxObject* node) {
     return ReadPropertiesWithProgress(node);
 }
 
-bool FbxReaderV7State::ReadPose(FbxObject* container, const char* subtype, const char* name,
-                                std::int64_t id) {
+bool FbxReaderV7State::ReadPoseRecord(FbxObject* container, const char* subtype,
+                                      const char* name, std::int64_t id) {
     auto* scene = static_cast<FbxScene*>(container);
     if (Is(subtype, "CharacterPose")) {
         const int index = scene->CreateCharacterPose(name);
@@ -307,9 +307,10 @@ bool FbxReaderV7State::ReadPose(FbxObject* container, const char* subtype, const
     if (!Is(subtype, "BindPose") && !Is(subtype, "RestPose")) return true;
     FbxPose* pose = FbxPose::Create(manager_, name);
     if (pose == nullptr) return true;
-    (void)pose->SetIsBindPose(Is(subtype, "BindPose"));
+    const bool bindPose = Is(subtype, "BindPose");
+    (void)pose->SetIsBindPose(bindPose);
     (void)ApplyPropertyTemplate(pose);
-    (void)ReadPropertiesWithProgress(pose);
+    (void)ReadPose(scene, pose, bindPose);
     RegisterAndConnect(id, pose, container);
     return true;
 }
@@ -415,7 +416,7 @@ bool FbxReaderV7State::ReadObjectsPass(FbxObject* container, const char* typeNam
                                  SlotClass(S::Deformer));
     }
     if (Is(typeName, "Pose")) {
-        return inScene ? ReadPose(container, subtype, name, id) : true;
+        return inScene ? ReadPoseRecord(container, subtype, name, id) : true;
     }
     if (Is(typeName, "GenericNode")) {
         FbxClassInfo* classId = SlotClass(S::GenericNode);

@@ -43,6 +43,7 @@ class FbxNode;
 class FbxNormalChannel;
 class FbxObject;
 class FbxObjectManager;
+class FbxPose;
 class FbxProgressReport;
 class FbxReaderV7;
 class FbxResult;
@@ -409,6 +410,12 @@ public:
     // "Position".
     static void PlaceProducerCameras(FbxScene* scene);
 
+    // ---- Poses, characters and constraints (rigging.cpp). ----
+
+    // The pose's properties, then its "PoseNode" entries: a node of the
+    // file with its matrix (local only in rest poses); true.
+    bool ReadPose(FbxScene* scene, FbxPose* pose, bool bindPose);
+
     // ---- Implementations, binding tables, sets, containers and caches
     // (implementations.cpp). ----
 
@@ -435,7 +442,8 @@ private:
     bool ReadGenericObject(FbxObject* container, const char* typeName, const char* subtype,
                            const char* name, std::int64_t id, FbxObject* referenced,
                            FbxClassInfo* parent);
-    bool ReadPose(FbxObject* container, const char* subtype, const char* name, std::int64_t id);
+    bool ReadPoseRecord(FbxObject* container, const char* subtype, const char* name,
+                        std::int64_t id);
     bool ReadConstraintRecord(FbxObject* container, const char* subtype, const char* name,
                               std::int64_t id, FbxObject* referenced);
     bool ReadMaterialRecord(FbxObject* container, const char* subtype, const char* name,
