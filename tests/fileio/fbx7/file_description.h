@@ -111,6 +111,8 @@ struct FileSpec {
     std::vector<Rec> records;
     // Locks section 0 (binary files) when not empty.
     std::string password;
+    // Binary arrays of 1 KiB and more go out zlib-compressed.
+    bool compressArrays = false;
 };
 
 inline void WriteValue(FbxFileCodec& codec, const Value& value) {
@@ -162,6 +164,7 @@ inline bool WriteFbx(const std::string& path, const FileSpec& spec, std::string*
     FbxResult status;
     FbxFileCodec codec(&status);
     codec.SetFbx7Mode(true);
+    codec.SetCompressArrays(spec.compressArrays);
     FbxFileHeaderRecord header;
     header.fbx_version = spec.version;
     bool ok = codec.CreateFileForWrite(path.c_str(), nullptr, spec.version, spec.binary, false) &&
