@@ -26,6 +26,7 @@
 #include "fileio/io_settings.h"
 #include "model_files.h"
 #include "object/object_manager.h"
+#include "peak_memory.h"
 #include "rezida.h"
 #include "scene/documents/scene.h"
 
@@ -179,26 +180,6 @@ int Initialize(const std::string& path) {
     return triangles;
 }
 
-// The process's peak resident memory since the last reset (VmHWM).
-void ResetPeakResident() {
-    if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", file);
-        std::fclose(file);
-    }
-}
-
-double PeakResidentMiB() {
-    double kib = 0;
-    if (std::FILE* file = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, file) != nullptr) {
-            if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
-        }
-        std::fclose(file);
-    }
-    return kib / 1024.0;
-}
-
 template <typename Work>
 double BestOfThree(Work work) {
     double best = 1e30;
@@ -219,7 +200,7 @@ void BM_RezidaInitialize(benchmark::State& state) {
     const double floor = rezida::bench::FloorSeconds([&] { benchmark::DoNotOptimize(ReadAndInflate(file.path)); });
     const double import = BestOfThree([&] { return ImportOnly(file.path); });
     double best = 1e30;
-    ResetPeakResident();
+    rezida::bench::ResetPeakResident();
     for (auto _ : state) {
         const rezida::bench::Clock::time_point start = rezida::bench::Clock::now();
         benchmark::DoNotOptimize(Initialize(file.path));
@@ -229,7 +210,7 @@ void BM_RezidaInitialize(benchmark::State& state) {
     state.counters["import_ms"] = import * 1000.0;
     state.counters["initialize_ms"] = best * 1000.0;
     state.counters["vs_floor"] = best / floor;
-    state.counters["peak_rss_mib"] = PeakResidentMiB();
+    state.counters["peak_rss_mib"] = rezida::bench::PeakResidentMiB();
 }
 BENCHMARK(BM_RezidaInitialize)->Unit(benchmark::kMillisecond)->Iterations(3);
 

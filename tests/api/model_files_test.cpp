@@ -3,6 +3,7 @@
 // mesh with an animation file, and one file per failure the load reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "object/object_manager.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "support/plane_polygons.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {
@@ -192,32 +194,10 @@ TEST_F(ModelFilesTest, TextureNamesAreTheirBaseNamesAfterTheLastForwardSlash) {
     EXPECT_EQ(material.reflectionTexture, nullptr);
 }
 
-struct Point {
-    double x;
-    double y;
-};
-
-bool Inside(const std::vector<Point>& polygon, const Point& p) {
-    bool inside = false;
-    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const Point& a = polygon[i];
-        const Point& b = polygon[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
-            inside = !inside;
-        }
-    }
-    return inside;
-}
-
-double Area(const std::vector<Point>& polygon) {
-    double sum = 0.0;
-    for (size_t i = 0; i < polygon.size(); ++i) {
-        const Point& a = polygon[i];
-        const Point& b = polygon[(i + 1) % polygon.size()];
-        sum += a.x * b.y - b.x * a.y;
-    }
-    return sum / 2.0;
-}
+using t::Cross;
+using t::InsidePolygon;
+using t::Point;
+using t::ShoelaceArea;
 
 // Triangles, each given by its three corners, tile the polygon: each turns
 // as the polygon turns, lies inside it, and their areas add up to its own.
@@ -226,13 +206,13 @@ void ExpectCovered(const std::vector<Point>& polygon, const std::vector<std::vec
     ASSERT_EQ(triangles.size(), polygon.size() - 2) << what;
     double area = 0.0;
     for (const auto& p : triangles) {
-        const double twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        const double twice = Cross(p[0], p[1], p[2]);
         EXPECT_GT(twice, 0.0) << what;
         area += twice / 2.0;
         const Point centroid{(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3};
-        EXPECT_TRUE(Inside(polygon, centroid)) << what;
+        EXPECT_TRUE(InsidePolygon(polygon, centroid)) << what;
     }
-    EXPECT_NEAR(area, Area(polygon), 1e-9) << what;
+    EXPECT_NEAR(area, ShoelaceArea(polygon), 1e-9) << what;
 }
 
 TEST_F(ModelFilesTest, ConcavePolygonsLoadAsTrianglesCoveringThem) {
@@ -314,7 +294,7 @@ TEST_F(ModelFilesTest, TheConcavePentagonOfARealFileIsCoveredByItsTriangles) {
         if (turns != 5 && turns != -5) pentagon = shape;
     }
     ASSERT_EQ(pentagon.size(), 5u);
-    if (Area(pentagon) < 0) std::reverse(pentagon.begin(), pentagon.end());
+    if (ShoelaceArea(pentagon) < 0) std::reverse(pentagon.begin(), pentagon.end());
 
     FbxGeometryConversion conversion(manager);
     ASSERT_TRUE(conversion.TriangulateScene(scene, true, false));

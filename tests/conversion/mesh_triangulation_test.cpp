@@ -10,6 +10,7 @@
 #include "geometry/layers/material_channel.h"
 #include "shading/surface_material.h"
 #include "support/counting_hooks.h"
+#include "support/plane_polygons.h"
 
 namespace rezida {
 namespace {
@@ -18,36 +19,10 @@ using C = FbxLayerChannel;
 using K = FbxValueKind;
 using testing::Polygons;
 
-struct Point {
-    double x;
-    double y;
-};
-
-double Cross(const Point& o, const Point& a, const Point& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-double ShoelaceArea(const std::vector<Point>& polygon) {
-    double sum = 0.0;
-    for (size_t i = 0; i < polygon.size(); ++i) {
-        const Point& a = polygon[i];
-        const Point& b = polygon[(i + 1) % polygon.size()];
-        sum += a.x * b.y - b.x * a.y;
-    }
-    return sum / 2.0;
-}
-
-bool InsidePolygon(const std::vector<Point>& polygon, const Point& p) {
-    bool inside = false;
-    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const Point& a = polygon[i];
-        const Point& b = polygon[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
-            inside = !inside;
-        }
-    }
-    return inside;
-}
+using testing::Cross;
+using testing::InsidePolygon;
+using testing::Point;
+using testing::ShoelaceArea;
 
 FbxVec4 TriangleNormal(const FbxMesh& mesh, int polygon) {
     const FbxVec4 a = mesh.ControlPointAt(mesh.PolygonVertex(polygon, 0));
