@@ -7,6 +7,7 @@
 #include "fileio/external_reference_table.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
+#include "fileio/node_attribute_fields.h"
 #include "foundation/vector.h"
 #include "object/object.h"
 #include "object/property_ref.h"
@@ -67,22 +68,6 @@ constexpr const char* kProducerCameraNames[] = {
 
 bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
 
-bool ReadDouble(FbxFileCodec& codec, const char* name, double* value) {
-    if (!codec.BeginField(name)) return false;
-    *value = codec.ReadNextDouble();
-    codec.EndField();
-    return true;
-}
-
-bool ReadVector(FbxFileCodec& codec, const char* name, FbxVec3* value) {
-    if (!codec.BeginField(name)) return false;
-    double values[3];
-    codec.ReadNextDouble3(values);
-    *value = FbxVec3(values[0], values[1], values[2]);
-    codec.EndField();
-    return true;
-}
-
 FbxVec4 ReadVectorField(FbxFileCodec& codec, const char* name) {
     static constexpr double kZero[3] = {0.0, 0.0, 0.0};
     double values[3];
@@ -107,19 +92,6 @@ void SetBool(const FbxObject& object, const char* name, bool value) {
 }
 
 FbxVec4 Vec4Of(const FbxVec3& value) { return FbxVec4(value[0], value[1], value[2], 0.0); }
-
-// Enters the "Properties" field's block; false (nothing entered) without one.
-bool EnterProperties(FbxFileCodec& codec) {
-    if (!codec.BeginField("Properties")) return false;
-    if (codec.EnterBlock()) return true;
-    codec.EndField();
-    return false;
-}
-
-void LeaveProperties(FbxFileCodec& codec) {
-    codec.EndBlock();
-    codec.EndField();
-}
 
 }  // namespace
 
@@ -242,9 +214,9 @@ FbxNodeAttribute* FbxReaderV6::CreateNodeAttribute(const char* attributeType, co
         (void)skeleton->SetSkeletonType(row->type);
     }
     switch (row->fields) {
-        case Fields::kNull: ReadNull(attribute); break;
+        case Fields::kNull: FbxReadNullFields(*codec_, attribute); break;
         case Fields::kMarker: ReadMarker(attribute); break;
-        case Fields::kSkeleton: ReadSkeletonFields(attribute, row->type); break;
+        case Fields::kSkeleton: FbxReadSkeletonFields(*codec_, attribute, row->type); break;
         case Fields::kLight: ReadLight(attribute); break;
         case Fields::kCamera: ReadCamera(attribute); break;
         case Fields::kStereo: (void)codec_->ReadIntField("Version", 0); break;
@@ -258,73 +230,10 @@ FbxNodeAttribute* FbxReaderV6::CreateNodeAttribute(const char* attributeType, co
 // ---------------------------------------------------------------------------
 // Attribute fields
 
-void FbxReaderV6::ReadNull(FbxObject* null) {
-    if (!EnterProperties(*codec_)) return;
-    double size = 0.0;
-    if (ReadDouble(*codec_, "Size", &size)) SetNumber(*null, "Size", size);
-    LeaveProperties(*codec_);
-}
-
-void FbxReaderV6::ReadSkeletonFields(FbxObject* attribute, int skeletonType) {
-    auto* skeleton = dynamic_cast<FbxSkeleton*>(attribute);
-    if (skeleton == nullptr) return;
-    double value = 0.0;
-    if (skeletonType == FbxSkeleton::kLimb && ReadDouble(*codec_, "LimbLength", &value)) {
-        SetNumber(*skeleton, "LimbLength", value);
-    }
-    if (EnterProperties(*codec_)) {
-        if (ReadDouble(*codec_, "Size", &value)) SetNumber(*skeleton, "Size", value);
-        FbxVec3 color;
-        if (skeletonType != FbxSkeleton::kRoot && ReadVector(*codec_, "Color", &color)) {
-            (void)skeleton->SetLimbNodeColor(color);
-        }
-        LeaveProperties(*codec_);
-    } else if (skeletonType == FbxSkeleton::kLimbNode && ReadDouble(*codec_, "Size", &value)) {
-        // The oldest limb nodes give their size in hundredths.
-        SetNumber(*skeleton, "Size", value * 100.0);
-    }
-}
-
 void FbxReaderV6::ReadMarker(FbxObject* attribute) {
     auto* marker = dynamic_cast<FbxMarker*>(attribute);
     if (marker == nullptr) return;
-    FbxVec3 color = marker->PropertyByName("Color").GetVec3();
-    if (EnterProperties(*codec_)) {
-        const FbxPropertyRef look = marker->PropertyByName("Look");
-        SetInteger(*marker, "Look", codec_->ReadIntField("Look", look.GetInteger()));
-        const double size = marker->PropertyByName("Size").GetDouble();
-        SetNumber(*marker, "Size", codec_->ReadDoubleField("Size", size));
-        (void)ReadVector(*codec_, "Color", &color);
-        FbxVec3 pivot;
-        if (ReadVector(*codec_, "IKPivot", &pivot)) SetVector(*marker, "IKPivot", pivot);
-        const bool showLabel = marker->PropertyByName("ShowLabel").GetBool();
-        SetBool(*marker, "ShowLabel", codec_->ReadIntField("ShowLabel", showLabel ? 1 : 0) != 0);
-        LeaveProperties(*codec_);
-    } else {
-        while (codec_->BeginField("Channel")) {
-            const FbxCharString channel(FbxObject::DropTypePrefix(codec_->ReadNextString()));
-            if (channel.EqualsText("Color") && codec_->EnterBlock()) {
-                while (codec_->BeginField("Channel")) {
-                    const FbxCharString axis(codec_->ReadNextString());
-                    const int component = axis.EqualsText("X")   ? 0
-                                          : axis.EqualsText("Y") ? 1
-                                          : axis.EqualsText("Z") ? 2
-                                                                 : -1;
-                    if (component >= 0 && codec_->EnterBlock()) {
-                        color[component] = codec_->ReadDoubleField("Default", color[component]);
-                        codec_->EndBlock();
-                    }
-                    codec_->EndField();
-                }
-                codec_->EndBlock();
-                codec_->EndField();
-                break;
-            }
-            codec_->EndField();
-        }
-        codec_->RewindFields();
-    }
-    SetVector(*marker, "Color", color);
+    FbxReadMarkerDisplayFields(*codec_, marker);
     if (marker->MarkerType() != FbxMarker::kEffectorIK) return;
     marker->SetDefaultIKReachTranslation(codec_->ReadDoubleField("IKReachTranslation", 0.0));
     marker->SetDefaultIKReachRotation(codec_->ReadDoubleField("IKReachRotation", 0.0));
@@ -341,7 +250,7 @@ void FbxReaderV6::ReadMarker(FbxObject* attribute) {
 void FbxReaderV6::ReadLight(FbxObject* light) {
     if (codec_->ReadIntField("LightTypeVersion", 0) >= 202) {
         FbxVec3 color;
-        if (ReadVector(*codec_, "Color", &color)) SetVector(*light, "Color", color);
+        if (FbxReadVec3Field(*codec_, "Color", &color)) SetVector(*light, "Color", color);
         SetNumber(*light, "Intensity", codec_->ReadDoubleField("Intensity", 0.0));
         SetNumber(*light, "OuterAngle", codec_->ReadDoubleField("ConeAngle", 0.0));
         SetNumber(*light, "Fog", codec_->ReadDoubleField("Fog", 0.0));
@@ -351,20 +260,12 @@ void FbxReaderV6::ReadLight(FbxObject* light) {
 }
 
 void FbxReaderV6::ReadCamera(FbxObject* camera) {
-    (void)codec_->ReadIntField("Version", 0);
-    const char* fields[3] = {"Position", "Up", "LookAt"};
+    FbxReadCameraFields(*codec_, camera);
+    // The producer cameras fall back on these when their block moved them.
     const char* names[3] = {"Position", "UpVector", "InterestPosition"};
     for (int i = 0; i < 3; ++i) {
-        FbxVec3 vector;
-        if (ReadVector(*codec_, fields[i], &vector)) SetVector(*camera, names[i], vector);
         lastCameraVectors_[i] = Vec4Of(camera->PropertyByName(names[i]).GetVec3());
     }
-    SetBool(*camera, "ShowInfoOnMoving", codec_->ReadIntField("ShowInfoOnMoving", 1) != 0);
-    SetBool(*camera, "ShowAudio", codec_->ReadIntField("ShowAudio", 0) != 0);
-    FbxVec3 audioColor(0.0, 1.0, 0.0);
-    (void)ReadVector(*codec_, "AudioColor", &audioColor);
-    SetVector(*camera, "AudioColor", audioColor);
-    SetNumber(*camera, "OrthoZoom", codec_->ReadDoubleField("CameraOrthoZoom", 1.0));
 }
 
 void FbxReaderV6::ReadCameraSwitcher(FbxObject* attribute) {

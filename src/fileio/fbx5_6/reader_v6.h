@@ -145,12 +145,10 @@ private:
     bool ReadGeneric(FbxDocument* document, FbxClassInfo* classId, const char* name,
                      const char* fullName, FbxObject* referenced);
     bool ReadCharacterPoseScene(FbxObject* pose);
-    void ReadNull(FbxObject* null);
     void ReadMarker(FbxObject* marker);
     void ReadLight(FbxObject* light);
     void ReadCamera(FbxObject* camera);
     void ReadCameraSwitcher(FbxObject* switcher);
-    void ReadSkeletonFields(FbxObject* skeleton, int skeletonType);
 
     FbxFileCodec* codec_ = nullptr;
     bool definitionsAtOpen_ = true;

@@ -5,12 +5,11 @@
 
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/node_attribute_fields.h"
 #include "fileio/object_class_resolution.h"
-#include "foundation/vector.h"
 #include "object/object.h"
 #include "object/object_manager.h"
 #include "object/property_ref.h"
-#include "object/rgba.h"
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
@@ -24,7 +23,6 @@ namespace rezida {
 namespace {
 
 using S = FbxClassSlot;
-using K = FbxValueKind;
 
 constexpr const char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
 
@@ -59,94 +57,20 @@ constexpr AttributeRow kRows[] = {
     {"Effector", S::Skeleton, nullptr, Fields::kSkeleton, FbxSkeleton::kEffector},
 };
 
-// The value of a one-value field, when the block has the field.
-bool ReadDouble(FbxFileCodec& codec, const char* name, double* value) {
-    if (!codec.BeginField(name)) return false;
-    *value = codec.ReadNextDouble();
-    codec.EndField();
-    return true;
-}
-
-bool ReadVector(FbxFileCodec& codec, const char* name, FbxVec3* value) {
-    if (!codec.BeginField(name)) return false;
-    double values[3];
-    codec.ReadNextDouble3(values);
-    *value = FbxVec3(values[0], values[1], values[2]);
-    codec.EndField();
-    return true;
-}
-
-void SetNumber(const FbxObject& object, const char* name, double value) {
-    (void)object.PropertyByName(name).WriteValue(&value, K::kNumber, true);
-}
-
-void SetVector(const FbxObject& object, const char* name, const FbxVec3& value) {
-    (void)object.PropertyByName(name).WriteValue(&value, K::kVector, true);
-}
-
-void SetBool(const FbxObject& object, const char* name, bool value) {
-    (void)object.PropertyByName(name).SetBool(value);
-}
-
-// Enters the attribute's "Properties" block; false (nothing entered) when
-// there is none.
-bool EnterPropertiesBlock(FbxFileCodec& codec) {
-    if (!codec.BeginField("Properties")) return false;
-    if (codec.EnterBlock()) return true;
-    codec.EndField();
-    return false;
-}
-
-void LeaveBlock(FbxFileCodec& codec) {
-    codec.EndBlock();
-    codec.EndField();
-}
-
 }  // namespace
 
 bool FbxReaderV7State::ReadNullFields(FbxObject* attribute) {
-    if (!EnterPropertiesBlock(*codec_)) return true;
-    double size = 0.0;
-    if (ReadDouble(*codec_, "Size", &size)) SetNumber(*attribute, "Size", size);
-    LeaveBlock(*codec_);
+    FbxReadNullFields(*codec_, attribute);
     return true;
 }
 
 bool FbxReaderV7State::ReadSkeletonFields(FbxObject* attribute, int skeletonType) {
-    auto* skeleton = dynamic_cast<FbxSkeleton*>(attribute);
-    if (skeleton == nullptr) return true;
-    double value = 0.0;
-    if (skeletonType == FbxSkeleton::kLimb && ReadDouble(*codec_, "LimbLength", &value)) {
-        SetNumber(*skeleton, "LimbLength", value);
-    }
-    if (skeletonType == FbxSkeleton::kEffector) return true;
-    if (EnterPropertiesBlock(*codec_)) {
-        if (ReadDouble(*codec_, "Size", &value)) SetNumber(*skeleton, "Size", value);
-        FbxVec3 color;
-        if (skeletonType != FbxSkeleton::kRoot && ReadVector(*codec_, "Color", &color)) {
-            (void)skeleton->SetLimbNodeColor(color);
-        }
-        LeaveBlock(*codec_);
-    } else if (skeletonType == FbxSkeleton::kLimbNode && ReadDouble(*codec_, "Size", &value)) {
-        // The oldest limb nodes give their size in hundredths.
-        SetNumber(*skeleton, "Size", value * 100.0);
-    }
+    FbxReadSkeletonFields(*codec_, attribute, skeletonType);
     return true;
 }
 
 bool FbxReaderV7State::ReadCameraFields(FbxObject* attribute) {
-    (void)codec_->ReadIntField("Version", 0);
-    FbxVec3 vector;
-    if (ReadVector(*codec_, "Position", &vector)) SetVector(*attribute, "Position", vector);
-    if (ReadVector(*codec_, "Up", &vector)) SetVector(*attribute, "UpVector", vector);
-    if (ReadVector(*codec_, "LookAt", &vector)) SetVector(*attribute, "InterestPosition", vector);
-    SetBool(*attribute, "ShowInfoOnMoving", codec_->ReadIntField("ShowInfoOnMoving", 1) != 0);
-    SetBool(*attribute, "ShowAudio", codec_->ReadIntField("ShowAudio", 0) != 0);
-    static constexpr double kAudioColor[3] = {0.0, 1.0, 0.0};
-    double audio[3];
-    codec_->ReadDouble3Field("AudioColor", audio, kAudioColor);
-    SetVector(*attribute, "AudioColor", FbxVec3(audio[0], audio[1], audio[2]));
-    SetNumber(*attribute, "OrthoZoom", codec_->ReadDoubleField("CameraOrthoZoom", 1.0));
+    FbxReadCameraFields(*codec_, attribute);
     return true;
 }
 
@@ -167,48 +91,7 @@ bool FbxReaderV7State::ReadCameraSwitcherFields(FbxObject* attribute) {
 bool FbxReaderV7State::ReadMarkerFields(FbxObject* attribute) {
     auto* marker = dynamic_cast<FbxMarker*>(attribute);
     if (marker == nullptr) return true;
-    const FbxRgba start = marker->Color();
-    double color[3] = {start.Red(), start.Green(), start.Blue()};
-    if (EnterPropertiesBlock(*codec_)) {
-        const FbxPropertyRef look = marker->PropertyByName("Look");
-        (void)look.SetInteger(codec_->ReadIntField("Look", look.GetInteger()));
-        const FbxPropertyRef size = marker->PropertyByName("Size");
-        SetNumber(*marker, "Size", codec_->ReadDoubleField("Size", size.GetDouble()));
-        FbxVec3 vector;
-        if (ReadVector(*codec_, "Color", &vector)) {
-            for (int i = 0; i < 3; ++i) color[i] = vector[i];
-        }
-        if (ReadVector(*codec_, "IKPivot", &vector)) SetVector(*marker, "IKPivot", vector);
-        const FbxPropertyRef label = marker->PropertyByName("ShowLabel");
-        (void)label.SetBool(codec_->ReadIntField("ShowLabel", label.GetBool() ? 1 : 0) != 0);
-        LeaveBlock(*codec_);
-    } else {
-        // The older layout keeps the colour in a "Color" channel with one
-        // sub-channel per component.
-        while (codec_->BeginField("Channel")) {
-            const bool isColor =
-                std::strcmp(FbxObject::DropTypePrefixText(codec_->ReadNextString()), "Color") == 0;
-            if (isColor && codec_->EnterBlock()) {
-                while (codec_->BeginField("Channel")) {
-                    const char* axis = FbxObject::DropTypePrefixText(codec_->ReadNextString());
-                    const int index = axis[0] != '\0' && axis[1] == '\0' && axis[0] >= 'X' &&
-                                              axis[0] <= 'Z'
-                                          ? axis[0] - 'X'
-                                          : -1;
-                    if (index >= 0 && codec_->EnterBlock()) {
-                        (void)ReadDouble(*codec_, "Default", &color[index]);
-                        codec_->EndBlock();
-                    }
-                    codec_->EndField();
-                }
-                codec_->EndBlock();
-            }
-            codec_->EndField();
-            if (isColor) break;
-        }
-        codec_->RewindFields();
-    }
-    SetVector(*marker, "Color", FbxVec3(color[0], color[1], color[2]));
+    FbxReadMarkerDisplayFields(*codec_, marker);
     if (marker->MarkerType() != FbxMarker::kEffectorIK) return true;
     marker->SetDefaultIKReachTranslation(codec_->ReadDoubleField("IKReachTranslation", 0.0));
     marker->SetDefaultIKReachRotation(codec_->ReadDoubleField("IKReachRotation", 0.0));
