@@ -28,6 +28,7 @@
 #include "geometry/mesh/mesh.h"
 #include "object/object_manager.h"
 #include "scene/documents/scene.h"
+#include "peak_memory.h"
 #include "temporary_file.h"
 
 namespace {
@@ -167,27 +168,6 @@ int Import(const GeneratedFile& file) {
     return triangles;
 }
 
-// The process's peak resident memory since the last reset (VmHWM), so that
-// making the file and the walk do not count.
-void ResetPeakResident() {
-    if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", file);
-        std::fclose(file);
-    }
-}
-
-double PeakResidentMiB() {
-    double kib = 0;
-    if (std::FILE* file = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, file) != nullptr) {
-            if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
-        }
-        std::fclose(file);
-    }
-    return kib / 1024.0;
-}
-
 void BM_Fbx7Import(benchmark::State& state) {
     rezida::testing::BindAllClasses();
     const GeneratedFile& file = File();
@@ -197,7 +177,7 @@ void BM_Fbx7Import(benchmark::State& state) {
     }
     const double walk = rezida::bench::FloorSeconds([&] { benchmark::DoNotOptimize(Walk(file)); });
     double best = 1e30;
-    ResetPeakResident();
+    rezida::bench::ResetPeakResident();
     for (auto _ : state) {
         const rezida::bench::Clock::time_point start = rezida::bench::Clock::now();
         benchmark::DoNotOptimize(Import(file));
@@ -207,7 +187,7 @@ void BM_Fbx7Import(benchmark::State& state) {
     state.counters["walk_ms"] = walk * 1000.0;
     state.counters["import_ms"] = best * 1000.0;
     state.counters["vs_walk"] = best / walk;
-    state.counters["peak_rss_mib"] = PeakResidentMiB();
+    state.counters["peak_rss_mib"] = rezida::bench::PeakResidentMiB();
 }
 BENCHMARK(BM_Fbx7Import)->Unit(benchmark::kMillisecond)->Iterations(3);
 
