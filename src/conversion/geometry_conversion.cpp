@@ -174,9 +174,7 @@ FbxNodeAttribute* FbxGeometryConversion::TriangulateAttribute(FbxNodeAttribute* 
         case FbxAttributeKind::kMesh: {
             FbxMesh* mesh = FbxCastToMesh(attribute);
             if (mesh == nullptr || mesh->AllTriangles()) return attribute;
-            // The older triangulation that `legacy` asks for is not part of
-            // this library: such a request converts nothing.
-            FbxMesh* triangles = legacy ? nullptr : TriangulateMesh(*mesh);
+            FbxMesh* triangles = legacy ? TriangulateMeshLegacy(*mesh) : TriangulateMesh(*mesh);
             if (triangles != nullptr) KeepTriangulationSource(*mesh, *triangles);
             converted = triangles;
             break;

@@ -62,6 +62,11 @@ public:
     // layers and deformers and every polygon cut into triangles; the source
     // is left as it was. Null only when the mesh cannot be made.
     FbxMesh* TriangulateMesh(FbxMesh& source);
+    // The older cut: no projection, every polygon of four or more corners
+    // cut by the strip, and the source's edges renumbered onto the triangles
+    // (with the strip's inner diagonals appended) instead of rebuilt.
+    // Polygons of fewer than three corners give nothing.
+    FbxMesh* TriangulateMeshLegacy(FbxMesh& source);
     // The 3(n - 2) local indices with which the triangulation cuts an n-gon
     // it cannot triangulate otherwise: (0, 1, 2), then triangles that close
     // in from both ends. Nothing for n below 3; false when memory runs out.
@@ -183,6 +188,7 @@ private:
     static FbxShape* DuplicateTarget(FbxShape& shape, int sourcePoints);
     FbxDynArray<FbxCluster*> MapClusters(FbxDynArray<FbxCluster*>& clusters, int sourceCount,
                                          int destinationCount, FbxWeightedMappingTable& table);
+    FbxMesh* TriangulateMeshWith(FbxMesh& source, bool legacy);
 
     FbxObjectManager* manager_;
 };

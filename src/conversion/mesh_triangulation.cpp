@@ -124,9 +124,18 @@ struct ChannelCopy {
 // The work of one TriangulateMesh call.
 class MeshTriangulation {
 public:
-    MeshTriangulation(FbxMesh& source, FbxMesh& result) : source_(source), result_(result) {}
+    // The legacy cut never projects: every polygon of four or more corners
+    // takes the strip, and corners keep the values of their own polygon
+    // vertex.
+    MeshTriangulation(FbxMesh& source, FbxMesh& result, bool legacy = false)
+        : source_(source), result_(result), legacy_(legacy) {}
 
     bool CutPolygons();
+    // Legacy only: the source's edges moved onto the corners of the
+    // triangles that carry the same sides, the edges of dropped polygons
+    // removed, and the strip's inner diagonals appended. False when memory
+    // runs out.
+    bool RenumberEdges();
     bool PrepareChannels();
     void ResizeChannelsForTriangles();
     // False when a polygon or a corner could not be stored.
@@ -142,7 +151,10 @@ private:
 
     FbxMesh& source_;
     FbxMesh& result_;
+    const bool legacy_;
     FbxDynArray<std::int32_t> corners_;
+    // The polygon-local index each corner was taken from.
+    FbxDynArray<std::int32_t> locals_;
     FbxDynArray<std::int32_t> triangleCounts_;
     // The polygon's control points, reused from polygon to polygon.
     FbxDynArray<std::int32_t> vertices_;
@@ -167,7 +179,10 @@ bool MeshTriangulation::CutPolygons() {
         if (size >= 3) reserve += 3LL * size - 6;
     }
     if (reserve > std::numeric_limits<int>::max()) return false;
-    if (reserve > 0 && !corners_.Reserve(static_cast<int>(reserve))) return false;
+    if (reserve > 0 && (!corners_.Reserve(static_cast<int>(reserve)) ||
+                        !locals_.Reserve(static_cast<int>(reserve)))) {
+        return false;
+    }
     if (polygons > 0 && !triangleCounts_.Resize(polygons)) return false;
     for (int p = 0; p < polygons; ++p) {
         if (!CutPolygon(p)) return false;
@@ -188,6 +203,7 @@ bool MeshTriangulation::CutPolygon(int p) {
         triangleCounts_[p] = 1;
         return AppendCorners(nullptr, 3);
     }
+    if (legacy_) return AppendStrip(p, n);
 
     // The Newell normal, normalised.
     FbxVec4 normal(0.0, 0.0, 0.0, 0.0);
@@ -262,7 +278,7 @@ bool MeshTriangulation::RunTriangulator(int n) {
 bool MeshTriangulation::AppendCorners(const std::int32_t* local, int count) {
     for (int i = 0; i < count; ++i) {
         const int index = local != nullptr ? local[i] : i;
-        if (!corners_.Append(vertices_[index])) return false;
+        if (!corners_.Append(vertices_[index]) || !locals_.Append(index)) return false;
     }
     return true;
 }
@@ -383,6 +399,10 @@ void MeshTriangulation::RemapChannel(ChannelCopy& copy, int p, int c0, int t0, i
         return;
     }
     const int b = source_.PolygonFirstVertex(p);
+    if (legacy_) {
+        for (int i = 0; i < 3 * count; ++i) put(c0 + i, b + locals_[c0 + i]);
+        return;
+    }
     if (count == 1) {
         for (int k = 0; k < 3; ++k) put(c0 + k, b + k);
         return;
@@ -403,6 +423,64 @@ void MeshTriangulation::RemapChannel(ChannelCopy& copy, int p, int c0, int t0, i
         }
         put(c0 + i, found);
     }
+}
+
+bool MeshTriangulation::RenumberEdges() {
+    const int edgeCount = source_.EdgeCount();
+    if (edgeCount <= 0) return true;
+    // Source polygon vertex -> the corner at which the same side now starts;
+    // -1 for the vertices of polygons that made no triangle.
+    FbxDynArray<std::int32_t> renumber;
+    const int sourceVertices = source_.PolygonVertexCount();
+    if (sourceVertices > 0 && !renumber.Resize(sourceVertices)) return false;
+    for (int v = 0; v < sourceVertices; ++v) renumber[v] = -1;
+    FbxDynArray<std::int32_t> diagonals;
+    int base = 0;
+    for (int p = 0; p < triangleCounts_.Count(); ++p) {
+        const int count = triangleCounts_[p];
+        const int n = source_.PolygonSize(p);
+        const int k = source_.PolygonFirstVertex(p);
+        for (int i = 0; i < 3 * count; ++i) {
+            const int from = locals_[base + i];
+            const int to = locals_[base + 3 * (i / 3) + (i % 3 + 1) % 3];
+            if (to == (from + 1) % n && k + from >= 0 && k + from < sourceVertices) {
+                renumber[k + from] = base + i;
+            }
+        }
+        // Each inner diagonal, at the corner where it starts in the earlier
+        // of its two triangles.
+        for (int i = 0; i < n - 3; ++i) {
+            if (!diagonals.Append(i == 0 ? base + 2 : base + 3 * i + 1)) return false;
+        }
+        base += 3 * count;
+    }
+
+    FbxDynArray<int> dropped;
+    FbxDynArray<std::int32_t> kept;
+    result_.ResizeEdges(edgeCount);
+    if (result_.EdgeCount() != edgeCount) return false;
+    for (int e = 0; e < edgeCount; ++e) {
+        const int v = source_.EdgeVertex(e);
+        const int to = v >= 0 && v < sourceVertices ? renumber[v] : -1;
+        if (to < 0 || !result_.StoreEdgeVertex(e, to)) {
+            if (!dropped.Append(e)) return false;
+        } else if (!kept.Append(to)) {
+            return false;
+        }
+    }
+    // Removing through the mesh keeps layer 0's per-edge values in step;
+    // without layer 0 there are none to keep.
+    if (!dropped.IsEmpty() && result_.RemoveEdges(dropped) < 0) {
+        result_.ResizeEdges(kept.Count());
+        for (int e = 0; e < kept.Count(); ++e) (void)result_.StoreEdgeVertex(e, kept[e]);
+    }
+    const int first = result_.EdgeCount();
+    result_.ResizeEdges(first + diagonals.Count());
+    if (result_.EdgeCount() != first + diagonals.Count()) return false;
+    for (int i = 0; i < diagonals.Count(); ++i) {
+        (void)result_.StoreEdgeVertex(first + i, diagonals[i]);
+    }
+    return true;
 }
 
 // Among the layers holding a material channel, the first whose channel is
@@ -480,6 +558,14 @@ bool FbxGeometryConversion::StripTriangleIndices(FbxElementArray& out, int n) {
 }
 
 FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh& source) {
+    return TriangulateMeshWith(source, false);
+}
+
+FbxMesh* FbxGeometryConversion::TriangulateMeshLegacy(FbxMesh& source) {
+    return TriangulateMeshWith(source, true);
+}
+
+FbxMesh* FbxGeometryConversion::TriangulateMeshWith(FbxMesh& source, bool legacy) {
     FbxMesh* result = FbxMesh::Create(manager_, "");
     if (result == nullptr) return nullptr;
     const int switchedLayer = IndexMaterialChannel(source);
@@ -498,15 +584,20 @@ FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh& source) {
         materials = &materialChannel->IndexArray();
     }
 
-    MeshTriangulation work(source, *result);
+    MeshTriangulation work(source, *result, legacy);
     bool ok = work.CutPolygons() && work.PrepareChannels();
     if (ok) {
         result->ClearPolygons();
         work.ResizeChannelsForTriangles();
         ok = work.RebuildPolygons(materials);
         // Edges name polygon vertices: the ones copied (or built for the
-        // smoothing groups) describe the polygons that are gone.
-        if (result->EdgeCount() > 0) result->BuildEdges();
+        // smoothing groups) describe the polygons that are gone. The legacy
+        // cut carries the source's edges over instead of rebuilding them.
+        if (legacy) {
+            ok = ok && work.RenumberEdges();
+        } else if (result->EdgeCount() > 0) {
+            result->BuildEdges();
+        }
     }
     if (switchedLayer >= 0) RestoreMaterialChannel(source, switchedLayer);
     if (!ok) {

@@ -118,12 +118,7 @@ TEST_F(SceneTriangulationTest, NothingToConvert) {
     EXPECT_FALSE(conversion.TriangulateScene(nullptr, true, false));
     EXPECT_TRUE(conversion.TriangulateScene(scene, true, false));
     EXPECT_EQ(conversion.TriangulateAttribute(nullptr, true, false), nullptr);
-    // The older triangulation is not part of the library: it converts
-    // nothing, and the mesh stays.
-    FbxMesh* quads = MakeCube(scene);
-    FbxNode* node = AddNode("node", quads);
-    EXPECT_EQ(conversion.TriangulateAttribute(quads, true, true), nullptr);
-    EXPECT_EQ(node->NodeAttribute(), quads);
+    EXPECT_EQ(conversion.TriangulateAttribute(nullptr, true, true), nullptr);
 }
 
 TEST_F(SceneTriangulationTest, EdgeHelpers) {
