@@ -11,6 +11,7 @@
 
 namespace rezida {
 
+class FbxAffine4;
 class FbxBlendShapeChannel;
 class FbxCluster;
 class FbxGeometry;
@@ -24,8 +25,10 @@ class FbxShape;
 class FbxSurfaceEvaluator;
 class FbxWeightedMappingTable;
 class FbxNodeAttribute;
+class FbxObject;
 class FbxObjectManager;
 class FbxScene;
+class FbxUserDataChannel;
 
 class FbxGeometryConversion {
 public:
@@ -160,6 +163,63 @@ public:
     // of its points, onto the destination's blend shape of the same place.
     void TransferBlendShapes(FbxGeometry& source, FbxGeometry& destination,
                              const FbxWeightedMappingTable& table);
+
+    // ---- Split by material ----
+
+    // Splits every mesh of the scene (gathered before the first split); true
+    // when each split succeeded.
+    bool SplitSceneByMaterial(FbxScene* scene, bool replace);
+    // Makes one mesh per material the polygons use, named after the node
+    // and the material's position, with only the control points it uses
+    // (renumbered in order of first use) and the layer values, skin weights
+    // and shape points that go with them. Polygons without a valid material
+    // go to one more mesh. True also when there is nothing to split; false
+    // for a mesh no node uses or with materials in several layers. With
+    // `replace` the nodes keep the new meshes alone.
+    bool SplitByMaterial(FbxMesh* mesh, bool replace);
+    // Appends to the destination's layer 0 normals the source normal the
+    // polygon vertex names, by the layer copying rule; false only for a
+    // missing geometry.
+    static bool CopyNormal(FbxGeometryBase* destination, FbxGeometryBase* source, int polygon,
+                           int controlPoint, int polygonVertex, bool shared, bool byPolygon);
+    // Gives the destination empty normal, material, colour, user data and UV
+    // channels laid out like the source's, layer by layer; the material
+    // channel names one material for the whole mesh.
+    static bool CopyLayerLayout(FbxMesh* destination, FbxMesh* source);
+    // Appends the values of one source polygon vertex (or, with
+    // `byPolygon`, of the polygon) to the destination's channels of the same
+    // mapping; per-control-point values only when `controlPointDone` is
+    // clear.
+    static bool CopyPolygonVertexLayers(FbxMesh* destination, FbxMesh* source, int polygon,
+                                        int vertex, int polygonVertex, bool controlPointDone,
+                                        bool byPolygon);
+    // Appends element `element` of the source's data array `array` to the
+    // destination's; the element's position there, or -1 when either array
+    // is missing or the member is not a bool, int, float or double.
+    static int CopyUserDataValue(FbxUserDataChannel* source, FbxUserDataChannel* destination,
+                                 int array, int element);
+
+    // ---- Merging meshes ----
+
+    // A new node (named as given, made in the container) holding one new
+    // mesh with the meshes of the nodes in world space: points under each
+    // node's global and geometric transform, polygons and edges with their
+    // control points shifted, the channels all meshes share concatenated,
+    // the nodes' materials gathered and the skins made one. Null, with the
+    // container as it was, for an empty list or a null node or one without
+    // a mesh.
+    FbxNode* MergeMeshes(FbxNode* const* nodes, int count, const char* name, FbxObject* container);
+    // The node's global transform at the infinite time times its geometric
+    // transform.
+    static void WorldTransformOf(FbxAffine4& out, FbxNode& node);
+
+    // ---- Re-centring ----
+
+    // Puts every top-level node under a new node "Re-center Root Node" that
+    // moves the centre of the shown meshes' world box to the origin, when
+    // that centre lies at least `threshold` from it. True when the scene was
+    // re-centred; false, with nothing changed, otherwise.
+    bool RecenterScene(FbxScene* scene, double threshold);
 
     // ---- Helpers offered to other callers ----
 

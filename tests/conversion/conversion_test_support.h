@@ -77,7 +77,8 @@ protected:
         Polygons out;
         for (int p = 0; p < mesh.PolygonCount(); ++p) {
             std::vector<int> corners;
-            for (int k = 0; k < mesh.PolygonSize(p); ++k) corners.push_back(mesh.PolygonVertex(p, k));
+            for (int k = 0; k < mesh.PolygonSize(p); ++k)
+                corners.push_back(mesh.PolygonVertex(p, k));
             out.push_back(corners);
         }
         return out;
@@ -101,7 +102,30 @@ protected:
         return channel;
     }
 
+    // The values of an int array, in order.
+    static std::vector<int> IntValues(FbxChannelArray& array) {
+        std::vector<int> values;
+        for (int i = 0; i < array.Count(); ++i) {
+            std::int32_t value = 0;
+            EXPECT_TRUE(array.ValueAt(i, &value, FbxValueKind::kInteger));
+            values.push_back(value);
+        }
+        return values;
+    }
+
     FbxObjectManager* manager = nullptr;
+};
+
+// The same with a scene to put nodes and meshes in.
+class ConversionSceneTest : public ConversionTest {
+protected:
+    void SetUp() override {
+        ConversionTest::SetUp();
+        scene = FbxScene::Create(manager, "scene");
+        ASSERT_NE(scene, nullptr);
+    }
+
+    FbxScene* scene = nullptr;
 };
 
 }  // namespace rezida::testing

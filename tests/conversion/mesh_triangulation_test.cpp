@@ -41,16 +41,6 @@ protected:
         EXPECT_NE(result, nullptr);
         return result;
     }
-
-    static std::vector<int> IntValues(FbxChannelArray& array) {
-        std::vector<int> values;
-        for (int i = 0; i < array.Count(); ++i) {
-            std::int32_t value = 0;
-            EXPECT_TRUE(array.ValueAt(i, &value, K::kInteger));
-            values.push_back(value);
-        }
-        return values;
-    }
 };
 
 TEST_F(MeshTriangulationTest, AConvexQuadGivesTwoTrianglesWithEachCornersOwnValues) {
