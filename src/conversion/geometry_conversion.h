@@ -8,6 +8,7 @@
 
 #include "conversion/element_array.h"
 #include "foundation/dyn_array.h"
+#include "geometry/mesh/mesh.h"
 
 namespace rezida {
 
@@ -212,6 +213,33 @@ public:
     // The node's global transform at the infinite time times its geometric
     // transform.
     static void WorldTransformOf(FbxAffine4& out, FbxNode& node);
+
+    // ---- Smoothing conversions and per-polygon-vertex points ----
+
+    // Turns the ordinal-th smoothing channel of per-polygon group masks
+    // (direct) into per-edge flags: an edge is smooth when the polygons
+    // using it share a group, or when none does. False, with nothing
+    // changed, for another channel.
+    bool PolygonSmoothingToEdges(FbxMesh& mesh, int ordinal);
+    // A new per-edge smoothing channel (replacing the first one there is)
+    // from the normals: by control point every edge is smooth; by polygon
+    // vertex an edge is smooth when its two polygon sides carry the same
+    // normals at both ends.
+    bool NormalsToEdgeSmoothing(FbxMesh& mesh);
+    // Gives the polygon the group bit unless a polygon across one of its
+    // hard edges (value 0 in the per-edge smoothing array) has it; true when
+    // the polygon has the bit afterwards. Smooth edges impose nothing.
+    static bool TryAssignSmoothingBit(std::uint32_t bit, FbxDynArray<std::int32_t>& masks,
+                                      int polygon, const FbxMesh::Adjacency& edgeToPolygons,
+                                      const FbxMesh::Adjacency& polygonToEdges,
+                                      FbxChannelArray& smoothing);
+    // Gives every polygon vertex its own control point, with the target
+    // shapes, normals and skin weights following. False, with nothing
+    // changed, when the normals or a target shape do not fit the mesh or a
+    // polygon vertex names no control point.
+    bool SplitPointsPerPolygonVertex(FbxMesh& mesh);
+    // Point i becomes the old point at indices[i] (zero outside them).
+    static bool GatherPoints(FbxGeometryBase& geometry, const FbxDynArray<std::int32_t>& indices);
 
     // ---- Re-centring ----
 
