@@ -16,6 +16,8 @@
 #include "object/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "scene/rigging/character.h"
+#include "scene/rigging/character_pose.h"
 #include "scene/rigging/pose.h"
 #include "scene/settings/global_settings.h"
 
@@ -27,7 +29,6 @@ using S = FbxClassSlot;
 using Reader = bool (FbxReaderV7State::*)(FbxObject*);
 
 constexpr const char kShapeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
-constexpr const char kConstraintOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Constraint";
 
 bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
 
@@ -297,10 +298,13 @@ bool FbxReaderV7State::ReadPoseRecord(FbxObject* container, const char* subtype,
     auto* scene = static_cast<FbxScene*>(container);
     if (Is(subtype, "CharacterPose")) {
         const int index = scene->CreateCharacterPose(name);
-        FbxObject* pose = index >= 0 ? scene->CharacterPoseAt<FbxObject>(index) : nullptr;
+        auto* pose = index >= 0 ? scene->CharacterPoseAt<FbxCharacterPose>(index) : nullptr;
         if (pose == nullptr) return true;
         (void)ApplyPropertyTemplate(pose);
-        (void)ReadPropertiesWithProgress(pose);
+        if (!ReadPoseScene(pose)) {
+            scene->DestroyCharacterPose(index);
+            return true;
+        }
         RegisterObject(id, pose);
         return true;
     }
@@ -325,7 +329,7 @@ bool FbxReaderV7State::ReadConstraintRecord(FbxObject* container, const char* su
                                    : nullptr;
         if (character == nullptr) return true;
         (void)ApplyPropertyTemplate(character);
-        (void)ReadPropertiesWithProgress(character);
+        ReadCharacter(FbxCharacter::AsCharacter(character));
         RegisterObject(id, character);
         return true;
     }
@@ -342,13 +346,12 @@ bool FbxReaderV7State::ReadConstraintRecord(FbxObject* container, const char* su
         return ReadGenericObject(container, "Constraint", subtype, name, id, referenced,
                                  constraintClass);
     }
+    (void)ApplyPropertyTemplate(constraint);
     // Constraints are read only when the settings ask for them.
-    if (!BoolOption(kConstraintOption, true)) {
+    if (!ReadConstraint(constraint)) {
         constraint->Dispose();
         return true;
     }
-    (void)ApplyPropertyTemplate(constraint);
-    (void)ReadPropertiesWithProgress(constraint);
     RegisterAndConnect(id, constraint, container);
     return true;
 }

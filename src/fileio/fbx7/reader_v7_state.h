@@ -23,6 +23,10 @@ namespace rezida {
 
 class FbxAffine4;
 class FbxBlobStream;
+class FbxCharacter;
+class FbxCharacterLinkRecord;
+class FbxCharacterPose;
+enum class FbxCharacterGroup : int;
 class FbxChannelArray;
 class FbxCluster;
 class FbxClassInfo;
@@ -415,6 +419,21 @@ public:
     // The pose's properties, then its "PoseNode" entries: a node of the
     // file with its matrix (local only in rest poses); true.
     bool ReadPose(FbxScene* scene, FbxPose* pose, bool bindPose);
+    // The pose's properties, then its "PoseScene": nodes with their local
+    // transforms and the pose character (files of 7300 and later), or a
+    // whole document of the older layout. False without a "PoseScene" or
+    // when the older document cannot be read.
+    bool ReadPoseScene(FbxCharacterPose* pose);
+    // The version, the properties, the lock flags and every link.
+    void ReadCharacter(FbxCharacter* character);
+    // The fields of one link (ids without a link are passed over).
+    void ReadCharacterLinkFields(FbxCharacter* character, int id);
+    void ReadLinkRotationSpace(FbxCharacterLinkRecord& link);
+    // The "LINK" fields of a group block: by name when the first is named,
+    // else by position.
+    void ReadCharacterGroupLinks(FbxCharacter* character, FbxCharacterGroup group);
+    // False, reading nothing, when the settings leave constraints out.
+    bool ReadConstraint(FbxObject* constraint);
 
     // ---- Implementations, binding tables, sets, containers and caches
     // (implementations.cpp). ----
@@ -446,6 +465,8 @@ private:
                         std::int64_t id);
     bool ReadConstraintRecord(FbxObject* container, const char* subtype, const char* name,
                               std::int64_t id, FbxObject* referenced);
+    bool ReadPoseSceneNodes(FbxCharacterPose* pose);
+    bool ReadOlderPoseScene(FbxCharacterPose* pose);
     bool ReadMaterialRecord(FbxObject* container, const char* subtype, const char* name,
                             std::int64_t id, FbxObject* referenced);
     FbxObject* ReferencedObject(const char* referenceName,

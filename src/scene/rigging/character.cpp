@@ -107,10 +107,11 @@ void FbxCharacterLinkRecord::Assign(const FbxCharacterLinkRecord& other) {
     parentOffsetR = other.parentOffsetR;
     flag = other.flag;
     rotationLimits = other.rotationLimits;
-    extraVectorA = other.extraVectorA;
-    extraVectorB = other.extraVectorB;
-    extraIntegerA = other.extraIntegerA;
+    preRotation = other.preRotation;
+    postRotation = other.postRotation;
+    rotationOrder = other.rotationOrder;
     extraIntegerB = other.extraIntegerB;
+    axisLength = other.axisLength;
 }
 
 // ---- Object shell ----

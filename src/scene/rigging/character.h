@@ -22,9 +22,9 @@ class FbxConnectionEvent;
 class FbxControlSetPlug;
 class FbxNode;
 
-// One link of a character. The readers fill the template name and the
-// offsets; the flag, the rotation limits and the two further vectors and
-// integers are kept, reset, copied and cloned with the record only.
+// One link of a character. The readers fill the template name, the offsets
+// and the rotation space, which are otherwise kept, reset, copied and cloned
+// with the record only.
 class FbxCharacterLinkRecord {
 public:
     // Handle 0 is the id's link property; 1 to 5 are never set.
@@ -48,12 +48,15 @@ public:
     FbxVec4 offsetR{0.0, 0.0, 0.0, 1.0};
     FbxVec4 offsetS{1.0, 1.0, 1.0, 1.0};
     FbxVec4 parentOffsetR{0.0, 0.0, 0.0, 1.0};
+    // The rotation space: whether the file gave one, the limits, pre- and
+    // post-rotation, the rotation order and the axis length.
     std::int32_t flag = 0;
     FbxTransformLimits rotationLimits;
-    FbxVec4 extraVectorA{0.0, 0.0, 0.0, 1.0};
-    FbxVec4 extraVectorB{0.0, 0.0, 0.0, 1.0};
-    std::int32_t extraIntegerA = 0;
+    FbxVec4 preRotation{0.0, 0.0, 0.0, 1.0};
+    FbxVec4 postRotation{0.0, 0.0, 0.0, 1.0};
+    std::int32_t rotationOrder = 0;
     std::int32_t extraIntegerB = 1;
+    double axisLength = 0.0;
     FbxPropertyRef properties[kPropertyCount];
 };
 
