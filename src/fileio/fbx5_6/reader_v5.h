@@ -24,6 +24,14 @@ public:
     // an open file).
     int FileKind() const;
 
+    // The "UserProperty" blocks of the current block become user properties
+    // of the object; only files of the older layout keep them there.
+    void ReadUserProperties(FbxObject* object);
+    // The "Properties" field of the current block: one field per property
+    // name gives the value of each property of the object and of its first
+    // node attribute that is not animatable. Always true.
+    bool ReadPropertiesBlock(FbxObject* object);
+
 protected:
     bool StoresRenderResolution() const override { return true; }
 };
