@@ -10,6 +10,9 @@
 
 #include "fbx7_test_support.h"
 #include "fileio/import_events.h"
+#include "object/event_type.h"
+#include "scene/documents/document.h"
+#include "support/counting_hooks.h"
 #include "object/byte_block.h"
 #include "object/class_info.h"
 #include "object/class_table.h"
@@ -215,11 +218,6 @@ TEST_F(Fbx6Test, TemplatesReachNewObjectsAndTheFirstTemplateStays) {
     });
 }
 
-// Records the announcements of referenced files.
-struct Announcements {
-    std::vector<std::string> seen;
-};
-
 TEST_F(Fbx6Test, ReferencesAnnounceFilesAndReportUnresolvedOnes) {
     const FileSpec spec = Fbx6(
         {Type("Model")}, {Obj("Model", "Model::Local", "Null", {}),
@@ -268,6 +266,160 @@ TEST_F(Fbx6Test, DamagedRealFilesLoadOrFailCleanly) {
             (void)Import(path);
         }
     }
+}
+
+TEST_F(Fbx6Test, AWrongPasswordEmptiesTheSceneAndFails) {
+    FileSpec spec = Fbx6({Type("Model")}, {Obj("Model", "Model::Only", "Null", {})});
+    spec.password = "secret";
+    const std::string path = Write("locked.fbx", spec);
+    ASSERT_TRUE(Open(path));
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_NE(FbxNode::CreateIn(scene, "Earlier"), nullptr);
+    EXPECT_FALSE(importer->Import(scene));
+    EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidPassword);
+    EXPECT_STREQ(StatusText().c_str(), "Wrong password");
+    EXPECT_EQ(scene->NodeByName(FbxCharString("Earlier")), nullptr);
+    EXPECT_EQ(scene->NodeByName(FbxCharString("Only")), nullptr);
+
+    ASSERT_TRUE(Open(path));
+    Settings()->SetStringOption("Import|AdvOptGrp|FileFormat|Fbx|Password", "secret");
+    ASSERT_TRUE(importer->Import(scene)) << StatusText();
+    EXPECT_NE(scene->NodeByName(FbxCharString("Only")), nullptr);
+}
+
+Rec Document(const char* name, std::vector<Rec> inside = {R("Leaf", {I(1)})}) {
+    return R("Document", {S(name)}, std::move(inside));
+}
+
+TEST_F(Fbx6Test, ReferencedFilesAnnounceTheirInnermostDocumentAndItsParents) {
+    const FileSpec spec = Fbx6(
+        {Type("Model")}, {Obj("Model", "Model::Local", "Null", {})},
+        {R("References", {},
+           {R("FilePathUrl", {S("three.fbx")},
+              {R("ObjectType", {S("Scene")}),
+               Document("A", {Document("B", {Document("C")})})}),
+            R("FilePathUrl", {S("one.fbx")}, {Document("A")}),
+            // A level without a block is passed over for the next one.
+            R("FilePathUrl", {S("skip.fbx")}, {R("Document", {S("Flat")}), Document("Real")}),
+            R("FilePathUrl", {S("bare.fbx")})})});
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        FileSpec copy = spec;
+        copy.binary = binary;
+        ASSERT_TRUE(Open(Write("announce.fbx", copy)));
+        FbxScene* scene = FbxScene::Create(manager, "scene");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(scene->Emitter().AddHandler(FbxNew<ReferencedFiles>(&seen)));
+        ASSERT_TRUE(importer->Import(scene)) << StatusText();
+        EXPECT_EQ(seen, (std::vector<std::string>{"C|Scene|A::B|three.fbx", "A|||one.fbx",
+                                                  "Real|||skip.fbx", "|||bare.fbx"}));
+    }
+    FbxEventTypeRegistry::Global().Clear();
+}
+
+TEST_F(Fbx6Test, ReferencesResolveByDocumentPathAndTheLastMatchWins) {
+    // Two outer documents "A" with a "B" holding a "Cube", and a lone "B".
+    FbxNode* cubes[2] = {};
+    for (FbxNode*& cube : cubes) {
+        FbxDocument* outer = FbxDocument::Create(manager, "A");
+        ASSERT_NE(outer, nullptr);
+        FbxDocument* inner = FbxDocument::CreateIn(outer, "B");
+        ASSERT_NE(inner, nullptr);
+        ASSERT_STREQ(inner->QualifiedName().Text(), "A::B");
+        cube = FbxNode::CreateIn(inner, "Cube");
+        ASSERT_NE(cube, nullptr);
+    }
+    FbxDocument* lone = FbxDocument::Create(manager, "B");
+    ASSERT_NE(lone, nullptr);
+    FbxNode* loneCube = FbxNode::CreateIn(lone, "Cube");
+    ASSERT_NE(loneCube, nullptr);
+
+    const auto file = [](const char* reference, Rec levels) {
+        return Fbx6({Type("Model")},
+                    {Obj("Model", "Model::Copy", "Null", {}, {S("ReferenceTo"), S(reference)})},
+                    {R("References", {},
+                       {R("Reference", {S(reference), S("External")},
+                          {R("Object", {S("Model::Cube")}), std::move(levels)})})});
+    };
+    ForBothForms("path_ab", file("Far", Document("A", {Document("B")})), [&](FbxScene& scene) {
+        auto* copy = dynamic_cast<FbxNode*>(Member(scene, "Copy"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->ReferencedObject(), cubes[1]);
+        EXPECT_EQ(importer->Status().Code(), FbxResult::kSuccess) << StatusText();
+    });
+    ForBothForms("path_b", file("Near", Document("B")), [&](FbxScene& scene) {
+        auto* copy = dynamic_cast<FbxNode*>(Member(scene, "Copy"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->ReferencedObject(), loneCube);
+    });
+    // No document is "A" alone: reported, and the read goes on.
+    ForBothForms("path_a", file("Lost", Document("A")), [&](FbxScene& scene) {
+        auto* copy = dynamic_cast<FbxNode*>(Member(scene, "Copy"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->ReferencedObject(), nullptr);
+        EXPECT_EQ(importer->Status().Code(), FbxResult::kUnknownError);
+        EXPECT_STREQ(StatusText().c_str(), "Unresolved external references");
+    });
+}
+
+// Counts and sizes written by a hostile file are held against what the file
+// holds: nothing is allocated for them, and no level of nesting recurses.
+TEST_F(Fbx6Test, HugeCountsBlobSizesAndDeepDocumentsStayBounded) {
+    Rec huge = Prop("Huge", "Blob", "", {I(2147483647)});
+    huge.children = {R("BinaryData", {Raw{"abc"}})};
+    huge.block = true;
+    Rec negative = Prop("Negative", "Blob", "", {I(-1)});
+    negative.children = {R("BinaryData", {Raw{"abc"}})};
+    negative.block = true;
+    // Deeper than a reader enters blocks; the writer's own limit is a little
+    // above that.
+    Rec deep = R("Leaf", {S("innermost")});
+    for (int level = 0; level < 190; ++level) {
+        Rec outer = R("Document", {S("D")}, {std::move(deep)});
+        deep = std::move(outer);
+    }
+    Rec manyModels = R("ObjectType", {S("Model")}, {R("Count", {I(2147483647)})});
+    Rec manyMaterials = R("ObjectType", {S("Material")}, {R("Count", {I(2147483647)})});
+    FileSpec spec = Fbx6(
+        {manyModels, manyMaterials},
+        {Obj("Model", "Model::Box", "Null", {Props60({huge, negative})}),
+         Obj("Material", "Material::Red", "", {})},
+        {R("References", {},
+           {R("FilePathUrl", {S("deep.fbx")}, {deep}),
+            R("Reference", {S("Deep"), S("External")}, {R("Object", {S("Model::Cube")}), deep})})});
+    const auto check = [&](const std::string& path) {
+        const std::uint64_t before = CountingHooks::BytesRequested();
+        FbxScene* scene = Import(path);
+        EXPECT_LT(CountingHooks::BytesRequested() - before, std::uint64_t{64} << 20);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        auto* box = Member(*scene, "Box");
+        ASSERT_NE(box, nullptr);
+        for (const char* name : {"Huge", "Negative"}) {
+            FbxByteBlock bytes;
+            (void)box->PropertyByName(name).ReadValue(&bytes, FbxValueKind::kBlob);
+            EXPECT_EQ(bytes.Size(), 0) << name;
+        }
+        EXPECT_NE(Member(*scene, "Red"), nullptr);
+    };
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        spec.binary = binary;
+        check(Write("hostile.fbx", spec));
+    }
+    // Thousands of levels, which only a hand-made text can hold.
+    std::ifstream in(Write("hostile.fbx", spec), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t leaf = text.find("innermost");
+    ASSERT_NE(leaf, std::string::npos);
+    const std::size_t lineStart = text.rfind('\n', leaf) + 1;
+    std::string levels;
+    for (int level = 0; level < 20000; ++level) levels += "Document: \"E\" {\n";
+    text.insert(lineStart, levels);
+    const std::size_t lineEnd = text.find('\n', lineStart + levels.size());
+    text.insert(lineEnd + 1, std::string(20000, '}') + "\n");
+    const std::string path = folder / "hostile_deep.fbx";
+    std::ofstream(path, std::ios::binary) << text;
+    check(path);
 }
 
 }  // namespace

@@ -113,21 +113,6 @@ TEST_F(Fbx7Test, TheHeaderExtensionGivesTheSceneInformation) {
 // ---------------------------------------------------------------------------
 // References
 
-class ReferencedFiles final : public FbxEventHandler {
-public:
-    explicit ReferencedFiles(std::vector<std::string>* seen) : seen_(seen) {}
-    int TypeId() const override { return FbxEventReferencedDocument::StaticTypeId(); }
-    void Handle(const FbxEventRecord& event) override {
-        const auto& referenced = static_cast<const FbxEventReferencedDocument&>(event);
-        seen_->push_back(std::string(referenced.documentName.Text()) + "|" +
-                         referenced.objectType.Text() + "|" + referenced.parentPath.Text() + "|" +
-                         referenced.filePath.Text());
-    }
-
-private:
-    std::vector<std::string>* seen_;
-};
-
 FileSpec ReferencesFile(std::vector<testing::Value> referencePath) {
     FileSpec spec;
     spec.records = SceneRecords(

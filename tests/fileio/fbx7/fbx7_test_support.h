@@ -14,9 +14,11 @@
 
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/file_codec.h"
+#include "fileio/import_events.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "foundation/result.h"
+#include "object/event_emitter.h"
 #include "object/object_manager.h"
 #include "object/property_ref.h"
 #include "scene/documents/scene.h"
@@ -55,6 +57,22 @@ inline FbxObject* SourceNamed(const FbxScene& scene, const char* name) {
     }
     return nullptr;
 }
+
+// Hears the announcements of referenced files: "name|type|parent path|file".
+class ReferencedFiles final : public FbxEventHandler {
+public:
+    explicit ReferencedFiles(std::vector<std::string>* seen) : seen_(seen) {}
+    int TypeId() const override { return FbxEventReferencedDocument::StaticTypeId(); }
+    void Handle(const FbxEventRecord& event) override {
+        const auto& referenced = static_cast<const FbxEventReferencedDocument&>(event);
+        seen_->push_back(std::string(referenced.documentName.Text()) + "|" +
+                         referenced.objectType.Text() + "|" + referenced.parentPath.Text() + "|" +
+                         referenced.filePath.Text());
+    }
+
+private:
+    std::vector<std::string>* seen_;
+};
 
 // ---------------------------------------------------------------------------
 // The fixture.
