@@ -23,7 +23,6 @@ namespace {
 using P = FbxCameraProperty;
 
 constexpr double kInchesToCentimetres = 2.54;
-constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kMinimumFilmSize = 0.0001;
 constexpr double kTolerance = 1e-6;
 
