@@ -66,13 +66,13 @@ struct GeneratedFile {
                       {t::NormalElement("ByPolygonVertex", std::move(normals)),
                        t::UVElement("ByVertice", std::move(uvs)), t::OneMaterialElement()});
         model.AddMaterial(200, "Ground", 10, {{"Maya|DiffuseTexture", "C:/art/ground.png"}});
-        t::FileSpec spec = model.File();
-        spec.compressArrays = true;
+        t::FileDescription fileDesc = model.File();
+        fileDesc.compressArrays = true;
         path = (std::filesystem::temp_directory_path() /
                 ("rezida-api-bench-" + std::to_string(std::rand()) + ".fbx"))
                    .string();
         std::string message;
-        if (!t::WriteFbx(path, spec, &message)) {
+        if (!t::WriteFbx(path, fileDesc, &message)) {
             std::fprintf(stderr, "cannot write the grid: %s\n", message.c_str());
             std::abort();
         }

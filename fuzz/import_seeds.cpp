@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(argv[1], error);
     int written = 0;
-    for (const auto& [name, spec] : rezida::testing::SampleScenes()) {
+    for (const auto& [name, fileDesc] : rezida::testing::SampleScenes()) {
         const std::string path = std::string(argv[1]) + "/" + name + ".fbx";
         std::string message;
-        if (!rezida::testing::WriteFbx(path, spec, &message)) {
+        if (!rezida::testing::WriteFbx(path, fileDesc, &message)) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), message.c_str());
             return 1;
         }

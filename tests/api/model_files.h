@@ -22,15 +22,15 @@ struct ModelSpec {
     std::vector<Rec> connections;
     std::vector<Rec> others;
 
-    FileSpec File(bool binary = true) const {
+    FileDescription File(bool binary = true) const {
         std::map<std::string, int> counts;
         for (const Rec& object : objects) ++counts[object.name];
         std::vector<Rec> types;
         for (const auto& [type, count] : counts) types.push_back(ObjectType(type.c_str(), count));
-        FileSpec spec;
-        spec.binary = binary;
-        spec.records = SceneRecords(std::move(types), objects, connections, others);
-        return spec;
+        FileDescription fileDesc;
+        fileDesc.binary = binary;
+        fileDesc.records = SceneRecords(std::move(types), objects, connections, others);
+        return fileDesc;
     }
     void Connect(std::int64_t source, std::int64_t destination) {
         connections.push_back(Connection("OO", {L(source), L(destination)}));

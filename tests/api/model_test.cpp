@@ -233,11 +233,11 @@ TEST_F(ModelTest, LoadingIntoABadSlotOrFromNoPathChangesNothing) {
 class ModelFileTest : public ::testing::Test {
 protected:
     std::string Write(const char* name, std::vector<Rec> records) {
-        testing::FileSpec spec;
-        spec.records = std::move(records);
+        testing::FileDescription fileDesc;
+        fileDesc.records = std::move(records);
         const std::string path = folder / name;
         std::string message;
-        EXPECT_TRUE(testing::WriteFbx(path, spec, &message)) << message;
+        EXPECT_TRUE(testing::WriteFbx(path, fileDesc, &message)) << message;
         return path;
     }
     static Rec Take(const char* name, std::int64_t start, std::int64_t stop) {

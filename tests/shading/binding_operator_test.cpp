@@ -30,19 +30,19 @@ using EntryKind = FbxBindingEntryKind;
 constexpr double kPi = 3.141592653589793;
 
 // One operand of an operator: its name and where its value comes from.
-struct OperandSpec {
+struct OperandDesc {
     const char* name;
     const char* kind;
     const char* source;
 };
-OperandSpec P(const char* name, const char* path) { return {name, EntryKind::kProperty, path}; }
-OperandSpec C(const char* name, const char* path) { return {name, EntryKind::kConstant, path}; }
-OperandSpec O(const char* name, const char* target) { return {name, EntryKind::kOperator, target}; }
+OperandDesc P(const char* name, const char* path) { return {name, EntryKind::kProperty, path}; }
+OperandDesc C(const char* name, const char* path) { return {name, EntryKind::kConstant, path}; }
+OperandDesc O(const char* name, const char* target) { return {name, EntryKind::kOperator, target}; }
 
-struct OperatorSpec {
+struct OperatorDesc {
     const char* target;
     const char* function;
-    std::vector<OperandSpec> operands;
+    std::vector<OperandDesc> operands;
 };
 
 // What an evaluation handed out; freed with the holder.
@@ -126,9 +126,9 @@ protected:
     }
 
     static FbxBindingOperator* AddOperator(FbxImplementation* implementation,
-                                           const OperatorSpec& spec) {
-        FbxBindingOperator* op = implementation->AddBindingOperator(spec.target, spec.function);
-        for (const OperandSpec& operand : spec.operands) {
+                                           const OperatorDesc& desc) {
+        FbxBindingOperator* op = implementation->AddBindingOperator(desc.target, desc.function);
+        for (const OperandDesc& operand : desc.operands) {
             FbxBindingEntry* entry = op->AddNewEntry();
             entry->SetDestination(operand.name);
             entry->SetSource(operand.source);
@@ -139,11 +139,11 @@ protected:
 
     // The operators of a case in one new implementation; the first is the
     // one evaluated.
-    FbxBindingOperator* Build(const std::vector<OperatorSpec>& specs) {
+    FbxBindingOperator* Build(const std::vector<OperatorDesc>& descs) {
         FbxImplementation* implementation = MakeImplementation();
         FbxBindingOperator* first = nullptr;
-        for (const OperatorSpec& spec : specs) {
-            FbxBindingOperator* op = AddOperator(implementation, spec);
+        for (const OperatorDesc& desc : descs) {
+            FbxBindingOperator* op = AddOperator(implementation, desc);
             if (first == nullptr) first = op;
         }
         return first;
@@ -198,7 +198,7 @@ TEST_F(BindingOperatorTest, TheRegistryHoldsTheBuiltInsWhileManagersLive) {
 
 struct EvaluationCase {
     const char* trace;
-    std::vector<OperatorSpec> operators;
+    std::vector<OperatorDesc> operators;
     bool ok;
     std::int32_t kind;
     std::vector<double> values;
@@ -461,12 +461,12 @@ TEST_F(BindingOperatorTest, CyclesAndDeepChainsFailCleanly) {
     auto chain = [&](int length) {
         std::vector<std::string> names;
         for (int i = 0; i <= length; ++i) names.push_back("op" + std::to_string(i));
-        std::vector<OperatorSpec> specs;
+        std::vector<OperatorDesc> descs;
         for (int i = 0; i + 1 < length; ++i) {
-            specs.push_back({names[i].c_str(), "AssignOp", {O("X", names[i + 1].c_str())}});
+            descs.push_back({names[i].c_str(), "AssignOp", {O("X", names[i + 1].c_str())}});
         }
-        specs.push_back({names[length - 1].c_str(), "AssignOp", {P("X", "Num")}});
-        FbxBindingOperator* op = Build(specs);
+        descs.push_back({names[length - 1].c_str(), "AssignOp", {P("X", "Num")}});
+        FbxBindingOperator* op = Build(descs);
         Outcome outcome;
         Evaluate(op, outcome);
         return outcome.ok && outcome.value != nullptr && outcome.At(0) == 2.5;

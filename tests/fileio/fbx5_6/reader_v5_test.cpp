@@ -23,13 +23,13 @@ using Fbx5BlockTest = Fbx7Test;
 
 Rec UserProperty(std::vector<Rec> fields) { return R("UserProperty", {}, std::move(fields)); }
 
-FileSpec ThingFile(std::vector<Rec> fields) {
-    FileSpec spec;
-    spec.version = 6100;
+FileDescription ThingFile(std::vector<Rec> fields) {
+    FileDescription fileDesc;
+    fileDesc.version = 6100;
     Rec thing = R("Thing", {}, std::move(fields));
     thing.block = true;
-    spec.records = {std::move(thing)};
-    return spec;
+    fileDesc.records = {std::move(thing)};
+    return fileDesc;
 }
 
 // Opens the file with an FBX 5 reader and enters the block of "Thing".
@@ -43,7 +43,7 @@ bool EnterThing(FbxReaderV5& reader, const std::string& path, bool oldLayout) {
 }
 
 TEST_F(Fbx5BlockTest, UserPropertiesOfTheOlderLayoutTakeTheirTypeIntoTheirName) {
-    const FileSpec base = ThingFile({
+    const FileDescription base = ThingFile({
         UserProperty({R("Name", {S("Dir")}), R("Type", {S("vector")}), R("Label", {S("Direction")}),
                       R("Value", {D(1.0), D(2.0), D(3.0)})}),
         UserProperty({R("Name", {S("On")}), R("Type", {S("Bool")}), R("Value", {I(1)})}),
@@ -57,9 +57,9 @@ TEST_F(Fbx5BlockTest, UserPropertiesOfTheOlderLayoutTakeTheirTypeIntoTheirName) 
     });
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
-        FileSpec spec = base;
-        spec.binary = binary;
-        const std::string path = Write("user.fbx", spec);
+        FileDescription fileDesc = base;
+        fileDesc.binary = binary;
+        const std::string path = Write("user.fbx", fileDesc);
         for (const bool oldLayout : {true, false}) {
             SCOPED_TRACE(oldLayout ? "older layout" : "newer layout");
             FbxNode* node = FbxNode::Create(manager, "Thing");

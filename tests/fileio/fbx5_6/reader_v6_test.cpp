@@ -52,17 +52,17 @@ Rec Type(const char* name, std::vector<Rec> templates = {}) {
     return R("ObjectType", {S(name)}, std::move(children));
 }
 
-FileSpec Fbx6(std::vector<Rec> types, std::vector<Rec> objects, std::vector<Rec> others = {}) {
-    FileSpec spec;
-    spec.version = 6100;
+FileDescription Fbx6(std::vector<Rec> types, std::vector<Rec> objects, std::vector<Rec> others = {}) {
+    FileDescription fileDesc;
+    fileDesc.version = 6100;
     std::vector<Rec> definitions = {R("Version", {I(100)})};
     definitions.insert(definitions.end(), types.begin(), types.end());
-    spec.records = std::move(others);
-    spec.records.push_back(R("Definitions", {}, std::move(definitions)));
+    fileDesc.records = std::move(others);
+    fileDesc.records.push_back(R("Definitions", {}, std::move(definitions)));
     Rec block = R("Objects", {}, std::move(objects));
     block.block = true;
-    spec.records.push_back(std::move(block));
-    return spec;
+    fileDesc.records.push_back(std::move(block));
+    return fileDesc;
 }
 
 using Fbx6Test = Fbx7Test;
@@ -70,7 +70,7 @@ using Fbx6Test = Fbx7Test;
 FbxObject* Member(const FbxScene& scene, const char* name) { return SourceNamed(scene, name); }
 
 TEST_F(Fbx6Test, ObjectsFollowTheDefinitionsWithTheirAttributes) {
-    const FileSpec spec = Fbx6(
+    const FileDescription fileDesc = Fbx6(
         {Type("Model"), Type("Character"), Type("Constraint"), Type("Material")},
         {
             Obj("Unlisted", "Unlisted::Ghost", "", {}),
@@ -92,7 +92,7 @@ TEST_F(Fbx6Test, ObjectsFollowTheDefinitionsWithTheirAttributes) {
             Obj("Model", "Model::Surface", "NurbsSurface", {}),
             Obj("Constraint", "Constraint::Odd", "Mystery", {}),
         });
-    ForBothForms("objects", spec, [&](FbxScene& scene) {
+    ForBothForms("objects", fileDesc, [&](FbxScene& scene) {
         EXPECT_EQ(Member(scene, "Ghost"), nullptr);
         auto* red = Member(scene, "Red");
         ASSERT_NE(red, nullptr);
@@ -152,7 +152,7 @@ TEST_F(Fbx6Test, PropertyRecordsCreateUserPropertiesEnumsChildrenAndBlobs) {
     Rec shortBlob = Prop("Short", "Blob", "", {I(20)});
     shortBlob.children = {R("BinaryData", {Raw{"abc"}})};
     shortBlob.block = true;
-    const FileSpec spec = Fbx6(
+    const FileDescription fileDesc = Fbx6(
         {Type("Model")},
         {Obj("Model", "Model::Box", "Null",
              {Props60({
@@ -169,7 +169,7 @@ TEST_F(Fbx6Test, PropertyRecordsCreateUserPropertiesEnumsChildrenAndBlobs) {
                  blob,
                  shortBlob,
              })})});
-    ForBothForms("properties", spec, [&](FbxScene& scene) {
+    ForBothForms("properties", fileDesc, [&](FbxScene& scene) {
         auto* box = Member(scene, "Box");
         ASSERT_NE(box, nullptr);
         const FbxPropertyRef note = box->PropertyByName("Note");
@@ -203,11 +203,11 @@ TEST_F(Fbx6Test, TemplatesReachNewObjectsAndTheFirstTemplateStays) {
                             Prop("Extra", "int", "U", {I(8), I(0), I(10)})})});
     Rec second = R("PropertyTemplate", {S("FbxNode")},
                    {Props60({Prop("Visibility", "Visibility", "A", {D(0.75)})})});
-    const FileSpec spec = Fbx6({Type("Model", {first, second})},
+    const FileDescription fileDesc = Fbx6({Type("Model", {first, second})},
                                {Obj("Model", "Model::A", "Null", {}),
                                 Obj("Model", "Model::B", "Null",
                                     {Props60({Prop("Visibility", "Visibility", "A", {D(0.5)})})})});
-    ForBothForms("templates", spec, [&](FbxScene& scene) {
+    ForBothForms("templates", fileDesc, [&](FbxScene& scene) {
         auto* a = Member(scene, "A");
         auto* b = Member(scene, "B");
         ASSERT_NE(a, nullptr);
@@ -219,7 +219,7 @@ TEST_F(Fbx6Test, TemplatesReachNewObjectsAndTheFirstTemplateStays) {
 }
 
 TEST_F(Fbx6Test, ReferencesAnnounceFilesAndReportUnresolvedOnes) {
-    const FileSpec spec = Fbx6(
+    const FileDescription fileDesc = Fbx6(
         {Type("Model")}, {Obj("Model", "Model::Local", "Null", {}),
                           Obj("Model", "Model::Copy", "Null", {}, {S("ReferenceTo"), S("Mine")})},
         {R("References", {},
@@ -230,7 +230,7 @@ TEST_F(Fbx6Test, ReferencesAnnounceFilesAndReportUnresolvedOnes) {
               {R("Object", {S("Model::Local")}), R("Document", {S("Here")}, {R("X", {I(1)})})}),
             R("Reference", {S("Far"), S("External")},
               {R("Object", {S("Model::Cube")}), R("Document", {S("A")}, {R("Document", {S("B")}, {R("X", {I(1)})})})})})});
-    ForBothForms("references", spec, [&](FbxScene& scene) {
+    ForBothForms("references", fileDesc, [&](FbxScene& scene) {
         EXPECT_NE(Member(scene, "Copy"), nullptr);
         EXPECT_EQ(importer->Status().Code(), FbxResult::kUnknownError);
         EXPECT_EQ(std::string(importer->Status().Message()), "Unresolved external references");
@@ -269,9 +269,9 @@ TEST_F(Fbx6Test, DamagedRealFilesLoadOrFailCleanly) {
 }
 
 TEST_F(Fbx6Test, AWrongPasswordEmptiesTheSceneAndFails) {
-    FileSpec spec = Fbx6({Type("Model")}, {Obj("Model", "Model::Only", "Null", {})});
-    spec.password = "secret";
-    const std::string path = Write("locked.fbx", spec);
+    FileDescription fileDesc = Fbx6({Type("Model")}, {Obj("Model", "Model::Only", "Null", {})});
+    fileDesc.password = "secret";
+    const std::string path = Write("locked.fbx", fileDesc);
     ASSERT_TRUE(Open(path));
     FbxScene* scene = FbxScene::Create(manager, "scene");
     ASSERT_NE(FbxNode::CreateIn(scene, "Earlier"), nullptr);
@@ -292,7 +292,7 @@ Rec Document(const char* name, std::vector<Rec> inside = {R("Leaf", {I(1)})}) {
 }
 
 TEST_F(Fbx6Test, ReferencedFilesAnnounceTheirInnermostDocumentAndItsParents) {
-    const FileSpec spec = Fbx6(
+    const FileDescription fileDesc = Fbx6(
         {Type("Model")}, {Obj("Model", "Model::Local", "Null", {})},
         {R("References", {},
            {R("FilePathUrl", {S("three.fbx")},
@@ -304,7 +304,7 @@ TEST_F(Fbx6Test, ReferencedFilesAnnounceTheirInnermostDocumentAndItsParents) {
             R("FilePathUrl", {S("bare.fbx")})})});
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
-        FileSpec copy = spec;
+        FileDescription copy = fileDesc;
         copy.binary = binary;
         ASSERT_TRUE(Open(Write("announce.fbx", copy)));
         FbxScene* scene = FbxScene::Create(manager, "scene");
@@ -380,7 +380,7 @@ TEST_F(Fbx6Test, HugeCountsBlobSizesAndDeepDocumentsStayBounded) {
     }
     Rec manyModels = R("ObjectType", {S("Model")}, {R("Count", {I(2147483647)})});
     Rec manyMaterials = R("ObjectType", {S("Material")}, {R("Count", {I(2147483647)})});
-    FileSpec spec = Fbx6(
+    FileDescription fileDesc = Fbx6(
         {manyModels, manyMaterials},
         {Obj("Model", "Model::Box", "Null", {Props60({huge, negative})}),
          Obj("Material", "Material::Red", "", {})},
@@ -403,11 +403,11 @@ TEST_F(Fbx6Test, HugeCountsBlobSizesAndDeepDocumentsStayBounded) {
     };
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
-        spec.binary = binary;
-        check(Write("hostile.fbx", spec));
+        fileDesc.binary = binary;
+        check(Write("hostile.fbx", fileDesc));
     }
     // Thousands of levels, which only a hand-made text can hold.
-    std::ifstream in(Write("hostile.fbx", spec), std::ios::binary);
+    std::ifstream in(Write("hostile.fbx", fileDesc), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::size_t leaf = text.find("innermost");
     ASSERT_NE(leaf, std::string::npos);

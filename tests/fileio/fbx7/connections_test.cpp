@@ -14,8 +14,8 @@ namespace {
 using namespace testing;  // the file builders and the fixture
 
 TEST_F(Fbx7Test, ConnectionsLinkByIdInFileOrder) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 4), ObjectType("Material", 1), ObjectType("Texture", 1)},
         {Object("Model", 10, "Model::A", "Null",
                 {Properties70({P("Extra", "Number", "", "AU", {D(1), D(0), D(2)})})}),
@@ -46,7 +46,7 @@ TEST_F(Fbx7Test, ConnectionsLinkByIdInFileOrder) {
             Connection("PO", {L(10), S("Extra"), L(12)}),
             Connection("EP", {L(10), S("Extra")}),
         });
-    ForBothForms("connections", spec, [&](FbxScene& scene) {
+    ForBothForms("connections", fileDesc, [&](FbxScene& scene) {
         EXPECT_EQ(Tree(scene.RootNode()), "RootNode(A(B,C))");
         FbxNode* a = scene.NodeByName(FbxCharString("A"));
         FbxNode* b = scene.NodeByName(FbxCharString("B"));
@@ -74,25 +74,25 @@ TEST_F(Fbx7Test, ConnectionsLinkByIdInFileOrder) {
 // ---------------------------------------------------------------------------
 // Takes
 
-FileSpec TakesFile(std::vector<testing::Rec> takes) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+FileDescription TakesFile(std::vector<testing::Rec> takes) {
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("AnimationStack", 1)}, {Object("AnimationStack", 50, "AnimStack::Walk", "")},
         {}, {R("Takes", {}, std::move(takes))});
-    return spec;
+    return fileDesc;
 }
 
 constexpr std::int64_t kSecond = 46186158000LL;
 
 TEST_F(Fbx7Test, TheTakeListComesFromTakesAndReachesTheStacks) {
-    const FileSpec spec = TakesFile({
+    const FileDescription fileDesc = TakesFile({
         R("Current", {S("Missing")}),
         R("Take", {S("Walk")},
           {R("Comments", {S("a stroll")}), R("LocalTime", {L(kSecond), L(2 * kSecond)}),
            R("ReferenceTime", {L(0), L(3 * kSecond)})}),
         testing::Block("Take", {S("Run")}),
     });
-    ForBothForms("takes", spec, [&](FbxScene& scene) {
+    ForBothForms("takes", fileDesc, [&](FbxScene& scene) {
         ASSERT_EQ(importer->TakeCount(), 2);
         // A current take the section does not list is the first one.
         EXPECT_STREQ(importer->CurrentTakeName().Text(), "Walk");
@@ -112,8 +112,8 @@ TEST_F(Fbx7Test, TheTakeListComesFromTakesAndReachesTheStacks) {
 }
 
 TEST_F(Fbx7Test, WithoutAnimationTheTakesAreListedButNotApplied) {
-    FileSpec spec = TakesFile({R("Current", {S("Walk")}), testing::Block("Take", {S("Walk")})});
-    const std::string path = Write("no_animation.fbx", spec);
+    FileDescription fileDesc = TakesFile({R("Current", {S("Walk")}), testing::Block("Take", {S("Walk")})});
+    const std::string path = Write("no_animation.fbx", fileDesc);
     ASSERT_TRUE(Open(path));
     ASSERT_TRUE(Settings()->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Animation", false));
     FbxScene* scene = FbxScene::Create(manager, "scene");
@@ -121,16 +121,16 @@ TEST_F(Fbx7Test, WithoutAnimationTheTakesAreListedButNotApplied) {
     EXPECT_EQ(importer->TakeCount(), 1);
     EXPECT_EQ(scene->TakeRecordCount(), 0);
 
-    spec = TakesFile({});
-    spec.records.erase(spec.records.begin());  // no "Takes" at all
-    const FbxScene* bare = Import(Write("no_takes.fbx", spec));
+    fileDesc = TakesFile({});
+    fileDesc.records.erase(fileDesc.records.begin());  // no "Takes" at all
+    const FbxScene* bare = Import(Write("no_takes.fbx", fileDesc));
     ASSERT_NE(bare, nullptr) << StatusText();
     EXPECT_EQ(importer->TakeCount(), 0);
     EXPECT_STREQ(importer->CurrentTakeName().Text(), "");
 }
 
 TEST_F(Fbx7Test, ATakeFileIsReadOnlyFromTheFolderOfTheModel) {
-    FileSpec takeFile;
+    FileDescription takeFile;
     takeFile.binary = false;
     takeFile.records = {R("Comments", {S("from the take file")}),
                         R("LocalTime", {L(5 * kSecond), L(6 * kSecond)})};
@@ -142,11 +142,11 @@ TEST_F(Fbx7Test, ATakeFileIsReadOnlyFromTheFolderOfTheModel) {
                  {R("FileName", {S(file)}), R("Comments", {S("own")})});
     };
     std::filesystem::create_directories(folder / "models");
-    const FileSpec spec = TakesFile({take("Walk", "walk_take.fbx"),
+    const FileDescription fileDesc = TakesFile({take("Walk", "walk_take.fbx"),
                                      take("Missing", "nowhere.fbx"),
                                      take("Absolute", outside.c_str()),
                                      take("Climbing", "../outside.fbx")});
-    FbxScene* scene = Import(Write("takes_beside.fbx", spec));
+    FbxScene* scene = Import(Write("takes_beside.fbx", fileDesc));
     ASSERT_NE(scene, nullptr) << StatusText();
     ASSERT_EQ(importer->TakeCount(), 4);
     EXPECT_STREQ(importer->TakeInfo(0)->description.Text(), "from the take file");
@@ -154,7 +154,7 @@ TEST_F(Fbx7Test, ATakeFileIsReadOnlyFromTheFolderOfTheModel) {
     for (int i = 1; i < 4; ++i) EXPECT_STREQ(importer->TakeInfo(i)->description.Text(), "own");
 
     // From a folder below, the same names lead out of the model's folder.
-    const FbxScene* below = Import(Write("models/takes_below.fbx", spec));
+    const FbxScene* below = Import(Write("models/takes_below.fbx", fileDesc));
     ASSERT_NE(below, nullptr) << StatusText();
     EXPECT_STREQ(importer->TakeInfo(0)->description.Text(), "own");
     EXPECT_STREQ(importer->TakeInfo(3)->description.Text(), "own");

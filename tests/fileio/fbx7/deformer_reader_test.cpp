@@ -32,7 +32,7 @@ const std::vector<Rec> kQuads = {R("Vertices", {QuadPoints()}),
                                  R("PolygonVertexIndex", {QuadPolygons()})};
 
 // The quads with a skin (id 30) of one cluster (id 31) of the given fields.
-FileSpec SkinFile(std::vector<Rec> skinFields, std::vector<Rec> clusterFields) {
+FileDescription SkinFile(std::vector<Rec> skinFields, std::vector<Rec> clusterFields) {
     return MeshFile(
         kQuads,
         {Object("Deformer", 30, "Deformer::Skin", "Skin", std::move(skinFields)),
@@ -200,7 +200,7 @@ TEST_F(Fbx7DeformerTest, ShapesExpandOnTheirBaseMesh) {
         LayerElement("LayerElementNormal", 101, "ByVertice", "Direct", {R("Normals", {normals})}),
         Layer(0, {{"LayerElementNormal", 0}}),
         Properties70({P("Smile", "Number", "", "AU", {D(40)})})};
-    const FileSpec spec =
+    const FileDescription fileDesc =
         MeshFile(mesh,
                  {Object("Geometry", 200, "Geometry::Smile", "Shape",
                          {R("Version", {I(100)}), R("Indexes", {Ints{4, 9, 12}}),
@@ -219,7 +219,7 @@ TEST_F(Fbx7DeformerTest, ShapesExpandOnTheirBaseMesh) {
                  {Connection("OO", {L(30), L(100)}), Connection("OO", {L(31), L(30)}),
                   Connection("OO", {L(200), L(31)}), Connection("OO", {L(51), L(50)}),
                   Connection("OO", {L(60), L(51)}), Connection("OP", {L(60), L(100), S("Smile")})});
-    ForBothForms("expand", spec, [](FbxScene& scene) {
+    ForBothForms("expand", fileDesc, [](FbxScene& scene) {
         FbxMesh* base = MeshOf(scene);
         ASSERT_NE(base, nullptr);
         FbxBlendShapeChannel* channel = base->BlendShapeChannelAt(0, 0);

@@ -28,8 +28,8 @@ FbxDocument* DocumentNamed(FbxObjectManager& manager, const char* name) {
 }
 
 TEST_F(Fbx7Test, DocumentsNameTheSceneAndMakeTheOthers) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 3)},
         {Object("Model", 10, "Model::Top", "Null"), Object("Model", 11, "Model::Member", "Null"),
          Object("Model", 12, "Model::Elsewhere", "Null")},
@@ -41,7 +41,7 @@ TEST_F(Fbx7Test, DocumentsNameTheSceneAndMakeTheOthers) {
               {R("RootNode", {L(55)}),
                Properties70({P("Note", "KString", "", "U", {S("first")})})}),
             R("Document", {L(200), S("Second"), S("Scene")}, {R("RootNode", {L(66)})})})});
-    ForBothForms("documents", spec, [&](FbxScene& scene) {
+    ForBothForms("documents", fileDesc, [&](FbxScene& scene) {
         EXPECT_STREQ(scene.NameText(), "Named");
         EXPECT_STREQ(scene.PropertyByName("Note").GetString().Text(), "first");
         // The root node answers to the id "RootNode" gives, besides 0.
@@ -62,9 +62,9 @@ TEST_F(Fbx7Test, DocumentsNameTheSceneAndMakeTheOthers) {
 }
 
 TEST_F(Fbx7Test, ADocumentsSectionWithoutDocumentsIsRefused) {
-    FileSpec spec;
-    spec.records = SceneRecords({}, {}, {}, {R("Documents", {}, {R("Count", {I(0)})})});
-    EXPECT_EQ(Import(Write("no_documents.fbx", spec)), nullptr);
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords({}, {}, {}, {R("Documents", {}, {R("Count", {I(0)})})});
+    EXPECT_EQ(Import(Write("no_documents.fbx", fileDesc)), nullptr);
     EXPECT_STREQ(StatusText().c_str(), "File is corrupted (or invalid)");
 }
 
@@ -81,14 +81,14 @@ Rec SceneInfo(const char* type, std::vector<Rec> extra = {}) {
 }
 
 TEST_F(Fbx7Test, TheHeaderExtensionGivesTheSceneInformation) {
-    FileSpec spec;
-    spec.headerExtension = {SceneInfo(
+    FileDescription fileDesc;
+    fileDesc.headerExtension = {SceneInfo(
         "userdata", {R("Thumbnail", {},
                        {R("Version", {I(100)}), R("Format", {I(0)}), R("Size", {I(64)}),
                         R("ImageEncoding", {I(0)}),
                         R("ImageData", {std::vector<std::uint8_t>{1, 2, 3, 4}})})})};
-    spec.records = SceneRecords({}, {});
-    ForBothForms("scene_info", spec, [&](FbxScene& scene) {
+    fileDesc.records = SceneRecords({}, {});
+    ForBothForms("scene_info", fileDesc, [&](FbxScene& scene) {
         const FbxDocumentInfo* info = importer->SceneInfo();
         ASSERT_NE(info, nullptr);
         EXPECT_STREQ(info->title.Text(), "A title");
@@ -105,17 +105,17 @@ TEST_F(Fbx7Test, TheHeaderExtensionGivesTheSceneInformation) {
         EXPECT_STREQ(scene.DocumentInfo()->title.Text(), "A title");
     });
 
-    spec.headerExtension = {SceneInfo("Other")};
-    ForBothForms("scene_info_other", spec,
+    fileDesc.headerExtension = {SceneInfo("Other")};
+    ForBothForms("scene_info_other", fileDesc,
                  [&](FbxScene&) { EXPECT_EQ(importer->SceneInfo(), nullptr); });
 }
 
 // ---------------------------------------------------------------------------
 // References
 
-FileSpec ReferencesFile(std::vector<testing::Value> referencePath) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+FileDescription ReferencesFile(std::vector<testing::Value> referencePath) {
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 1)},
         {Object("Model", 10, "Model::Copy", "Null", {}, {S("ReferenceTo"), S("CubeRef")})},
         {Connection("OO", {L(10), L(0)})},
@@ -128,7 +128,7 @@ FileSpec ReferencesFile(std::vector<testing::Value> referencePath) {
               {R("ObjectType", {S("Library")}),
                R("Document", {S("Outer")}, {R("Document", {S("Lib")})})}),
             R("FilePathUrl", {S("unrelated.fbx")}, {R("DocumentPath", {S("Nobody")})})})});
-    return spec;
+    return fileDesc;
 }
 
 TEST_F(Fbx7Test, ReferencesAnnounceTheirFilesAndResolveAgainstOtherDocuments) {
@@ -141,9 +141,9 @@ TEST_F(Fbx7Test, ReferencesAnnounceTheirFilesAndResolveAgainstOtherDocuments) {
         ASSERT_NE(cube, nullptr);
         (void)cube->PropertyByName("Lcl Translation").SetVec3(FbxVec3(7, 8, 9));
 
-        FileSpec spec = ReferencesFile({S("Lib")});
-        spec.binary = binary;
-        ASSERT_TRUE(Open(Write(binary ? "references_b.fbx" : "references_a.fbx", spec)));
+        FileDescription fileDesc = ReferencesFile({S("Lib")});
+        fileDesc.binary = binary;
+        ASSERT_TRUE(Open(Write(binary ? "references_b.fbx" : "references_a.fbx", fileDesc)));
         FbxScene* scene = FbxScene::Create(manager, "scene");
         std::vector<std::string> seen;
         ASSERT_TRUE(scene->Emitter().AddHandler(FbxNew<ReferencedFiles>(&seen)));
@@ -159,8 +159,8 @@ TEST_F(Fbx7Test, ReferencesAnnounceTheirFilesAndResolveAgainstOtherDocuments) {
     }
 
     // A file that holds a referenced document is announced once.
-    FileSpec spec = ReferencesFile({S("Outer"), S("Lib")});
-    ASSERT_TRUE(Open(Write("announce.fbx", spec)));
+    FileDescription fileDesc = ReferencesFile({S("Outer"), S("Lib")});
+    ASSERT_TRUE(Open(Write("announce.fbx", fileDesc)));
     FbxScene* scene = FbxScene::Create(manager, "scene");
     std::vector<std::string> seen;
     ASSERT_TRUE(scene->Emitter().AddHandler(FbxNew<ReferencedFiles>(&seen)));
@@ -185,9 +185,9 @@ Rec EmbeddedFile(const char* name, const std::string& bytes, std::vector<Rec> co
     return R("File", {}, std::move(children));
 }
 
-FileSpec EmbeddingFile() {
-    FileSpec spec;
-    spec.records = SceneRecords(
+FileDescription EmbeddingFile() {
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 1)},
         {Object("Model", 10, "Model::User", "Null",
                 {Properties70({P("Files", "KString", "", "U", {S("x.png|old.png|y.png")})})})},
@@ -198,16 +198,16 @@ FileSpec EmbeddingFile() {
             EmbeddedFile("C:/art/wood.png", "second",
                          {R("Consumer", {L(10), S("Files"), I(1)})}),
             EmbeddedFile("..", "nothing")})});
-    return spec;
+    return fileDesc;
 }
 
 TEST_F(Fbx7Test, EmbeddedFilesGoIntoTheMediaFolderUnderTheirBaseName) {
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
-        FileSpec spec = EmbeddingFile();
-        spec.binary = binary;
+        FileDescription fileDesc = EmbeddingFile();
+        fileDesc.binary = binary;
         const std::string name = binary ? "media_b" : "media_a";
-        FbxScene* scene = Import(Write(name + ".fbx", spec));
+        FbxScene* scene = Import(Write(name + ".fbx", fileDesc));
         ASSERT_NE(scene, nullptr) << StatusText();
         const std::string media = folder / (name + ".fbm");
         std::vector<std::string> written;

@@ -92,10 +92,10 @@ protected:
     }
 
     // Writes the description under `name` in the scratch folder.
-    std::string Write(const std::string& name, const FileSpec& spec) {
+    std::string Write(const std::string& name, const FileDescription& fileDesc) {
         const std::string path = folder / name;
         std::string message;
-        EXPECT_TRUE(WriteFbx(path, spec, &message)) << message;
+        EXPECT_TRUE(WriteFbx(path, fileDesc, &message)) << message;
         return path;
     }
 
@@ -123,11 +123,11 @@ protected:
     // The description written in both forms, each read into a new scene.
     // `check` sees every scene (and the form, for its messages).
     template <typename Check>
-    void ForBothForms(const std::string& name, FileSpec spec, Check&& check) {
+    void ForBothForms(const std::string& name, FileDescription fileDesc, Check&& check) {
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(binary ? "binary" : "ascii");
-            spec.binary = binary;
-            const std::string path = Write(name + (binary ? "_binary.fbx" : "_ascii.fbx"), spec);
+            fileDesc.binary = binary;
+            const std::string path = Write(name + (binary ? "_binary.fbx" : "_ascii.fbx"), fileDesc);
             FbxScene* scene = Import(path);
             ASSERT_NE(scene, nullptr) << StatusText();
             check(*scene);

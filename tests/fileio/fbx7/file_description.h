@@ -103,7 +103,7 @@ inline std::vector<Rec> SceneRecords(std::vector<Rec> types, std::vector<Rec> ob
     return records;
 }
 
-struct FileSpec {
+struct FileDescription {
     int version = 7400;
     bool binary = true;
     // Records inside "FBXHeaderExtension", after the standard ones.
@@ -160,25 +160,25 @@ inline void WriteRecord(FbxFileCodec& codec, const Rec& record) {
 }
 
 // Writes the file; false (with the codec's message in `message`) on failure.
-inline bool WriteFbx(const std::string& path, const FileSpec& spec, std::string* message = nullptr) {
+inline bool WriteFbx(const std::string& path, const FileDescription& fileDesc, std::string* message = nullptr) {
     FbxResult status;
     FbxFileCodec codec(&status);
     codec.SetFbx7Mode(true);
-    codec.SetCompressArrays(spec.compressArrays);
+    codec.SetCompressArrays(fileDesc.compressArrays);
     FbxFileHeaderRecord header;
-    header.fbx_version = spec.version;
-    bool ok = codec.CreateFileForWrite(path.c_str(), nullptr, spec.version, spec.binary, false) &&
+    header.fbx_version = fileDesc.version;
+    bool ok = codec.CreateFileForWrite(path.c_str(), nullptr, fileDesc.version, fileDesc.binary, false) &&
               codec.BeginWrite();
     if (ok) {
         codec.BeginHeaderExtension();
         codec.WriteHeaderExtensionFields(&header);
-        for (const Rec& record : spec.headerExtension) WriteRecord(codec, record);
+        for (const Rec& record : fileDesc.headerExtension) WriteRecord(codec, record);
         codec.EndHeaderExtension();
         ok = codec.BeginBody();
     }
-    if (ok && !spec.password.empty()) ok = codec.WritePasswordRecord(spec.password.c_str());
+    if (ok && !fileDesc.password.empty()) ok = codec.WritePasswordRecord(fileDesc.password.c_str());
     if (ok) {
-        for (const Rec& record : spec.records) WriteRecord(codec, record);
+        for (const Rec& record : fileDesc.records) WriteRecord(codec, record);
     }
     ok = codec.Close() && ok;
     if (!ok && message != nullptr) *message = status.Message();

@@ -34,8 +34,8 @@ Rec Model(std::int64_t id, const char* name, const char* subtype) {
 }
 
 TEST_F(Fbx7Test, ProducerCameraNodesHandOverTheirCamerasAndSwitchers) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("NodeAttribute", 4), ObjectType("Model", 5)},
         {Attribute(20, "TopCam", "Camera",
                    {Properties70({P("Position", "Vector", "", "", {D(0), D(500), D(0)}),
@@ -50,7 +50,7 @@ TEST_F(Fbx7Test, ProducerCameraNodesHandOverTheirCamerasAndSwitchers) {
         {Connection("OO", {L(20), L(10)}), Connection("OO", {L(21), L(11)}),
          Connection("OO", {L(22), L(12)}), Connection("OO", {L(23), L(13)}),
          Connection("OO", {L(14), L(0)})});
-    ForBothForms("producer_cameras", spec, [&](FbxScene& scene) {
+    ForBothForms("producer_cameras", fileDesc, [&](FbxScene& scene) {
         FbxProducerCameras* producer = scene.ProducerCameras();
         ASSERT_NE(producer, nullptr);
         EXPECT_EQ(SourceNamed(scene, "Producer Top"), nullptr);
@@ -73,9 +73,9 @@ TEST_F(Fbx7Test, ProducerCameraNodesHandOverTheirCamerasAndSwitchers) {
 TEST_F(Fbx7Test, OlderLightsTakeTheirAnglesFromTheOlderProperties) {
     for (const int version : {7200, 7300}) {
         SCOPED_TRACE(version);
-        FileSpec spec;
-        spec.version = version;
-        spec.records = SceneRecords(
+        FileDescription fileDesc;
+        fileDesc.version = version;
+        fileDesc.records = SceneRecords(
             {ObjectType("NodeAttribute", 2)},
             {Attribute(20, "Spot", "Light",
                        {Properties70({P("HotSpot", "Number", "", "A", {D(30)}),
@@ -83,7 +83,7 @@ TEST_F(Fbx7Test, OlderLightsTakeTheirAnglesFromTheOlderProperties) {
              Attribute(21, "Own", "Light",
                        {Properties70({P("HotSpot", "Number", "", "A", {D(30)}),
                                       P("InnerAngle", "Number", "", "A", {D(10)})})})});
-        FbxScene* scene = Import(Write("lights" + std::to_string(version) + ".fbx", spec));
+        FbxScene* scene = Import(Write("lights" + std::to_string(version) + ".fbx", fileDesc));
         ASSERT_NE(scene, nullptr) << StatusText();
         FbxObject* spot = SourceNamed(*scene, "Spot");
         FbxObject* own = SourceNamed(*scene, "Own");

@@ -48,7 +48,7 @@ inline std::vector<double> Translation(double x, double y, double z) {
 
 // A file of one mesh node "Quad" (id 10) whose geometry (id 100) has the
 // given fields, with further objects, types and connections.
-inline FileSpec MeshFile(std::vector<Rec> meshFields, std::vector<Rec> objects = {},
+inline FileDescription MeshFile(std::vector<Rec> meshFields, std::vector<Rec> objects = {},
                          std::vector<Rec> types = {}, std::vector<Rec> connections = {},
                          std::vector<Rec> others = {}) {
     objects.insert(objects.begin(),
@@ -57,10 +57,10 @@ inline FileSpec MeshFile(std::vector<Rec> meshFields, std::vector<Rec> objects =
     types.insert(types.begin(), {ObjectType("Model", 1), ObjectType("Geometry", 1)});
     connections.insert(connections.begin(),
                        {Connection("OO", {L(10), L(0)}), Connection("OO", {L(100), L(10)})});
-    FileSpec spec;
-    spec.records = SceneRecords(std::move(types), std::move(objects), std::move(connections),
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(std::move(types), std::move(objects), std::move(connections),
                                 std::move(others));
-    return spec;
+    return fileDesc;
 }
 
 // Six points in two quadrilaterals, 0-1-2-3 and 1-4-5-2.
@@ -73,13 +73,13 @@ inline std::vector<std::int32_t> QuadPolygons() { return {0, 1, 2, -4, 1, 4, 5, 
 // per-corner UVs through an index, one material for all; a skin of two
 // clusters bound to the bones "Bone0" and "Bone1" (Bone1 below Bone0), a
 // bind pose and one take.
-inline FileSpec SkinnedQuadScene(bool binary) {
+inline FileDescription SkinnedQuadScene(bool binary) {
     std::vector<double> normals;
     for (int i = 0; i < 8; ++i) normals.insert(normals.end(), {0, 0, 1});
     // Bone1's link matrix turns a quarter about z: the bind matrix is the
     // transform times the link, not the other way round.
     const std::vector<double> turned = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1};
-    FileSpec spec = MeshFile(
+    FileDescription fileDesc = MeshFile(
         {R("GeometryVersion", {I(124)}), R("Vertices", {QuadPoints()}),
          R("PolygonVertexIndex", {QuadPolygons()}),
          LayerElement("LayerElementNormal", 102, "ByPolygonVertex", "Direct",
@@ -125,8 +125,8 @@ inline FileSpec SkinnedQuadScene(bool binary) {
             R("Take", {S("Take 001")},
               {R("FileName", {S("Take_001.tak")}), R("LocalTime", {L(0), L(46186158000)}),
                R("ReferenceTime", {L(0), L(46186158000)})})})});
-    spec.binary = binary;
-    return spec;
+    fileDesc.binary = binary;
+    return fileDesc;
 }
 
 }  // namespace rezida::testing

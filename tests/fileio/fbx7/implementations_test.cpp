@@ -14,8 +14,8 @@ namespace {
 using namespace testing;  // the file builders and the fixture
 
 TEST_F(Fbx7Test, BindingTablesReadTheirEntriesInFileOrder) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("BindingTable", 2)},
         {Object("BindingTable", 60, "BindingTable::Root", "",
                 {R("Version", {I(100)}),
@@ -24,7 +24,7 @@ TEST_F(Fbx7Test, BindingTablesReadTheirEntriesInFileOrder) {
                              S("FbxSemanticEntry")}),
                  R("Entry", {S("Maya|normal"), S("odd kind"), S("NormalTexture"), S("")})}),
          Object("BindingTable", 61, "BindingTable::Empty", "", {R("Version", {I(100)})})});
-    ForBothForms("binding_tables", spec, [&](FbxScene& scene) {
+    ForBothForms("binding_tables", fileDesc, [&](FbxScene& scene) {
         auto* table = dynamic_cast<FbxBindingTable*>(SourceNamed(scene, "Root"));
         ASSERT_NE(table, nullptr);
         EXPECT_STREQ(table->PropertyByName("TargetName").GetString().Text(), "root");
@@ -42,15 +42,15 @@ TEST_F(Fbx7Test, BindingTablesReadTheirEntriesInFileOrder) {
 }
 
 TEST_F(Fbx7Test, SelectionNodesReadTheirIndexLists) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("SelectionNode", 2)},
         {Object("SelectionNode", 70, "SelectionNode::Whole", "", {R("IsTheNodeInSet", {I(1)})}),
          Object("SelectionNode", 71, "SelectionNode::Parts", "",
                 {R("Node", {S("Model::Cube")}),
                  R("VertexIndexArray", {std::vector<std::int32_t>{3, 1, 2}}),
                  R("PolygonIndexArray", {std::vector<std::int32_t>{7}})})});
-    ForBothForms("selection_nodes", spec, [&](FbxScene& scene) {
+    ForBothForms("selection_nodes", fileDesc, [&](FbxScene& scene) {
         auto* whole = dynamic_cast<FbxSelectionNode*>(SourceNamed(scene, "Whole"));
         auto* parts = dynamic_cast<FbxSelectionNode*>(SourceNamed(scene, "Parts"));
         ASSERT_NE(whole, nullptr);
@@ -75,12 +75,12 @@ TEST_F(Fbx7Test, CachesFindTheirFileBesideTheModelOnly) {
             {Properties70({P("CacheFileName", "KString", "", "", {S(relative)}),
                            P("CacheAbsoluteFileName", "KString", "", "", {S(absolute)})})});
     };
-    FileSpec spec;
-    spec.records =
+    FileDescription fileDesc;
+    fileDesc.records =
         SceneRecords({ObjectType("Cache", 2)},
                      {cache(80, "Moved", "anim.pc2", "/other/machine/anim.pc2"),
                       cache(81, "Away", "../outside.pc2", "/other/machine/outside.pc2")});
-    ForBothForms("caches", spec, [&](FbxScene& scene) {
+    ForBothForms("caches", fileDesc, [&](FbxScene& scene) {
         auto* moved = dynamic_cast<FbxCache*>(SourceNamed(scene, "Moved"));
         auto* away = dynamic_cast<FbxCache*>(SourceNamed(scene, "Away"));
         ASSERT_NE(moved, nullptr);

@@ -32,10 +32,10 @@ TEST_F(Fbx7Test, OlderMaterialsMoveTheirColoursToTheCurrentProperties) {
                            P("Diffuse", "Vector3D", "Vector", "", {D(1), D(0.5), D(0)}),
                            P("Specular", "Vector3D", "Vector", "", {D(0), D(1), D(0)})})});
     };
-    FileSpec spec;
-    spec.records = SceneRecords({ObjectType("Material", 2)},
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords({ObjectType("Material", 2)},
                                 {material(20, "Old", 101), material(21, "Current", 102)});
-    ForBothForms("older_materials", spec, [&](FbxScene& scene) {
+    ForBothForms("older_materials", fileDesc, [&](FbxScene& scene) {
         FbxObject* old = SourceNamed(scene, "Old");
         ASSERT_NE(dynamic_cast<FbxSurfacePhong*>(old), nullptr);
         EXPECT_EQ(old->PropertyByName("TransparencyFactor").GetDouble(), 0.75);
@@ -78,9 +78,9 @@ TEST_F(Fbx7Test, MaterialClassComesFromTheShadingModel) {
             Object("Material", id, "Material::M" + std::to_string(id), c.subtype, c.fields));
         ++id;
     }
-    FileSpec spec;
-    spec.records = SceneRecords({ObjectType("Material", 5)}, objects);
-    ForBothForms("material_classes", spec, [&](FbxScene& scene) {
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords({ObjectType("Material", 5)}, objects);
+    ForBothForms("material_classes", fileDesc, [&](FbxScene& scene) {
         std::int64_t at = 20;
         for (const auto& c : cases) {
             SCOPED_TRACE(at);
@@ -107,8 +107,8 @@ TEST_F(Fbx7Test, TexturesKeepTheirNamesAndFindTheirFilesBesideTheFile) {
         fields.insert(fields.end(), extra.begin(), extra.end());
         return Object("Texture", id, std::string("Texture::") + name, "", fields);
     };
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Texture", 3)},
         {texture(30, "Found", "brick.png",
                  {R("ModelUVTranslation", {D(0.5), D(0.25)}), R("ModelUVScaling", {D(2), D(3)}),
@@ -116,7 +116,7 @@ TEST_F(Fbx7Test, TexturesKeepTheirNamesAndFindTheirFilesBesideTheFile) {
                   R("Cropping", {I(1), I(2), I(3), I(4)})}),
          texture(31, "Folder", "adir", {R("Texture_Alpha_Source", {S("rgb_intensity")})}),
          texture(32, "Missing", "nothing.png", {R("Texture_Alpha_Source", {S("Alpha_Black")})})});
-    ForBothForms("textures", spec, [&](FbxScene& scene) {
+    ForBothForms("textures", fileDesc, [&](FbxScene& scene) {
         std::vector<FbxFileTexture*> textures;
         for (int i = 0; i < scene.RootProperty().CountSourceObjects(); ++i) {
             if (auto* t = dynamic_cast<FbxFileTexture*>(scene.RootProperty().SourceObjectAt(i)))
@@ -152,8 +152,8 @@ TEST_F(Fbx7Test, VideosExtractTheirContentUnlessTheyAreInstances) {
              R("RelativeFilename", {S("stone.png")}), R("Content", {Raw{"PIXELS"}})},
             extra);
     };
-    FileSpec spec;
-    spec.records =
+    FileDescription fileDesc;
+    fileDesc.records =
         SceneRecords({ObjectType("Video", 2)},
                      {video(40, "Stone", "/far/away/stone.png"),
                       video(41, "Copy", "/far/away/copy.png", {S("ReferenceTo"), S("Stone")})},
@@ -161,7 +161,7 @@ TEST_F(Fbx7Test, VideosExtractTheirContentUnlessTheyAreInstances) {
                      {R("References", {},
                         {R("Reference", {S("Stone"), S("Internal")},
                            {R("Object", {L(40), S("Video::Stone")})})})});
-    ForBothForms("videos", spec, [&](FbxScene& scene) {
+    ForBothForms("videos", fileDesc, [&](FbxScene& scene) {
         auto* stone = dynamic_cast<FbxVideo*>(SourceNamed(scene, "Stone"));
         ASSERT_NE(stone, nullptr);
         EXPECT_TRUE(stone->UseMipMap());
@@ -182,14 +182,14 @@ TEST_F(Fbx7Test, VideosExtractTheirContentUnlessTheyAreInstances) {
 }
 
 TEST_F(Fbx7Test, ThumbnailsTakeTheirPixelsUpToTheirSize) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Thumbnail", 2)},
         {Object("Thumbnail", 50, "Thumbnail::Small", "",
                 {R("Version", {I(100)}), R("Format", {I(0)}), R("Size", {I(64)}),
                  R("ImageEncoding", {I(0)}), R("ImageData", {std::vector<std::uint8_t>{7, 8, 9}})}),
          Object("Thumbnail", 51, "Thumbnail::None", "", {R("Size", {I(0)})})});
-    ForBothForms("thumbnails", spec, [&](FbxScene& scene) {
+    ForBothForms("thumbnails", fileDesc, [&](FbxScene& scene) {
         auto* small = dynamic_cast<FbxThumbnail*>(SourceNamed(scene, "Small"));
         ASSERT_NE(small, nullptr);
         ASSERT_EQ(small->ByteSize(), 64 * 64 * 3);

@@ -338,9 +338,9 @@ TEST_F(Fbx7MeshTest, MeshesWhoseIndicesLeaveTheirArraysAreRefused) {
     for (const Case& c : cases) {
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " ascii"));
-            FileSpec spec = MeshFile(c.fields);
-            spec.binary = binary;
-            EXPECT_EQ(Import(Write(std::string(c.name) + ".fbx", spec)), nullptr);
+            FileDescription fileDesc = MeshFile(c.fields);
+            fileDesc.binary = binary;
+            EXPECT_EQ(Import(Write(std::string(c.name) + ".fbx", fileDesc)), nullptr);
             EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
         }
     }

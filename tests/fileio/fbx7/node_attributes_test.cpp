@@ -34,8 +34,8 @@ Rec Attribute(std::int64_t id, const char* name, const char* subtype, std::vecto
 Rec OldProperties(std::vector<Rec> fields) { return R("Properties", {}, std::move(fields)); }
 
 TEST_F(Fbx7Test, AttributesTakeTheFieldsOfOlderWriters) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("NodeAttribute", 12,
                     {R("PropertyTemplate", {S("FbxMarker")},
                        {Properties70({P("Color", "ColorRGB", "Color", "", {D(2), D(-1), D(0.5)})})})})},
@@ -64,7 +64,7 @@ TEST_F(Fbx7Test, AttributesTakeTheFieldsOfOlderWriters) {
                        R("Channel", {S("W")}, {R("Default", {D(0.75)})})})}),
          Attribute(31, "Gizmo", "Gizmo", {Properties70({P("Tag", "int", "Integer", "U", {I(4), I(0), I(9)})})})},
         {});
-    ForBothForms("attributes", spec, [&](FbxScene& scene) {
+    ForBothForms("attributes", fileDesc, [&](FbxScene& scene) {
         // An attribute of id 0 is not read.
         EXPECT_EQ(SourceNamed(scene, "Nothing"), nullptr);
         // Limb nodes of the oldest form give their size in hundredths.
@@ -128,8 +128,8 @@ TEST_F(Fbx7Test, AttributesTakeTheFieldsOfOlderWriters) {
 }
 
 TEST_F(Fbx7Test, ModelsTakeTheirOlderDisplayFields) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 3)},
         {Object("Model", 10, "Model::Plain", "Null"),
          Object("Model", 11, "Model::Textured", "Null",
@@ -138,7 +138,7 @@ TEST_F(Fbx7Test, ModelsTakeTheirOlderDisplayFields) {
          Object("Model", 12, "Model::Wired", "Null",
                 {R("Shading", {'W'}), R("Culling", {S("CullingOnCCW")}), R("Hidden", {S("True")})})},
         {});
-    ForBothForms("display", spec, [&](FbxScene& scene) {
+    ForBothForms("display", fileDesc, [&](FbxScene& scene) {
         const auto node = [&](const char* name) {
             return dynamic_cast<FbxNode*>(SourceNamed(scene, name));
         };
@@ -155,12 +155,12 @@ TEST_F(Fbx7Test, ModelsTakeTheirOlderDisplayFields) {
 }
 
 TEST_F(Fbx7Test, APoseNodeRecordSetsFlagsAndAVector) {
-    FileSpec spec;
-    spec.binary = false;
-    spec.records = {R("PoseNode", {},
+    FileDescription fileDesc;
+    fileDesc.binary = false;
+    fileDesc.records = {R("PoseNode", {},
                       {P("Lcl Translation", "Lcl Translation", "", "A+", {D(1), D(2), D(3)}),
                        P("Visibility", "Visibility", "", "U", {D(1)})})};
-    const std::string path = Write("pose_node.fbx", spec);
+    const std::string path = Write("pose_node.fbx", fileDesc);
     FbxNode* node = FbxNode::Create(manager, "node");
     ASSERT_NE(node, nullptr);
     const FbxPropertyRef translation = node->PropertyByName("Lcl Translation");

@@ -27,8 +27,8 @@ Rec Translation(double x, double y, double z) {
 }
 
 TEST_F(Fbx7Test, ModelsAreRegisteredByIdAndNamedWithoutTheirPrefix) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 2), ObjectType("NodeAttribute", 1)},
         {Object("Model", 7, "Model::Arm", "LimbNode",
                 {R("Version", {I(232)}),
@@ -38,8 +38,8 @@ TEST_F(Fbx7Test, ModelsAreRegisteredByIdAndNamedWithoutTheirPrefix) {
          Object("NodeAttribute", 9, "NodeAttribute::Arm", "LimbNode", {R("TypeFlags", {S("Skeleton")})})},
         {Connection("OO", {L(7), L(0)}), Connection("OO", {L(8), L(7)}),
          Connection("OO", {L(9), L(7)})});
-    spec.binary = true;
-    const std::string path = Write("ids.fbx", spec);
+    fileDesc.binary = true;
+    const std::string path = Write("ids.fbx", fileDesc);
     FbxScene* scene = FbxScene::Create(manager, "scene");
     FbxResult status;
     FbxReaderV7 reader(manager, nullptr, 0, &status);
@@ -78,11 +78,11 @@ bool RecordProgress(void* data, float /*percent*/, const char* status) {
     return log->stopAfter < 0 || static_cast<int>(log->names.size()) < log->stopAfter;
 }
 
-FileSpec OrderFile() {
-    FileSpec spec;
+FileDescription OrderFile() {
+    FileDescription fileDesc;
     // Geometry first in both lists: the pass still reads attributes, then
     // models, then materials, and geometry in its place.
-    spec.records = SceneRecords(
+    fileDesc.records = SceneRecords(
         {ObjectType("Geometry", 1), ObjectType("Material", 1), ObjectType("Model", 2),
          ObjectType("NodeAttribute", 1), ObjectType("AnimationStack", 1)},
         {Object("Geometry", 40, "Geometry::Shape1", "Mesh"),
@@ -92,14 +92,14 @@ FileSpec OrderFile() {
          Object("Model", 11, "Model::Second", "Null"),
          Object("NodeAttribute", 20, "NodeAttribute::Attr", "Null")},
         {});
-    return spec;
+    return fileDesc;
 }
 
 TEST_F(Fbx7Test, TypesAreReadInTheirFixedOrderWithAProgressStepEach) {
     for (const bool binary : {true, false}) {
-        FileSpec spec = OrderFile();
-        spec.binary = binary;
-        const std::string path = Write(binary ? "order_b.fbx" : "order_a.fbx", spec);
+        FileDescription fileDesc = OrderFile();
+        fileDesc.binary = binary;
+        const std::string path = Write(binary ? "order_b.fbx" : "order_a.fbx", fileDesc);
         ASSERT_TRUE(Open(path));
         ProgressLog log;
         importer->SetProgressCallback(&RecordProgress, &log);
@@ -113,8 +113,8 @@ TEST_F(Fbx7Test, TypesAreReadInTheirFixedOrderWithAProgressStepEach) {
 }
 
 TEST_F(Fbx7Test, AStopAskedForByTheProgressEndsThePassAfterTheObject) {
-    FileSpec spec = OrderFile();
-    const std::string path = Write("stop.fbx", spec);
+    FileDescription fileDesc = OrderFile();
+    const std::string path = Write("stop.fbx", fileDesc);
     ASSERT_TRUE(Open(path));
     ProgressLog log;
     log.stopAfter = 2;
@@ -127,8 +127,8 @@ TEST_F(Fbx7Test, AStopAskedForByTheProgressEndsThePassAfterTheObject) {
 }
 
 TEST_F(Fbx7Test, UnknownTypesGetAClassOfTheirOwn) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Geometry", 1), ObjectType("RUvaSwatchScene", 1), ObjectType("Gadget", 1),
          ObjectType("Material", 2)},
         {Object("Geometry", 40, "Geometry::Odd", "Foo",
@@ -140,7 +140,7 @@ TEST_F(Fbx7Test, UnknownTypesGetAClassOfTheirOwn) {
          Object("Material", 30, "Material::Again", "Phong"),
          Object("Material", 31, "Material::Toon", "Toon")},
         {});
-    ForBothForms("unknown", spec, [&](FbxScene& scene) {
+    ForBothForms("unknown", fileDesc, [&](FbxScene& scene) {
         FbxObject* odd = SourceNamed(scene, "Odd");
         ASSERT_NE(odd, nullptr);
         EXPECT_STREQ(FbxClassInfo::Name(odd->StoredClassId()), "Geometry_Foo");
@@ -163,19 +163,19 @@ TEST_F(Fbx7Test, UnknownTypesGetAClassOfTheirOwn) {
 }
 
 TEST_F(Fbx7Test, TypesTheDefinitionsDoNotListAreNotRead) {
-    FileSpec spec;
-    spec.records = SceneRecords({ObjectType("Model", 1)},
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords({ObjectType("Model", 1)},
                                 {Object("Model", 10, "Model::Kept", "Null"),
                                  Object("Video", 60, "Video::Clip", "Clip")},
                                 {Connection("OO", {L(10), L(0)})});
-    ForBothForms("undefined", spec, [&](FbxScene& scene) {
+    ForBothForms("undefined", fileDesc, [&](FbxScene& scene) {
         EXPECT_NE(SourceNamed(scene, "Kept"), nullptr);
         EXPECT_EQ(SourceNamed(scene, "Clip"), nullptr);
     });
 }
 
 TEST_F(Fbx7Test, RecordsCanInstanceAnotherObjectAndNameTheirDocument) {
-    FileSpec spec;
+    FileDescription fileDesc;
     const std::vector<Rec> documents = {
         R("Documents", {},
           {R("Count", {I(2)}), R("Document", {L(100), S("Main"), S("Scene")}, {R("RootNode", {L(0)})}),
@@ -185,13 +185,13 @@ TEST_F(Fbx7Test, RecordsCanInstanceAnotherObjectAndNameTheirDocument) {
           {R("Reference", {S("ArmRef"), S("Internal")}, {R("Object", {L(7), S("Model::Arm")})})})};
     std::vector<Rec> others = documents;
     others.insert(others.end(), references.begin(), references.end());
-    spec.records = SceneRecords(
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 3)},
         {Object("Model", 7, "Model::Arm", "Null", {Translation(1, 2, 3)}),
          Object("Model", 8, "Model::Copy", "Null", {}, {S("ReferenceTo"), S("ArmRef")}),
          Object("Model", 9, "Model::Aside", "Null", {}, {S("Doc"), L(200)})},
         {Connection("OO", {L(7), L(0)}), Connection("OO", {L(8), L(0)})}, others);
-    ForBothForms("instances", spec, [&](FbxScene& scene) {
+    ForBothForms("instances", fileDesc, [&](FbxScene& scene) {
         EXPECT_STREQ(scene.NameText(), "Main");
         FbxNode* arm = scene.NodeByName(FbxCharString("Arm"));
         FbxNode* copy = scene.NodeByName(FbxCharString("Copy"));
@@ -215,8 +215,8 @@ TEST_F(Fbx7Test, RecordsCanInstanceAnotherObjectAndNameTheirDocument) {
 }
 
 TEST_F(Fbx7Test, CachesResolveTheirNamesInTheFolderOfTheFile) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Cache", 1)},
         {Object("Cache", 60, "Cache::Points", "",
                 {Properties70({P("CacheFileName", "KString", "", "", {S("../points.pc2")}),
@@ -224,8 +224,8 @@ TEST_F(Fbx7Test, CachesResolveTheirNamesInTheFolderOfTheFile) {
                                  {S("/elsewhere/points.pc2")}),
                                P("CacheFileType", "enum", "", "", {I(1)})})})},
         {Connection("OO", {L(60), L(0)})});
-    spec.binary = false;
-    FbxScene* scene = Import(Write("cache.fbx", spec));
+    fileDesc.binary = false;
+    FbxScene* scene = Import(Write("cache.fbx", fileDesc));
     ASSERT_NE(scene, nullptr) << StatusText();
     auto* cache = dynamic_cast<FbxCache*>(SourceNamed(*scene, "Points"));
     ASSERT_NE(cache, nullptr);
@@ -238,16 +238,16 @@ TEST_F(Fbx7Test, CachesResolveTheirNamesInTheFolderOfTheFile) {
 }
 
 TEST_F(Fbx7Test, APlainDocumentSkipsWhatOnlyScenesHold) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 1), ObjectType("Deformer", 1), ObjectType("Pose", 1)},
         {Object("Model", 10, "Model::Node", "Null"),
          Object("Deformer", 70, "Deformer::Skin", "Skin"),
          Object("Pose", 80, "Pose::Bind", "BindPose")},
         {Connection("OO", {L(10), L(0)})},
         {R("GlobalSettings", {}, {R("Version", {I(1000)})})});
-    spec.binary = false;
-    const std::string path = Write("document.fbx", spec);
+    fileDesc.binary = false;
+    const std::string path = Write("document.fbx", fileDesc);
     ASSERT_TRUE(Open(path));
     FbxDocument* document = FbxDocument::Create(manager, "plain");
     ASSERT_TRUE(importer->Import(document)) << StatusText();

@@ -25,18 +25,18 @@ Rec BlobRecord(const char* name, int count, std::vector<std::string> chunks) {
     return record;
 }
 
-FileSpec ProbeFile(std::vector<Rec> records) {
-    FileSpec spec;
-    spec.records = SceneRecords({ObjectType("Model", 1)},
+FileDescription ProbeFile(std::vector<Rec> records) {
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords({ObjectType("Model", 1)},
                                 {Object("Model", 10, "Model::Probe", "Null", {Properties70(records)})},
                                 {testing::Connection("OO", {L(10), L(0)})});
-    return spec;
+    return fileDesc;
 }
 
 bool Flag(const FbxPropertyRef& property, std::uint32_t bit) { return property.TestFlag(bit); }
 
 TEST_F(Fbx7Test, RecordsGiveValuesAndFlagsToExistingAndNewProperties) {
-    const FileSpec spec = ProbeFile({
+    const FileDescription fileDesc = ProbeFile({
         P("Lcl Translation", "Lcl Translation", "", "A", {D(1), D(2), D(3)}),
         P("Lcl Rotation", "Lcl Rotation", "", "A+", {D(4), D(5), D(6)}),
         P("Lcl Scaling", "Lcl Scaling", "", "", {D(1), D(1), D(2)}),
@@ -50,7 +50,7 @@ TEST_F(Fbx7Test, RecordsGiveValuesAndFlagsToExistingAndNewProperties) {
         P("Length", "Distance", "", "", {static_cast<float>(2.5f), S("m")}),
         P("Unknown", "NoSuchType", "", "", {I(1)}),
     });
-    ForBothForms("values", spec, [&](FbxScene& scene) {
+    ForBothForms("values", fileDesc, [&](FbxScene& scene) {
         FbxNode* node = scene.NodeByName(FbxCharString("Probe"));
         ASSERT_NE(node, nullptr);
         const FbxPropertyRef translation = node->PropertyByName("Lcl Translation");
@@ -94,7 +94,7 @@ TEST_F(Fbx7Test, RecordsGiveValuesAndFlagsToExistingAndNewProperties) {
 }
 
 TEST_F(Fbx7Test, EnumsCompoundsAndLockLevels) {
-    const FileSpec spec = ProbeFile({
+    const FileDescription fileDesc = ProbeFile({
         P("Mode", "enum", "", "U", {I(1), S("Zero~One~Two")}),
         P("Bare", "enum", "", "U", {I(1), S("")}),
         P("Group", "Compound", "", ""),
@@ -105,7 +105,7 @@ TEST_F(Fbx7Test, EnumsCompoundsAndLockLevels) {
         P("LockTen", "int", "Integer", "La", {I(0)}),
         P("MuteThree", "int", "Integer", "M3H", {I(0)}),
     });
-    ForBothForms("enums", spec, [&](FbxScene& scene) {
+    ForBothForms("enums", fileDesc, [&](FbxScene& scene) {
         FbxNode* node = scene.NodeByName(FbxCharString("Probe"));
         ASSERT_NE(node, nullptr);
         const FbxPropertyRef mode = node->PropertyByName("Mode");
@@ -137,7 +137,7 @@ TEST_F(Fbx7Test, EnumsCompoundsAndLockLevels) {
 }
 
 TEST_F(Fbx7Test, BlobsTakeTheAnnouncedBytesOnly) {
-    const FileSpec spec = ProbeFile({
+    const FileDescription fileDesc = ProbeFile({
         BlobRecord("Empty", 0, {}),
         BlobRecord("Cut", 3, {"abcdef"}),
         BlobRecord("Chunked", 5, {"ab", "cde"}),
@@ -146,7 +146,7 @@ TEST_F(Fbx7Test, BlobsTakeTheAnnouncedBytesOnly) {
         BlobRecord("Short", 600000000, {"abc"}),
         P("After", "int", "Integer", "", {I(5)}),
     });
-    ForBothForms("blobs", spec, [&](FbxScene& scene) {
+    ForBothForms("blobs", fileDesc, [&](FbxScene& scene) {
         FbxNode* node = scene.NodeByName(FbxCharString("Probe"));
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->PropertyByName("Empty").GetBlob().Size(), 0);
@@ -170,8 +170,8 @@ Rec NodeTemplate(std::vector<Rec> records) {
 }
 
 TEST_F(Fbx7Test, TemplatesGiveValuesThatObjectsDoNotSetThemselves) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 2,
                     {NodeTemplate({P("Lcl Translation", "Lcl Translation", "", "A", {D(1), D(2), D(3)}),
                                    P("Visibility", "Visibility", "", "A", {D(0)}),
@@ -188,7 +188,7 @@ TEST_F(Fbx7Test, TemplatesGiveValuesThatObjectsDoNotSetThemselves) {
          Object("Material", 20, "Material::Paint", "Phong")},
         {testing::Connection("OO", {L(10), L(0)}), testing::Connection("OO", {L(11), L(0)}),
          testing::Connection("OO", {L(20), L(11)})});
-    ForBothForms("templates", spec, [&](FbxScene& scene) {
+    ForBothForms("templates", fileDesc, [&](FbxScene& scene) {
         FbxNode* own = scene.NodeByName(FbxCharString("Own"));
         FbxNode* plain = scene.NodeByName(FbxCharString("Plain"));
         ASSERT_NE(own, nullptr);

@@ -17,22 +17,22 @@ namespace {
 
 using namespace testing;  // the file builders and the fixture
 
-FileSpec OneNodeFile() {
-    FileSpec spec;
-    spec.records = SceneRecords(
+FileDescription OneNodeFile() {
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 1)},
         {Object("Model", 10, "Model::Only", "Null",
                 {Properties70({P("Lcl Translation", "Lcl Translation", "", "A", {D(0.5), D(2), D(3)})})})},
         {Connection("OO", {L(10), L(0)})});
-    return spec;
+    return fileDesc;
 }
 
 TEST_F(Fbx7Test, TheHeaderPassDeclaresTheOptionsOfTheFile) {
-    FileSpec spec = OneNodeFile();
-    spec.records.push_back(R("Model", {S("Model::Old")}));
-    spec.records.push_back(R("Model", {S("Scene:~fbxexport~")}));
-    spec.records.push_back(R("Device", {S("Device::One")}));
-    ForBothForms("header", spec, [&](FbxScene&) {
+    FileDescription fileDesc = OneNodeFile();
+    fileDesc.records.push_back(R("Model", {S("Model::Old")}));
+    fileDesc.records.push_back(R("Model", {S("Scene:~fbxexport~")}));
+    fileDesc.records.push_back(R("Device", {S("Device::One")}));
+    ForBothForms("header", fileDesc, [&](FbxScene&) {
         FbxIOSettings* settings = Settings();
         EXPECT_EQ(settings->GetIntOption("Import|AdvOptGrp|FileFormat|Fbx|Model_Count", -1), 2);
         EXPECT_EQ(settings->GetIntOption("Import|AdvOptGrp|FileFormat|Fbx|Device_Count", -1), 1);
@@ -41,25 +41,25 @@ TEST_F(Fbx7Test, TheHeaderPassDeclaresTheOptionsOfTheFile) {
             settings->GetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Password_Enable", true));
     });
     // Characters after the marker make another name.
-    spec = OneNodeFile();
-    spec.records.push_back(R("Model", {S("Model::~fbxexport~2")}));
-    ForBothForms("not_template", spec, [&](FbxScene&) {
+    fileDesc = OneNodeFile();
+    fileDesc.records.push_back(R("Model", {S("Model::~fbxexport~2")}));
+    ForBothForms("not_template", fileDesc, [&](FbxScene&) {
         EXPECT_FALSE(Settings()->GetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Template", true));
     });
 }
 
 TEST_F(Fbx7Test, OpeningDeclaresSettingsAndObjectCounts) {
-    FileSpec spec = OneNodeFile();
-    spec.records[0].children.push_back(ObjectType("Character", 4));
-    spec.records.push_back(R("GlobalSettings", {},
+    FileDescription fileDesc = OneNodeFile();
+    fileDesc.records[0].children.push_back(ObjectType("Character", 4));
+    fileDesc.records.push_back(R("GlobalSettings", {},
                              {R("Version", {I(1000)}),
                               Properties70({P("UpAxis", "int", "Integer", "", {I(2)}),
                                             P("UnitScaleFactor", "double", "Number", "", {D(2.54)}),
                                             P("TimeMode", "enum", "", "", {I(6)})})}));
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
-        spec.binary = binary;
-        const std::string path = Write(binary ? "declared_b.fbx" : "declared_a.fbx", spec);
+        fileDesc.binary = binary;
+        const std::string path = Write(binary ? "declared_b.fbx" : "declared_a.fbx", fileDesc);
         if (importer != nullptr) importer->Dispose();
         importer = FbxImporter::Create(manager, "");
         importer->SetReadGlobalSettingsOnOpen(true);
@@ -84,9 +84,9 @@ TEST_F(Fbx7Test, OpeningDeclaresSettingsAndObjectCounts) {
 }
 
 TEST_F(Fbx7Test, AWrongPasswordEmptiesTheSceneAndFails) {
-    FileSpec spec = OneNodeFile();
-    spec.password = "secret";
-    const std::string path = Write("locked.fbx", spec);
+    FileDescription fileDesc = OneNodeFile();
+    fileDesc.password = "secret";
+    const std::string path = Write("locked.fbx", fileDesc);
     ASSERT_TRUE(Open(path));
     FbxScene* scene = FbxScene::Create(manager, "scene");
     ASSERT_NE(FbxNode::CreateIn(scene, "Earlier"), nullptr);
@@ -147,9 +147,9 @@ TEST_F(Fbx7Test, ReadsParseNumbersWhateverTheLocaleAndRestoreIt) {
             break;
         }
     }
-    FileSpec spec = OneNodeFile();
-    spec.binary = false;
-    FbxScene* scene = Import(Write("locale.fbx", spec));
+    FileDescription fileDesc = OneNodeFile();
+    fileDesc.binary = false;
+    FbxScene* scene = Import(Write("locale.fbx", fileDesc));
     const std::string after = std::setlocale(LC_NUMERIC, nullptr);
     (void)std::setlocale(LC_NUMERIC, saved.c_str());
     ASSERT_NE(scene, nullptr) << StatusText();

@@ -97,22 +97,22 @@ std::vector<Rec> ReadBlock(FbxFileCodec& codec) {
 
 // A binary FBX 7 file as a description; the header records are the
 // writer's own.
-FileSpec ReadSpec(const std::string& path) {
-    FileSpec spec;
+FileDescription ReadSpec(const std::string& path) {
+    FileDescription fileDesc;
     FbxResult status;
     FbxFileCodec codec(&status);
     codec.SetFbx7Mode(true);
-    if (!codec.OpenFileForRead(path.c_str())) return spec;
+    if (!codec.OpenFileForRead(path.c_str())) return fileDesc;
     for (Rec& record : ReadBlock(codec)) {
         const std::string& name = record.name;
         if (name == "FBXHeaderExtension" || name == "FileId" || name == "CreationTime" ||
             name == "Creator") {
             continue;
         }
-        spec.records.push_back(std::move(record));
+        fileDesc.records.push_back(std::move(record));
     }
     (void)codec.Close();
-    return spec;
+    return fileDesc;
 }
 
 // Every record of that name below the records, depth first.
@@ -145,7 +145,7 @@ struct Variant {
 };
 
 TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadOrFailCleanly) {
-    const FileSpec original = ReadSpec(DataPath("ok/blender_skinned_cylinder_7400_binary.fbx"));
+    const FileDescription original = ReadSpec(DataPath("ok/blender_skinned_cylinder_7400_binary.fbx"));
     ASSERT_FALSE(original.records.empty());
     const auto first = [](const char* field, auto edit) {
         return [field, edit](std::vector<Rec>& records) {
@@ -216,9 +216,9 @@ TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadOrFailCleanly) {
     };
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.name);
-        FileSpec spec = original;
-        variant.change(spec.records);
-        FbxScene* scene = Import(Write(std::string(variant.name) + ".fbx", spec));
+        FileDescription fileDesc = original;
+        variant.change(fileDesc.records);
+        FbxScene* scene = Import(Write(std::string(variant.name) + ".fbx", fileDesc));
         if (!variant.check) {
             EXPECT_EQ(scene, nullptr);
             EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);

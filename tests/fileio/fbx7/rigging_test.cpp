@@ -35,8 +35,8 @@ std::vector<double> Sequence(int count) {
 }
 
 TEST_F(Fbx7Test, PosesHoldTheirNodesWithMatricesAndLocalFlags) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 3), ObjectType("Material", 1), ObjectType("Pose", 2)},
         {Model(10, "Hips"), Model(11, "Spine"), Model(12, "Head"),
          Object("Material", 50, "Material::Skin", "Phong"),
@@ -54,7 +54,7 @@ TEST_F(Fbx7Test, PosesHoldTheirNodesWithMatricesAndLocalFlags) {
                  PoseNode(99, {})})},
         {Connection("OO", {L(10), L(0)}), Connection("OO", {L(11), L(10)}),
          Connection("OO", {L(12), L(11)})});
-    ForBothForms("poses", spec, [&](FbxScene& scene) {
+    ForBothForms("poses", fileDesc, [&](FbxScene& scene) {
         auto* bind = dynamic_cast<FbxPose*>(SourceNamed(scene, "Bind"));
         ASSERT_NE(bind, nullptr);
         EXPECT_TRUE(bind->IsBindPose());
@@ -83,8 +83,8 @@ TEST_F(Fbx7Test, PosesHoldTheirNodesWithMatricesAndLocalFlags) {
 }
 
 TEST_F(Fbx7Test, APoseCountBeyondItsNodesReadsWhatIsThere) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 1), ObjectType("Pose", 1)},
         {Model(10, "Hips"),
          Object("Pose", 80, "Pose::Bind", "BindPose",
@@ -92,7 +92,7 @@ TEST_F(Fbx7Test, APoseCountBeyondItsNodesReadsWhatIsThere) {
                  // A "PoseNode" without a block is passed over.
                  R("PoseNode", {I(3)})})},
         {Connection("OO", {L(10), L(0)})});
-    ForBothForms("pose_count", spec, [&](FbxScene& scene) {
+    ForBothForms("pose_count", fileDesc, [&](FbxScene& scene) {
         auto* bind = dynamic_cast<FbxPose*>(SourceNamed(scene, "Bind"));
         ASSERT_NE(bind, nullptr);
         ASSERT_EQ(bind->EntryCount(), 1);
@@ -105,8 +105,8 @@ Rec Link(const char* name, std::vector<Rec> fields) {
 }
 
 TEST_F(Fbx7Test, CharactersReadTheirLinksByNameAndByPosition) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Constraint", 1)},
         {Object("Constraint", 90, "Constraint::Hero", "Character",
                 {R("Version", {I(400)}), R("LOCK_XFORM", {I(1)}),
@@ -124,7 +124,7 @@ TEST_F(Fbx7Test, CharactersReadTheirLinksByNameAndByPosition) {
                    {Link("Character::Hips", {R("NAME", {S("MyHips")}), R("SOFFSETY", {D(2)})}),
                     Link("LeftToeBase", {R("NAME", {S("Toe")})})})})},
         {});
-    ForBothForms("character", spec, [&](FbxScene& scene) {
+    ForBothForms("character", fileDesc, [&](FbxScene& scene) {
         FbxCharacter* character = FbxCharacter::AsCharacter(SourceNamed(scene, "Hero"));
         ASSERT_NE(character, nullptr);
         EXPECT_EQ(character->Version(), 400);
@@ -161,12 +161,12 @@ TEST_F(Fbx7Test, OlderParentConstraintsReadTheirFirstOffsets) {
             Properties70({P("Hips.Offset T", "Vector3D", "Vector", "A+U", {D(0), D(0), D(0)}),
                           P("Hips.Offset R", "Vector3D", "Vector", "A+U", {D(0), D(0), D(0)})})};
         if (offset) fields.push_back(R("Offset", {D(0), D(90), D(0), D(1), D(2), D(3)}));
-        FileSpec spec;
-        spec.records = SceneRecords(
+        FileDescription fileDesc;
+        fileDesc.records = SceneRecords(
             {ObjectType("Constraint", 1)},
             {Object("Constraint", 90, "Constraint::Follow", "Parent-Child", std::move(fields))},
             {});
-        return spec;
+        return fileDesc;
     };
     const struct {
         int version;
@@ -189,14 +189,14 @@ TEST_F(Fbx7Test, OlderParentConstraintsReadTheirFirstOffsets) {
 }
 
 TEST_F(Fbx7Test, WithoutTheConstraintOptionOnlyCharactersAreRead) {
-    FileSpec spec;
-    spec.binary = false;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.binary = false;
+    fileDesc.records = SceneRecords(
         {ObjectType("Constraint", 2)},
         {Object("Constraint", 90, "Constraint::Follow", "Parent-Child"),
          Object("Constraint", 91, "Constraint::Hero", "Character", {R("Version", {I(460)})})},
         {});
-    const std::string path = Write("no_constraints.fbx", spec);
+    const std::string path = Write("no_constraints.fbx", fileDesc);
     ASSERT_TRUE(Open(path));
     ASSERT_NE(Settings(), nullptr);
     ASSERT_TRUE(Settings()->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Constraint", false));
@@ -215,8 +215,8 @@ Rec PoseSceneNode(const char* name, const char* parent, double x) {
 }
 
 TEST_F(Fbx7Test, CharacterPosesBuildTheirOwnScenes) {
-    FileSpec spec;
-    spec.records = SceneRecords(
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
         {ObjectType("Pose", 2)},
         {Object("Pose", 80, "Pose::Stance", "CharacterPose",
                 {R("PoseScene", {},
@@ -228,7 +228,7 @@ TEST_F(Fbx7Test, CharacterPosesBuildTheirOwnScenes) {
          // No scene: the pose goes again.
          Object("Pose", 81, "Pose::Empty", "CharacterPose")},
         {});
-    ForBothForms("character_pose", spec, [&](FbxScene& scene) {
+    ForBothForms("character_pose", fileDesc, [&](FbxScene& scene) {
         ASSERT_EQ(scene.CharacterPoseCount(), 1);
         auto* pose = scene.CharacterPoseAt<FbxCharacterPose>(0);
         ASSERT_NE(pose, nullptr);

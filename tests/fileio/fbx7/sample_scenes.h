@@ -14,13 +14,13 @@ namespace rezida::testing {
 // A scene of a few kilobytes that reaches most section readers: scene
 // information, documents, takes, a template, property records of several
 // kinds (a blob among them), nodes, an attribute, a stack and a layer.
-inline FileSpec SmallScene(bool binary) {
-    FileSpec spec;
-    spec.binary = binary;
-    spec.headerExtension = {
+inline FileDescription SmallScene(bool binary) {
+    FileDescription fileDesc;
+    fileDesc.binary = binary;
+    fileDesc.headerExtension = {
         R("SceneInfo", {S("GlobalInfo::SceneInfo"), S("UserData")},
           {R("Type", {S("UserData")}), R("MetaData", {}, {R("Title", {S("small")})})})};
-    spec.records = SceneRecords(
+    fileDesc.records = SceneRecords(
         {ObjectType("Model", 2,
                     {R("PropertyTemplate", {S("FbxNode")},
                        {Properties70({P("Visibility", "Visibility", "", "A", {D(1)})})})}),
@@ -42,24 +42,24 @@ inline FileSpec SmallScene(bool binary) {
             R("Document", {L(100), S("Small"), S("Scene")}, {R("RootNode", {L(0)})})}),
          R("Takes", {}, {R("Current", {S("Take")}), Block("Take", {S("Take")})})});
     // The blob's bytes in the block of its record.
-    testing::Rec& blob = spec.records[3].children[0].children[0].children[2];
+    testing::Rec& blob = fileDesc.records[3].children[0].children[0].children[2];
     blob.children.push_back(R("BinaryData", {Raw{"xyz"}}));
     blob.block = true;
-    return spec;
+    return fileDesc;
 }
 
 // Files for the fuzz target to start from, each under 4 KiB, with a name:
 // the small scene in every form, files that reach the references, embedded
 // media and unknown object types, and a skinned mesh.
-inline std::vector<std::pair<std::string, FileSpec>> SampleScenes() {
-    std::vector<std::pair<std::string, FileSpec>> samples;
+inline std::vector<std::pair<std::string, FileDescription>> SampleScenes() {
+    std::vector<std::pair<std::string, FileDescription>> samples;
     samples.emplace_back("small_7400_binary", SmallScene(true));
     samples.emplace_back("small_7400_ascii", SmallScene(false));
-    FileSpec wide = SmallScene(true);
+    FileDescription wide = SmallScene(true);
     wide.version = 7500;
     samples.emplace_back("small_7500_binary", wide);
 
-    FileSpec linked;
+    FileDescription linked;
     linked.records = SceneRecords(
         {ObjectType("Model", 2), ObjectType("Geometry", 1), ObjectType("Material", 1),
          ObjectType("Gadget", 1)},

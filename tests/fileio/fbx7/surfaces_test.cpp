@@ -50,9 +50,9 @@ protected:
         int file = 0;
         for (const SurfaceCase& c : cases) {
             SCOPED_TRACE(c.label);
-            FileSpec spec;
-            spec.records = SceneRecords({ObjectType("Geometry", 1)}, {c.record});
-            FbxScene* scene = Import(Write("surface" + std::to_string(file++) + ".fbx", spec));
+            FileDescription fileDesc;
+            fileDesc.records = SceneRecords({ObjectType("Geometry", 1)}, {c.record});
+            FbxScene* scene = Import(Write("surface" + std::to_string(file++) + ".fbx", fileDesc));
             ASSERT_NE(scene, nullptr) << StatusText();
             EXPECT_EQ(StatusText(), c.message);
             FbxObject* object = SourceNamed(*scene, "Shape");

@@ -88,7 +88,7 @@ protected:
     // The quads deformed by a vertex cache deformer (channel "pos", type 1)
     // whose cache names the file.
     std::string WriteCachedQuads(const char* cacheFile) {
-        const FileSpec spec = MeshFile(
+        const FileDescription fileDesc = MeshFile(
             {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {QuadPolygons()})},
             {Object("Deformer", 60, "Deformer::Cached", "VertexCacheDeformer",
                     {R("Version", {I(100)}),
@@ -99,7 +99,7 @@ protected:
                                    P("CacheFileType", "enum", "", "", {I(FbxCache::kMc)})})})},
             {ObjectType("Deformer", 1), ObjectType("Cache", 1)},
             {Connection("OO", {L(60), L(100)}), Connection("OO", {L(70), L(60)})});
-        return Write("cached.fbx", spec);
+        return Write("cached.fbx", fileDesc);
     }
 
     FbxVertexCacheDeformer* DeformerOf(FbxScene& scene) {
