@@ -8,6 +8,7 @@
 
 #include "conversion/element_array.h"
 #include "foundation/dyn_array.h"
+#include "foundation/vector.h"
 #include "geometry/mesh/mesh.h"
 
 namespace rezida {
@@ -248,6 +249,46 @@ public:
     // that centre lies at least `threshold` from it. True when the scene was
     // re-centred; false, with nothing changed, otherwise.
     bool RecenterScene(FbxScene* scene, double threshold);
+    // ---- Deformer retargeting (retargeting.cpp) ----
+
+    // Writes every control point of the destination mesh as a weighted sum
+    // of the source's (through UVs for surfaces, a NURBS going through a
+    // surface with U and V exchanged; by casting normals onto triangles for
+    // meshes), then moves the skin and blend shapes over through the table.
+    // False for null arguments, a destination that is not a mesh, another
+    // source kind or a failed mapping.
+    bool RetargetDeformers(FbxGeometry* source, FbxGeometry* destination,
+                           FbxWeightedMappingTable* table, bool rescale);
+    // True when the table has one entry per mesh control point. `rescale`
+    // maps the unit square onto the surface's parameter range; `exchange`
+    // reads the UVs as (v, u).
+    bool MapSurfaceToMeshByUV(FbxNurbsSurface* surface, FbxMesh* mesh,
+                              FbxWeightedMappingTable* table, bool rescale, bool exchange);
+    bool MapPatchToMeshByUV(FbxPatch* patch, FbxMesh* mesh, FbxWeightedMappingTable* table,
+                            bool rescale);
+    // The source must be all triangles; points whose ray hits nothing take
+    // their neighbours' links.
+    static bool MapMeshToMeshByProjection(FbxMesh* source, FbxMesh* destination,
+                                          FbxWeightedMappingTable* table);
+    // 1 when the ray (hits behind the origin too) meets the triangle; u runs
+    // along P1 - P0 and v along P2 - P0.
+    static int IntersectRayTriangle(const FbxVec4& origin, const FbxVec4& direction,
+                                    const FbxVec4& p0, const FbxVec4& p1, const FbxVec4& p2,
+                                    double& t, double& u, double& v);
+    // The hit's weights for P0, P1 and P2.
+    static bool RayTriangleWeights(const FbxVec4& origin, const FbxVec4& direction,
+                                   const FbxVec4& p0, const FbxVec4& p1, const FbxVec4& p2,
+                                   double& w0, double& wA, double& wB);
+    // The knot span of t for `count` points of the order (count - 1 at
+    // knot `count`).
+    static int FindKnotSpan(double t, const double* knots, int count, int order);
+    // The order's basis values not zero on the span, last first.
+    static void BSplineBasisAt(double t, int span, const double* knots, int order, double* values);
+    // products[l x uOrder + m]: U function firstU + m times V function
+    // firstV + l.
+    static void SurfaceBasisAt(double u, double v, int uCount, int vCount, int uOrder, int vOrder,
+                               const double* uKnots, const double* vKnots, double* uValues,
+                               double* vValues, double* products, int& firstU, int& firstV);
 
     // ---- Helpers offered to other callers ----
 

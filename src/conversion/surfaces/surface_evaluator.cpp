@@ -207,10 +207,17 @@ bool FbxSurfaceEvaluator::BuildSamples(Direction& direction) {
     return true;
 }
 
-int FbxSurfaceEvaluator::WindowIndex(const Direction& direction, int vertex, int k) noexcept {
-    if (k >= direction.spanOrder) return -1;
-    const std::int64_t index = static_cast<std::int64_t>(direction.windowStart[vertex]) + k;
-    return static_cast<int>(index % direction.controlCount);
+bool FbxSurfaceEvaluator::FillWindows(Direction& direction) {
+    const int vertices = direction.windowStart.Count();
+    if (!direction.windows.Resize(4 * vertices)) return false;
+    for (int c = 0; c < vertices; ++c) {
+        for (int k = 0; k < 4; ++k) {
+            const std::int64_t index = static_cast<std::int64_t>(direction.windowStart[c]) + k;
+            direction.windows[4 * c + k] =
+                k < direction.spanOrder ? static_cast<int>(index % direction.controlCount) : -1;
+        }
+    }
+    return true;
 }
 
 int FbxSurfaceEvaluator::ProductEntry(int column, int row) const noexcept {
@@ -263,8 +270,8 @@ bool FbxSurfaceEvaluator::Prepare() {
         return false;
     }
     if (tablesStale_ || builtUCount_ != u_.controlCount || builtVCount_ != v_.controlCount) {
-        if (!BuildSamples(u_) || !BuildSamples(v_) || !BuildProducts() || !BuildWeightTable() ||
-            !uSlopes_.Resize(static_cast<int>(total)) ||
+        if (!BuildSamples(u_) || !BuildSamples(v_) || !FillWindows(u_) || !FillWindows(v_) ||
+            !BuildProducts() || !BuildWeightTable() || !uSlopes_.Resize(static_cast<int>(total)) ||
             !vSlopes_.Resize(static_cast<int>(total))) {
             tablesStale_ = true;
             return false;

@@ -101,6 +101,9 @@ protected:
         double basis[16] = {};
         double slopeBasis[12] = {};
         FbxDynArray<std::int32_t> windowStart;
+        // Per vertex, the control index of each of the four window
+        // positions (wrapped), -1 past the span order.
+        FbxDynArray<std::int32_t> windows;
         FbxDynArray<std::int32_t> slot;
         FbxDynArray<double> values;
         FbxDynArray<double> slopes;
@@ -127,7 +130,10 @@ protected:
 
     // The control index of window position `k` of a direction's vertex, -1
     // for a position past the span order.
-    static int WindowIndex(const Direction& direction, int vertex, int k) noexcept;
+    static int WindowIndex(const Direction& direction, int vertex, int k) noexcept {
+        return direction.windows[4 * vertex + k];
+    }
+    static bool FillWindows(Direction& direction);
     // The product entry of a vertex (16 doubles, element 4l + k).
     int ProductEntry(int column, int row) const noexcept;
     // Calls visit(product position, control index) for each window position
