@@ -285,10 +285,11 @@ public:
     // The order's basis values not zero on the span, last first.
     static void BSplineBasisAt(double t, int span, const double* knots, int order, double* values);
     // products[l x uOrder + m]: U function firstU + m times V function
-    // firstV + l.
+    // firstV + l. The knot counts keep the spans inside the vectors.
     static void SurfaceBasisAt(double u, double v, int uCount, int vCount, int uOrder, int vOrder,
-                               const double* uKnots, const double* vKnots, double* uValues,
-                               double* vValues, double* products, int& firstU, int& firstV);
+                               const double* uKnots, const double* vKnots, int uKnotCount,
+                               int vKnotCount, double* uValues, double* vValues, double* products,
+                               int& firstU, int& firstV);
 
     // ---- Helpers offered to other callers ----
 

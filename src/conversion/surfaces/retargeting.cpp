@@ -78,10 +78,17 @@ void FbxGeometryConversion::BSplineBasisAt(double t, int span, const double* kno
 
 void FbxGeometryConversion::SurfaceBasisAt(double u, double v, int uCount, int vCount, int uOrder,
                                            int vOrder, const double* uKnots, const double* vKnots,
-                                           double* uValues, double* vValues, double* products,
-                                           int& firstU, int& firstV) {
-    const int uSpan = FindKnotSpan(u, uKnots, uCount, uOrder);
-    const int vSpan = FindKnotSpan(v, vKnots, vCount, vOrder);
+                                           int uKnotCount, int vKnotCount, double* uValues,
+                                           double* vValues, double* products, int& firstU,
+                                           int& firstV) {
+    // Knots out of order can put the span where the basis would read past
+    // the vector: it stays where the recursion's knots are all there.
+    auto within = [](int span, int order, int knotCount) {
+        if (span > knotCount - order) span = knotCount - order;
+        return span < order - 1 ? order - 1 : span;
+    };
+    const int uSpan = within(FindKnotSpan(u, uKnots, uCount, uOrder), uOrder, uKnotCount);
+    const int vSpan = within(FindKnotSpan(v, vKnots, vCount, vOrder), vOrder, vKnotCount);
     firstU = uSpan - uOrder + 1;
     firstV = vSpan - vOrder + 1;
     BSplineBasisAt(u, uSpan, uKnots, uOrder, uValues);
@@ -187,8 +194,8 @@ bool FbxGeometryConversion::MapSurfaceToMeshByUV(FbxNurbsSurface* surface, FbxMe
             double products[kMaxOrder * kMaxOrder];
             int firstU = 0;
             int firstV = 0;
-            SurfaceBasisAt(u, v, uCount, vCount, p, q, uKnots, vKnots, uValues, vValues, products,
-                           firstU, firstV);
+            SurfaceBasisAt(u, v, uCount, vCount, p, q, uKnots, vKnots, ku, kv, uValues, vValues,
+                           products, firstU, firstV);
             for (int l = 0; l < q; ++l) {
                 int row = firstV + l;
                 if (row < 0 || (row >= vCount && vOpen)) continue;
