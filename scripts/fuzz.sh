@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the codec fuzz target, then the import fuzz target, under libFuzzer
 # with AddressSanitizer and UndefinedBehaviorSanitizer, each for a bounded
-# time (FUZZ_SECONDS, 30 by default). The seeds are small files of every form
+# time (FUZZ_SECONDS, 30 by default), then the surface conversions' target
+# for at most 5 seconds. The triangulator's target is built too, so that
+# clang checks the conversion library with warnings as errors. The seeds are small files of every form
 # that the codec's own writer makes (codec_fuzz_seeds, import_fuzz_seeds),
 # with the committed reproducers; inputs stay under 4 KiB so that each costs
 # little. The real files of tests/data are replayed by ctest instead. A crash
@@ -19,7 +21,7 @@ build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DREZIDA_SANITIZE=ON -DREZIDA_FUZZ=ON -DREZIDA_BUILD_TESTS=OFF "${compiler_cache[@]}"
 cmake --build "$build" --target codec_fuzz codec_fuzz_seeds import_fuzz import_fuzz_seeds \
-  -j "$(nproc 2>/dev/null || echo 2)"
+  surface_fuzz triangulator_fuzz -j "$(nproc 2>/dev/null || echo 2)"
 corpus=$build/fuzz/corpus
 seeds=$build/fuzz/seeds
 mkdir -p "$corpus"
@@ -39,3 +41,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   tests/data/fuzz-regressions/import \
   -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=25 \
   -print_final_stats=1 -artifact_prefix=tests/data/fuzz-regressions/import/
+
+# The surface conversions, briefly: each input tessellates a whole grid, so
+# a few seconds already cover the orders, forms and bad counts.
+surface_seconds=$(( seconds < 5 ? seconds : 5 ))
+mkdir -p "$build"/fuzz/surface_corpus tests/data/fuzz-regressions/surfaces
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$build"/fuzz/surface_fuzz "$build"/fuzz/surface_corpus tests/data/fuzz-regressions/surfaces \
+  -max_total_time="$surface_seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=25 \
+  -print_final_stats=1 -artifact_prefix=tests/data/fuzz-regressions/surfaces/

@@ -416,10 +416,10 @@ void FbxQuadTriangulator::PathRecorder::Note(std::uint8_t kind, int a, int b, in
                                              int answer) noexcept {
     if (path.stepCount < kMaxSteps) {
         path.steps[path.stepCount] = Step{kind,
-                                          static_cast<std::uint8_t>(a),
-                                          static_cast<std::uint8_t>(b),
-                                          static_cast<std::uint8_t>(c),
-                                          static_cast<std::uint8_t>(d),
+                                          {static_cast<std::uint8_t>(a),
+                                           static_cast<std::uint8_t>(b),
+                                           static_cast<std::uint8_t>(c),
+                                           static_cast<std::uint8_t>(d)},
                                           static_cast<std::uint8_t>(answer)};
     }
     ++path.stepCount;
