@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
 #include "fileio/import_events.h"
 #include "object/event_type.h"
@@ -26,44 +27,6 @@
 
 namespace rezida::testing {
 namespace {
-
-// A "Property" record of a "Properties60" block.
-Rec Prop(const char* name, const char* type, const char* flags, std::vector<Value> values = {}) {
-    std::vector<Value> all = {S(name), S(type), S(flags)};
-    all.insert(all.end(), values.begin(), values.end());
-    return R("Property", std::move(all));
-}
-Rec Props60(std::vector<Rec> records) {
-    Rec block = R("Properties60", {}, std::move(records));
-    block.block = true;
-    return block;
-}
-Rec Obj(const char* type, const char* fullName, const char* subtype, std::vector<Rec> children,
-        std::vector<Value> extra = {}) {
-    std::vector<Value> values = {S(fullName), S(subtype)};
-    values.insert(values.end(), extra.begin(), extra.end());
-    Rec record = R(type, std::move(values), std::move(children));
-    record.block = true;
-    return record;
-}
-Rec Type(const char* name, std::vector<Rec> templates = {}) {
-    std::vector<Rec> children = {R("Count", {I(1)})};
-    children.insert(children.end(), templates.begin(), templates.end());
-    return R("ObjectType", {S(name)}, std::move(children));
-}
-
-FileDescription Fbx6(std::vector<Rec> types, std::vector<Rec> objects, std::vector<Rec> others = {}) {
-    FileDescription fileDesc;
-    fileDesc.version = 6100;
-    std::vector<Rec> definitions = {R("Version", {I(100)})};
-    definitions.insert(definitions.end(), types.begin(), types.end());
-    fileDesc.records = std::move(others);
-    fileDesc.records.push_back(R("Definitions", {}, std::move(definitions)));
-    Rec block = R("Objects", {}, std::move(objects));
-    block.block = true;
-    fileDesc.records.push_back(std::move(block));
-    return fileDesc;
-}
 
 using Fbx6Test = Fbx7Test;
 
@@ -255,6 +218,20 @@ TEST_F(Fbx6Test, RealFilesLoadWithTheirModelsAndAttributes) {
     }
 }
 
+// The fuzz target starts from these: each must reach the object pass.
+TEST_F(Fbx6Test, FuzzSeedsLoadUnlessLocked) {
+    for (const auto& [name, fileDesc] : SampleScenesV6()) {
+        SCOPED_TRACE(name);
+        FbxScene* scene = Import(Write(name + ".fbx", fileDesc));
+        if (!fileDesc.password.empty()) {
+            EXPECT_EQ(scene, nullptr);
+            continue;
+        }
+        ASSERT_NE(scene, nullptr) << StatusText();
+        EXPECT_GE(scene->RootProperty().CountSourceObjects(), 5);
+    }
+}
+
 TEST_F(Fbx6Test, DamagedRealFilesLoadOrFailCleanly) {
     for (const char* name : {"ok/legacy_camera_light_6100_binary.fbx",
                              "ok/legacy_cube_anim_6100_ascii.fbx"}) {
@@ -285,10 +262,6 @@ TEST_F(Fbx6Test, AWrongPasswordEmptiesTheSceneAndFails) {
     Settings()->SetStringOption("Import|AdvOptGrp|FileFormat|Fbx|Password", "secret");
     ASSERT_TRUE(importer->Import(scene)) << StatusText();
     EXPECT_NE(scene->NodeByName(FbxCharString("Only")), nullptr);
-}
-
-Rec Document(const char* name, std::vector<Rec> inside = {R("Leaf", {I(1)})}) {
-    return R("Document", {S(name)}, std::move(inside));
 }
 
 TEST_F(Fbx6Test, ReferencedFilesAnnounceTheirInnermostDocumentAndItsParents) {

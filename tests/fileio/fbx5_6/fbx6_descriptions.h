@@ -1,0 +1,127 @@
+// Files of the FBX 6 layout described as trees of records and written with
+// the project's own codec (version 6100, ASCII or binary): the FBX 6
+// reader's tests and the seeds of its fuzz target are made from them.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "file_description.h"
+
+namespace rezida::testing {
+
+// A "Property" record of a "Properties60" block: name, type, flag letters,
+// then the values.
+inline Rec Prop(const char* name, const char* type, const char* flags,
+                std::vector<Value> values = {}) {
+    std::vector<Value> all = {S(name), S(type), S(flags)};
+    all.insert(all.end(), values.begin(), values.end());
+    return R("Property", std::move(all));
+}
+inline Rec Props60(std::vector<Rec> records) {
+    Rec block = R("Properties60", {}, std::move(records));
+    block.block = true;
+    return block;
+}
+// An object record of "Objects": full name ("Model::Cube"), subtype, then
+// extra values (a reference), and its block.
+inline Rec Obj(const char* type, const char* fullName, const char* subtype,
+               std::vector<Rec> children, std::vector<Value> extra = {}) {
+    std::vector<Value> values = {S(fullName), S(subtype)};
+    values.insert(values.end(), extra.begin(), extra.end());
+    Rec record = R(type, std::move(values), std::move(children));
+    record.block = true;
+    return record;
+}
+// An "ObjectType" of "Definitions" with a count of 1 and its templates.
+inline Rec Type(const char* name, std::vector<Rec> templates = {}) {
+    std::vector<Rec> children = {R("Count", {I(1)})};
+    children.insert(children.end(), templates.begin(), templates.end());
+    return R("ObjectType", {S(name)}, std::move(children));
+}
+// A "Document" level of a reference with what it holds.
+inline Rec Document(const char* name, std::vector<Rec> inside = {R("Leaf", {I(1)})}) {
+    return R("Document", {S(name)}, std::move(inside));
+}
+
+// A file of other top-level records, "Definitions" and "Objects".
+inline FileDescription Fbx6(std::vector<Rec> types, std::vector<Rec> objects,
+                            std::vector<Rec> others = {}) {
+    FileDescription fileDesc;
+    fileDesc.version = 6100;
+    std::vector<Rec> definitions = {R("Version", {I(100)})};
+    definitions.insert(definitions.end(), types.begin(), types.end());
+    fileDesc.records = std::move(others);
+    fileDesc.records.push_back(R("Definitions", {}, std::move(definitions)));
+    Rec block = R("Objects", {}, std::move(objects));
+    block.block = true;
+    fileDesc.records.push_back(std::move(block));
+    return fileDesc;
+}
+
+// Files for the FBX 6 fuzz target to start from, each under 4 KiB, with a
+// name: a scene of templates, models of every attribute kind and property
+// records of each sort, one with references, and one locked by a password.
+inline std::vector<std::pair<std::string, FileDescription>> SampleScenesV6() {
+    Rec blob = Prop("Bytes", "Blob", "", {I(5)});
+    blob.children = {R("BinaryData", {Raw{"abc"}}), R("BinaryData", {Raw{"de"}})};
+    blob.block = true;
+    const Rec nodeTemplate =
+        R("PropertyTemplate", {S("FbxNode")},
+          {Props60({Prop("Visibility", "Visibility", "A", {D(1.0)})})});
+    const FileDescription scene = Fbx6(
+        {Type("Model", {nodeTemplate}), Type("Material"), Type("Constraint")},
+        {Obj("Model", "Model::Nul", "Null",
+             {R("Properties", {}, {R("Size", {D(3.0)})}),
+              Props60({Prop("Lcl Translation", "Lcl Translation", "A+", {D(1), D(2), D(3)}),
+                       Prop("Mode", "enum", "U", {I(1), S("a~b")}),
+                       Prop("Group|Child", "int", "", {I(4)}), blob})}),
+         Obj("Model", "Model::Bone", "LimbNode", {R("Size", {D(0.5)}), R("Version", {I(232)})}),
+         Obj("Model", "Model::Lamp", "Light",
+             {R("LightTypeVersion", {I(202)}), R("ConeAngle", {D(30.0)})}),
+         Obj("Model", "Model::Lamp2", "Light",
+             {R("NodeAttributeName", {S("NodeAttribute::Shared")})}),
+         Obj("Model", "Model::Producer Top", "Camera",
+             {R("Position", {D(0), D(10), D(0)}), R("Up", {D(0), D(0), D(-1)}),
+              R("LookAt", {D(0), D(0), D(0)})}),
+         Obj("Model", "Model::Camera Switcher", "CameraSwitcher",
+             {R("CameraId", {I(1)}), R("CameraIndexName", {S("Model::Producer Top")})}),
+         Obj("Model", "Model::Mark", "IKEffector", {R("IKReachTranslation", {D(50.0)})}),
+         Obj("Model", "Model::Name_ncl1_2_ncl2_lu1", "Null", {}),
+         Obj("Material", "Material::Red", "",
+             {Props60({Prop("Shininess", "double", "", {D(7.0)})})}),
+         Obj("Constraint", "Constraint::Odd", "Mystery", {})},
+        {R("FBXHeaderVersion", {I(1003)})});
+    std::vector<std::pair<std::string, FileDescription>> samples;
+    for (const bool binary : {true, false}) {
+        FileDescription copy = scene;
+        copy.binary = binary;
+        samples.emplace_back(binary ? "scene_6100_binary" : "scene_6100_ascii", copy);
+    }
+
+    FileDescription referenced = Fbx6(
+        {Type("Model")},
+        {Obj("Model", "Model::Local", "Null", {}),
+         Obj("Model", "Model::Copy", "Null", {}, {S("ReferenceTo"), S("Mine")})},
+        {R("Document", {}, {R("Name", {S("Doc")})}),
+         R("References", {},
+           {R("FilePathUrl", {S("other.fbx")},
+              {R("ObjectType", {S("Scene")}), Document("A", {Document("B")})}),
+            R("Reference", {S("Mine"), S("Internal")},
+              {R("Object", {S("Model::Local")}), Document("Here")}),
+            R("Reference", {S("Far"), S("External")},
+              {R("Object", {S("Model::Cube")}), Document("A", {Document("B")})})})});
+    for (const bool binary : {true, false}) {
+        referenced.binary = binary;
+        samples.emplace_back(binary ? "references_6100_binary" : "references_6100_ascii",
+                             referenced);
+    }
+
+    FileDescription locked = Fbx6({Type("Model")}, {Obj("Model", "Model::Only", "Null", {})});
+    locked.password = "secret";
+    samples.emplace_back("locked_6100_binary", locked);
+    return samples;
+}
+
+}  // namespace rezida::testing
