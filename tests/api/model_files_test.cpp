@@ -1,6 +1,7 @@
 // Whole models through the twelve exported functions, from files the
 // project's own writer makes: cubes, concave polygons, textures, a skinned
-// mesh with an animation file, and one file per failure the load reports.
+// mesh with an animation file, surfaces, and one file per failure the load
+// reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -492,6 +493,48 @@ TEST_F(ModelFilesTest, EveryFailureHasAFileWithThatOneDefect) {
     std::memset(matrices, 0x7f, sizeof matrices);
     EXPECT_EQ(rezidaGetBoneMatrix(handle, 10.0f, 0, 1, matrices, 1), REZIDA_BUFFER_TOO_SMALL);
     EXPECT_EQ(matrices[0], matrices[31]);
+}
+
+// Patches, NURBS and NURBS surfaces load as triangle meshes whose control
+// points keep their w of 1.0, which the mesh records refuse: the load fails
+// with that code and hands out no handle.
+TEST_F(ModelFilesTest, SurfacesBecomeMeshesThatTheRecordsRefuse) {
+    // A 2 x 2 grid in the z = 0 plane, x y z w for each point, drawn with
+    // four steps a span as real files give them.
+    const std::vector<double> grid = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1};
+    const std::vector<double> knots = {0, 0, 1, 1};
+    const t::Rec display = t::R("SurfaceDisplay", {t::I(4), t::I(4), t::I(4)});
+    const t::Rec dimensions = t::R("Dimensions", {t::I(2), t::I(2)});
+    const t::Rec open = t::R("Form", {t::S("Open"), t::S("Open")});
+    const std::vector<std::int32_t> once = {1, 1};
+    const struct {
+        const char* subtype;
+        std::vector<t::Rec> fields;
+    } cases[] = {
+        {"Patch",
+         {t::R("PatchType", {t::S("Linear"), t::S("Linear")}), dimensions, display,
+          t::R("Closed", {t::I(0), t::I(0)}),
+          t::R("Points", {std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}})}},
+        {"NurbsSurface",
+         {t::R("NurbsSurfaceOrder", {t::I(2), t::I(2)}), open, display, dimensions,
+          t::R("Points", {grid}), t::R("KnotVectorU", {knots}), t::R("KnotVectorV", {knots})}},
+        {"Nurb",
+         {t::R("NurbVersion", {t::I(200)}), t::R("NurbOrder", {t::I(2), t::I(2)}), open, display,
+          dimensions, t::R("Points", {grid}), t::R("MultiplicityU", {once}),
+          t::R("MultiplicityV", {once}), t::R("KnotVectorU", {knots}), t::R("KnotVectorV", {knots})}},
+    };
+    for (const auto& c : cases) {
+        t::ModelSpec model;
+        model.AddNode(kCube, "Surface", c.subtype, 0);
+        model.objects.push_back(
+            t::Object("Geometry", kCubeMesh, "Geometry::Surface", c.subtype, c.fields));
+        model.Connect(kCubeMesh, kCube);
+        model.AddMaterial(kWood, "Wood", kCube);
+        const std::string path = Write(std::string(c.subtype) + ".fbx", model);
+        RezidaModel* handle = reinterpret_cast<RezidaModel*>(0x1);
+        EXPECT_EQ(rezidaInitialize(path.c_str(), &handle), REZIDA_BAD_CONTROL_POINT_W) << c.subtype;
+        EXPECT_EQ(handle, reinterpret_cast<RezidaModel*>(0x1)) << c.subtype;
+    }
 }
 
 }  // namespace
