@@ -13,6 +13,7 @@
 #include "foundation/time_value.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
+#include "geometry/layers/channel_array.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/layers/user_data_channel.h"
@@ -150,6 +151,49 @@ void MergeUVs(const MergeInput& in, FbxMesh& merged) {
             (void)target->IndexArray().AppendInt(index + offset);
         }
         offset += values;
+    }
+}
+
+// User data: the merged channel takes the declaration of the first mesh
+// that has one and, per element of each mesh, every member's value; a mesh
+// without the channel, an element its index array does not reach and a
+// member of another kind give an empty (zero) value, so that the member
+// arrays stay in step with the elements.
+void MergeUserData(const MergeInput& in, FbxMesh& merged, std::int32_t mapping) {
+    FbxUserDataChannel* model = nullptr;
+    for (int i = 0; i < in.count && model == nullptr; ++i) {
+        model = static_cast<FbxUserDataChannel*>(FirstChannel(*in.meshes[i], C::kUserData));
+    }
+    if (model == nullptr) return;
+    if (merged.LayerCount() == 0 && merged.AppendLayer() < 0) return;
+    FbxGeometryLayer* layer = merged.Layer(0);
+    if (layer == nullptr || layer->UserDataChannel() != nullptr) return;
+    FbxUserDataChannel* target = FbxUserDataChannel::CreateCopy(&merged, *model);
+    if (target == nullptr) return;
+    (void)target->ResizeArrays(0);
+    target->SetMapping(mapping);
+    target->SetReference(C::kDirect);
+    layer->SetUserDataChannel(target);
+    if (!OneOf(mapping, {C::kByPolygonVertex, C::kByPolygon, C::kByEdge})) return;
+    const int members = target->MemberTypeCount();
+    for (int i = 0; i < in.count; ++i) {
+        auto* source = static_cast<FbxUserDataChannel*>(FirstChannel(*in.meshes[i], C::kUserData));
+        const int count = ElementCount(*in.meshes[i], mapping);
+        for (int e = 0; e < count; ++e) {
+            const int at = source != nullptr ? FbxChannelDirectElement(
+                                                   *source, e, source->Reference() != C::kDirect)
+                                             : -1;
+            for (int a = 0; a < members; ++a) {
+                FbxChannelArray* to = target->DataArrayAt(a);
+                if (to == nullptr) continue;
+                const bool sameKind =
+                    at >= 0 && source->DataTypeAt(a).KindOf() == target->DataTypeAt(a).KindOf();
+                if (!sameKind ||
+                    FbxGeometryConversion::CopyUserDataValue(source, target, a, at) < 0) {
+                    to->Grow(1);
+                }
+            }
+        }
     }
 }
 
@@ -330,6 +374,8 @@ FbxNode* FbxGeometryConversion::MergeMeshes(FbxNode* const* nodes, int count, co
         MergeValues(in, *merged, C::kVisibility, m, &visible, nullptr,
                     OneOf(m, {C::kByPolygonVertex, C::kByPolygon, C::kByEdge}));
     }
+    m = SharedMapping(in, C::kUserData, true, {});
+    if (m >= 0) MergeUserData(in, *merged, m);
     return node;
 }
 

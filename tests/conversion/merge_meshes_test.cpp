@@ -12,6 +12,7 @@
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/material_channel.h"
+#include "geometry/layers/user_data_channel.h"
 #include "shading/surface_material.h"
 #include "support/counting_hooks.h"
 
@@ -203,6 +204,78 @@ TEST_F(MergeMeshesTest, ChannelsOnlySomeMeshesHave) {
     EXPECT_TRUE(second);
 }
 
+// User data of an int and a float member (and a text member, which has no
+// values), on layer 0 of the mesh with the mapping and reference given.
+FbxUserDataChannel* AddUserData(FbxMesh& mesh, std::int32_t mapping, std::int32_t reference,
+                                const std::vector<int>& ids, const std::vector<float>& weights) {
+    const FbxValueType types[] = {FbxValueType::ForKind(K::kInteger),
+                                  FbxValueType::ForKind(K::kFloat),
+                                  FbxValueType::ForKind(K::kKString)};
+    const char* const names[] = {"id", "weight", "label"};
+    FbxUserDataChannel* data = FbxLayerChannel::CreateUserData(&mesh, "data", 7, types, names, 3);
+    EXPECT_NE(data, nullptr);
+    if (data == nullptr) return nullptr;
+    if (mesh.LayerCount() == 0) {
+        EXPECT_EQ(mesh.AppendLayer(), 0);
+    }
+    mesh.Layer(0)->SetUserDataChannel(data);
+    data->SetMapping(mapping);
+    data->SetReference(reference);
+    for (const int id : ids) data->DataArrayAt(0)->AppendInt(id);
+    for (const float weight : weights) data->DataArrayAt(1)->Append(&weight, K::kFloat);
+    return data;
+}
+
+TEST_F(MergeMeshesTest, UserDataKeepsTheFirstDeclarationAndEveryElement) {
+    // The quad's four corners, direct; the triangle's through an index
+    // array whose last entry reaches nothing; a second triangle without
+    // user data.
+    FbxMesh* a = Quad();
+    FbxMesh* b = Triangle();
+    FbxMesh* c = Triangle();
+    AddUserData(*a, C::kByPolygonVertex, C::kDirect, {10, 11, 12, 13}, {0.5f, 1.5f, 2.5f, 3.5f});
+    FbxUserDataChannel* indexed =
+        AddUserData(*b, C::kByPolygonVertex, C::kIndexToDirect, {20, 21}, {4.5f, 5.5f});
+    for (const int index : {1, 0, 9}) indexed->IndexArray().AppendInt(index);
+    FbxMesh* mesh = Merge({AddNode("a", a), AddNode("b", b), AddNode("c", c)})->Mesh();
+    auto* merged = static_cast<FbxUserDataChannel*>(mesh->ChannelOfKind(C::kUserData, 0));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->Id(), 7);
+    EXPECT_EQ(merged->Mapping(), C::kByPolygonVertex);
+    EXPECT_EQ(merged->Reference(), C::kDirect);
+    ASSERT_EQ(merged->MemberTypeCount(), 3);
+    EXPECT_STREQ(merged->MemberNameAt(1), "weight");
+    EXPECT_EQ(IntValues(*merged->DataArrayAt(0)),
+              (std::vector<int>{10, 11, 12, 13, 21, 20, 0, 0, 0, 0}));
+    FbxChannelArray* weights = merged->DataArrayAt(1);
+    ASSERT_EQ(weights->Count(), 10);
+    const float expected[] = {0.5f, 1.5f, 2.5f, 3.5f, 5.5f, 4.5f, 0, 0, 0, 0};
+    for (int i = 0; i < 10; ++i) {
+        float weight = -1;
+        EXPECT_TRUE(weights->ValueAt(i, &weight, K::kFloat));
+        EXPECT_EQ(weight, expected[i]) << i;
+    }
+    EXPECT_EQ(merged->DataArrayAt(2), nullptr);
+    // The sources keep their own values.
+    EXPECT_EQ(IntValues(*indexed->DataArrayAt(0)), (std::vector<int>{20, 21}));
+
+    // Mappings that differ give no channel; a shared mapping by control
+    // point gives the channel without values.
+    FbxMesh* d = Quad();
+    FbxMesh* e = Triangle();
+    AddUserData(*d, C::kByPolygon, C::kDirect, {1}, {1});
+    AddUserData(*e, C::kByPolygonVertex, C::kDirect, {1, 2, 3}, {1, 2, 3});
+    EXPECT_EQ(Merge({AddNode("d", d), AddNode("e", e)})->Mesh()->ChannelOfKind(C::kUserData, 0),
+              nullptr);
+    FbxMesh* f = Quad();
+    AddUserData(*f, C::kByControlPoint, C::kDirect, {1, 2, 3, 4}, {1, 2, 3, 4});
+    auto* empty = static_cast<FbxUserDataChannel*>(
+        Merge({AddNode("f", f)})->Mesh()->ChannelOfKind(C::kUserData, 0));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->Mapping(), C::kByControlPoint);
+    EXPECT_EQ(empty->DataArrayAt(0)->Count(), 0);
+}
+
 FbxVec4 Sub(const FbxVec4& a, const FbxVec4& b) {
     return FbxVec4(a[0] - b[0], a[1] - b[1], a[2] - b[2], 0.0);
 }
@@ -311,6 +384,7 @@ TEST_F(MergeMeshesTest, FailedAllocationsLeaveNoLeak) {
     auto* normals = AddChannel<FbxNormalChannel>(*a, C::kNormal, C::kByPolygon, C::kDirect);
     const FbxVec4 up(0, 0, 1, 0);
     normals->DirectArray().Append(up.Data(), K::kVector4);
+    AddUserData(*a, C::kByPolygon, C::kDirect, {1}, {0.5f});
     FbxNode* na = AddNode("a", a);
     FbxNode* nb = AddNode("b", a);
     na->AddMaterial(FbxSurfaceLambert::Create(manager, "m"));
