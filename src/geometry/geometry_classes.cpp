@@ -9,6 +9,7 @@
 #include "geometry/deformers/weighted_map.h"
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
+#include "geometry/geometry_pivot_conversion.h"
 #include "geometry/layer_container.h"
 #include "geometry/layer_references.h"
 #include "geometry/layers/scene_channel_fixups.h"
@@ -26,7 +27,6 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"
-#include "scene/settings/conversion_hooks.h"
 
 namespace rezida {
 namespace {
@@ -84,26 +84,6 @@ void RegenerateVertexNormals(FbxNode& node) {
     (void)mesh->GenerateNormals(true, true, false);
 }
 
-// The scene conversions rewrite skin clusters in the new axes or unit: each
-// cluster's three matrices are followed by m.
-void TransformSkinClusters(FbxNode& node, const FbxAffine4& m) {
-    FbxGeometry* geometry = node.Geometry();
-    if (geometry == nullptr) return;
-    const int skins = geometry->DeformerCount(FbxDeformer::kSkin);
-    for (int s = 0; s < skins; ++s) {
-        auto* skin = static_cast<FbxSkin*>(geometry->Deformer(s, FbxDeformer::kSkin));
-        const int clusters = skin != nullptr ? skin->ClusterCount() : 0;
-        for (int c = 0; c < clusters; ++c) {
-            FbxCluster* cluster = skin->Cluster(c);
-            if (cluster == nullptr) continue;
-            FbxAffine4 matrix;
-            cluster->StoreMeshMatrix(m.Product(cluster->TransformMatrix(matrix)));
-            cluster->StoreLinkMatrix(m.Product(cluster->TransformLinkMatrix(matrix)));
-            cluster->StoreAssociateMatrix(m.Product(cluster->AssociateModelMatrix(matrix)));
-        }
-    }
-}
-
 }  // namespace
 
 void FbxGeometryClasses::Bind() noexcept {
@@ -146,9 +126,7 @@ void FbxGeometryClasses::Bind() noexcept {
     poseHooks.firstSkinClusterCount = &FirstSkinClusterCount;
     FbxPose::InstallHooks(poseHooks);
 
-    FbxConversionGeometryHooks conversionHooks = FbxConversionHooks::Geometry();
-    conversionHooks.transformSkinClusters = &TransformSkinClusters;
-    FbxConversionHooks::InstallGeometry(conversionHooks);
+    FbxGeometryPivotConversion::Install();
     FbxNodeGeometry::Install();
 }
 

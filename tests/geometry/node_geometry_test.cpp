@@ -13,18 +13,12 @@
 #include "geometry/registered_types.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "support/vector_near.h"
 
 namespace rezida {
 namespace {
 
 using P = FbxNodeProperty;
-
-bool Near(const FbxVec4& a, const FbxVec4& b) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(a[i] - b[i]) > 1e-9) return false;
-    }
-    return true;
-}
 
 TEST(RayTriangleHit, Cases) {
     // The triangle (0,0,0) (1,0,0) (0,1,0) faces +Z (counter-clockwise seen
@@ -95,7 +89,7 @@ TEST_F(NodeGeometryTest, RayHitTakesTheNearestTriangleInWorldSpaceAndSkipsBadCor
     FbxVec4 point;
     EXPECT_TRUE(node->RayHit(point, FbxVec4(0.25, 0.25, 10, 1), FbxVec4(0, 0, -1, 0), false,
                              FbxTimeValue()));
-    EXPECT_TRUE(Near(point, FbxVec4(0.25, 0.25, 7, 1)));
+    EXPECT_TRUE(testing::NearXYZ(point, FbxVec4(0.25, 0.25, 7, 1)));
     EXPECT_EQ(point.w(), 1.0);
     // Culled: both face +Z, the ray from below sees their backs.
     EXPECT_FALSE(
@@ -124,13 +118,13 @@ TEST_F(NodeGeometryTest, BoundingBoxOfTheNodeMeshes) {
     Mesh({{0, 0, 0, 1}, {1, 2, 3, 1}}, {});
     Mesh({{-1, 0, 0, 1}}, {});
     ASSERT_TRUE(node->BoundingBox(minimum, maximum, centre, FbxTimeValue()));
-    EXPECT_TRUE(Near(minimum, FbxVec4(4, 0, 0, 0)));
-    EXPECT_TRUE(Near(maximum, FbxVec4(6, 2, 3, 0)));
-    EXPECT_TRUE(Near(centre, FbxVec4(5, 1, 1.5, 0)));
+    EXPECT_TRUE(testing::NearXYZ(minimum, FbxVec4(4, 0, 0, 0)));
+    EXPECT_TRUE(testing::NearXYZ(maximum, FbxVec4(6, 2, 3, 0)));
+    EXPECT_TRUE(testing::NearXYZ(centre, FbxVec4(5, 1, 1.5, 0)));
     // The scene's box asks the node.
     FbxVec4 sceneMin, sceneMax, sceneCentre;
     ASSERT_TRUE(scene->BoundingBox(sceneMin, sceneMax, sceneCentre, false, FbxTimeValue()));
-    EXPECT_TRUE(Near(sceneMax, FbxVec4(6, 2, 3, 0)));
+    EXPECT_TRUE(testing::NearXYZ(sceneMax, FbxVec4(6, 2, 3, 0)));
 }
 
 TEST_F(NodeGeometryTest, SkinsAndBlendShapesDeformThePoints) {
@@ -155,14 +149,14 @@ TEST_F(NodeGeometryTest, SkinsAndBlendShapesDeformThePoints) {
     ASSERT_TRUE(points.Resize(3));
     for (int i = 0; i < 3; ++i) points[i] = mesh->ControlPoints()[i];
     EXPECT_TRUE(FbxNodeGeometry::WorldControlPoints(points, *node, *mesh, FbxTimeValue(0)));
-    EXPECT_TRUE(Near(points[0], FbxVec4(10, 0, 0, 1)));
-    EXPECT_TRUE(Near(points[1], FbxVec4(11, 0, 0, 1)));
-    EXPECT_TRUE(Near(points[2], FbxVec4(0, 1, 100, 1)));
+    EXPECT_TRUE(testing::NearXYZ(points[0], FbxVec4(10, 0, 0, 1)));
+    EXPECT_TRUE(testing::NearXYZ(points[1], FbxVec4(11, 0, 0, 1)));
+    EXPECT_TRUE(testing::NearXYZ(points[2], FbxVec4(0, 1, 100, 1)));
 
     FbxVec4 minimum, maximum;
     EXPECT_EQ(FbxNodeGeometry::DeformedBounds(minimum, maximum, FbxTimeValue(0), *node, *mesh), 1);
-    EXPECT_TRUE(Near(minimum, FbxVec4(0, 0, 0, 0)));
-    EXPECT_TRUE(Near(maximum, FbxVec4(11, 1, 100, 0)));
+    EXPECT_TRUE(testing::NearXYZ(minimum, FbxVec4(0, 0, 0, 0)));
+    EXPECT_TRUE(testing::NearXYZ(maximum, FbxVec4(11, 1, 100, 0)));
 
     // A blend shape at 50% of a target that lifts every point by 2.
     auto* blendShape = FbxBlendShape::CreateIn(scene, "blend");
@@ -178,8 +172,8 @@ TEST_F(NodeGeometryTest, SkinsAndBlendShapesDeformThePoints) {
     ASSERT_TRUE(channel->AttachTargetShape(target, 100.0));
     channel->DeformPercent().SetDouble(50.0);
     EXPECT_EQ(FbxNodeGeometry::DeformedBounds(minimum, maximum, FbxTimeValue(0), *node, *mesh), 3);
-    EXPECT_TRUE(Near(minimum, FbxVec4(0, 1, 0, 0)));
-    EXPECT_TRUE(Near(maximum, FbxVec4(11, 2, 100, 0)));
+    EXPECT_TRUE(testing::NearXYZ(minimum, FbxVec4(0, 1, 0, 0)));
+    EXPECT_TRUE(testing::NearXYZ(maximum, FbxVec4(11, 2, 100, 0)));
 
     // Completed to one, point 1 stays half with the node; added, half of
     // the motion alone.
@@ -194,14 +188,14 @@ TEST_F(NodeGeometryTest, SkinsAndBlendShapesDeformThePoints) {
         for (int i = 0; i < 3; ++i) points[i] = mesh->ControlPoints()[i];
         // Another time: the evaluator keeps what it found at time 0.
         EXPECT_TRUE(FbxNodeGeometry::WorldControlPoints(points, *node, *mesh, FbxTimeValue(1)));
-        EXPECT_TRUE(Near(points[1], m.point1));
+        EXPECT_TRUE(testing::NearXYZ(points[1], m.point1));
     }
 
     // At the largest time nothing deforms: the node's transform alone.
     for (int i = 0; i < 3; ++i) points[i] = mesh->ControlPoints()[i];
     EXPECT_FALSE(FbxNodeGeometry::WorldControlPoints(points, *node, *mesh,
                                                      FbxTimeValue(FbxTimeValue::kInfinite)));
-    EXPECT_TRUE(Near(points[1], FbxVec4(1, 0, 100, 1)));
+    EXPECT_TRUE(testing::NearXYZ(points[1], FbxVec4(1, 0, 100, 1)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "animation/eval/pivot_animation_transfer.h"
 #include "object/property_ref.h"
 #include "scene/settings/conversion_hooks.h"
 
@@ -69,6 +70,7 @@ void FbxConversionCurveHooks::Install() noexcept {
         }
         if (batch) typed->ModifyEnd();
     };
+    hooks.transferAnimation = &FbxPivotAnimationTransfer::TransferAnimation;
     FbxConversionHooks::InstallAnimation(hooks);
 }
 

@@ -21,6 +21,7 @@
 #include "scene/nodes/node_attribute.h"
 #include "scene/nodes/node_transform_data.h"
 #include "scene/nodes/pivot_sets.h"
+#include "scene/settings/conversion_hooks.h"
 
 namespace rezida {
 
@@ -458,6 +459,39 @@ public:
     void SyncPropertiesFromPivotSet();
     // A set's rotation settings, offsets and pivots into the transform data.
     void SyncTransformDataFromPivotSet(int set);
+
+    // ---- Pivot conversion: the subtree's transforms re-expressed without
+    // pivots, offsets, pre- and post-rotation (for formats that have none),
+    // its animation converted so that the motion stays the same. ----
+
+    // Folds the pivots into the offsets (unless `keepPivots`), converts the
+    // animation of every stack from set 0 into an empty set 1, then clears
+    // both sets; with `resetLimits` every limit goes too. Animation is
+    // resampled at `frameRate` frames a second; a rate that is not a number
+    // above 0, or whose frame is shorter than a tick, changes nothing.
+    void FlattenPivots(double frameRate, bool reduceKeys, bool keepPivots, bool resetLimits);
+    // Each node under a parent puts set 0's rotation pivot into its rotation
+    // offset and its scaling offset into its scaling pivot; its geometry,
+    // its children, the clusters that link to it and its bind-pose entries
+    // follow. `offset` is added to this node's rotation offset.
+    void MovePivotsIntoOffsets(const FbxVec4& offset);
+    // The set's pivots, offsets, geometric transform, rotation order and
+    // quaternion mode back to defaults on the subtree, pre- and post-rotation
+    // too unless they serve the limits only; geometries lose their pivot.
+    void ClearPivotSetRecursive(int set);
+    // The animation of the stack (every stack of the scene for null) of the
+    // subtree re-expressed from the other set into `destinationSet`, a
+    // geometry that several nodes share converted once.
+    void TransferAnimationTree(FbxObject* stack, int destinationSet, double frameRate,
+                               bool reduceKeys);
+    void TransferAnimationRecursive(FbxObject* stack, int destinationSet, double frameRate,
+                                    bool reduceKeys, FbxGeometryVisitedSet& visited);
+    // This node only; the work is the animation library's.
+    void TransferAnimation(FbxObject* stack, int destinationSet, double frameRate, bool reduceKeys,
+                           FbxGeometryVisitedSet& visited);
+    // Every translation, rotation and scaling limit off and at its default
+    // bounds on the subtree.
+    void ClearLimitsRecursive();
 
     // ---- Limits and inheritance. ----
 
