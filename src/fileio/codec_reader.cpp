@@ -67,7 +67,8 @@ bool FbxCodecReader::OpenFile(const char* fileName, int flags) {
 bool FbxCodecReader::FileOpen(const char* fileName) {
     FbxFileCodec* codec = NewCodec();
     if (codec == nullptr) return false;
-    return FinishOpen(codec, codec->OpenFileForRead(fileName, this, false, true, OpeningRecord()));
+    return FinishOpen(codec, codec->OpenFileForRead(fileName, this, false, OpensFirstSection(),
+                                                    OpeningRecord()));
 }
 
 bool FbxCodecReader::OpenDiskFile(FbxDiskFile* file) {
@@ -84,7 +85,7 @@ bool FbxCodecReader::OpenDiskFile(FbxDiskFile* file) {
     // chosen one) reads it from its first byte, and none closes it.
     borrowedFile_ = FbxNew<FbxBorrowedFile>(*file);
     const bool opened = borrowedFile_ != nullptr && file->Seek(0, FbxDiskFile::kFromStart) &&
-                        codec->OpenDiskFileForRead(borrowedFile_, this, false, true,
+                        codec->OpenDiskFileForRead(borrowedFile_, this, false, OpensFirstSection(),
                                                    OpeningRecord());
     return FinishOpen(codec, opened);
 }
@@ -95,8 +96,8 @@ bool FbxCodecReader::OpenStream(FbxCallerStream* stream, void* streamData) {
     if (codec == nullptr) return false;
     // A stream an earlier reader looked at is read again from its start.
     (void)stream->SeekTo(0);
-    return FinishOpen(codec, codec->OpenStreamForRead(stream, streamData, this, false, true,
-                                                      OpeningRecord()));
+    return FinishOpen(codec, codec->OpenStreamForRead(stream, streamData, this, false,
+                                                      OpensFirstSection(), OpeningRecord()));
 }
 
 bool FbxCodecReader::FileClose() {

@@ -57,6 +57,10 @@ protected:
     bool RefuseUnbuilt(const char* what);
     // Whether the generation keeps the render resolution the header names.
     virtual bool StoresRenderResolution() const { return false; }
+    // Whether an open leaves the file's first section open for reading; a
+    // generation that looks for a summary in the last section first opens
+    // none.
+    virtual bool OpensFirstSection() const { return true; }
     // The record the codec fills while it opens a file: the importer's,
     // unless a generation reads more of the header extension into a record
     // of its own.

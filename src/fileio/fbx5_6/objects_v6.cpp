@@ -277,6 +277,9 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
         return ReadGeneric(document, FbxResolveGeometryClass(typeName, subtype, *manager), name,
                            fullName, referenced);
     }
+    // Deformers and poses belong to a scene's nodes: a document of another
+    // kind has nothing to hang them on.
+    if (scene == nullptr && (Is(typeName, "Deformer") || Is(typeName, "Pose"))) return true;
     if (scene != nullptr) {
         if (Is(typeName, "Deformer")) {
             return ReadGeneric(document, FbxResolveDeformerClass(typeName, subtype, *manager),

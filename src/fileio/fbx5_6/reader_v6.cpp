@@ -34,6 +34,7 @@ constexpr const char kTemplateOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Templa
 constexpr const char kModelCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
 constexpr const char kDeviceCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
 constexpr const char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
+constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 // The content counts of a summary and the options that keep them.
 const struct {
@@ -421,6 +422,22 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
         // Texture file names, the "Version5" settings, connections, takes,
         // the fix-ups of a scene and the prefix pass come with their own
         // readers.
+    }
+    if (codec != nullptr) {
+        // Where the media of this file were put, when a reader of the file
+        // chose a folder, for whoever reads the document's information later;
+        // even a failed read may have extracted some.
+        const FbxCharString base = StringOption(kExtractFolderOption);
+        const FbxCharString media =
+            codec->MediaFolderPath(false, base.IsBlank() ? nullptr : base.Text());
+        if (!media.IsBlank()) {
+            FbxDocumentInfo* info = document->DocumentInfo();
+            if (info == nullptr && manager != nullptr) {
+                info = FbxDocumentInfo::Create(manager, "");
+                if (info != nullptr) document->AttachInfo(info);
+            }
+            if (info != nullptr) (void)info->documentEmbeddedUrl.SetString(media);
+        }
     }
     codec_ = own;
     typeNames.DeleteAll();

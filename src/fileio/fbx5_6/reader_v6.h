@@ -113,6 +113,7 @@ public:
 
 protected:
     bool StoresRenderResolution() const override { return true; }
+    bool OpensFirstSection() const override { return false; }
     void AfterOpen(bool opened) override;
 
 private:
