@@ -65,6 +65,19 @@ FbxAnimCurveKFCurve* WeightCurve(FbxObject* channel, FbxAnimLayer* layer, bool c
     return dynamic_cast<FbxAnimCurveKFCurve*>(curve);
 }
 
+// Calls `visit` with every layer of every animation stack of the scene, in
+// connection order.
+template <typename Visit>
+void ForEachAnimLayer(FbxScene& scene, Visit&& visit) {
+    for (int s = 0; s < scene.MemberCountOfSlot(FbxClassSlot::AnimStack); ++s) {
+        auto* stack = dynamic_cast<FbxAnimStack*>(scene.MemberOfSlotAt(FbxClassSlot::AnimStack, s));
+        if (stack == nullptr) continue;
+        for (int l = 0; l < stack->LayerCount(); ++l) {
+            if (FbxAnimLayer* layer = stack->AnimLayerAt(l)) visit(layer);
+        }
+    }
+}
+
 FbxAnimCurveNode* FirstCurveNodeSource(const FbxPropertyRef& property) {
     const int count = property.CountSourceObjects();
     for (int i = 0; i < count; ++i) {
@@ -222,44 +235,66 @@ void FbxGeometryConversion::TransferGeometryLinks(FbxScene* scene, FbxGeometry* 
     if (scene == nullptr || oldGeometry == nullptr || newGeometry == nullptr) return;
     const int blendShapes = oldGeometry->DeformerCount(FbxDeformer::kBlendShape);
     if (blendShapes == 0) return;
-    for (int s = 0; s < scene->MemberCountOfSlot(FbxClassSlot::AnimStack); ++s) {
-        auto* stack =
-            dynamic_cast<FbxAnimStack*>(scene->MemberOfSlotAt(FbxClassSlot::AnimStack, s));
-        if (stack == nullptr) continue;
-        for (int l = 0; l < stack->LayerCount(); ++l) {
-            FbxAnimLayer* layer = stack->AnimLayerAt(l);
-            if (layer == nullptr) continue;
-            for (int j = 0; j < blendShapes; ++j) {
-                FbxObject* oldShape = BlendShapeAt(oldGeometry, j);
-                const int channels = CountSourcesOfSlot(oldShape, FbxClassSlot::BlendShapeChannel);
-                for (int k = 0; k < channels; ++k) {
-                    FbxObject* oldChannel = ChannelAt(oldShape, k);
-                    FbxObject* newShape = BlendShapeAt(newGeometry, j);
-                    const bool shapeFound = newShape != nullptr;
-                    if (!shapeFound) {
-                        newShape = MakeUnconnected(manager_, FbxClassSlot::BlendShape,
-                                                   oldShape->NameText());
-                    }
-                    FbxObject* newChannel = ChannelAt(newShape, k);
-                    const bool channelFound = shapeFound && newChannel != nullptr;
-                    if (newChannel == nullptr) {
-                        newChannel = MakeUnconnected(manager_, FbxClassSlot::BlendShapeChannel,
-                                                     oldChannel->NameText());
-                    }
-                    FbxAnimCurveKFCurve* oldCurve = WeightCurve(oldChannel, layer, false);
-                    if (oldCurve != nullptr) {
-                        FbxAnimCurveKFCurve* newCurve =
-                            channelFound ? WeightCurve(newChannel, layer, true) : nullptr;
-                        if (newCurve != nullptr) newCurve->CopyCurve(*oldCurve, true);
-                    } else if (newChannel != nullptr) {
-                        const FbxPropertyRef from = oldChannel->PropertyByName(kDeformPercent);
-                        const FbxPropertyRef to = newChannel->PropertyByName(kDeformPercent);
-                        if (from.IsUsable() && to.IsUsable()) to.SetDouble(from.GetDouble());
-                    }
+    ForEachAnimLayer(*scene, [&](FbxAnimLayer* layer) {
+        for (int j = 0; j < blendShapes; ++j) {
+            FbxObject* oldShape = BlendShapeAt(oldGeometry, j);
+            const int channels = CountSourcesOfSlot(oldShape, FbxClassSlot::BlendShapeChannel);
+            for (int k = 0; k < channels; ++k) {
+                FbxObject* oldChannel = ChannelAt(oldShape, k);
+                FbxObject* newShape = BlendShapeAt(newGeometry, j);
+                const bool shapeFound = newShape != nullptr;
+                if (!shapeFound) {
+                    newShape = MakeUnconnected(manager_, FbxClassSlot::BlendShape,
+                                               oldShape->NameText());
+                }
+                FbxObject* newChannel = ChannelAt(newShape, k);
+                const bool channelFound = shapeFound && newChannel != nullptr;
+                if (newChannel == nullptr) {
+                    newChannel = MakeUnconnected(manager_, FbxClassSlot::BlendShapeChannel,
+                                                 oldChannel->NameText());
+                }
+                FbxAnimCurveKFCurve* oldCurve = WeightCurve(oldChannel, layer, false);
+                if (oldCurve != nullptr) {
+                    FbxAnimCurveKFCurve* newCurve =
+                        channelFound ? WeightCurve(newChannel, layer, true) : nullptr;
+                    if (newCurve != nullptr) newCurve->CopyCurve(*oldCurve, true);
+                } else if (newChannel != nullptr) {
+                    const FbxPropertyRef from = oldChannel->PropertyByName(kDeformPercent);
+                    const FbxPropertyRef to = newChannel->PropertyByName(kDeformPercent);
+                    if (from.IsUsable() && to.IsUsable()) to.SetDouble(from.GetDouble());
                 }
             }
         }
-    }
+    });
+}
+
+void FbxGeometryConversion::MirrorWeightCurveNodes(FbxScene* scene, FbxObject* oldChannel,
+                                                   FbxObject* newChannel) {
+    if (scene == nullptr || oldChannel == nullptr || newChannel == nullptr) return;
+    const FbxPropertyRef from = oldChannel->PropertyByName(kDeformPercent);
+    const FbxPropertyRef to = newChannel->PropertyByName(kDeformPercent);
+    if (!from.IsUsable() || !to.IsUsable()) return;
+    ForEachAnimLayer(*scene, [&](FbxAnimLayer* layer) {
+        FbxAnimCurveNode* source = from.AnimCurveNodeIn(layer, false);
+        if (source == nullptr) return;
+        FbxAnimCurveNode* mirror = to.AnimCurveNodeIn(layer, true);
+        if (mirror == nullptr || mirror == source) return;
+        const int channels = source->ChannelCount() < mirror->ChannelCount()
+                                 ? source->ChannelCount()
+                                 : mirror->ChannelCount();
+        for (int c = 0; c < channels; ++c) {
+            (void)mirror->SetChannelValueAt(c, source->ChannelProperty(c).GetDouble());
+        }
+        // Unkeyed curves stay with the old channel alone.
+        if (!source->HasCurves(false)) return;
+        for (int c = 0; c < channels; ++c) {
+            for (int i = 0; i < source->CurveCount(c); ++i) {
+                if (FbxAnimCurve* curve = source->CurveAt(c, i)) {
+                    (void)mirror->ConnectCurveAt(curve, c, false);
+                }
+            }
+        }
+    });
 }
 
 void FbxGeometryConversion::RemoveBlendShapes(FbxGeometry* geometry, bool destroyCurves) {

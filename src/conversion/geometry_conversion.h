@@ -56,6 +56,12 @@ public:
     // old geometry over to the new one, for every layer of every animation
     // stack of the scene.
     void TransferGeometryLinks(FbxScene* scene, FbxGeometry* oldGeometry, FbxGeometry* newGeometry);
+    // Gives the new blend-shape channel, on every layer of the scene where
+    // the old channel's weight has a curve node, a curve node of its own
+    // with the old one's values, driven by the old one's keyed curves
+    // (shared, not copied).
+    static void MirrorWeightCurveNodes(FbxScene* scene, FbxObject* oldChannel,
+                                       FbxObject* newChannel);
     // Removes every blend shape of the geometry with its channels and the
     // curve nodes animating them; with `destroyCurves` the curves left
     // without a user go too. Target shapes are left alone.

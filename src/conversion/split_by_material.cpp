@@ -141,11 +141,15 @@ void FilterShape(const Bucket& bucket, FbxShape& source, FbxShape& target) {
     }
 }
 
-void FilterBlendShape(const Bucket& bucket, FbxBlendShape& source, FbxBlendShape& target) {
+// The channels keep their animation (in the scene, when there is one)
+// through curve nodes of their own that share the source's curves.
+void FilterBlendShape(const Bucket& bucket, FbxBlendShape& source, FbxBlendShape& target,
+                      FbxScene* scene) {
     for (int c = 0; c < source.ChannelCount() && c < target.ChannelCount(); ++c) {
         FbxBlendShapeChannel* from = source.Channel(c);
         FbxBlendShapeChannel* to = target.Channel(c);
         if (from == nullptr || to == nullptr) continue;
+        FbxGeometryConversion::MirrorWeightCurveNodes(scene, from, to);
         for (int s = 0; s < from->TargetShapeCount() && s < to->TargetShapeCount(); ++s) {
             FbxShape* a = from->TargetShape(s);
             FbxShape* b = to->TargetShape(s);
@@ -158,7 +162,7 @@ void FilterBlendShape(const Bucket& bucket, FbxBlendShape& source, FbxBlendShape
 // keep the weights of the control points it holds, shapes the points and
 // normals; other deformers stay as duplicated. True when a blend shape was
 // carried over.
-bool CarryDeformers(const Bucket& bucket, FbxMesh& source, FbxGeometry& model) {
+bool CarryDeformers(const Bucket& bucket, FbxMesh& source, FbxGeometry& model, FbxScene* scene) {
     bucket.mesh->CopyDeformers(model);
     bool blendShapes = false;
     for (int v = 0; v < source.DeformerCountAll(); ++v) {
@@ -174,7 +178,7 @@ bool CarryDeformers(const Bucket& bucket, FbxMesh& source, FbxGeometry& model) {
         auto* fromShape = dynamic_cast<FbxBlendShape*>(from);
         auto* toShape = dynamic_cast<FbxBlendShape*>(to);
         if (fromShape != nullptr && toShape != nullptr) {
-            FilterBlendShape(bucket, *fromShape, *toShape);
+            FilterBlendShape(bucket, *fromShape, *toShape, scene);
             blendShapes = true;
         }
     }
@@ -303,13 +307,15 @@ bool FbxGeometryConversion::SplitByMaterial(FbxMesh* mesh, bool replace) {
         (void)CopyPolygonVertexLayers(&target, mesh, j, 0, 0, shared, true);
     }
 
+    auto* scene = dynamic_cast<FbxScene*>(node->OwningScene());
     bool blendShapesCarried = false;
     for (Bucket* bucket : buckets) {
         if (bucket->mesh == nullptr) continue;
         // Regenerated once the mesh holds all its polygons: the tangents of
         // every earlier polygon would be computed again anyway.
         if (tangents) (void)bucket->mesh->GenerateTangentsForLayer(0, true);
-        blendShapesCarried = CarryDeformers(*bucket, *mesh, *geometry) || blendShapesCarried;
+        blendShapesCarried =
+            CarryDeformers(*bucket, *mesh, *geometry, scene) || blendShapesCarried;
     }
     release();
 

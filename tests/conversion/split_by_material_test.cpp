@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_curve_node.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
 #include "conversion_test_support.h"
+#include "foundation/time_value.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
@@ -248,6 +253,67 @@ TEST_F(SplitByMaterialTest, EachMeshMapsBackToItsMaterialsPolygons) {
         for (int q = 0; q < mesh->ControlPointCount(); ++q) {
             EXPECT_EQ(shape->ControlPointAt(q)[1], 100 + toSource[q]);
         }
+    }
+}
+
+// Each new mesh's blend-shape channel gets curve nodes of its own on the
+// layers where the source channel has one: the same values, and on a layer
+// with keys the very same curve. With replace the source's curve nodes go
+// and the curve stays with the new ones.
+TEST_F(SplitByMaterialTest, BlendShapeChannelsKeepTheirAnimation) {
+    FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, "Take 001");
+    FbxAnimLayer* keyed = FbxAnimLayer::CreateIn(scene, "Keyed");
+    FbxAnimLayer* still = FbxAnimLayer::CreateIn(scene, "Still");
+    ASSERT_TRUE(stack && keyed && still);
+    ASSERT_TRUE(stack->RootProperty().LinkSourceObject(keyed));
+    ASSERT_TRUE(stack->RootProperty().LinkSourceObject(still));
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        FbxMesh* source = MakeBox({0, 1}, 2);
+        FbxBlendShape* blend = FbxBlendShape::CreateIn(scene, "blend");
+        ASSERT_GE(source->AttachDeformer(blend), 0);
+        FbxBlendShapeChannel* channel = FbxBlendShapeChannel::CreateIn(scene, "smile");
+        ASSERT_TRUE(blend->AttachChannel(channel));
+        FbxShape* target = FbxShape::CreateIn(scene, "target");
+        ASSERT_TRUE(target->AllocateControlPoints(source->ControlPointCount()));
+        ASSERT_TRUE(channel->AttachTargetShape(target, 100.0));
+        FbxAnimCurve* curve = source->ChannelPercentCurve(0, 0, keyed, true);
+        ASSERT_NE(curve, nullptr);
+        curve->SetKeyValue(curve->InsertKey(FbxTimeValue(0)), 25.0f);
+        FbxAnimCurveNode* keyedNode = channel->DeformPercent().AnimCurveNodeIn(keyed, false);
+        ASSERT_NE(keyedNode, nullptr);
+        ASSERT_TRUE(keyedNode->SetChannelValueAt(0, 10.0));
+        FbxAnimCurveNode* stillNode = channel->DeformPercent().AnimCurveNodeIn(still, true);
+        ASSERT_NE(stillNode, nullptr);
+        ASSERT_TRUE(stillNode->SetChannelValueAt(0, 40.0));
+
+        FbxGeometryConversion conversion(manager);
+        ASSERT_TRUE(conversion.SplitByMaterial(source, replace));
+        const auto meshes = NodeMeshes();
+        ASSERT_EQ(meshes.size(), replace ? 2u : 3u);
+        for (const char* name : {"Box_Material0", "Box_Material1"}) {
+            SCOPED_TRACE(name);
+            FbxMesh* mesh = meshes.at(name);
+            auto* split = static_cast<FbxBlendShape*>(mesh->Deformer(0, FbxDeformer::kBlendShape));
+            ASSERT_NE(split, nullptr);
+            const FbxPropertyRef& percent = split->Channel(0)->DeformPercent();
+            FbxAnimCurveNode* mirror = percent.AnimCurveNodeIn(keyed, false);
+            ASSERT_NE(mirror, nullptr);
+            if (!replace) {
+                EXPECT_NE(mirror, keyedNode);
+            }
+            EXPECT_EQ(mirror->ChannelProperty(0).GetDouble(), 10.0);
+            ASSERT_EQ(mirror->CurveCount(0), 1);
+            EXPECT_EQ(mirror->CurveAt(0, 0), curve);
+            FbxAnimCurveNode* unkeyed = percent.AnimCurveNodeIn(still, false);
+            ASSERT_NE(unkeyed, nullptr);
+            EXPECT_EQ(unkeyed->ChannelProperty(0).GetDouble(), 40.0);
+            EXPECT_EQ(unkeyed->CurveCount(0), 0);
+        }
+        // The curve drives the two new curve nodes, and the source's too
+        // while the source stays.
+        EXPECT_EQ(curve->RootProperty().CountDestinationProperties(), replace ? 2 : 3);
+        EXPECT_EQ(curve->KeyCount(), 1);
     }
 }
 
