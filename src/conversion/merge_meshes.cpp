@@ -109,7 +109,9 @@ void MergeValues(const MergeInput& in, FbxMesh& merged, int kind, std::int32_t m
                 if (fill == nullptr) break;
                 value = *fill;
             } else if (!FbxReadChannelValue(*source, e, source->Reference() != C::kDirect, value)) {
-                continue;
+                // A value its index array does not reach counts as zero,
+                // which keeps the later values on their elements.
+                value = FbxChannelValue();
             }
             if (transforms != nullptr) {
                 FbxVec4 v;
@@ -269,21 +271,24 @@ void MergeSkin(FbxMesh& source, FbxMesh& merged, int offset, FbxObject* containe
         const int count = from->ControlPointIndexCount() < from->ControlPointWeightCount()
                               ? from->ControlPointIndexCount()
                               : from->ControlPointWeightCount();
-        if (known != nullptr) {
-            for (int i = 0; i < count; ++i) {
-                known->AppendControlPoint(from->ControlPointIndices()[i] + offset,
-                                          from->ControlPointWeights()[i]);
+        FbxCluster* to = known;
+        if (to == nullptr) {
+            to = FbxCluster::CreateIn(container, "");
+            if (to == nullptr) continue;
+            to->CopyFromPeer(*from);
+            to->StoreMeshMatrix(FbxAffine4());
+            if (!to->SetControlPointCount(0) || !target->AttachCluster(to)) {
+                to->Dispose();
+                continue;
             }
-            continue;
         }
-        FbxCluster* made = FbxCluster::CreateIn(container, "");
-        if (made == nullptr) continue;
-        made->CopyFromPeer(*from);
-        made->StoreMeshMatrix(FbxAffine4());
-        for (int i = 0; i < made->ControlPointIndexCount(); ++i) {
-            made->ControlPointIndices()[i] += offset;
+        // A pair naming a point the source does not have moves nothing; once
+        // shifted it would name another mesh's point.
+        for (int i = 0; i < count; ++i) {
+            const int index = from->ControlPointIndices()[i];
+            if (index < 0 || index >= source.ControlPointCount()) continue;
+            to->AppendControlPoint(index + offset, from->ControlPointWeights()[i]);
         }
-        if (!target->AttachCluster(made)) made->Dispose();
     }
 }
 
