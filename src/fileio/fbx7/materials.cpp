@@ -13,6 +13,7 @@
 #include "object/property_ref.h"
 #include "scene/documents/thumbnail.h"
 #include "shading/file_texture.h"
+#include "shading/layered_texture.h"
 #include "shading/surface_material.h"
 #include "shading/texture.h"
 #include "shading/video.h"
@@ -252,6 +253,37 @@ void FbxReaderV7State::ReadThumbnailPixels(FbxThumbnail& thumbnail) {
                          : thumbnail.PixelBufferSize();
     ReadByteArrayInto(size, thumbnail.PixelBuffer());
     codec_->EndField();
+}
+
+bool FbxReaderV7State::ReadLayeredTexture(FbxObject* object) {
+    (void)codec_->ReadIntField("Version", 100);
+    auto* layered = dynamic_cast<FbxLayeredTexture*>(object);
+    if (layered != nullptr && codec_->BeginField("BlendModes")) {
+        int count = 0;
+        const std::int32_t* modes = codec_->ReadNextIntArray(&count);
+        if (modes == nullptr) count = 0;
+        if (layered->ResizeLayerRecords(count)) {
+            for (int i = 0; i < count; ++i) {
+                // Modes this system does not know blend normally.
+                const std::int32_t mode = modes[i] < 0 || modes[i] > 30 ? 5 : modes[i];
+                (void)layered->SetTextureBlendMode(i, mode);
+                (void)layered->SetTextureAlpha(i, 1.0);
+            }
+        }
+        codec_->EndField();
+    }
+    if (layered != nullptr && codec_->BeginField("Alphas")) {
+        int count = 0;
+        const double* alphas = codec_->ReadNextDoubleArray(&count);
+        if (alphas == nullptr) count = 0;
+        for (int i = 0; i < count && i < layered->LayerRecordCount(); ++i) {
+            // Written so that a NaN becomes 0.
+            const double alpha = alphas[i] > 0.0 ? (alphas[i] < 1.0 ? alphas[i] : 1.0) : 0.0;
+            (void)layered->SetTextureAlpha(i, alpha);
+        }
+        codec_->EndField();
+    }
+    return ReadPropertiesWithProgress(object);
 }
 
 bool FbxReaderV7State::ReadProceduralTexture(FbxObject* texture) {

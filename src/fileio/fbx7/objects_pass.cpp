@@ -96,7 +96,7 @@ const FbxReaderV7State::ObjectRow kTypedRows[] = {
     {"Collection", "SelectionSet", S::SelectionSet, nullptr, &R::ReadPropertiesWithProgress},
     {"Collection", nullptr, S::Collection, nullptr, &R::ReadVersionedObject},
     {"Document", nullptr, S::Document, nullptr, &R::ReadVersionedObject},
-    {"LayeredTexture", nullptr, S::LayeredTexture, nullptr, &R::ReadPropertiesWithProgress},
+    {"LayeredTexture", nullptr, S::LayeredTexture, nullptr, &R::ReadLayeredTexture},
     {"ProceduralTexture", nullptr, S::ProceduralTexture, nullptr, &R::ReadProceduralTexture},
     {"ObjectMetaData", nullptr, S::ObjectMetaData, nullptr, &R::ReadPropertiesWithProgress},
     {"AnimationStack", nullptr, S::AnimStack, nullptr, &R::ReadPropertiesWithProgress},

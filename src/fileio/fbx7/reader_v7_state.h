@@ -292,6 +292,9 @@ public:
     // "ImageData" into the pixel buffer, the rest of the buffer zeroed.
     void ReadThumbnailPixels(FbxThumbnail& thumbnail);
     bool ReadProceduralTexture(FbxObject* texture);
+    // "BlendModes" size the layer records (unknown modes become 5, alphas
+    // 1); "Alphas", clamped to 0..1, fill the records that exist.
+    bool ReadLayeredTexture(FbxObject* texture);
     // The file name, or the file found beside the file being read under the
     // relative name when nothing is found at the file name.
     FbxCharString FoundBesideFile(const FbxCharString& fileName,

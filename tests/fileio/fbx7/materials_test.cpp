@@ -1,4 +1,4 @@
-// Materials, file textures, videos and thumbnails of "Objects".
+// Materials, file and layered textures, videos and thumbnails of "Objects".
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +8,7 @@
 #include "object/property_ref.h"
 #include "scene/documents/thumbnail.h"
 #include "shading/file_texture.h"
+#include "shading/layered_texture.h"
 #include "shading/surface_material.h"
 #include "shading/texture.h"
 #include "shading/video.h"
@@ -200,6 +201,37 @@ TEST_F(Fbx7Test, ThumbnailsTakeTheirPixelsUpToTheirSize) {
         EXPECT_EQ(pixels[3], 0);
         EXPECT_EQ(pixels[64 * 64 * 3 - 1], 0);
         EXPECT_NE(SourceNamed(scene, "None"), nullptr);
+    });
+}
+
+TEST_F(Fbx7Test, LayeredTexturesReadTheirBlendModesAndAlphas) {
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
+        {ObjectType("LayeredTexture", 2)},
+        {Object("LayeredTexture", 40, "LayeredTexture::Stack", "",
+                {R("BlendModes", {std::vector<std::int32_t>{1, 31, -2}}),
+                 // One alpha more than there are layers.
+                 R("Alphas", {std::vector<double>{0.5, 2, -1, 0.25}})}),
+         Object("LayeredTexture", 41, "LayeredTexture::Plain", "",
+                {R("BlendModes", {std::vector<std::int32_t>{30, 0}})})},
+        {});
+    ForBothForms("layered", fileDesc, [&](FbxScene& scene) {
+        const auto records = [&](const char* name) {
+            std::vector<std::pair<int, double>> out;
+            auto* layered = dynamic_cast<FbxLayeredTexture*>(SourceNamed(scene, name));
+            if (layered == nullptr) return out;
+            for (int i = 0; i < layered->LayerRecordCount(); ++i) {
+                std::int32_t mode = -1;
+                double alpha = -1;
+                EXPECT_TRUE(layered->TextureBlendMode(i, mode));
+                EXPECT_TRUE(layered->TextureAlpha(i, alpha));
+                out.emplace_back(mode, alpha);
+            }
+            return out;
+        };
+        EXPECT_EQ(records("Stack"),
+                  (std::vector<std::pair<int, double>>{{1, 0.5}, {5, 1.0}, {5, 0.0}}));
+        EXPECT_EQ(records("Plain"), (std::vector<std::pair<int, double>>{{30, 1.0}, {0, 1.0}}));
     });
 }
 
