@@ -9,15 +9,20 @@
 #include "animation/eval/anim_stack.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/importer.h"
 #include "foundation/dyn_array.h"
 #include "object/object_criterion.h"
 #include "object/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "scene/rigging/character.h"
+#include "scene/rigging/constraint.h"
 #include "scene/settings/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
+#include "shading/layered_texture.h"
 #include "shading/light.h"
+#include "shading/texture.h"
 
 namespace rezida {
 
@@ -57,8 +62,17 @@ void FbxReaderV7State::FixUpScene(FbxScene* scene) {
     RebuildTrimRegions(scene);
     // Shapes hold offsets until expanded, exactly once.
     if (BoolOption(kShapeOption, true)) ExpandShapes(scene);
+    int major = 0;
+    int minor = 0;
+    if (importer_ != nullptr) importer_->FileVersion(&major, &minor, nullptr);
+    if (major < 7 || minor < 2) UpgradeLayeredTextureAlpha(scene);
     const int version = codec_ != nullptr ? codec_->FileVersion() : 0;
-    if (version <= 7200) UpgradeLightAngles(scene);
+    if (version <= 7200) {
+        UpgradeLightAngles(scene);
+        ForEachMember<FbxCharacter>(*scene, FbxCharacter::StaticClassId(),
+                                    [](FbxCharacter& character) { character.UpgradeProperties(); });
+    }
+    if (version <= 7400) TurnConstrainedObjectsRound(scene);
     // A plain load opens no file the model names.
     if (BoolOption(kOpenVertexCachesOption, false)) FixVertexCacheChannelTypes(scene);
     PlaceProducerCameras(scene);
@@ -188,6 +202,60 @@ void FbxReaderV7State::PlaceProducerCameras(FbxScene* scene) {
             continue;
         }
         (void)translation.CopyValueFrom(camera->PropertyByName("Position"));
+    }
+}
+
+void FbxReaderV7State::UpgradeLayeredTextureAlpha(FbxScene* scene) {
+    ForEachMember<FbxLayeredTexture>(
+        *scene, FbxLayeredTexture::StaticClassId(), [](FbxLayeredTexture& layered) {
+            const FbxPropertyRef root = layered.RootProperty();
+            const FbxObjectCriterion criterion = FbxObjectCriterion::ClassIsA(FbxTexture::StaticClassId());
+            const int count = root.CountSourceObjectsMatching(criterion);
+            for (int i = 0; i < count; ++i) {
+                FbxObject* texture = root.SourceObjectMatchingAt(criterion, i);
+                const FbxPropertyRef alpha =
+                    texture != nullptr ? texture->PropertyByName("Texture alpha")
+                                       : FbxPropertyRef();
+                if (alpha.IsUsable()) (void)layered.SetTextureAlpha(i, alpha.GetDouble());
+            }
+        });
+}
+
+void FbxReaderV7State::TurnConstrainedObjectsRound(FbxScene* scene) {
+    // Files of these versions linked the constrained object as a destination
+    // of the property; it is now the property's source.
+    FbxDynArray<FbxPropertyRef> properties;
+    ForEachMember<FbxConstraint>(
+        *scene, FbxConstraint::StaticClassId(), [&properties](FbxConstraint& constraint) {
+            const char* names[2] = {nullptr, nullptr};
+            switch (constraint.ConstraintKind()) {
+                case FbxConstraintKind::kPosition:
+                case FbxConstraintKind::kRotation:
+                case FbxConstraintKind::kScale:
+                case FbxConstraintKind::kAim: names[0] = "Constrained Object"; break;
+                case FbxConstraintKind::kParent: names[0] = "Constrained object (Child)"; break;
+                case FbxConstraintKind::kSingleChainIK:
+                    names[0] = "First Joint";
+                    names[1] = "End Joint";
+                    break;
+                default: break;
+            }
+            for (const char* name : names) {
+                if (name == nullptr) continue;
+                const FbxPropertyRef property = constraint.PropertyByName(name);
+                if (property.IsUsable()) (void)properties.Append(property);
+            }
+        });
+    for (const FbxPropertyRef& property : properties) {
+        FbxObject* object = property.DestinationObjectAt(0);
+        if (object == nullptr) continue;
+        (void)property.UnlinkDestinationObject(object);
+        if (!property.AskBeforeSet()) continue;
+        (void)property.UnlinkAllSourceObjects();
+        if (property.LinkSourceObject(object, 0)) {
+            (void)property.ChooseValueSource(0);
+            (void)property.AnnounceSet();
+        }
     }
 }
 

@@ -413,6 +413,11 @@ public:
     // Files of 7200 and older: "HotSpot" and "Cone angle" into the light
     // angles the file did not set.
     static void UpgradeLightAngles(FbxScene* scene);
+    // Files before 7.2: each layer's alpha is its texture's "Texture alpha".
+    static void UpgradeLayeredTextureAlpha(FbxScene* scene);
+    // Files of 7400 and older linked a constraint's constrained objects as
+    // destinations of its properties; they become the properties' sources.
+    static void TurnConstrainedObjectsRound(FbxScene* scene);
     // Producer cameras whose node is not animated are placed at their
     // "Position".
     static void PlaceProducerCameras(FbxScene* scene);

@@ -1,5 +1,6 @@
 // The fix-ups after a scene is read: producer camera nodes, camera switcher
-// indices, older light angles and producer camera positions.
+// indices, older light angles, layered texture alphas, characters and
+// constraint links, and producer camera positions.
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "foundation/vector.h"
 #include "object/property_ref.h"
 #include "scene/nodes/node.h"
+#include "scene/rigging/character.h"
 #include "scene/settings/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
+#include "shading/layered_texture.h"
 #include "shading/light.h"
 
 namespace rezida {
@@ -140,6 +143,108 @@ TEST_F(Fbx7Test, CameraIndexKeysFollowTheSceneOrderOfTheCameras) {
     EXPECT_EQ(curve->KeyValue(3), 0.0f);
     EXPECT_EQ(curveNode->ChannelProperty(0).GetInteger(), 1);
     scene->Dispose();
+}
+
+TEST_F(Fbx7Test, LayeredTexturesOfSevenOneTakeTheirAlphasFromTheirTextures) {
+    const auto texture = [](std::int64_t id, const char* name, double alpha) {
+        return Object("Texture", id, std::string("Texture::") + name, "",
+                      {Properties70({P("Texture alpha", "Number", "", "A", {D(alpha)})})});
+    };
+    for (const int version : {7100, 7200}) {
+        SCOPED_TRACE(version);
+        FileDescription fileDesc;
+        fileDesc.version = version;
+        fileDesc.records = SceneRecords(
+            {ObjectType("Texture", 2), ObjectType("LayeredTexture", 1)},
+            {texture(30, "Base", 0.25), texture(31, "Top", 0.75),
+             Object("LayeredTexture", 40, "LayeredTexture::Stack", "",
+                    {R("BlendModes", {std::vector<std::int32_t>{0, 1}}),
+                     R("Alphas", {std::vector<double>{1, 1}})})},
+            {Connection("OO", {L(30), L(40)}), Connection("OO", {L(31), L(40)})});
+        FbxScene* scene = Import(Write("layered" + std::to_string(version) + ".fbx", fileDesc));
+        ASSERT_NE(scene, nullptr) << StatusText();
+        auto* layered = dynamic_cast<FbxLayeredTexture*>(SourceNamed(*scene, "Stack"));
+        ASSERT_NE(layered, nullptr);
+        const std::vector<double> expected =
+            version == 7100 ? std::vector<double>{0.25, 0.75} : std::vector<double>{1, 1};
+        for (int i = 0; i < 2; ++i) {
+            double alpha = -1;
+            EXPECT_TRUE(layered->TextureAlpha(i, alpha));
+            EXPECT_EQ(alpha, expected[static_cast<std::size_t>(i)]) << i;
+        }
+    }
+}
+
+TEST_F(Fbx7Test, CharactersOfSevenTwoAndOlderTurnTheirInvertedRollsBack) {
+    const struct {
+        int fileVersion;
+        int characterVersion;
+        double roll;
+    } kCases[] = {{7200, 400, 70}, {7200, 460, 30}, {7300, 400, 30}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.fileVersion);
+        SCOPED_TRACE(c.characterVersion);
+        FileDescription fileDesc;
+        fileDesc.version = c.fileVersion;
+        fileDesc.records = SceneRecords(
+            {ObjectType("Constraint", 1)},
+            {Object("Constraint", 90, "Constraint::Hero", "Character",
+                    {R("Version", {I(c.characterVersion)}),
+                     Properties70({P("LeftLegRoll", "Number", "", "A", {D(30)})})})});
+        FbxScene* scene = Import(Write("character.fbx", fileDesc));
+        ASSERT_NE(scene, nullptr) << StatusText();
+        FbxCharacter* character = FbxCharacter::AsCharacter(SourceNamed(*scene, "Hero"));
+        ASSERT_NE(character, nullptr);
+        EXPECT_EQ(character->PropertyByName("LeftLegRoll").GetDouble(), c.roll);
+        // A roll the file left at its default is turned back as well.
+        EXPECT_EQ(character->PropertyByName("RightLegRoll").GetDouble(), c.roll == 70 ? 40.0 : 60.0);
+        EXPECT_EQ(character->Version(), c.fileVersion == 7200 ? 460 : c.characterVersion);
+    }
+}
+
+TEST_F(Fbx7Test, ConstraintsOfSevenFourAndOlderTakeTheirConstrainedObjectsAsSources) {
+    const auto node = [](std::int64_t id, const char* name) {
+        return Object("Model", id, std::string("Model::") + name, "Null");
+    };
+    for (const int version : {7400, 7500}) {
+        SCOPED_TRACE(version);
+        FileDescription fileDesc;
+        fileDesc.version = version;
+        fileDesc.records = SceneRecords(
+            {ObjectType("Model", 3), ObjectType("Constraint", 2)},
+            {node(10, "Shoulder"), node(11, "Hand"), node(12, "Box"),
+             Object("Constraint", 90, "Constraint::Arm", "Single Chain IK"),
+             Object("Constraint", 91, "Constraint::Follow", "Position From Positions")},
+            // Older writers put the constrained object on the far side.
+            {Connection("PO", {L(90), S("First Joint"), L(10)}),
+             Connection("PO", {L(90), S("End Joint"), L(11)}),
+             Connection("PO", {L(91), S("Constrained Object"), L(12)}),
+             // A source already: left alone.
+             Connection("OP", {L(11), L(91), S("Source")})});
+        FbxScene* scene = Import(Write("constraints.fbx", fileDesc));
+        ASSERT_NE(scene, nullptr) << StatusText();
+        const struct {
+            const char* constraint;
+            const char* property;
+            const char* node;
+        } kLinks[] = {{"Arm", "First Joint", "Shoulder"},
+                      {"Arm", "End Joint", "Hand"},
+                      {"Follow", "Constrained Object", "Box"},
+                      {"Follow", "Source", "Hand"}};
+        for (const auto& link : kLinks) {
+            SCOPED_TRACE(link.property);
+            FbxObject* constraint = SourceNamed(*scene, link.constraint);
+            FbxObject* object = SourceNamed(*scene, link.node);
+            ASSERT_NE(constraint, nullptr);
+            ASSERT_NE(object, nullptr);
+            const FbxPropertyRef property = constraint->PropertyByName(link.property);
+            ASSERT_TRUE(property.IsUsable());
+            const bool turned = version == 7400 || std::string(link.property) == "Source";
+            EXPECT_EQ(property.CountSourceObjects(), turned ? 1 : 0);
+            EXPECT_EQ(property.SourceObjectAt(0), turned ? object : nullptr);
+            EXPECT_EQ(property.DestinationObjectAt(0), turned ? nullptr : object);
+        }
+    }
 }
 
 }  // namespace
