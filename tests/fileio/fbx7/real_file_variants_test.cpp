@@ -97,7 +97,7 @@ std::vector<Rec> ReadBlock(FbxFileCodec& codec) {
 
 // A binary FBX 7 file as a description; the header records are the
 // writer's own.
-FileDescription ReadSpec(const std::string& path) {
+FileDescription ReadDescription(const std::string& path) {
     FileDescription fileDesc;
     FbxResult status;
     FbxFileCodec codec(&status);
@@ -145,7 +145,7 @@ struct Variant {
 };
 
 TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadOrFailCleanly) {
-    const FileDescription original = ReadSpec(DataPath("ok/blender_skinned_cylinder_7400_binary.fbx"));
+    const FileDescription original = ReadDescription(DataPath("ok/blender_skinned_cylinder_7400_binary.fbx"));
     ASSERT_FALSE(original.records.empty());
     const auto first = [](const char* field, auto edit) {
         return [field, edit](std::vector<Rec>& records) {
