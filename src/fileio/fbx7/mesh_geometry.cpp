@@ -65,9 +65,7 @@ bool FbxReaderV7State::ReadMesh(FbxObject* object) {
     ReadVertices(mesh);
     ReadPolygonVertexIndex(mesh);
     ReadEdges(mesh);
-    ReadLayers(mesh);
-    (void)ReadLegacyLinks(mesh);
-    (void)ReadLegacyShapes(mesh);
+    ReadGeometryExtras(mesh);
     if (MeshIndicesFit(*mesh)) return true;
     ReportCorruptObject(mesh);
     return false;

@@ -356,6 +356,9 @@ public:
     bool ReadLegacyShapes(FbxGeometry* geometry);
     // "Link" fields: clusters of the geometry's skin.
     bool ReadLegacyLinks(FbxGeometry* geometry);
+    // What meshes, NURBS and patches read after their own fields: the
+    // layers, then the older "Link" and "Shape" fields.
+    void ReadGeometryExtras(FbxGeometry* geometry);
     bool ReadLegacyCluster(FbxCluster* cluster);
     bool ReadSkin(FbxObject* skin);
     bool ReadCluster(FbxObject* cluster);

@@ -239,6 +239,12 @@ bool FbxReaderV7State::ReadLegacyLinks(FbxGeometry* geometry) {
     return true;
 }
 
+void FbxReaderV7State::ReadGeometryExtras(FbxGeometry* geometry) {
+    ReadLayers(geometry);
+    (void)ReadLegacyLinks(geometry);
+    (void)ReadLegacyShapes(geometry);
+}
+
 bool FbxReaderV7State::ReadLegacyCluster(FbxCluster* cluster) {
     (void)cluster->StoreLinkName(codec_->RemainingValueCount() > 0 ? codec_->ReadNextString() : "");
     if (!codec_->EnterBlock()) return true;

@@ -271,6 +271,7 @@ bool FbxReaderV7State::ReadNurbs(FbxObject* object) {
         }
         if (!fields.SurfaceKnots(*nurbs)) result = false;
     }
+    ReadGeometryExtras(nurbs);
     return result;
 }
 
@@ -297,6 +298,7 @@ bool FbxReaderV7State::ReadNurbsSurface(FbxObject* object) {
         if (!fields.SurfaceKnots(*surface)) result = false;
     }
     surface->StoreFlipNormals(codec_->ReadIntField("FlipNormals", 0) != 0);
+    ReadGeometryExtras(surface);
     // A block with a second "Properties70" gives it the last word.
     (void)ReadPropertiesWithProgress(surface);
     return result;
@@ -349,6 +351,7 @@ bool FbxReaderV7State::ReadPatch(FbxObject* object) {
         }
         codec_->EndField();
     }
+    ReadGeometryExtras(patch);
     return true;
 }
 
@@ -419,6 +422,7 @@ bool FbxReaderV7State::ReadTrimNurbsSurface(FbxObject* object) {
         codec_->EndField();
         flipped = true;
     }
+    ReadLayers(surface);
     return flipped;
 }
 

@@ -1,16 +1,23 @@
 // NURBS surfaces, patches, NURBS curves, trimmed surfaces, boundaries and
-// lines of "Objects", and the checks of their arrays against their shapes.
+// lines of "Objects", the checks of their arrays against their shapes, and
+// the layers and older deformer fields the surfaces carry.
 #include <climits>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "fbx7_test_support.h"
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/layers/geometry_layer.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/shape.h"
 #include "geometry/surfaces/line.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/nurbs_curve.h"
 #include "geometry/surfaces/patch.h"
 #include "geometry/surfaces/trim_nurbs_surface.h"
+#include "geometry_scenes.h"
 
 namespace rezida {
 namespace {
@@ -242,6 +249,85 @@ TEST_F(SurfacesTest, LinesReadPointsAndSegmentEnds) {
          Geometry("Line", {R("Points", {std::vector<double>(7, 1.0)}),
                            R("PointsIndex", {std::vector<std::int32_t>{0}})}),
          kPointsError, [](FbxObject* o) { EXPECT_EQ(dynamic_cast<FbxLine*>(o)->IndexCount(), 0); }},
+    });
+}
+
+TEST_F(SurfacesTest, SurfacesReadTheirLayersAndOlderLinksAndShapes) {
+    // Four control points each: 2 by 2.
+    const std::vector<Rec> extras = {
+        LayerElement("LayerElementNormal", 101, "ByControlPoint", "Direct",
+                     {R("Normals", {std::vector<double>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}})}),
+        Layer(0, {{"LayerElementNormal", 0}}),
+        R("Link", {S("Model::Bone0")},
+          {R("Indexes", {std::vector<std::int32_t>{0, 3}}), R("Weights", {std::vector<double>{1, 0.5}})}),
+        R("Shape", {S("Shape::Grid.Bulge")},
+          {R("Indexes", {std::vector<std::int32_t>{1}}), R("Vertices", {std::vector<double>{0, 0, 1}})})};
+    const auto with = [&extras](const char* subtype, std::vector<Rec> fields) {
+        fields.insert(fields.end(), extras.begin(), extras.end());
+        return Geometry(subtype, std::move(fields));
+    };
+    const std::vector<double> knots = {0, 0, 1, 1};
+    const auto carried = [](FbxObject* o) {
+        auto* geometry = dynamic_cast<FbxGeometry*>(o);
+        ASSERT_NE(geometry, nullptr);
+        ASSERT_EQ(geometry->LayerCount(), 1);
+        FbxNormalChannel* normals = geometry->Layer(0)->NormalChannel();
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->DirectChannelArray()->Count(), 4);
+        ASSERT_EQ(geometry->DeformerCount(FbxDeformer::kSkin), 1);
+        auto* skin = static_cast<FbxSkin*>(geometry->Deformer(0, FbxDeformer::kSkin));
+        ASSERT_EQ(skin->ClusterCount(), 1);
+        const FbxCluster* cluster = skin->Cluster(0);
+        EXPECT_STREQ(cluster->LinkName().Text(), "Model::Bone0");
+        ASSERT_EQ(cluster->ControlPointIndexCount(), 2);
+        EXPECT_EQ(cluster->ControlPointIndices()[1], 3);
+        EXPECT_EQ(cluster->ControlPointWeights()[1], 0.5);
+        ASSERT_EQ(geometry->DeformerCount(FbxDeformer::kBlendShape), 1);
+        FbxBlendShape* blendShape = geometry->BlendShapeAt(0);
+        EXPECT_STREQ(blendShape->NameText(), "Grid");
+        ASSERT_EQ(blendShape->ChannelCount(), 1);
+        FbxShape* shape = blendShape->Channel(0)->TargetShape(0);
+        ASSERT_NE(shape, nullptr);
+        // Expanded on the surface's points.
+        ASSERT_EQ(shape->ControlPointCount(), 4);
+        const FbxVec4 moved = shape->ControlPointAt(1);
+        const FbxVec4 base = geometry->ControlPointAt(1);
+        EXPECT_EQ(moved.z(), base.z() + 1);
+        EXPECT_EQ(moved.x(), base.x());
+    };
+    Run({
+        {"NURBS",
+         with("Nurb", {R("NurbVersion", {I(200)}), R("NurbOrder", {I(2), I(2)}),
+                       R("Form", {S("Open"), S("Open")}), R("Dimensions", {I(2), I(2)}),
+                       R("Points", {GridPoints(4)}), R("KnotVectorU", {knots}),
+                       R("KnotVectorV", {knots})}),
+         "", carried},
+        {"NURBS surface",
+         with("NurbsSurface", {R("NurbsSurfaceOrder", {I(2), I(2)}),
+                               R("Form", {S("Open"), S("Open")}), R("Dimensions", {I(2), I(2)}),
+                               R("Points", {GridPoints(4)}), R("KnotVectorU", {knots}),
+                               R("KnotVectorV", {knots})}),
+         "", carried},
+        {"patch",
+         with("Patch", {R("PatchType", {S("Linear"), S("Linear")}), R("Dimensions", {I(2), I(2)}),
+                        R("Points", {std::vector<double>(12, 2.0)})}),
+         "", carried},
+        // A refused grid still reads what follows it.
+        {"NURBS without a grid",
+         with("Nurb", {R("NurbOrder", {I(2), I(2)}), R("Dimensions", {I(0), I(2)})}),
+         "Dimensions definition error (invalid data)",
+         [](FbxObject* o) {
+             auto* nurbs = AsNurbs(o);
+             EXPECT_EQ(nurbs->LayerCount(), 1);
+             EXPECT_EQ(nurbs->DeformerCount(FbxDeformer::kSkin), 1);
+         }},
+        {"trimmed surface: layers only", with("TrimNurbsSurface", {}), "",
+         [](FbxObject* o) {
+             auto* surface = dynamic_cast<FbxTrimNurbsSurface*>(o);
+             ASSERT_NE(surface, nullptr);
+             EXPECT_EQ(surface->LayerCount(), 1);
+             EXPECT_EQ(surface->DeformerCountAll(), 0);
+         }},
     });
 }
 
