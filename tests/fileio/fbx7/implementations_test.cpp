@@ -1,10 +1,11 @@
-// Binding tables, selection nodes and caches of "Objects".
+// Binding tables, selection nodes, containers and caches of "Objects".
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "fbx7_test_support.h"
 #include "geometry/cache/cache.h"
+#include "scene/documents/container.h"
 #include "scene/documents/selection_set.h"
 #include "shading/binding_table.h"
 
@@ -95,6 +96,65 @@ TEST_F(Fbx7Test, CachesFindTheirFileBesideTheModelOnly) {
         away->FileNames(relative, absolute);
         EXPECT_STREQ(absolute.Text(), "/other/machine/outside.pc2");
     });
+}
+
+TEST_F(Fbx7Test, ContainersExtractTheirTemplatesIntoTheTemplatesFolder) {
+    const std::string xml =
+        "<templates><template id=\"lamp\"><extends template=\"studio.base\"/></template>"
+        "</templates>";
+    const auto file = [&xml](const char* templateName) {
+        FileDescription fileDesc;
+        fileDesc.records = SceneRecords(
+            {ObjectType("Container", 1)},
+            {Object("Container", 90, "Container::Lamp", "",
+                    {R("Version", {I(100)}),
+                     Properties70({P("templateName", "KString", "", "", {S(templateName)})}),
+                     R("Content", {Raw{xml}}), R("Content", {Raw{"base template"}})})});
+        return fileDesc;
+    };
+    const auto templatePath = [](FbxScene& scene) {
+        auto* container = dynamic_cast<FbxContainer*>(SourceNamed(scene, "Lamp"));
+        EXPECT_NE(container, nullptr);
+        if (container == nullptr || container->Template() == nullptr) return std::string("-");
+        return std::string(
+            container->Template()
+                ->Property(FbxContainerTemplate::Prop::kContainerTemplatePath)
+                .GetString()
+                .Text());
+    };
+    // A template name that would lead out of the templates folder writes
+    // nothing.
+    FbxScene* scene = Import(Write("escape.fbx", file("up/../../../evil.lamp")));
+    ASSERT_NE(scene, nullptr) << StatusText();
+    const std::filesystem::path root(folder.Path());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        EXPECT_NE(entry.path().filename(), "lamp.template") << entry.path();
+    }
+    EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "lamp.template"));
+
+    int form = 0;
+    ForBothForms("containers", file("studio.props.lamp"), [&](FbxScene& read) {
+        const std::filesystem::path templates =
+            root / (form++ == 0 ? "containers_binary.fbm" : "containers_ascii.fbm") /
+            "templates" / "studio";
+        EXPECT_EQ(ScratchFolder::ReadFile((templates / "props" / "lamp.template").string()), xml);
+        // The file the template extends, from the next "Content".
+        EXPECT_EQ(ScratchFolder::ReadFile((templates / "base.template").string()),
+                  "base template");
+        EXPECT_EQ(std::filesystem::path(templatePath(read)),
+                  templates / "props" / "lamp.template");
+    });
+
+    // Without extraction only the properties are read.
+    const std::string path = Write("kept.fbx", file("studio.props.lamp"));
+    ASSERT_TRUE(Open(path));
+    ASSERT_NE(Settings(), nullptr);
+    ASSERT_TRUE(
+        Settings()->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", false));
+    scene = FbxScene::Create(manager, "originalScene");
+    ASSERT_TRUE(importer->Import(scene)) << StatusText();
+    EXPECT_EQ(templatePath(*scene), "");
+    EXPECT_FALSE(std::filesystem::exists(std::string(folder / "kept.fbm")));
 }
 
 }  // namespace

@@ -253,5 +253,40 @@ TEST_F(Fbx7Test, CharacterPosesBuildTheirOwnScenes) {
     });
 }
 
+// Before 7300 a character pose holds a whole document of the older layout,
+// read by a nested importer with eight options off for its duration.
+TEST_F(Fbx7Test, OlderCharacterPosesReadANestedDocumentAndRestoreTheOptions) {
+    FileDescription fileDesc;
+    fileDesc.version = 7200;
+    fileDesc.records = SceneRecords(
+        {ObjectType("Pose", 1), ObjectType("Constraint", 1)},
+        {Object("Pose", 80, "Pose::Stance", "CharacterPose",
+                {R("PoseScene", {},
+                   {R("FBXHeaderExtension", {}, {R("FBXVersion", {I(6100)})}),
+                    R("Objects", {},
+                      {R("Model", {S("Model::Hips"), S("Limb")}, {R("Version", {I(232)})})})})}),
+         // Read after the pose: the codec is back in the current layout.
+         Object("Constraint", 91, "Constraint::Hero", "Character",
+                {R("Version", {I(460)}), R("LOCK_XFORM", {I(1)})})});
+    const std::string path = Write("older_pose.fbx", fileDesc);
+    const char* const kModel = "Import|AdvOptGrp|FileFormat|Fbx|Model";
+    const char* const kAnimation = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
+    ASSERT_TRUE(Open(path));
+    ASSERT_NE(Settings(), nullptr);
+    ASSERT_TRUE(Settings()->SetBoolOption(kModel, true));
+    ASSERT_TRUE(Settings()->SetBoolOption(kAnimation, false));
+    FbxScene* scene = FbxScene::Create(manager, "originalScene");
+    ASSERT_TRUE(importer->Import(scene)) << StatusText();
+    EXPECT_TRUE(Settings()->GetBoolOption(kModel, false));
+    EXPECT_FALSE(Settings()->GetBoolOption(kAnimation, true));
+    // Whether the nested read succeeds or not, its nodes never join this
+    // scene.
+    EXPECT_LE(scene->CharacterPoseCount(), 1);
+    EXPECT_EQ(SourceNamed(*scene, "Hips"), nullptr);
+    FbxCharacter* character = FbxCharacter::AsCharacter(SourceNamed(*scene, "Hero"));
+    ASSERT_NE(character, nullptr);
+    EXPECT_TRUE(character->PropertyByName("LockXForm").GetBool());
+}
+
 }  // namespace
 }  // namespace rezida
