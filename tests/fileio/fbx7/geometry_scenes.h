@@ -72,7 +72,8 @@ inline std::vector<std::int32_t> QuadPolygons() { return {0, 1, 2, -4, 1, 4, 5, 
 // Two quadrilaterals with per-corner normals (direct, w from version 102),
 // per-corner UVs through an index, one material for all; a skin of two
 // clusters bound to the bones "Bone0" and "Bone1" (Bone1 below Bone0), a
-// bind pose and one take.
+// bind pose and one take. The material has a CGFX implementation whose root
+// binding table binds "Maya|DiffuseTexture", which holds a file texture.
 inline FileDescription SkinnedQuadScene(bool binary) {
     std::vector<double> normals;
     for (int i = 0; i < 8; ++i) normals.insert(normals.end(), {0, 0, 1});
@@ -93,7 +94,22 @@ inline FileDescription SkinnedQuadScene(bool binary) {
          Layer(0, {{"LayerElementNormal", 0}, {"LayerElementMaterial", 0}, {"LayerElementUV", 0}})},
         {Object("Model", 11, "Model::Bone0", "LimbNode"),
          Object("Model", 12, "Model::Bone1", "LimbNode"),
-         Object("Material", 20, "Material::Paint", "Phong"),
+         Object("Material", 20, "Material::Paint", "Phong",
+                {Properties70({P("Maya", "Compound", "", ""),
+                               P("Maya|DiffuseTexture", "Vector", "", "A", {D(0), D(0), D(0)})})}),
+         Object("Texture", 21, "Texture::Wood", "",
+                {R("Type", {S("TextureVideoClip")}), R("FileName", {S("C:/art/tex/wood_d.png")}),
+                 R("RelativeFilename", {S("tex/wood_d.png")})}),
+         Object("Implementation", 22, "Implementation::Paint_Implementation", "",
+                {R("Version", {I(100)}),
+                 Properties70({P("ShaderLanguage", "KString", "", "", {S("CGFX")}),
+                               P("RenderAPI", "KString", "", "", {S("OpenGL")}),
+                               P("RootBindingName", "KString", "", "", {S("root")})})}),
+         Object("BindingTable", 23, "BindingTable::root", "",
+                {R("Version", {I(100)}),
+                 Properties70({P("TargetName", "KString", "", "", {S("root")})}),
+                 R("Entry", {S("Maya|DiffuseTexture"), S("FbxPropertyEntry"), S("diffuseMap"),
+                             S("FbxSemanticEntry")})}),
          Object("Deformer", 30, "Deformer::Skin", "Skin",
                 {R("Version", {I(101)}), R("Link_DeformAcuracy", {D(25)}),
                  R("SkinningType", {S("Linear")})}),
@@ -113,10 +129,13 @@ inline FileDescription SkinnedQuadScene(bool binary) {
                  R("PoseNode", {}, {R("Node", {L(12)}), Matrix("Matrix", turned)})}),
          Object("AnimationStack", 50, "AnimStack::Take 001", ""),
          Block("AnimationLayer", {L(51), S("AnimLayer::BaseLayer"), S("")})},
-        {ObjectType("Model", 2), ObjectType("Material", 1), ObjectType("Deformer", 3),
+        {ObjectType("Model", 2), ObjectType("Material", 1), ObjectType("Texture", 1),
+         ObjectType("Implementation", 1), ObjectType("BindingTable", 1), ObjectType("Deformer", 3),
          ObjectType("Pose", 1), ObjectType("AnimationStack", 1), ObjectType("AnimationLayer", 1)},
         {Connection("OO", {L(11), L(0)}), Connection("OO", {L(12), L(11)}),
-         Connection("OO", {L(20), L(10)}), Connection("OO", {L(30), L(100)}),
+         Connection("OO", {L(20), L(10)}), Connection("OP", {L(21), L(20), S("Maya|DiffuseTexture")}),
+         Connection("OO", {L(20), L(22)}), Connection("OO", {L(23), L(22)}),
+         Connection("OO", {L(30), L(100)}),
          Connection("OO", {L(31), L(30)}), Connection("OO", {L(32), L(30)}),
          Connection("OO", {L(11), L(31)}), Connection("OO", {L(12), L(32)}),
          Connection("OO", {L(51), L(50)})},

@@ -1,7 +1,8 @@
 // Meshes and their layer elements read from files the project's writer
-// makes: control points, polygons, channels with their modes, arrays and
-// names, the placement of elements in layers, and the checks that refuse a
-// mesh whose indices leave its arrays.
+// makes: a skinned mesh with its bind pose, CGFX material and take read back
+// object by object; control points, polygons, channels with their modes,
+// arrays and names, the placement of elements in layers, and the checks that
+// refuse a mesh whose indices leave its arrays.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,7 +15,12 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry_scenes.h"
+#include "object/object_criterion.h"
 #include "scene/documents/scene.h"
+#include "scene/rigging/pose.h"
+#include "shading/binding_table.h"
+#include "shading/file_texture.h"
+#include "shading/implementation.h"
 
 namespace rezida {
 namespace {
@@ -125,9 +131,40 @@ TEST_F(Fbx7MeshTest, SkinnedQuadsReadAsTheFileHolds) {
         EXPECT_EQ(Xyzw(first->TransformMatrix(matrix).Translation()), (Doubles{1, 0, 0, 0}));
 
         const FbxPropertyRef root = scene.RootProperty();
+        auto* pose = dynamic_cast<FbxPose*>(root.SourceObjectOfClassAt(FbxPose::StaticClassId(), 0));
+        ASSERT_NE(pose, nullptr);
+        EXPECT_TRUE(pose->IsBindPose());
+        ASSERT_EQ(pose->EntryCount(), 2);
+        EXPECT_EQ(pose->NodeAt(1), second->Link());
+        EXPECT_EQ(pose->MatrixAt(1).Element(3, 1), 2.0);
+        EXPECT_EQ(pose->MatrixAt(1).Element(0, 1), 1.0);
+
+        // The walk the exported material records make: the root binding
+        // table's sources, as the material's properties, to their files.
+        FbxObject* material = mesh->NodeAt(0)->MaterialObjectAt(0);
+        ASSERT_NE(material, nullptr);
+        FbxImplementation* implementation = FindShaderImplementation(material, "ImplementationCGFX");
+        ASSERT_NE(implementation, nullptr);
+        FbxBindingTable* table = implementation->RootTable();
+        ASSERT_NE(table, nullptr);
+        std::vector<std::string> bound;
+        for (int i = 0; i < table->EntryCount(); ++i) {
+            const FbxPropertyRef property = material->PropertyByPath(table->EntryAt(i)->Source(), true);
+            const FbxObjectCriterion files =
+                FbxObjectCriterion::ClassIsA(FbxFileTexture::StaticClassId());
+            for (int k = 0; k < property.CountSourceObjectsMatching(files); ++k) {
+                auto* texture = static_cast<FbxFileTexture*>(property.SourceObjectMatchingAt(files, k));
+                bound.push_back(std::string(table->EntryAt(i)->Source()) + " " + texture->FileName());
+            }
+        }
+        EXPECT_EQ(bound, std::vector<std::string>{"Maya|DiffuseTexture C:/art/tex/wood_d.png"});
+
         ASSERT_EQ(root.CountSourceObjectsOfClass(FbxAnimStack::StaticClassId()), 1);
-        EXPECT_STREQ(root.SourceObjectOfClassAt(FbxAnimStack::StaticClassId(), 0)->NameText(),
-                     "Take 001");
+        auto* stack = static_cast<FbxAnimStack*>(
+            root.SourceObjectOfClassAt(FbxAnimStack::StaticClassId(), 0));
+        EXPECT_STREQ(stack->NameText(), "Take 001");
+        EXPECT_EQ(stack->LocalTimeSpan().Start().Ticks(), 0);
+        EXPECT_EQ(stack->LocalTimeSpan().Stop().Ticks(), 46186158000);
     });
 }
 

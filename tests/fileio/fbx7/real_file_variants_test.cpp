@@ -1,6 +1,6 @@
 // Damaged variants of a real skinned mesh: the file's record tree read with
 // the codec, changed in one place (an index out of range, an array cut
-// short, a layer missing) and written again. Each variant loads or fails
+// short, a layer missing, bad NURBS beside the mesh) and written again. Each variant loads or fails
 // as a corrupted file, cleanly.
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
+#include "geometry/surfaces/nurbs.h"
 
 namespace rezida {
 namespace {
@@ -204,6 +205,31 @@ TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadOrFailCleanly) {
              clusterCounts(mesh, &i, &w);
              EXPECT_EQ(i, indices - 1);
              EXPECT_EQ(w, weights - 1);
+         }},
+        // Surfaces whose shape the class cannot hold or whose arrays do not
+        // fit it, beside the mesh: the import goes on and says what it met.
+        {"bad_nurbs",
+         [](std::vector<Rec>& records) {
+             ForEachNamed(records, "Objects", [](Rec& objects) {
+                 objects.children.push_back(Object(
+                     "Geometry", 9001, "Geometry::Huge", "Nurb",
+                     {R("NurbOrder", {I(4), I(4)}), R("Dimensions", {I(65536), I(65536)}),
+                      R("Points", {Doubles(16, 1.0)}), R("KnotVectorU", {Doubles(8, 0.0)})}));
+                 objects.children.push_back(Object(
+                     "Geometry", 9002, "Geometry::Short", "NurbsSurface",
+                     {R("NurbsSurfaceOrder", {I(2), I(2)}), R("Form", {S("Open"), S("Open")}),
+                      R("Dimensions", {I(2), I(2)}), R("Points", {Doubles(16, 1.0)}),
+                      R("KnotVectorU", {Doubles(3, 0.0)})}));
+             });
+         },
+         [&](FbxMesh& mesh) {
+             EXPECT_GT(mesh.PolygonCount(), 0);
+             EXPECT_EQ(StatusText(), "U knot vector definition error (wrong number of data)");
+             FbxObject* scene = mesh.OwningScene();
+             ASSERT_NE(scene, nullptr);
+             auto* huge = dynamic_cast<FbxNurbs*>(SourceNamed(*static_cast<FbxScene*>(scene), "Huge"));
+             ASSERT_NE(huge, nullptr);
+             EXPECT_EQ(huge->ControlPointCount(), 0);
          }},
         {"weights_cut", first("Weights", [](Rec& r) { ArrayOf<Doubles>(r).resize(1); }),
          [&](FbxMesh& mesh) {
