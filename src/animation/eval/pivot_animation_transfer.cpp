@@ -229,6 +229,18 @@ void FbxPivotAnimationTransfer::TransferAnimation(FbxNode& node, FbxObject* stac
     if (stacks.IsEmpty()) {
         TransferInStack(node, nullptr, converter, convert, quaternionMode, offset);
     }
+    if (convert) {
+        // Each stack's pass writes its converted values into the properties:
+        // a curve node a later stack lacked would be made from those and
+        // converted twice. Every stack gets its three first, from the values
+        // as they stand before any conversion.
+        for (FbxObject* each : stacks) {
+            for (P part : {P::kLclTranslation, P::kLclRotation, P::kLclScaling}) {
+                (void)node.Property(part).AnimCurveNodeInStack(static_cast<FbxAnimStack*>(each),
+                                                               true);
+            }
+        }
+    }
     for (FbxObject* each : stacks) {
         TransferInStack(node, static_cast<FbxAnimStack*>(each), converter, convert,
                         quaternionMode, offset);

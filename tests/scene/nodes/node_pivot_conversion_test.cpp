@@ -115,6 +115,11 @@ TEST_F(PivotConversionTest, EveryArrangementKeepsTheGlobalTransformsStaticAndKey
              n.Property(P::kRotationOrder).SetInteger(5);
              SetTriple(n, P::kLclRotation, 10, 20, 30);
          }},
+        {"quaternion interpolation",
+         [](FbxNode& n) {
+             SetTriple(n, P::kRotationPivot, 1, 0, 0);
+             n.Property(P::kQuaternionInterpolate).SetInteger(1);
+         }},
         {"everything at once",
          [](FbxNode& n) {
              SetTriple(n, P::kRotationPivot, 1, 0, 0);
@@ -154,6 +159,39 @@ TEST_F(PivotConversionTest, EveryArrangementKeepsTheGlobalTransformsStaticAndKey
             // Every node of the subtree has a translation curve node in the stack.
             EXPECT_NE(c->Property(P::kLclTranslation).AnimCurveNodeIn(layer, false), nullptr);
         }
+    }
+}
+
+TEST_F(PivotConversionTest, EveryStackConverts) {
+    // The first stack animates A's translation and rotation, the second its
+    // rotation alone: its translation comes from the property, which the
+    // first stack's conversion rewrites.
+    KeyA();
+    auto* second = Make<FbxAnimStack>("second", scene);
+    auto* secondLayer = Make<FbxAnimLayer>("layer", second);
+    const FbxPropertyRef& rotation = a->Property(P::kLclRotation);
+    FbxAnimCurve* y = rotation.AnimCurveFor(secondLayer, rotation.NameText(), "Y", true);
+    ASSERT_NE(y, nullptr);
+    y->SetKeyValue(y->InsertKey(Frame(0)), 30.0f);
+    y->SetKeyValue(y->InsertKey(Frame(8)), -60.0f);
+    SetTriple(*a, P::kRotationPivot, 1, 0, 0);
+    a->SyncTransformDataFromProperties();
+    FbxObject* stacks[2] = {
+        FbxPropertyRef::RootOf(scene).SourceObjectOfClassAt(FbxAnimStack::StaticClassId(), 0), second};
+    FbxAffine4 before[2][2][9];
+    for (int i = 0; i < 2; ++i) {
+        scene->SetActiveAnimStack(stacks[i]);
+        Globals(before[i]);
+    }
+
+    scene->RootNode()->FlattenPivots(kFrameRate, true, true, false);
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        scene->SetActiveAnimStack(stacks[i]);
+        FbxAffine4 after[2][9];
+        Globals(after);
+        for (int f = 0; f <= 8; ++f) EXPECT_TRUE(Near(after[0][f], before[i][0][f]));
     }
 }
 
