@@ -56,6 +56,156 @@ TEST(NameClashRuleTest, StripKeepsTheCaseSuffixForTheDecode) {
     EXPECT_STREQ(text.Text(), "Arm_ncl2_ul1");
 }
 
+// The names the writing side makes decode to what was encoded.
+TEST(NameClashRuleTest, EncodedNamesDecodeBack) {
+    struct Case {
+        const char* name;
+        const char* encoded;  // null: "SCENE" with a counter's value
+        const char* nameSpace;
+    };
+    const Case cases[] = {
+        {"Cube", "Cube", ""},
+        {"Cube", "Cube_ncl1_1", ""},
+        {"Cube", "Cube_ncl1_2", ""},
+        {"cube", "cube", ""},
+        // Taken by an earlier name: the count moves past it.
+        {"Arm_ncl1_1", "Arm_ncl1_1", ""},
+        {"Arm", "Arm", ""},
+        {"Arm", "Arm_ncl1_2", ""},
+        {"ns:inner:Leg", "ns:inner:Leg", "ns:inner"},
+        {"ns:inner:Leg", "ns:inner:Leg_ncl1_1", "ns:inner"},
+        {"Scene", nullptr, ""},
+        {"sCeNe", nullptr, ""},
+    };
+    FbxNameClashRuleV6 writer;
+    FbxNameClashRuleV6 reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FbxNameRecord record(c.name);
+        const bool changed = writer.EncodeName(record, false);
+        const std::string encoded = record.CurrentName().Text();
+        if (c.encoded != nullptr) {
+            EXPECT_EQ(encoded, c.encoded);
+        } else {
+            EXPECT_EQ(encoded.rfind(std::string(c.name) + "_ncl1_", 0), 0u) << encoded;
+        }
+        EXPECT_EQ(changed, encoded != c.name);
+        EXPECT_STREQ(record.NameSpace().Text(), c.nameSpace);
+        if (std::string(c.name).find("_ncl") == std::string::npos) {
+            FbxNameRecord read(encoded.c_str());
+            (void)reader.DecodeName(read);
+            EXPECT_STREQ(read.CurrentName().Text(), c.name);
+        }
+    }
+    // Kept when asked, and only by the FBX 6 rule; forgotten after Clear.
+    FbxNameRecord kept("SCENE");
+    EXPECT_FALSE(writer.EncodeName(kept, true));
+    EXPECT_STREQ(kept.CurrentName().Text(), "SCENE");
+    FbxNameClashRuleV5 older;
+    FbxNameRecord plain("Scene");
+    EXPECT_FALSE(older.EncodeName(plain, false));
+    writer.Clear();
+    FbxNameRecord again("Cube");
+    EXPECT_FALSE(writer.EncodeName(again, false));
+}
+
+TEST(NameClashRuleTest, CaseSuffixesDecodeToTheName) {
+    const struct {
+        const char* name;
+        const char* other;
+        const char* encoded;  // null: refused
+    } cases[] = {
+        {"AbC", "abc", "abc_ncl2_lu5"},
+        {"AbC", "ABC", "ABC_ncl2_ul2"},
+        {"aBc", "AbC", "AbC_ncl2_ul5lu2"},
+        {"Same", "Same", "Same_ncl2_"},
+        {"a1", "A1", "A1_ncl2_ul1"},
+        {"ab", "abc", nullptr},
+        {"ab", "ac", nullptr},
+        {"1b", "2b", nullptr},
+        // Bit 31 is written as a negative number, which the read side takes.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaA", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_ncl2_lu-2147483648"},
+        // A mask has no bit for the 33rd character.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaA", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.other);
+        FbxCharString text(c.name);
+        const bool encoded = FbxNameClashRule::EncodeCaseSuffix(text, c.other);
+        EXPECT_EQ(encoded, c.encoded != nullptr);
+        if (c.encoded == nullptr) {
+            EXPECT_STREQ(text.Text(), c.name);
+            continue;
+        }
+        EXPECT_STREQ(text.Text(), c.encoded);
+        EXPECT_TRUE(FbxNameClashRule::DecodeCaseSuffix(text));
+        EXPECT_STREQ(text.Text(), c.name);
+    }
+}
+
+TEST(NameClashRuleTest, EscapesDecodeBack) {
+    const struct {
+        const char* name;
+        bool firstMustBeLetter;
+        const char* allowed;
+        int mode;
+        const char* escaped;
+    } cases[] = {
+        {"Plain9", true, "", 1, "Plain9"},
+        {"Two words", false, "", 1, "TwoFBXASC032words"},
+        {"Two words", false, " ", 1, "Two words"},
+        {"9lives", true, "", 1, "FBXASC057lives"},
+        {"9lives", false, "", 1, "9lives"},
+        {"_x", true, "_", 1, "_x"},
+        {"caf\xc3\xa9", false, "", 1, "cafFBXASC195FBXASC169"},
+        {"caf\xc3\xa9", false, "", 0, "cafFBXCHR000E9"},
+        {"a-b.c", false, ".", 0, "aFBXCHR0002Db.c"},
+        {"1a", true, "", 0, "FBXCHR00031a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FbxCharString text(c.name);
+        const bool escaped = c.mode == 1
+                                 ? FbxNameClashRule::EscapeName(text, c.firstMustBeLetter, c.allowed)
+                                 : FbxNameClashRule::EscapeNameWide(text, c.firstMustBeLetter,
+                                                                    c.allowed, c.mode);
+        EXPECT_STREQ(text.Text(), c.escaped);
+        EXPECT_EQ(escaped, std::string(c.name) != c.escaped);
+        EXPECT_EQ(FbxNameClashRule::UnescapeName(text), escaped);
+        EXPECT_STREQ(text.Text(), c.name);
+    }
+}
+
+TEST(NameClashRuleTest, UnescapeDecodesTheKindMetFirstAndLeavesBadCodes) {
+    const struct {
+        const char* text;
+        const char* unescaped;
+    } cases[] = {
+        {"aFBXASC032bFBXCHR00041", "a bFBXCHR00041"},
+        {"FBXCHR00041FBXCHR00042", "AB"},
+        // A decoded byte that completes a code before it.
+        {"FBXASFBXASC067065", "A"},
+        {"FBXASC000x", "FBXASC000x"},
+        {"FBXASC999x", "FBXASC999x"},
+        {"FBXASC03", "FBXASC03"},
+        {"FBXASC0a2", "FBXASC0a2"},
+        {"FBXCHR0000G", "FBXCHR0000G"},
+        {"FBXCHR10000", "FBXCHR10000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FbxCharString text(c.text);
+        EXPECT_TRUE(FbxNameClashRule::UnescapeName(text));
+        EXPECT_STREQ(text.Text(), c.unescaped);
+    }
+    FbxCharString plain("Plain");
+    EXPECT_FALSE(FbxNameClashRule::UnescapeName(plain));
+    EXPECT_EQ(FbxNameClashRule::FindWideUnit(u"abc", u'c'), 2);
+    EXPECT_EQ(FbxNameClashRule::FindWideUnit(u"abc", u'd'), -1);
+    EXPECT_EQ(FbxNameClashRule::FindWideUnit(nullptr, u'a'), -1);
+}
+
 class NameClashSceneTest : public testing::Fbx7Test {};
 
 TEST_F(NameClashSceneTest, ResolveAfterReadDecodesTheTenClassesAndEmptiesTheirNameSpaces) {
@@ -96,6 +246,36 @@ TEST_F(NameClashSceneTest, ResolveAfterReadDecodesTheTenClassesAndEmptiesTheirNa
     // Nothing is left to change the second time.
     EXPECT_FALSE(rule.ResolveAfterRead(scene));
     EXPECT_FALSE(rule.ResolveAfterRead(nullptr));
+}
+
+// The writers' walk gives each visited member a name no earlier one holds
+// and the name space its name names; shapes keep theirs under the FBX 6
+// rule.
+TEST_F(NameClashSceneTest, PrepareForWriteMakesTheVisitedNamesUnique) {
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_NE(scene, nullptr);
+    const auto make = [&](FbxClassSlot slot, const char* name) -> FbxObject* {
+        FbxObject* object = manager->MakeObject(FbxClassTable::Id(slot), name, nullptr, nullptr);
+        if (object == nullptr || !scene->AttachMember(object)) return nullptr;
+        return object;
+    };
+    FbxObject* first = make(FbxClassSlot::Node, "Cube");
+    FbxObject* second = make(FbxClassSlot::Node, "Cube");
+    FbxObject* material = make(FbxClassSlot::SurfacePhong, "lib:Cube");
+    FbxObject* shape = make(FbxClassSlot::Shape, "Cube");
+    FbxObject* outsider = make(FbxClassSlot::AnimStack, "Cube");
+    for (FbxObject* object : {first, second, material, shape, outsider}) {
+        ASSERT_NE(object, nullptr);
+    }
+    FbxNameClashRuleV6 rule;
+    EXPECT_TRUE(rule.PrepareForWrite(scene));
+    EXPECT_STREQ(first->NameText(), "Cube");
+    EXPECT_STREQ(second->NameText(), "Cube_ncl1_1");
+    EXPECT_STREQ(material->NameText(), "lib:Cube");
+    EXPECT_STREQ(material->NameSpaceText(), "lib");
+    EXPECT_STREQ(shape->NameText(), "Cube");
+    EXPECT_STREQ(outsider->NameText(), "Cube");
+    EXPECT_FALSE(rule.PrepareForWrite(nullptr));
 }
 
 }  // namespace
