@@ -22,6 +22,7 @@
 #include "scene/nodes/node.h"
 #include "support/plane_polygons.h"
 #include "support/scratch_folder.h"
+#include "support/test_data.h"
 
 namespace rezida {
 namespace {
@@ -261,7 +262,7 @@ TEST_F(ModelFilesTest, ConcavePolygonsLoadAsTrianglesCoveringThem) {
 // triangulation of the load cuts it into three triangles inside it. (Its
 // materials have no CGFX implementation, so the load itself stops at them.)
 TEST_F(ModelFilesTest, TheConcavePentagonOfARealFileIsCoveredByItsTriangles) {
-    const std::string file = std::string(REZIDA_TEST_DATA) + "/ok/blender_textured_ngon_7400_binary.fbx";
+    const std::string file = testing::TestDataPath("ok/blender_textured_ngon_7400_binary.fbx");
     RezidaModel* handle = nullptr;
     EXPECT_EQ(rezidaInitialize(file.c_str(), &handle), REZIDA_NO_CGFX_IMPLEMENTATION);
 

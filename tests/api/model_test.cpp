@@ -14,6 +14,7 @@
 #include "foundation/time_value.h"
 #include "scene/documents/take_record.h"
 #include "support/scratch_folder.h"
+#include "support/test_data.h"
 
 namespace rezida {
 namespace {
@@ -277,7 +278,7 @@ TEST_F(ModelFileTest, AFileWithoutMeshesOrMaterialsLoads) {
 // A real file's one take of one second at 60 frames per second.
 TEST_F(ModelFileTest, ARealAnimationFileGivesItsFrameRange) {
     const std::string file =
-        std::string(REZIDA_TEST_DATA) + "/ok/blender_skinned_cylinder_anim2_7400_binary.fbx";
+        testing::TestDataPath("ok/blender_skinned_cylinder_anim2_7400_binary.fbx");
     RezidaModel* handle = nullptr;
     ASSERT_EQ(rezidaInitialize(file.c_str(), &handle), 0);
     ASSERT_EQ(rezidaLoadAnimation(handle, 9, file.c_str()), 0);

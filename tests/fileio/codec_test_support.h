@@ -9,11 +9,12 @@
 #include "fileio/file_codec.h"
 #include "foundation/memory_hooks.h"
 #include "record_builder.h"
+#include "support/test_data.h"
 
 namespace rezida::testing {
 
 inline Bytes ReadFixture(const std::string& relative) {
-    std::ifstream in(std::string(REZIDA_TEST_DATA) + "/" + relative, std::ios::binary);
+    std::ifstream in(TestDataPath(relative), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -13,11 +13,12 @@
 #include "fileio/fileio_classes.h"
 #include "object/object_manager.h"
 #include "scene/scene_classes.h"
+#include "support/test_data.h"
 
 namespace rezida::testing {
 
 inline std::string DataPath(const std::string& relative) {
-    return std::string(REZIDA_TEST_DATA) + "/" + relative;
+    return TestDataPath(relative);
 }
 
 inline void BindImportClasses() {

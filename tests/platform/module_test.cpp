@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_data.h"
+
 namespace rezida::platform {
 namespace {
 
@@ -24,7 +26,7 @@ TEST(PlatformModule, LoadsCallsIntoAndUnloadsAModule) {
 TEST(PlatformModule, RefusesMissingModulesAndNullHandles) {
     EXPECT_EQ(LoadModule(nullptr), nullptr);
     EXPECT_EQ(LoadModule(""), nullptr);
-    EXPECT_EQ(LoadModule(REZIDA_TEST_DATA "/no-such-module.so"), nullptr);
+    EXPECT_EQ(LoadModule(testing::TestDataPath("no-such-module.so").c_str()), nullptr);
     EXPECT_EQ(ModuleSymbol(nullptr, "rezidaTestModuleTwice"), nullptr);
     EXPECT_FALSE(UnloadModule(nullptr));
 }

@@ -26,11 +26,12 @@
 #include "bind_libraries.h"
 #include "file_description.h"
 #include "support/scratch_folder.h"
+#include "support/test_data.h"
 
 namespace rezida::testing {
 
 inline std::string DataPath(const std::string& relative) {
-    return std::string(REZIDA_TEST_DATA) + "/" + relative;
+    return TestDataPath(relative);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,13 +8,17 @@
 
 #include "scene_test_support.h"
 #include "support/scratch_folder.h"
+#include "support/test_data.h"
 
 namespace rezida {
 namespace {
 
 using testing::SceneTest;
 
-constexpr const char* kTemplates = REZIDA_TEST_DATA "/templates";
+const char* Templates() {
+    static const std::string folder = testing::TestDataPath("templates");
+    return folder.c_str();
+}
 
 // Owns the caller's list of names, as a reader does.
 class NameList {
@@ -86,7 +90,7 @@ TEST_F(ContainerTest, TemplateFilesYieldTheNamesOfTheTemplatesTheyExtend) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         NameList names;
-        made->ReadTemplateFile(kTemplates, c.file, names.list);
+        made->ReadTemplateFile(Templates(), c.file, names.list);
         EXPECT_EQ(names.Texts(), c.names);
         EXPECT_EQ(made->Document() != nullptr, c.document);
         EXPECT_EQ(made->ExtendsPathCount(), 0) << "the template's own list is not filled";
@@ -96,14 +100,14 @@ TEST_F(ContainerTest, TemplateFilesYieldTheNamesOfTheTemplatesTheyExtend) {
 TEST_F(ContainerTest, ReadingAgainReplacesTheDocumentAndAppendsToTheList) {
     FbxContainerTemplate* made = MakeTemplate();
     NameList names;
-    made->ReadTemplateFile(kTemplates, "handmade_two_templates.xml", names.list);
+    made->ReadTemplateFile(Templates(), "handmade_two_templates.xml", names.list);
     xmlDoc* first = made->Document();
     ASSERT_NE(first, nullptr);
-    made->ReadTemplateFile(kTemplates, "handmade_extends_without_attribute.xml", names.list);
+    made->ReadTemplateFile(Templates(), "handmade_extends_without_attribute.xml", names.list);
     EXPECT_NE(made->Document(), nullptr);
     EXPECT_EQ(names.Texts(), (std::vector<std::string>{"A", "B", "", "D"}));
     // A failed read leaves no document behind.
-    made->ReadTemplateFile(kTemplates, "missing.xml", names.list);
+    made->ReadTemplateFile(Templates(), "missing.xml", names.list);
     EXPECT_EQ(made->Document(), nullptr);
     EXPECT_EQ(names.list.Count(), 4);
 }
@@ -111,7 +115,7 @@ TEST_F(ContainerTest, ReadingAgainReplacesTheDocumentAndAppendsToTheList) {
 TEST_F(ContainerTest, NamesThatLeaveTheAllowedFolderOpenNothing) {
     testing::ScratchFolder folder;
     ASSERT_TRUE(folder.Ready());
-    const std::string inside = std::string(kTemplates) + "/handmade_two_templates.xml";
+    const std::string inside = std::string(Templates()) + "/handmade_two_templates.xml";
     // A good template file sits beside the allowed folder, so that a name
     // that reached it would show.
     (void)folder.WriteFile("allowed.txt", "");
