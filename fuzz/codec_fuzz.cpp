@@ -17,9 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Small limits keep each input cheap without hiding any code path.
     codec.Limits().max_array_bytes = 1 << 24;
     codec.Limits().max_total_inflated_bytes = 1 << 26;
-    // Each ASCII level reads the text of the levels inside it again, so deep
-    // inputs cost depth x size; a shallower limit is still reached.
-    codec.Limits().max_depth = 24;
     if (codec.OpenMemoryForRead(data, size)) {
         testing::WalkStats stats;
         testing::WalkFile(codec, stats);

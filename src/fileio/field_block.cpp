@@ -26,6 +26,8 @@ constexpr std::size_t kLinePiece = 6143;
 // that lies wholly in the chunk read last is handed out in place. Every line
 // handed out is followed by a zero byte (put in place of the next line's
 // first byte until the next call), so that scans need no bound of their own.
+// Reads start small and grow: most blocks are a few lines long, and a block
+// costs what it reads, not a whole chunk.
 class LineReader {
 public:
     LineReader(FbxWrappedFile* stream, std::uint64_t position)
@@ -35,13 +37,16 @@ public:
         if (sentinel_ != nullptr) *sentinel_ = saved_;
         sentinel_ = nullptr;
         if (next_ == filled_ && !Refill()) return false;
+        // A piece resumed inside a line ends where that line's piece would.
+        const std::size_t limit = resumed_room_ < kLinePiece ? resumed_room_ : kLinePiece;
+        resumed_room_ = kLinePiece;
         const std::size_t available = filled_ - next_;
-        const std::size_t window = available < kLinePiece ? available : kLinePiece;
+        const std::size_t window = available < limit ? available : limit;
         char* start = chunk_ + next_;
         const void* end = std::memchr(start, '\n', window);
         std::size_t taken;
         char* out;
-        if (end != nullptr || window == kLinePiece) {
+        if (end != nullptr || window == limit) {
             taken = end != nullptr
                         ? static_cast<std::size_t>(static_cast<const char*>(end) - start) + 1
                         : window;
@@ -50,9 +55,9 @@ public:
         } else {
             // The line runs on past the chunk: gather it.
             taken = 0;
-            while (taken < kLinePiece) {
+            while (taken < limit) {
                 if (next_ == filled_ && !Refill()) break;
-                const std::size_t room = kLinePiece - taken;
+                const std::size_t room = limit - taken;
                 const std::size_t left = filled_ - next_;
                 const std::size_t want = left < room ? left : room;
                 const char* from = chunk_ + next_;
@@ -75,31 +80,59 @@ public:
         *length = taken;
         *position = position_;
         position_ += taken;
+        cut_ = taken == limit && (taken == 0 || out[taken - 1] != '\n');
         return true;
+    }
+
+    // Whether the piece handed out last ended before its line did.
+    bool Cut() const { return cut_; }
+
+    // Goes on at `position`, past the end of the piece handed out last, in
+    // the piece of a line that began at `piece_start`.
+    void SkipTo(std::uint64_t position, std::uint64_t piece_start) {
+        resumed_room_ = static_cast<std::size_t>(piece_start + kLinePiece - position);
+        if (sentinel_ != nullptr) *sentinel_ = saved_;
+        sentinel_ = nullptr;
+        const std::uint64_t ahead = position - position_;
+        if (ahead <= filled_ - next_) {
+            next_ += static_cast<std::size_t>(ahead);
+        } else {
+            filled_ = 0;
+            next_ = 0;
+            request_ = kFirstRequest;
+            at_end_ =
+                !stream_->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart);
+        }
+        position_ = position;
     }
 
 private:
     bool Refill() {
         if (at_end_) return false;
-        const std::size_t n = stream_->Read(chunk_, kChunkSize);
+        const std::size_t n = stream_->Read(chunk_, request_);
         if (n == 0) {
             at_end_ = true;
             return false;
         }
         filled_ = n;
         next_ = 0;
-        if (filled_ < kChunkSize) at_end_ = true;
+        if (filled_ < request_) at_end_ = true;
+        if (request_ < kChunkSize) request_ *= 2;
         return true;
     }
 
     static constexpr std::size_t kChunkSize = 16384;
+    static constexpr std::size_t kFirstRequest = 512;
     FbxWrappedFile* stream_;
     std::uint64_t position_;
     // One byte more than is read into each, for the zero after a line.
     char chunk_[kChunkSize + 1];
     std::size_t filled_ = 0;
     std::size_t next_ = 0;
+    std::size_t request_ = kFirstRequest;
     bool at_end_ = false;
+    bool cut_ = false;
+    std::size_t resumed_room_ = kLinePiece;
     char line_[kLinePiece + 1];
     char* sentinel_ = nullptr;
     char saved_ = 0;
@@ -107,6 +140,12 @@ private:
 
 // The characters that shape a line of ASCII text.
 constexpr char kShapes[] = "\"{}";
+
+// Nested blocks are noted down to this depth: readers stop far above it, and
+// a file of nothing but opening braces keeps a table of bounded size.
+constexpr int kNotedDepth = 1024;
+// The end of a nested block that no closing brace ends.
+constexpr std::uint64_t kRunsToEnd = ~std::uint64_t{0};
 
 // Makes room for one more element: eight at first, then twice as many, so
 // that a block of a few fields allocates once.
@@ -192,6 +231,8 @@ void FbxFieldBlock::Empty(bool keep_text) {
     names_capacity_ = 0;
     values_.Release();
     markers_.Release();
+    own_extents_.extents.Release();
+    own_extents_.complete = false;
     if (owns_buffer_ && !(keep_text && !binary_)) {
         FbxMemoryHooks::Release(buffer_);
         buffer_ = nullptr;
@@ -256,6 +297,7 @@ FbxFieldBlock* FbxFieldBlock::MakeChild(FbxWrappedFile* stream, std::uint64_t of
     if (child_ != nullptr) {
         child_->parent_ = this;
         child_->depth_ = depth_ + 1;
+        child_->extents_ = extents_;
     }
     return child_;
 }
@@ -660,18 +702,54 @@ bool FbxFieldBlock::AppendBlockOffset(std::uint64_t offset) {
 // of nested blocks, which stand as " <offset>@" with the file position just
 // after their opening brace. With `first_block_only` the load stops after the
 // first nested block's offset.
+//
+// The full load of the outermost block notes where every nested block ends.
+// The blocks inside it read their own level only and jump over their nested
+// blocks, so that a file costs one pass however deep it nests. Every load
+// cuts lines into the same pieces from each line feed on; only on a block's
+// first line, which its load begins in the middle of, can pieces (and so
+// quotes and comments) differ from the outermost load's. A block opening on
+// that line is jumped over only when neither load cut the line there.
 bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
     ClearText();
     if (!AppendText("", 0)) return false;
+    const bool outermost = extents_ == &own_extents_;
+    FbxDynArray<NestedExtent>& noted = own_extents_.extents;
+    if (outermost) {
+        noted.Release();
+        own_extents_.complete = false;
+    }
+    bool noting = outermost && !first_block_only;
+    const bool jumping = !outermost && extents_->complete;
+    int open = -1;  // innermost noted block still open
+    auto finish_noting = [&]() {
+        if (!noting) return;
+        for (; open >= 0; open = noted[open].enclosing) noted[open].close = kRunsToEnd;
+        own_extents_.complete = true;
+    };
+
     LineReader reader(stream_, start_);
     const char* line;
     std::size_t length;
     std::uint64_t position;
     int depth = 0;
+    bool first_line = true;
+    // The piece goes on after a nested block jumped over: its line was
+    // checked when it began, and started with blanks when `indented`.
+    bool resumed = false;
+    bool resumed_indented = false;
     while (reader.Next(&line, &length, &position)) {
-        std::size_t first = std::strspn(line, kBlanks);
-        if (first >= length || line[first] == ';') continue;
-        const bool leading_blanks = first > 0;
+        std::size_t first = 0;
+        bool leading_blanks = resumed_indented;
+        if (!resumed) {
+            first = std::strspn(line, kBlanks);
+            if (first >= length || line[first] == ';') {
+                if (length > 0 && line[length - 1] == '\n') first_line = false;
+                continue;
+            }
+            leading_blanks = first > 0;
+        }
+        resumed = false;
         std::size_t copy = first;
         bool first_piece = true;
         // Only quotes and braces shape the line: the scan jumps from one to
@@ -696,23 +774,84 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
                     if (first_block_only) return true;
                     first_piece = false;
                     copy = k + 1;
+                    const NestedExtent* extent = jumping ? FindExtent(position + k + 1) : nullptr;
+                    if (extent != nullptr &&
+                        (!first_line || (!extent->opening_cut && !reader.Cut()))) {
+                        if (extent->close == kRunsToEnd) {
+                            ended_ = true;
+                            return true;
+                        }
+                        if (extent->close < position + length) {
+                            k = static_cast<std::size_t>(extent->close - position);
+                            copy = k + 1;
+                            continue;
+                        }
+                        reader.SkipTo(extent->close + 1, extent->closing_piece);
+                        resumed = true;
+                        resumed_indented = extent->indented;
+                        first_line = false;
+                        break;
+                    }
+                }
+                if (noting && depth < kNotedDepth) {
+                    NestedExtent extent;
+                    extent.start = position + k + 1;
+                    extent.opening_cut = reader.Cut();
+                    extent.enclosing = open;
+                    if (noted.Append(extent)) {
+                        open = noted.Count() - 1;
+                    } else {
+                        // Without the table the blocks inside read through.
+                        noting = false;
+                        noted.Release();
+                    }
                 }
                 ++depth;
             } else {
                 if (--depth < 0) {
+                    // What stands before the closing brace on its line is
+                    // still this level's text.
+                    if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
+                    if (!AppendText(line + copy, k - copy)) return false;
+                    finish_noting();
                     ended_ = true;
                     return true;
+                }
+                if (noting && depth < kNotedDepth) {
+                    NestedExtent& extent = noted[open];
+                    extent.close = position + k;
+                    extent.closing_piece = position;
+                    extent.indented = leading_blanks;
+                    open = extent.enclosing;
                 }
                 if (depth == 0) copy = k + 1;
             }
         }
+        if (resumed) continue;
+        if (length > 0 && line[length - 1] == '\n') first_line = false;
         if (depth == 0) {
             if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
             if (!AppendText(line + copy, length - copy)) return false;
         }
     }
+    finish_noting();
     ended_ = true;
     return true;
+}
+
+const FbxFieldBlock::NestedExtent* FbxFieldBlock::FindExtent(std::uint64_t start) const {
+    const FbxDynArray<NestedExtent>& table = extents_->extents;
+    int low = 0;
+    int high = table.Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (table[middle].start < start) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low < table.Count() && table[low].start == start ? &table[low] : nullptr;
 }
 
 bool FbxFieldBlock::IsMarker(std::uint64_t position) {

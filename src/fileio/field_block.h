@@ -131,6 +131,23 @@ private:
     struct RecordHeader;
     class TextSink;
 
+    // Where a nested block of ASCII text ends, as the load of the outermost
+    // block found it (see LoadAsciiText).
+    struct NestedExtent {
+        std::uint64_t start = 0;          // just after the opening brace
+        std::uint64_t close = 0;          // the closing brace, if any
+        std::uint64_t closing_piece = 0;  // where the closing brace's piece begins
+        int enclosing = -1;               // while open: the block around it
+        bool opening_cut = false;  // the opening brace's piece ends inside its line
+        bool indented = false;     // the closing brace's piece starts with blanks
+    };
+    struct ExtentTable {
+        FbxDynArray<NestedExtent> extents;  // by start
+        bool complete = false;
+    };
+    // The extent of the nested block starting at `start`, when it is known.
+    const NestedExtent* FindExtent(std::uint64_t start) const;
+
     FbxFieldBlock* MakeChild(FbxWrappedFile* stream, std::uint64_t offset, std::uint64_t limit,
                              const Buffer* shared);
     bool ParseBinary();
@@ -192,6 +209,10 @@ private:
     // Kept with every change of the field or of its entry's current
     // instance, since every value read starts from it.
     FbxFieldInstance* current_instance_ = nullptr;
+
+    // ASCII: the outermost block's own table, and the one this block reads.
+    ExtentTable own_extents_;
+    ExtentTable* extents_ = &own_extents_;
 
     FbxFieldBlock* child_ = nullptr;
     // The child left last, emptied, waiting to serve as the next one.

@@ -11,6 +11,7 @@
 #include "codec_walker.h"
 #include "foundation/result.h"
 #include "support/counting_hooks.h"
+#include "vector_stream.h"
 
 namespace rezida {
 namespace {
@@ -608,6 +609,65 @@ TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {
     ASSERT_TRUE(codec2.BeginBlock());
     EXPECT_EQ(codec2.ReadIntField("B", 0), 1);
     codec2.EndBlock();
+}
+
+// Every level of a deep file reads its own fields, whatever the levels inside
+// it hold: braces in quotes and comments, a block opened and closed on one
+// line, text after a closing brace, a line longer than a piece. Each level
+// jumps over the text of the levels inside it, so the walk reads the file a
+// few times at most, not once per level.
+TEST(CodecAsciiTest, DeepNestingReadsEachLevelOnce) {
+    constexpr int kLevels = 100;
+    constexpr int kLongLineLevel = 60;
+    const std::string padding(2000, 'p');
+    std::string text = "; FBX 7.4.0 project file\n";
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string n = std::to_string(i);
+        text += "Level: " + n + ", \"{" + padding + "\" {\n";
+        text += "  ; a comment }\n";
+        text += "  Before: " + n + "\n";
+        text += "  Inline: { Leaf: \"}\", " + n + " } Next: " + n + "\n";
+        if (i == kLongLineLevel) text += "  Long: \"" + std::string(7000, 'x') + "\"\n";
+    }
+    for (int i = kLevels - 1; i >= 0; --i) {
+        text += "  After: " + std::to_string(i) + "\n";
+        text += "} Tail: " + std::to_string(i) + "\n";
+    }
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    testing::VectorStream stream(&bytes);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    codec.SetFbx7Mode(true);
+    ASSERT_TRUE(codec.OpenStreamForRead(&stream, nullptr)) << status.Message();
+    for (int i = 0; i < kLevels; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(codec.BeginField("Level"));
+        EXPECT_EQ(codec.ReadNextInt(), i);
+        EXPECT_EQ(codec.ReadNextString(), "{" + padding);
+        ASSERT_TRUE(codec.BeginBlock()) << status.Message();
+        // Before, Inline, Next, After, and Level and Tail but in the last.
+        EXPECT_EQ(codec.FieldCount(), (i + 1 < kLevels ? 6 : 4) + (i == kLongLineLevel ? 1 : 0));
+        EXPECT_EQ(codec.ReadIntField("Before", -1), i);
+        EXPECT_EQ(codec.ReadIntField("Next", -1), i);
+        EXPECT_EQ(codec.ReadIntField("After", -1), i);
+        EXPECT_EQ(codec.ReadIntField("Tail", -1), i + 1 < kLevels ? i + 1 : -1);
+        ASSERT_TRUE(codec.BeginField("Inline"));
+        ASSERT_TRUE(codec.BeginBlock());
+        ASSERT_TRUE(codec.BeginField("Leaf"));
+        EXPECT_STREQ(codec.ReadNextString(), "}");
+        EXPECT_EQ(codec.ReadNextInt(), i);
+        codec.EndField();
+        codec.EndBlock();
+        codec.EndField();
+    }
+    for (int i = 0; i < kLevels; ++i) {
+        codec.EndBlock();
+        codec.EndField();
+    }
+    EXPECT_EQ(codec.ReadIntField("Tail", -1), 0);
+    EXPECT_EQ(status.Code(), 0);
+    EXPECT_LT(stream.BytesRead(), 5 * bytes.size())
+        << stream.BytesRead() << " bytes read of " << bytes.size();
 }
 
 // Blocks nested beyond the depth limit fail with code 7, in both forms, and a

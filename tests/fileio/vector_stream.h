@@ -44,6 +44,7 @@ public:
         const std::size_t n = std::min(bytes_->size() - position_, static_cast<std::size_t>(count));
         std::memcpy(buffer, bytes_->data() + position_, n);
         position_ += n;
+        bytes_read_ += n;
         return static_cast<std::int32_t>(n);
     }
     std::int32_t ReaderId() override { return -1; }
@@ -62,11 +63,14 @@ public:
     }
     std::int32_t Error() override { return error_; }
     void ClearError() override { error_ = 0; }
+    // Every byte handed to a reader so far, however often.
+    std::size_t BytesRead() const { return bytes_read_; }
 
 private:
     std::vector<unsigned char>* bytes_;
     std::size_t capacity_;
     std::size_t position_ = 0;
+    std::size_t bytes_read_ = 0;
     std::int32_t error_ = 0;
     bool open_ = false;
 };
