@@ -26,4 +26,14 @@ int FbxReaderV5::FileKind() const {
     return codec->IsBinary() ? 1 : 0;
 }
 
+void FbxReaderV5::RegisterObject(const char* fullName, FbxObject* object) {
+    if (object == nullptr || fullName == nullptr) return;
+    (void)objects_.FindOrInsert(FbxCharString(fullName), object);
+}
+
+FbxObject* FbxReaderV5::ObjectNamed(const char* fullName) const {
+    const auto* entry = objects_.Find(FbxCharString(fullName));
+    return entry != nullptr ? entry->Value() : nullptr;
+}
+
 }  // namespace rezida

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "fileio/codec_reader.h"
+#include "foundation/char_string.h"
+#include "foundation/ordered_map.h"
 
 namespace rezida {
 
@@ -32,8 +34,21 @@ public:
     // node attribute that is not animatable. Always true.
     bool ReadPropertiesBlock(FbxObject* object);
 
+    // "Connections": kinds "OO", "PO" and "OP" between the objects read
+    // under their full names; property ends are children of the root
+    // property. Always true.
+    bool ReadConnections();
+
+    // The objects read, by their full names as written; the first of a name
+    // stays.
+    void RegisterObject(const char* fullName, FbxObject* object);
+    FbxObject* ObjectNamed(const char* fullName) const;
+
 protected:
     bool StoresRenderResolution() const override { return true; }
+
+private:
+    FbxOrderedMap<FbxCharString, FbxObject*> objects_;
 };
 
 }  // namespace rezida

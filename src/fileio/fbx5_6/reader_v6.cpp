@@ -9,6 +9,7 @@
 #include "fileio/import_events.h"
 #include "fileio/io_settings.h"
 #include "fileio/progress_report.h"
+#include "fileio/take_files.h"
 #include "fileio/type_count_list.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
@@ -33,7 +34,6 @@ constexpr const char kPasswordEnableOption[] = "Import|AdvOptGrp|FileFormat|Fbx|
 constexpr const char kTemplateOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
 constexpr const char kModelCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
 constexpr const char kDeviceCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
-constexpr const char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 // The content counts of a summary and the options that keep them.
@@ -287,29 +287,8 @@ void FbxReaderV6::ClearTakeList() {
     takes_.DeleteAll();
 }
 
-// The names of the takes the file lists and the current one; their time
-// spans come with the reader of takes.
 void FbxReaderV6::ReadTakeList() {
-    ClearTakeList();
-    if (!codec_->BeginField("Takes")) return;
-    if (codec_->EnterBlock()) {
-        FbxIOSettings* settings = AttachedSettings();
-        if (settings != nullptr) {
-            (void)settings->SetStringOption(kCurrentTakeOption,
-                                            codec_->ReadStringField("Current", ""));
-        }
-        while (codec_->BeginField("Take")) {
-            auto* take = FbxNew<FbxTakeRecord>();
-            if (take != nullptr) {
-                take->name = codec_->ReadNextString();
-                take->importName = take->name;
-                if (!takes_.Append(take)) FbxDelete(take);
-            }
-            codec_->EndField();
-        }
-        codec_->EndBlock();
-    }
-    codec_->EndField();
+    FbxReadTakeList(*codec_, AttachedSettings(), Status(), false, takes_);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,10 +398,10 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
             (void)objects_.EraseKey(FbxCharString("Model::Scene"));
             RegisterObject("Model::Scene", scene->RootNode());
         }
-        // Texture file names, the "Version5" settings, connections, takes,
-        // the fix-ups of a scene and the prefix pass come with their own
-        // readers.
+        // Texture file names, the "Version5" settings, takes, the fix-ups
+        // of a scene and the prefix pass come with their own readers.
     }
+    if (ok) (void)ReadConnections(document);
     if (codec != nullptr) {
         // Where the media of this file were put, when a reader of the file
         // chose a folder, for whoever reads the document's information later;

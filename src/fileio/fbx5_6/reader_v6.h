@@ -106,6 +106,16 @@ public:
     // The objects of the documents of the manager that the records name.
     void ResolveReferences(FbxDocument* document, FbxExternalReferenceTable& references);
 
+    // ---- Connections. ----
+
+    // "Connections" of the current level: kinds "OO", "OD", "PO", "OP", "PP"
+    // and "EP" ("EP" links the document being read). Always true.
+    bool ReadConnections(FbxDocument* document);
+    // A deformer, weighted map, or texture of a light's or camera's node
+    // linked to a node goes to the node's first attribute (none when the
+    // node has none).
+    static void RedirectToNodeAttribute(FbxObject*& source, FbxObject*& destination);
+
     // What the last read kept.
     const FbxNamedPairTable<FbxNode*>& NodeTable() const { return nodes_; }
     FbxObject* ObjectNamed(const char* fullName) const;

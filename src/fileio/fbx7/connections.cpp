@@ -1,6 +1,7 @@
 // "Connections": the links between the objects and properties of a file, by
 // file id, in file order.
 #include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/connection_rules.h"
 #include "fileio/file_codec.h"
 #include "object/class_table.h"
 #include "object/object.h"
@@ -39,32 +40,6 @@ End PropertyEnd(FbxObject* object, const FbxCharString& path) {
         end.present = end.property.IsUsable();
     }
     return end;
-}
-
-bool DerivesFromSlot(const FbxObject* object, FbxClassSlot slot) {
-    const FbxClassInfo* classId = FbxClassTable::Id(slot);
-    return classId != nullptr && object->IsOfClass(classId);
-}
-
-// The root node of a scene is no object's source: a scene destroys its
-// members with their sources, and its root node must outlive them.
-bool IsSceneRoot(FbxObject* object) {
-    auto* node = dynamic_cast<FbxNode*>(object);
-    if (node == nullptr) return false;
-    const auto* scene = dynamic_cast<const FbxScene*>(node->OwningScene());
-    return scene != nullptr && scene->RootNode() == node;
-}
-
-// A node linked under one of its own descendants (or itself) would make the
-// hierarchy a cycle: every walk up from a node would never end.
-bool WouldBeOwnAncestor(FbxObject* child, FbxObject* parent, int limit) {
-    auto* node = dynamic_cast<FbxNode*>(parent);
-    if (node == nullptr || dynamic_cast<FbxNode*>(child) == nullptr) return false;
-    for (int steps = 0; node != nullptr && steps <= limit; ++steps) {
-        if (node == child) return true;
-        node = node->Parent();
-    }
-    return node != nullptr;
 }
 
 }  // namespace
@@ -108,16 +83,16 @@ void FbxReaderV7State::ReadOneConnection() {
         }
         return;
     }
-    if (IsSceneRoot(source.object)) return;
+    if (FbxIsSceneRootNode(source.object)) return;
     if (objectToObject) {
-        if (WouldBeOwnAncestor(source.object, destination.object, RegisteredCount() + 1)) return;
+        if (FbxWouldBeOwnAncestor(source.object, destination.object, RegisteredCount() + 1)) return;
         // A texture can be a layer of one layered texture twice, and a node
         // can use one material in two slots: those pairs link again.
         const bool repeatable =
-            (DerivesFromSlot(source.object, FbxClassSlot::Texture) &&
-             DerivesFromSlot(destination.object, FbxClassSlot::LayeredTexture)) ||
-            (DerivesFromSlot(source.object, FbxClassSlot::SurfaceMaterial) &&
-             DerivesFromSlot(destination.object, FbxClassSlot::Node));
+            (FbxDerivesFromSlot(source.object, FbxClassSlot::Texture) &&
+             FbxDerivesFromSlot(destination.object, FbxClassSlot::LayeredTexture)) ||
+            (FbxDerivesFromSlot(source.object, FbxClassSlot::SurfaceMaterial) &&
+             FbxDerivesFromSlot(destination.object, FbxClassSlot::Node));
         if (repeatable || !destination.property.HasSourceObject(source.object)) {
             (void)destination.property.LinkSourceObject(source.object, 0);
         }

@@ -484,7 +484,6 @@ private:
                                 const FbxExternalReferenceTable& references) const;
     bool ReadOneProperty(FbxObject* object, int instance);
     void ReadOneConnection();
-    void ReadOneTake(FbxTakeRecord& take);
     bool ReadOneEmbeddedFile(const FbxCharString& mediaFolder);
     void ClearTakeList();
 

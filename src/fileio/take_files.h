@@ -1,0 +1,33 @@
+// What the readers of every FBX version share about the take list: the
+// description and time spans of a take, and the file a take may name for
+// them, which is followed only inside the folder of the file being read.
+#pragma once
+
+#include "foundation/char_string.h"
+#include "foundation/dyn_array.h"
+
+namespace rezida {
+
+class FbxFileCodec;
+class FbxIOSettings;
+class FbxResult;
+class FbxTakeRecord;
+
+// "Comments", "LocalTime" and "ReferenceTime" of the current block.
+void FbxReadTakeFields(FbxFileCodec& codec, FbxTakeRecord& take);
+
+// The path of a take file named in a file: empty unless it is a relative
+// name that stays inside the folder of the codec's open file. A name from a
+// file must not make the reader open any file it likes (absolute, share and
+// device paths, or ".." out of the folder).
+FbxCharString FbxTakeFilePath(FbxFileCodec& codec, const char* name);
+
+// The "Takes" list of the current block into `takes` (its records
+// destroyed first), one record per "Take" with its description and spans,
+// read from the take's own file when it names one that opens (a codec in
+// FBX 7 mode with `fbx7Mode`). The current-take option becomes the
+// "Current" text, or the first take's name when no take bears it.
+void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings, FbxResult* status,
+                     bool fbx7Mode, FbxDynArray<FbxTakeRecord*>& takes);
+
+}  // namespace rezida
