@@ -36,6 +36,7 @@
 namespace rezida {
 
 class FbxAffine4;
+class FbxFileCodec;
 class KFCurveChannel;
 class KFCurveChannelType;
 struct KFCurveChannelListeners;
@@ -519,6 +520,42 @@ public:
                               const KFCurve& dense, double tolerance, int subdivisions, bool fit,
                               FbxTimeValue window, double tangentTolerance);
 
+    // ---- "Channel" fields of FBX 5 and FBX 6 files ----
+
+    // How deep "Channel" and "LayerChannel" blocks nest at most; deeper
+    // ones are left unread.
+    static constexpr int kMaxFieldDepth = 64;
+
+    // The root of the next "Channel" field of the current block (made from
+    // it), or null when none is left.
+    static KFCurveChannel* ReadTree(FbxFileCodec& codec, bool defaultOnly, bool withColor);
+    // The next "Channel" field of the current block read into the parent's
+    // child it names ("T", "R", "S" by type, else by name, else by the name
+    // cut before a " (...)" suffix), or into a new channel (added to the
+    // parent) when none matches and `create` is set. Fields that match
+    // nothing while `create` is off, or under a parent with a curve of its
+    // own, are skipped. Null when no field is left.
+    static KFCurveChannel* ReadChannel(FbxFileCodec& codec, KFCurveChannel* parent,
+                                       bool defaultOnly, bool create, bool withColor);
+    // The block of the current "Channel" field: user name, curve, layer ID
+    // and type, children, the next layer and the time warp (through the
+    // installed time-warp table), then the layer-type fix-ups.
+    void ReadBlock(FbxFileCodec& codec, bool defaultOnly, bool create, bool withColor);
+    // The next "Channel" field into this channel, which takes the field's
+    // name as its name and user name; false without one.
+    bool ReadNamedChannel(FbxFileCodec& codec, bool defaultOnly, bool create, bool withColor);
+    // A "LayerChannel" field of the current block as this channel's new
+    // next layer; null without one.
+    KFCurveChannel* ReadLayerChannel(FbxFileCodec& codec, bool defaultOnly);
+    // "LayerID", "LayerType", "LayerChannel" and "TimeWarpID" of the
+    // current block with the fix-ups; no curve, no children.
+    void ReadLayerFields(FbxFileCodec& codec, bool defaultOnly);
+    void ReadUserName(FbxFileCodec& codec);
+    // The channel as a field of that name with its block, children and
+    // (unless `defaultOnly`) its next layers as "LayerChannel".
+    void Write(FbxFileCodec& codec, bool defaultOnly, bool shortNames, bool noUserName,
+               const char* fieldName, bool withColor, int version) const;
+
     // ---- Snapshots ----
 
     // Null when memory runs out.
@@ -581,6 +618,17 @@ private:
     int ClassicControls(const Segment& segment, FbxQuat c[4], FbxAffine4& r1) const;
     void WriteRotation(double* out, const FbxAffine4& r1, const FbxQuat& s) const;
     FbxQuat RelativeQuaternion(const FbxVec4& euler, const FbxAffine4& r1Inverse) const;
+
+    // File helpers (depth counts the enclosing channel blocks).
+    static KFCurveChannel* ReadChannelAt(FbxFileCodec& codec, KFCurveChannel* parent,
+                                         bool defaultOnly, bool create, bool withColor,
+                                         int depth);
+    KFCurveChannel* MatchChildForField(const char* name) const;
+    void ReadBlockAt(FbxFileCodec& codec, bool defaultOnly, bool create, bool withColor,
+                     int depth);
+    KFCurveChannel* ReadLayerChannelAt(FbxFileCodec& codec, bool defaultOnly, int depth);
+    void ReadTimeWarpId(FbxFileCodec& codec);
+    void FixLayerTypeAfterRead(int sectionVersion);
 
     // Key helpers.
     void VisitCurves(const std::uint8_t* mask, bool withLayers,
