@@ -152,6 +152,13 @@ void FbxAnimCurveKFCurve::TearDown(bool recursive) {
     FbxObject::TearDown(recursive);
 }
 
+void FbxAnimCurveKFCurve::ReplaceKFCurve(KFCurve* curve) {
+    if (curve == nullptr || curve == curve_) return;
+    KFCurve* previous = curve_;
+    curve_ = curve;
+    if (previous != nullptr) KFCurve::Delete(previous);
+}
+
 void FbxAnimCurveKFCurve::ClearKeys() {
     if (curve_ != nullptr) curve_->ClearKeys();
 }

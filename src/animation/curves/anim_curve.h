@@ -222,6 +222,10 @@ public:
     KFCurve* SyncedKeyCurve();
     // The owned key curve, null only when it could not be made.
     KFCurve* KeyCurve() const noexcept { return curve_; }
+    // The curve takes the key curve (the older readers move the key curves
+    // they read into animation curves); its previous one is destroyed when
+    // different. Null does nothing.
+    void ReplaceKFCurve(KFCurve* curve);
     // The key curve's colour; null without a key curve.
     const float* Color() const;
     void SetColor(const float* rgb);

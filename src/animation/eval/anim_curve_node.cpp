@@ -585,6 +585,25 @@ void FbxAnimCurveNode::ReleaseCurveChannel() {
     curveChannel_->Clear();
 }
 
+KFCurveChannel* FbxAnimCurveNode::TakeCurveChannel() {
+    KFCurveChannel* mirror = BuildCurveChannel(false);
+    curveChannel_ = nullptr;
+    internalCurves_.Release();
+    return mirror;
+}
+
+void FbxAnimCurveNode::DisposeTakenCurveChannel(KFCurveChannel* mirror) const {
+    if (mirror == nullptr) return;
+    const int channelCount = ChannelCount();
+    for (int i = 0; i < channelCount; ++i) {
+        KFCurveChannel* node = channelCount == 1 ? mirror : mirror->Child(i);
+        if (node == nullptr || node->Curve() == nullptr) continue;
+        const auto* first = dynamic_cast<const FbxAnimCurveKFCurve*>(CurveOf(i, 0, this));
+        if (first != nullptr && first->KeyCurve() == node->Curve()) (void)node->SetCurve(nullptr, false);
+    }
+    KFCurveChannel::Destroy(mirror);
+}
+
 void FbxAnimCurveNode::DropCurveChannel() {
     ReleaseCurveChannel();
     KFCurveChannel::Destroy(curveChannel_);

@@ -152,6 +152,14 @@ public:
     void ReleaseCurveChannel();
     void DropCurveChannel();
     KFCurveChannel* CurveChannel() const noexcept { return curveChannel_; }
+    // A mirror built afresh and handed to the caller, who owns it with the
+    // key curves made for it; the node keeps none (connecting curves to the
+    // node while the caller fills the tree cannot drop it). Null without one.
+    KFCurveChannel* TakeCurveChannel();
+    // Unbinds from a taken mirror the key curves that belong to the
+    // channels' first curves, then destroys the mirror with what it still
+    // owns. Its time warps are released, not destroyed, when held elsewhere.
+    void DisposeTakenCurveChannel(KFCurveChannel* mirror) const;
     // Every channel takes the default value of its first curve (or of the
     // mirror's own curve for it).
     void SyncChannelValuesFromCurves();

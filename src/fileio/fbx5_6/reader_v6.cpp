@@ -29,6 +29,8 @@ namespace {
 constexpr const char kFileNotOpened[] = "File not opened";
 constexpr const char kInvalidDocument[] = "Invalid document handle";
 
+constexpr const char kTakeFailed[] = "A take could not be read";
+constexpr const char kAnimationOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
 constexpr const char kPasswordOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
 constexpr const char kPasswordEnableOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
 constexpr const char kTemplateOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
@@ -74,6 +76,7 @@ FbxReaderV6::~FbxReaderV6() {
     FbxDelete(sceneInfo_);
     ClearTakeList();
     templates_.DisposeAll();
+    ReleaseTakeTimeWarps();
 }
 
 void FbxReaderV6::Bind() noexcept {
@@ -401,7 +404,19 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
         // Texture file names, the "Version5" settings, takes, the fix-ups
         // of a scene and the prefix pass come with their own readers.
     }
-    if (ok) (void)ReadConnections(document);
+    if (ok) {
+        (void)ReadConnections(document);
+        if (BoolOption(kAnimationOption, true) && takes_.Count() > 0) {
+            ok = ReadTakes(document);
+            if (!ok) Fail(FbxResult::kUnknownError, kTakeFailed);
+        }
+    }
+    if (ok && scene != nullptr) {
+        // The fix-ups of the animation read; the other passes over a scene
+        // come with their own readers.
+        FixCameraSwitcherAnimation(scene);
+        FixBlendShapeAnimation(scene);
+    }
     if (codec != nullptr) {
         // Where the media of this file were put, when a reader of the file
         // chose a folder, for whoever reads the document's information later;

@@ -18,12 +18,16 @@
 #include "foundation/ordered_map.h"
 #include "foundation/pair_table.h"
 #include "foundation/vector.h"
+#include "animation/filters/kf_curve_filter_settings.h"
 #include "object/class_table.h"
 #include "scene/settings/axis_convention.h"
 #include "object/unit_scale.h"
 
 namespace rezida {
 
+class FbxAnimCurveNode;
+class FbxAnimLayer;
+class FbxAnimStack;
 class FbxClassInfo;
 class FbxDocumentInfo;
 class FbxExternalReferenceTable;
@@ -33,7 +37,19 @@ class FbxObject;
 class FbxProgressReport;
 class FbxScene;
 class FbxTakeRecord;
+class FbxPropertyRef;
 class FbxTypeCountList;
+class KFCurve;
+class KFCurveChannel;
+struct FbxTimeWarpSet;
+
+// The layer sub-channels and time warp of every animated property of the
+// object baked into its curves in the layer (import option
+// "Merge_Layer_and_Timewarp"); nothing for a property without them.
+void FbxMergeAnimationLayers(FbxObject* object, FbxAnimLayer* layer);
+// The channel's layers and time warp resampled into its base curves over
+// the key span of the time warp (or of the channel).
+void FbxMergeChannelLayers(KFCurveChannel* channel, KFCurveChannel* timeWarp);
 
 class FbxReaderV6 : public FbxCodecReader {
 public:
@@ -116,6 +132,46 @@ public:
     // node has none).
     static void RedirectToNodeAttribute(FbxObject*& source, FbxObject*& destination);
 
+    // ---- Takes and their animation channels. ----
+
+    // The document's "Takes": each listed and selected take read into the
+    // stack of its name; false when a take failed (the others are read).
+    bool ReadTakes(FbxDocument* document);
+    bool ReadTake(FbxScene* scene, FbxTakeRecord* take);
+    // The take's content from the codec: layer names, time warps, the scene
+    // thumbnail when missing, and the channels of every object block.
+    bool ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxAnimStack* stack,
+                         FbxTakeRecord* take);
+    void ReadLayerNames(FbxFileCodec& codec, FbxTakeRecord* take);
+    void ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set, FbxScene* scene);
+    // The channel enters the reader's table under the id, and a curve made
+    // in the scene from its key curve enters the take's set.
+    void AddTimeWarp(int id, KFCurveChannel* channel, FbxTimeWarpSet* set, FbxScene* scene);
+    // Moves the take's curves by its import offset (mode 1) or so that the
+    // earliest key lands on the offset (any other mode). Always true.
+    bool ShiftTakeTime(FbxScene* scene, FbxAnimStack* stack, int offsetMode,
+                       FbxTimeValue offset);
+    // Camera switcher keys written as positions in the switcher's own name
+    // list become positions among the scene's cameras.
+    void FixCameraSwitcherAnimation(FbxScene* scene);
+    // Blend shape weights animated as properties of the geometry (or its
+    // node) named like the target shape move to the channel's
+    // "DeformPercent".
+    void FixBlendShapeAnimation(FbxScene* scene);
+
+    // The "Channel" fields of an object's take block.
+    void ReadChannels(FbxFileCodec& codec, FbxObject* object, FbxAnimStack* stack,
+                      bool inTransform);
+    // One channel block into the property's curve nodes in the stack's
+    // layers (made when missing, "Layer1", "Layer2", ... past the stack's).
+    void ReadPropertyChannel(FbxFileCodec& codec, const FbxPropertyRef& property,
+                             FbxAnimStack* stack);
+    // One layer of a channel tree into a curve node: channel values, curves
+    // taking the key curves read, extrapolation, and the take's time-warp
+    // curve of the channel's warp.
+    void ChannelToCurveNode(FbxDynArray<KFCurve*>& slots, KFCurveChannel* channel, int count,
+                            FbxAnimCurveNode* node);
+
     // What the last read kept.
     const FbxNamedPairTable<FbxNode*>& NodeTable() const { return nodes_; }
     FbxObject* ObjectNamed(const char* fullName) const;
@@ -160,6 +216,13 @@ private:
     void ReadLight(FbxObject* light);
     void ReadCamera(FbxObject* camera);
     void ReadCameraSwitcher(FbxObject* switcher);
+    // The reader's time-warp channels given up (their key curves stay with
+    // the curves made from them) and the table emptied.
+    void ReleaseTakeTimeWarps();
+    // The property's value and curves in every layer of every stack move to
+    // the blend shape channel's weight.
+    static void MoveAnimationToDeformPercent(FbxScene& scene, const FbxPropertyRef& from,
+                                             const FbxPropertyRef& percent);
 
     FbxFileCodec* codec_ = nullptr;
     bool definitionsAtOpen_ = true;
@@ -173,6 +236,12 @@ private:
     FbxDocumentInfo* sceneInfo_ = nullptr;
     FbxTemplateMap templates_;
     FbxProgressReport* progress_ = nullptr;
+    // The layer that the take being read fills, the time-warp channels of
+    // that take by id (held by the reader until the take ends) and the
+    // scene's time-warp set of the take.
+    FbxAnimLayer* currentAnimLayer_ = nullptr;
+    KFCurveTimeWarpPairs timeWarps_{20};
+    FbxTimeWarpSet* takeTimeWarps_ = nullptr;
     bool progressMuted_ = true;
     // Position, up vector and look-at point of the last camera read.
     FbxVec4 lastCameraVectors_[3];

@@ -1,0 +1,364 @@
+// The document's "Takes" in FBX 6 files: per take, an animation stack with
+// its layers, the take's time warps, and the channel blocks of the objects
+// it animates; the import offset; and the two fix-ups of the animation read
+// (camera switcher indices and blend shape weights).
+#include <cstring>
+
+#include "animation/channels/curve_channel.h"
+#include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_curve_node.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
+#include "animation/filters/curve_filter.h"
+#include "fileio/fbx5_6/reader_v6.h"
+#include "fileio/file_codec.h"
+#include "fileio/take_files.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/geometry.h"
+#include "geometry/deformers/shape.h"
+#include "object/object_criterion.h"
+#include "object/object_manager.h"
+#include "object/property_ref.h"
+#include "scene/documents/document.h"
+#include "scene/documents/scene.h"
+#include "scene/documents/take_record.h"
+#include "scene/nodes/node.h"
+#include "scene/settings/producer_cameras.h"
+#include "shading/camera.h"
+#include "shading/camera_switcher.h"
+
+namespace rezida {
+
+namespace {
+
+constexpr const char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
+constexpr const char kMergeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp";
+
+constexpr std::int64_t kLatest = 0x7FFFFFFFFFFFFFFF;
+constexpr std::int64_t kEarliest = static_cast<std::int64_t>(0x8000000000000001ULL);
+
+// The object fields of a take block, looked for in this order before the
+// FBX type names of the registered classes.
+constexpr const char* kObjectFields[] = {
+    "Model", "Shader", "Renderer", "Texture", "Material",   "Constraint",
+    "Video", "Device", "Instrument", "Set",   "Story Take", "GenericObject",
+};
+
+// The stacks of the scene, in source order.
+template <typename Visit>
+void ForEachStack(FbxScene& scene, Visit&& visit) {
+    const FbxPropertyRef root = scene.RootProperty();
+    for (int i = 0; i < root.CountSourceObjects(); ++i) {
+        if (auto* stack = dynamic_cast<FbxAnimStack*>(root.SourceObjectAt(i))) visit(*stack);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Takes
+
+bool FbxReaderV6::ReadTakes(FbxDocument* document) {
+    auto* scene = dynamic_cast<FbxScene*>(document);
+    if (scene == nullptr || !codec_->BeginField("Takes")) return true;
+    bool result = true;
+    if (codec_->EnterBlock()) {
+        while (codec_->BeginField("Take")) {
+            const FbxCharString name(codec_->ReadNextString());
+            FbxTakeRecord* take = nullptr;
+            for (FbxTakeRecord* listed : takes_) {
+                if (!name.IsBlank() && listed->name == name) {
+                    take = listed;
+                    break;
+                }
+            }
+            if (take != nullptr && take->selected && codec_->EnterBlock()) {
+                if (ReadTake(scene, take)) {
+                    (void)document->SetTakeRecord(*take);
+                } else {
+                    result = false;
+                }
+                codec_->EndBlock();
+            }
+            codec_->EndField();
+        }
+        codec_->EndBlock();
+    }
+    codec_->EndField();
+    const FbxCharString current = StringOption(kCurrentTakeOption);
+    if (document->TakeRecordByName(current) != nullptr) {
+        (void)document->activeAnimStackName.SetString(current);
+    }
+    return result;
+}
+
+bool FbxReaderV6::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
+    if (scene == nullptr || take == nullptr) return false;
+    auto* stack = dynamic_cast<FbxAnimStack*>(scene->RootProperty().SourceObjectByName(
+        FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId()), take->name.Text()));
+    if (stack == nullptr) stack = FbxAnimStack::CreateIn(scene, take->name.Text());
+    if (stack == nullptr) return false;
+    stack->ResetFromTake(take);
+    currentAnimLayer_ = stack->AnimLayerAt(0);
+    if (currentAnimLayer_ == nullptr) {
+        currentAnimLayer_ = FbxAnimLayer::CreateIn(scene, "Layer0");
+        if (currentAnimLayer_ != nullptr) (void)stack->AttachMember(currentAnimLayer_);
+    }
+    bool read = false;
+    if (codec_->BeginField("FileName")) {
+        // The take's own file is followed only inside the folder of the
+        // file being read.
+        const FbxCharString path = FbxTakeFilePath(*codec_, codec_->ReadNextString());
+        codec_->EndField();
+        FbxFileCodec takeFile(Status());
+        if (!path.IsBlank() && takeFile.OpenFileBufferedForRead(path.Text()) &&
+            (takeFile.CurrentSectionIndex() != -1 || takeFile.OpenFirstSection())) {
+            read = ReadTakeContent(takeFile, scene, stack, take);
+            (void)takeFile.Close();
+        } else if (codec_->IsVersion2OrLater()) {
+            read = ReadTakeContent(*codec_, scene, stack, take);
+        } else {
+            return false;
+        }
+    } else {
+        read = ReadTakeContent(*codec_, scene, stack, take);
+    }
+    return read && ShiftTakeTime(scene, stack, take->importOffsetType, take->importOffset);
+}
+
+void FbxReaderV6::ReadLayerNames(FbxFileCodec& codec, FbxTakeRecord* take) {
+    if (!codec.BeginField("LayerNames")) return;
+    if (codec.EnterBlock()) {
+        (void)codec.ReadIntField("Version", 0);
+        while (codec.BeginField("LN")) {
+            const int id = codec.ReadNextInt();
+            const FbxCharString name(codec.ReadNextString());
+            (void)take->AppendLayerEntry(name.Text(), id);
+            codec.EndField();
+        }
+        take->StoreLayerIndex(codec.ReadIntField("CurrentLayer", -1));
+        codec.EndBlock();
+    }
+    codec.EndField();
+}
+
+void FbxReaderV6::ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set, FbxScene* scene) {
+    if (!codec.BeginField("TimeWarps")) return;
+    if (codec.EnterBlock()) {
+        (void)codec.ReadIntField("Version", 0);
+        while (codec.BeginField("TW")) {
+            const int id = codec.ReadNextInt();
+            if (codec.EnterBlock()) {
+                if (KFCurveChannel* channel = KFCurveChannel::ReadTree(codec, false, false)) {
+                    AddTimeWarp(id, channel, set, scene);
+                }
+                codec.EndBlock();
+            }
+            codec.EndField();
+        }
+        codec.EndBlock();
+    }
+    codec.EndField();
+}
+
+void FbxReaderV6::AddTimeWarp(int id, KFCurveChannel* channel, FbxTimeWarpSet* set,
+                              FbxScene* scene) {
+    // The reader holds the channel until the take ends, whatever binds it
+    // meanwhile.
+    channel->Hold();
+    if (!timeWarps_.Insert(id, channel)) {
+        KFCurveChannel::Release(channel);
+        return;
+    }
+    FbxAnimCurve* curve = FbxAnimCurve::CreateIn(scene, channel->Name());
+    if (curve == nullptr) return;
+    if (set == nullptr || !set->warps.Insert(id, curve)) {
+        curve->Dispose();
+        return;
+    }
+    if (auto* keyed = dynamic_cast<FbxAnimCurveKFCurve*>(curve); keyed && channel->Curve()) {
+        keyed->ReplaceKFCurve(channel->Curve());
+        (void)channel->SetCurve(nullptr, false);
+    }
+}
+
+void FbxReaderV6::ReleaseTakeTimeWarps() {
+    for (int i = 0; i < timeWarps_.Count(); ++i) {
+        KFCurveChannel* channel = timeWarps_.ItemAt(i);
+        // A channel without children keeps no curve of its own to destroy.
+        if (channel->ChildCount() == 0) (void)channel->SetCurve(nullptr, false);
+        KFCurveChannel::Release(channel);
+    }
+    timeWarps_.Clear();
+}
+
+bool FbxReaderV6::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxAnimStack* stack,
+                                  FbxTakeRecord* take) {
+    ReadLayerNames(codec, take);
+    takeTimeWarps_ = scene->CreateTimeWarpSet(take->importName.Text());
+    ReleaseTakeTimeWarps();
+    ReadTimeWarps(codec, takeTimeWarps_, scene);
+    KFCurveTimeWarpTable::Install(&timeWarps_);
+    const bool merge = BoolOption(kMergeOption, false);
+    FbxObjectManager* manager = Manager();
+    for (;;) {
+        bool found = false;
+        for (const char* field : kObjectFields) {
+            if (codec.BeginField(field)) {
+                found = true;
+                break;
+            }
+        }
+        for (FbxClassInfo* record = manager != nullptr ? manager->NextClass(nullptr) : nullptr;
+             !found && record != nullptr; record = manager->NextClass(record)) {
+            const char* typeName = FbxClassInfo::TypeName(record, false);
+            found = typeName != nullptr && typeName[0] != '\0' && codec.BeginField(typeName);
+        }
+        if (!found) break;
+        const FbxCharString name(codec.ReadNextString());
+        FbxObject* object = ObjectNamed(name.Text());
+        const char* text = name.Text();
+        const bool anyClass = std::strstr(text, "Constraint::") != nullptr ||
+                              std::strstr(text, "GenericNode::") != nullptr ||
+                              std::strstr(text, "Texture::") != nullptr ||
+                              std::strstr(text, "Material::") != nullptr;
+        if (!anyClass && dynamic_cast<FbxNode*>(object) == nullptr) object = nullptr;
+        if (object != nullptr && codec.EnterBlock()) {
+            ReadChannels(codec, object, stack, false);
+            if (merge) FbxMergeAnimationLayers(object, currentAnimLayer_);
+            codec.EndBlock();
+        }
+        codec.EndField();
+    }
+    KFCurveTimeWarpTable::Install(nullptr);
+    ReleaseTakeTimeWarps();
+    return true;
+}
+
+// A mode other than 1 with no key at all shifts nothing: there is no
+// earliest key to bring to the offset.
+bool FbxReaderV6::ShiftTakeTime(FbxScene* scene, FbxAnimStack* stack, int offsetMode,
+                                FbxTimeValue offset) {
+    if (scene == nullptr || stack == nullptr) return true;
+    FbxDynArray<FbxNode*> nodes;
+    const FbxPropertyRef root = scene->RootProperty();
+    for (int i = 0; i < root.CountSourceObjects(); ++i) {
+        if (auto* node = dynamic_cast<FbxNode*>(root.SourceObjectAt(i))) (void)nodes.Append(node);
+    }
+    FbxTimeValue shift = offset;
+    if (offsetMode != 1) {
+        FbxTimeRange range{FbxTimeValue(kLatest), FbxTimeValue(kEarliest)};
+        for (FbxNode* node : nodes) (void)node->AnimationInterval(range, stack);
+        if (range.Start().Ticks() == kLatest) return true;
+        shift = FbxTimeValue(offset.Ticks() - range.Start().Ticks());
+    }
+    if (shift.Ticks() == 0) return true;
+    FbxCurveFilterTimeShiftScale filter;
+    filter.SetShift(shift);
+    FbxDynArray<FbxAnimCurve*> curves;
+    for (FbxNode* node : nodes) {
+        FbxAnimCurveNode::CollectObjectCurves(node, stack, curves);
+        (void)filter.ApplyCurves(curves.Data(), curves.Count(), nullptr);
+        (void)curves.Resize(0);
+    }
+    const FbxTimeRange local = stack->LocalTimeSpan();
+    stack->StoreLocalRange(FbxTimeRange(FbxTimeValue(local.Start().Ticks() + shift.Ticks()),
+                                        FbxTimeValue(local.Stop().Ticks() + shift.Ticks())));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Fix-ups of the animation read
+
+void FbxReaderV6::FixCameraSwitcherAnimation(FbxScene* scene) {
+    if (scene == nullptr || scene->ProducerCameras() == nullptr) return;
+    FbxNodeAttribute* held = scene->ProducerCameras()->CameraSwitcher();
+    FbxNode* switcherNode = held != nullptr ? held->NodeAt(0) : nullptr;
+    auto* switcher = switcherNode != nullptr ? switcherNode->CameraSwitcher() : nullptr;
+    if (switcher == nullptr || switcher->CameraNameCount() == 0) return;
+    // Position in the switcher's list -> 1-based position among the
+    // scene's cameras (-1 for none).
+    FbxDynArray<int> map;
+    const FbxPropertyRef root = scene->RootProperty();
+    for (int i = 0; i < switcher->CameraNameCount(); ++i) {
+        int position = -1;
+        int cameraIndex = 0;
+        for (int s = 0; s < root.CountSourceObjects() && position < 0; ++s) {
+            auto* camera = dynamic_cast<FbxCamera*>(root.SourceObjectAt(s));
+            if (camera == nullptr) continue;
+            const char* name = camera->NameText();
+            if (name[0] == '\0' && camera->NodeAt(0) != nullptr) name = camera->NodeAt(0)->NameText();
+            if (std::strcmp(name, switcher->CameraNameAt(i)) == 0) position = cameraIndex + 1;
+            ++cameraIndex;
+        }
+        if (!map.Append(position)) return;
+    }
+    const auto remap = [&map](int value) {
+        if (value >= 1 && value <= map.Count() && map[value - 1] != -1) return map[value - 1];
+        return value;
+    };
+    ForEachStack(*scene, [&](FbxAnimStack& stack) {
+        for (int l = 0; l < stack.LayerCount(); ++l) {
+            FbxAnimCurveNode* node =
+                switcher->CameraIndexProperty().AnimCurveNodeIn(stack.AnimLayerAt(l), false);
+            if (node == nullptr || node->ChannelCount() == 0) continue;
+            (void)node->SetChannelValueAt(
+                0, remap(static_cast<int>(node->ChannelValueAt(0, 0.0f))));
+            FbxAnimCurve* curve = node->CurveAt(0, 0);
+            for (int k = 0; curve != nullptr && k < curve->KeyCount(); ++k) {
+                curve->SetKeyValue(k, static_cast<float>(remap(static_cast<int>(curve->KeyValue(k)))));
+            }
+        }
+    });
+}
+
+void FbxReaderV6::FixBlendShapeAnimation(FbxScene* scene) {
+    if (scene == nullptr) return;
+    for (int g = 0; g < scene->GeometryCount(); ++g) {
+        auto* geometry = scene->GeometryAt<FbxGeometry>(g);
+        if (geometry == nullptr) continue;
+        const int blendShapes = geometry->DeformerCount(FbxDeformer::kBlendShape);
+        for (int b = 0; b < blendShapes; ++b) {
+            auto* blendShape =
+                dynamic_cast<FbxBlendShape*>(geometry->Deformer(b, FbxDeformer::kBlendShape));
+            for (int c = 0; blendShape != nullptr && c < blendShape->ChannelCount(); ++c) {
+                FbxBlendShapeChannel* channel = blendShape->Channel(c);
+                FbxShape* shape = channel != nullptr ? channel->TargetShape(0) : nullptr;
+                if (shape == nullptr) continue;
+                FbxPropertyRef property = geometry->PropertyByName(shape->NameText(), true);
+                if (!property.IsUsable() && geometry->NodeAt(0) != nullptr) {
+                    property = geometry->NodeAt(0)->PropertyByName(shape->NameText(), true);
+                }
+                if (!property.IsUsable()) continue;
+                MoveAnimationToDeformPercent(*scene, property, channel->DeformPercent());
+                (void)property.Remove();
+            }
+        }
+    }
+}
+
+void FbxReaderV6::MoveAnimationToDeformPercent(FbxScene& scene, const FbxPropertyRef& from,
+                                               const FbxPropertyRef& percent) {
+    (void)percent.CopyValueFrom(from);
+    ForEachStack(scene, [&](FbxAnimStack& stack) {
+        for (int l = 0; l < stack.LayerCount(); ++l) {
+            FbxAnimLayer* layer = stack.AnimLayerAt(l);
+            FbxAnimCurveNode* source = from.AnimCurveNodeIn(layer, false);
+            if (source == nullptr) continue;
+            FbxAnimCurveNode* target = percent.AnimCurveNodeIn(layer, true);
+            if (target == nullptr) continue;
+            for (int k = 0; k < source->ChannelCount(); ++k) {
+                (void)target->SetChannelValueAt(
+                    k, static_cast<double>(source->ChannelValueAt(k, 0.0f)));
+                while (source->CurveCount(k) > 0) {
+                    FbxAnimCurve* curve = source->CurveAt(k, 0);
+                    if (!source->DisconnectFromChannel(curve, k)) break;
+                    (void)target->ConnectCurveAt(curve, k, false);
+                }
+            }
+            source->Dispose();
+        }
+    });
+}
+
+}  // namespace rezida

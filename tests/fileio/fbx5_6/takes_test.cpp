@@ -1,0 +1,162 @@
+// Takes of FBX 6 files: stacks and layers from the take blocks, channel
+// trees moved into curve nodes and curves, time warps, import offsets, and
+// the fix-ups of camera switcher indices and blend shape weights.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_curve_node.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
+#include "fbx7_test_support.h"
+#include "fileio/fbx5_6/reader_v6.h"
+#include "older_layout_records.h"
+#include "object/property_ref.h"
+#include "scene/documents/take_record.h"
+#include "scene/nodes/node_attribute.h"
+
+namespace rezida::testing {
+namespace {
+
+using namespace older;
+using TakesTest = Fbx7Test;
+
+constexpr std::int64_t kSecond = 46186158000;
+
+// A curve block of linear keys (seconds, value).
+std::vector<Rec> Keys(double defaultValue, std::vector<std::pair<double, double>> keys) {
+    std::vector<Value> values;
+    for (const auto& [seconds, value] : keys) {
+        values.push_back(L(static_cast<std::int64_t>(seconds * kSecond)));
+        values.push_back(D(value));
+        values.push_back(Value(char('L')));
+    }
+    return {R("Default", {D(defaultValue)}), R("KeyVer", {I(4005)}),
+            R("KeyCount", {I(static_cast<std::int32_t>(keys.size()))}), R("Key", values)};
+}
+Rec Channel(const char* name, std::vector<Rec> children) {
+    Rec record = R("Channel", {S(name)}, std::move(children));
+    record.block = true;
+    return record;
+}
+std::vector<Rec> Join(std::vector<Rec> a, const std::vector<Rec>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// "X", "Y", "Z" children each with keys at 1 s and 2 s: base + axis and
+// base + 10 + axis.
+std::vector<Rec> Xyz(double base) {
+    return {Channel("X", Keys(base, {{1, base}, {2, base + 10}})),
+            Channel("Y", Keys(base + 1, {{1, base + 1}, {2, base + 11}})),
+            Channel("Z", Keys(base + 2, {{1, base + 2}, {2, base + 12}}))};
+}
+
+FileDescription AnimatedFile() {
+    Rec translation = Channel("T", Xyz(0));
+    Rec layer2 = R("LayerChannel", {S("T")},
+                   Join({R("LayerID", {I(2)}), Channel("X", Keys(0, {{1, 7}}))},
+                        {Channel("Y", Keys(0, {})), Channel("Z", Keys(0, {}))}));
+    Rec layer1 = R("LayerChannel", {S("T")},
+                   {R("LayerID", {I(1)}), Channel("X", Keys(0, {{1, 5}})), Channel("Y", Keys(0, {})),
+                    Channel("Z", Keys(0, {})), layer2});
+    Rec otherTranslation = Channel("T", Join(Xyz(100), {layer1}));
+    return OlderFile(
+        {Type("Model")},
+        {Obj("Model", "Model::Bone", "LimbNode"), Obj("Model", "Model::Other", "Null"),
+         Obj("Model", "Model::Lamp", "Light")},
+        {Section("Takes",
+                 {R("Current", {S("Walk")}),
+                  R("Take", {S("Walk")},
+                    {R("LocalTime", {L(0), L(2 * kSecond)}),
+                     R("ReferenceTime", {L(0), L(2 * kSecond)}),
+                     R("TimeWarps", {},
+                       {R("Version", {I(100)}),
+                        R("TW", {I(3)}, {Channel("Warp", Keys(0, {{0, 0}, {2, 2}}))})}),
+                     R("Model", {S("Model::Bone")},
+                       {Channel("Transform",
+                                {translation, Channel("R", Xyz(20)), Channel("S", Xyz(1))})}),
+                     R("Model", {S("Model::Other")},
+                       {Channel("Transform", {otherTranslation}),
+                        Channel("Visibility", Join(Keys(1, {{1, 0}}), {R("TimeWarpID", {I(3)})}))}),
+                     R("Model", {S("Model::Lamp")}, {Channel("Intensity", Keys(50, {{1, 75}}))}),
+                     R("Model", {S("Model::Nobody")}, {Channel("Visibility", Keys(1, {}))})})})});
+}
+
+FbxAnimCurve* FirstCurve(FbxObject* object, const char* property, FbxAnimLayer* layer,
+                         int channel) {
+    FbxAnimCurveNode* node = object->PropertyByName(property).AnimCurveNodeIn(layer, false);
+    return node != nullptr ? node->CurveAt(channel, 0) : nullptr;
+}
+
+TEST_F(TakesTest, ATakeBecomesAStackWithLayersCurvesAndTimeWarps) {
+    ForBothForms("take", AnimatedFile(), [&](FbxScene& scene) {
+        auto* stack = dynamic_cast<FbxAnimStack*>(SourceNamed(scene, "Walk"));
+        ASSERT_NE(stack, nullptr);
+        ASSERT_EQ(stack->LayerCount(), 3);
+        EXPECT_STREQ(stack->AnimLayerAt(0)->NameText(), "Layer0");
+        EXPECT_STREQ(stack->AnimLayerAt(1)->NameText(), "Layer1");
+        EXPECT_STREQ(stack->AnimLayerAt(2)->NameText(), "Layer2");
+        EXPECT_EQ(stack->LocalTimeSpan().Stop().Ticks(), 2 * kSecond);
+        EXPECT_STREQ(scene.activeAnimStackName.GetString().Text(), "Walk");
+        ASSERT_NE(scene.TakeRecordByName("Walk"), nullptr);
+
+        auto* bone = dynamic_cast<FbxNode*>(SourceNamed(scene, "Bone"));
+        auto* other = dynamic_cast<FbxNode*>(SourceNamed(scene, "Other"));
+        auto* lamp = dynamic_cast<FbxNode*>(SourceNamed(scene, "Lamp"));
+        ASSERT_TRUE(bone && other && lamp);
+        FbxAnimLayer* base = stack->AnimLayerAt(0);
+        const char* properties[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
+        const double bases[] = {0, 20, 1};
+        for (int p = 0; p < 3; ++p) {
+            for (int axis = 0; axis < 3; ++axis) {
+                FbxAnimCurve* curve = FirstCurve(bone, properties[p], base, axis);
+                ASSERT_NE(curve, nullptr) << properties[p] << axis;
+                ASSERT_EQ(curve->KeyCount(), 2);
+                EXPECT_EQ(curve->KeyTime(0).Ticks(), kSecond);
+                EXPECT_FLOAT_EQ(curve->KeyValue(1), static_cast<float>(bases[p] + 10 + axis));
+            }
+        }
+        // Each layer channel fills the property's curve node in its layer.
+        FbxAnimCurve* first = FirstCurve(other, "Lcl Translation", stack->AnimLayerAt(1), 0);
+        FbxAnimCurve* second = FirstCurve(other, "Lcl Translation", stack->AnimLayerAt(2), 0);
+        ASSERT_TRUE(first && second);
+        EXPECT_FLOAT_EQ(first->KeyValue(0), 5.0f);
+        EXPECT_FLOAT_EQ(second->KeyValue(0), 7.0f);
+
+        // Time warp 3 drives the curve node of "Visibility".
+        FbxTimeWarpSet* warps = scene.FindTimeWarpSet("Walk");
+        ASSERT_NE(warps, nullptr);
+        FbxObject* warp = warps->warps.Find(3);
+        ASSERT_NE(warp, nullptr);
+        EXPECT_EQ(dynamic_cast<FbxAnimCurve*>(warp)->KeyCount(), 2);
+        FbxAnimCurveNode* visibility =
+            other->PropertyByName("Visibility").AnimCurveNodeIn(base, false);
+        ASSERT_NE(visibility, nullptr);
+        EXPECT_TRUE(visibility->RootProperty().HasSourceObject(warp));
+
+        // A property only the attribute has is animated there.
+        FbxAnimCurve* intensity = FirstCurve(lamp->NodeAttribute(), "Intensity", base, 0);
+        ASSERT_NE(intensity, nullptr);
+        EXPECT_FLOAT_EQ(intensity->KeyValue(0), 75.0f);
+
+        // At each key time the evaluated local transform is the file's keys.
+        for (const double seconds : {1.0, 2.0}) {
+            const FbxTimeValue time(static_cast<std::int64_t>(seconds * kSecond));
+            const double add = seconds == 2.0 ? 10.0 : 0.0;
+            const FbxVec4& t = bone->LocalTranslationAt(time, FbxNode::kSourcePivot, false, true);
+            EXPECT_NEAR(t[0], 0 + add, 1e-5);
+            EXPECT_NEAR(t[1], 1 + add, 1e-5);
+            EXPECT_NEAR(t[2], 2 + add, 1e-5);
+            const FbxVec4& r = bone->LocalRotationAt(time, FbxNode::kSourcePivot, false, true);
+            EXPECT_NEAR(r[0], 20 + add, 1e-4);
+            EXPECT_NEAR(r[2], 22 + add, 1e-4);
+            const FbxVec4& s = bone->LocalScalingAt(time, FbxNode::kSourcePivot, false, true);
+            EXPECT_NEAR(s[1], 2 + add, 1e-5);
+        }
+    });
+}
+
+}  // namespace
+}  // namespace rezida::testing
