@@ -12,6 +12,13 @@
 #include "animation/eval/anim_stack.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v6.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/shape.h"
+#include "geometry/mesh/mesh.h"
+#include "object/value_type.h"
+#include "scene/settings/producer_cameras.h"
+#include "shading/camera.h"
+#include "shading/camera_switcher.h"
 #include "older_layout_records.h"
 #include "object/property_ref.h"
 #include "scene/documents/take_record.h"
@@ -156,6 +163,186 @@ TEST_F(TakesTest, ATakeBecomesAStackWithLayersCurvesAndTimeWarps) {
             EXPECT_NEAR(s[1], 2 + add, 1e-5);
         }
     });
+}
+
+// A take file is followed only inside the folder of the file read; any
+// other name leaves the take block's own content.
+TEST_F(TakesTest, TakeFilesAreFollowedOnlyInsideTheFolder) {
+    FileDescription takeFile;
+    takeFile.version = 6100;
+    takeFile.records = {R("Model", {S("Model::Bone")},
+                          {Channel("Transform", {Channel("T", Xyz(50))})})};
+    (void)Write("walk_take.fbx", takeFile);
+    const std::string outside = folder / "../outside.fbx";
+    (void)Write("../outside.fbx", takeFile);
+    const struct {
+        std::string fileName;
+        double expected;  // the first key of the translation X
+    } cases[] = {
+        {"walk_take.fbx", 50.0},
+        {"missing.fbx", 0.0},
+        {outside, 0.0},
+        {"../outside.fbx", 0.0},
+        {"sub/../../outside.fbx", 0.0},
+        {"\\\\server\\share\\walk_take.fbx", 0.0},
+        {"C:walk_take.fbx", 0.0},
+        {"NUL:", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        FileDescription file = OlderFile(
+            {Type("Model")}, {Obj("Model", "Model::Bone", "LimbNode")},
+            {Section("Takes",
+                     {R("Take", {S("Walk")},
+                        {R("FileName", {S(c.fileName.c_str())}),
+                         R("LocalTime", {L(0), L(2 * kSecond)}),
+                         R("Model", {S("Model::Bone")},
+                           {Channel("Transform", {Channel("T", Xyz(0))})})})})});
+        const std::string path = Write("main.fbx", file);
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        auto* stack = dynamic_cast<FbxAnimStack*>(SourceNamed(*scene, "Walk"));
+        ASSERT_NE(stack, nullptr);
+        FbxAnimCurve* curve = FirstCurve(SourceNamed(*scene, "Bone"), "Lcl Translation",
+                                         stack->AnimLayerAt(0), 0);
+        ASSERT_NE(curve, nullptr);
+        EXPECT_FLOAT_EQ(curve->KeyValue(0), static_cast<float>(c.expected));
+        scene->Dispose();
+    }
+}
+
+// A real FBX 6 file: its one take holds 27 keys on nine transform curves.
+TEST_F(TakesTest, ARealTakeKeepsTheKeysOfTheFile) {
+    for (const char* name : {"ok/legacy_cube_anim_6100_ascii.fbx",
+                             "ok/legacy_cube_anim_6100_binary.fbx"}) {
+        SCOPED_TRACE(name);
+        FbxScene* scene = Import(DataPath(name));
+        ASSERT_NE(scene, nullptr) << StatusText();
+        auto* stack = dynamic_cast<FbxAnimStack*>(SourceNamed(*scene, "Take 001"));
+        ASSERT_NE(stack, nullptr);
+        auto* box = dynamic_cast<FbxNode*>(SourceNamed(*scene, "Box01"));
+        ASSERT_NE(box, nullptr);
+        FbxDynArray<FbxAnimCurve*> curves;
+        FbxAnimCurveNode::CollectObjectCurves(box, stack, curves);
+        int keys = 0;
+        for (FbxAnimCurve* curve : curves) keys += curve->KeyCount();
+        EXPECT_EQ(curves.Count(), 9);
+        EXPECT_EQ(keys, 27);
+        EXPECT_EQ(stack->LocalTimeSpan().Stop().Ticks(), 92372316000);
+    }
+}
+
+// A scene with one stack and a node whose translation X holds keys.
+struct ShiftScene {
+    explicit ShiftScene(FbxObjectManager* manager, std::vector<double> seconds) {
+        scene = FbxScene::Create(manager, "scene");
+        node = FbxNode::CreateIn(scene, "N");
+        stack = FbxAnimStack::CreateIn(scene, "Take");
+        layer = FbxAnimLayer::CreateIn(scene, "Layer0");
+        (void)stack->AttachMember(layer);
+        FbxAnimCurveNode* curveNode =
+            node->PropertyByName("Lcl Translation").AnimCurveNodeIn(layer, true);
+        curve = curveNode->CreateCurveAt(curveNode->NameText(), 0);
+        for (const double s : seconds) {
+            const int key = curve->InsertKey(FbxTimeValue(static_cast<std::int64_t>(s * kSecond)));
+            curve->SetKeyValue(key, static_cast<float>(s));
+        }
+    }
+    FbxScene* scene;
+    FbxNode* node;
+    FbxAnimStack* stack;
+    FbxAnimLayer* layer;
+    FbxAnimCurve* curve;
+};
+
+TEST_F(TakesTest, TheImportOffsetMovesTheKeys) {
+    const struct {
+        int mode;
+        double offset;
+        std::vector<double> keys;
+        std::vector<double> expected;
+    } cases[] = {
+        {1, 0.0, {1, 2}, {1, 2}},
+        {1, 0.5, {1, 2}, {1.5, 2.5}},
+        {0, 0.0, {1, 2}, {0, 1}},
+        {0, 3.0, {1, 2}, {3, 4}},
+        // Without keys there is no earliest key to move: nothing moves.
+        {0, 0.0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.offset);
+        ShiftScene made(manager, c.keys);
+        FbxResult status;
+        FbxReaderV6 reader(manager, nullptr, 0, &status);
+        EXPECT_TRUE(reader.ShiftTakeTime(made.scene, made.stack, c.mode,
+                                         FbxTimeValue(static_cast<std::int64_t>(c.offset * kSecond))));
+        ASSERT_EQ(made.curve->KeyCount(), static_cast<int>(c.expected.size()));
+        for (int k = 0; k < made.curve->KeyCount(); ++k) {
+            EXPECT_EQ(made.curve->KeyTime(k).Ticks(),
+                      static_cast<std::int64_t>(c.expected[k] * kSecond));
+        }
+    }
+}
+
+TEST_F(TakesTest, SwitcherKeysBecomePositionsAmongTheScenesCameras) {
+    ShiftScene made(manager, {});
+    FbxScene* scene = made.scene;
+    for (const char* name : {"CamA", "CamB"}) {
+        FbxNode* node = FbxNode::CreateIn(scene, name);
+        FbxCamera* camera = FbxCamera::CreateIn(scene, "");
+        (void)node->AttachAttribute(camera);
+    }
+    FbxNode* switcherNode = FbxNode::CreateIn(scene, "Camera Switcher");
+    FbxCameraSwitcher* switcher = FbxCameraSwitcher::CreateIn(scene, "Camera Switcher");
+    (void)switcherNode->AttachAttribute(switcher);
+    (void)switcher->AddCameraName("CamB");
+    (void)switcher->AddCameraName("CamA");
+    scene->ProducerCameras()->ReplaceCameraSwitcher(switcher);
+    FbxAnimCurveNode* node = switcher->CameraIndexProperty().AnimCurveNodeIn(made.layer, true);
+    ASSERT_NE(node, nullptr);
+    (void)node->SetChannelValueAt(0, 2.0);
+    FbxAnimCurve* curve = node->CreateCurveAt(node->NameText(), 0);
+    const float values[] = {1, 2, 5};
+    for (int k = 0; k < 3; ++k) curve->SetKeyValue(curve->InsertKey(FbxTimeValue(k * kSecond)), values[k]);
+
+    FbxResult status;
+    FbxReaderV6 reader(manager, nullptr, 0, &status);
+    reader.FixCameraSwitcherAnimation(scene);
+    EXPECT_FLOAT_EQ(curve->KeyValue(0), 2.0f);
+    EXPECT_FLOAT_EQ(curve->KeyValue(1), 1.0f);
+    EXPECT_FLOAT_EQ(curve->KeyValue(2), 5.0f);
+    EXPECT_FLOAT_EQ(node->ChannelValueAt(0, 0.0f), 1.0f);
+}
+
+TEST_F(TakesTest, ShapeWeightsAnimatedOnTheNodeMoveToTheChannel) {
+    ShiftScene made(manager, {});
+    FbxScene* scene = made.scene;
+    FbxMesh* mesh = FbxMesh::Create(manager, "Mesh");
+    (void)made.node->AttachAttribute(mesh);
+    (void)scene->RootProperty().LinkSourceObject(mesh);
+    FbxBlendShape* blendShape = FbxBlendShape::CreateIn(scene, "Blend");
+    FbxBlendShapeChannel* channel = FbxBlendShapeChannel::CreateIn(scene, "Channel");
+    FbxShape* shape = FbxShape::CreateIn(scene, "Smile");
+    ASSERT_GE(mesh->AttachDeformer(blendShape), 0);
+    ASSERT_TRUE(blendShape->AttachChannel(channel));
+    ASSERT_TRUE(channel->AttachTargetShape(shape, 100.0));
+    const FbxPropertyRef smile = made.node->RootProperty().CreateChild(
+        "Smile", FbxValueTypeRegistry::ByName("Number"), "");
+    ASSERT_TRUE(smile.SetDouble(40.0));
+    ASSERT_TRUE(smile.ChangeFlag(FbxPropertyFlags::kAnimatable, true));
+    FbxAnimCurveNode* weights = smile.AnimCurveNodeIn(made.layer, true);
+    ASSERT_NE(weights, nullptr);
+    FbxAnimCurve* curve = weights->CreateCurveAt(weights->NameText(), 0);
+    curve->SetKeyValue(curve->InsertKey(FbxTimeValue(kSecond)), 80.0f);
+
+    FbxResult status;
+    FbxReaderV6 reader(manager, nullptr, 0, &status);
+    reader.FixBlendShapeAnimation(scene);
+    EXPECT_FALSE(made.node->PropertyByName("Smile").IsUsable());
+    EXPECT_DOUBLE_EQ(channel->DeformPercent().GetDouble(), 40.0);
+    FbxAnimCurveNode* percent = channel->DeformPercent().AnimCurveNodeIn(made.layer, false);
+    ASSERT_NE(percent, nullptr);
+    EXPECT_EQ(percent->CurveAt(0, 0), curve);
 }
 
 }  // namespace
