@@ -98,9 +98,11 @@ void DestroyCurveNode(FbxAnimCurveNode* node, bool destroyCurves) {
         }
         for (FbxAnimCurve* curve : curves) {
             (void)node->DisconnectFromChannel(curve, channel);
+            // A curve still driving another curve node's channel (through a
+            // property link) stays with it.
             const FbxPropertyRef root = curve->RootProperty();
             if (destroyCurves && root.CountSourceObjects() == 0 &&
-                root.CountDestinationObjects() <= 1) {
+                root.CountDestinationObjects() <= 1 && root.CountDestinationProperties() == 0) {
                 curve->Dispose();
             }
         }

@@ -64,6 +64,45 @@ protected:
         return out;
     }
 
+    // An animation stack of the scene holding the given number of layers.
+    std::vector<FbxAnimLayer*> AddLayers(int count) {
+        FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, "Take 001");
+        EXPECT_NE(stack, nullptr);
+        std::vector<FbxAnimLayer*> layers;
+        for (int i = 0; i < count && stack != nullptr; ++i) {
+            const std::string name = "Layer" + std::to_string(i);
+            FbxAnimLayer* layer = FbxAnimLayer::CreateIn(scene, name.c_str());
+            EXPECT_TRUE(layer != nullptr && stack->RootProperty().LinkSourceObject(layer));
+            layers.push_back(layer);
+        }
+        return layers;
+    }
+
+    // A box of two quads of materials 0 and 1 with a blend-shape channel
+    // "smile" whose weight has a curve keyed 25 at time 0 on the layer.
+    struct AnimatedBox {
+        FbxMesh* mesh = nullptr;
+        FbxBlendShapeChannel* channel = nullptr;
+        FbxAnimCurve* curve = nullptr;
+    };
+    AnimatedBox MakeAnimatedBox(FbxAnimLayer* layer) {
+        AnimatedBox box;
+        box.mesh = MakeBox({0, 1}, 2);
+        FbxBlendShape* blend = FbxBlendShape::CreateIn(scene, "blend");
+        EXPECT_GE(box.mesh->AttachDeformer(blend), 0);
+        box.channel = FbxBlendShapeChannel::CreateIn(scene, "smile");
+        EXPECT_TRUE(blend->AttachChannel(box.channel));
+        FbxShape* target = FbxShape::CreateIn(scene, "target");
+        EXPECT_TRUE(target->AllocateControlPoints(box.mesh->ControlPointCount()));
+        EXPECT_TRUE(box.channel->AttachTargetShape(target, 100.0));
+        box.curve = box.mesh->ChannelPercentCurve(0, 0, layer, true);
+        EXPECT_NE(box.curve, nullptr);
+        if (box.curve != nullptr) {
+            box.curve->SetKeyValue(box.curve->InsertKey(FbxTimeValue(0)), 25.0f);
+        }
+        return box;
+    }
+
     FbxNode* node = nullptr;
 };
 
@@ -261,25 +300,17 @@ TEST_F(SplitByMaterialTest, EachMeshMapsBackToItsMaterialsPolygons) {
 // with keys the very same curve. With replace the source's curve nodes go
 // and the curve stays with the new ones.
 TEST_F(SplitByMaterialTest, BlendShapeChannelsKeepTheirAnimation) {
-    FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, "Take 001");
-    FbxAnimLayer* keyed = FbxAnimLayer::CreateIn(scene, "Keyed");
-    FbxAnimLayer* still = FbxAnimLayer::CreateIn(scene, "Still");
-    ASSERT_TRUE(stack && keyed && still);
-    ASSERT_TRUE(stack->RootProperty().LinkSourceObject(keyed));
-    ASSERT_TRUE(stack->RootProperty().LinkSourceObject(still));
+    const std::vector<FbxAnimLayer*> layers = AddLayers(2);
+    ASSERT_EQ(layers.size(), 2u);
+    FbxAnimLayer* keyed = layers[0];
+    FbxAnimLayer* still = layers[1];
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace);
-        FbxMesh* source = MakeBox({0, 1}, 2);
-        FbxBlendShape* blend = FbxBlendShape::CreateIn(scene, "blend");
-        ASSERT_GE(source->AttachDeformer(blend), 0);
-        FbxBlendShapeChannel* channel = FbxBlendShapeChannel::CreateIn(scene, "smile");
-        ASSERT_TRUE(blend->AttachChannel(channel));
-        FbxShape* target = FbxShape::CreateIn(scene, "target");
-        ASSERT_TRUE(target->AllocateControlPoints(source->ControlPointCount()));
-        ASSERT_TRUE(channel->AttachTargetShape(target, 100.0));
-        FbxAnimCurve* curve = source->ChannelPercentCurve(0, 0, keyed, true);
-        ASSERT_NE(curve, nullptr);
-        curve->SetKeyValue(curve->InsertKey(FbxTimeValue(0)), 25.0f);
+        const AnimatedBox box = MakeAnimatedBox(keyed);
+        ASSERT_NE(box.curve, nullptr);
+        FbxMesh* source = box.mesh;
+        FbxBlendShapeChannel* channel = box.channel;
+        FbxAnimCurve* curve = box.curve;
         FbxAnimCurveNode* keyedNode = channel->DeformPercent().AnimCurveNodeIn(keyed, false);
         ASSERT_NE(keyedNode, nullptr);
         ASSERT_TRUE(keyedNode->SetChannelValueAt(0, 10.0));
@@ -315,6 +346,33 @@ TEST_F(SplitByMaterialTest, BlendShapeChannelsKeepTheirAnimation) {
         EXPECT_EQ(curve->RootProperty().CountDestinationProperties(), replace ? 2 : 3);
         EXPECT_EQ(curve->KeyCount(), 1);
     }
+}
+
+// The split meshes share their keyed curve; triangulating the scene then
+// replaces them one after the other, and the first replacement must not take
+// the curve from the second.
+TEST_F(SplitByMaterialTest, SharedCurvesSurviveTheTriangulationOfEachMesh) {
+    const std::vector<FbxAnimLayer*> layers = AddLayers(1);
+    ASSERT_EQ(layers.size(), 1u);
+    FbxAnimLayer* layer = layers[0];
+    FbxMesh* source = MakeAnimatedBox(layer).mesh;
+
+    FbxGeometryConversion conversion(manager);
+    ASSERT_TRUE(conversion.SplitByMaterial(source, true));
+    ASSERT_TRUE(conversion.TriangulateScene(scene, true, false));
+    ASSERT_EQ(node->AttributeCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        FbxMesh* mesh = FbxCastToMesh(node->AttributeAt(i));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_TRUE(mesh->AllTriangles());
+        FbxAnimCurve* carried = mesh->ChannelPercentCurve(0, 0, layer, false);
+        ASSERT_NE(carried, nullptr);
+        ASSERT_EQ(carried->KeyCount(), 1);
+        EXPECT_EQ(carried->KeyValue(0), 25.0f);
+    }
+    // Each new mesh holds a copy; the shared curve went with its last user.
+    EXPECT_EQ(scene->MemberCountOfSlot(FbxClassSlot::AnimCurve), 2);
 }
 
 TEST_F(SplitByMaterialTest, LayoutAndCopyingRules) {
