@@ -235,8 +235,7 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
         return true;
     }
     if (Is(typeName, "SceneInfo")) {
-        // The scene information comes with the reader of document-level
-        // sections.
+        if (FbxDocumentInfo* info = ReadSceneInfo(subtype)) document->AttachInfo(info);
         return true;
     }
     if (Is(typeName, "Model")) {

@@ -30,6 +30,7 @@ constexpr const char kFileNotOpened[] = "File not opened";
 constexpr const char kInvalidDocument[] = "Invalid document handle";
 
 constexpr const char kTakeFailed[] = "A take could not be read";
+constexpr const char kGlobalSettingsOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 constexpr const char kAnimationOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
 constexpr const char kPasswordOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
 constexpr const char kPasswordEnableOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
@@ -73,7 +74,7 @@ FbxReaderV6::FbxReaderV6(FbxObjectManager* manager, FbxImporter* importer, int r
 
 FbxReaderV6::~FbxReaderV6() {
     FbxDelete(typeCounts_);
-    FbxDelete(sceneInfo_);
+    if (sceneInfo_ != nullptr) sceneInfo_->Dispose();
     ClearTakeList();
     templates_.DisposeAll();
     ReleaseTakeTimeWarps();
@@ -254,9 +255,10 @@ bool FbxReaderV6::ReadSummary(int* sectionIndex) {
                 }
                 codec_->EndField();
             }
-            // The scene information of a summary comes with the reader of
-            // document-level sections; the version only says it is there.
-            (void)version;
+            if (version > 100) {
+                if (sceneInfo_ != nullptr) sceneInfo_->Dispose();
+                sceneInfo_ = ReadSceneInfoSection();
+            }
             ReadTakeList();
             codec_->EndBlock();
         }
@@ -391,8 +393,7 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
         definitionsRead = true;
     }
     if (definitionsRead && ok) {
-        // The producer camera switcher of "Switcher" comes with the reader of
-        // document-level sections.
+        if (scene != nullptr) ReadSwitcherSection(scene);
         codec->RewindFields();
         progressMuted_ = false;
         ok = ReadObjects(document, typeNames, references);
@@ -401,8 +402,18 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
             (void)objects_.EraseKey(FbxCharString("Model::Scene"));
             RegisterObject("Model::Scene", scene->RootNode());
         }
-        // Texture file names, the "Version5" settings, takes, the fix-ups
-        // of a scene and the prefix pass come with their own readers.
+        // Texture file names, the fix-ups of a scene and the prefix pass
+        // come with their own readers.
+    }
+    if (ok && scene != nullptr && BoolOption(kGlobalSettingsOption, true) &&
+        codec->BeginField("Version5")) {
+        if (codec->EnterBlock()) {
+            ReadVersion5Settings(scene);
+            ReadTimeSettings(scene);
+            ReadRendererSettings(scene);
+            codec->EndBlock();
+        }
+        codec->EndField();
     }
     if (ok) {
         (void)ReadConnections(document);

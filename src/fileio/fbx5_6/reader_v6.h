@@ -31,12 +31,14 @@ class FbxAnimStack;
 class FbxClassInfo;
 class FbxDocumentInfo;
 class FbxExternalReferenceTable;
+class FbxGlobalSettings;
 class FbxNode;
 class FbxNodeAttribute;
 class FbxObject;
 class FbxProgressReport;
 class FbxScene;
 class FbxTakeRecord;
+class FbxThumbnail;
 class FbxPropertyRef;
 class FbxTypeCountList;
 class KFCurve;
@@ -132,6 +134,32 @@ public:
     // node has none).
     static void RedirectToNodeAttribute(FbxObject*& source, FbxObject*& destination);
 
+    // ---- Document-level sections. ----
+
+    // "Settings": time mode, protocol, snap mode, time line and markers.
+    void ReadTimeSettings(FbxScene* scene);
+    // "RendererSetting": the default camera of the global settings and of
+    // the producer cameras (when they know it), and the viewing mode.
+    void ReadRendererSettings(FbxScene* scene);
+    // "Switcher" into the producer cameras' switcher, when they have one.
+    void ReadSwitcherSection(FbxScene* scene);
+    // The light settings reset, then ambient light, fog and shadow planes.
+    void ReadVersion5Settings(FbxScene* scene);
+    void ReadAmbientRenderSettings(FbxScene* scene);
+    void ReadFogOptions(FbxScene* scene);
+    void ReadShadowPlanes(FbxScene* scene);
+    // A new document information of a "SceneInfo" field of type
+    // "UserData" (any letter case) with its thumbnail and metadata; null
+    // otherwise. The caller owns it.
+    FbxDocumentInfo* ReadSceneInfoSection();
+    FbxDocumentInfo* ReadSceneInfo(const char* type);
+    // A new thumbnail of a "Thumbnail" field with a block, a known size and
+    // no encoding; null otherwise. The caller owns it.
+    FbxThumbnail* ReadSceneThumbnail();
+    // "Model::" followed by a producer camera's name or "Camera Switcher"
+    // loses the prefix; other names stay.
+    static FbxCharString ProducerCameraName(const FbxCharString& name);
+
     // ---- Takes and their animation channels. ----
 
     // The document's "Takes": each listed and selected take read into the
@@ -216,6 +244,7 @@ private:
     void ReadLight(FbxObject* light);
     void ReadCamera(FbxObject* camera);
     void ReadCameraSwitcher(FbxObject* switcher);
+    void ReadTimeMarkers(FbxGlobalSettings& settings);
     // The reader's time-warp channels given up (their key curves stay with
     // the curves made from them) and the table emptied.
     void ReleaseTakeTimeWarps();

@@ -20,6 +20,8 @@
 #include "object/object_manager.h"
 #include "object/property_ref.h"
 #include "scene/documents/document.h"
+#include "scene/documents/document_info.h"
+#include "scene/documents/thumbnail.h"
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"
@@ -199,6 +201,12 @@ bool FbxReaderV6::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxAnimS
     ReleaseTakeTimeWarps();
     ReadTimeWarps(codec, takeTimeWarps_, scene);
     KFCurveTimeWarpTable::Install(&timeWarps_);
+    // The scene thumbnail lies in the take block of the file being read,
+    // even when the content comes from the take's own file.
+    FbxDocumentInfo* info = scene->DocumentInfo();
+    if (info != nullptr && info->SceneThumbnail() == nullptr) {
+        if (FbxThumbnail* thumbnail = ReadSceneThumbnail()) info->AttachSceneThumbnail(thumbnail);
+    }
     const bool merge = BoolOption(kMergeOption, false);
     FbxObjectManager* manager = Manager();
     for (;;) {
