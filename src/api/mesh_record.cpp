@@ -53,107 +53,168 @@ bool CollectTriangleCorners(const FbxMesh& mesh, RezidaArray& corners) {
     if (count > INT32_MAX || !rezidaArrayCreate(corners, static_cast<std::int32_t>(count), 4)) {
         return false;
     }
+    auto* out = rezidaArrayData<std::int32_t>(corners);
     for (int p = 0; p < mesh.PolygonCount(); ++p) {
-        for (int k = 0; k < 3; ++k) (void)rezidaArrayAppendInt(corners, mesh.PolygonVertex(p, k));
+        for (int k = 0; k < 3; ++k) out[3 * p + k] = mesh.PolygonVertex(p, k);
     }
+    corners.count = static_cast<std::int32_t>(count);
     return true;
 }
 
-std::int32_t CollectPositions(RezidaModel* handle, const FbxMesh& mesh, const RezidaArray& corners,
-                              RezidaArray& positions) {
-    if (!rezidaArrayCreate(positions, corners.count, 3 * sizeof(float))) {
-        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
-    }
+// Every corner's control point must be a point (w of 0).
+std::int32_t CheckPositions(RezidaModel* handle, const FbxMesh& mesh, const RezidaArray& corners) {
     const auto* cornerData = rezidaArrayData<std::int32_t>(corners);
     for (int i = 0; i < corners.count; ++i) {
-        const FbxVec4 point = mesh.ControlPointAt(cornerData[i]);
-        const float xyz[3] = {static_cast<float>(point[0]), static_cast<float>(point[1]),
-                              static_cast<float>(point[2])};
-        (void)rezidaArrayAppend(positions, xyz);
-        if (point[3] != 0.0) {
-            rezidaArrayRelease(positions);
+        if (mesh.ControlPointAt(cornerData[i])[3] != 0.0) {
             return rezidaRecord(handle, REZIDA_BAD_CONTROL_POINT_W);
         }
     }
     return 0;
 }
 
-// The normals and UVs share one walk over one channel. Besides the values,
-// it tells how many it produced: with a mapping by polygon vertex that is
-// the mesh's polygon-vertex count, which differs from the corners when a
-// polygon is not a triangle.
-std::int32_t CollectChannelValues(RezidaModel* handle, const FbxMesh& mesh,
-                                  const RezidaArray& corners, FbxLayerChannel& channel,
-                                  bool normals, RezidaArray& out, int& produced) {
-    produced = 0;
-    const std::int32_t reference = channel.Reference();
-    if (reference != FbxLayerChannel::kDirect && reference != FbxLayerChannel::kIndexToDirect) {
-        return rezidaRecord(handle, REZIDA_UNSUPPORTED_REFERENCE_MODE);
+// The elements of a channel array under one read lock, held while the
+// record is built: a value costs a bounds check and a copy, not a lock and
+// a status per element. Values read as the array's ValueAt gives them: the
+// element's leading bytes, zero past its own size and outside the elements
+// (and everywhere when the array refuses the lock).
+class LockedElements {
+public:
+    explicit LockedElements(FbxChannelArray* array) : array_(array) {
+        if (array_ == nullptr) return;
+        view_ = array_->Lock(FbxChannelArray::kRead, array_->Kind());
+        if (view_ == nullptr) return;
+        count_ = array_->Storage()->Count();
+        elementSize_ = static_cast<std::size_t>(array_->ElementSize());
     }
-    const int components = normals ? 3 : 2;
-    if (!rezidaArrayCreate(out, corners.count, components * static_cast<int>(sizeof(float)))) {
-        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+    ~LockedElements() {
+        if (view_ != nullptr) array_->Release(&view_, array_->Kind());
     }
-    FbxChannelArray* direct = channel.DirectChannelArray();
-    FbxChannelArray* index = channel.IndexChannelArray();
-    // One value at a position of the mapping: false when a normal's w is not
-    // 1.0.
-    const auto take = [&](int position) {
-        if (reference == FbxLayerChannel::kIndexToDirect) {
-            std::int32_t mapped = 0;
-            (void)index->ValueAt(position, &mapped, FbxValueKind::kInteger);
-            position = mapped;
-        }
-        ++produced;
-        if (normals) {
-            const FbxVec4 v = direct->ElementAsVec4(position);
-            const float xyz[3] = {static_cast<float>(v[0]), static_cast<float>(v[1]),
-                                  static_cast<float>(v[2])};
-            (void)rezidaArrayAppend(out, xyz);
-            return v[3] == 1.0;
-        }
-        const FbxVec2 v = direct->ElementAsVec2(position);
-        const float uv[2] = {static_cast<float>(v[0]), static_cast<float>(v[1])};
-        (void)rezidaArrayAppend(out, uv);
-        return true;
-    };
-    bool valid = true;
-    switch (channel.Mapping()) {
-        case FbxLayerChannel::kByControlPoint: {
-            const auto* cornerData = rezidaArrayData<std::int32_t>(corners);
-            for (int i = 0; valid && i < corners.count; ++i) valid = take(cornerData[i]);
-            break;
-        }
-        case FbxLayerChannel::kByPolygonVertex: {
-            int counter = 0;
-            for (int p = 0; valid && p < mesh.PolygonCount(); ++p) {
-                for (int k = 0; valid && k < mesh.PolygonSize(p); ++k) valid = take(counter++);
-            }
-            break;
-        }
-        default:
-            rezidaArrayRelease(out);
-            return rezidaRecord(handle, REZIDA_UNSUPPORTED_MAPPING_MODE);
-    }
-    if (!valid) {
-        rezidaArrayRelease(out);
-        return rezidaRecord(handle, REZIDA_BAD_NORMAL_W);
-    }
-    return 0;
-}
+    LockedElements(const LockedElements&) = delete;
+    LockedElements& operator=(const LockedElements&) = delete;
 
-// The influences of every corner, and the names and inverse static
+    void Read(int index, void* buffer, std::size_t bytes) const {
+        std::memset(buffer, 0, bytes);
+        if (index < 0 || index >= count_) return;
+        std::memcpy(buffer, static_cast<const std::byte*>(view_) +
+                                static_cast<std::size_t>(index) * elementSize_,
+                    bytes < elementSize_ ? bytes : elementSize_);
+    }
+
+private:
+    FbxChannelArray* array_;
+    void* view_ = nullptr;
+    int count_ = 0;
+    std::size_t elementSize_ = 0;
+};
+
+// The normals or UVs of one channel, direct or through its index, by
+// control point or by polygon vertex.
+class ChannelReader {
+public:
+    explicit ChannelReader(FbxLayerChannel& channel)
+        : channel_(channel),
+          indexed_(channel.Reference() == FbxLayerChannel::kIndexToDirect),
+          byControlPoint_(channel.Mapping() == FbxLayerChannel::kByControlPoint),
+          direct_(channel.DirectChannelArray()),
+          index_(indexed_ ? channel.IndexChannelArray() : nullptr) {}
+
+    // The normals and UVs share one check of one channel. Besides the
+    // verdict it tells how many values the channel produces: with a mapping
+    // by polygon vertex that is the mesh's polygon-vertex count, which
+    // differs from the corners when a polygon is not a triangle.
+    std::int32_t Check(RezidaModel* handle, const FbxMesh& mesh, const RezidaArray& corners,
+                       bool normals, int& produced) const {
+        produced = 0;
+        const std::int32_t reference = channel_.Reference();
+        if (reference != FbxLayerChannel::kDirect && reference != FbxLayerChannel::kIndexToDirect) {
+            return rezidaRecord(handle, REZIDA_UNSUPPORTED_REFERENCE_MODE);
+        }
+        // A normal counts when its w is 1.0.
+        const auto valid = [&](int position) {
+            ++produced;
+            return !normals || Vec4(position)[3] == 1.0;
+        };
+        bool allValid = true;
+        switch (channel_.Mapping()) {
+            case FbxLayerChannel::kByControlPoint: {
+                const auto* cornerData = rezidaArrayData<std::int32_t>(corners);
+                for (int i = 0; allValid && i < corners.count; ++i) allValid = valid(cornerData[i]);
+                break;
+            }
+            case FbxLayerChannel::kByPolygonVertex: {
+                int counter = 0;
+                for (int p = 0; allValid && p < mesh.PolygonCount(); ++p) {
+                    for (int k = 0; allValid && k < mesh.PolygonSize(p); ++k) {
+                        allValid = valid(counter++);
+                    }
+                }
+                break;
+            }
+            default:
+                return rezidaRecord(handle, REZIDA_UNSUPPORTED_MAPPING_MODE);
+        }
+        return allValid ? 0 : rezidaRecord(handle, REZIDA_BAD_NORMAL_W);
+    }
+
+    // The mapping position of corner i, whose control point is `point`.
+    int PositionOf(int corner, int point) const { return byControlPoint_ ? point : corner; }
+    FbxVec4 Vec4(int position) const {
+        FbxVec4 value;
+        direct_.Read(Element(position), value.Data(), sizeof(double) * 4);
+        return value;
+    }
+    FbxVec2 Vec2(int position) const {
+        FbxVec2 value;
+        direct_.Read(Element(position), value.Data(), sizeof(double) * 2);
+        return value;
+    }
+
+private:
+    int Element(int position) const {
+        if (!indexed_) return position;
+        std::int32_t mapped = 0;
+        index_.Read(position, &mapped, sizeof mapped);
+        return mapped;
+    }
+
+    FbxLayerChannel& channel_;
+    const bool indexed_;
+    const bool byControlPoint_;
+    LockedElements direct_;
+    LockedElements index_;
+};
+
+// Up to eight influences per control point, in cluster order.
+struct PointInfluences {
+    FbxDynArray<RezidaInfluence> influences;
+    FbxDynArray<unsigned char> counts;
+    int controlPoints = 0;
+
+    // The influence slots of a corner's control point; a corner of no
+    // control point (-1 for a missing corner) has none.
+    void Fill(int point, RezidaVertex& vertex) const {
+        for (int s = 0; s < kInfluenceSlots; ++s) {
+            vertex.boneIndex[s] = -1;
+            vertex.boneWeight[s] = 0.0f;
+        }
+        if (point < 0 || point >= controlPoints) return;
+        for (int s = 0; s < counts[point]; ++s) {
+            vertex.boneIndex[s] = influences[point * kInfluenceSlots + s].bone;
+            vertex.boneWeight[s] = influences[point * kInfluenceSlots + s].weight;
+        }
+    }
+};
+
+// The influences of every control point, and the names and inverse static
 // transforms of the skin's bones.
-std::int32_t CollectSkinInfluences(RezidaModel* handle, FbxMesh& mesh, const RezidaArray& corners,
-                                   RezidaArray& influences, RezidaArray& boneNames,
-                                   RezidaArray& boneInverseGlobals, int skinCount) {
+std::int32_t CollectSkinInfluences(RezidaModel* handle, FbxMesh& mesh, PointInfluences& perPoint,
+                                   RezidaArray& boneNames, RezidaArray& boneInverseGlobals,
+                                   int skinCount) {
     if (skinCount > 1) return rezidaRecord(handle, REZIDA_MULTIPLE_SKINS);
     const int controlPoints = mesh.ControlPointCount();
-    // Up to eight influences per control point, in cluster order.
-    FbxDynArray<RezidaInfluence> perPoint;
-    FbxDynArray<unsigned char> perPointCount;
-    if (controlPoints > 0 && (!perPoint.Resize(controlPoints * kInfluenceSlots) ||
-                              !perPointCount.Resize(controlPoints))) {
+    perPoint.controlPoints = controlPoints;
+    if (controlPoints > 0 && (!perPoint.influences.Resize(controlPoints * kInfluenceSlots) ||
+                              !perPoint.counts.Resize(controlPoints))) {
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
     auto* skin = dynamic_cast<FbxSkin*>(mesh.Deformer(0, FbxDeformer::kSkin));
@@ -183,9 +244,9 @@ std::int32_t CollectSkinInfluences(RezidaModel* handle, FbxMesh& mesh, const Rez
             const int point = indices[i];
             // A pair naming no control point of the mesh has nowhere to go.
             if (point < 0 || point >= controlPoints) continue;
-            unsigned char& held = perPointCount[point];
+            unsigned char& held = perPoint.counts[point];
             if (held == kInfluenceSlots) continue;
-            perPoint[point * kInfluenceSlots + held] =
+            perPoint.influences[point * kInfluenceSlots + held] =
                 RezidaInfluence{c, static_cast<float>(weights[i])};
             ++held;
         }
@@ -193,27 +254,6 @@ std::int32_t CollectSkinInfluences(RezidaModel* handle, FbxMesh& mesh, const Rez
         float inverse[16];
         InverseStaticTransform(link, inverse);
         (void)rezidaArrayAppend(boneInverseGlobals, inverse);
-    }
-
-    if (!rezidaArrayCreate(influences, corners.count, sizeof(RezidaBoneInfluences))) {
-        return failWith(REZIDA_OUT_OF_MEMORY);
-    }
-    const auto* cornerData = rezidaArrayData<std::int32_t>(corners);
-    for (int i = 0; i < corners.count; ++i) {
-        RezidaBoneInfluences set;
-        for (int s = 0; s < kInfluenceSlots; ++s) {
-            set.boneIndex[s] = -1;
-            set.boneWeight[s] = 0.0f;
-        }
-        // A corner of no control point (-1 for a missing corner) has none.
-        const int point = cornerData[i];
-        if (point >= 0 && point < controlPoints) {
-            for (int s = 0; s < perPointCount[point]; ++s) {
-                set.boneIndex[s] = perPoint[point * kInfluenceSlots + s].bone;
-                set.boneWeight[s] = perPoint[point * kInfluenceSlots + s].weight;
-            }
-        }
-        (void)rezidaArrayAppend(influences, &set);
     }
     return 0;
 }
@@ -310,60 +350,61 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     InverseStaticTransform(node, record->inverseGlobal);
 
     WorkArray corners;
-    WorkArray positions;
-    WorkArray normals;
-    WorkArray uvs;
-    WorkArray influences;
     if (!CollectTriangleCorners(*mesh, corners.array)) {
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
-    std::int32_t code = CollectPositions(handle, *mesh, corners.array, positions.array);
+    std::int32_t code = CheckPositions(handle, *mesh, corners.array);
     if (code != 0) return code;
 
+    // The values are read where the mesh keeps them while the vertices are
+    // assembled: corner-long copies of them would cost more memory than the
+    // record.
     int normalCount = 0;
     if (mesh->NormalLayerCount() != 1) return rezidaRecord(handle, REZIDA_NORMAL_LAYER_COUNT);
-    code = CollectChannelValues(handle, *mesh, corners.array, *mesh->NormalChannel(0), true,
-                                normals.array, normalCount);
+    const ChannelReader normals(*mesh->NormalChannel(0));
+    code = normals.Check(handle, *mesh, corners.array, true, normalCount);
     if (code != 0) return code;
 
     int uvCount = 0;
     if (mesh->UVChannelCount(0) <= 0) return rezidaRecord(handle, REZIDA_NO_UV_CHANNEL);
-    code = CollectChannelValues(handle, *mesh, corners.array, *mesh->UVChannel(0, 0), false,
-                                uvs.array, uvCount);
+    const ChannelReader uvs(*mesh->UVChannel(0, 0));
+    code = uvs.Check(handle, *mesh, corners.array, false, uvCount);
     if (code != 0) return code;
 
+    PointInfluences influences;
     const int skinCount = mesh->DeformerCount(FbxDeformer::kSkin);
     if (skinCount != 0) {
-        code = CollectSkinInfluences(handle, *mesh, corners.array, influences.array,
-                                     record->boneNames, record->boneInverseGlobals, skinCount);
+        code = CollectSkinInfluences(handle, *mesh, influences, record->boneNames,
+                                     record->boneInverseGlobals, skinCount);
         if (code != 0) return code;
     }
 
     const int cornerCount = corners.array.count;
-    const int influenceCount = influences.array.count;
-    if (positions.array.count != cornerCount || normalCount != cornerCount ||
-        uvCount != cornerCount || (influenceCount != 0 && influenceCount != cornerCount)) {
+    if (normalCount != cornerCount || uvCount != cornerCount) {
         // The record stays, with its names and matrices but no vertices.
         rezidaRecord(handle, REZIDA_CORNER_COUNT_MISMATCH);
         return 0;
     }
 
-    const auto* p = rezidaArrayData<float>(positions.array);
-    const auto* n = rezidaArrayData<float>(normals.array);
-    const auto* t = rezidaArrayData<float>(uvs.array);
-    const auto* b = rezidaArrayData<RezidaBoneInfluences>(influences.array);
+    const auto* cornerData = rezidaArrayData<std::int32_t>(corners.array);
     const auto vertexAt = [&](int i, RezidaVertex& vertex) {
         std::memset(&vertex, 0, sizeof vertex);
-        std::memcpy(vertex.position, p + 3 * i, sizeof vertex.position);
-        std::memcpy(vertex.normal, n + 3 * i, sizeof vertex.normal);
-        std::memcpy(vertex.uv, t + 2 * i, sizeof vertex.uv);
-        if (influenceCount != 0) {
-            std::memcpy(vertex.boneIndex, b[i].boneIndex, sizeof vertex.boneIndex);
-            std::memcpy(vertex.boneWeight, b[i].boneWeight, sizeof vertex.boneWeight);
+        const int point = cornerData[i];
+        const FbxVec4 position = mesh->ControlPointAt(point);
+        const FbxVec4 normal = normals.Vec4(normals.PositionOf(i, point));
+        const FbxVec2 uv = uvs.Vec2(uvs.PositionOf(i, point));
+        for (int c = 0; c < 3; ++c) {
+            vertex.position[c] = static_cast<float>(position[c]);
+            vertex.normal[c] = static_cast<float>(normal[c]);
+        }
+        vertex.uv[0] = static_cast<float>(uv[0]);
+        vertex.uv[1] = static_cast<float>(uv[1]);
+        if (skinCount != 0) {
+            influences.Fill(point, vertex);
         } else {
             for (int s = 0; s < kInfluenceSlots; ++s) {
-                vertex.boneIndex[s] = s == 0 && skinCount == 0 ? 0 : -1;
-                vertex.boneWeight[s] = s == 0 && skinCount == 0 ? 1.0f : 0.0f;
+                vertex.boneIndex[s] = s == 0 ? 0 : -1;
+                vertex.boneWeight[s] = s == 0 ? 1.0f : 0.0f;
             }
         }
     };
