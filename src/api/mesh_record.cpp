@@ -2,6 +2,7 @@
 // assembled into vertices, and de-duplicated into unique vertices and a
 // triangle index list.
 #include <cstring>
+#include <iterator>
 
 #include "api/model.h"
 #include "foundation/affine_matrix.h"
@@ -92,12 +93,20 @@ public:
     LockedElements(const LockedElements&) = delete;
     LockedElements& operator=(const LockedElements&) = delete;
 
-    void Read(int index, void* buffer, std::size_t bytes) const {
-        std::memset(buffer, 0, bytes);
-        if (index < 0 || index >= count_) return;
-        std::memcpy(buffer, static_cast<const std::byte*>(view_) +
-                                static_cast<std::size_t>(index) * elementSize_,
-                    bytes < elementSize_ ? bytes : elementSize_);
+    template <std::size_t Bytes>
+    void Read(int index, void* buffer) const {
+        if (index < 0 || index >= count_) {
+            std::memset(buffer, 0, Bytes);
+            return;
+        }
+        const std::byte* element =
+            static_cast<const std::byte*>(view_) + static_cast<std::size_t>(index) * elementSize_;
+        if (elementSize_ >= Bytes) {
+            std::memcpy(buffer, element, Bytes);
+            return;
+        }
+        std::memset(buffer, 0, Bytes);
+        std::memcpy(buffer, element, elementSize_);
     }
 
 private:
@@ -160,12 +169,12 @@ public:
     int PositionOf(int corner, int point) const { return byControlPoint_ ? point : corner; }
     FbxVec4 Vec4(int position) const {
         FbxVec4 value;
-        direct_.Read(Element(position), value.Data(), sizeof(double) * 4);
+        direct_.Read<sizeof(double) * 4>(Element(position), value.Data());
         return value;
     }
     FbxVec2 Vec2(int position) const {
         FbxVec2 value;
-        direct_.Read(Element(position), value.Data(), sizeof(double) * 2);
+        direct_.Read<sizeof(double) * 2>(Element(position), value.Data());
         return value;
     }
 
@@ -173,7 +182,7 @@ private:
     int Element(int position) const {
         if (!indexed_) return position;
         std::int32_t mapped = 0;
-        index_.Read(position, &mapped, sizeof mapped);
+        index_.Read<sizeof mapped>(position, &mapped);
         return mapped;
     }
 
@@ -258,71 +267,152 @@ std::int32_t CollectSkinInfluences(RezidaModel* handle, FbxMesh& mesh, PointInfl
     return 0;
 }
 
-// The bytes of a vertex hashed: FNV-1a over its words, with the high bits of
-// the product folded down, since the products carry low bits only upward.
-std::uint64_t VertexHash(const RezidaVertex& vertex) {
-    std::uint64_t words[sizeof(RezidaVertex) / 8];
-    std::memcpy(words, &vertex, sizeof words);
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const std::uint64_t word : words) hash = (hash ^ word) * 1099511628211ull;
+// The bytes of a position as a vertex holds it.
+std::uint64_t PositionHash(const float xyz[3]) {
+    std::uint64_t low;
+    std::uint32_t high;
+    std::memcpy(&low, xyz, sizeof low);
+    std::memcpy(&high, xyz + 2, sizeof high);
+    std::uint64_t hash = (low * 0x9e3779b97f4a7c15ull) ^ (high * 0xc2b2ae3d27d4eb4full);
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdull;
     hash ^= hash >> 33;
     return hash;
 }
 
-// The unique vertices in order of first use and one index per corner, the
-// vertex of corner i made by `vertexAt`. Equal means byte for byte, so +0.0
-// and -0.0 differ and equal NaN patterns match; a hash of the bytes finds the
-// one earlier equal vertex there can be. Corners are assembled one at a time
-// (a table of every corner's vertex would cost more than the record), a few
-// corners ahead of the one placed, so that the slot each will probe is on its
-// way into the cache by then: on large meshes the probes are what costs.
-template <typename VertexAt>
-bool Deduplicate(int count, VertexAt vertexAt, RezidaArray& vertices, RezidaArray& indices) {
-    if (!rezidaArrayCreate(vertices, count, sizeof(RezidaVertex)) ||
-        !rezidaArrayCreate(indices, count, sizeof(std::int32_t))) {
-        return false;
+// The control points grouped by the bytes of their position as a vertex
+// holds it: group[p] for point p, and group[count] for the corners of no
+// control point, whose position is zero. Equal vertices share a group.
+bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>& group,
+                    int& groups) {
+    const int keys = count + 1;
+    FbxDynArray<float> positions;
+    if (!group.Resize(keys) || !positions.Resize(3 * keys)) return false;
+    for (int p = 0; p < keys; ++p) {
+        const FbxVec4 point = p < count ? points[p] : FbxVec4();
+        for (int c = 0; c < 3; ++c) positions[3 * p + c] = static_cast<float>(point[c]);
     }
     int buckets = 1;
-    while (buckets < 2 * count) buckets *= 2;
+    while (buckets < 2 * keys) buckets *= 2;
     const std::uint64_t mask = static_cast<std::uint64_t>(buckets - 1);
     FbxDynArray<std::int32_t> table;
     if (!table.Resize(buckets)) return false;
     for (std::int32_t& slot : table) slot = -1;
-    auto* unique = rezidaArrayData<RezidaVertex>(vertices);
-    auto* out = rezidaArrayData<std::int32_t>(indices);
-
-    constexpr int kAhead = 8;
-    struct Pending {
-        RezidaVertex vertex;
-        std::uint64_t slot;
-    };
-    Pending pending[kAhead];
-    const auto prepare = [&](int i) {
-        Pending& next = pending[i % kAhead];
-        vertexAt(i, next.vertex);
-        next.slot = VertexHash(next.vertex) & mask;
-        __builtin_prefetch(&table[static_cast<int>(next.slot)]);
-    };
-    for (int i = 0; i < count && i < kAhead; ++i) prepare(i);
-    for (int i = 0; i < count; ++i) {
-        const RezidaVertex vertex = pending[i % kAhead].vertex;
-        std::uint64_t slot = pending[i % kAhead].slot;
-        if (i + kAhead < count) prepare(i + kAhead);
-        std::int32_t found = -1;
+    groups = 0;
+    for (int p = 0; p < keys; ++p) {
+        const float* key = &positions[3 * p];
+        std::uint64_t slot = PositionHash(key) & mask;
+        group[p] = -1;
         while (table[static_cast<int>(slot)] >= 0) {
-            const std::int32_t candidate = table[static_cast<int>(slot)];
-            if (std::memcmp(&unique[candidate], &vertex, sizeof(RezidaVertex)) == 0) {
-                found = candidate;
+            const int other = table[static_cast<int>(slot)];
+            if (std::memcmp(&positions[3 * other], key, 3 * sizeof(float)) == 0) {
+                group[p] = group[other];
                 break;
             }
             slot = (slot + 1) & mask;
         }
+        if (group[p] < 0) {
+            table[static_cast<int>(slot)] = p;
+            group[p] = groups++;
+        }
+    }
+    return true;
+}
+
+// The bytes of a vertex hashed: FNV-1a steps over its words in two
+// interleaved lanes, then the lanes mixed with the high bits folded down,
+// since the products carry low bits only upward.
+std::uint64_t VertexHash(const RezidaVertex& vertex) {
+    std::uint64_t words[sizeof(RezidaVertex) / 8];
+    std::memcpy(words, &vertex, sizeof words);
+    std::uint64_t a = 14695981039346656037ull;
+    std::uint64_t b = 0x9e3779b97f4a7c15ull;
+    for (std::size_t k = 0; k < std::size(words); k += 2) {
+        a = (a ^ words[k]) * 1099511628211ull;
+        b = (b ^ words[k + 1]) * 1099511628211ull;
+    }
+    std::uint64_t hash = a ^ ((b << 29) | (b >> 35));
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+// A position group keeps its first vertices in a chain; past this many, its
+// new vertices go to a hash table of their own, so that a mesh of many
+// different vertices at one position costs no quadratic walk.
+constexpr int kChainLimit = 16;
+
+// The unique vertices in order of first use and one index per corner, the
+// vertex of corner i made by `vertexAt`, its position group `groupOf(i)`.
+// Equal means byte for byte, so +0.0 and -0.0 differ and equal NaN patterns
+// match. Equal vertices have equal positions, so a corner is compared only
+// with the vertices of its group, which mesh order tends to keep close by
+// in memory: a hash table over every vertex would cost a cache miss per
+// corner on large meshes.
+template <typename GroupOf, typename VertexAt>
+bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, RezidaArray& vertices,
+                 RezidaArray& indices) {
+    if (!rezidaArrayCreate(vertices, count, sizeof(RezidaVertex)) ||
+        !rezidaArrayCreate(indices, count, sizeof(std::int32_t))) {
+        return false;
+    }
+    FbxDynArray<std::int32_t> first;
+    FbxDynArray<unsigned char> chained;
+    FbxDynArray<std::int32_t> next;
+    if (!first.Resize(groups) || !chained.Resize(groups) || (count > 0 && !next.Resize(count))) {
+        return false;
+    }
+    for (std::int32_t& head : first) head = -1;
+    for (unsigned char& length : chained) length = 0;
+    // Made when a group first outgrows its chain.
+    FbxDynArray<std::int32_t> overflow;
+    std::uint64_t mask = 0;
+    auto* unique = rezidaArrayData<RezidaVertex>(vertices);
+    auto* out = rezidaArrayData<std::int32_t>(indices);
+    for (int i = 0; i < count; ++i) {
+        RezidaVertex vertex;
+        vertexAt(i, vertex);
+        const int group = groupOf(i);
+        std::int32_t found = -1;
+        std::int32_t last = -1;
+        for (std::int32_t id = first[group]; id >= 0; id = next[id]) {
+            if (std::memcmp(&unique[id], &vertex, sizeof(RezidaVertex)) == 0) {
+                found = id;
+                break;
+            }
+            last = id;
+        }
+        std::uint64_t slot = 0;
+        const bool full = chained[group] == kChainLimit;
+        if (found < 0 && full) {
+            if (overflow.IsEmpty()) {
+                int buckets = 1;
+                while (buckets < 2 * count) buckets *= 2;
+                if (!overflow.Resize(buckets)) return false;
+                for (std::int32_t& entry : overflow) entry = -1;
+                mask = static_cast<std::uint64_t>(buckets - 1);
+            }
+            slot = VertexHash(vertex) & mask;
+            while (overflow[static_cast<int>(slot)] >= 0) {
+                const std::int32_t candidate = overflow[static_cast<int>(slot)];
+                if (std::memcmp(&unique[candidate], &vertex, sizeof(RezidaVertex)) == 0) {
+                    found = candidate;
+                    break;
+                }
+                slot = (slot + 1) & mask;
+            }
+        }
         if (found < 0) {
             found = vertices.count;
-            table[static_cast<int>(slot)] = found;
             unique[vertices.count++] = vertex;
+            next[found] = -1;
+            if (full) {
+                overflow[static_cast<int>(slot)] = found;
+            } else {
+                (last < 0 ? first[group] : next[last]) = found;
+                ++chained[group];
+            }
         }
         out[indices.count++] = found;
     }
@@ -387,10 +477,12 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     }
 
     const auto* cornerData = rezidaArrayData<std::int32_t>(corners.array);
+    const FbxVec4* points = mesh->ControlPoints();
+    const int pointCount = mesh->ControlPointCount();
     const auto vertexAt = [&](int i, RezidaVertex& vertex) {
         std::memset(&vertex, 0, sizeof vertex);
         const int point = cornerData[i];
-        const FbxVec4 position = mesh->ControlPointAt(point);
+        const FbxVec4 position = point >= 0 && point < pointCount ? points[point] : FbxVec4();
         const FbxVec4 normal = normals.Vec4(normals.PositionOf(i, point));
         const FbxVec2 uv = uvs.Vec2(uvs.PositionOf(i, point));
         for (int c = 0; c < 3; ++c) {
@@ -408,7 +500,16 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
             }
         }
     };
-    if (!Deduplicate(cornerCount, vertexAt, record->vertices, record->indices)) {
+    FbxDynArray<std::int32_t> group;
+    int groups = 0;
+    if (!GroupPositions(points, pointCount, group, groups)) {
+        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+    }
+    const auto groupOf = [&](int i) {
+        const int point = cornerData[i];
+        return group[point >= 0 && point < pointCount ? point : pointCount];
+    };
+    if (!Deduplicate(cornerCount, groups, groupOf, vertexAt, record->vertices, record->indices)) {
         rezidaArrayRelease(record->vertices);
         rezidaArrayRelease(record->indices);
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);

@@ -112,6 +112,37 @@ TEST_F(MeshRecordTest, VerticesAreComparedByteForByte) {
     EXPECT_EQ((std::vector<int>(indices, indices + 6)), (std::vector<int>{0, 1, 2, 3, 2, 1}));
 }
 
+// Control points at one position share their vertices; many different
+// vertices at one position (more than a short search keeps) are still found
+// again when they repeat.
+TEST_F(MeshRecordTest, ManyVerticesAtOnePositionAreFoundAgain) {
+    constexpr int kPoints = 30;
+    constexpr int kNormals = 25;
+    constexpr int kTriangles = 40;
+    const std::vector<FbxVec4> points(kPoints, FbxVec4(1, 2, 3, 0));
+    testing::Polygons triangles;
+    for (int t = 0; t < kTriangles; ++t) {
+        triangles.push_back({(3 * t) % kPoints, (3 * t + 1) % kPoints, (3 * t + 2) % kPoints});
+    }
+    FbxMesh* mesh = MakeMesh(points, triangles);
+    auto* normals =
+        AddChannel<FbxNormalChannel>(*mesh, 0, C::kNormal, C::kByPolygonVertex, C::kDirect);
+    for (int c = 0; c < 3 * kTriangles; ++c) {
+        AppendVec4(normals->DirectArray(), FbxVec4(c % kNormals, 0, 0, 1));
+    }
+    auto* uvs =
+        AddChannel<FbxUVChannel>(*mesh, 0, C::kDiffuseTexture, C::kByControlPoint, C::kDirect, true);
+    for (int i = 0; i < kPoints; ++i) AppendVec2(uvs->DirectArray(), FbxVec2(0.5, 0.5));
+    AddNode("Fan", mesh, {Material()});
+    ASSERT_EQ(Build(), 0);
+    const RezidaMesh& record = MeshRecord(0);
+    ASSERT_EQ(record.vertices.count, kNormals);
+    ASSERT_EQ(record.indices.count, 3 * kTriangles);
+    const auto* indices = rezidaArrayData<std::int32_t>(record.indices);
+    for (int c = 0; c < 3 * kTriangles; ++c) EXPECT_EQ(indices[c], c % kNormals) << c;
+    for (int v = 0; v < kNormals; ++v) EXPECT_EQ(Vertex(record, v).normal[0], static_cast<float>(v));
+}
+
 // Each mesh below has exactly one defect, and it is what the load reports.
 TEST_F(MeshRecordTest, EveryDefectOfAMeshHasItsCode) {
     enum Defect {
