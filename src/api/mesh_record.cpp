@@ -48,24 +48,46 @@ void InverseStaticTransform(FbxNode* node, float out[16]) {
 }
 
 // Three corners per polygon: its first three control points, -1 where a
-// polygon has fewer.
-bool CollectTriangleCorners(const FbxMesh& mesh, RezidaArray& corners) {
-    const std::int64_t count = 3LL * mesh.PolygonCount();
-    if (count > INT32_MAX || !rezidaArrayCreate(corners, static_cast<std::int32_t>(count), 4)) {
-        return false;
+// polygon has fewer. A mesh of triangles laid out one after another holds
+// them already, in its polygon-vertex list, which then serves as it is.
+class TriangleCorners {
+public:
+    bool Collect(const FbxMesh& mesh) {
+        const int polygons = mesh.PolygonCount();
+        const std::int64_t count = 3LL * polygons;
+        if (count > INT32_MAX) return false;
+        count_ = static_cast<int>(count);
+        bool laidOut = mesh.PolygonVertexCount() >= count_;
+        for (int p = 0; laidOut && p < polygons; ++p) {
+            laidOut = mesh.PolygonSize(p) == 3 && mesh.PolygonFirstVertex(p) == 3 * p;
+        }
+        if (laidOut) {
+            data_ = mesh.PolygonVertexIndices();
+            return true;
+        }
+        if (!rezidaArrayCreate(own_.array, count_, 4)) return false;
+        auto* out = rezidaArrayData<std::int32_t>(own_.array);
+        for (int p = 0; p < polygons; ++p) {
+            for (int k = 0; k < 3; ++k) out[3 * p + k] = mesh.PolygonVertex(p, k);
+        }
+        own_.array.count = count_;
+        data_ = out;
+        return true;
     }
-    auto* out = rezidaArrayData<std::int32_t>(corners);
-    for (int p = 0; p < mesh.PolygonCount(); ++p) {
-        for (int k = 0; k < 3; ++k) out[3 * p + k] = mesh.PolygonVertex(p, k);
-    }
-    corners.count = static_cast<std::int32_t>(count);
-    return true;
-}
+    const std::int32_t* Data() const { return data_; }
+    int Count() const { return count_; }
+
+private:
+    WorkArray own_;
+    const std::int32_t* data_ = nullptr;
+    int count_ = 0;
+};
 
 // Every corner's control point must be a point (w of 0).
-std::int32_t CheckPositions(RezidaModel* handle, const FbxMesh& mesh, const RezidaArray& corners) {
-    const auto* cornerData = rezidaArrayData<std::int32_t>(corners);
-    for (int i = 0; i < corners.count; ++i) {
+std::int32_t CheckPositions(RezidaModel* handle, const FbxMesh& mesh,
+                            const TriangleCorners& corners) {
+    const std::int32_t* cornerData = corners.Data();
+    for (int i = 0; i < corners.Count(); ++i) {
         if (mesh.ControlPointAt(cornerData[i])[3] != 0.0) {
             return rezidaRecord(handle, REZIDA_BAD_CONTROL_POINT_W);
         }
@@ -131,7 +153,7 @@ public:
     // verdict it tells how many values the channel produces: with a mapping
     // by polygon vertex that is the mesh's polygon-vertex count, which
     // differs from the corners when a polygon is not a triangle.
-    std::int32_t Check(RezidaModel* handle, const FbxMesh& mesh, const RezidaArray& corners,
+    std::int32_t Check(RezidaModel* handle, const FbxMesh& mesh, const TriangleCorners& corners,
                        bool normals, int& produced) const {
         produced = 0;
         const std::int32_t reference = channel_.Reference();
@@ -146,8 +168,8 @@ public:
         bool allValid = true;
         switch (channel_.Mapping()) {
             case FbxLayerChannel::kByControlPoint: {
-                const auto* cornerData = rezidaArrayData<std::int32_t>(corners);
-                for (int i = 0; allValid && i < corners.count; ++i) allValid = valid(cornerData[i]);
+                const std::int32_t* cornerData = corners.Data();
+                for (int i = 0; allValid && i < corners.Count(); ++i) allValid = valid(cornerData[i]);
                 break;
             }
             case FbxLayerChannel::kByPolygonVertex: {
@@ -439,11 +461,11 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     record->materialName = node->MaterialAt<FbxObject>(0)->NameText();
     InverseStaticTransform(node, record->inverseGlobal);
 
-    WorkArray corners;
-    if (!CollectTriangleCorners(*mesh, corners.array)) {
+    TriangleCorners corners;
+    if (!corners.Collect(*mesh)) {
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
-    std::int32_t code = CheckPositions(handle, *mesh, corners.array);
+    std::int32_t code = CheckPositions(handle, *mesh, corners);
     if (code != 0) return code;
 
     // The values are read where the mesh keeps them while the vertices are
@@ -452,13 +474,13 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     int normalCount = 0;
     if (mesh->NormalLayerCount() != 1) return rezidaRecord(handle, REZIDA_NORMAL_LAYER_COUNT);
     const ChannelReader normals(*mesh->NormalChannel(0));
-    code = normals.Check(handle, *mesh, corners.array, true, normalCount);
+    code = normals.Check(handle, *mesh, corners, true, normalCount);
     if (code != 0) return code;
 
     int uvCount = 0;
     if (mesh->UVChannelCount(0) <= 0) return rezidaRecord(handle, REZIDA_NO_UV_CHANNEL);
     const ChannelReader uvs(*mesh->UVChannel(0, 0));
-    code = uvs.Check(handle, *mesh, corners.array, false, uvCount);
+    code = uvs.Check(handle, *mesh, corners, false, uvCount);
     if (code != 0) return code;
 
     PointInfluences influences;
@@ -469,14 +491,14 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         if (code != 0) return code;
     }
 
-    const int cornerCount = corners.array.count;
+    const int cornerCount = corners.Count();
     if (normalCount != cornerCount || uvCount != cornerCount) {
         // The record stays, with its names and matrices but no vertices.
         rezidaRecord(handle, REZIDA_CORNER_COUNT_MISMATCH);
         return 0;
     }
 
-    const auto* cornerData = rezidaArrayData<std::int32_t>(corners.array);
+    const std::int32_t* cornerData = corners.Data();
     const FbxVec4* points = mesh->ControlPoints();
     const int pointCount = mesh->ControlPointCount();
     const auto vertexAt = [&](int i, RezidaVertex& vertex) {
