@@ -387,6 +387,73 @@ TEST_F(ModelFilesTest, ASkinnedMeshFollowsItsBonesThroughAnAnimationFile) {
     for (int e = 0; e < 16; ++e) EXPECT_EQ(matrices[e], e % 5 == 0 ? 1.0f : 0.0f) << e;
 }
 
+// The same walk in an FBX 6 file: the bones as models, their hierarchy as
+// connections, and the take's keys as channels.
+TEST_F(ModelFilesTest, AnFbx6TakeMovesTheBonesLikeTheFbx7One) {
+    RezidaModel* handle = Load("skinned.fbx", SkinnedCube());
+    ASSERT_NE(handle, nullptr);
+    const auto prop = [](const char* name, double x, double y, double z) {
+        return t::R("Property", {t::S(name), t::S(name), t::S("A+"), t::D(x), t::D(y), t::D(z)});
+    };
+    const auto model = [&](const char* name, std::vector<t::Rec> properties) {
+        return t::R("Model", {t::S(name), t::S("LimbNode")},
+                    {t::R("Properties60", {}, std::move(properties))});
+    };
+    const auto keys = [](const char* axis, double first, double last) {
+        return t::R("Channel", {t::S(axis)},
+                    {t::R("Default", {t::D(first)}), t::R("KeyVer", {t::I(4005)}),
+                     t::R("KeyCount", {t::I(2)}),
+                     t::R("Key", {t::L(0), t::D(first), t::Value(char('L')), t::L(kSecond),
+                                  t::D(last), t::Value(char('L'))})});
+    };
+    t::FileDescription file;
+    file.version = 6100;
+    file.records = {
+        t::R("Definitions", {}, {t::R("Version", {t::I(100)}),
+                                 t::R("ObjectType", {t::S("Model")}, {t::R("Count", {t::I(2)})})}),
+        t::R("Objects", {},
+             {model("Model::Bone", {prop("Lcl Translation", 0, 0, 2), prop("Lcl Rotation", 0, 0, 90)}),
+              model("Model::Tip", {prop("Lcl Translation", 1, 0, 0)})}),
+        t::R("Connections", {},
+             {t::R("Connect", {t::S("OO"), t::S("Model::Bone"), t::S("Model::Scene")}),
+              t::R("Connect", {t::S("OO"), t::S("Model::Tip"), t::S("Model::Bone")})}),
+        t::R("Takes", {},
+             {t::R("Current", {t::S("Take 001")}),
+              t::R("Take", {t::S("Take 001")},
+                   {t::R("LocalTime", {t::L(0), t::L(kSecond)}),
+                    t::R("ReferenceTime", {t::L(0), t::L(kSecond)}),
+                    t::R("Model", {t::S("Model::Bone")},
+                         {t::R("Channel", {t::S("Transform")},
+                               {t::R("Channel", {t::S("T")},
+                                     {keys("X", 0, 6), keys("Y", 0, 0), keys("Z", 2, 2)})})})})}),
+    };
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        file.binary = binary;
+        const std::string path = folder / (binary ? "walk6_binary.fbx" : "walk6_ascii.fbx");
+        std::string message;
+        ASSERT_TRUE(t::WriteFbx(path, file, &message)) << message;
+        ASSERT_EQ(rezidaLoadAnimation(handle, 4, path.c_str()), 0);
+        EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 4), 0.0f);
+        EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 4), 60.0f);
+        for (const float frame : {0.0f, 30.0f, 60.0f}) {
+            const double x = 6.0 * static_cast<double>(rezidaFrameToTicks(frame)) / kSecond;
+            const M4 expected[2] = {
+                Times(InverseOfTurnedAndMoved(0, 0, 2), TurnedAndMoved(x, 0, 2)),
+                Times(InverseOfTurnedAndMoved(0, 1, 2), TurnedAndMoved(x, 1, 2)),
+            };
+            float matrices[32];
+            ASSERT_EQ(rezidaGetBoneMatrix(handle, frame, 0, 4, matrices, 2), 0);
+            for (int b = 0; b < 2; ++b) {
+                for (int e = 0; e < 16; ++e) {
+                    EXPECT_NEAR(matrices[16 * b + e], expected[b][e], 1e-5)
+                        << "frame " << frame << " bone " << b << " element " << e;
+                }
+            }
+        }
+    }
+}
+
 // Each file differs from a good skinned model in exactly one thing, and that
 // one thing is the code the load (or the animation, or the matrices) gives.
 TEST_F(ModelFilesTest, EveryFailureHasAFileWithThatOneDefect) {
