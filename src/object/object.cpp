@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstring>
 
+#include "foundation/dyn_array.h"
 #include "foundation/memory_hooks.h"
+#include "foundation/ordered_map.h"
 #include "object/class_table.h"
 #include "object/link_point.h"
 #include "object/message.h"
@@ -371,8 +373,139 @@ FbxPropertyRef FbxObject::ConnectedPropertyAt(int index) const {
     return RootProperty().DestinationPropertyAt(index);
 }
 
+namespace {
+
+// A store's properties from one id on, each with its children in id order,
+// read in one pass over the ids. Stepping from sibling to sibling through
+// the store scans every later id, so a walk over a whole tree that way costs
+// the square of its size.
+class ListedTree {
+public:
+    // False when memory runs out.
+    bool Read(const FbxPropertyStore& store, std::int32_t root) {
+        for (std::int32_t id = root; id != -1; id = store.NextId(id)) {
+            if (!ids_.Append(id) || !firstChild_.Append(-1) || !lastChild_.Append(-1) ||
+                !nextSibling_.Append(-1)) {
+                return false;
+            }
+            // A parent is made before its children: it is listed already,
+            // unless it lies outside the tree.
+            const int at = ids_.Count() - 1;
+            const int parentAt = id == root ? -1 : PositionOf(store.ParentId(id));
+            if (parentAt == -1) continue;
+            if (lastChild_[parentAt] == -1) {
+                firstChild_[parentAt] = at;
+            } else {
+                nextSibling_[lastChild_[parentAt]] = at;
+            }
+            lastChild_[parentAt] = at;
+        }
+        return !ids_.IsEmpty() && ids_[0] == root;
+    }
+
+    std::int32_t IdAt(int at) const noexcept { return ids_[at]; }
+    // Positions in the list; -1 when there is none.
+    int FirstChildAt(int at) const noexcept { return firstChild_[at]; }
+    int NextSiblingAt(int at) const noexcept { return nextSibling_[at]; }
+
+private:
+    int PositionOf(std::int32_t id) const noexcept {
+        int low = 0;
+        int high = ids_.Count();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (ids_[middle] < id) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low < ids_.Count() && ids_[low] == id ? low : -1;
+    }
+
+    FbxDynArray<std::int32_t> ids_;
+    FbxDynArray<std::int32_t> firstChild_;
+    FbxDynArray<std::int32_t> lastChild_;
+    FbxDynArray<std::int32_t> nextSibling_;
+};
+
+// The first child of each name under each property of a store, from one id
+// on, kept up to date as the copy adds properties (every new id is above
+// the ones read). Case-sensitive like the lookup it stands for; when memory
+// runs out it gives way to that lookup.
+class ChildNames {
+public:
+    ChildNames(const FbxPropertyStore& store, std::int32_t root) : store_(store), root_(root) {
+        ReadNewIds();
+    }
+
+    // The id the store's own lookup by exact name would give.
+    std::int32_t Find(std::int32_t parentId, const char* name) const {
+        if (!complete_) return store_.FindChild(parentId, name, nullptr, true);
+        const Map::Node* node = names_.Find(Key{parentId, name});
+        return node != nullptr ? node->Value() : -1;
+    }
+
+    void ReadNewIds() {
+        std::int32_t id = last_ == -1 ? root_ : store_.NextId(last_);
+        for (; complete_ && id != -1; id = store_.NextId(id)) {
+            // The earlier child keeps the name, as it is the first one found.
+            if (names_.FindOrInsert(Key{store_.ParentId(id), store_.Name(id)}, id).node ==
+                nullptr) {
+                complete_ = false;
+            }
+            last_ = id;
+        }
+    }
+
+private:
+    struct Key {
+        std::int32_t parentId;
+        const char* name;  // pooled texts and literals, never freed
+    };
+    struct KeyOrder {
+        int operator()(const Key& a, const Key& b) const noexcept {
+            if (a.parentId != b.parentId) return a.parentId < b.parentId ? -1 : 1;
+            return std::strcmp(a.name, b.name);
+        }
+    };
+    using Map = FbxOrderedMap<Key, std::int32_t, KeyOrder>;
+
+    const FbxPropertyStore& store_;
+    Map names_;
+    std::int32_t root_;
+    std::int32_t last_ = -1;
+    bool complete_ = true;
+};
+
+void CopyListedChildren(const FbxPropertyRef& destination, ChildNames& names,
+                        const FbxPropertyRef& source, const ListedTree& tree, int sourceAt) {
+    for (int at = tree.FirstChildAt(sourceAt); at != -1; at = tree.NextSiblingAt(at)) {
+        const FbxPropertyRef child(source.Store(), tree.IdAt(at));
+        if (child.ValueKind() == FbxValueKind::kReference) continue;
+        FbxPropertyRef target(destination.Store(), names.Find(destination.Id(), child.NameText()));
+        if (!target.IsUsable()) {
+            target = destination.AddChildLike(child, false);
+            if (!target.IsUsable()) continue;
+            names.ReadNewIds();
+        }
+        target.CopyValueFrom(child);
+        if (tree.FirstChildAt(at) != -1) CopyListedChildren(target, names, child, tree, at);
+    }
+}
+
+}  // namespace
+
 void FbxObject::CopyPropertySubtree(const FbxPropertyRef& destination,
                                     const FbxPropertyRef& source) {
+    if (!destination.IsUsable() || !source.IsUsable()) return;
+    ListedTree tree;
+    if (tree.Read(*source.Store(), source.Id())) {
+        ChildNames names(*destination.Store(), destination.Id());
+        CopyListedChildren(destination, names, source, tree, 0);
+        return;
+    }
+    // Out of memory for the list: the same copy, sibling by sibling.
     for (FbxPropertyRef child = source.FirstChild(); child.IsUsable();
          child = child.NextSibling()) {
         if (child.ValueKind() == FbxValueKind::kReference) continue;

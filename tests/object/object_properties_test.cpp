@@ -112,6 +112,46 @@ TEST_F(ObjectPropertiesTest, ValuesCopyCompareAndResetToClassDefaults) {
     EXPECT_STREQ(plain->UrlText().Text(), "");
 }
 
+// The copy finds each target by name as a lookup would: the first child of
+// that name, including one the copy itself has just made.
+TEST_F(ObjectPropertiesTest, ValueCopyFindsTheFirstChildOfEachName) {
+    const FbxValueType number = FbxValueType::ForKind(FbxValueKind::kNumber);
+    const auto add = [&](const FbxPropertyRef& parent, const char* name, double value) {
+        const FbxPropertyRef child = parent.CreateChild(name, number, nullptr);
+        EXPECT_TRUE(child.SetDouble(value));
+        return child;
+    };
+    Weighted* a = MakeWeighted("a");
+    const FbxPropertyRef extra = add(a->RootProperty(), "Extra", 2.0);
+    add(extra, "Inner", 4.0);
+    add(a->RootProperty(), "Twin", 5.0);
+    add(a->RootProperty(), "Twin", 6.0);
+    add(extra, "Inner", 8.0);
+    ASSERT_EQ(a->PropertyCount(), 7);
+
+    Weighted* b = MakeWeighted("b");
+    const FbxPropertyRef twin = add(b->RootProperty(), "Twin", 1.0);
+    const FbxPropertyRef secondTwin = add(b->RootProperty(), "Twin", 1.0);
+    const FbxPropertyRef lowerCase = add(b->RootProperty(), "extra", 1.0);
+    b->CopyPropertyValues(*a);
+    // Made once: the second "Inner" lands on the one made for the first.
+    EXPECT_EQ(b->PropertyCount(), 7);
+    EXPECT_DOUBLE_EQ(twin.GetDouble(), 6.0);
+    EXPECT_DOUBLE_EQ(secondTwin.GetDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(lowerCase.GetDouble(), 1.0);
+    const FbxPropertyRef copied = b->PropertyByName("Extra");
+    ASSERT_TRUE(copied.IsUsable());
+    EXPECT_NE(copied, lowerCase);
+    EXPECT_DOUBLE_EQ(copied.GetDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(copied.ChildByName("Inner").GetDouble(), 8.0);
+
+    // Copying again, and onto itself, finds everything and makes nothing.
+    b->CopyPropertyValues(*a);
+    b->CopyPropertyValues(*b);
+    EXPECT_EQ(b->PropertyCount(), 7);
+    EXPECT_DOUBLE_EQ(b->Weight().GetDouble(), 1.5);
+}
+
 TEST_F(ObjectPropertiesTest, PropertyOperationsOfTheRootProperty) {
     Weighted* a = MakeWeighted("a");
     const FbxValueType number = FbxValueType::ForKind(FbxValueKind::kNumber);
