@@ -19,6 +19,7 @@
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/rigging/generic_node.h"
+#include "scene/documents/selection_set.h"
 #include "scene/rigging/pose.h"
 #include "scene/settings/global_settings.h"
 
@@ -68,8 +69,6 @@ constexpr TypedRow kTypedRows[] = {
     {"Implementation", nullptr, S::Implementation, "", false},
     {"BindingTable", nullptr, S::BindingTable, "", false},
     {"BindingOperator", nullptr, S::BindingOperator, "", false},
-    {"SelectionNode", nullptr, S::SelectionNode, "", false},
-    {"Collection", "SelectionSet", S::SelectionSet, "", false},
     {"Collection", nullptr, S::Collection, "", false},
     {"Document", nullptr, S::Document, "", false},
     {"LayeredTexture", nullptr, S::LayeredTexture, "", false},
@@ -265,6 +264,20 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
         RegisterAndConnect(document, fullName, material);
         return true;
     }
+    if (Is(typeName, "SelectionNode") ||
+        (Is(typeName, "Collection") && Is(subtype, "SelectionSet"))) {
+        const bool isNode = Is(typeName, "SelectionNode");
+        FbxObject* object =
+            GetOrCreateObject(isNode ? S::SelectionNode : S::SelectionSet, name, referenced);
+        if (object == nullptr) return true;
+        if (isNode) {
+            (void)ReadSelectionNode(dynamic_cast<FbxSelectionNode*>(object));
+        } else {
+            (void)ReadSelectionSet(object);
+        }
+        RegisterAndConnect(document, fullName, object);
+        return true;
+    }
     if (const TypedRow* row = FindTypedRow(typeName, subtype, scene != nullptr)) {
         FbxObject* object = GetOrCreateObject(row->slot, name, referenced, row->runtimeClassName);
         if (object == nullptr) return true;
@@ -294,9 +307,8 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
                 FbxPose* pose = FbxPose::Create(manager, name);
                 if (pose != nullptr) {
                     (void)pose->SetIsBindPose(Is(subtype, "BindPose"));
-                    // The pose's nodes and matrices come with the reader of
-                    // poses; its properties are read now.
                     (void)ReadObjectPropertyBlock(pose, *codec_, true);
+                    (void)ReadPose(scene, pose, Is(subtype, "BindPose"));
                     if (!scene->AddPose(pose)) pose->Dispose();
                 }
             }

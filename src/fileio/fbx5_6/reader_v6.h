@@ -35,8 +35,10 @@ class FbxGlobalSettings;
 class FbxNode;
 class FbxNodeAttribute;
 class FbxObject;
+class FbxPose;
 class FbxProgressReport;
 class FbxScene;
+class FbxSelectionNode;
 class FbxTakeRecord;
 class FbxThumbnail;
 class FbxPropertyRef;
@@ -117,6 +119,13 @@ public:
     FbxNodeAttribute* CreateNodeAttribute(const char* attributeType, const char* name,
                                           const char* key, FbxObject* referenced);
     bool ReadGenericNode(FbxObject* node);
+
+    // ---- Poses and selection sets. ----
+
+    // The pose's "PoseNode" entries, their nodes found by full name; true.
+    bool ReadPose(FbxScene* scene, FbxPose* pose, bool bindPose);
+    bool ReadSelectionNode(FbxSelectionNode* node);
+    bool ReadSelectionSet(FbxObject* set);
 
     // ---- References. ----
 

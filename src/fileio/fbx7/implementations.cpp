@@ -3,6 +3,7 @@
 // their template files, and cache objects.
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/rigging_fields.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
 #include "foundation/file_system.h"
@@ -62,25 +63,7 @@ bool FbxReaderV7State::ReadBindingTable(FbxObject* object) {
 
 bool FbxReaderV7State::ReadSelectionNode(FbxObject* object) {
     (void)ReadPropertiesWithProgress(object);
-    auto* node = dynamic_cast<FbxSelectionNode*>(object);
-    if (node == nullptr) return true;
-    (void)codec_->ReadStringField("Node", "");
-    node->StoreWholeObject(codec_->ReadIntField("IsTheNodeInSet", 0) != 0);
-    const struct {
-        const char* field;
-        FbxDynArray<int>& list;
-    } lists[] = {{"VertexIndexArray", node->VertexIndices()},
-                 {"EdgeIndexArray", node->EdgeIndices()},
-                 {"PolygonIndexArray", node->PolygonIndices()}};
-    for (const auto& entry : lists) {
-        if (!codec_->BeginField(entry.field)) continue;
-        int count = 0;
-        const std::int32_t* values = codec_->ReadNextIntArray(&count);
-        for (int i = 0; i < count; ++i) {
-            if (!entry.list.Append(values[i])) break;
-        }
-        codec_->EndField();
-    }
+    FbxReadSelectionNodeFields(*codec_, dynamic_cast<FbxSelectionNode*>(object));
     return true;
 }
 

@@ -1,0 +1,128 @@
+// Bind and rest poses and selection nodes of FBX 6 files.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fbx6_descriptions.h"
+#include "fbx7_test_support.h"
+#include "scene/documents/selection_set.h"
+#include "scene/rigging/pose.h"
+
+namespace rezida::testing {
+namespace {
+
+using Fbx6PoseTest = Fbx7Test;
+
+Rec Entry(const char* node, std::vector<Rec> fields) {
+    fields.insert(fields.begin(), R("Node", {S(node)}));
+    return R("PoseNode", {}, std::move(fields));
+}
+
+Rec Matrix(double translation) {
+    std::vector<Value> values;
+    for (int i = 0; i < 16; ++i) values.push_back(D(i % 5 == 0 ? 1.0 : 0.0));
+    values[12] = D(translation);
+    return R("Matrix", std::move(values));
+}
+
+FbxPose* PoseNamed(const FbxScene& scene, const char* name) {
+    for (int i = 0; i < scene.PoseCount(); ++i) {
+        FbxPose* pose = scene.PoseAt(i);
+        if (pose != nullptr && std::string(pose->NameText()) == name) return pose;
+    }
+    return nullptr;
+}
+
+TEST_F(Fbx6PoseTest, PoseEntriesFindTheirNodesByFullName) {
+    const std::vector<Rec> entries = {
+        Entry("Model::A", {Matrix(1.0), R("Local", {I(1)})}),
+        Entry("Model::Missing", {Matrix(2.0)}),
+        Entry("Model::B", {}),
+        Entry("Model::A", {Matrix(3.0)}),
+        Entry("Material::M", {Matrix(4.0)}),
+    };
+    const auto pose = [&](const char* name, const char* subtype, int count) {
+        std::vector<Rec> body = {R("Type", {S(subtype)}), R("Version", {I(100)}),
+                                 R("NbPoseNodes", {I(count)})};
+        body.insert(body.end(), entries.begin(), entries.end());
+        return Obj("Pose", name, subtype, body);
+    };
+    const FileDescription fileDesc =
+        Fbx6({Type("Model"), Type("Material"), Type("Pose")},
+             {Obj("Model", "Model::A", "Null", {}), Obj("Model", "Model::B", "Null", {}),
+              Obj("Material", "Material::M", "", {}), pose("Pose::Bind", "BindPose", 5),
+              pose("Pose::Rest", "RestPose", 5), pose("Pose::Short", "BindPose", 2),
+              // A count past the entries stops at the first missing one.
+              pose("Pose::Huge", "RestPose", 2147483647)});
+    struct Case {
+        const char* pose;
+        bool bind;
+        std::vector<const char*> nodes;
+        bool firstLocal;
+    };
+    const Case cases[] = {
+        {"Bind", true, {"A", "B"}, false},
+        {"Rest", false, {"A", "B"}, true},
+        {"Short", true, {"A"}, false},
+        {"Huge", false, {"A", "B"}, true},
+    };
+    ForBothForms("poses", fileDesc, [&](FbxScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pose);
+            FbxPose* pose = PoseNamed(scene, c.pose);
+            ASSERT_NE(pose, nullptr);
+            EXPECT_EQ(pose->IsBindPose(), c.bind);
+            ASSERT_EQ(pose->EntryCount(), static_cast<int>(c.nodes.size()));
+            for (int i = 0; i < pose->EntryCount(); ++i) {
+                EXPECT_STREQ(pose->NodeAt(i)->NameText(), c.nodes[i]);
+            }
+            // The node named twice keeps its first matrix; a "Local" counts
+            // only in rest poses; no "Matrix" is the identity.
+            EXPECT_EQ(pose->MatrixAt(0).Element(3, 0), 1.0);
+            EXPECT_EQ(pose->IsLocalMatrix(0), c.firstLocal);
+            if (pose->EntryCount() > 1) {
+                EXPECT_EQ(pose->MatrixAt(1), FbxMatrix44());
+                EXPECT_FALSE(pose->IsLocalMatrix(1));
+            }
+        }
+    });
+}
+
+TEST_F(Fbx6PoseTest, SelectionNodesKeepTheirIndexListsInFileOrder) {
+    const FileDescription fileDesc =
+        Fbx6({Type("SelectionNode"), Type("Collection")},
+             {Obj("SelectionNode", "SelectionNode::Verts", "",
+                  {R("SelectionNode", {I(100)}), R("Node", {S("Model::Cube")}),
+                   R("IsTheNodeInSet", {I(1)}), R("VertexIndexArray", {I(0), I(5), I(7)})}),
+              Obj("SelectionNode", "SelectionNode::All", "",
+                  {R("EdgeIndexArray", {I(2)}), R("PolygonIndexArray", {I(4), I(3)})}),
+              Obj("Collection", "SelectionSet::Set", "SelectionSet",
+                  {R("Collection", {I(100)}), R("NbSelectionNodes", {I(2)})})});
+    struct Case {
+        const char* name;
+        bool inSet;
+        std::vector<int> lists[3];
+    };
+    const Case cases[] = {
+        {"Verts", true, {{0, 5, 7}, {}, {}}},
+        {"All", false, {{}, {2}, {4, 3}}},
+    };
+    ForBothForms("selection", fileDesc, [&](FbxScene& scene) {
+        EXPECT_NE(dynamic_cast<FbxSelectionSet*>(SourceNamed(scene, "Set")), nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto* node = dynamic_cast<FbxSelectionNode*>(SourceNamed(scene, c.name));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->IsWholeObject(), c.inSet);
+            for (int list = 0; list < 3; ++list) {
+                const FbxDynArray<int>* held = node->IndexList(list);
+                ASSERT_NE(held, nullptr);
+                std::vector<int> values(held->begin(), held->end());
+                EXPECT_EQ(values, c.lists[list]) << "list " << list;
+            }
+        }
+    });
+}
+
+}  // namespace
+}  // namespace rezida::testing
