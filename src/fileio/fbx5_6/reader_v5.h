@@ -8,6 +8,9 @@
 
 namespace rezida {
 
+class FbxPose;
+class FbxScene;
+
 class FbxReaderV5 : public FbxCodecReader {
 public:
     FbxReaderV5(FbxObjectManager* manager, FbxImporter* importer, int readerId,
@@ -39,6 +42,15 @@ public:
     // property. Always true.
     bool ReadConnections();
 
+    // The pose's "PoseNode" entries, their nodes found by full name; true.
+    bool ReadPose(FbxScene* scene, FbxPose* pose, bool bindPose);
+    // Every "Pose" field of the current block: bind and rest poses made,
+    // read and added to the scene, character poses made from their
+    // "PoseScene". False when a bind or rest pose was read.
+    bool ReadPoses(FbxScene* scene);
+    // The same for bind and rest poses only.
+    void ReadBindPoses(FbxScene* scene);
+
     // The objects read, by their full names as written; the first of a name
     // stays.
     void RegisterObject(const char* fullName, FbxObject* object);
@@ -48,6 +60,9 @@ protected:
     bool StoresRenderResolution() const override { return true; }
 
 private:
+    bool ReadPoseFields(FbxScene* scene, bool characterPoses);
+    bool ReadCharacterPoseScene(FbxObject* pose);
+
     FbxOrderedMap<FbxCharString, FbxObject*> objects_;
 };
 

@@ -1,10 +1,13 @@
-// Bind and rest poses and selection nodes of FBX 6 files.
+// Bind and rest poses and selection nodes of FBX 6 files, and the pose
+// fields of FBX 5 files.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
+#include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/file_codec.h"
 #include "scene/documents/selection_set.h"
 #include "scene/rigging/pose.h"
 
@@ -122,6 +125,67 @@ TEST_F(Fbx6PoseTest, SelectionNodesKeepTheirIndexListsInFileOrder) {
             }
         }
     });
+}
+
+TEST_F(Fbx6PoseTest, Fbx5PoseFieldsAreReadOnceByEitherPass) {
+    const auto pose = [](const char* name, const char* type, std::vector<Rec> more) {
+        std::vector<Rec> body = {R("Type", {S(type)})};
+        body.insert(body.end(), more.begin(), more.end());
+        return R("Pose", {S(name)}, std::move(body));
+    };
+    const std::vector<Rec> fields = {
+        pose("Pose::Bind", "BindPose",
+             {R("NbPoseNodes", {I(2)}),
+              Entry("Model::A", {Matrix(1.0), R("Local", {I(1)})}),
+              Entry("Model::Other", {Matrix(2.0)})}),
+        pose("Pose::Rest", "RestPose",
+             {R("NbPoseNodes", {I(9)}), Entry("Model::A", {Matrix(3.0), R("Local", {I(1)})})}),
+        // Without "PoseScene" a character pose makes nothing.
+        pose("Pose::Char", "CharacterPose", {}),
+        pose("Pose::Odd", "Mystery", {R("NbPoseNodes", {I(1)}), Entry("Model::A", {})}),
+    };
+    FileDescription fileDesc;
+    fileDesc.version = 5800;
+    Rec thing = R("Thing", {}, fields);
+    thing.block = true;
+    fileDesc.records = {std::move(thing)};
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        fileDesc.binary = binary;
+        const std::string path = Write("poses5.fbx", fileDesc);
+        FbxScene* scene = FbxScene::Create(manager, "scene");
+        ASSERT_NE(scene, nullptr);
+        FbxNode* a = FbxNode::CreateIn(scene, "A");
+        FbxResult status;
+        FbxReaderV5 reader(manager, nullptr, 0, &status);
+        reader.RegisterObject("Model::A", a);
+        ASSERT_TRUE(reader.ForwardFileOpen(path.c_str()));
+        FbxFileCodec* codec = reader.Codec();
+        ASSERT_NE(codec, nullptr);
+        if (codec->CurrentSectionIndex() == -1) {
+            ASSERT_TRUE(codec->OpenFirstSection());
+        }
+        ASSERT_TRUE(codec->BeginField("Thing") && codec->EnterBlock());
+        // The first pass reads the poses; the second finds no field left.
+        EXPECT_FALSE(reader.ReadPoses(scene));
+        reader.ReadBindPoses(scene);
+        EXPECT_EQ(scene->CharacterPoseCount(), 0);
+        ASSERT_EQ(scene->PoseCount(), 2);
+        FbxPose* bind = PoseNamed(*scene, "Bind");
+        FbxPose* rest = PoseNamed(*scene, "Rest");
+        ASSERT_NE(bind, nullptr);
+        ASSERT_NE(rest, nullptr);
+        EXPECT_TRUE(bind->IsBindPose());
+        EXPECT_TRUE(rest->IsRestPose());
+        ASSERT_EQ(bind->EntryCount(), 1);
+        ASSERT_EQ(rest->EntryCount(), 1);
+        EXPECT_EQ(bind->NodeAt(0), a);
+        EXPECT_FALSE(bind->IsLocalMatrix(0));
+        EXPECT_EQ(bind->MatrixAt(0).Element(3, 0), 1.0);
+        EXPECT_TRUE(rest->IsLocalMatrix(0));
+        EXPECT_EQ(rest->MatrixAt(0).Element(3, 0), 3.0);
+        scene->Dispose();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// Poses of FBX 5 files: "Pose" fields of the scene's persistence block,
+// each with its type and, for bind and rest poses, entries naming their
+// nodes by full name.
+#include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/file_codec.h"
+#include "fileio/rigging_fields.h"
+#include "scene/documents/scene.h"
+
+namespace rezida {
+
+bool FbxReaderV5::ReadPose(FbxScene* /*scene*/, FbxPose* pose, bool bindPose) {
+    FbxFileCodec* codec = Codec();
+    if (codec == nullptr) return true;
+    FbxReadPoseNodes(*codec, pose, bindPose, [this](FbxFileCodec& fields) -> FbxObject* {
+        const FbxCharString name(fields.ReadStringField("Node", ""));
+        return ObjectNamed(name.Text());
+    });
+    return true;
+}
+
+bool FbxReaderV5::ReadPoses(FbxScene* scene) { return ReadPoseFields(scene, true); }
+
+void FbxReaderV5::ReadBindPoses(FbxScene* scene) { (void)ReadPoseFields(scene, false); }
+
+bool FbxReaderV5::ReadPoseFields(FbxScene* scene, bool characterPoses) {
+    FbxFileCodec* codec = Codec();
+    if (codec == nullptr || scene == nullptr) return true;
+    bool result = true;
+    while (codec->BeginField("Pose")) {
+        const FbxCharString name = FbxObject::DropTypePrefixText(codec->ReadNextString());
+        if (!codec->EnterBlock()) {
+            codec->EndField();
+            continue;
+        }
+        const FbxCharString type(codec->ReadStringField("Type", ""));
+        if (type.EqualsText("BindPose") || type.EqualsText("RestPose")) {
+            const bool bindPose = type.EqualsText("BindPose");
+            if (FbxPose* pose = FbxPose::Create(Manager(), name.Text())) {
+                (void)pose->SetIsBindPose(bindPose);
+                (void)ReadPose(scene, pose, bindPose);
+                if (!scene->AddPose(pose)) pose->Dispose();
+            }
+            result = false;
+        } else if (characterPoses && type.EqualsText("CharacterPose") &&
+                   codec->BeginField("PoseScene")) {
+            if (codec->EnterBlock()) {
+                const int index = scene->CreateCharacterPose(name.Text());
+                if (index >= 0 && !ReadCharacterPoseScene(scene->CharacterPoseAt(index))) {
+                    scene->DestroyCharacterPose(index);
+                }
+                codec->EndBlock();
+            }
+            codec->EndField();
+        }
+        codec->EndBlock();
+        codec->EndField();
+    }
+    return result;
+}
+
+// The scene of a character pose is a document of this reader's own layout;
+// it is read once the document flow stands. Until then the pose is given up.
+bool FbxReaderV5::ReadCharacterPoseScene(FbxObject* /*pose*/) { return false; }
+
+}  // namespace rezida
