@@ -26,6 +26,9 @@ struct FbxLayerElementFields {
         kSmoothing,
         kBools,
         kDoubles,
+        // Texture elements: "BlendMode", "TextureAlpha", and the index
+        // field for "Index" and "IndexToDirect".
+        kTexture,
     };
 
     // A FbxLayerChannel::Kind; for UV elements 0 (the texture kind names
@@ -72,6 +75,11 @@ inline constexpr FbxLayerElementFields kLayerElementFields[] = {
 // The UV elements of every texture kind.
 inline constexpr FbxLayerElementFields kUVElementFields = {
     0, FbxLayerElementFields::Data::kUV, "UV", nullptr, "UVIndex", false, true};
+
+// The texture elements of every texture kind, where a file version keeps
+// them in its geometry blocks.
+inline constexpr FbxLayerElementFields kTextureElementFields = {
+    0, FbxLayerElementFields::Data::kTexture, "TextureId", nullptr, "TextureId", false, true};
 
 // User data elements: "UserDataId", then one "UserDataArray" block per
 // array ("UserDataName", "UserDataType", "UserData"), and "UserDataIndex".

@@ -10,6 +10,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "fileio/deformer_fields.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "foundation/affine_matrix.h"
@@ -39,19 +40,6 @@ void ForEachSourceOf(FbxScene& scene, Visit&& visit) {
     for (int i = 0; i < count; ++i) {
         if (auto* object = dynamic_cast<T*>(root.SourceObjectOfClassAt(classId, i))) visit(*object);
     }
-}
-
-// Keeps the (index, weight) pairs whose index names a control point, in
-// order; the count kept.
-int KeepInside(std::int32_t* indices, double* weights, int count, int points) {
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        if (indices[i] < 0 || indices[i] >= points) continue;
-        indices[kept] = indices[i];
-        if (weights != nullptr) weights[kept] = weights[i];
-        ++kept;
-    }
-    return kept;
 }
 
 // Moves the value and the curves of an older deform percentage property
@@ -117,7 +105,8 @@ bool FbxReaderV7State::ReadSkin(FbxObject* object) {
         codec_->EndField();
     }
     if (n > 0 && codec_->BeginField("BlendWeights")) {
-        ReadDoubleArrayInto(std::min(n, skin->ControlPointBlendWeightCount()),
+        FbxDeformerFieldReader(*codec_).ReadDoublesInto(
+            std::min(n, skin->ControlPointBlendWeightCount()),
                             skin->ControlPointBlendWeights());
         codec_->EndField();
     }
@@ -129,8 +118,9 @@ bool FbxReaderV7State::ReadCluster(FbxObject* object) {
     (void)ReadPropertiesWithProgress(object);
     auto* cluster = dynamic_cast<FbxCluster*>(object);
     if (cluster == nullptr) return true;
-    ReadClusterFields(cluster, false);
-    StoreClusterMatrices(cluster);
+    FbxDeformerFieldReader fields(*codec_);
+    fields.ReadClusterFields(cluster, true);
+    fields.StoreClusterMatrices(cluster);
     return true;
 }
 
@@ -162,16 +152,11 @@ void FbxReaderV7State::DropInfluencesOutsideGeometry(FbxScene* scene) {
         const int blends =
             std::min(skin.ControlPointBlendCount(), skin.ControlPointBlendWeightCount());
         if (blends > 0) {
-            (void)skin.SetControlPointBlendCount(KeepInside(
+            (void)skin.SetControlPointBlendCount(FbxDeformerFieldReader::KeepInside(
                 skin.ControlPointIndices(), skin.ControlPointBlendWeights(), blends, points));
         }
         for (int c = 0; c < skin.ClusterCount(); ++c) {
-            FbxCluster* cluster = skin.Cluster(c);
-            const int count =
-                std::min(cluster->ControlPointIndexCount(), cluster->ControlPointWeightCount());
-            if (count <= 0) continue;
-            (void)cluster->SetControlPointCount(KeepInside(
-                cluster->ControlPointIndices(), cluster->ControlPointWeights(), count, points));
+            FbxDeformerFieldReader::KeepClusterInside(*skin.Cluster(c), points);
         }
     });
 }
@@ -182,7 +167,7 @@ void FbxReaderV7State::ExpandShapes(FbxScene* scene) {
         FbxBlendShape* blendShape = channel != nullptr ? channel->BlendShape() : nullptr;
         FbxGeometry* geometry = blendShape != nullptr ? blendShape->Geometry() : nullptr;
         if (geometry == nullptr) return;
-        ExpandShape(shape, *geometry);
+        FbxDeformerFieldReader::ExpandShape(shape, *geometry);
 
         // Older files keep the deform percentage in a property named like
         // the shape, on the geometry or on its first node.
@@ -194,51 +179,6 @@ void FbxReaderV7State::ExpandShapes(FbxScene* scene) {
     });
 }
 
-void FbxReaderV7State::ExpandShape(FbxShape& shape, FbxGeometry& geometry) {
-    const int n = shape.ControlPointIndexCount();
-    FbxDynArray<FbxVec4> offsets;
-    FbxDynArray<std::int32_t> indices;
-    if (!offsets.Resize(n) || !indices.Resize(n)) return;
-    for (int j = 0; j < n; ++j) offsets[j] = shape.ControlPointAt(j);
-    if (n > 0)
-        std::copy(shape.ControlPointIndices(), shape.ControlPointIndices() + n, indices.Data());
-
-    const int points = geometry.ControlPointCount();
-    if (&geometry != static_cast<FbxGeometryBase*>(&shape)) {
-        if (!shape.AllocateControlPoints(points)) return;
-        if (points > 0)
-            std::copy(geometry.ControlPoints(), geometry.ControlPoints() + points,
-                      shape.ControlPoints());
-    }
-    // An index outside the base geometry's points moves nothing.
-    const auto inside = [points](std::int32_t index) { return index >= 0 && index < points; };
-    for (int j = 0; j < n; ++j) {
-        if (!inside(indices[j])) continue;
-        FbxVec4 point = shape.ControlPointAt(indices[j]);
-        for (int a = 0; a < 3; ++a) point[a] += offsets[j][a];
-        shape.StoreControlPoint(point, indices[j]);
-    }
-    if (geometry.AttributeKind() != FbxAttributeKind::kMesh) return;
-
-    FbxNormalChannel* normals = ShapeNormalChannel(&shape);
-    if (normals == nullptr) return;
-    FbxChannelArray& direct = normals->DirectArray();
-    const int normalOffsetCount = std::max(direct.Count(), 0);
-    FbxDynArray<FbxVec4> normalOffsets;
-    if (!normalOffsets.Resize(normalOffsetCount)) return;
-    for (int j = 0; j < normalOffsetCount; ++j) normalOffsets[j] = direct.ElementAsVec4(j);
-    const FbxGeometryLayer* baseLayer = geometry.Layer(0);
-    if (FbxNormalChannel* base = baseLayer != nullptr ? baseLayer->NormalChannel() : nullptr) {
-        (void)direct.AssignVec4(base->DirectArray());
-    }
-    const int count = direct.Count();
-    for (int j = 0; j < n && j < normalOffsetCount; ++j) {
-        if (!inside(indices[j]) || indices[j] >= count) continue;
-        FbxVec4 normal = direct.ElementAsVec4(indices[j]);
-        for (int a = 0; a < 3; ++a) normal[a] += normalOffsets[j][a];
-        direct.StoreVec4At(indices[j], normal);
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Vertex caches

@@ -4,185 +4,33 @@
 // nothing downstream meets a corner or a layer entry outside its arrays.
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/layer_element_reader.h"
+#include "fileio/mesh_fields.h"
 #include "geometry/geometry_base.h"
-#include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
 
 namespace rezida {
-
-namespace {
-
-// The number of entries a channel mapped this way needs; -1 when the
-// mapping asks for no particular count (no mapping, all same).
-int EntriesNeeded(FbxMesh& mesh, std::int32_t mapping) {
-    switch (mapping) {
-        case FbxLayerChannel::kByControlPoint:
-            return mesh.ControlPointCount();
-        case FbxLayerChannel::kByPolygonVertex:
-            return mesh.PolygonVertexCount();
-        case FbxLayerChannel::kByPolygon:
-            return mesh.PolygonCount();
-        case FbxLayerChannel::kByEdge:
-            return mesh.EdgeCount();
-        default:
-            return -1;
-    }
-}
-
-// Whether the channel's arrays cover what its mapping reaches: enough
-// entries in the array the reference mode uses, and index entries inside
-// the direct array (-1 marks an entry without value). Material and texture
-// indices point at the node's materials and textures, which only the
-// connections give: those are checked for sign alone.
-bool ChannelFits(FbxMesh& mesh, FbxLayerChannel& channel, bool indexesObjects) {
-    FbxChannelArray* direct = channel.DirectChannelArray();
-    FbxChannelArray* index = channel.IndexChannelArray();
-    if (direct == nullptr || index == nullptr) return true;
-    const bool indexed = channel.Reference() != FbxLayerChannel::kDirect;
-    const int needed = EntriesNeeded(mesh, channel.Mapping());
-    const int held = indexed ? index->Count() : direct->Count();
-    if (needed >= 0 && held < needed) return false;
-    if (!indexed) return true;
-    const int values = indexesObjects ? INT32_MAX : direct->Count();
-    const int count = index->Count();
-    if (count <= 0) return true;
-    auto* entries = index->LockAs<std::int32_t>(FbxChannelArray::kRead, FbxValueKind::kInteger);
-    if (entries == nullptr) return false;
-    bool fits = true;
-    for (int i = 0; i < count && fits; ++i) fits = entries[i] >= -1 && entries[i] < values;
-    index->ReleaseView(entries, FbxValueKind::kInteger);
-    return fits;
-}
-
-}  // namespace
 
 bool FbxReaderV7State::ReadMesh(FbxObject* object) {
     FbxMesh* mesh = FbxCastToMesh(object);
     if (mesh == nullptr) return ReadPropertiesWithProgress(object);
     (void)codec_->ReadIntField("GeometryVersion", 0);
     (void)ReadPropertiesWithProgress(mesh);
-    ReadSubdivisionFields(mesh);
-    ReadVertices(mesh);
-    ReadPolygonVertexIndex(mesh);
-    ReadEdges(mesh);
+    FbxReadMeshSmoothness(*codec_, mesh);
+    FbxReadVertices(*codec_, mesh);
+    FbxReadPolygonVertexIndex(*codec_, mesh);
+    FbxReadEdges(*codec_, mesh);
     ReadGeometryExtras(mesh);
-    if (MeshIndicesFit(*mesh)) return true;
+    if (FbxMeshIndicesFit(*mesh)) return true;
     ReportCorruptObject(mesh);
     return false;
 }
 
-void FbxReaderV7State::ReadSubdivisionFields(FbxMesh* mesh) {
-    if (!codec_->BeginField("Smoothness")) return;
-    mesh->StoreSmoothness(codec_->ReadNextInt());
-    codec_->EndField();
-    struct IntField {
-        const char* name;
-        void (FbxMesh::*store)(std::int32_t) noexcept;
-    };
-    static constexpr IntField kInts[] = {
-        {"PreviewDivisionLevels", &FbxMesh::StorePreviewLevels},
-        {"RenderDivisionLevels", &FbxMesh::StoreRenderLevels},
-        {"BoundaryRule", &FbxMesh::StoreBoundaryRule},
-    };
-    struct BoolField {
-        const char* name;
-        void (FbxMesh::*store)(bool) noexcept;
-    };
-    static constexpr BoolField kBools[] = {
-        {"DisplaySubdivisions", &FbxMesh::StoreShowSubdivisions},
-        {"PreserveBorders", &FbxMesh::StoreKeepBorders},
-        {"PreserveHardEdges", &FbxMesh::StoreKeepHardEdges},
-        {"PropagateEdgeHardness", &FbxMesh::StoreEdgeHardnessSpread},
-    };
-    for (const IntField& field : kInts) {
-        if (!codec_->BeginField(field.name)) continue;
-        (mesh->*field.store)(codec_->ReadNextInt());
-        codec_->EndField();
-    }
-    for (const BoolField& field : kBools) {
-        if (!codec_->BeginField(field.name)) continue;
-        (mesh->*field.store)(codec_->ReadNextInt() != 0);
-        codec_->EndField();
-    }
-}
-
-void FbxReaderV7State::ReadVertices(FbxGeometryBase* geometry) {
-    if (!codec_->BeginField("Vertices")) return;
-    int n = 0;
-    const double* values = codec_->ReadNextDoubleArray(&n);
-    // One or two trailing values make no point.
-    const int points = n / 3;
-    if (geometry->ResizeControlPoints(points)) {
-        CopyCoordinates(geometry->ControlPoints(), values, points);
-    }
-    codec_->EndField();
-}
-
-void FbxReaderV7State::ReadPolygonVertexIndex(FbxMesh* mesh) {
-    if (!codec_->BeginField("PolygonVertexIndex")) return;
-    int n = 0;
-    const std::int32_t* entries = codec_->ReadNextIntArray(&n);
-    if (n > 0) {
-        mesh->OpenPolygon(-1, -1, -1, true);
-        for (int i = 0; i < n; ++i) {
-            const std::int32_t v = entries[i];
-            if (v >= 0) {
-                mesh->AppendPolygonVertex(v);
-                continue;
-            }
-            // A negative entry is the one's complement of the polygon's last
-            // corner.
-            mesh->AppendPolygonVertex(~v);
-            mesh->ClosePolygon();
-            if (i + 1 < n) mesh->OpenPolygon(-1, -1, -1, true);
-        }
-    }
-    codec_->EndField();
-}
-
-void FbxReaderV7State::ReadEdges(FbxMesh* mesh) {
-    if (!codec_->BeginField("Edges")) return;
-    int n = 0;
-    const std::int32_t* entries = codec_->ReadNextIntArray(&n);
-    if (n > 0) {
-        mesh->ResizeEdges(n);
-        // An entry naming no polygon vertex stays 0: the mesh refuses it.
-        for (int i = 0; i < n; ++i) (void)mesh->StoreEdgeVertex(i, entries[i]);
-    }
-    codec_->EndField();
-}
-
-void FbxReaderV7State::CopyCoordinates(FbxVec4* points, const double* values, int count) {
-    // The fourth component stays as it was.
-    for (int i = 0; i < count; ++i) {
-        points[i][0] = values[3 * i];
-        points[i][1] = values[3 * i + 1];
-        points[i][2] = values[3 * i + 2];
-    }
-}
-
-bool FbxReaderV7State::MeshIndicesFit(FbxMesh& mesh) {
-    const int points = mesh.ControlPointCount();
-    const std::int32_t* corners = mesh.PolygonVertexIndices();
-    for (int i = 0; i < mesh.PolygonVertexCount(); ++i) {
-        if (corners[i] < 0 || corners[i] >= points) return false;
-    }
-    for (int l = 0; l < mesh.LayerCount(); ++l) {
-        FbxGeometryLayer* layer = mesh.Layer(l);
-        for (int kind = FbxLayerChannel::kNormal; kind <= FbxLayerChannel::kLastTextureKind;
-             ++kind) {
-            // User data keep their values in arrays of their own.
-            if (kind == FbxLayerChannel::kUserData || kind == FbxLayerChannel::kUV) continue;
-            const bool objects =
-                kind == FbxLayerChannel::kMaterial || FbxLayerChannel::IsTextureKind(kind);
-            FbxLayerChannel* channel = layer->ChannelOfKind(kind, false);
-            if (channel != nullptr && !ChannelFits(mesh, *channel, objects)) return false;
-            if (!FbxLayerChannel::IsTextureKind(kind)) continue;
-            channel = layer->ChannelOfKind(kind, true);
-            if (channel != nullptr && !ChannelFits(mesh, *channel, false)) return false;
-        }
-    }
-    return true;
+void FbxReaderV7State::ReadLayers(FbxGeometryBase* geometry) {
+    // No texture elements are read from FBX 7 geometry: a layer naming a
+    // texture kind gets an empty channel.
+    static constexpr FbxLayerElementReader::Rules kRules = {false, true, false};
+    FbxLayerElementReader(*codec_, manager_, kRules).ReadLayers(geometry);
 }
 
 }  // namespace rezida

@@ -322,35 +322,13 @@ public:
     // deformer fields. False, with the file reported corrupted, when a
     // polygon corner or a layer entry points outside its arrays.
     bool ReadMesh(FbxObject* mesh);
-    void ReadSubdivisionFields(FbxMesh* mesh);
-    // "Vertices": three values per control point.
-    void ReadVertices(FbxGeometryBase* geometry);
-    // x, y and z of `count` points from three values each.
-    static void CopyCoordinates(FbxVec4* points, const double* values, int count);
-    void ReadPolygonVertexIndex(FbxMesh* mesh);
-    void ReadEdges(FbxMesh* mesh);
-    // Whether every polygon corner names a control point and every layer
-    // channel holds what its mapping reaches, its indices inside its values.
-    static bool MeshIndicesFit(FbxMesh& mesh);
     // Every layer element of the geometry's block as a channel it owns, and
     // the "Layer" blocks that place them.
     void ReadLayers(FbxGeometryBase* geometry);
-    // Each element of one kind (a row of the element table) in file order.
-    void ReadLayerElements(FbxGeometryBase* geometry, const char* elementName,
-                           const FbxLayerElementFields& row,
-                           FbxDynArray<FbxLayerChannel*>& list);
-    void ReadLayerElementUserData(FbxGeometryBase* geometry,
-                                  FbxDynArray<FbxLayerChannel*>& list);
-    void ReadUserDataValues(FbxChannelArray& data);
-    static void PlaceLayerElement(FbxGeometryBase* geometry, FbxGeometryLayer& layer,
-                                  const char* type, int typedIndex,
-                                  const FbxDynArray<FbxLayerChannel*>* lists);
-
     // ---- Shapes, deformers and the older fields of geometry blocks
     // (shape_geometry.cpp, deformers.cpp). ----
 
     bool ReadShape(FbxObject* shape);
-    bool ReadLegacyShapeGeometry(FbxShape* shape);
     // "Shape" fields of a geometry block: a blend shape with one channel
     // per shape; false when the blend shape or a shape cannot be made.
     bool ReadLegacyShapes(FbxGeometry* geometry);
@@ -379,24 +357,6 @@ public:
     // its base geometry's points and normals, and older deform percentages
     // moved onto the shape's channel.
     void ExpandShapes(FbxScene* scene);
-    void ExpandShape(FbxShape& shape, FbxGeometry& geometry);
-    // Layer 0's normal channel of the shape (both made when missing), by
-    // control point and direct.
-    static FbxNormalChannel* ShapeNormalChannel(FbxGeometryBase* shape);
-    // "Mode", "UserData", "Indexes" and "Weights" of a cluster block; older
-    // links name the mode exactly and may write one value per index.
-    void ReadClusterFields(FbxCluster* cluster, bool legacy);
-    // "Transform", "TransformLink", "AssociateModel" and "TransformParent".
-    void StoreClusterMatrices(FbxCluster* cluster);
-    // A matrix field into the matrix, row by row (missing values 0); the
-    // identity and false without the field.
-    bool ReadMatrixField(const char* name, FbxAffine4& matrix);
-    // a times b, element (i, j) the sum over k of a(i, k) b(k, j).
-    static FbxAffine4 MatrixProduct(const FbxAffine4& a, const FbxAffine4& b);
-    // The current field's double array into the n values: the first
-    // min(n, count) copied, the rest 0.
-    void ReadDoubleArrayInto(int n, double* out);
-
     // A read that met a mesh it had to refuse fails as a corrupted file.
     void ReportCorruptObject(const FbxObject* object);
     bool CorruptionFound() const { return corrupted_; }

@@ -1,0 +1,228 @@
+#include "fileio/deformer_fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fileio/field_numbers.h"
+#include "fileio/file_codec.h"
+#include "fileio/mesh_fields.h"
+#include "foundation/affine_matrix.h"
+#include "foundation/char_string.h"
+#include "foundation/dyn_array.h"
+#include "geometry/deformers/shape.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/geometry.h"
+#include "geometry/layers/geometry_layer.h"
+
+namespace rezida {
+
+// ---------------------------------------------------------------------------
+// Clusters
+
+void FbxDeformerFieldReader::ReadClusterFields(FbxCluster* cluster, bool modeAnyCase) {
+    cluster->StoreLinkMode(FbxCluster::kNormalize);
+    if (codec_.BeginField("Mode")) {
+        FbxCharString mode(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
+        if (modeAnyCase) mode = mode.LowerCopy();
+        if (mode.EqualsText(modeAnyCase ? "additive" : "Additive")) {
+            cluster->StoreLinkMode(FbxCluster::kAdditive);
+        } else if (mode.EqualsText(modeAnyCase ? "total1" : "Total1")) {
+            cluster->StoreLinkMode(FbxCluster::kTotalOne);
+        }
+        codec_.EndField();
+    }
+    if (codec_.BeginField("UserData")) {
+        const FbxCharString id(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
+        const FbxCharString data(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
+        cluster->SetUserStrings(id.Text(), data.Text());
+        codec_.EndField();
+    }
+    int n = 0;
+    if (codec_.BeginField("Indexes")) {
+        const FbxFieldNumbers<std::int32_t> values(codec_);
+        if (cluster->SetControlPointCount(values.Count())) {
+            n = values.Count();
+            std::copy(values.Data(), values.Data() + n, cluster->ControlPointIndices());
+        }
+        codec_.EndField();
+    }
+    // As many weights as indices; a shorter field leaves the others 0.
+    if (n > 0 && codec_.BeginField("Weights")) {
+        ReadDoublesInto(std::min(n, cluster->ControlPointWeightCount()),
+                        cluster->ControlPointWeights());
+        codec_.EndField();
+    }
+}
+
+void FbxDeformerFieldReader::StoreClusterMatrices(FbxCluster* cluster) {
+    FbxAffine4 transform;
+    FbxAffine4 link;
+    (void)ReadMatrixField("Transform", transform);
+    (void)ReadMatrixField("TransformLink", link);
+    // The bind matrices are stored relative to the link's: taken at read
+    // time, before any bone is connected.
+    cluster->StoreMeshMatrix(MatrixProduct(transform, link));
+    cluster->StoreLinkMatrix(link);
+    if (codec_.BeginField("AssociateModel")) {
+        if (codec_.RemainingValueCount() > 0) {
+            (void)cluster->StoreAssociateModelName(codec_.ReadNextString());
+        }
+        if (codec_.EnterBlock()) {
+            FbxAffine4 associate;
+            if (ReadMatrixField("Transform", associate)) {
+                cluster->StoreAssociateMatrix(MatrixProduct(associate, link));
+            }
+            codec_.EndBlock();
+        }
+        codec_.EndField();
+    }
+    FbxAffine4 parent;
+    if (ReadMatrixField("TransformParent", parent)) cluster->StoreParentMatrix(parent);
+}
+
+bool FbxDeformerFieldReader::ReadMatrixField(const char* name, FbxAffine4& matrix) {
+    matrix.ResetToIdentity();
+    if (!codec_.BeginField(name)) return false;
+    // Fewer than sixteen values leave the rest of the matrix at zero.
+    ReadDoublesInto(16, matrix.Data());
+    codec_.EndField();
+    return true;
+}
+
+void FbxDeformerFieldReader::ReadDoublesInto(int n, double* out) {
+    const FbxFieldNumbers<double> values(codec_);
+    for (int i = 0; i < n; ++i) out[i] = i < values.Count() ? values[i] : 0.0;
+}
+
+FbxAffine4 FbxDeformerFieldReader::MatrixProduct(const FbxAffine4& a, const FbxAffine4& b) {
+    FbxAffine4 product;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            product.Element(r, c) =
+                a.Element(r, 0) * b.Element(0, c) + a.Element(r, 1) * b.Element(1, c) +
+                a.Element(r, 2) * b.Element(2, c) + a.Element(r, 3) * b.Element(3, c);
+        }
+    }
+    return product;
+}
+
+int FbxDeformerFieldReader::KeepInside(std::int32_t* indices, double* weights, int count,
+                                       int points) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (indices[i] < 0 || indices[i] >= points) continue;
+        indices[kept] = indices[i];
+        if (weights != nullptr) weights[kept] = weights[i];
+        ++kept;
+    }
+    return kept;
+}
+
+void FbxDeformerFieldReader::KeepClusterInside(FbxCluster& cluster, int points) {
+    const int count = std::min(cluster.ControlPointIndexCount(), cluster.ControlPointWeightCount());
+    if (count <= 0) return;
+    (void)cluster.SetControlPointCount(
+        KeepInside(cluster.ControlPointIndices(), cluster.ControlPointWeights(), count, points));
+}
+
+// ---------------------------------------------------------------------------
+// Shapes
+
+bool FbxDeformerFieldReader::ReadShapeGeometry(FbxShape* shape) {
+    if (codec_.BeginField("Indexes")) {
+        const FbxFieldNumbers<std::int32_t> values(codec_);
+        const int n = values.Count();
+        if (shape->ResizeControlPointIndices(n) && n > 0) {
+            std::memcpy(shape->ControlPointIndices(), values.Data(), sizeof(std::int32_t) * n);
+        }
+        (void)shape->AllocateControlPoints(n);
+        shape->PrepareNormals(n, FbxLayerChannel::kByControlPoint);
+        codec_.EndField();
+    }
+    if (codec_.BeginField("Vertices")) {
+        const FbxFieldNumbers<double> values(codec_);
+        // No more points than the shape's indices made room for.
+        FbxCopyCoordinates(shape->ControlPoints(), values.Data(),
+                           std::min(values.Count() / 3, shape->ControlPointCount()));
+        codec_.EndField();
+    }
+    if (codec_.BeginField("Normals")) {
+        const FbxFieldNumbers<double> values(codec_);
+        FbxNormalChannel* normals = ShapeNormalChannel(shape);
+        if (normals != nullptr) {
+            FbxChannelArray& direct = normals->DirectArray();
+            for (int i = 0; i < values.Count() / 3 && i < direct.Count(); ++i) {
+                FbxVec4 normal = direct.ElementAsVec4(i);
+                normal[0] = values[3 * i];
+                normal[1] = values[3 * i + 1];
+                normal[2] = values[3 * i + 2];
+                direct.StoreVec4At(i, normal);
+            }
+        }
+        codec_.EndField();
+    }
+    return true;
+}
+
+FbxNormalChannel* FbxDeformerFieldReader::ShapeNormalChannel(FbxGeometryBase* shape) {
+    if (shape->LayerCount() == 0) (void)shape->AppendLayer();
+    FbxGeometryLayer* layer = shape->Layer(0);
+    if (layer == nullptr) return nullptr;
+    FbxNormalChannel* normals = layer->NormalChannel();
+    if (normals == nullptr) {
+        normals = FbxLayerChannel::CreateNormal(shape, "");
+        if (normals == nullptr) return nullptr;
+        layer->SetNormalChannel(normals);
+    }
+    normals->SetMapping(FbxLayerChannel::kByControlPoint);
+    normals->SetReference(FbxLayerChannel::kDirect);
+    return normals;
+}
+
+void FbxDeformerFieldReader::ExpandShape(FbxShape& shape, FbxGeometry& geometry) {
+    const int n = shape.ControlPointIndexCount();
+    FbxDynArray<FbxVec4> offsets;
+    FbxDynArray<std::int32_t> indices;
+    if (!offsets.Resize(n) || !indices.Resize(n)) return;
+    for (int j = 0; j < n; ++j) offsets[j] = shape.ControlPointAt(j);
+    if (n > 0)
+        std::copy(shape.ControlPointIndices(), shape.ControlPointIndices() + n, indices.Data());
+
+    const int points = geometry.ControlPointCount();
+    if (&geometry != static_cast<FbxGeometryBase*>(&shape)) {
+        if (!shape.AllocateControlPoints(points)) return;
+        if (points > 0)
+            std::copy(geometry.ControlPoints(), geometry.ControlPoints() + points,
+                      shape.ControlPoints());
+    }
+    // An index outside the base geometry's points moves nothing.
+    const auto inside = [points](std::int32_t index) { return index >= 0 && index < points; };
+    for (int j = 0; j < n; ++j) {
+        if (!inside(indices[j])) continue;
+        FbxVec4 point = shape.ControlPointAt(indices[j]);
+        for (int a = 0; a < 3; ++a) point[a] += offsets[j][a];
+        shape.StoreControlPoint(point, indices[j]);
+    }
+    if (geometry.AttributeKind() != FbxAttributeKind::kMesh) return;
+
+    FbxNormalChannel* normals = ShapeNormalChannel(&shape);
+    if (normals == nullptr) return;
+    FbxChannelArray& direct = normals->DirectArray();
+    const int normalOffsetCount = std::max(direct.Count(), 0);
+    FbxDynArray<FbxVec4> normalOffsets;
+    if (!normalOffsets.Resize(normalOffsetCount)) return;
+    for (int j = 0; j < normalOffsetCount; ++j) normalOffsets[j] = direct.ElementAsVec4(j);
+    const FbxGeometryLayer* baseLayer = geometry.Layer(0);
+    if (FbxNormalChannel* base = baseLayer != nullptr ? baseLayer->NormalChannel() : nullptr) {
+        (void)direct.AssignVec4(base->DirectArray());
+    }
+    const int count = direct.Count();
+    for (int j = 0; j < n && j < normalOffsetCount; ++j) {
+        if (!inside(indices[j]) || indices[j] >= count) continue;
+        FbxVec4 normal = direct.ElementAsVec4(indices[j]);
+        for (int a = 0; a < 3; ++a) normal[a] += normalOffsets[j][a];
+        direct.StoreVec4At(indices[j], normal);
+    }
+}
+
+}  // namespace rezida

@@ -1,0 +1,59 @@
+// The fields of cluster blocks and of shape blocks that FBX 6 and FBX 7
+// files write alike, and what the readers do with them once read: bind
+// matrices taken relative to the link's, shapes stored as offsets of the
+// points they move expanded into the full point set of their base geometry,
+// and influences on points a geometry lacks dropped.
+#pragma once
+
+#include <cstdint>
+
+namespace rezida {
+
+class FbxAffine4;
+class FbxCluster;
+class FbxFileCodec;
+class FbxGeometry;
+class FbxGeometryBase;
+class FbxNormalChannel;
+class FbxShape;
+
+class FbxDeformerFieldReader {
+public:
+    explicit FbxDeformerFieldReader(FbxFileCodec& codec) : codec_(codec) {}
+
+    // "Mode", "UserData", "Indexes" and "Weights" of a cluster block. The
+    // mode is named exactly, or in any letter case when `modeAnyCase`.
+    void ReadClusterFields(FbxCluster* cluster, bool modeAnyCase);
+    // "Transform", "TransformLink", "AssociateModel" and "TransformParent".
+    void StoreClusterMatrices(FbxCluster* cluster);
+    // A matrix field into the matrix, row by row (missing values 0); the
+    // identity and false without the field.
+    bool ReadMatrixField(const char* name, FbxAffine4& matrix);
+    // The current field's doubles into the n values: the first
+    // min(n, count) copied, the rest 0.
+    void ReadDoublesInto(int n, double* out);
+
+    // "Indexes", "Vertices" and "Normals" of a shape block: the indices of
+    // the points the shape moves, and their offsets.
+    bool ReadShapeGeometry(FbxShape* shape);
+
+    // a times b, element (i, j) the sum over k of a(i, k) b(k, j).
+    static FbxAffine4 MatrixProduct(const FbxAffine4& a, const FbxAffine4& b);
+    // Layer 0's normal channel of the shape (both made when missing), by
+    // control point and direct.
+    static FbxNormalChannel* ShapeNormalChannel(FbxGeometryBase* shape);
+    // The shape's offsets applied to a copy of the geometry's points and,
+    // for a mesh, of its layer-0 normals; offsets on points the geometry
+    // lacks move nothing.
+    static void ExpandShape(FbxShape& shape, FbxGeometry& geometry);
+    // Keeps the (index, weight) pairs whose index names one of `points`
+    // control points, in order; the count kept.
+    static int KeepInside(std::int32_t* indices, double* weights, int count, int points);
+    // The cluster's influences on points outside the geometry's dropped.
+    static void KeepClusterInside(FbxCluster& cluster, int points);
+
+private:
+    FbxFileCodec& codec_;
+};
+
+}  // namespace rezida

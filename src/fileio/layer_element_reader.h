@@ -1,0 +1,71 @@
+// The layer elements of a geometry block ("LayerElementNormal",
+// "LayerElementUV", ...) and the "Layer" blocks that assemble them, for the
+// readers of FBX 6 and FBX 7 files. Every element becomes a channel owned
+// by the geometry, and each "LayerElement" of a layer places the element of
+// its type and typed index (its position among the elements of that kind,
+// in file order) in the layer's slot.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/dyn_array.h"
+
+namespace rezida {
+
+class FbxChannelArray;
+class FbxFileCodec;
+class FbxGeometryBase;
+class FbxGeometryLayer;
+class FbxLayerChannel;
+class FbxObjectManager;
+struct FbxLayerElementFields;
+
+class FbxLayerElementReader {
+public:
+    // What sets the file versions apart.
+    struct Rules {
+        // Texture elements are read into channels a layer can name; without
+        // them, a layer naming a texture kind gets a new empty channel.
+        bool readsTextureElements;
+        // Normals, binormals and tangents take w from their W field from
+        // element version 102 on; otherwise w stays 0.
+        bool readsVectorW;
+        // A "Layer" naming a layer the geometry lacks appends one layer
+        // whatever its number; otherwise only the next layer is appended.
+        bool appendsAnyMissingLayer;
+    };
+
+    FbxLayerElementReader(FbxFileCodec& codec, FbxObjectManager* manager, const Rules& rules)
+        : codec_(codec), manager_(manager), rules_(rules) {}
+
+    // Every layer element of the current block as a channel the geometry
+    // owns, and the "Layer" fields that place them.
+    void ReadLayers(FbxGeometryBase* geometry);
+
+    // The tokens of files; anything else, other spellings included, gives
+    // no mapping, direct reference, and the normal blend mode.
+    static std::int32_t MappingModeFromName(const char* name);
+    static std::int32_t ReferenceModeFromName(const char* name);
+    static std::int32_t TextureBlendModeFromName(const char* name);
+
+private:
+    using ChannelList = FbxDynArray<FbxLayerChannel*>;
+    // One list per slot kind (1-13) and, at each texture kind, the UV
+    // elements of that kind; the texture elements of each kind apart.
+    struct Lists;
+
+    void ReadElements(FbxGeometryBase* geometry, const char* elementName,
+                      const FbxLayerElementFields& row, ChannelList& list);
+    void ReadTextureElements(FbxGeometryBase* geometry, const char* elementName,
+                             ChannelList& list);
+    void ReadUserDataElements(FbxGeometryBase* geometry, ChannelList& list);
+    void ReadUserDataValues(FbxChannelArray& data);
+    void PlaceElement(FbxGeometryBase* geometry, FbxGeometryLayer& layer, const char* type,
+                      int typedIndex, const Lists& lists) const;
+
+    FbxFileCodec& codec_;
+    FbxObjectManager* manager_;
+    Rules rules_;
+};
+
+}  // namespace rezida

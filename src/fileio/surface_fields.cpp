@@ -1,0 +1,299 @@
+#include "fileio/surface_fields.h"
+
+#include <cstring>
+
+#include "fileio/field_numbers.h"
+#include "fileio/file_codec.h"
+#include "foundation/char_string.h"
+#include "foundation/result.h"
+#include "foundation/vector.h"
+#include "geometry/surfaces/nurbs.h"
+#include "geometry/surfaces/nurbs_curve.h"
+#include "geometry/surfaces/patch.h"
+
+namespace rezida {
+
+namespace {
+
+// A grid or curve whose counts or orders cannot shape one is refused whole:
+// no array of the block could be matched against it.
+constexpr char kDimensionsError[] = "Dimensions definition error (invalid data)";
+constexpr char kOrderError[] = "Order definition error (invalid data)";
+
+constexpr double kMinimumWeight = 0.00001;
+
+struct FormWord {
+    const char* word;
+    int form[3];  // by FormTable
+};
+constexpr FormWord kFormWords[] = {
+    {"Periodic",
+     {FbxNurbsGridGeometry::kPeriodic, FbxNurbsGridGeometry::kPeriodic, FbxNurbsCurve::kPeriodic}},
+    {"Closed",
+     {FbxNurbsGridGeometry::kPeriodic, FbxNurbsGridGeometry::kClosed, FbxNurbsCurve::kClosed}},
+    {"Open", {FbxNurbsGridGeometry::kOpen, FbxNurbsGridGeometry::kOpen, FbxNurbsCurve::kOpen}},
+};
+
+bool SameWord(const char* a, const char* b, bool anyCase) {
+    if (!anyCase) return std::strcmp(a, b) == 0;
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(*a) != lower(*b)) return false;
+    }
+    return *a == *b;
+}
+
+}  // namespace
+
+void FbxSurfaceFieldReader::Fail(const char* message) const {
+    if (status_ != nullptr) status_->SetCodeFormatted(FbxResult::kUnknownError, "%s", message);
+}
+
+bool FbxSurfaceFieldReader::IntPair(const char* field, int* first, int* second) {
+    if (!codec_.BeginField(field)) return false;
+    *first = codec_.ReadNextInt();
+    *second = codec_.ReadNextInt();
+    codec_.EndField();
+    return true;
+}
+
+bool FbxSurfaceFieldReader::BoolPair(const char* field, bool* first, bool* second) {
+    if (!codec_.BeginField(field)) return false;
+    *first = codec_.ReadNextBool();
+    *second = codec_.ReadNextBool();
+    codec_.EndField();
+    return true;
+}
+
+bool FbxSurfaceFieldReader::FormFromText(const char* text, FormTable table, int* form) const {
+    const int column = static_cast<int>(table);
+    for (const FormWord& entry : kFormWords) {
+        if (!SameWord(text, entry.word, wordsAnyCase_)) continue;
+        *form = entry.form[column];
+        return true;
+    }
+    *form = table == FormTable::kCurve ? -1 : static_cast<int>(FbxNurbsGridGeometry::kPeriodic);
+    return false;
+}
+
+bool FbxSurfaceFieldReader::SurfaceForms(FormTable table, int* uForm, int* vForm) {
+    *uForm = FbxNurbsGridGeometry::kPeriodic;
+    *vForm = FbxNurbsGridGeometry::kPeriodic;
+    if (!codec_.BeginField("Form")) return true;
+    const FbxCharString u(codec_.ReadNextString());
+    const FbxCharString v(codec_.ReadNextString());
+    codec_.EndField();
+    const bool uKnown = FormFromText(u.Text(), table, uForm);
+    const bool vKnown = FormFromText(v.Text(), table, vForm);
+    if (!uKnown || !vKnown) Fail(kFbxSurfaceFormError);
+    return uKnown && vKnown;
+}
+
+void FbxSurfaceFieldReader::PatchTypes(int* uType, int* vType) {
+    *uType = FbxPatch::kLinear;
+    *vType = FbxPatch::kLinear;
+    if (!codec_.BeginField("PatchType")) return;
+    const FbxCharString u(codec_.ReadNextString());
+    const FbxCharString v(codec_.ReadNextString());
+    codec_.EndField();
+    static const char* const kTypes[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
+    for (int i = 0; i < 4; ++i) {
+        if (SameWord(u.Text(), kTypes[i], wordsAnyCase_)) *uType = i;
+        if (SameWord(v.Text(), kTypes[i], wordsAnyCase_)) *vType = i;
+    }
+}
+
+void FbxSurfaceFieldReader::Display(int* mode, int* uStep, int* vStep, bool* stepsRead) {
+    *stepsRead = false;
+    if (codec_.BeginField("SurfaceDisplay")) {
+        *mode = codec_.ReadNextInt();
+        *uStep = codec_.ReadNextInt();
+        *vStep = codec_.ReadNextInt();
+        codec_.EndField();
+        *stepsRead = true;
+    }
+    if (IntPair("Step", uStep, vStep)) *stepsRead = true;
+}
+
+void FbxSurfaceFieldReader::GridDisplay(FbxNurbsGridGeometry& surface) {
+    int mode = surface.DisplayMode();
+    int uStep = surface.UStep();
+    int vStep = surface.VStep();
+    bool steps = false;
+    Display(&mode, &uStep, &vStep, &steps);
+    surface.StoreDisplayMode(mode);
+    if (steps) surface.StoreSteps(uStep, vStep);
+}
+
+void FbxSurfaceFieldReader::PatchDisplay(FbxPatch& patch) {
+    int mode = patch.DisplayMode();
+    int uStep = patch.UStep();
+    int vStep = patch.VStep();
+    bool steps = false;
+    Display(&mode, &uStep, &vStep, &steps);
+    patch.StoreDisplayMode(mode);
+    if (steps) patch.StoreSteps(uStep, vStep);
+}
+
+int FbxSurfaceFieldReader::FieldValueCount(const char* field) {
+    if (!codec_.BeginField(field)) return 0;
+    const char type = codec_.NextValueType();
+    int count = codec_.RemainingValueCount();
+    if (type >= 'a' && type <= 'z') count = FbxFieldNumbers<double>(codec_).Count();
+    codec_.EndField();
+    return count;
+}
+
+bool FbxSurfaceFieldReader::Grid(FbxNurbsGridGeometry& surface, int uForm, int vForm,
+                                 std::int64_t pointsHeld, bool* allocated) {
+    *allocated = false;
+    int uCount = 0;
+    int vCount = 0;
+    if (!IntPair("Dimensions", &uCount, &vCount)) return true;
+    if (surface.UOrder() <= 0 || surface.VOrder() <= 0) {
+        Fail(kOrderError);
+        return false;
+    }
+    if (uCount <= 0 || vCount <= 0) {
+        Fail(kDimensionsError);
+        return false;
+    }
+    // Counted in 64 bits, before anything is allocated for them.
+    if (pointsHeld >= 0 && static_cast<std::int64_t>(uCount) * vCount * 4 > pointsHeld) {
+        Fail(kFbxPointsError);
+        return false;
+    }
+    surface.AllocateControlPoints(uCount, uForm, vCount, vForm);
+    // The class allocates nothing for a grid it cannot hold (an order below
+    // 2, a count too large to address).
+    if (surface.UCount() != uCount || surface.VCount() != vCount) {
+        Fail(surface.UOrder() < 2 || surface.VOrder() < 2 ? kOrderError : kDimensionsError);
+        return false;
+    }
+    *allocated = true;
+    return true;
+}
+
+bool FbxSurfaceFieldReader::PatchGrid(FbxPatch& patch, int uType, int vType,
+                                      std::int64_t pointsHeld) {
+    int uCount = 0;
+    int vCount = 0;
+    if (!IntPair("Dimensions", &uCount, &vCount)) return true;
+    if (uCount <= 0 || vCount <= 0) {
+        Fail(kDimensionsError);
+        return false;
+    }
+    if (pointsHeld >= 0 && static_cast<std::int64_t>(uCount) * vCount * 3 > pointsHeld) {
+        Fail(kFbxPointsError);
+        return false;
+    }
+    patch.AllocateControlPoints(uCount, uType, vCount, vType);
+    return true;
+}
+
+bool FbxSurfaceFieldReader::RationalPoints(FbxGeometryBase& geometry, std::int64_t expected,
+                                           const char* weightMessage) {
+    if (!codec_.BeginField("Points")) return true;
+    const FbxFieldNumbers<double> values(codec_);
+    const bool result =
+        StoreRationalPoints(geometry, values.Data(), values.Count(), expected, weightMessage);
+    codec_.EndField();
+    return result;
+}
+
+bool FbxSurfaceFieldReader::StoreRationalPoints(FbxGeometryBase& geometry, const double* values,
+                                                int count, std::int64_t expected,
+                                                const char* weightMessage) {
+    if (count != expected ||
+        static_cast<std::int64_t>(geometry.ControlPointCount()) * 4 != expected) {
+        Fail(kFbxPointsError);
+        return false;
+    }
+    bool result = true;
+    for (int i = 0; i < count / 4; ++i) {
+        const double* p = values + 4 * static_cast<std::int64_t>(i);
+        // A weight this small is still kept: only the report tells.
+        if (p[3] <= kMinimumWeight) {
+            Fail(weightMessage);
+            result = false;
+        }
+        geometry.StoreControlPoint(FbxVec4(p[0], p[1], p[2], p[3]), i);
+    }
+    return result;
+}
+
+bool FbxSurfaceFieldReader::CurvePoints(FbxNurbsCurve& curve, int form) {
+    if (!codec_.BeginField("Points")) return true;
+    const FbxFieldNumbers<double> values(codec_);
+    const int count = values.Count();
+    bool result = true;
+    if (count % 4 != 0) {
+        Fail(kFbxPointsError);
+        result = false;
+    } else if (curve.Order() <= 0) {
+        Fail(kOrderError);
+        result = false;
+    } else {
+        curve.AllocateControlPoints(count / 4, form);
+        if (curve.ControlPointCount() != count / 4) {
+            Fail(curve.Order() < 2 ? kOrderError : kDimensionsError);
+            result = false;
+        } else if (!StoreRationalPoints(curve, values.Data(), count, count, kFbxWeightError)) {
+            result = false;
+        }
+    }
+    codec_.EndField();
+    return result;
+}
+
+void FbxSurfaceFieldReader::PatchPoints(FbxPatch& patch) {
+    if (!codec_.BeginField("Points")) return;
+    const FbxFieldNumbers<double> values(codec_);
+    const int points = patch.ControlPointCount();
+    const int given = values.Count() / 3 < points ? values.Count() / 3 : points;
+    for (int i = 0; i < points; ++i) {
+        FbxVec4 point(0.0, 0.0, 0.0, 1.0);
+        if (i < given) {
+            const double* p = values.Data() + 3 * static_cast<std::int64_t>(i);
+            point = FbxVec4(p[0], p[1], p[2], 1.0);
+        }
+        patch.StoreControlPoint(point, i);
+    }
+    codec_.EndField();
+}
+
+bool FbxSurfaceFieldReader::Doubles(const char* field, double* target, int expected,
+                                    const char* message, bool atLeast) {
+    return Counted(field, target, expected, message, atLeast);
+}
+
+bool FbxSurfaceFieldReader::Ints(const char* field, std::int32_t* target, int expected,
+                                 const char* message) {
+    return Counted(field, target, expected, message, false);
+}
+
+bool FbxSurfaceFieldReader::SurfaceKnots(FbxNurbsGridGeometry& surface, bool atLeast) {
+    const bool u =
+        Doubles("KnotVectorU", surface.UKnots(), surface.UKnotCount(), kFbxUKnotError, atLeast);
+    const bool v =
+        Doubles("KnotVectorV", surface.VKnots(), surface.VKnotCount(), kFbxVKnotError, atLeast);
+    return u && v;
+}
+
+template <typename T>
+bool FbxSurfaceFieldReader::Counted(const char* field, T* target, int expected,
+                                    const char* message, bool atLeast) {
+    if (!codec_.BeginField(field)) return true;
+    const FbxFieldNumbers<T> values(codec_);
+    const int count = values.Count();
+    const bool enough = atLeast ? count >= expected : count == expected;
+    const bool fits = enough && (expected == 0 || target != nullptr);
+    if (fits && expected > 0) {
+        std::memcpy(target, values.Data(), sizeof(T) * static_cast<std::size_t>(expected));
+    }
+    codec_.EndField();
+    if (!fits) Fail(message);
+    return fits;
+}
+
+}  // namespace rezida

@@ -1,0 +1,98 @@
+// The fields of NURBS, patch and curve blocks that FBX 6 and FBX 7 files
+// write alike. The arrays of these blocks must match the shape the block
+// declares (control point grid, orders, forms): a mismatch is reported in
+// the status with code 1 and the array is left out; reading goes on.
+#pragma once
+
+#include <cstdint>
+
+namespace rezida {
+
+class FbxFileCodec;
+class FbxGeometryBase;
+class FbxNurbsCurve;
+class FbxNurbsGridGeometry;
+class FbxPatch;
+class FbxResult;
+
+inline constexpr char kFbxSurfaceFormError[] = "Type of nurb unknown (invalid data)";
+inline constexpr char kFbxCurveFormError[] = "Type of nurbs curve unknown (invalid data)";
+inline constexpr char kFbxWeightError[] = "Weight must be greater than 0 (invalid data)";
+inline constexpr char kFbxPointsError[] =
+    "Control point definition error (wrong number of data)";
+inline constexpr char kFbxUMultiplicityError[] =
+    "Multiplicity U definition error (wrong number of data)";
+inline constexpr char kFbxVMultiplicityError[] =
+    "Multiplicity V definition error (wrong number of data)";
+inline constexpr char kFbxUKnotError[] = "U knot vector definition error (wrong number of data)";
+inline constexpr char kFbxVKnotError[] = "V knot vector definition error (wrong number of data)";
+inline constexpr char kFbxKnotError[] = "Knot vector definition error (wrong number of data)";
+
+class FbxSurfaceFieldReader {
+public:
+    // Form words in the numbering of each kind of block. Files of the first
+    // NURBS version wrote closed surfaces as periodic.
+    enum class FormTable { kNurbsOld, kNurbs, kCurve };
+
+    // Failures go to the status (none without one).
+    FbxSurfaceFieldReader(FbxFileCodec& codec, FbxResult* status, bool wordsAnyCase)
+        : codec_(codec), status_(status), wordsAnyCase_(wordsAnyCase) {}
+
+    void Fail(const char* message) const;
+
+    bool IntPair(const char* field, int* first, int* second);
+    bool BoolPair(const char* field, bool* first, bool* second);
+
+    // The form a word names; false, with periodic for surfaces and -1 for
+    // curves, for a word the table does not know.
+    bool FormFromText(const char* text, FormTable table, int* form) const;
+    // "Form" of a surface: both directions periodic when absent.
+    bool SurfaceForms(FormTable table, int* uForm, int* vForm);
+    // "PatchType" (U then V); both linear when absent.
+    void PatchTypes(int* uType, int* vType);
+    // "SurfaceDisplay" (mode, U step, V step), then "Step" (U, V).
+    void Display(int* mode, int* uStep, int* vStep, bool* stepsRead);
+    void GridDisplay(FbxNurbsGridGeometry& surface);
+    void PatchDisplay(FbxPatch& patch);
+
+    // The grid from "Dimensions": false, with the failure reported, for
+    // counts or orders that shape no grid, or for a grid of more points
+    // than `pointsHeld` (when not negative) can give; `allocated` tells
+    // whether the block's arrays have a grid to fill.
+    bool Grid(FbxNurbsGridGeometry& surface, int uForm, int vForm, std::int64_t pointsHeld,
+              bool* allocated);
+    // The same for a patch, whose bases need no order.
+    bool PatchGrid(FbxPatch& patch, int uType, int vType, std::int64_t pointsHeld);
+    // The number of values of a field (0 without it), or of a run the file
+    // writes for it.
+    int FieldValueCount(const char* field);
+
+    // "Points" of four values a control point, exactly `expected` values;
+    // a weight not above 0.00001 reports `weightMessage`, and is kept.
+    bool RationalPoints(FbxGeometryBase& geometry, std::int64_t expected,
+                        const char* weightMessage = kFbxWeightError);
+    bool StoreRationalPoints(FbxGeometryBase& geometry, const double* values, int count,
+                             std::int64_t expected, const char* weightMessage);
+    // "Points" of a curve: four values a point, the point count from them.
+    bool CurvePoints(FbxNurbsCurve& curve, int form);
+    // "Points" of a patch: three values for each of its points, w 1;
+    // points the field lacks are at the origin.
+    void PatchPoints(FbxPatch& patch);
+
+    // An array copied only when it holds exactly `expected` values, or at
+    // least that many with `atLeast` (then only those are read).
+    bool Doubles(const char* field, double* target, int expected, const char* message,
+                 bool atLeast = false);
+    bool Ints(const char* field, std::int32_t* target, int expected, const char* message);
+    bool SurfaceKnots(FbxNurbsGridGeometry& surface, bool atLeast = false);
+
+private:
+    template <typename T>
+    bool Counted(const char* field, T* target, int expected, const char* message, bool atLeast);
+
+    FbxFileCodec& codec_;
+    FbxResult* status_;
+    bool wordsAnyCase_;
+};
+
+}  // namespace rezida
