@@ -158,8 +158,10 @@ bool FbxMeshIndicesFit(FbxMesh& mesh) {
              ++kind) {
             // User data keep their values in arrays of their own.
             if (kind == FbxLayerChannel::kUserData || kind == FbxLayerChannel::kUV) continue;
-            const bool objects =
-                kind == FbxLayerChannel::kMaterial || FbxLayerChannel::IsTextureKind(kind);
+            // Polygon groups index nothing: their entries are group numbers.
+            const bool objects = kind == FbxLayerChannel::kMaterial ||
+                                 kind == FbxLayerChannel::kPolygonGroup ||
+                                 FbxLayerChannel::IsTextureKind(kind);
             FbxLayerChannel* channel = layer->ChannelOfKind(kind, false);
             if (channel != nullptr && !ChannelFits(mesh, *channel, objects)) return false;
             if (!FbxLayerChannel::IsTextureKind(kind)) continue;

@@ -27,11 +27,10 @@ namespace {
 using S = FbxClassSlot;
 using K = FbxValueKind;
 
-enum class Fields { kNone, kNull, kMarker, kSkeleton, kLight, kCamera, kStereo, kSwitcher };
+enum class Fields { kNone, kGeometry, kNull, kMarker, kSkeleton, kLight, kCamera, kStereo, kSwitcher };
 
 // The attribute types of a model's subtype, tried in this order; `type` is
-// the marker or skeleton type. Geometry attributes are filled by the
-// readers of geometry.
+// the marker or skeleton type.
 struct AttributeRow {
     const char* typeName;
     S slot;
@@ -51,9 +50,9 @@ constexpr AttributeRow kAttributeRows[] = {
     {"Limb", S::Skeleton, "", Fields::kSkeleton, FbxSkeleton::kLimb},
     {"LimbNode", S::Skeleton, "", Fields::kSkeleton, FbxSkeleton::kLimbNode},
     {"Effector", S::Skeleton, "", Fields::kNone, FbxSkeleton::kEffector},
-    {"Nurb", S::Nurbs, "", Fields::kNone, 0},
-    {"Patch", S::Patch, "", Fields::kNone, 0},
-    {"Mesh", S::Mesh, "", Fields::kNone, 0},
+    {"Nurb", S::Nurbs, "", Fields::kGeometry, 0},
+    {"Patch", S::Patch, "", Fields::kGeometry, 0},
+    {"Mesh", S::Mesh, "", Fields::kGeometry, 0},
     {"Light", S::Light, "ZIVULightDefinition", Fields::kLight, 0},
     {"Camera", S::Camera, "", Fields::kCamera, 0},
     {"CameraStereo", S::CameraStereo, "", Fields::kStereo, 0},
@@ -221,6 +220,7 @@ FbxNodeAttribute* FbxReaderV6::CreateNodeAttribute(const char* attributeType, co
         case Fields::kCamera: ReadCamera(attribute); break;
         case Fields::kStereo: (void)codec_->ReadIntField("Version", 0); break;
         case Fields::kSwitcher: ReadCameraSwitcher(attribute); break;
+        case Fields::kGeometry: (void)ReadGeometryAttribute(attribute); break;
         case Fields::kNone: break;
     }
     if (key != nullptr && key[0] != '\0') RegisterObject(key, attribute);

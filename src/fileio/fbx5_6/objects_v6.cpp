@@ -51,20 +51,9 @@ struct TypedRow {
 };
 
 constexpr TypedRow kTypedRows[] = {
-    {"Geometry", "Mesh", S::Mesh, "", false},
-    {"Geometry", "Subdiv", S::SubDiv, "", false},
-    {"Geometry", "Nurb", S::Nurbs, "", false},
-    {"Geometry", "NurbsSurface", S::NurbsSurface, "", false},
-    {"Geometry", "Patch", S::Patch, "", false},
-    {"Geometry", "NurbsCurve", S::NurbsCurve, "", false},
-    {"Geometry", "TrimNurbsSurface", S::TrimNurbsSurface, "", false},
-    {"Geometry", "Boundary", S::Boundary, "", false},
     {"Texture", nullptr, S::FileTexture, "ZIVUTextureDefinition", false},
     {"Thumbnail", nullptr, S::Thumbnail, "", false},
     {"Video", nullptr, S::Video, "", false},
-    {"Deformer", "Skin", S::Skin, "", true},
-    {"Deformer", "Cluster", S::Cluster, "", true},
-    {"Deformer", "VertexCacheDeformer", S::VertexCacheDeformer, "", true},
     {"Cache", nullptr, S::Cache, "", true},
     {"Implementation", nullptr, S::Implementation, "", false},
     {"BindingTable", nullptr, S::BindingTable, "", false},
@@ -278,6 +267,9 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
         RegisterAndConnect(document, fullName, object);
         return true;
     }
+    if (const GeometryRow* row = FindGeometryRow(typeName, subtype, scene != nullptr)) {
+        return ReadGeometrySection(document, *row, name, fullName, referenced);
+    }
     if (const TypedRow* row = FindTypedRow(typeName, subtype, scene != nullptr)) {
         FbxObject* object = GetOrCreateObject(row->slot, name, referenced, row->runtimeClassName);
         if (object == nullptr) return true;
@@ -365,11 +357,8 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
             return true;
         }
         if (Is(typeName, "GlobalSettings")) {
-            // The settings' older fields come with the reader of global
-            // settings.
             if (FbxGlobalSettings* settings = scene->GlobalSettings()) {
-                (void)codec_->ReadIntField("Version", 0);
-                (void)ReadObjectPropertyBlock(settings, *codec_, true);
+                (void)ReadGlobalSettingsObject(settings);
             }
             return true;
         }

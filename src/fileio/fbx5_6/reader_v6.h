@@ -29,9 +29,12 @@ class FbxAnimCurveNode;
 class FbxAnimLayer;
 class FbxAnimStack;
 class FbxClassInfo;
+class FbxCluster;
 class FbxDocumentInfo;
 class FbxExternalReferenceTable;
 class FbxGlobalSettings;
+class FbxGeometry;
+class FbxGeometryBase;
 class FbxNode;
 class FbxNodeAttribute;
 class FbxObject;
@@ -39,6 +42,7 @@ class FbxPose;
 class FbxProgressReport;
 class FbxScene;
 class FbxSelectionNode;
+class FbxShape;
 class FbxTakeRecord;
 class FbxThumbnail;
 class FbxPropertyRef;
@@ -126,6 +130,39 @@ public:
     bool ReadPose(FbxScene* scene, FbxPose* pose, bool bindPose);
     bool ReadSelectionNode(FbxSelectionNode* node);
     bool ReadSelectionSet(FbxObject* set);
+
+    // ---- Geometry sections and their layers (geometry_v6.cpp). ----
+
+    // The section readers work inside the section's block; the geometry a
+    // "Model" section carries is read by the same readers. False for a
+    // format error of a NURBS or curve (code 1 in the status); a trimmed
+    // surface answers whether it holds "FlipNormals".
+    bool ReadMesh(FbxObject* mesh);
+    bool ReadSubdivision(FbxObject* subdivision);
+    bool ReadNurbs(FbxObject* nurbs);
+    bool ReadNurbsSurface(FbxObject* surface);
+    bool ReadNurbsCurve(FbxObject* curve);
+    bool ReadPatch(FbxObject* patch);
+    bool ReadTrimNurbsSurface(FbxObject* surface);
+    bool ReadBoundary(FbxObject* boundary);
+    // The layer elements of the block and the "Layer" fields placing them.
+    bool ReadLayers(FbxGeometryBase* geometry);
+    // Mesh, NURBS or patch attribute of a model.
+    bool ReadGeometryAttribute(FbxObject* attribute);
+
+    // ---- Shapes, links and deformer sections (deformers_v6.cpp). ----
+
+    // "Shape" fields: one blend shape with one channel per shape; false
+    // when an object cannot be made.
+    bool ReadShapes(FbxGeometry* geometry);
+    bool ReadShape(FbxShape* shape, FbxGeometry* geometry);
+    // "Link" fields: clusters of the geometry's skin.
+    bool ReadLinks(FbxGeometry* geometry);
+    bool ReadLink(FbxCluster* cluster);
+    bool ReadSkin(FbxObject* skin);
+    bool ReadCluster(FbxObject* cluster);
+    bool ReadVertexCacheDeformer(FbxObject* deformer);
+    bool ReadGlobalSettingsObject(FbxObject* settings);
 
     // ---- References. ----
 
@@ -261,6 +298,19 @@ private:
     // the blend shape channel's weight.
     static void MoveAnimationToDeformPercent(FbxScene& scene, const FbxPropertyRef& from,
                                              const FbxPropertyRef& percent);
+    // The geometry and deformer sections and their readers.
+    struct GeometryRow {
+        const char* typeName;
+        const char* subtype;
+        FbxClassSlot slot;
+        bool (FbxReaderV6::*read)(FbxObject*);
+    };
+    static const GeometryRow* FindGeometryRow(const char* typeName, const char* subtype,
+                                              bool scene);
+    bool ReadGeometrySection(FbxDocument* document, const GeometryRow& row, const char* name,
+                             const char* fullName, FbxObject* referenced);
+    // A mesh whose indices leave its arrays fails the read as corrupted.
+    void ReportCorruptObject(const FbxObject* object);
 
     FbxFileCodec* codec_ = nullptr;
     bool definitionsAtOpen_ = true;
@@ -281,6 +331,7 @@ private:
     KFCurveTimeWarpPairs timeWarps_{20};
     FbxTimeWarpSet* takeTimeWarps_ = nullptr;
     bool progressMuted_ = true;
+    bool corrupted_ = false;
     // Position, up vector and look-at point of the last camera read.
     FbxVec4 lastCameraVectors_[3];
 };

@@ -1,0 +1,462 @@
+// The geometry, layer element, shape, link and deformer sections of FBX 6
+// files: files written with the project's own codec (binary and ASCII,
+// version 6100, lists as runs of plain values as FBX 6 writes them), hand
+// made ASCII, and real FBX 6 files whose arrays must arrive whole.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <climits>
+
+#include "fbx6_descriptions.h"
+#include "fbx7_test_support.h"
+#include "fileio/layer_element_reader.h"
+#include "foundation/result.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/shape.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/layers/geometry_layer.h"
+#include "geometry/layers/user_data_channel.h"
+#include "geometry/mesh/mesh.h"
+#include "geometry/surfaces/nurbs.h"
+#include "geometry/surfaces/nurbs_curve.h"
+#include "geometry/surfaces/patch.h"
+#include "object/object.h"
+#include "object/value_kind.h"
+#include "support/counting_hooks.h"
+
+namespace rezida::testing {
+namespace {
+
+using L = FbxLayerChannel;
+
+// Every member of the scene of the class, in source order.
+template <typename T>
+std::vector<T*> MembersOf(const FbxScene& scene) {
+    std::vector<T*> found;
+    const FbxPropertyRef root = scene.RootProperty();
+    for (int i = 0; i < root.CountSourceObjects(); ++i) {
+        if (auto* object = dynamic_cast<T*>(root.SourceObjectAt(i))) found.push_back(object);
+    }
+    return found;
+}
+
+FbxMesh* MeshOf(const FbxScene& scene, const char* nodeName) {
+    auto* node = dynamic_cast<FbxNode*>(SourceNamed(scene, nodeName));
+    return node != nullptr ? dynamic_cast<FbxMesh*>(node->NodeAttribute()) : nullptr;
+}
+
+int DirectCount(FbxLayerChannel* channel) {
+    return channel != nullptr ? channel->DirectChannelArray()->Count() : -1;
+}
+int IndexCount(FbxLayerChannel* channel) {
+    return channel != nullptr ? channel->IndexChannelArray()->Count() : -1;
+}
+
+
+// Lists as FBX 6 writes them: one plain value per number.
+std::vector<Value> Ds(std::initializer_list<double> values) {
+    return std::vector<Value>(values.begin(), values.end());
+}
+std::vector<Value> Is(std::initializer_list<std::int32_t> values) {
+    return std::vector<Value>(values.begin(), values.end());
+}
+
+// A layer element block: version, name, mapping, reference and its data.
+Rec Element(const char* field, int version, const char* mapping, const char* reference,
+            std::vector<Rec> data) {
+    std::vector<Rec> children = {R("Version", {I(version)}), R("Name", {S("Geometry::named")}),
+                                 R("MappingInformationType", {S(mapping)}),
+                                 R("ReferenceInformationType", {S(reference)})};
+    children.insert(children.end(), data.begin(), data.end());
+    return R(field, {I(0)}, std::move(children));
+}
+Rec Entry(const char* type, int typedIndex) {
+    return R("LayerElement", {}, {R("Type", {S(type)}), R("TypedIndex", {I(typedIndex)})});
+}
+Rec Layer(int index, std::vector<Rec> entries) {
+    entries.insert(entries.begin(), R("Version", {I(100)}));
+    return R("Layer", {I(index)}, std::move(entries));
+}
+Rec UserArray(const char* name, const char* type, std::vector<Value> values) {
+    return R("UserDataArray", {},
+             {R("UserDataName", {S(name)}), R("UserDataType", {S(type)}), R("UserData", values)});
+}
+
+// Six control points at (i, 2i, 3i).
+Rec SixPoints() {
+    std::vector<Value> values;
+    for (int i = 0; i < 6; ++i) {
+        for (int a = 1; a <= 3; ++a) values.push_back(D(a * i));
+    }
+    return R("Vertices", values);
+}
+
+// A model section carrying its mesh.
+FileDescription MeshFile(std::vector<Rec> fields, std::vector<Rec> more = {}) {
+    std::vector<Rec> objects = {Obj("Model", "Model::Box", "Mesh", std::move(fields))};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return Fbx6({Type("Model"), Type("Deformer")}, std::move(objects));
+}
+
+std::vector<double> V(const FbxVec4& v) { return {v[0], v[1], v[2], v[3]}; }
+
+// The array's values as doubles, whatever its own kind.
+std::vector<double> Doubles(FbxChannelArray* array) {
+    std::vector<double> values;
+    const int count = array->Count();
+    auto* view = count > 0 ? array->LockAs<double>(FbxChannelArray::kRead, FbxValueKind::kNumber)
+                           : nullptr;
+    if (view == nullptr) return values;
+    values.assign(view, view + count);
+    array->ReleaseView(view, FbxValueKind::kNumber);
+    return values;
+}
+
+using Fbx6GeometryTest = Fbx7Test;
+
+// ---------------------------------------------------------------------------
+// Tokens, polygons and layer elements
+
+TEST(Fbx6TokenTest, MappingReferenceAndBlendTokensAreExact) {
+    using Reader = FbxLayerElementReader;
+    const std::pair<const char*, int> kMappings[] = {
+        {"ByVertice", 1}, {"ByPolygonVertex", 2}, {"ByPolygon", 3}, {"ByEdge", 4},
+        {"AllSame", 5},   {"", 0},                {"byvertice", 0}, {"ByVertex", 0},
+    };
+    for (const auto& [token, mode] : kMappings) {
+        EXPECT_EQ(Reader::MappingModeFromName(token), mode) << token;
+    }
+    const std::pair<const char*, int> kReferences[] = {
+        {"Direct", 0}, {"Index", 1}, {"IndexToDirect", 2}, {"index", 0}, {"", 0}};
+    for (const auto& [token, mode] : kReferences) {
+        EXPECT_EQ(Reader::ReferenceModeFromName(token), mode) << token;
+    }
+    const std::pair<const char*, int> kBlends[] = {
+        {"Add", 1},         {"Modulate2", 3},  {"Screen\t", 12},    {"Screen", 5},
+        {"Hardlight\t", 17}, {"Hardlight", 5}, {"Overlay", 30},     {"MaxBlend", 31},
+        {"Translucent", 5}, {"", 5},           {"Colorburn", 8},    {"colorburn", 5},
+    };
+    for (const auto& [token, mode] : kBlends) {
+        EXPECT_EQ(Reader::TextureBlendModeFromName(token), mode) << token;
+    }
+}
+
+TEST_F(Fbx6GeometryTest, PolygonsAndLayerElementsFollowTheFile) {
+    const FileDescription file = MeshFile({
+        SixPoints(),
+        R("PolygonVertexIndex", Is({0, 1, -3, 3, 4, -6})),
+        // One value past the last whole normal is dropped.
+        Element("LayerElementNormal", 101, "ByPolygonVertex", "Index",
+                {R("Normals", Ds({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 9})),
+                 R("NormalsIndex", Is({0, 1, 2, 3, 4, 5}))}),
+        // "Index" reads no colour indices, "IndexToDirect" does.
+        Element("LayerElementColor", 101, "AllSame", "Index",
+                {R("Colors", Ds({1, 0, 0, 1})), R("ColorIndex", Is({0}))}),
+        Element("LayerElementColor", 101, "AllSame", "IndexToDirect",
+                {R("Colors", Ds({0, 1, 0, 1})), R("ColorIndex", Is({0}))}),
+        Element("LayerElementSmoothing", 101, "ByPolygon", "Direct", {R("Smoothing", Is({0, 5}))}),
+        Element("LayerElementSmoothing", 102, "ByPolygon", "Direct", {R("Smoothing", Is({0, 5}))}),
+        // A direct texture element takes no typed index: the next one is 0.
+        Element("LayerElementTexture", 101, "ByPolygon", "Direct",
+                {R("BlendMode", {S("Add")}), R("TextureId", Is({0, 0}))}),
+        Element("LayerElementTexture", 101, "ByPolygon", "IndexToDirect",
+                {R("BlendMode", {S("Screen\t")}), R("TextureAlpha", {D(2.0)}),
+                 R("TextureId", Is({0, 0}))}),
+        Element("LayerElementSpecularTextures", 101, "AllSame", "IndexToDirect",
+                {R("BlendMode", {S("Hardlight\t")}), R("TextureId", Is({0}))}),
+        // Data of a vector type drop the element; the next one takes its place.
+        R("LayerElementUserData", {I(0)},
+          {R("Version", {I(101)}), R("UserDataId", {I(3)}), UserArray("v", "Vector", Ds({1, 2, 3}))}),
+        R("LayerElementUserData", {I(0)},
+          {R("Version", {I(101)}), R("UserDataId", {I(4)}),
+           R("MappingInformationType", {S("AllSame")}),
+           R("ReferenceInformationType", {S("IndexToDirect")}),
+           UserArray("a", "float", Ds({1.5, 2.5, 3.5})), UserArray("b", "int", Is({7})),
+           R("UserDataIndex", Is({0}))}),
+        Element("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
+                {R("UV", Ds({0, 0, 1, 0, 1, 1, 0, 1})), R("UVIndex", Is({0, 1, 2, 0, 2, 3}))}),
+        Layer(0, {Entry("LayerElementNormal", 0), Entry("LayerElementColor", 1),
+                  Entry("LayerElementSmoothing", 0), Entry("LayerElementTexture", 0),
+                  Entry("LayerElementSpecularTextures", 0), Entry("LayerElementUserData", 0),
+                  Entry("LayerElementUV", 0), Entry("LayerElementMaterial", 0)}),
+        Layer(1, {Entry("LayerElementSmoothing", 1), Entry("LayerElementColor", 0),
+                  Entry("LayerElementMaterial", 1), Entry("LayerElementTexture", 5),
+                  Entry("LayerElementEmissive_Textures", 0), Entry("LayerElementUV", 3),
+                  Entry("LayerElementNormal", -1), Entry("Unknown", 0)}),
+    });
+    ForBothForms("layers", file, [&](FbxScene& scene) {
+        FbxMesh* mesh = MeshOf(scene, "Box");
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->PolygonCount(), 2);
+        EXPECT_EQ(mesh->PolygonSize(0), 3);
+        const std::int32_t* corners = mesh->PolygonVertexIndices();
+        EXPECT_EQ(std::vector<int>(corners, corners + 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(V(mesh->ControlPointAt(5)), V(FbxVec4(5, 10, 15, 0)));
+        ASSERT_EQ(mesh->LayerCount(), 2);
+        FbxGeometryLayer* first = mesh->Layer(0);
+        FbxGeometryLayer* second = mesh->Layer(1);
+
+        FbxNormalChannel* normals = first->NormalChannel();
+        ASSERT_NE(normals, nullptr);
+        EXPECT_STREQ(normals->Name().Text(), "named");
+        EXPECT_EQ(normals->Reference(), L::kIndex);
+        EXPECT_EQ(DirectCount(normals), 6);
+        EXPECT_EQ(IndexCount(normals), 6);
+        EXPECT_EQ(second->NormalChannel(), nullptr);
+
+        EXPECT_EQ(IndexCount(first->VertexColorChannel()), 1);
+        EXPECT_EQ(IndexCount(second->VertexColorChannel()), 0);
+        EXPECT_EQ(Doubles(first->SmoothingChannel()->DirectChannelArray()),
+                  (std::vector<double>{0, 1}));
+        EXPECT_EQ(Doubles(second->SmoothingChannel()->DirectChannelArray()),
+                  (std::vector<double>{0, 5}));
+        EXPECT_EQ(first->SmoothingChannel()->Reference(), L::kDirect);
+
+        FbxTextureChannel* diffuse = first->TextureChannel(L::kDiffuseTexture);
+        ASSERT_NE(diffuse, nullptr);
+        EXPECT_EQ(diffuse->Blend(), FbxTextureChannel::kScreen);
+        EXPECT_EQ(diffuse->Alpha(), 1.0);
+        EXPECT_EQ(IndexCount(diffuse), 2);
+        ASSERT_NE(first->TextureChannel(L::kFirstTextureKind + 6), nullptr);
+        EXPECT_EQ(first->TextureChannel(L::kFirstTextureKind + 6)->Blend(),
+                  FbxTextureChannel::kHardLight);
+        EXPECT_EQ(second->TextureChannel(L::kDiffuseTexture), nullptr);
+        FbxTextureChannel* emissive = second->TextureChannel(L::kFirstTextureKind + 2);
+        ASSERT_NE(emissive, nullptr);
+        EXPECT_EQ(emissive->Mapping(), L::kAllSame);
+        EXPECT_EQ(emissive->Reference(), L::kDirect);
+
+        FbxUserDataChannel* user = first->UserDataChannel();
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->DataArrayAt(0)->Count(), 3);
+        EXPECT_EQ(user->DataArrayAt(1)->Count(), 1);
+        EXPECT_EQ(Doubles(user->DataArrayAt(0)), (std::vector<double>{1.5, 2.5, 3.5}));
+
+        FbxUVChannel* uv = first->UVChannelForTexture(L::kDiffuseTexture);
+        EXPECT_EQ(DirectCount(uv), 4);
+        EXPECT_EQ(IndexCount(uv), 6);
+        EXPECT_EQ(second->UVChannelForTexture(L::kDiffuseTexture), nullptr);
+
+        // A layer naming material 0 without elements gets one for the
+        // whole geometry; material 1 gets nothing.
+        ASSERT_NE(first->MaterialChannel(), nullptr);
+        EXPECT_EQ(first->MaterialChannel()->Mapping(), L::kAllSame);
+        EXPECT_EQ(first->MaterialChannel()->Reference(), L::kDirect);
+        EXPECT_EQ(second->MaterialChannel(), nullptr);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Shapes, links and deformer sections
+
+TEST_F(Fbx6GeometryTest, ShapesBecomeOneBlendShapeAndLinksOneSkin) {
+    const std::vector<Value> translate = Ds({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
+    const std::vector<Value> identity = Ds({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    const FileDescription file = MeshFile(
+        {SixPoints(), R("PolygonVertexIndex", Is({0, 1, -3, 3, 4, -6})),
+         R("Shape", {S("Shape::Smile.Left")},
+           {R("Indexes", Is({2, 5, 99})), R("Vertices", Ds({1, 1, 1, 2, 2, 2}))}),
+         R("Shape", {S("Smile.Right")}, {R("Indexes", Is({0})), R("Vertices", Ds({0, 0, 4}))}),
+         // Indices outside the points go with their weights.
+         R("Link", {S("Model::Bone1")},
+           {R("Mode", {S("total1")}), R("Indexes", Is({0, 1, 7, INT_MIN})),
+            R("Weights", Ds({0.1, 0.2, 0.3, 0.4})), R("Transform", translate),
+            R("TransformLink", identity)}),
+         R("Link", {S("Model::Bone2")},
+           {R("Mode", {S("Additive")}), R("Indexes", Is({2, 3})), R("Weights", Ds({0.5, 0.6}))})},
+        {Obj("Deformer", "SubDeformer::Cluster Bone", "Cluster",
+             {R("Version", {I(100)}), R("Mode", {S("TOTAL1")}), R("Indexes", Is({4})),
+              R("Weights", Ds({1.0})), R("Transform", translate)})});
+    ForBothForms("shapes", file, [&](FbxScene& scene) {
+        FbxMesh* mesh = MeshOf(scene, "Box");
+        ASSERT_NE(mesh, nullptr);
+        auto* blendShape =
+            dynamic_cast<FbxBlendShape*>(mesh->Deformer(0, FbxDeformer::kBlendShape));
+        ASSERT_NE(blendShape, nullptr);
+        EXPECT_STREQ(blendShape->NameText(), "Smile");
+        ASSERT_EQ(blendShape->ChannelCount(), 2);
+        EXPECT_STREQ(blendShape->Channel(0)->NameText(), "Left");
+        EXPECT_STREQ(blendShape->Channel(1)->NameText(), "Right");
+        FbxShape* left = blendShape->Channel(0)->TargetShape(0);
+        ASSERT_NE(left, nullptr);
+        EXPECT_STREQ(left->NameText(), "Smile.Left");
+        EXPECT_EQ(blendShape->Channel(0)->FullWeights()[0], 100.0);
+        ASSERT_EQ(left->ControlPointCount(), 6);
+        EXPECT_EQ(V(left->ControlPointAt(2)), V(FbxVec4(3, 5, 7, 0)));
+        EXPECT_EQ(V(left->ControlPointAt(5)), V(FbxVec4(7, 12, 17, 0)));
+        EXPECT_EQ(V(left->ControlPointAt(1)), V(mesh->ControlPointAt(1)));
+        EXPECT_EQ(V(blendShape->Channel(1)->TargetShape(0)->ControlPointAt(0)), V(FbxVec4(0, 0, 4, 0)));
+
+        auto* skin = dynamic_cast<FbxSkin*>(mesh->Deformer(0, FbxDeformer::kSkin));
+        ASSERT_NE(skin, nullptr);
+        ASSERT_EQ(skin->ClusterCount(), 2);
+        FbxCluster* bone1 = skin->Cluster(0);
+        EXPECT_STREQ(bone1->LinkName().Text(), "Model::Bone1");
+        EXPECT_EQ(bone1->LinkMode(), FbxCluster::kTotalOne);
+        ASSERT_EQ(bone1->ControlPointIndexCount(), 2);
+        ASSERT_EQ(bone1->ControlPointWeightCount(), 2);
+        EXPECT_EQ(bone1->ControlPointIndices()[1], 1);
+        EXPECT_EQ(bone1->ControlPointWeights()[1], 0.2);
+        FbxAffine4 matrix;
+        EXPECT_EQ(V(bone1->TransformMatrix(matrix).Translation()), V(FbxVec4(5, 6, 7, 0)));
+        EXPECT_EQ(skin->Cluster(1)->LinkMode(), FbxCluster::kAdditive);
+
+        // A deformer section's cluster: "Transform" alone keeps T and an
+        // identity link.
+        auto* section = dynamic_cast<FbxCluster*>(SourceNamed(scene, "Cluster Bone"));
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->LinkMode(), FbxCluster::kTotalOne);
+        EXPECT_EQ(V(section->TransformMatrix(matrix).Translation()), V(FbxVec4(5, 6, 7, 0)));
+        EXPECT_EQ(V(section->TransformLinkMatrix(matrix).Translation()), V(FbxVec4(0, 0, 0, 0)));
+    });
+
+    // Without links asked for, the geometry gets no skin; deformer sections
+    // are still read.
+    FileDescription binary = file;
+    binary.binary = true;
+    ASSERT_TRUE(Open(Write("nolinks.fbx", binary)));
+    Settings()->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Link", false);
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_TRUE(importer->Import(scene)) << StatusText();
+    FbxMesh* mesh = MeshOf(*scene, "Box");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->DeformerCount(FbxDeformer::kSkin), 0);
+    EXPECT_EQ(MembersOf<FbxCluster>(*scene).size(), 1u);
+}
+
+TEST_F(Fbx6GeometryTest, ShapesWithoutADotOrThatCannotBeReadLeaveNoBlendShapeName) {
+    const FileDescription file = MeshFile(
+        {SixPoints(), R("Shape", {S("Blink")}, {R("Indexes", Is({1})), R("Vertices", Ds({1, 0, 0}))})});
+    ForBothForms("blink", file, [&](FbxScene& scene) {
+        FbxMesh* mesh = MeshOf(scene, "Box");
+        ASSERT_NE(mesh, nullptr);
+        auto* blendShape =
+            dynamic_cast<FbxBlendShape*>(mesh->Deformer(0, FbxDeformer::kBlendShape));
+        ASSERT_NE(blendShape, nullptr);
+        EXPECT_STREQ(blendShape->NameText(), "");
+        EXPECT_STREQ(blendShape->Channel(0)->NameText(), "Blink");
+    });
+    const FileDescription none = MeshFile({SixPoints()});
+    ForBothForms("noshape", none, [&](FbxScene& scene) {
+        FbxMesh* mesh = MeshOf(scene, "Box");
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->DeformerCount(FbxDeformer::kBlendShape), 0);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Real files
+
+struct RealMesh {
+    const char* file;
+    const char* node;
+    int points, polygons, corners, edges;
+    int normals, uvs, uvIndices, materials;
+    int shapes;
+};
+
+TEST_F(Fbx6GeometryTest, RealFilesKeepTheirMeshArrays) {
+    // The counts the files' own arrays give (values / 3 for points and
+    // normals, / 2 for UVs, negative entries for polygons).
+    const RealMesh kMeshes[] = {
+        {"ok/legacy_skinned_anim_3takes_6100_ascii.fbx", "pCube1", 24, 22, 88, 44, 88, 38, 88, 1, 0},
+        {"ok/legacy_skinned_anim_3takes_6100_binary.fbx", "pCube1", 24, 22, 88, 44, 88, 38, 88, 1, 0},
+        {"ok/legacy_blendshape_cube_6100_binary.fbx", "pCube1", 8, 6, 24, 12, 24, 14, 24, 1, 2},
+        {"ok/legacy_blendshape_key_6100_ascii.fbx", "Cube", 8, 6, 24, 0, 24, -1, -1, 1, 1},
+        {"ok/legacy_cube_anim_6100_ascii.fbx", "Box01", 8, 12, 36, 18, 36, 12, 36, -1, 0},
+        {"ok/legacy_cube_anim_6100_binary.fbx", "Box01", 8, 12, 36, 18, 36, 12, 36, -1, 0},
+        {"ok/legacy_textured_cube_6100_ascii.fbx", "Box01", 8, 12, 36, 18, 36, 12, 36, 1, 0},
+        {"ok/legacy_textured_cube_embedded_6100_binary.fbx", "pCube1", 8, 6, 24, 12, 24, 14, 24, 1, 0},
+        {"ok/legacy_textured_d20_embedded_6100_binary.fbx", "20 Sided", 12, 20, 60, 30, 12, 22, 60, 20, 0},
+        {"ok/legacy_textured_d20_embedded_6100_binary.fbx", "PolyMesh3D1", 14, 24, 72, 36, 14, 14, 72, 24, 4},
+    };
+    for (const RealMesh& expected : kMeshes) {
+        SCOPED_TRACE(std::string(expected.file) + " " + expected.node);
+        FbxScene* scene = Import(DataPath(expected.file));
+        ASSERT_NE(scene, nullptr) << StatusText();
+        FbxMesh* mesh = MeshOf(*scene, expected.node);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->ControlPointCount(), expected.points);
+        EXPECT_EQ(mesh->PolygonCount(), expected.polygons);
+        EXPECT_EQ(mesh->PolygonVertexCount(), expected.corners);
+        EXPECT_EQ(mesh->EdgeCount(), expected.edges);
+        ASSERT_EQ(mesh->LayerCount(), 1);
+        FbxGeometryLayer* layer = mesh->Layer(0);
+        EXPECT_EQ(DirectCount(layer->NormalChannel()), expected.normals);
+        // FBX 6 normals carry no w.
+        if (expected.normals > 0) {
+            EXPECT_EQ(layer->NormalChannel()->DirectArray().ElementAsVec4(0)[3], 0.0);
+        }
+        EXPECT_EQ(DirectCount(layer->UVChannelForTexture(L::kDiffuseTexture)), expected.uvs);
+        EXPECT_EQ(IndexCount(layer->UVChannelForTexture(L::kDiffuseTexture)), expected.uvIndices);
+        EXPECT_EQ(IndexCount(layer->MaterialChannel()), expected.materials);
+
+        FbxBlendShape* blendShape =
+            dynamic_cast<FbxBlendShape*>(mesh->Deformer(0, FbxDeformer::kBlendShape));
+        if (expected.shapes == 0) {
+            EXPECT_EQ(blendShape, nullptr);
+            continue;
+        }
+        ASSERT_NE(blendShape, nullptr);
+        ASSERT_EQ(blendShape->ChannelCount(), expected.shapes);
+        for (int c = 0; c < expected.shapes; ++c) {
+            FbxBlendShapeChannel* channel = blendShape->Channel(c);
+            ASSERT_EQ(channel->TargetShapeCount(), 1);
+            EXPECT_EQ(channel->TargetShape(0)->ControlPointCount(), expected.points);
+        }
+    }
+}
+
+TEST_F(Fbx6GeometryTest, RealFilesKeepTheirClustersCurvesAndSurfaces) {
+    for (const char* file : {"ok/legacy_skinned_anim_3takes_6100_ascii.fbx",
+                             "ok/legacy_skinned_anim_3takes_6100_binary.fbx"}) {
+        SCOPED_TRACE(file);
+        FbxScene* scene = Import(DataPath(file));
+        ASSERT_NE(scene, nullptr) << StatusText();
+        const std::vector<FbxCluster*> clusters = MembersOf<FbxCluster>(*scene);
+        ASSERT_EQ(clusters.size(), 3u);
+        for (FbxCluster* cluster : clusters) {
+            EXPECT_EQ(cluster->ControlPointIndexCount(), 8);
+            EXPECT_EQ(cluster->ControlPointWeightCount(), 8);
+            EXPECT_EQ(cluster->ControlPointWeights()[7], 1.0);
+        }
+        const std::vector<FbxSkin*> skins = MembersOf<FbxSkin>(*scene);
+        ASSERT_EQ(skins.size(), 1u);
+        EXPECT_EQ(skins[0]->DeformAccuracy(), 50.0);
+    }
+
+    FbxScene* curves = Import(DataPath("ok/legacy_nurbs_curves_6100_ascii.fbx"));
+    ASSERT_NE(curves, nullptr) << StatusText();
+    EXPECT_EQ(importer->Status().Code(), FbxResult::kSuccess) << StatusText();
+    const std::vector<FbxNurbsCurve*> found = MembersOf<FbxNurbsCurve>(*curves);
+    ASSERT_EQ(found.size(), 3u);
+    const int kPoints[] = {4, 6, 4};
+    const int kForms[] = {FbxNurbsCurve::kOpen, FbxNurbsCurve::kClosed, FbxNurbsCurve::kPeriodic};
+    const int kKnots[] = {8, 11, 11};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(found[i]->ControlPointCount(), kPoints[i]);
+        EXPECT_EQ(found[i]->Form(), kForms[i]);
+        EXPECT_EQ(found[i]->KnotCount(), kKnots[i]);
+        EXPECT_EQ(found[i]->Order(), 4);
+    }
+
+    FbxScene* sphere = Import(DataPath("ok/legacy_nurbs_sphere_6100_binary.fbx"));
+    ASSERT_NE(sphere, nullptr) << StatusText();
+    EXPECT_EQ(importer->Status().Code(), FbxResult::kSuccess) << StatusText();
+    const std::vector<FbxNurbsSurface*> surfaces = MembersOf<FbxNurbsSurface>(*sphere);
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(surfaces[0]->UCount(), 11);
+    EXPECT_EQ(surfaces[0]->VCount(), 10);
+    EXPECT_EQ(surfaces[0]->ControlPointCount(), 110);
+    EXPECT_EQ(surfaces[0]->UKnotCount(), 15);
+    EXPECT_EQ(surfaces[0]->VKnotCount(), 17);
+    EXPECT_EQ(surfaces[0]->LayerCount(), 1);
+}
+
+}  // namespace
+}  // namespace rezida::testing
