@@ -162,7 +162,7 @@ void FbxReaderV7State::DropInfluencesOutsideGeometry(FbxScene* scene) {
 }
 
 void FbxReaderV7State::ExpandShapes(FbxScene* scene) {
-    ForEachSourceOf<FbxShape>(*scene, [this, scene](FbxShape& shape) {
+    ForEachSourceOf<FbxShape>(*scene, [scene](FbxShape& shape) {
         FbxBlendShapeChannel* channel = shape.Channel();
         FbxBlendShape* blendShape = channel != nullptr ? channel->BlendShape() : nullptr;
         FbxGeometry* geometry = blendShape != nullptr ? blendShape->Geometry() : nullptr;
