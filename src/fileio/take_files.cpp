@@ -4,6 +4,7 @@
 #include "fileio/io_settings.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/path_util.h"
+#include "foundation/result.h"
 #include "scene/documents/take_record.h"
 
 namespace rezida {
@@ -12,13 +13,16 @@ namespace {
 
 constexpr const char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 
-void ReadOneTake(FbxFileCodec& codec, FbxResult* status, bool fbx7Mode, FbxTakeRecord& take) {
+void ReadOneTake(FbxFileCodec& codec, bool fbx7Mode, FbxTakeRecord& take) {
     bool fromFile = false;
     if (codec.BeginField("FileName")) {
         const FbxCharString path = FbxTakeFilePath(codec, codec.ReadNextString());
         codec.EndField();
         if (!path.IsBlank()) {
-            FbxFileCodec takeFile(status);
+            // A take file that cannot be opened leaves the take's own
+            // fields, so its failure is no error of the import.
+            FbxResult takeStatus;
+            FbxFileCodec takeFile(&takeStatus);
             takeFile.SetFbx7Mode(fbx7Mode);
             if (takeFile.OpenFileBufferedForRead(path.Text())) {
                 FbxReadTakeFields(takeFile, take);
@@ -58,7 +62,7 @@ FbxCharString FbxTakeFilePath(FbxFileCodec& codec, const char* name) {
     return inside ? path : FbxCharString();
 }
 
-void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings, FbxResult* status,
+void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings,
                      bool fbx7Mode, FbxDynArray<FbxTakeRecord*>& takes) {
     takes.DeleteAll();
     FbxCharString current;
@@ -73,7 +77,7 @@ void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings, FbxResult* st
             if (take != nullptr) {
                 take->name = codec.ReadNextString();
                 if (codec.EnterBlock()) {
-                    ReadOneTake(codec, status, fbx7Mode, *take);
+                    ReadOneTake(codec, fbx7Mode, *take);
                     codec.EndBlock();
                 }
                 take->importName = take->name;

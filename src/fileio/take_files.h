@@ -10,7 +10,6 @@ namespace rezida {
 
 class FbxFileCodec;
 class FbxIOSettings;
-class FbxResult;
 class FbxTakeRecord;
 
 // "Comments", "LocalTime" and "ReferenceTime" of the current block.
@@ -27,7 +26,7 @@ FbxCharString FbxTakeFilePath(FbxFileCodec& codec, const char* name);
 // read from the take's own file when it names one that opens (a codec in
 // FBX 7 mode with `fbx7Mode`). The current-take option becomes the
 // "Current" text, or the first take's name when no take bears it.
-void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings, FbxResult* status,
+void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings,
                      bool fbx7Mode, FbxDynArray<FbxTakeRecord*>& takes);
 
 }  // namespace rezida

@@ -293,7 +293,7 @@ void FbxReaderV6::ClearTakeList() {
 }
 
 void FbxReaderV6::ReadTakeList() {
-    FbxReadTakeList(*codec_, AttachedSettings(), Status(), false, takes_);
+    FbxReadTakeList(*codec_, AttachedSettings(), false, takes_);
 }
 
 // ---------------------------------------------------------------------------

@@ -112,7 +112,10 @@ bool FbxReaderV6::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
         // file being read.
         const FbxCharString path = FbxTakeFilePath(*codec_, codec_->ReadNextString());
         codec_->EndField();
-        FbxFileCodec takeFile(Status());
+        // A take file that is missing or unreadable only sends the reader to
+        // the take's own block: its failure is no error of the import.
+        FbxResult takeStatus;
+        FbxFileCodec takeFile(&takeStatus);
         if (!path.IsBlank() && takeFile.OpenFileBufferedForRead(path.Text()) &&
             (takeFile.CurrentSectionIndex() != -1 || takeFile.OpenFirstSection())) {
             read = ReadTakeContent(takeFile, scene, stack, take);

@@ -13,7 +13,7 @@ namespace rezida {
 void FbxReaderV7State::ClearTakeList() { takes_.DeleteAll(); }
 
 void FbxReaderV7State::ReadTakeList() {
-    FbxReadTakeList(*codec_, settings_, status_, true, takes_);
+    FbxReadTakeList(*codec_, settings_, true, takes_);
 }
 
 bool FbxReaderV7State::ReadTakes(FbxDocument* document) {

@@ -207,6 +207,8 @@ TEST_F(TakesTest, TakeFilesAreFollowedOnlyInsideTheFolder) {
                                          stack->AnimLayerAt(0), 0);
         ASSERT_NE(curve, nullptr);
         EXPECT_FLOAT_EQ(curve->KeyValue(0), static_cast<float>(c.expected));
+        // A take file that is missing or refused is no error of the import.
+        EXPECT_EQ(importer->Status().Code(), 0) << StatusText();
         scene->Dispose();
     }
 }
