@@ -1,5 +1,5 @@
 # The fuzz target of the FBX 7 reader: a file imported into a scene. Under
-# REZIDA_FUZZ it links libFuzzer; otherwise ctest writes its seeds (small
+# REZIDA_FUZZ it links libFuzzer; either way ctest writes its seeds (small
 # files made with the codec's writer) and replays them with every committed
 # reproducer of tests/data/fuzz-regressions/import/.
 set(REZIDA_IMPORT_FUZZ_TESTS ${PROJECT_SOURCE_DIR}/tests/fileio)
@@ -18,13 +18,14 @@ if(REZIDA_FUZZ)
   target_compile_options(import_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(import_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(import_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link)
-else()
-  target_compile_definitions(import_fuzz PRIVATE REZIDA_FUZZ_REPLAY)
+endif()
+rezida_fuzz_replayer(import_fuzz)
+if(REZIDA_BUILD_TESTS)
   set(import_seeds ${CMAKE_CURRENT_BINARY_DIR}/import_seeds)
   add_test(NAME import_fuzz_seeds COMMAND import_fuzz_seeds ${import_seeds})
   set_tests_properties(import_fuzz_seeds PROPERTIES FIXTURES_SETUP import_seeds)
   add_test(NAME import_fuzz_replay
-           COMMAND import_fuzz ${import_seeds}
+           COMMAND ${import_fuzz_replayer} ${import_seeds}
                    ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/import)
   set_tests_properties(import_fuzz_replay PROPERTIES FIXTURES_REQUIRED import_seeds)
 endif()

@@ -1,5 +1,5 @@
 # The polygon triangulator's fuzz target. Under REZIDA_FUZZ it links
-# libFuzzer; otherwise ctest runs its generated series and replays every
+# libFuzzer; either way ctest runs its generated series and replays every
 # committed reproducer of tests/data/fuzz-regressions/triangulator/.
 add_executable(triangulator_fuzz ${CMAKE_CURRENT_LIST_DIR}/triangulator_fuzz.cpp)
 target_link_libraries(triangulator_fuzz PRIVATE rezida_conversion)
@@ -7,9 +7,11 @@ if(REZIDA_FUZZ)
   target_compile_options(rezida_conversion PRIVATE -fsanitize=fuzzer-no-link)
   target_compile_options(triangulator_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(triangulator_fuzz PRIVATE -fsanitize=fuzzer)
-else()
-  target_compile_definitions(triangulator_fuzz PRIVATE REZIDA_FUZZ_REPLAY)
+endif()
+rezida_fuzz_replayer(triangulator_fuzz)
+if(REZIDA_BUILD_TESTS)
   file(GLOB triangulator_reproducers
        ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/triangulator/*)
-  add_test(NAME triangulator_fuzz_replay COMMAND triangulator_fuzz ${triangulator_reproducers})
+  add_test(NAME triangulator_fuzz_replay
+           COMMAND ${triangulator_fuzz_replayer} ${triangulator_reproducers})
 endif()

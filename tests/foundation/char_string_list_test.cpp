@@ -107,7 +107,8 @@ TEST(CharStringList, CopiesAreDeepAndSelfAssignmentChangesNothing) {
 
     const FbxCharStringListItem* first = list.ItemAt(0);
     EXPECT_TRUE(list.CopyFrom(list));
-    list = list;  // NOLINT(misc-redundant-expression)
+    const FbxCharStringList& same = list;
+    list = same;
     EXPECT_EQ(list.ItemAt(0), first);
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"changed", "two"}));
 

@@ -186,7 +186,8 @@ TEST(CharString, SourcesInsideTheStringItself) {
     EXPECT_EQ(S(s), "cdefcdefefcdefcdefef");
     EXPECT_TRUE(s.CopyRange(s, 3, 1));
     EXPECT_EQ(S(s), "def");
-    s = s;  // NOLINT(misc-redundant-expression)
+    const auto& same = s;
+    s = same;
     EXPECT_EQ(S(s), "def");
 }
 

@@ -20,7 +20,7 @@ using testing::ForEachFailedAllocation;
 using testing::ScratchFolder;
 
 // An object whose content is one text, stored as a 4-byte length and the bytes.
-class TextObject : public FbxContentOwner {
+class TextObject final : public FbxContentOwner {
 public:
     explicit TextObject(std::string text) : content(std::move(text)) {}
 

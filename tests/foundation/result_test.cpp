@@ -48,8 +48,8 @@ TEST(Result, StandardTexts) {
         EXPECT_STREQ(result.Message(), c.message);
 
         // A null or empty format falls back to the standard text.
-        const char* emptyFormat = "";
-        const char* nullFormat = nullptr;
+        const char* const emptyFormat = "";
+        const char* const nullFormat = nullptr;
         FbxResult empty;
         empty.SetCodeFormatted(c.code, emptyFormat);
         EXPECT_EQ(empty.Code(), c.stored);

@@ -52,7 +52,8 @@ TEST_F(ObjectCriterionTest, HandlesCountTheirReferences) {
         FbxObjectCriterion assigned;
         assigned = a;
         EXPECT_EQ(node->ReferenceCount(), 4);
-        assigned = assigned;  // self-assignment changes nothing
+        const FbxObjectCriterion& same = assigned;
+        assigned = same;  // self-assignment changes nothing
         EXPECT_EQ(node->ReferenceCount(), 4);
         FbxObjectCriterion moved(std::move(copy));
         EXPECT_TRUE(copy.IsNull());

@@ -41,7 +41,7 @@ protected:
     FbxNode* root = nullptr;
     FbxNode* a = nullptr;
     FbxNode* b = nullptr;
-    const FbxDynArray<int> none;
+    const FbxDynArray<int> none{};
 };
 
 TEST_F(ConversionNodeSetTest, WalkModesOnAChain) {
