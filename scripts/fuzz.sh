@@ -10,7 +10,8 @@
 # with the committed reproducers; inputs stay under 4 KiB so that each costs
 # little. The real files of tests/data are replayed by ctest instead. A crash
 # fails the run; its reproducer is left in tests/data/fuzz-regressions/ to be
-# committed.
+# committed. The targets build in build/sanitize, the build of test.sh
+# (sanitize-build.sh), so that after test.sh nothing is left to compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
@@ -19,9 +20,8 @@ if ! command -v clang++ >/dev/null; then
   exit 0
 fi
 source scripts/compiler-cache.sh
-build=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DREZIDA_SANITIZE=ON -DREZIDA_FUZZ=ON -DREZIDA_BUILD_TESTS=OFF "${compiler_cache[@]}"
+source scripts/sanitize-build.sh
+build=$sanitize_build
 cmake --build "$build" --target codec_fuzz codec_fuzz_seeds import_fuzz import_fuzz_seeds \
   import_v6_fuzz import_v6_fuzz_seeds surface_fuzz triangulator_fuzz \
   -j "$(nproc 2>/dev/null || echo 2)"

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The full check, as continuous integration runs it:
-# - one build with AddressSanitizer and UndefinedBehaviorSanitizer (Debug:
-#   assertions on) runs every test and replays the real files, the fuzz seeds
-#   and every reproducer through the fuzz target;
-# - one optimised build (Release) of the libraries, the shared library, the
-#   benchmarks and the fuzz targets must compile;
+# - one build with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
+#   Debug: assertions on) runs every test and replays the real files, the
+#   fuzz seeds and every reproducer through the fuzz targets; it holds the
+#   libFuzzer targets too (see sanitize-build.sh);
+# - one optimised build (GCC, Release) of the libraries, the shared library,
+#   the examples, the benchmarks and the fuzz targets must compile, so that
+#   both compilers check the library. The tests stay out of it: with GCC a
+#   test source costs about twice what it costs in the clang build, so they
+#   would add more than the whole sanitized build. GCC checks the tests in
+#   every developer build (build/dev) and at every landing;
 # - the codec and the import are fuzzed for a bounded time each
-#   (FUZZ_SECONDS, 30 by default).
+#   (FUZZ_SECONDS, 30 by default) from the sanitized build.
 # Warnings are errors everywhere. Compiler output is cached with ccache (see
 # scripts/compiler-cache.sh).
 set -euo pipefail
@@ -18,13 +23,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREZIDA_SANITIZE=ON \
-  "${compiler_cache[@]}"
-cmake --build build/sanitize -j "$jobs"
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+source scripts/sanitize-build.sh
+cmake --build "$sanitize_build" -j "$jobs"
+ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DREZIDA_BUILD_TESTS=OFF \
-  -DREZIDA_BUILD_BENCH=ON "${compiler_cache[@]}"
+CC=gcc CXX=g++ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DREZIDA_BUILD_TESTS=OFF -DREZIDA_BUILD_BENCH=ON "${compiler_cache[@]}"
 cmake --build build/release -j "$jobs"
 
 bash scripts/fuzz.sh
