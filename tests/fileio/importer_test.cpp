@@ -59,7 +59,7 @@ Script* script = nullptr;
 class ScriptedReader : public FbxFileReader {
 public:
     ScriptedReader(FbxObjectManager* manager, FbxImporter* importer, int id)
-        : FbxFileReader(manager, id, &importer->Status()), importer_(importer) {
+        : FbxFileReader(manager, id, &importer->Status()) {
         AttachSettings(importer->AttachedSettings());
         for (const std::string& name : script->takes) {
             auto* take = FbxNew<FbxTakeRecord>();
@@ -140,7 +140,6 @@ public:
     void SetEntryName(const char* folder) override { script->entryName = folder; }
 
 private:
-    FbxImporter* importer_;
     FbxDynArray<FbxTakeRecord*> takes_;
     FbxDocumentInfo* info_ = nullptr;
     FbxProgressReport* progress_ = nullptr;
