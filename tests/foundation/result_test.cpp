@@ -48,14 +48,23 @@ TEST(Result, StandardTexts) {
         EXPECT_STREQ(result.Message(), c.message);
 
         // A null or empty format falls back to the standard text.
-        const char* const emptyFormat = "";
-        const char* const nullFormat = nullptr;
+        // Through variables, so that GCC's format checks let these formats
+        // through; clang's still warn about any format held in a variable.
+        const char* emptyFormat = "";
+        const char* nullFormat = nullptr;
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-security"
+#endif
         FbxResult empty;
         empty.SetCodeFormatted(c.code, emptyFormat);
         EXPECT_EQ(empty.Code(), c.stored);
         EXPECT_STREQ(empty.Message(), c.message);
         FbxResult null;
         null.SetCodeFormatted(c.code, nullFormat);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
         EXPECT_EQ(null.Code(), c.stored);
         EXPECT_STREQ(null.Message(), c.message);
     }
