@@ -428,7 +428,8 @@ bool FbxFileCodec::ReadHeaderExtension(std::uint64_t* position, FbxFileHeaderRec
     current_block_ = block;
     bool result = true;
     const int header_version = ReadIntField("FBXHeaderVersion", 0);
-    file_version_ = ReadIntField("FBXVersion", 0);
+    // Some files of version 3000 name no version here: theirs stands.
+    file_version_ = ReadIntField("FBXVersion", file_version_);
     if (header != nullptr) header->fbx_version = file_version_;
     if (binary_) {
         const int encryption = ReadIntField("EncryptionType", 0);

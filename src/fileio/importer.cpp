@@ -1,5 +1,7 @@
 #include "fileio/importer.h"
 
+#include <iterator>
+
 #include "fileio/codec_reader.h"
 #include "fileio/fbx_reader_factory.h"
 #include "fileio/file_reader.h"
@@ -443,6 +445,33 @@ bool FbxImporter::ReadDocumentFromCodec(FbxDocument* document, FbxFileCodec* cod
     FbxDelete(reader);
     if (!read) Status().SetCodeDefault(FbxResult::kUnknownError);
     return read;
+}
+
+bool FbxImporter::ReadPoseSceneFromCodec(FbxObjectManager* manager, FbxIOSettings* settings,
+                                         FbxDocument* scene, FbxFileCodec* codec) {
+    static constexpr const char* kFullSceneOptions[] = {
+        "Import|AdvOptGrp|FileFormat|Fbx|Model",     "Import|AdvOptGrp|FileFormat|Fbx|Material",
+        "Import|AdvOptGrp|FileFormat|Fbx|Texture",   "Import|AdvOptGrp|FileFormat|Fbx|Shape",
+        "Import|AdvOptGrp|FileFormat|Fbx|Gobo",      "Import|AdvOptGrp|FileFormat|Fbx|Pivot",
+        "Import|AdvOptGrp|FileFormat|Fbx|Animation", "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings"};
+    FbxImporter* importer = Create(manager, "");
+    if (importer == nullptr) return false;
+    importer->UseIOSettings(settings);
+    bool saved[std::size(kFullSceneOptions)] = {};
+    if (settings != nullptr) {
+        for (std::size_t i = 0; i < std::size(kFullSceneOptions); ++i) {
+            saved[i] = settings->GetBoolOption(kFullSceneOptions[i], false);
+            (void)settings->SetBoolOption(kFullSceneOptions[i], false);
+        }
+    }
+    const bool result = importer->ReadDocumentFromCodec(scene, codec);
+    if (settings != nullptr) {
+        for (std::size_t i = 0; i < std::size(kFullSceneOptions); ++i) {
+            (void)settings->SetBoolOption(kFullSceneOptions[i], saved[i]);
+        }
+    }
+    importer->Dispose();
+    return result;
 }
 
 // ---- Declarations ----

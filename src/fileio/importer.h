@@ -89,6 +89,12 @@ public:
     // embedded in a file), through a temporary FBX 5 reader.
     bool ReadHeaderFromCodec(FbxFileCodec* codec);
     bool ReadDocumentFromCodec(FbxDocument* document, FbxFileCodec* codec);
+    // The scene of a character pose: a whole older document at the codec's
+    // current position, read by a nested importer on these settings with
+    // the options of a full scene (models, materials, textures, shapes,
+    // gobos, pivots, animation, global settings) off for its duration.
+    static bool ReadPoseSceneFromCodec(FbxObjectManager* manager, FbxIOSettings* settings,
+                                       FbxDocument* scene, FbxFileCodec* codec);
 
     // ---- Declarations of the open file. ----
 

@@ -156,14 +156,14 @@ TEST_F(FbxReaderFactoryTest, TheFbxReadersOpenTheirFilesAndRefuseWhatTheyCannotR
     EXPECT_FALSE(reader.FileClose());
 }
 
-TEST_F(FbxReaderFactoryTest, ReadersWithoutTheirReadingPartsSaySo) {
+TEST_F(FbxReaderFactoryTest, TheFbx5ReaderReadsAHeaderOnlyFileButNoMissingDocument) {
     FbxResult status;
     FbxReaderV5 reader(manager_, importer_, 0, &status);
     ASSERT_TRUE(reader.FileOpen(DataPath("ok/handmade_header_only_5800_ascii.fbx").c_str()));
-    EXPECT_FALSE(reader.ReadOptions(true));
-    EXPECT_EQ(status.Code(), FbxResult::kUnknownError);
+    EXPECT_TRUE(reader.ReadOptions(true));
     EXPECT_FALSE(reader.Read(nullptr));
-    EXPECT_STREQ(status.Message(), "The FBX 5 document reader is not available in this program");
+    EXPECT_EQ(status.Code(), FbxResult::kUnknownError);
+    EXPECT_STREQ(status.Message(), "Invalid document handle");
 }
 
 TEST_F(FbxReaderFactoryTest, ReadersTakeTheImportersSettingsAndHeaderRecord) {

@@ -107,7 +107,7 @@ bool FbxReaderV6::ReadConnections(FbxDocument* document) {
 
 // FBX 5 files know "OO", "PO" and "OP" only, without redirection.
 bool FbxReaderV5::ReadConnections() {
-    FbxFileCodec* codec = Codec();
+    FbxFileCodec* codec = ReadingCodec();
     if (codec == nullptr || !codec->BeginField("Connections")) return true;
     if (!codec->EnterBlock()) {
         codec->EndField();

@@ -9,7 +9,7 @@
 namespace rezida {
 
 bool FbxReaderV5::ReadPose(FbxScene* /*scene*/, FbxPose* pose, bool bindPose) {
-    FbxFileCodec* codec = Codec();
+    FbxFileCodec* codec = ReadingCodec();
     if (codec == nullptr) return true;
     FbxReadPoseNodes(*codec, pose, bindPose, [this](FbxFileCodec& fields) -> FbxObject* {
         const FbxCharString name(fields.ReadStringField("Node", ""));
@@ -23,7 +23,7 @@ bool FbxReaderV5::ReadPoses(FbxScene* scene) { return ReadPoseFields(scene, true
 void FbxReaderV5::ReadBindPoses(FbxScene* scene) { (void)ReadPoseFields(scene, false); }
 
 bool FbxReaderV5::ReadPoseFields(FbxScene* scene, bool characterPoses) {
-    FbxFileCodec* codec = Codec();
+    FbxFileCodec* codec = ReadingCodec();
     if (codec == nullptr || scene == nullptr) return true;
     bool result = true;
     while (codec->BeginField("Pose")) {
@@ -57,9 +57,5 @@ bool FbxReaderV5::ReadPoseFields(FbxScene* scene, bool characterPoses) {
     }
     return result;
 }
-
-// The scene of a character pose is a document of this reader's own layout;
-// it is read once the document flow stands. Until then the pose is given up.
-bool FbxReaderV5::ReadCharacterPoseScene(FbxObject* /*pose*/) { return false; }
 
 }  // namespace rezida

@@ -94,7 +94,7 @@ bool ReadsFromPropertiesBlock(std::int32_t kind) {
 }  // namespace
 
 void FbxReaderV5::ReadUserProperties(FbxObject* object) {
-    FbxFileCodec* codec = Codec();
+    FbxFileCodec* codec = ReadingCodec();
     FbxObjectManager* manager = Manager();
     if (codec == nullptr || manager == nullptr || object == nullptr || !codec->IsOldLayout()) {
         return;
@@ -132,7 +132,7 @@ void FbxReaderV5::ReadUserProperties(FbxObject* object) {
 }
 
 bool FbxReaderV5::ReadPropertiesBlock(FbxObject* object) {
-    FbxFileCodec* codec = Codec();
+    FbxFileCodec* codec = ReadingCodec();
     if (codec == nullptr || object == nullptr || !codec->BeginField("Properties")) return true;
     if (!codec->EnterBlock()) {
         codec->EndField();

@@ -1,23 +1,102 @@
 #include "fileio/fbx5_6/reader_v5.h"
 
+#include <cstring>
+
+#include "fileio/fbx5_6/name_clash_rule.h"
+#include "fileio/fbx5_6/older_header.h"
 #include "fileio/fbx_reader_factory.h"
 #include "fileio/file_codec.h"
+#include "fileio/io_settings.h"
+#include "fileio/take_files.h"
+#include "foundation/memory_hooks.h"
+#include "foundation/result.h"
+#include "object/object.h"
+#include "scene/documents/document.h"
+#include "scene/documents/document_info.h"
+#include "scene/documents/scene.h"
+#include "scene/documents/take_record.h"
+#include "scene/nodes/node.h"
 
 namespace rezida {
 
+namespace {
+
+constexpr const char kFileNotOpened[] = "File not opened";
+constexpr const char kOptions[] = "Import|AdvOptGrp|FileFormat|Fbx|";
+
+void SetIntOption(FbxIOSettings* settings, const char* name, int value) {
+    if (settings == nullptr) return;
+    const FbxCharString path = FbxCharString(kOptions).ConcatText(name);
+    (void)settings->SetIntOption(path.Text(), value);
+}
+
+// The number of `name` fields summed over the blocks of the `group`
+// fields of the current block.
+int CountInGroups(FbxFileCodec& codec, const char* group, const char* name) {
+    int count = 0;
+    while (codec.BeginField(group)) {
+        if (codec.EnterBlock()) {
+            count += codec.FieldInstanceCount(name);
+            codec.EndBlock();
+        }
+        codec.EndField();
+    }
+    return count;
+}
+
+// The "Video" fields of "Media" > "Video" whose "Type" is "Clip".
+int CountClips(FbxFileCodec& codec) {
+    int count = 0;
+    if (!codec.BeginField("Media")) return 0;
+    if (codec.EnterBlock()) {
+        if (codec.BeginField("Video")) {
+            if (codec.EnterBlock()) {
+                while (codec.BeginField("Video")) {
+                    if (codec.EnterBlock()) {
+                        if (std::strcmp(codec.ReadStringField("Type", ""), "Clip") == 0) ++count;
+                        codec.EndBlock();
+                    }
+                    codec.EndField();
+                }
+                codec.EndBlock();
+            }
+            codec.EndField();
+        }
+        codec.EndBlock();
+    }
+    codec.EndField();
+    return count;
+}
+
+}  // namespace
+
+bool FbxIsOlderLayout(int major, int minor, int revision, bool hasDefinitions) {
+    if (major < 5) return true;
+    if (major == 5 && minor < 8) return true;
+    if (major == 5 && minor == 8 && revision == 0) return !hasDefinitions;
+    return false;
+}
+
 FbxReaderV5::FbxReaderV5(FbxObjectManager* manager, FbxImporter* importer, int readerId,
                          FbxResult* status)
-    : FbxCodecReader(manager, importer, readerId, status, false, "FBX 5") {}
+    : FbxCodecReader(manager, importer, readerId, status, false, "FBX 5") {
+    nodes_.SetCaseSensitive(true);
+    lookAtTargets_.SetCaseSensitive(true);
+    upVectorTargets_.SetCaseSensitive(true);
+    cameraBackgroundTextures_.SetCaseSensitive(true);
+}
+
+FbxReaderV5::~FbxReaderV5() {
+    (void)FileClose();
+    FbxDelete(sceneInfo_);
+    takes_.DeleteAll();
+}
 
 void FbxReaderV5::Bind() noexcept {
     FbxFbxReaderConstructors constructors = InstalledFbxReaderConstructors();
     constructors.newReaderV5 = &FbxConstructReader<FbxReaderV5>;
     InstallFbxReaderConstructors(constructors);
 }
-
-bool FbxReaderV5::ReadOptions(bool /*parseFile*/) { return RefuseUnbuilt("option and take pass"); }
-
-bool FbxReaderV5::Read(FbxDocument* /*document*/) { return RefuseUnbuilt("document reader"); }
 
 int FbxReaderV5::FileKind() const {
     const FbxFileCodec* codec = Codec();
@@ -31,9 +110,234 @@ void FbxReaderV5::RegisterObject(const char* fullName, FbxObject* object) {
     (void)objects_.FindOrInsert(FbxCharString(fullName), object);
 }
 
+void FbxReaderV5::Fail(int code, const char* message) const {
+    if (Status() != nullptr) Status()->SetCodeFormatted(code, "%s", message);
+}
+
 FbxObject* FbxReaderV5::ObjectNamed(const char* fullName) const {
     const auto* entry = objects_.Find(FbxCharString(fullName));
     return entry != nullptr ? entry->Value() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+bool FbxReaderV5::SectionZeroHasDefinitions() {
+    const bool opened = codec_->CurrentSectionIndex() == -1;
+    if (opened && !codec_->OpenFirstSection()) return false;
+    codec_->RewindFields();
+    const bool found = codec_->BeginField("Definitions");
+    if (found) codec_->EndField();
+    codec_->RewindFields();
+    if (opened) codec_->CloseSection();
+    return found;
+}
+
+void FbxReaderV5::ApplyOlderLayoutRule() {
+    const int version = codec_->SectionVersion(0);
+    const int major = version / 1000;
+    const int minor = version % 1000 / 100;
+    const int revision = version % 100;
+    // Only 5.8.0 needs to look inside the file.
+    const bool definitions = major == 5 && minor == 8 && revision == 0 &&
+                             SectionZeroHasDefinitions();
+    codec_->SetOldLayout(FbxIsOlderLayout(major, minor, revision, definitions));
+}
+
+// ---------------------------------------------------------------------------
+// Header pass
+
+bool FbxReaderV5::ReadOptions(bool parseFile) { return ReadHeaderWith(nullptr, parseFile); }
+
+bool FbxReaderV5::ReadHeader(FbxFileCodec& codec, bool parseFile) {
+    return ReadHeaderWith(&codec, parseFile);
+}
+
+bool FbxReaderV5::ReadHeaderWith(FbxFileCodec* passed, bool parseFile) {
+    FbxFileCodec* own = codec_;
+    FbxFileCodec* codec = passed != nullptr ? passed : Codec();
+    if (codec == nullptr) {
+        Fail(FbxResult::kUnknownError, kFileNotOpened);
+        return false;
+    }
+    codec_ = codec;
+    bool result = false;
+    int index = 0;
+    if (codec->CurrentSectionIndex() != -1) {
+        if (parseFile) ReadHeaderOptions();
+        result = parseFile;
+    } else if (FbxReadOlderSummary(*codec, AttachedSettings(), Status(), takes_, &index)) {
+        ApplyOlderLayoutRule();
+        result = true;
+    } else if (parseFile && codec->OpenFirstSection()) {
+        ApplyOlderLayoutRule();
+        ReadHeaderOptions();
+        codec->CloseSection();
+        // The header pass reads the file and never writes into it, so no
+        // summary is appended: the options it found are the answer.
+        result = true;
+    }
+    codec_ = own;
+    return result;
+}
+
+void FbxReaderV5::ReadHeaderOptions() {
+    FbxIOSettings* settings = AttachedSettings();
+    FbxReadOlderModelOptions(*codec_, settings);
+    SetIntOption(settings, "Device_Count", codec_->FieldInstanceCount("Device"));
+    SetIntOption(settings, "Character_Count", codec_->FieldInstanceCount("CHARACTER"));
+    SetIntOption(settings, "Actor_Count", codec_->FieldInstanceCount("ACTOR"));
+    int constraints = 0;
+    if (codec_->BeginField("Constraints")) {
+        if (codec_->EnterBlock()) {
+            constraints = CountInGroups(*codec_, "Group", "Constraint");
+            codec_->EndBlock();
+        }
+        codec_->EndField();
+    }
+    codec_->RewindFields();
+    SetIntOption(settings, "Constraint_Count", constraints);
+    SetIntOption(settings, "Media_Count", CountClips(*codec_));
+    codec_->RewindFields();
+    FbxReadTakeList(*codec_, settings, Status(), false, takes_);
+    // The scene information of "SceneGenericPersistence" comes with the
+    // reader of document-level sections.
+    codec_->RewindFields();
+}
+
+// ---------------------------------------------------------------------------
+// Document read
+
+bool FbxReaderV5::Read(FbxDocument* document) {
+    if (document == nullptr) {
+        Fail(FbxResult::kUnknownError, "Invalid document handle");
+        return false;
+    }
+    if (dynamic_cast<FbxScene*>(document) == nullptr) {
+        Fail(FbxResult::kUnknownError, "Document not supported");
+        return false;
+    }
+    // The codec parses the numbers of ASCII files with a '.', whatever the
+    // process's locale says, so the read leaves the locale alone.
+    return ReadDocumentWith(document, nullptr);
+}
+
+bool FbxReaderV5::ReadDocument(FbxDocument* document, FbxFileCodec& codec) {
+    return ReadDocumentWith(document, &codec);
+}
+
+bool FbxReaderV5::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) {
+    auto* scene = dynamic_cast<FbxScene*>(document);
+    if (scene == nullptr) {
+        Fail(FbxResult::kUnknownError, document == nullptr ? "Invalid document handle"
+                                                           : "Document not supported");
+        return false;
+    }
+    objects_.Clear();
+    FbxFileCodec* own = codec_;
+    FbxFileCodec* codec = passed != nullptr ? passed : Codec();
+    codec_ = codec;
+    bool ok = codec != nullptr;
+    bool checkPassword = false;
+    if (!ok) {
+        Fail(FbxResult::kUnknownError, kFileNotOpened);
+    } else if (codec->CurrentSectionIndex() != -1) {
+        // A given codec stands where its caller left it, in the layout the
+        // caller named.
+        checkPassword = passed == nullptr;
+        if (checkPassword) codec->RewindFields();
+    } else {
+        ok = codec->OpenFirstSection();
+        if (ok) ApplyOlderLayoutRule();
+        checkPassword = ok && passed == nullptr;
+    }
+    if (checkPassword && !FbxCheckOlderPassword(*codec, AttachedSettings())) {
+        Fail(FbxResult::kInvalidPassword, "Wrong password");
+        ok = false;
+    }
+    (void)scene->DropAllMembers();
+    nodes_.Clear();
+    lookAtTargets_.Clear();
+    upVectorTargets_.Clear();
+    cameraBackgroundTextures_.Clear();
+    textureList_.Release();
+    if (ok) ReadDocumentSections(document, scene, &ok);
+    codec_ = own;
+    return ok;
+}
+
+void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, bool* ok) {
+    const bool older = codec_->IsOldLayout();
+    FbxDynArray<FbxCharString*> typeNames;
+    if (!older) *ok = ReadDefinitions(typeNames);
+    if (*ok) {
+        // The producer camera switcher of "Switcher" comes with the reader
+        // of document-level sections.
+        codec_->RewindFields();
+        *ok = older ? ReadModelsOldLayout() : ReadObjects(document, typeNames);
+        if (scene->RootNode() != nullptr) {
+            (void)objects_.EraseKey(FbxCharString("Model::Scene"));
+            RegisterObject("Model::Scene", scene->RootNode());
+        }
+    }
+    typeNames.DeleteAll();
+    // What follows the objects comes with the readers of each section, in
+    // this order: the older layout's parents, targets and producer cameras
+    // (the newer layout's producer cameras and switcher); camera background
+    // textures, then duplicate textures and materials merged and media
+    // relinked; gobos, characters, the poses of "SceneGenericPersistence"
+    // and the global settings; then, after the newer layout's connections, the takes
+    // ("Import|IncludeGrp|Animation"); material channels bound to nodes,
+    // the material conversion and the camera switcher's animation.
+    if (!*ok) return;
+    if (!older) {
+        codec_->RewindFields();
+        (void)ReadConnections();
+    }
+    FbxNameClashRuleV5 rule;
+    (void)rule.ResolveAfterRead(scene);
+}
+
+// ---------------------------------------------------------------------------
+// Definitions and the older layout's models
+
+bool FbxReaderV5::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
+    if (!codec_->BeginField("Definitions")) return true;
+    if (codec_->EnterBlock()) {
+        while (codec_->BeginField("ObjectType")) {
+            const FbxCharString name(codec_->ReadNextString());
+            codec_->EndField();
+            bool known = false;
+            for (const FbxCharString* entry : typeNames) known = known || *entry == name;
+            if (known) continue;
+            auto* copy = FbxNew<FbxCharString>(name);
+            if (copy != nullptr && !typeNames.Append(copy)) FbxDelete(copy);
+        }
+        codec_->EndBlock();
+    }
+    codec_->EndField();
+    return true;
+}
+
+bool FbxReaderV5::ReadModelsOldLayout() {
+    FbxObjectManager* manager = Manager();
+    const int count = codec_->FieldInstanceCount("Model");
+    for (int i = 0; i < count; ++i) {
+        if (!codec_->BeginField("Model")) break;
+        const FbxCharString name = FbxObject::DropTypePrefix(FbxCharString(codec_->ReadNextString()));
+        FbxNode* node = manager != nullptr ? FbxNode::Create(manager, name.Text()) : nullptr;
+        if (node != nullptr) {
+            (void)nodes_.Insert(name.Text(), node);
+            // The model's own fields come with the reader of models; its
+            // block only makes it known by name.
+            if (codec_->EnterBlock()) {
+                codec_->EndBlock();
+                RegisterObject(name.Text(), node);
+            }
+        }
+        codec_->EndField();
+    }
+    return true;
 }
 
 }  // namespace rezida

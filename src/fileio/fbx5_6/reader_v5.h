@@ -1,20 +1,39 @@
 // The reader of FBX files older than version 6. Its codec is not in FBX 7
-// mode, so it opens files up to major version 6.
+// mode, so it opens files up to major version 6. FBX 5 files come in two
+// layouts: the older keeps models and settings as top-level fields, the
+// newer has "Definitions" and "Objects" like FBX 6 (without property
+// templates or references). The codec's older-layout flag tells them
+// apart; the reader sets it from the file's version (FbxIsOlderLayout).
+//
+// The reader also reads a document from a codec already open at a nested
+// scene: the scene of a character pose in an FBX 6 or older FBX 7 file.
 #pragma once
 
 #include "fileio/codec_reader.h"
 #include "foundation/char_string.h"
+#include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
+#include "foundation/pair_table.h"
 
 namespace rezida {
 
+class FbxDocumentInfo;
+class FbxNode;
+class FbxObject;
 class FbxPose;
 class FbxScene;
+class FbxTakeRecord;
+
+// Whether a file of this version, whose section 0 does or does not hold a
+// top-level "Definitions" field, is of the older FBX 5 layout: below 5,
+// and 5.0 to 5.7, always; 5.8.0 exactly when it has no "Definitions".
+bool FbxIsOlderLayout(int major, int minor, int revision, bool hasDefinitions);
 
 class FbxReaderV5 : public FbxCodecReader {
 public:
     FbxReaderV5(FbxObjectManager* manager, FbxImporter* importer, int readerId,
                 FbxResult* status);
+    ~FbxReaderV5() override;
 
     // Installs the constructor of this reader into the FBX reader factory;
     // runs before the first object manager, like the class bindings.
@@ -22,12 +41,23 @@ public:
 
     bool ReadOptions(bool parseFile) override;
     bool Read(FbxDocument* document) override;
+    FbxDocumentInfo* GetSceneInfo() override { return sceneInfo_; }
+    const FbxDynArray<FbxTakeRecord*>* GetTakeList() override { return &takes_; }
+
+    // The header pass and the document read on a codec already open; the
+    // reader's own codec is used again afterwards. A document read from a
+    // given codec reads from its current position, in the layout the
+    // codec's flag already names, and checks no password.
+    bool ReadHeader(FbxFileCodec& codec, bool parseFile) override;
+    bool ReadDocument(FbxDocument* document, FbxFileCodec& codec) override;
 
     // FileOpen with the same argument.
     virtual bool ForwardFileOpen(const char* fileName) { return FileOpen(fileName); }
     // 2 for an enciphered file, 1 for a binary one, 0 for ASCII (and without
     // an open file).
     int FileKind() const;
+
+    // ---- Property blocks. ----
 
     // The "UserProperty" blocks of the current block become user properties
     // of the object; only files of the older layout keep them there.
@@ -36,6 +66,21 @@ public:
     // name gives the value of each property of the object and of its first
     // node attribute that is not animatable. Always true.
     bool ReadPropertiesBlock(FbxObject* object);
+
+    // ---- Document and objects. ----
+
+    // The "ObjectType" names of "Definitions" in file order, each once;
+    // the older layout has none.
+    bool ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames);
+    // One node per top-level "Model" field of the older layout, entered
+    // into the node table; the nodes are tied into the scene afterwards.
+    bool ReadModelsOldLayout();
+    bool ReadObjects(FbxDocument* document, const FbxDynArray<FbxCharString*>& typeNames);
+    bool ReadObject(FbxDocument* document, const char* typeName, const char* subtype,
+                    const char* name, const char* fullName);
+    // The word a constraint record names its kind with: 1 position to 6 aim,
+    // 7 character, 0 for any other.
+    static int ConstraintKindFromName(const char* subtype);
 
     // "Connections": kinds "OO", "PO" and "OP" between the objects read
     // under their full names; property ends are children of the root
@@ -54,16 +99,46 @@ public:
     // The objects read, by their full names as written; the first of a name
     // stays.
     void RegisterObject(const char* fullName, FbxObject* object);
+
+    // What the last read kept.
+    const FbxNamedPairTable<FbxNode*>& NodeTable() const { return nodes_; }
     FbxObject* ObjectNamed(const char* fullName) const;
+    const FbxDynArray<FbxObject*>& TextureList() const { return textureList_; }
 
 protected:
     bool StoresRenderResolution() const override { return true; }
+    bool OpensFirstSection() const override { return false; }
 
 private:
     bool ReadPoseFields(FbxScene* scene, bool characterPoses);
+    // The codec of the read under way, else the reader's own.
+    FbxFileCodec* ReadingCodec() const { return codec_ != nullptr ? codec_ : Codec(); }
+    bool ReadHeaderWith(FbxFileCodec* codec, bool parseFile);
+    bool ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed);
+    void ReadHeaderOptions();
+    // Sets the codec's older-layout flag from the version of section 0 and,
+    // for 5.8.0, from a "Definitions" field in section 0 (opened for the
+    // test when no section is open).
+    void ApplyOlderLayoutRule();
+    bool SectionZeroHasDefinitions();
+    void ReadDocumentSections(FbxDocument* document, FbxScene* scene, bool* ok);
+    void Fail(int code, const char* message) const;
+    void RegisterAndConnect(FbxDocument* document, const char* fullName, FbxObject* object);
+    bool ReadConstraintObject(FbxScene* scene, FbxDocument* document, int kind,
+                              const char* name, const char* fullName);
     bool ReadCharacterPoseScene(FbxObject* pose);
 
+    FbxFileCodec* codec_ = nullptr;
+    FbxNamedPairTable<FbxNode*> nodes_{20};
+    FbxNamedPairTable<FbxObject*> lookAtTargets_{20};
+    FbxNamedPairTable<FbxObject*> upVectorTargets_{20};
+    FbxNamedPairTable<FbxObject*> cameraBackgroundTextures_{20};
     FbxOrderedMap<FbxCharString, FbxObject*> objects_;
+    FbxDynArray<FbxTakeRecord*> takes_;
+    FbxDocumentInfo* sceneInfo_ = nullptr;
+    // Textures in the order of the file's "Texture" records; the older
+    // geometry fields name textures by their index in it. Not owned.
+    FbxDynArray<FbxObject*> textureList_;
 };
 
 }  // namespace rezida

@@ -61,14 +61,6 @@ constexpr struct {
     const char* property;
 } kLocks[] = {{"LOCK_XFORM", "LockXForm"}, {"LOCK_PICK", "LockPick"}};
 
-// The options a character pose of the older layout must not import for the
-// time of its nested read.
-constexpr const char* kNestedPoseOptions[] = {
-    "Import|AdvOptGrp|FileFormat|Fbx|Model",     "Import|AdvOptGrp|FileFormat|Fbx|Material",
-    "Import|AdvOptGrp|FileFormat|Fbx|Texture",   "Import|AdvOptGrp|FileFormat|Fbx|Shape",
-    "Import|AdvOptGrp|FileFormat|Fbx|Gobo",      "Import|AdvOptGrp|FileFormat|Fbx|Pivot",
-    "Import|AdvOptGrp|FileFormat|Fbx|Animation", "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings"};
-
 constexpr const char kConstraintOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Constraint";
 
 bool EndsWith(const char* text, const char* suffix) {
@@ -289,25 +281,10 @@ bool FbxReaderV7State::ReadPoseSceneNodes(FbxCharacterPose* pose) {
 }
 
 bool FbxReaderV7State::ReadOlderPoseScene(FbxCharacterPose* pose) {
-    FbxImporter* importer = FbxImporter::Create(manager_, "");
-    if (importer == nullptr) return false;
-    importer->UseIOSettings(settings_);
-    bool saved[std::size(kNestedPoseOptions)] = {};
-    if (settings_ != nullptr) {
-        for (std::size_t i = 0; i < std::size(kNestedPoseOptions); ++i) {
-            saved[i] = settings_->GetBoolOption(kNestedPoseOptions[i], false);
-            (void)settings_->SetBoolOption(kNestedPoseOptions[i], false);
-        }
-    }
     codec_->SetOldLayout(true);
-    const bool result = importer->ReadDocumentFromCodec(pose->PoseScene(), codec_);
+    const bool result =
+        FbxImporter::ReadPoseSceneFromCodec(manager_, settings_, pose->PoseScene(), codec_);
     codec_->SetOldLayout(false);
-    if (settings_ != nullptr) {
-        for (std::size_t i = 0; i < std::size(kNestedPoseOptions); ++i) {
-            (void)settings_->SetBoolOption(kNestedPoseOptions[i], saved[i]);
-        }
-    }
-    importer->Dispose();
     return result;
 }
 

@@ -263,6 +263,7 @@ TEST_F(Fbx7Test, OlderCharacterPosesReadANestedDocumentAndRestoreTheOptions) {
         {Object("Pose", 80, "Pose::Stance", "CharacterPose",
                 {R("PoseScene", {},
                    {R("FBXHeaderExtension", {}, {R("FBXVersion", {I(6100)})}),
+                    R("Model", {S("Model::Hips")}, {R("Version", {I(232)})}),
                     R("Objects", {},
                       {R("Model", {S("Model::Hips"), S("Limb")}, {R("Version", {I(232)})})})})}),
          // Read after the pose: the codec is back in the current layout.
@@ -279,9 +280,12 @@ TEST_F(Fbx7Test, OlderCharacterPosesReadANestedDocumentAndRestoreTheOptions) {
     ASSERT_TRUE(importer->Import(scene)) << StatusText();
     EXPECT_TRUE(Settings()->GetBoolOption(kModel, false));
     EXPECT_FALSE(Settings()->GetBoolOption(kAnimation, true));
-    // Whether the nested read succeeds or not, its nodes never join this
-    // scene.
-    EXPECT_LE(scene->CharacterPoseCount(), 1);
+    // The nested document is read, and its nodes never join this scene.
+    ASSERT_EQ(scene->CharacterPoseCount(), 1);
+    auto* pose = scene->CharacterPoseAt<FbxCharacterPose>(0);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_STREQ(pose->NameText(), "Stance");
+    EXPECT_NE(pose->PoseScene(), scene);
     EXPECT_EQ(SourceNamed(*scene, "Hips"), nullptr);
     FbxCharacter* character = FbxCharacter::AsCharacter(SourceNamed(*scene, "Hero"));
     ASSERT_NE(character, nullptr);

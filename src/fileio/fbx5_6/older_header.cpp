@@ -1,0 +1,97 @@
+#include "fileio/fbx5_6/older_header.h"
+
+#include "fileio/file_codec.h"
+#include "fileio/io_settings.h"
+#include "fileio/take_files.h"
+#include "foundation/char_string.h"
+
+namespace rezida {
+
+namespace {
+
+constexpr const char kTemplateOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
+constexpr const char kPasswordEnableOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
+
+void SetBool(FbxIOSettings* settings, const char* path, bool value) {
+    if (settings != nullptr) (void)settings->SetBoolOption(path, value);
+}
+
+void SetInt(FbxIOSettings* settings, const char* path, int value) {
+    if (settings != nullptr) (void)settings->SetIntOption(path, value);
+}
+
+// The content counts of a summary and the options that keep them.
+const struct {
+    const char* typeName;
+    const char* option;
+} kFbxContentCountOptions[] = {
+    {"Model", "Import|AdvOptGrp|FileFormat|Fbx|Model_Count"},
+    {"Device", "Import|AdvOptGrp|FileFormat|Fbx|Device_Count"},
+    {"Character", "Import|AdvOptGrp|FileFormat|Fbx|Character_Count"},
+    {"Actor", "Import|AdvOptGrp|FileFormat|Fbx|Actor_Count"},
+    {"Constraint", "Import|AdvOptGrp|FileFormat|Fbx|Constraint_Count"},
+    {"Media", "Import|AdvOptGrp|FileFormat|Fbx|Media_Count"},
+};
+
+}  // namespace
+
+bool FbxReadOlderSummary(FbxFileCodec& codec, FbxIOSettings* settings, FbxResult* status,
+                         FbxDynArray<FbxTakeRecord*>& takes, int* sectionIndex) {
+    for (int index = codec.LastSectionIndex(); index >= 0; --index) {
+        if (!codec.OpenSection(index)) continue;
+        if (!codec.BeginField("Summary")) {
+            codec.CloseSection();
+            continue;
+        }
+        *sectionIndex = index;
+        if (codec.EnterBlock()) {
+            // The scene information of a summary comes with the reader of
+            // document-level sections; its version only says it is there.
+            (void)codec.ReadIntField("Version", 100);
+            SetBool(settings, kTemplateOption, codec.ReadIntFlagField("Template", false));
+            SetBool(settings, kPasswordEnableOption,
+                    codec.ReadIntFlagField("PasswordProtection", false));
+            if (codec.BeginField("ContentCount")) {
+                if (codec.EnterBlock()) {
+                    for (const auto& entry : kFbxContentCountOptions) {
+                        SetInt(settings, entry.option, codec.ReadIntField(entry.typeName, 0));
+                    }
+                    codec.EndBlock();
+                }
+                codec.EndField();
+            }
+            FbxReadTakeList(codec, settings, status, false, takes);
+            codec.EndBlock();
+        }
+        codec.EndField();
+        codec.CloseSection();
+        return true;
+    }
+    return false;
+}
+
+void FbxReadOlderModelOptions(FbxFileCodec& codec, FbxIOSettings* settings) {
+    codec.RewindFields();
+    SetBool(settings, kPasswordEnableOption, codec.IsPasswordLocked());
+    SetInt(settings, kFbxContentCountOptions[0].option, codec.FieldInstanceCount("Model"));
+    while (codec.BeginField("Model")) {
+        const FbxCharString name(codec.ReadNextString());
+        codec.EndField();
+        const int colon = name.FindLastChar(':');
+        if (name.SliceFrom(colon + 1).EqualsText("~fbxexport~")) {
+            SetBool(settings, kTemplateOption, true);
+            break;
+        }
+    }
+    codec.RewindFields();
+}
+
+bool FbxCheckOlderPassword(FbxFileCodec& codec, const FbxIOSettings* settings) {
+    if (!codec.IsPasswordLocked()) return true;
+    const FbxCharString password =
+        settings != nullptr ? settings->GetStringOption("Import|AdvOptGrp|FileFormat|Fbx|Password", "")
+                            : FbxCharString();
+    return codec.UnlockWithPassword(password.Text());
+}
+
+}  // namespace rezida
