@@ -35,7 +35,7 @@ const struct {
 
 }  // namespace
 
-bool FbxReadOlderSummary(FbxFileCodec& codec, FbxIOSettings* settings, FbxResult* status,
+bool FbxReadOlderSummary(FbxFileCodec& codec, FbxIOSettings* settings,
                          FbxDynArray<FbxTakeRecord*>& takes, int* sectionIndex) {
     for (int index = codec.LastSectionIndex(); index >= 0; --index) {
         if (!codec.OpenSection(index)) continue;
@@ -60,7 +60,7 @@ bool FbxReadOlderSummary(FbxFileCodec& codec, FbxIOSettings* settings, FbxResult
                 }
                 codec.EndField();
             }
-            FbxReadTakeList(codec, settings, status, false, takes);
+            FbxReadTakeList(codec, settings, false, takes);
             codec.EndBlock();
         }
         codec.EndField();

@@ -9,13 +9,12 @@ namespace rezida {
 
 class FbxFileCodec;
 class FbxIOSettings;
-class FbxResult;
 class FbxTakeRecord;
 
 // The "Summary" of the last section that holds one, searched from the end:
 // template and password flags, content counts and take list. No section
 // stays open. False when no section holds a summary.
-bool FbxReadOlderSummary(FbxFileCodec& codec, FbxIOSettings* settings, FbxResult* status,
+bool FbxReadOlderSummary(FbxFileCodec& codec, FbxIOSettings* settings,
                          FbxDynArray<FbxTakeRecord*>& takes, int* sectionIndex);
 
 // From the top block of the open section, fields rewound before and after:

@@ -166,7 +166,7 @@ bool FbxReaderV5::ReadHeaderWith(FbxFileCodec* passed, bool parseFile) {
     if (codec->CurrentSectionIndex() != -1) {
         if (parseFile) ReadHeaderOptions();
         result = parseFile;
-    } else if (FbxReadOlderSummary(*codec, AttachedSettings(), Status(), takes_, &index)) {
+    } else if (FbxReadOlderSummary(*codec, AttachedSettings(), takes_, &index)) {
         ApplyOlderLayoutRule();
         result = true;
     } else if (parseFile && codec->OpenFirstSection()) {
@@ -199,7 +199,7 @@ void FbxReaderV5::ReadHeaderOptions() {
     SetIntOption(settings, "Constraint_Count", constraints);
     SetIntOption(settings, "Media_Count", CountClips(*codec_));
     codec_->RewindFields();
-    FbxReadTakeList(*codec_, settings, Status(), false, takes_);
+    FbxReadTakeList(*codec_, settings, false, takes_);
     // The scene information of "SceneGenericPersistence" comes with the
     // reader of document-level sections.
     codec_->RewindFields();
