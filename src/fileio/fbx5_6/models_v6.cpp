@@ -16,6 +16,7 @@
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
 #include "shading/camera.h"
+#include "shading/camera_stereo.h"
 #include "shading/camera_switcher.h"
 #include "shading/marker.h"
 #include "shading/skeleton.h"
@@ -144,8 +145,10 @@ bool FbxReaderV6::ReadModel(FbxNode* node, const char* attributeType,
         }
         node->RootProperty().EndCreate();
     }
-    // The embedded precomputed file of a stereo camera comes with the reader
-    // of embedded media.
+    // Only binary files embed a stereo camera's precomputed file.
+    if (codec_->IsBinary() && dynamic_cast<FbxCameraStereo*>(attribute) != nullptr) {
+        (void)ReadCameraPrecompContent(attribute);
+    }
     if (FbxNodeAttribute* camera = node->Camera()) {
         for (const char* producer : kProducerCameraNames) {
             if (!Is(node->NameText(), producer)) continue;

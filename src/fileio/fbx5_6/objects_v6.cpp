@@ -245,11 +245,8 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
     }
     if (Is(typeName, "Material")) {
         if (ObjectNamed(fullName) != nullptr) return true;
-        // The shading model picks the class once the reader of materials
-        // stands; until then a material of the base class keeps the block.
-        FbxObject* material = GetOrCreateObject(S::SurfaceMaterial, name, referenced);
+        FbxObject* material = ReadMaterial(name, subtype, referenced);
         if (material == nullptr) return true;
-        (void)ReadObjectPropertyBlock(material, *codec_, true);
         RegisterAndConnect(document, fullName, material);
         return true;
     }
@@ -273,7 +270,9 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
     if (const TypedRow* row = FindTypedRow(typeName, subtype, scene != nullptr)) {
         FbxObject* object = GetOrCreateObject(row->slot, name, referenced, row->runtimeClassName);
         if (object == nullptr) return true;
-        (void)ReadObjectPropertyBlock(object, *codec_, true);
+        if (!ReadShadingOrMediaSection(typeName, subtype, object)) {
+            (void)ReadObjectPropertyBlock(object, *codec_, true);
+        }
         RegisterAndConnect(document, fullName, object);
         return true;
     }
@@ -309,7 +308,7 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
         if (Is(typeName, "Container")) {
             FbxObject* container = FbxContainer::Create(manager, name);
             if (container == nullptr) return true;
-            (void)ReadObjectPropertyBlock(container, *codec_, true);
+            (void)ReadContainer(container);
             RegisterAndConnect(document, fullName, container);
             return true;
         }

@@ -37,6 +37,7 @@ constexpr const char kPasswordEnableOption[] = "Import|AdvOptGrp|FileFormat|Fbx|
 constexpr const char kTemplateOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
 constexpr const char kModelCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
 constexpr const char kDeviceCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
+constexpr const char kTextureOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
 constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 // The content counts of a summary and the options that keep them.
@@ -405,8 +406,9 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
             (void)objects_.EraseKey(FbxCharString("Model::Scene"));
             RegisterObject("Model::Scene", scene->RootNode());
         }
-        // Texture file names, the fix-ups of a scene and the prefix pass
-        // come with their own readers.
+        if (BoolOption(kTextureOption, true)) (void)FixTextureFileNames(document);
+        // The fix-ups of a scene and the prefix pass come with their own
+        // readers.
     }
     if (ok && scene != nullptr && BoolOption(kGlobalSettingsOption, true) &&
         codec->BeginField("Version5")) {

@@ -245,6 +245,33 @@ public:
     // curve of the channel's warp.
     void ChannelToCurveNode(FbxDynArray<KFCurve*>& slots, KFCurveChannel* channel, int count,
                             FbxAnimCurveNode* node);
+    // ---- Materials, textures, implementations, binding tables and media. ----
+
+    // The material of a "Material" section, of the class its shading model
+    // names (the header's text, else the "ShadingModel" field), or an
+    // instance of the source material; null when none results.
+    FbxObject* ReadMaterial(const char* name, const char* shadingModel, FbxObject* source);
+    bool ReadTexture(FbxObject* texture);
+    bool ReadLayeredTexture(FbxObject* texture);
+    bool ReadImplementation(FbxObject* implementation);
+    bool ReadBindingTable(FbxObject* table);
+    bool ReadBindingOperator(FbxObject* bindingOperator);
+    bool ReadCollection(FbxObject* collection);
+    bool ReadDocumentObject(FbxObject* document);
+    // True when the video ends with a file name.
+    bool ReadVideo(FbxObject* video);
+    // False for a thumbnail without a size.
+    bool ReadThumbnail(FbxObject* thumbnail);
+    bool ReadCache(FbxObject* cache);
+    bool ReadContainer(FbxObject* container);
+    bool ReadCameraPrecompContent(FbxObject* camera);
+    // After the objects pass: texture file names cleaned, and the media of
+    // cameras and lights pointed at the files of the textures they name.
+    bool FixTextureFileNames(FbxDocument* document);
+    // The fields of a section of these kinds after the objects pass made its
+    // object; false for a type that has no reader here.
+    bool ReadShadingOrMediaSection(const char* typeName, const char* subtype,
+                                   FbxObject* object);
 
     // What the last read kept.
     const FbxNamedPairTable<FbxNode*>& NodeTable() const { return nodes_; }

@@ -4,9 +4,11 @@
 
 #include "fileio/blob_stream.h"
 #include "fileio/document_walk.h"
+#include "fileio/embedded_media.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "fileio/object_class_resolution.h"
+#include "fileio/shading_fields.h"
 #include "foundation/file_system.h"
 #include "foundation/path_util.h"
 #include "object/class_table.h"
@@ -23,7 +25,6 @@ namespace rezida {
 
 namespace {
 
-constexpr const char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
 constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 }  // namespace
@@ -120,15 +121,6 @@ void FbxReaderV7State::StripDocumentPrefixes(FbxDocument* document) {
 // ---------------------------------------------------------------------------
 // Scene information
 
-void FbxReaderV7State::ReadByteArrayInto(int n, std::uint8_t* buffer) {
-    if (buffer == nullptr || n <= 0) return;
-    int count = 0;
-    const std::uint8_t* bytes = codec_->ReadNextByteArray(&count);
-    const int copied = count < n ? count : n;
-    if (copied > 0) std::memcpy(buffer, bytes, static_cast<std::size_t>(copied));
-    std::memset(buffer + copied, 0, static_cast<std::size_t>(n - copied));
-}
-
 FbxThumbnail* FbxReaderV7State::ReadSceneThumbnail() {
     if (!codec_->BeginField("Thumbnail")) return nullptr;
     FbxThumbnail* thumbnail = FbxThumbnail::Make(manager_, "");
@@ -139,7 +131,7 @@ FbxThumbnail* FbxReaderV7State::ReadSceneThumbnail() {
         thumbnail->ChooseSize(codec_->ReadIntField("Size", 0));
         // Only raw pixels are understood.
         if (codec_->ReadIntField("ImageEncoding", 0) == 0 && thumbnail->SizeCode() != 0) {
-            ReadThumbnailPixels(*thumbnail);
+            FbxReadThumbnailPixels(*codec_, *thumbnail);
             kept = true;
         }
         (void)ReadPropertiesWithProgress(thumbnail);
@@ -192,8 +184,9 @@ FbxDocumentInfo* FbxReaderV7State::ReadSceneInfo() {
 // Embedded media
 
 FbxCharString FbxReaderV7State::MediaFolder(bool create) {
+    if (create) return FbxEmbeddedMediaFolder(*codec_, settings_);
     const FbxCharString base = StringOption(kExtractFolderOption, "");
-    return codec_->MediaFolderPath(create, base.IsBlank() ? nullptr : base.Text());
+    return codec_->MediaFolderPath(false, base.IsBlank() ? nullptr : base.Text());
 }
 
 bool FbxReaderV7State::ReadOneEmbeddedFile(const FbxCharString& mediaFolder) {
@@ -264,7 +257,7 @@ void FbxReaderV7State::ReadEmbeddedConsumers(const char* fileName) {
 
 bool FbxReaderV7State::ReadEmbedding(FbxDocument* /*document*/) {
     if (!codec_->BeginField("Embedding")) return true;
-    if (!BoolOption(kExtractOption, true) || !codec_->EnterBlock()) {
+    if (!FbxExtractsEmbeddedData(settings_) || !codec_->EnterBlock()) {
         codec_->EndField();
         return true;
     }

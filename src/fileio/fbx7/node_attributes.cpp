@@ -3,6 +3,7 @@
 // the attribute's block.
 #include <cstring>
 
+#include "fileio/embedded_media.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "fileio/node_attribute_fields.h"
@@ -24,7 +25,6 @@ namespace {
 
 using S = FbxClassSlot;
 
-constexpr const char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
 
 enum class Fields { kNone, kNull, kCamera, kStereo, kSwitcher, kMarker, kSkeleton };
 
@@ -107,16 +107,7 @@ bool FbxReaderV7State::ReadMarkerFields(FbxObject* attribute) {
 }
 
 bool FbxReaderV7State::ReadStereoPrecompContent(FbxObject* attribute) {
-    if (!BoolOption(kExtractOption, true)) return true;
-    FbxCharString fileName = attribute->PropertyByName("PrecompFileName").GetString();
-    FbxCharString relativeName = attribute->PropertyByName("RelativePrecompFileName").GetString();
-    if (fileName.IsBlank() || relativeName.IsBlank()) return true;
-    if (!codec_->BeginField("PrecompFileContent")) return true;
-    // The codec writes the content under the base name of the file alone,
-    // inside the media folder; the camera keeps the names it read.
-    const FbxCharString folder = MediaFolder(true);
-    if (!folder.IsBlank()) (void)codec_->ExtractEmbeddedFile(fileName, relativeName, folder.Text());
-    codec_->EndField();
+    FbxExtractPrecompContent(*codec_, settings_, *attribute);
     return true;
 }
 

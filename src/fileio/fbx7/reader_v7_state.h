@@ -236,9 +236,6 @@ public:
     FbxDocumentInfo* ReadSceneInfo();
     FbxDocumentInfo* BuildSceneInfo(const char* type);
     FbxThumbnail* ReadSceneThumbnail();
-    // The current field's byte array into the n bytes of the buffer: the
-    // first min(n, count) bytes, the rest zero.
-    void ReadByteArrayInto(int n, std::uint8_t* buffer);
     // "References" into the table, announcing the files of referenced
     // documents; true.
     bool ReadReferences(FbxDocument* document, FbxExternalReferenceTable& table);
@@ -289,16 +286,10 @@ public:
     bool ReadVideo(FbxObject* video);
     // False for a thumbnail without a size.
     bool ReadThumbnail(FbxObject* thumbnail);
-    // "ImageData" into the pixel buffer, the rest of the buffer zeroed.
-    void ReadThumbnailPixels(FbxThumbnail& thumbnail);
     bool ReadProceduralTexture(FbxObject* texture);
     // "BlendModes" size the layer records (unknown modes become 5, alphas
     // 1); "Alphas", clamped to 0..1, fill the records that exist.
     bool ReadLayeredTexture(FbxObject* texture);
-    // The file name, or the file found beside the file being read under the
-    // relative name when nothing is found at the file name.
-    FbxCharString FoundBesideFile(const FbxCharString& fileName,
-                                  const FbxCharString& relativeName);
 
     // ---- NURBS, patches, curves, trimmed surfaces, boundaries and lines
     // (surfaces.cpp). ----
