@@ -62,7 +62,8 @@ inline FileDescription Fbx6(std::vector<Rec> types, std::vector<Rec> objects,
 
 // Files for the FBX 6 fuzz target to start from, each under 4 KiB, with a
 // name: a scene of templates, models of every attribute kind and property
-// records of each sort, one with references, and one locked by a password.
+// records of each sort, one with references, one of shading and media
+// sections with embedded content, and one locked by a password.
 inline std::vector<std::pair<std::string, FileDescription>> SampleScenesV6() {
     Rec blob = Prop("Bytes", "Blob", "", {I(5)});
     blob.children = {R("BinaryData", {Raw{"abc"}}), R("BinaryData", {Raw{"de"}})};
@@ -116,6 +117,37 @@ inline std::vector<std::pair<std::string, FileDescription>> SampleScenesV6() {
         referenced.binary = binary;
         samples.emplace_back(binary ? "references_6100_binary" : "references_6100_ascii",
                              referenced);
+    }
+
+    const FileDescription shading = Fbx6(
+        {Type("Material"), Type("Texture"), Type("LayeredTexture"), Type("Video"),
+         Type("Thumbnail"), Type("Implementation"), Type("BindingTable"), Type("Container"),
+         Type("Cache")},
+        {Obj("Material", "Material::Old", "Phong",
+             {R("Version", {I(101)}), Props60({Prop("Opacity", "double", "", {D(0.25)})})}),
+         Obj("Texture", "Texture::Tex", "",
+             {R("FileName", {S("/x/a.png")}), R("RelativeFilename", {S("a.png")}),
+              R("Media", {S("Video::Clip")}), R("ModelUVTranslation", {D(0.5), D(1)}),
+              R("Cropping", {I(1), I(2), I(3), I(4)})}),
+         Obj("LayeredTexture", "LayeredTexture::Layers", "", {R("BlendModes", {I(1), I(31)})}),
+         Obj("Video", "Video::Clip", "Clip",
+             {Props60({Prop("Path", "KString", "", {S("C:/x/a.png")})}), R("Version", {I(101)}),
+              R("RelativeFilename", {S("a.png")}), R("Content", {Raw{"PNG"}})}),
+         Obj("Thumbnail", "Thumbnail::Small", "",
+             {R("Size", {I(64)}), R("ImageData", {I(1), I(2)})}),
+         Obj("Implementation", "Implementation::Impl", "", {R("Version", {I(100)})}),
+         Obj("BindingTable", "BindingTable::Table", "",
+             {R("Entry", {S("Maya|Diffuse"), S("FbxPropertyEntry"), S("d"), S("FbxSemanticEntry")}),
+              R("File", {}, {R("Filename", {S("a.fx")}), R("Content", {Raw{"FX"}})})}),
+         Obj("Container", "Container::Box", "",
+             {Props60({Prop("templateName", "KString", "", {S("lib.box")})}),
+              R("Content", {Raw{"<templates/>"}})}),
+         Obj("Cache", "Cache::Anim", "",
+             {Props60({Prop("CacheFileName", "KString", "", {S("anim.pc2")})})})});
+    for (const bool binary : {true, false}) {
+        FileDescription copy = shading;
+        copy.binary = binary;
+        samples.emplace_back(binary ? "shading_6100_binary" : "shading_6100_ascii", copy);
     }
 
     FileDescription locked = Fbx6({Type("Model")}, {Obj("Model", "Model::Only", "Null", {})});
