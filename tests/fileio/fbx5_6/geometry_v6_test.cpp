@@ -377,8 +377,12 @@ TEST_F(Fbx6GeometryTest, RealFilesKeepTheirMeshArrays) {
     };
     for (const RealMesh& expected : kMeshes) {
         SCOPED_TRACE(std::string(expected.file) + " " + expected.node);
-        FbxScene* scene = Import(DataPath(expected.file));
-        ASSERT_NE(scene, nullptr) << StatusText();
+        ASSERT_TRUE(Open(DataPath(expected.file))) << StatusText();
+        // Embedded media stay in the files: nothing is written beside the test data.
+        ASSERT_TRUE(Settings()->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData",
+                                              false));
+        FbxScene* scene = FbxScene::Create(manager, "scene");
+        ASSERT_TRUE(importer->Import(scene)) << StatusText();
         FbxMesh* mesh = MeshOf(*scene, expected.node);
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(mesh->ControlPointCount(), expected.points);
