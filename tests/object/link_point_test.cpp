@@ -193,9 +193,10 @@ std::vector<int> Codes(const RecordingPoint& point) {
 // told to both ends, and what a view is told reaches its parent.
 TEST(LinkPointHooks, EveryChangeIsAskedAndToldInOrder) {
     using T = RecordingPoint::Told;
+    // The filter outlives the points: their views release it when they go.
+    const TakesAll filter;
     RecordingPoint destination;
     RecordingPoint source;
-    const TakesAll filter;
     ASSERT_NE(destination.ViewFor(&filter), nullptr);
 
     ASSERT_TRUE(FbxLinkPoint::Connect(&source, nullptr, &destination, nullptr, 6));
