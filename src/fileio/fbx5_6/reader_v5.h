@@ -105,6 +105,24 @@ public:
     FbxObject* ObjectNamed(const char* fullName) const;
     const FbxDynArray<FbxObject*>& TextureList() const { return textureList_; }
 
+    // ---- Models and node attributes (models_v5.cpp). ----
+
+
+    // ---- Cameras and gobos (cameras_v5.cpp). ----
+
+
+    // ---- Geometry, layers and deformers (geometry_v5.cpp). ----
+
+
+    // ---- Materials, textures, videos and media (shading_v5.cpp). ----
+
+
+    // ---- Characters, control sets and constraints (rigging_v5.cpp). ----
+
+
+    // ---- Takes, channels and document-level sections (takes_v5.cpp). ----
+
+
 protected:
     bool StoresRenderResolution() const override { return true; }
     bool OpensFirstSection() const override { return false; }

@@ -278,6 +278,12 @@ public:
     FbxObject* ObjectNamed(const char* fullName) const;
     const FbxTemplateMap& Templates() const { return templates_; }
 
+    // ---- Characters, control sets and constraints (rigging_v6.cpp). ----
+
+
+    // ---- Fix-ups after reading (fixups_v6.cpp). ----
+
+
 protected:
     bool StoresRenderResolution() const override { return true; }
     bool OpensFirstSection() const override { return false; }
