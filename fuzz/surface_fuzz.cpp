@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <vector>
 
+#include "fuzz_bytes.h"
 #include "animation/animation_classes.h"
 #include "conversion/geometry_conversion.h"
 #include "geometry/deformers/blend_shape.h"
@@ -35,26 +35,7 @@ namespace {
 
 using namespace rezida;
 
-class ByteReader {
-public:
-    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    int Small(int low, int high) { return low + Byte() % (high - low + 1); }
-    double Double() {
-        // Mostly tame values, now and then raw bits (NaN, infinities).
-        if (Byte() % 8 != 0) return static_cast<int>(Byte()) - 128;
-        std::uint8_t bytes[8] = {};
-        for (std::uint8_t& b : bytes) b = Byte();
-        double value;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
+using rezida::fuzzing::FuzzBytes;
 
 void Check(const FbxMesh* mesh) {
     if (mesh == nullptr) return;
@@ -66,16 +47,18 @@ void Check(const FbxMesh* mesh) {
     }
 }
 
-void Decorate(FbxObjectManager* manager, FbxGeometry& geometry, ByteReader& in) {
+void Decorate(FbxObjectManager* manager, FbxGeometry& geometry, FuzzBytes& in) {
     const int points = geometry.ControlPointCount();
     for (int i = 0; i < points; ++i)
-        geometry.StoreControlPoint(FbxVec4(in.Double(), in.Double(), in.Double(), in.Double()), i);
+        geometry.StoreControlPoint(
+            FbxVec4(in.TameDouble(), in.TameDouble(), in.TameDouble(), in.TameDouble()), i);
     if (in.Byte() % 2 == 0) {
         FbxSkin* skin = FbxSkin::Create(manager, "skin");
         FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
         cluster->StoreLinkMode(in.Small(0, 3));
         const int links = in.Small(0, 6);
-        for (int i = 0; i < links; ++i) cluster->AppendControlPoint(in.Small(-2, 80), in.Double());
+        for (int i = 0; i < links; ++i)
+            cluster->AppendControlPoint(in.Small(-2, 80), in.TameDouble());
         (void)skin->AttachCluster(cluster);
         (void)geometry.AttachDeformer(skin);
     }
@@ -86,7 +69,7 @@ void Decorate(FbxObjectManager* manager, FbxGeometry& geometry, ByteReader& in) 
         const int count = points - in.Small(0, 2);
         if (count > 0 && shape->AllocateControlPoints(count)) {
             for (int i = 0; i < count; ++i)
-                shape->StoreControlPoint(FbxVec4(in.Double(), 0, 0, 1), i);
+                shape->StoreControlPoint(FbxVec4(in.TameDouble(), 0, 0, 1), i);
         }
         (void)geometry.AttachDeformer(blendShape);
         (void)blendShape->AttachChannel(channel);
@@ -107,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)bound;
     FbxObjectManager* manager = FbxObjectManager::MakeManager();
     if (manager == nullptr) return 0;
-    ByteReader in(data, size);
+    FuzzBytes in(data, size);
     FbxGeometryConversion converter(manager);
     const int uCount = in.Small(0, 9);
     const int vCount = in.Small(0, 9);
@@ -128,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         grid->AllocateControlPoints(uCount, in.Small(0, 3), vCount, in.Small(0, 3));
         grid->StoreSteps(in.Small(-1, 5), in.Small(-1, 5));
         for (int i = 0; i < grid->UKnotCount(); ++i)
-            grid->UKnots()[i] = in.Byte() % 4 == 0 ? in.Double() : i / 2;
+            grid->UKnots()[i] = in.Byte() % 4 == 0 ? in.TameDouble() : i / 2;
         for (int i = 0; i < grid->VKnotCount(); ++i)
-            grid->VKnots()[i] = in.Byte() % 4 == 0 ? in.Double() : i / 2;
+            grid->VKnots()[i] = in.Byte() % 4 == 0 ? in.TameDouble() : i / 2;
         Decorate(manager, *grid, in);
         FbxNurbs* nurbs = surfaceKind
                               ? converter.NurbsSurfaceToNurbs(static_cast<FbxNurbsSurface*>(grid))

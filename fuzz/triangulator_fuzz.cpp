@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "fuzz_bytes.h"
 #include "conversion/element_array.h"
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/polygon_triangulator.h"
@@ -26,24 +26,7 @@ using rezida::FbxElementArray;
 using rezida::FbxGeomVec2;
 using rezida::FbxGeomVec3;
 
-class ByteReader {
-public:
-    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return at_ >= size_; }
-    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    double Double() {
-        std::uint8_t bytes[8] = {};
-        for (std::uint8_t& b : bytes) b = Byte();
-        double value;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
+using rezida::fuzzing::FuzzBytes;
 
 void Check(bool condition, const char* what) {
     if (!condition) {
@@ -55,7 +38,7 @@ void Check(bool condition, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ByteReader in(data, size);
+    FuzzBytes in(data, size);
     const std::uint8_t mode = in.Byte();
     const bool counterClockwise = (mode & 1) == 0;
     const bool rawDoubles = (mode & 2) != 0;
@@ -68,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < n; ++i) {
         FbxGeomVec3 p;
         if (rawDoubles) {
-            p = {in.Double(), in.Double(), threeD ? in.Double() : 0.0};
+            p = {in.RawDouble(), in.RawDouble(), threeD ? in.RawDouble() : 0.0};
         } else {
             p = {(in.Byte() % 9) * 0.5, (in.Byte() % 9) * 0.5, threeD ? (in.Byte() % 5) * 0.5 : 0.0};
         }
