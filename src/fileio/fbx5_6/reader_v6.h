@@ -283,6 +283,9 @@ public:
 
     // ---- Fix-ups after reading (fixups_v6.cpp). ----
 
+    // Each layer of every layered texture of the scene takes the "Texture
+    // alpha" of its texture (material_converter.cpp).
+    static void FixLayeredTextureAlphas(FbxScene* scene);
 
 protected:
     bool StoresRenderResolution() const override { return true; }
