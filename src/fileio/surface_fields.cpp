@@ -140,7 +140,8 @@ int FbxSurfaceFieldReader::FieldValueCount(const char* field) {
     const char type = codec_.NextValueType();
     int count = codec_.RemainingValueCount();
     if (type >= 'a' && type <= 'z') count = FbxFieldNumbers<double>(codec_).Count();
-    codec_.EndField();
+    // The field is not ended: ending it would step past its instance, and
+    // the values counted here are still to be read by the next BeginField.
     return count;
 }
 
@@ -158,8 +159,9 @@ bool FbxSurfaceFieldReader::Grid(FbxNurbsGridGeometry& surface, int uForm, int v
         Fail(kDimensionsError);
         return false;
     }
-    // Counted in 64 bits, before anything is allocated for them.
-    if (pointsHeld >= 0 && static_cast<std::int64_t>(uCount) * vCount * 4 > pointsHeld) {
+    // Counted in 64 bits, before anything is allocated for them; the grid is
+    // held against the points (not the values) so that no product overflows.
+    if (pointsHeld >= 0 && static_cast<std::int64_t>(uCount) * vCount > pointsHeld / 4) {
         Fail(kFbxPointsError);
         return false;
     }
@@ -183,7 +185,7 @@ bool FbxSurfaceFieldReader::PatchGrid(FbxPatch& patch, int uType, int vType,
         Fail(kDimensionsError);
         return false;
     }
-    if (pointsHeld >= 0 && static_cast<std::int64_t>(uCount) * vCount * 3 > pointsHeld) {
+    if (pointsHeld >= 0 && static_cast<std::int64_t>(uCount) * vCount > pointsHeld / 3) {
         Fail(kFbxPointsError);
         return false;
     }

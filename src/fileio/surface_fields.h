@@ -64,7 +64,7 @@ public:
     // The same for a patch, whose bases need no order.
     bool PatchGrid(FbxPatch& patch, int uType, int vType, std::int64_t pointsHeld);
     // The number of values of a field (0 without it), or of a run the file
-    // writes for it.
+    // writes for it; the field's values stay to be read.
     int FieldValueCount(const char* field);
 
     // "Points" of four values a control point, exactly `expected` values;

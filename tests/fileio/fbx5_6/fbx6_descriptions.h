@@ -63,7 +63,8 @@ inline FileDescription Fbx6(std::vector<Rec> types, std::vector<Rec> objects,
 // Files for the FBX 6 fuzz target to start from, each under 4 KiB, with a
 // name: a scene of templates, models of every attribute kind and property
 // records of each sort, one with references, one of shading and media
-// sections with embedded content, and one locked by a password.
+// sections with embedded content, a mesh with its deformers, one of
+// surfaces, and one locked by a password.
 inline std::vector<std::pair<std::string, FileDescription>> SampleScenesV6() {
     Rec blob = Prop("Bytes", "Blob", "", {I(5)});
     blob.children = {R("BinaryData", {Raw{"abc"}}), R("BinaryData", {Raw{"de"}})};
@@ -148,6 +149,65 @@ inline std::vector<std::pair<std::string, FileDescription>> SampleScenesV6() {
         FileDescription copy = shading;
         copy.binary = binary;
         samples.emplace_back(binary ? "shading_6100_binary" : "shading_6100_ascii", copy);
+    }
+
+    // A mesh with layer elements, a link and a shape beside deformer
+    // sections, and NURBS, curve and patch sections.
+    const auto values = [](std::initializer_list<double> list) {
+        return std::vector<Value>(list.begin(), list.end());
+    };
+    const auto element = [](const char* field, std::vector<Rec> data) {
+        std::vector<Rec> children = {R("Version", {I(101)}),
+                                     R("MappingInformationType", {S("ByPolygonVertex")}),
+                                     R("ReferenceInformationType", {S("IndexToDirect")})};
+        children.insert(children.end(), data.begin(), data.end());
+        return R(field, {I(0)}, std::move(children));
+    };
+    const auto entry = [](const char* type) {
+        return R("LayerElement", {}, {R("Type", {S(type)}), R("TypedIndex", {I(0)})});
+    };
+    const FileDescription mesh = Fbx6(
+        {Type("Model"), Type("Deformer")},
+        {Obj("Model", "Model::Quad", "Mesh",
+             {R("Vertices", values({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0})),
+              R("PolygonVertexIndex", values({0, 1, 2, -4})),
+              element("LayerElementNormal", {R("Normals", values({0, 0, 1})),
+                                             R("NormalsIndex", values({0, 0, 0, 0}))}),
+              element("LayerElementUV", {R("UV", values({0, 0, 1, 1})),
+                                         R("UVIndex", values({0, 1, 1, 0}))}),
+              element("LayerElementTexture", {R("BlendMode", {S("Screen\t")}),
+                                              R("TextureId", values({0, 0, 0, 0}))}),
+              R("Layer", {I(0)},
+                {entry("LayerElementNormal"), entry("LayerElementUV"),
+                 entry("LayerElementTexture"), entry("LayerElementMaterial")}),
+              R("Link", {S("Model::Bone")},
+                {R("Indexes", values({0, 1})), R("Weights", values({0.5, 0.5}))}),
+              R("Shape", {S("Face.Smile")},
+                {R("Indexes", values({2})), R("Vertices", values({0, 0, 1}))})}),
+         Obj("Deformer", "Deformer::Skin", "Skin", {R("Link_DeformAcuracy", {D(50.0)})}),
+         Obj("Deformer", "SubDeformer::Cluster", "Cluster",
+             {R("Indexes", values({0})), R("Weights", values({1})),
+              R("Transform", values({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}))})});
+    const FileDescription surfaces = Fbx6(
+        {Type("Geometry")},
+        {Obj("Geometry", "Geometry::Surface", "Nurb",
+             {R("NurbOrder", {I(2), I(2)}), R("Form", {S("Open"), S("Open")}),
+              R("Dimensions", {I(2), I(2)}),
+              R("Points", values({0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1}))}),
+         Obj("Geometry", "Geometry::Curve", "NurbsCurve",
+             {R("Order", {I(2)}), R("Form", {S("Open")}),
+              R("Points", values({0, 0, 0, 1, 1, 0, 0, 1})),
+              R("KnotVector", values({0, 0, 1, 1}))}),
+         Obj("Geometry", "Geometry::Patch", "Patch",
+             {R("PatchType", {S("Bezier"), S("Bezier")}), R("Dimensions", {I(1), I(1)}),
+              R("Points", values({0, 0, 0}))})});
+    for (const bool binary : {true, false}) {
+        for (const auto& [name, description] : {std::pair{"mesh", &mesh}, {"surfaces", &surfaces}}) {
+            FileDescription copy = *description;
+            copy.binary = binary;
+            samples.emplace_back(std::string(name) + (binary ? "_6100_binary" : "_6100_ascii"),
+                                 copy);
+        }
     }
 
     FileDescription locked = Fbx6({Type("Model")}, {Obj("Model", "Model::Only", "Null", {})});

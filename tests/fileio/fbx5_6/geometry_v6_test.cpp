@@ -4,12 +4,15 @@
 // made ASCII, and real FBX 6 files whose arrays must arrive whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <climits>
+#include <cstring>
+#include <functional>
 
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
@@ -350,6 +353,277 @@ TEST_F(Fbx6GeometryTest, ShapesWithoutADotOrThatCannotBeReadLeaveNoBlendShapeNam
 }
 
 // ---------------------------------------------------------------------------
+// NURBS, curves and patches
+
+struct SectionCase {
+    const char* label;
+    Rec record;
+    // The status message after the read ("" when none).
+    const char* message;
+    std::function<void(FbxObject*)> check;
+};
+
+// n control points of four values, weights `weight`.
+std::vector<Value> RationalPoints(int n, double weight = 1.0) {
+    std::vector<Value> values;
+    for (int i = 0; i < n; ++i) {
+        for (const double v : {double(i), 0.0, 0.0, weight}) values.push_back(v);
+    }
+    return values;
+}
+std::vector<Value> Zeros(int n) { return std::vector<Value>(n, Value(0.0)); }
+
+Rec Section(const char* subtype, std::vector<Rec> fields) {
+    return Obj("Geometry", "Geometry::Shape", subtype, std::move(fields));
+}
+
+template <typename T>
+T* As(FbxObject* object) {
+    auto* typed = dynamic_cast<T*>(object);
+    EXPECT_NE(typed, nullptr);
+    return typed;
+}
+
+class Fbx6SectionTest : public Fbx6GeometryTest {
+protected:
+    void Run(const std::vector<SectionCase>& cases) {
+        int file = 0;
+        for (const SectionCase& c : cases) {
+            SCOPED_TRACE(c.label);
+            const std::uint64_t before = CountingHooks::BytesRequested();
+            FileDescription fileDesc = Fbx6({Type("Geometry")}, {c.record});
+            fileDesc.binary = file % 2 == 0;
+            FbxScene* scene = Import(Write("section" + std::to_string(file++) + ".fbx", fileDesc));
+            // No count of the file is allocated beyond what its values hold.
+            EXPECT_LT(CountingHooks::BytesRequested() - before, std::uint64_t{64} << 20);
+            ASSERT_NE(scene, nullptr) << StatusText();
+            EXPECT_EQ(StatusText(), c.message);
+            FbxObject* object = SourceNamed(*scene, "Shape");
+            ASSERT_NE(object, nullptr);
+            c.check(object);
+        }
+    }
+};
+
+TEST_F(Fbx6SectionTest, NurbsAndCurvesAreCheckedAgainstTheirShape) {
+    using G = FbxNurbsGridGeometry;
+    const int openKnots = G::KnotCountFor(4, 4, G::kOpen);
+    const auto nurb = [](std::vector<Rec> more) {
+        std::vector<Rec> fields = {R("NurbVersion", {I(200)}), R("NurbOrder", {I(4), I(4)})};
+        fields.insert(fields.end(), more.begin(), more.end());
+        return Section("Nurb", std::move(fields));
+    };
+    const auto surface = [](std::vector<Rec> more) {
+        std::vector<Rec> fields = {R("NurbsSurfaceOrder", {I(4), I(4)}),
+                                   R("Form", {S("Open"), S("Open")})};
+        fields.insert(fields.end(), more.begin(), more.end());
+        return Section("NurbsSurface", std::move(fields));
+    };
+    const auto curve = [](const char* form, std::vector<Rec> more) {
+        std::vector<Rec> fields = {R("Order", {I(4)}), R("Form", {S(form)})};
+        fields.insert(fields.end(), more.begin(), more.end());
+        return Section("NurbsCurve", std::move(fields));
+    };
+    const Rec grid = R("Dimensions", {I(4), I(4)});
+    Run({
+        {"forms in any case; longer knot vectors accepted",
+         nurb({R("Form", {S("periodic"), S("Closed")}), grid, R("Points", RationalPoints(16)),
+               R("MultiplicityU", Is({1, 1, 1, 1})), R("MultiplicityV", Is({1, 1, 1, 1})),
+               R("KnotVectorU", Zeros(40)), R("KnotVectorV", Zeros(40))}),
+         "",
+         [](FbxObject* o) {
+             EXPECT_EQ(As<FbxNurbs>(o)->UForm(), G::kPeriodic);
+             EXPECT_EQ(As<FbxNurbs>(o)->VForm(), G::kClosed);
+             EXPECT_EQ(As<FbxNurbs>(o)->ControlPointCount(), 16);
+             EXPECT_EQ(As<FbxNurbs>(o)->ControlPointAt(3)[0], 3.0);
+         }},
+        {"open NURBS form", nurb({R("Form", {S("Open"), S("OPEN")})}), "",
+         [](FbxObject* o) { EXPECT_EQ(As<FbxNurbs>(o)->UForm(), G::kOpen); }},
+        {"unknown form", nurb({R("Form", {S("Sideways"), S("Open")})}),
+         "Type of nurb unknown (invalid data)", [](FbxObject*) {}},
+        {"weight of a NURBS", nurb({R("Form", {S("Open"), S("Open")}), grid,
+                                    R("Points", RationalPoints(16, 0.0))}),
+         "Weight must be greater than 0 (invalid data).",
+         [](FbxObject* o) { EXPECT_EQ(As<FbxNurbs>(o)->ControlPointCount(), 16); }},
+        {"weight of a NURBS surface", surface({grid, R("Points", RationalPoints(16, 0.0))}),
+         "Weight must be greater than 0 (invalid data)", [](FbxObject*) {}},
+        {"surface knots must be exact",
+         surface({grid, R("Points", RationalPoints(16)), R("KnotVectorU", Zeros(openKnots + 1)),
+                  R("KnotVectorV", Zeros(openKnots)), R("FlipNormals", {I(1)})}),
+         "U knot vector definition error (wrong number of data)",
+         [](FbxObject* o) { EXPECT_TRUE(As<FbxNurbsSurface>(o)->FlipNormals()); }},
+        {"short multiplicities",
+         nurb({R("Form", {S("Open"), S("Open")}), grid, R("Points", RationalPoints(16)),
+               R("MultiplicityV", Is({1, 1}))}),
+         "Multiplicity V definition error (wrong number of data)", [](FbxObject*) {}},
+        {"points short of the grid",
+         nurb({R("Form", {S("Open"), S("Open")}), grid, R("Points", RationalPoints(15))}),
+         "Control point definition error (wrong number of data)",
+         [](FbxObject* o) { EXPECT_EQ(As<FbxNurbs>(o)->ControlPointCount(), 0); }},
+        {"a grid far beyond its points is not allocated",
+         nurb({R("Form", {S("Open"), S("Open")}), R("Dimensions", {I(100000), I(100000)}),
+               R("Points", RationalPoints(16))}),
+         "Control point definition error (wrong number of data)",
+         [](FbxObject* o) { EXPECT_EQ(As<FbxNurbs>(o)->ControlPointCount(), 0); }},
+        {"negative dimensions", nurb({R("Dimensions", {I(-1), I(4)})}),
+         "Dimensions definition error (invalid data)", [](FbxObject*) {}},
+        {"order 0", Section("Nurb", {R("NurbOrder", {I(0), I(4)}), grid,
+                                     R("Points", RationalPoints(16))}),
+         "Order definition error (invalid data)", [](FbxObject*) {}},
+        {"curve: open and its knots",
+         curve("Open", {R("Points", RationalPoints(4)),
+                        R("KnotVector", Zeros(FbxNurbsCurve::KnotCountFor(4, 4, 0)))}),
+         "",
+         [](FbxObject* o) {
+             EXPECT_EQ(As<FbxNurbsCurve>(o)->Form(), FbxNurbsCurve::kOpen);
+             EXPECT_EQ(As<FbxNurbsCurve>(o)->ControlPointCount(), 4);
+         }},
+        {"curve: closed in any case", curve("closed", {}), "",
+         [](FbxObject* o) { EXPECT_EQ(As<FbxNurbsCurve>(o)->Form(), FbxNurbsCurve::kClosed); }},
+        {"curve: unknown form reads no points",
+         curve("Bogus", {R("Points", RationalPoints(4))}),
+         "Type of nurbs curve unknown (invalid data)",
+         [](FbxObject* o) { EXPECT_EQ(As<FbxNurbsCurve>(o)->ControlPointCount(), 0); }},
+        {"curve: values not in fours", curve("Open", {R("Points", Zeros(7))}),
+         "Control point definition error (wrong number of data)", [](FbxObject*) {}},
+        {"curve: knots after a failure are not read",
+         curve("Open", {R("Points", RationalPoints(4, 0.0)), R("KnotVector", Zeros(3))}),
+         "Weight must be greater than 0 (invalid data)", [](FbxObject*) {}},
+        {"curve: wrong knot count", curve("Open", {R("Points", RationalPoints(4)),
+                                                   R("KnotVector", Zeros(3))}),
+         "Knot vector definition error (wrong number of data)", [](FbxObject*) {}},
+    });
+}
+
+TEST_F(Fbx6SectionTest, PatchesTakeTheirBasesAndPointsWithinTheirValues) {
+    Run({
+        {"bases in any case, w of 1",
+         Section("Patch", {R("PatchType", {S("bezier"), S("BSPLINE")}),
+                           R("Dimensions", {I(2), I(2)}), R("Closed", {I(1), I(0)}),
+                           R("Points", Ds({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))}),
+         "",
+         [](FbxObject* o) {
+             auto* patch = As<FbxPatch>(o);
+             EXPECT_EQ(patch->UKind(), FbxPatch::kBezier);
+             EXPECT_EQ(patch->VKind(), FbxPatch::kBSpline);
+             ASSERT_EQ(patch->ControlPointCount(), 4);
+             EXPECT_EQ(V(patch->ControlPointAt(3)), V(FbxVec4(10, 11, 12, 1)));
+         }},
+        {"no type: linear", Section("Patch", {R("Dimensions", {I(1), I(1)}), R("Points", Ds({1, 2, 3}))}),
+         "", [](FbxObject* o) { EXPECT_EQ(As<FbxPatch>(o)->UKind(), FbxPatch::kLinear); }},
+        {"a grid beyond its points",
+         Section("Patch", {R("Dimensions", {I(50000), I(50000)}), R("Points", Ds({1, 2, 3}))}),
+         "Control point definition error (wrong number of data)",
+         [](FbxObject* o) { EXPECT_EQ(As<FbxPatch>(o)->ControlPointCount(), 0); }},
+        {"zero dimensions", Section("Patch", {R("Dimensions", {I(0), I(3)})}),
+         "Dimensions definition error (invalid data)", [](FbxObject*) {}},
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Damaged real files
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(Fbx6GeometryTest, DamagedRealGeometryLoadsOrFailsCleanly) {
+    struct Edit {
+        const char* file;
+        const char* from;
+        const char* to;
+        // Loads, or fails as a corrupted file.
+        bool loads;
+    };
+    const char* skinned = "ok/legacy_skinned_anim_3takes_6100_ascii.fbx";
+    const char* curves = "ok/legacy_nurbs_curves_6100_ascii.fbx";
+    const Edit kEdits[] = {
+        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: 99,", false},
+        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: -2147483648,", false},
+        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: 2147483647,", false},
+        {skinned, "Normals: 0,0,1,", "Normals: 0,0,1\n\t\t\tNormalsCut: ", false},
+        {skinned, "Indexes: 2,3,", "Indexes: -2147483648,2147483647,", true},
+        {curves, "Order: 4", "Order: 2147483647", true},
+        {curves, "Order: 4", "Order: -5", true},
+    };
+    int n = 0;
+    for (const Edit& edit : kEdits) {
+        SCOPED_TRACE(std::string(edit.file) + ": " + edit.to);
+        std::string text = ReadAll(DataPath(edit.file));
+        const std::size_t at = text.find(edit.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(edit.from), edit.to);
+        const std::string path = folder / ("edited" + std::to_string(n++) + ".fbx");
+        std::ofstream(path, std::ios::binary) << text;
+        FbxScene* scene = Import(path);
+        if (edit.loads) {
+            EXPECT_NE(scene, nullptr) << StatusText();
+        } else {
+            EXPECT_EQ(scene, nullptr);
+            EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
+            EXPECT_STREQ(StatusText().c_str(), "File is corrupted: object \"pCube1_ncl1_1\"");
+        }
+    }
+
+    // Binary grid counts of the sphere set to the largest ints: refused
+    // before anything is allocated for them.
+    std::string bytes = ReadAll(DataPath("ok/legacy_nurbs_sphere_6100_binary.fbx"));
+    const std::size_t dimensions = bytes.find("Dimensions");
+    ASSERT_NE(dimensions, std::string::npos);
+    const std::size_t first = dimensions + std::strlen("Dimensions");
+    ASSERT_EQ(bytes[first], 'I');
+    ASSERT_EQ(bytes[first + 5], 'I');
+    for (const std::size_t value : {first + 1, first + 6}) bytes.replace(value, 4, "\xff\xff\xff\x7f");
+    const std::string path = folder / "huge_sphere.fbx";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::uint64_t before = CountingHooks::BytesRequested();
+    FbxScene* scene = Import(path);
+    EXPECT_LT(CountingHooks::BytesRequested() - before, std::uint64_t{64} << 20);
+    ASSERT_NE(scene, nullptr) << StatusText();
+    EXPECT_STREQ(StatusText().c_str(), "Control point definition error (wrong number of data)");
+    const std::vector<FbxNurbsSurface*> surfaces = MembersOf<FbxNurbsSurface>(*scene);
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(surfaces[0]->ControlPointCount(), 0);
+
+    // Cut short and with bytes flipped, in a folder of their own: whatever
+    // the damage does to embedded names, only the copies' media folders
+    // (plain files, no folder below them) may appear beside them.
+    const std::filesystem::path damaged = folder / "damaged";
+    std::filesystem::create_directory(damaged);
+    for (const char* name : {"ok/legacy_skinned_anim_3takes_6100_binary.fbx",
+                             "ok/legacy_textured_d20_embedded_6100_binary.fbx"}) {
+        const std::string whole = ReadAll(DataPath(name));
+        for (std::size_t length = 0; length < whole.size(); length += whole.size() / 17 + 1) {
+            std::ofstream(damaged / "cut.fbx", std::ios::binary) << whole.substr(0, length);
+            (void)Import(damaged / "cut.fbx");
+            std::string flipped = whole;
+            flipped[length] = static_cast<char>(~flipped[length]);
+            std::ofstream(damaged / "flipped.fbx", std::ios::binary) << flipped;
+            (void)Import(damaged / "flipped.fbx");
+        }
+    }
+    // The images of the flipped copies that stayed readable were extracted.
+    EXPECT_TRUE(std::filesystem::is_directory(damaged / "flipped.fbm"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        const std::filesystem::path name = entry.path().filename();
+        EXPECT_TRUE(name == "damaged" || name.extension() == ".fbx") << name;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(damaged)) {
+        const std::filesystem::path relative = entry.path().lexically_relative(damaged);
+        const std::string top = relative.begin()->string();
+        if (relative == top) {
+            EXPECT_TRUE(top == "cut.fbx" || top == "flipped.fbx" || top == "cut.fbm" ||
+                        top == "flipped.fbm")
+                << top;
+        } else {
+            EXPECT_TRUE(entry.is_regular_file()) << relative;
+            EXPECT_EQ(std::distance(relative.begin(), relative.end()), 2) << relative;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Real files
 
 struct RealMesh {
@@ -458,6 +732,9 @@ TEST_F(Fbx6GeometryTest, RealFilesKeepTheirClustersCurvesAndSurfaces) {
     EXPECT_EQ(surfaces[0]->UCount(), 11);
     EXPECT_EQ(surfaces[0]->VCount(), 10);
     EXPECT_EQ(surfaces[0]->ControlPointCount(), 110);
+    // The points themselves were read: every weight of the sphere is 1 or
+    // its rational corner weight, never the zero of an unread grid.
+    for (const int i : {0, 55, 109}) EXPECT_GT(surfaces[0]->ControlPointAt(i)[3], 0.5) << i;
     EXPECT_EQ(surfaces[0]->UKnotCount(), 15);
     EXPECT_EQ(surfaces[0]->VKnotCount(), 17);
     EXPECT_EQ(surfaces[0]->LayerCount(), 1);

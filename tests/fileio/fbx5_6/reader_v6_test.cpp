@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -218,11 +219,14 @@ TEST_F(Fbx6Test, RealFilesLoadWithTheirModelsAndAttributes) {
     }
 }
 
-// The fuzz target starts from these: each must reach the object pass.
+// The fuzz target starts from these: each must reach the object pass, and
+// fit the inputs the fuzzer makes (at most 4 KiB).
 TEST_F(Fbx6Test, FuzzSeedsLoadUnlessLocked) {
     for (const auto& [name, fileDesc] : SampleScenesV6()) {
         SCOPED_TRACE(name);
-        FbxScene* scene = Import(Write(name + ".fbx", fileDesc));
+        const std::string path = Write(name + ".fbx", fileDesc);
+        EXPECT_LE(std::filesystem::file_size(path), 4096u);
+        FbxScene* scene = Import(path);
         if (!fileDesc.password.empty()) {
             EXPECT_EQ(scene, nullptr);
             continue;
