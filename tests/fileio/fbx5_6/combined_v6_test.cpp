@@ -32,12 +32,6 @@ using Fbx6CombinedTest = Fbx7Test;
 
 using Rows = std::vector<std::vector<double>>;
 
-std::vector<Value> Ds(std::initializer_list<double> values) {
-    return std::vector<Value>(values.begin(), values.end());
-}
-std::vector<Value> Is(std::initializer_list<std::int32_t> values) {
-    return std::vector<Value>(values.begin(), values.end());
-}
 std::vector<Value> Translation(double x, double y, double z) {
     return Ds({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1});
 }

@@ -3,6 +3,8 @@
 // reader's tests and the seeds of its fuzz target are made from them.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,14 @@
 #include "file_description.h"
 
 namespace rezida::testing {
+
+// Lists as FBX 6 writes them: one plain value per number.
+inline std::vector<Value> Ds(std::initializer_list<double> values) {
+    return std::vector<Value>(values.begin(), values.end());
+}
+inline std::vector<Value> Is(std::initializer_list<std::int32_t> values) {
+    return std::vector<Value>(values.begin(), values.end());
+}
 
 // A "Property" record of a "Properties60" block: name, type, flag letters,
 // then the values.
@@ -153,9 +163,6 @@ inline std::vector<std::pair<std::string, FileDescription>> SampleScenesV6() {
 
     // A mesh with layer elements, a link and a shape beside deformer
     // sections, and NURBS, curve and patch sections.
-    const auto values = [](std::initializer_list<double> list) {
-        return std::vector<Value>(list.begin(), list.end());
-    };
     const auto element = [](const char* field, std::vector<Rec> data) {
         std::vector<Rec> children = {R("Version", {I(101)}),
                                      R("MappingInformationType", {S("ByPolygonVertex")}),
@@ -169,38 +176,38 @@ inline std::vector<std::pair<std::string, FileDescription>> SampleScenesV6() {
     const FileDescription mesh = Fbx6(
         {Type("Model"), Type("Deformer")},
         {Obj("Model", "Model::Quad", "Mesh",
-             {R("Vertices", values({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0})),
-              R("PolygonVertexIndex", values({0, 1, 2, -4})),
-              element("LayerElementNormal", {R("Normals", values({0, 0, 1})),
-                                             R("NormalsIndex", values({0, 0, 0, 0}))}),
-              element("LayerElementUV", {R("UV", values({0, 0, 1, 1})),
-                                         R("UVIndex", values({0, 1, 1, 0}))}),
+             {R("Vertices", Ds({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0})),
+              R("PolygonVertexIndex", Is({0, 1, 2, -4})),
+              element("LayerElementNormal", {R("Normals", Ds({0, 0, 1})),
+                                             R("NormalsIndex", Is({0, 0, 0, 0}))}),
+              element("LayerElementUV", {R("UV", Ds({0, 0, 1, 1})),
+                                         R("UVIndex", Is({0, 1, 1, 0}))}),
               element("LayerElementTexture", {R("BlendMode", {S("Screen\t")}),
-                                              R("TextureId", values({0, 0, 0, 0}))}),
+                                              R("TextureId", Is({0, 0, 0, 0}))}),
               R("Layer", {I(0)},
                 {entry("LayerElementNormal"), entry("LayerElementUV"),
                  entry("LayerElementTexture"), entry("LayerElementMaterial")}),
               R("Link", {S("Model::Bone")},
-                {R("Indexes", values({0, 1})), R("Weights", values({0.5, 0.5}))}),
+                {R("Indexes", Is({0, 1})), R("Weights", Ds({0.5, 0.5}))}),
               R("Shape", {S("Face.Smile")},
-                {R("Indexes", values({2})), R("Vertices", values({0, 0, 1}))})}),
+                {R("Indexes", Is({2})), R("Vertices", Ds({0, 0, 1}))})}),
          Obj("Deformer", "Deformer::Skin", "Skin", {R("Link_DeformAcuracy", {D(50.0)})}),
          Obj("Deformer", "SubDeformer::Cluster", "Cluster",
-             {R("Indexes", values({0})), R("Weights", values({1})),
-              R("Transform", values({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}))})});
+             {R("Indexes", Is({0})), R("Weights", Ds({1})),
+              R("Transform", Ds({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}))})});
     const FileDescription surfaces = Fbx6(
         {Type("Geometry")},
         {Obj("Geometry", "Geometry::Surface", "Nurb",
              {R("NurbOrder", {I(2), I(2)}), R("Form", {S("Open"), S("Open")}),
               R("Dimensions", {I(2), I(2)}),
-              R("Points", values({0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1}))}),
+              R("Points", Ds({0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1}))}),
          Obj("Geometry", "Geometry::Curve", "NurbsCurve",
              {R("Order", {I(2)}), R("Form", {S("Open")}),
-              R("Points", values({0, 0, 0, 1, 1, 0, 0, 1})),
-              R("KnotVector", values({0, 0, 1, 1}))}),
+              R("Points", Ds({0, 0, 0, 1, 1, 0, 0, 1})),
+              R("KnotVector", Ds({0, 0, 1, 1}))}),
          Obj("Geometry", "Geometry::Patch", "Patch",
              {R("PatchType", {S("Bezier"), S("Bezier")}), R("Dimensions", {I(1), I(1)}),
-              R("Points", values({0, 0, 0}))})});
+              R("Points", Ds({0, 0, 0}))})});
     for (const bool binary : {true, false}) {
         for (const auto& [name, description] : {std::pair{"mesh", &mesh}, {"surfaces", &surfaces}}) {
             FileDescription copy = *description;

@@ -60,15 +60,6 @@ int IndexCount(FbxLayerChannel* channel) {
     return channel != nullptr ? channel->IndexChannelArray()->Count() : -1;
 }
 
-
-// Lists as FBX 6 writes them: one plain value per number.
-std::vector<Value> Ds(std::initializer_list<double> values) {
-    return std::vector<Value>(values.begin(), values.end());
-}
-std::vector<Value> Is(std::initializer_list<std::int32_t> values) {
-    return std::vector<Value>(values.begin(), values.end());
-}
-
 // A layer element block: version, name, mapping, reference and its data.
 Rec Element(const char* field, int version, const char* mapping, const char* reference,
             std::vector<Rec> data) {
