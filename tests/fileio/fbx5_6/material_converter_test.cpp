@@ -20,6 +20,7 @@
 #include "shading/layered_texture.h"
 #include "shading/surface_material.h"
 #include "shading/texture.h"
+#include "support/counting_hooks.h"
 
 namespace rezida::testing {
 namespace {
@@ -75,26 +76,27 @@ protected:
         ASSERT_NE(scene, nullptr);
     }
 
-    // A node with a mesh of `polygons` triangles and its layer 0.
+    // A node with a mesh of `polygons` triangles and its layer 0; null when
+    // they cannot be made.
     FbxMesh* AddMesh(const char* nodeName, int polygons) {
         FbxNode* node = FbxNode::CreateIn(scene, nodeName);
         FbxMesh* mesh = FbxMesh::CreateIn(scene, (std::string(nodeName) + "Mesh").c_str());
-        EXPECT_NE(node, nullptr);
-        EXPECT_NE(mesh, nullptr);
+        if (node == nullptr || mesh == nullptr) return nullptr;
         node->AttachAttribute(mesh);
         for (int p = 0; p < polygons; ++p) {
             mesh->OpenPolygon(-1, -1, -1, false);
             for (int v = 0; v < 3; ++v) mesh->AppendPolygonVertex(v);
         }
-        EXPECT_NE(LayerOf(mesh, 0), nullptr);
-        return mesh;
+        return LayerOf(mesh, 0) != nullptr && NodeOf(mesh) != nullptr ? mesh : nullptr;
     }
     static FbxNode* NodeOf(FbxMesh* mesh) { return mesh->NodeAt(0); }
     FbxSurfacePhong* Material(const char* name) { return FbxSurfacePhong::CreateIn(scene, name); }
     FbxFileTexture* Texture(const char* name) { return FbxFileTexture::CreateIn(scene, name); }
 
     static FbxGeometryLayer* LayerOf(FbxMesh* mesh, int layer) {
-        while (mesh->LayerCount() <= layer) mesh->AppendLayer();
+        while (mesh->LayerCount() <= layer) {
+            if (mesh->AppendLayer() < 0) break;
+        }
         return mesh->Layer(layer);
     }
     static void Fill(ObjectChannel* channel, std::int32_t mapping, std::int32_t reference,
@@ -109,8 +111,10 @@ protected:
     static FbxMaterialChannel* Materials(FbxMesh* mesh, int layer, std::int32_t mapping,
                                          std::vector<std::int32_t> indices,
                                          std::int32_t reference = L::kIndexToDirect) {
-        auto* channel = static_cast<FbxMaterialChannel*>(
-            LayerOf(mesh, layer)->CreateChannelOfKind(L::kMaterial, false));
+        FbxGeometryLayer* found = LayerOf(mesh, layer);
+        auto* channel = found != nullptr ? static_cast<FbxMaterialChannel*>(
+                                               found->CreateChannelOfKind(L::kMaterial, false))
+                                         : nullptr;
         Fill(channel, mapping, reference, indices, {});
         return channel;
     }
@@ -118,8 +122,10 @@ protected:
                                        std::vector<std::int32_t> indices,
                                        std::vector<FbxObject*> direct, std::int32_t blend = 5,
                                        std::int32_t reference = L::kIndexToDirect) {
-        auto* channel =
-            static_cast<FbxTextureChannel*>(LayerOf(mesh, layer)->CreateChannelOfKind(kind, false));
+        FbxGeometryLayer* found = LayerOf(mesh, layer);
+        auto* channel = found != nullptr
+                            ? static_cast<FbxTextureChannel*>(found->CreateChannelOfKind(kind, false))
+                            : nullptr;
         Fill(channel, mapping, reference, indices, direct);
         if (channel != nullptr) channel->SetBlend(blend);
         return channel;
@@ -497,6 +503,117 @@ TEST_F(MaterialConverterTest, LayeredTexturesTakeTheAlphasOfTheirTextures) {
         double alpha = -1.0;
         EXPECT_TRUE(layered->TextureAlpha(i, alpha));
         EXPECT_EQ(alpha, alphas[i]) << i;
+    }
+}
+
+// An FBX 6 file assigns textures the older way: material and texture
+// elements of two layers, the objects linked to the model by "Connect"
+// records. Once the channels index the node's materials and textures (as
+// the fix-ups make them), the conversion gives the polygons their copies.
+TEST_F(MaterialConverterTest, FileOfTheOlderLayoutEndsWithTexturedMaterials) {
+    const auto element = [](const char* field, const char* mapping, const char* blend,
+                            const char* indexField, std::vector<Value> indices) {
+        std::vector<Rec> children = {R("Version", {I(101)}),
+                                     R("MappingInformationType", {S(mapping)}),
+                                     R("ReferenceInformationType", {S("IndexToDirect")})};
+        if (blend != nullptr) children.push_back(R("BlendMode", {S(blend)}));
+        children.push_back(R(indexField, std::move(indices)));
+        return R(field, {I(0)}, std::move(children));
+    };
+    const auto entry = [](const char* type) {
+        return R("LayerElement", {}, {R("Type", {S(type)}), R("TypedIndex", {I(0)})});
+    };
+    std::vector<Value> points;
+    for (int i = 0; i < 12; ++i) points.push_back(D(i));
+    const FileDescription file = Fbx6(
+        {Type("Model"), Type("Material"), Type("Texture")},
+        {Obj("Model", "Model::Box", "Mesh",
+             {R("Vertices", points), R("PolygonVertexIndex", {I(0), I(1), I(-3), I(1), I(2), I(-4)}),
+              element("LayerElementMaterial", "ByPolygon", nullptr, "Materials", {I(0), I(1)}),
+              element("LayerElementTexture", "ByPolygon", "Translucent", "TextureId",
+                      {I(0), I(-1)}),
+              element("LayerElementTexture", "AllSame", "Add", "TextureId", {I(1)}),
+              R("Layer", {I(0)},
+                {R("Version", {I(100)}), entry("LayerElementMaterial"),
+                 entry("LayerElementTexture")}),
+              R("Layer", {I(1)},
+                {R("Version", {I(100)}),
+                 R("LayerElement", {},
+                   {R("Type", {S("LayerElementTexture")}), R("TypedIndex", {I(1)})})})}),
+         Obj("Material", "Material::Red", "", {R("ShadingModel", {S("phong")})}),
+         Obj("Material", "Material::Blue", "", {R("ShadingModel", {S("phong")})}),
+         Obj("Texture", "Texture::Bricks", "TextureVideoClip", {R("FileName", {S("bricks.png")})}),
+         Obj("Texture", "Texture::Decal", "TextureVideoClip", {R("FileName", {S("decal.png")})})},
+        {R("Connections", {},
+           {R("Connect", {S("OO"), S("Model::Box"), S("Model::Scene")}),
+            R("Connect", {S("OO"), S("Material::Red"), S("Model::Box")}),
+            R("Connect", {S("OO"), S("Material::Blue"), S("Model::Box")}),
+            R("Connect", {S("OO"), S("Texture::Bricks"), S("Model::Box")}),
+            R("Connect", {S("OO"), S("Texture::Decal"), S("Model::Box")})})});
+    ForBothForms("older_materials", file, [&](FbxScene& read) {
+        auto* node = dynamic_cast<FbxNode*>(SourceNamed(read, "Box"));
+        ASSERT_NE(node, nullptr);
+        auto* mesh = dynamic_cast<FbxMesh*>(node->NodeAttribute());
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->PolygonCount(), 2);
+        FbxObject* bricks = SourceNamed(read, "Bricks");
+        FbxObject* decal = SourceNamed(read, "Decal");
+        ASSERT_EQ(node->MaterialCount(), 2);
+        ASSERT_EQ(node->SourceTextureCount(), 2);
+
+        read.ConvertMaterialIndexChannels();
+        read.ConvertTextureChannels();
+        FbxMaterialConverter converter(manager);
+        EXPECT_TRUE(converter.ConvertScene(&read));
+
+        ASSERT_EQ(node->MaterialCount(), 2);
+        EXPECT_STREQ(node->MaterialObjectAt(0)->NameText(), "Red");
+        EXPECT_STREQ(node->MaterialObjectAt(1)->NameText(), "Blue");
+        EXPECT_EQ(Indices(mesh->Layer(0)->MaterialChannel()), (std::vector<std::int32_t>{0, 1}));
+        // Polygon 0 stacks the decal over the bricks; polygon 1 has only the
+        // decal.
+        auto* stack = dynamic_cast<FbxLayeredTexture*>(DiffuseOf(node->MaterialObjectAt(0)).at(0));
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(Sources(stack->RootProperty()), (std::vector<FbxObject*>{bricks, decal}));
+        std::int32_t mode = -1;
+        EXPECT_TRUE(stack->TextureBlendMode(1, mode));
+        EXPECT_EQ(mode, FbxTextureChannel::kAdd);
+        EXPECT_EQ(DiffuseOf(node->MaterialObjectAt(1)), std::vector<FbxObject*>{decal});
+        EXPECT_EQ(node->SourceTextureCount(), 0);
+        EXPECT_EQ(mesh->Layer(0)->TextureChannel(kDiffuse), nullptr);
+        EXPECT_EQ(mesh->Layer(1)->TextureChannel(kDiffuse), nullptr);
+        EXPECT_EQ(CountMembers<FbxSurfaceMaterial>(read), 2);
+    });
+}
+
+// Whatever allocation of the conversion fails, it ends with a scene whose
+// objects all go with the manager.
+TEST_F(MaterialConverterTest, FailedAllocationsEndCleanly) {
+    FbxNode* node = nullptr;
+    const auto build = [&] {
+        FbxMesh* mesh = AddMesh("Box", 2);
+        ASSERT_NE(mesh, nullptr);
+        node = NodeOf(mesh);
+        node->AddMaterial(Material("Red"));
+        Materials(mesh, 0, L::kByPolygon, {0, 0});
+        Textures(mesh, 0, kDiffuse, L::kByPolygon, {0, -1}, {Texture("A")});
+        Textures(mesh, 1, kDiffuse, L::kAllSame, {0}, {Texture("C")}, 1);
+        FbxUVChannel* uv = L::CreateUV(mesh, "");
+        ASSERT_NE(uv, nullptr);
+        mesh->Layer(0)->SetUVChannelForTexture(uv, kSpecular);
+    };
+    build();
+    const std::uint64_t before = CountingHooks::Allocations();
+    EXPECT_TRUE(Convert());
+    const std::uint64_t total = CountingHooks::Allocations() - before;
+    for (std::uint64_t i = 0; i < total; ++i) {
+        // The node goes with its mesh; what the conversion made stays in the
+        // scene until the manager ends.
+        node->Dispose();
+        build();
+        CountingHooks::FailAllocationAfter(static_cast<std::int64_t>(i));
+        (void)Convert();
+        CountingHooks::FailAllocationAfter(-1);
     }
 }
 
