@@ -4,6 +4,7 @@
 // with the codec alone, apart from the hierarchies, which are written out.
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <tuple>
 #include <set>
@@ -198,6 +199,15 @@ int Expected(const std::map<std::string, int>& counts, const Kind& kind) {
     return total;
 }
 
+// A copy of the file in the test's scratch folder: the embedded media an
+// import extracts land in the copy's media folder, never beside the test
+// data.
+std::string CopyOf(const ScratchFolder& folder, const std::string& path) {
+    const std::string copy = folder / std::filesystem::path(path).filename().string();
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+}
+
 struct RealFile {
     const char* file;
     // Node names under the scene's root node; empty to check counts only.
@@ -257,10 +267,17 @@ TEST_F(Fbx7Test, RealFilesLoadWithTheirHierarchyAndObjects) {
     for (const RealFile& entry : kRealFiles) {
         SCOPED_TRACE(entry.file);
         const std::string path = testing::DataPath(std::string("ok/") + entry.file);
-        FbxScene* scene = Import(path);
+        const std::string copy = CopyOf(folder, path);
+        FbxScene* scene = Import(copy);
         ASSERT_NE(scene, nullptr) << StatusText();
         if (entry.tree[0] != '\0') {
             EXPECT_EQ(Tree(scene->RootNode()), entry.tree);
+        }
+        if (std::strstr(entry.file, "_embedded_") != nullptr) {
+            const std::filesystem::path media = std::filesystem::path(copy).replace_extension(".fbm");
+            for (const char* image : {"checker_blue.png", "checker_red.png"}) {
+                EXPECT_FALSE(ScratchFolder::ReadFile(media / image).empty()) << image;
+            }
         }
         const std::map<std::string, int> counts = CountRecords(path);
         ASSERT_FALSE(counts.empty());
@@ -307,7 +324,7 @@ TEST_F(Fbx7Test, RealFilesKeepTheirMeshAndClusterArrays) {
                                           std::min(count("Indexes"), count("Weights")), 0);
             }
         }
-        FbxScene* scene = Import(path);
+        FbxScene* scene = Import(CopyOf(folder, path));
         ASSERT_NE(scene, nullptr) << StatusText();
         std::vector<Counts> meshes;
         std::vector<Counts> clusters;
