@@ -12,6 +12,7 @@
 #include "animation/eval/anim_stack.h"
 #include "animation/filters/curve_filter_key_reducer.h"
 #include "animation/filters/kf_curve_filter_settings.h"
+#include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
 #include "foundation/char_string.h"
@@ -24,9 +25,6 @@
 namespace rezida {
 
 namespace {
-
-constexpr std::int64_t kLatest = 0x7FFFFFFFFFFFFFFF;
-constexpr std::int64_t kEarliest = static_cast<std::int64_t>(0x8000000000000001ULL);
 
 const char* TransformPropertyName(const char* channelName) {
     if (std::strcmp(channelName, "T") == 0) return "Lcl Translation";
@@ -170,8 +168,8 @@ void FbxMergeAnimationLayers(FbxObject* object, FbxAnimLayer* layer) {
         KFCurveChannel* mirror = node != nullptr ? node->BuildCurveChannel(false) : nullptr;
         if (mirror == nullptr || mirror->NextLayer() == nullptr) continue;
         FbxMergeChannelLayers(mirror, mirror->TimeWarp());
-        KFCurveFilterDriver::ApplyRotationFilter(*mirror, FbxTimeValue(kEarliest),
-                                                 FbxTimeValue(kLatest));
+        KFCurveFilterDriver::ApplyRotationFilter(*mirror, FbxTimeValue(kEarliestTime),
+                                                 FbxTimeValue(kLatestTime));
         if (KFCurveFilterSettings::ApplyKeyReducer()) {
             FbxCurveFilterConstantKeyReducer reducer;
             (void)reducer.ApplyNode(node, nullptr);
@@ -182,8 +180,8 @@ void FbxMergeAnimationLayers(FbxObject* object, FbxAnimLayer* layer) {
 
 void FbxMergeChannelLayers(KFCurveChannel* channel, KFCurveChannel* timeWarp) {
     if (channel == nullptr) return;
-    FbxTimeValue start(kLatest);
-    FbxTimeValue stop(kEarliest);
+    FbxTimeValue start(kLatestTime);
+    FbxTimeValue stop(kEarliestTime);
     (void)(timeWarp != nullptr ? timeWarp : channel)->ExtendKeyRange(start, stop);
     (void)KFCurveChannel::MergeLayers(*channel, nullptr, 0,
                                       KFCurveChannel::kMergeReplaceLayerCurves, start, stop,

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "fileio/fbx5_6/name_clash_rule.h"
+#include "fileio/fbx5_6/older_fixups.h"
+#include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/older_header.h"
 #include "fileio/fbx_reader_factory.h"
 #include "fileio/file_codec.h"
@@ -23,6 +25,14 @@ namespace {
 
 constexpr const char kFileNotOpened[] = "File not opened";
 constexpr const char kOptions[] = "Import|AdvOptGrp|FileFormat|Fbx|";
+constexpr const char kGlobalSettingsOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
+// Unlike FBX 6 files, FBX 5 files follow the include group's option.
+constexpr const char kAnimationOption[] = "Import|IncludeGrp|Animation";
+constexpr const char kTakeFailed[] = "A take could not be read";
+
+bool OptionOn(const FbxIOSettings* settings, const char* path, bool defaultValue) {
+    return settings != nullptr ? settings->GetBoolOption(path, defaultValue) : defaultValue;
+}
 
 void SetIntOption(FbxIOSettings* settings, const char* name, int value) {
     if (settings == nullptr) return;
@@ -88,8 +98,11 @@ FbxReaderV5::FbxReaderV5(FbxObjectManager* manager, FbxImporter* importer, int r
 
 FbxReaderV5::~FbxReaderV5() {
     (void)FileClose();
-    FbxDelete(sceneInfo_);
+    // The scene information is an object of the manager: it goes through
+    // its own destroy operation.
+    if (sceneInfo_ != nullptr) sceneInfo_->Dispose();
     takes_.DeleteAll();
+    FbxReleaseTakeTimeWarps(timeWarps_);
 }
 
 void FbxReaderV5::Bind() noexcept {
@@ -199,9 +212,8 @@ void FbxReaderV5::ReadHeaderOptions() {
     SetIntOption(settings, "Constraint_Count", constraints);
     SetIntOption(settings, "Media_Count", CountClips(*codec_));
     codec_->RewindFields();
-    FbxReadTakeList(*codec_, settings, false, takes_);
-    // The scene information of "SceneGenericPersistence" comes with the
-    // reader of document-level sections.
+    ReadTakeList();
+    ReadScenePersistence();
     codec_->RewindFields();
 }
 
@@ -271,8 +283,7 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
     FbxDynArray<FbxCharString*> typeNames;
     if (!older) *ok = ReadDefinitions(typeNames);
     if (*ok) {
-        // The producer camera switcher of "Switcher" comes with the reader
-        // of document-level sections.
+        ReadSwitcherSection(scene);
         codec_->RewindFields();
         *ok = older ? ReadModelsOldLayout() : ReadObjects(document, typeNames);
         if (scene->RootNode() != nullptr) {
@@ -281,21 +292,57 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
         }
     }
     typeNames.DeleteAll();
-    // What follows the objects comes with the readers of each section, in
-    // this order: the older layout's parents, targets and producer cameras
-    // (the newer layout's producer cameras and switcher); camera background
-    // textures, then duplicate textures and materials merged and media
-    // relinked; gobos, characters, the poses of "SceneGenericPersistence"
-    // and the global settings; then, after the newer layout's connections, the takes
-    // ("Import|IncludeGrp|Animation"); material channels bound to nodes,
-    // the material conversion and the camera switcher's animation.
     if (!*ok) return;
-    if (!older) {
-        codec_->RewindFields();
-        (void)ReadConnections();
+    // The older layout's parents and targets come with the reader of
+    // models.
+    if (!older) FbxMoveProducerCamerasFromNodes(*scene, nodes_, nullptr);
+    *ok = LinkCameraBackgroundTextures(scene);
+    if (!*ok) return;
+    // Duplicate textures and materials merged, media relinked, gobos and
+    // characters come with the readers of each section, in this order.
+    ReadSceneGenericPersistence(scene);
+    if (OptionOn(AttachedSettings(), kGlobalSettingsOption, true)) ReadGlobalSettingsSections(scene, older);
+    if (!older) (void)ReadConnections();
+    if (OptionOn(AttachedSettings(), kAnimationOption, true) && takes_.Count() > 0) {
+        *ok = ReadTakes(document);
+        if (!*ok) {
+            Fail(FbxResult::kUnknownError, kTakeFailed);
+            return;
+        }
     }
+    if (!older) {
+        scene->ConvertMaterialChannels();
+        scene->ConvertTextureChannels();
+        scene->FixSkeletonInheritTypes(scene->RootNode());
+    }
+    // The material conversion comes with its converter.
+    FixCameraSwitcherAnimation(scene);
     FbxNameClashRuleV5 rule;
     (void)rule.ResolveAfterRead(scene);
+    // Light angles, characters, constraint references and producer camera
+    // positions come with the fix-ups the FBX 6 reader shares.
+}
+
+void FbxReaderV5::ReadGlobalSettingsSections(FbxScene* scene, bool older) {
+    if (older) {
+        scene->Lighting().Reset();
+        ReadAmbientRenderSettings(scene);
+        ReadFogOptions(scene);
+        ReadShadowPlanes(scene);
+        ReadOldRenderAndTimeSettings(scene);
+        return;
+    }
+    if (!codec_->BeginField("Version5")) return;
+    if (codec_->EnterBlock()) {
+        scene->Lighting().Reset();
+        ReadAmbientRenderSettings(scene);
+        ReadFogOptions(scene);
+        ReadShadowPlanes(scene);
+        ReadTimeSettings(scene);
+        ReadRendererSettings(scene);
+        codec_->EndBlock();
+    }
+    codec_->EndField();
 }
 
 // ---------------------------------------------------------------------------

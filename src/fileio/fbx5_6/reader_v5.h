@@ -9,6 +9,7 @@
 // scene: the scene of a character pose in an FBX 6 or older FBX 7 file.
 #pragma once
 
+#include "animation/filters/kf_curve_filter_settings.h"
 #include "fileio/codec_reader.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
@@ -17,12 +18,17 @@
 
 namespace rezida {
 
+class FbxAnimLayer;
 class FbxDocumentInfo;
 class FbxNode;
 class FbxObject;
 class FbxPose;
+class FbxPropertyRef;
 class FbxScene;
 class FbxTakeRecord;
+class FbxThumbnail;
+class KFCurveChannel;
+struct FbxTimeWarpSet;
 
 // Whether a file of this version, whose section 0 does or does not hold a
 // top-level "Definitions" field, is of the older FBX 5 layout: below 5,
@@ -122,6 +128,71 @@ public:
 
     // ---- Takes, channels and document-level sections (takes_v5.cpp). ----
 
+    // The "Takes" list of the current block into the take list.
+    void ReadTakeList();
+    // The document's "Takes": each listed and selected take read into a new
+    // stack of its name; false when a take failed (the others are read).
+    bool ReadTakes(FbxDocument* document);
+    bool ReadTake(FbxScene* scene, FbxTakeRecord* take);
+    // The take's content from the codec: time warps, the scene thumbnail
+    // when missing, and the channels of the objects it animates; false when
+    // the take's stack or layer is missing.
+    bool ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxTakeRecord* take);
+    void ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set, FbxScene* scene);
+    // Moves the take's curves and the record's local span by its import
+    // offset (mode 1) or so that the earliest key lands on the offset (any
+    // other mode). Always true.
+    bool ShiftTakeTime(FbxScene* scene, FbxTakeRecord* take);
+    // Camera switcher keys written as positions in the switcher's own name
+    // list become positions among the scene's cameras.
+    void FixCameraSwitcherAnimation(FbxScene* scene);
+    // The "Channel" fields of the current block applied to the object's
+    // properties: values, and key curves copied into the take's layer.
+    void ReadChannels(FbxFileCodec& codec, FbxObject* object);
+    // The same on the reader's codec, values only (a model's property
+    // values written as channels).
+    void ReadChannelDefaults(FbxObject* object);
+    void ApplyChannelToProperty(KFCurveChannel* root, const FbxPropertyRef& property,
+                                bool valuesOnly);
+    // Each camera whose background media name is the name of a file texture
+    // of the scene gets that texture (the last of several) as the only
+    // source of its "Background Texture". True.
+    bool LinkCameraBackgroundTextures(FbxScene* scene);
+
+    // Document-level sections (document_sections_v5.cpp), read at the
+    // codec's current level. The older layout keeps the renderer and time
+    // settings, with the producer cameras' fields, in one pass.
+    void ReadSwitcherSection(FbxScene* scene);
+    void ReadAmbientRenderSettings(FbxScene* scene);
+    void ReadFogOptions(FbxScene* scene);
+    void ReadShadowPlanes(FbxScene* scene);
+    void ReadTimeSettings(FbxScene* scene);
+    void ReadRendererSettings(FbxScene* scene);
+    void ReadOldRenderAndTimeSettings(FbxScene* scene);
+    // New document information (the caller owns it) or null.
+    FbxDocumentInfo* ReadSceneInfoSection();
+    FbxDocumentInfo* ReadSceneInfo(const char* type);
+    FbxThumbnail* ReadSceneThumbnail();
+    // "SceneGenericPersistence": its "SceneInfo" replaces the reader's.
+    void ReadScenePersistence();
+    // "SceneGenericPersistence" in the document read: its poses, then its
+    // scene information as the document's.
+    void ReadSceneGenericPersistence(FbxScene* scene);
+    // "Model::" followed by a producer camera's name (no bottom camera in
+    // FBX 5) or "Camera Switcher" loses the prefix; other names stay.
+    static FbxCharString ProducerCameraName(const FbxCharString& name);
+
+private:
+    // The light, fog, shadow, renderer and time settings: top-level fields
+    // of the older layout, the "Version5" block of the newer.
+    void ReadGlobalSettingsSections(FbxScene* scene, bool older);
+    void ReadTakeObjects(FbxFileCodec& codec, FbxScene* scene);
+    void ReadChannelTree(FbxFileCodec& codec, FbxObject* object, bool valuesOnly);
+
+    // The layer that the take being read fills, and the take's time-warp
+    // channels by id, held until the take ends.
+    FbxAnimLayer* currentAnimLayer_ = nullptr;
+    KFCurveTimeWarpPairs timeWarps_{20};
 
 protected:
     bool StoresRenderResolution() const override { return true; }

@@ -51,14 +51,6 @@ class KFCurve;
 class KFCurveChannel;
 struct FbxTimeWarpSet;
 
-// The layer sub-channels and time warp of every animated property of the
-// object baked into its curves in the layer (import option
-// "Merge_Layer_and_Timewarp"); nothing for a property without them.
-void FbxMergeAnimationLayers(FbxObject* object, FbxAnimLayer* layer);
-// The channel's layers and time warp resampled into its base curves over
-// the key span of the time warp (or of the channel).
-void FbxMergeChannelLayers(KFCurveChannel* channel, KFCurveChannel* timeWarp);
-
 class FbxReaderV6 : public FbxCodecReader {
 public:
     FbxReaderV6(FbxObjectManager* manager, FbxImporter* importer, int readerId,
@@ -326,7 +318,6 @@ private:
     void ReadLight(FbxObject* light);
     void ReadCamera(FbxObject* camera);
     void ReadCameraSwitcher(FbxObject* switcher);
-    void ReadTimeMarkers(FbxGlobalSettings& settings);
     // The reader's time-warp channels given up (their key curves stay with
     // the curves made from them) and the table emptied.
     void ReleaseTakeTimeWarps();

@@ -9,10 +9,9 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
-#include "animation/filters/curve_filter.h"
+#include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
-#include "fileio/take_files.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/geometry.h"
 #include "geometry/deformers/shape.h"
@@ -32,12 +31,6 @@
 namespace rezida {
 
 namespace {
-
-constexpr const char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
-constexpr const char kMergeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp";
-
-constexpr std::int64_t kLatest = 0x7FFFFFFFFFFFFFFF;
-constexpr std::int64_t kEarliest = static_cast<std::int64_t>(0x8000000000000001ULL);
 
 // The object fields of a take block, looked for in this order before the
 // FBX type names of the registered classes.
@@ -62,36 +55,9 @@ void ForEachStack(FbxScene& scene, Visit&& visit) {
 
 bool FbxReaderV6::ReadTakes(FbxDocument* document) {
     auto* scene = dynamic_cast<FbxScene*>(document);
-    if (scene == nullptr || !codec_->BeginField("Takes")) return true;
-    bool result = true;
-    if (codec_->EnterBlock()) {
-        while (codec_->BeginField("Take")) {
-            const FbxCharString name(codec_->ReadNextString());
-            FbxTakeRecord* take = nullptr;
-            for (FbxTakeRecord* listed : takes_) {
-                if (!name.IsBlank() && listed->name == name) {
-                    take = listed;
-                    break;
-                }
-            }
-            if (take != nullptr && take->selected && codec_->EnterBlock()) {
-                if (ReadTake(scene, take)) {
-                    (void)document->SetTakeRecord(*take);
-                } else {
-                    result = false;
-                }
-                codec_->EndBlock();
-            }
-            codec_->EndField();
-        }
-        codec_->EndBlock();
-    }
-    codec_->EndField();
-    const FbxCharString current = StringOption(kCurrentTakeOption);
-    if (document->TakeRecordByName(current) != nullptr) {
-        (void)document->activeAnimStackName.SetString(current);
-    }
-    return result;
+    if (scene == nullptr) return true;
+    return FbxReadTakesWith(*codec_, *document, *scene, takes_, StringOption(kCurrentTakeOption),
+                            *this);
 }
 
 bool FbxReaderV6::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
@@ -106,28 +72,12 @@ bool FbxReaderV6::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
         currentAnimLayer_ = FbxAnimLayer::CreateIn(scene, "Layer0");
         if (currentAnimLayer_ != nullptr) (void)stack->AttachMember(currentAnimLayer_);
     }
-    bool read = false;
-    if (codec_->BeginField("FileName")) {
-        // The take's own file is followed only inside the folder of the
-        // file being read.
-        const FbxCharString path = FbxTakeFilePath(*codec_, codec_->ReadNextString());
-        codec_->EndField();
-        // A take file that is missing or unreadable only sends the reader to
-        // the take's own block: its failure is no error of the import.
-        FbxResult takeStatus;
-        FbxFileCodec takeFile(&takeStatus);
-        if (!path.IsBlank() && takeFile.OpenFileBufferedForRead(path.Text()) &&
-            (takeFile.CurrentSectionIndex() != -1 || takeFile.OpenFirstSection())) {
-            read = ReadTakeContent(takeFile, scene, stack, take);
-            (void)takeFile.Close();
-        } else if (codec_->IsVersion2OrLater()) {
-            read = ReadTakeContent(*codec_, scene, stack, take);
-        } else {
-            return false;
-        }
-    } else {
-        read = ReadTakeContent(*codec_, scene, stack, take);
-    }
+    FbxResult takeStatus;
+    FbxFileCodec takeFile(&takeStatus);
+    FbxFileCodec* source = FbxOpenTakeContent(*codec_, takeFile);
+    if (source == nullptr) return false;
+    const bool read = ReadTakeContent(*source, scene, stack, take);
+    if (source == &takeFile) (void)takeFile.Close();
     return read && ShiftTakeTime(scene, stack, take->importOffsetType, take->importOffset);
 }
 
@@ -148,54 +98,15 @@ void FbxReaderV6::ReadLayerNames(FbxFileCodec& codec, FbxTakeRecord* take) {
 }
 
 void FbxReaderV6::ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set, FbxScene* scene) {
-    if (!codec.BeginField("TimeWarps")) return;
-    if (codec.EnterBlock()) {
-        (void)codec.ReadIntField("Version", 0);
-        while (codec.BeginField("TW")) {
-            const int id = codec.ReadNextInt();
-            if (codec.EnterBlock()) {
-                if (KFCurveChannel* channel = KFCurveChannel::ReadTree(codec, false, false)) {
-                    AddTimeWarp(id, channel, set, scene);
-                }
-                codec.EndBlock();
-            }
-            codec.EndField();
-        }
-        codec.EndBlock();
-    }
-    codec.EndField();
+    FbxReadTakeTimeWarps(codec, timeWarps_, set, scene);
 }
 
 void FbxReaderV6::AddTimeWarp(int id, KFCurveChannel* channel, FbxTimeWarpSet* set,
                               FbxScene* scene) {
-    // The reader holds the channel until the take ends, whatever binds it
-    // meanwhile.
-    channel->Hold();
-    if (!timeWarps_.Insert(id, channel)) {
-        KFCurveChannel::Release(channel);
-        return;
-    }
-    FbxAnimCurve* curve = FbxAnimCurve::CreateIn(scene, channel->Name());
-    if (curve == nullptr) return;
-    if (set == nullptr || !set->warps.Insert(id, curve)) {
-        curve->Dispose();
-        return;
-    }
-    if (auto* keyed = dynamic_cast<FbxAnimCurveKFCurve*>(curve); keyed && channel->Curve()) {
-        keyed->ReplaceKFCurve(channel->Curve());
-        (void)channel->SetCurve(nullptr, false);
-    }
+    FbxAddTakeTimeWarp(id, channel, timeWarps_, set, scene);
 }
 
-void FbxReaderV6::ReleaseTakeTimeWarps() {
-    for (int i = 0; i < timeWarps_.Count(); ++i) {
-        KFCurveChannel* channel = timeWarps_.ItemAt(i);
-        // A channel without children keeps no curve of its own to destroy.
-        if (channel->ChildCount() == 0) (void)channel->SetCurve(nullptr, false);
-        KFCurveChannel::Release(channel);
-    }
-    timeWarps_.Clear();
-}
+void FbxReaderV6::ReleaseTakeTimeWarps() { FbxReleaseTakeTimeWarps(timeWarps_); }
 
 bool FbxReaderV6::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxAnimStack* stack,
                                   FbxTakeRecord* take) {
@@ -210,7 +121,7 @@ bool FbxReaderV6::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxAnimS
     if (info != nullptr && info->SceneThumbnail() == nullptr) {
         if (FbxThumbnail* thumbnail = ReadSceneThumbnail()) info->AttachSceneThumbnail(thumbnail);
     }
-    const bool merge = BoolOption(kMergeOption, false);
+    const bool merge = BoolOption(kMergeLayersOption, false);
     FbxObjectManager* manager = Manager();
     for (;;) {
         bool found = false;
@@ -258,20 +169,13 @@ bool FbxReaderV6::ShiftTakeTime(FbxScene* scene, FbxAnimStack* stack, int offset
     }
     FbxTimeValue shift = offset;
     if (offsetMode != 1) {
-        FbxTimeRange range{FbxTimeValue(kLatest), FbxTimeValue(kEarliest)};
+        FbxTimeRange range{FbxTimeValue(kLatestTime), FbxTimeValue(kEarliestTime)};
         for (FbxNode* node : nodes) (void)node->AnimationInterval(range, stack);
-        if (range.Start().Ticks() == kLatest) return true;
+        if (range.Start().Ticks() == kLatestTime) return true;
         shift = FbxTimeValue(offset.Ticks() - range.Start().Ticks());
     }
     if (shift.Ticks() == 0) return true;
-    FbxCurveFilterTimeShiftScale filter;
-    filter.SetShift(shift);
-    FbxDynArray<FbxAnimCurve*> curves;
-    for (FbxNode* node : nodes) {
-        FbxAnimCurveNode::CollectObjectCurves(node, stack, curves);
-        (void)filter.ApplyCurves(curves.Data(), curves.Count(), nullptr);
-        (void)curves.Resize(0);
-    }
+    FbxShiftNodeCurves(*scene, stack, shift);
     const FbxTimeRange local = stack->LocalTimeSpan();
     stack->StoreLocalRange(FbxTimeRange(FbxTimeValue(local.Start().Ticks() + shift.Ticks()),
                                         FbxTimeValue(local.Stop().Ticks() + shift.Ticks())));
@@ -282,32 +186,13 @@ bool FbxReaderV6::ShiftTakeTime(FbxScene* scene, FbxAnimStack* stack, int offset
 // Fix-ups of the animation read
 
 void FbxReaderV6::FixCameraSwitcherAnimation(FbxScene* scene) {
-    if (scene == nullptr || scene->ProducerCameras() == nullptr) return;
-    FbxNodeAttribute* held = scene->ProducerCameras()->CameraSwitcher();
-    FbxNode* switcherNode = held != nullptr ? held->NodeAt(0) : nullptr;
-    auto* switcher = switcherNode != nullptr ? switcherNode->CameraSwitcher() : nullptr;
-    if (switcher == nullptr || switcher->CameraNameCount() == 0) return;
+    if (scene == nullptr) return;
     // Position in the switcher's list -> 1-based position among the
     // scene's cameras (-1 for none).
     FbxDynArray<int> map;
-    const FbxPropertyRef root = scene->RootProperty();
-    for (int i = 0; i < switcher->CameraNameCount(); ++i) {
-        int position = -1;
-        int cameraIndex = 0;
-        for (int s = 0; s < root.CountSourceObjects() && position < 0; ++s) {
-            auto* camera = dynamic_cast<FbxCamera*>(root.SourceObjectAt(s));
-            if (camera == nullptr) continue;
-            const char* name = camera->NameText();
-            if (name[0] == '\0' && camera->NodeAt(0) != nullptr) name = camera->NodeAt(0)->NameText();
-            if (std::strcmp(name, switcher->CameraNameAt(i)) == 0) position = cameraIndex + 1;
-            ++cameraIndex;
-        }
-        if (!map.Append(position)) return;
-    }
-    const auto remap = [&map](int value) {
-        if (value >= 1 && value <= map.Count() && map[value - 1] != -1) return map[value - 1];
-        return value;
-    };
+    FbxCameraSwitcher* switcher = FbxCameraSwitcherIndexMap(*scene, map);
+    if (switcher == nullptr) return;
+    const auto remap = [&map](int value) { return FbxRemapCameraIndex(map, value); };
     ForEachStack(*scene, [&](FbxAnimStack& stack) {
         for (int l = 0; l < stack.LayerCount(); ++l) {
             FbxAnimCurveNode* node =

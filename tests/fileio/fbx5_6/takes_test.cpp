@@ -20,6 +20,7 @@
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 #include "older_layout_records.h"
+#include "older_take_records.h"
 #include "object/property_ref.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node_attribute.h"
@@ -29,36 +30,6 @@ namespace {
 
 using namespace older;
 using TakesTest = Fbx7Test;
-
-constexpr std::int64_t kSecond = 46186158000;
-
-// A curve block of linear keys (seconds, value).
-std::vector<Rec> Keys(double defaultValue, std::vector<std::pair<double, double>> keys) {
-    std::vector<Value> values;
-    for (const auto& [seconds, value] : keys) {
-        values.push_back(L(static_cast<std::int64_t>(seconds * kSecond)));
-        values.push_back(D(value));
-        values.push_back(Value(char('L')));
-    }
-    return {R("Default", {D(defaultValue)}), R("KeyVer", {I(4005)}),
-            R("KeyCount", {I(static_cast<std::int32_t>(keys.size()))}), R("Key", values)};
-}
-Rec Channel(const char* name, std::vector<Rec> children) {
-    Rec record = R("Channel", {S(name)}, std::move(children));
-    record.block = true;
-    return record;
-}
-std::vector<Rec> Join(std::vector<Rec> a, const std::vector<Rec>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-// "X", "Y", "Z" children each with keys at 1 s and 2 s: base + axis and
-// base + 10 + axis.
-std::vector<Rec> Xyz(double base) {
-    return {Channel("X", Keys(base, {{1, base}, {2, base + 10}})),
-            Channel("Y", Keys(base + 1, {{1, base + 1}, {2, base + 11}})),
-            Channel("Z", Keys(base + 2, {{1, base + 2}, {2, base + 12}}))};
-}
 
 FileDescription AnimatedFile() {
     Rec translation = Channel("T", Xyz(0));
@@ -234,44 +205,8 @@ TEST_F(TakesTest, ARealTakeKeepsTheKeysOfTheFile) {
     }
 }
 
-// A scene with one stack and a node whose translation X holds keys.
-struct ShiftScene {
-    explicit ShiftScene(FbxObjectManager* manager, std::vector<double> seconds) {
-        scene = FbxScene::Create(manager, "scene");
-        node = FbxNode::CreateIn(scene, "N");
-        stack = FbxAnimStack::CreateIn(scene, "Take");
-        layer = FbxAnimLayer::CreateIn(scene, "Layer0");
-        (void)stack->AttachMember(layer);
-        FbxAnimCurveNode* curveNode =
-            node->PropertyByName("Lcl Translation").AnimCurveNodeIn(layer, true);
-        curve = curveNode->CreateCurveAt(curveNode->NameText(), 0);
-        for (const double s : seconds) {
-            const int key = curve->InsertKey(FbxTimeValue(static_cast<std::int64_t>(s * kSecond)));
-            curve->SetKeyValue(key, static_cast<float>(s));
-        }
-    }
-    FbxScene* scene;
-    FbxNode* node;
-    FbxAnimStack* stack;
-    FbxAnimLayer* layer;
-    FbxAnimCurve* curve;
-};
-
 TEST_F(TakesTest, TheImportOffsetMovesTheKeys) {
-    const struct {
-        int mode;
-        double offset;
-        std::vector<double> keys;
-        std::vector<double> expected;
-    } cases[] = {
-        {1, 0.0, {1, 2}, {1, 2}},
-        {1, 0.5, {1, 2}, {1.5, 2.5}},
-        {0, 0.0, {1, 2}, {0, 1}},
-        {0, 3.0, {1, 2}, {3, 4}},
-        // Without keys there is no earliest key to move: nothing moves.
-        {0, 0.0, {}, {}},
-    };
-    for (const auto& c : cases) {
+    for (const ShiftCase& c : ShiftCases()) {
         SCOPED_TRACE(c.mode * 100 + c.offset);
         ShiftScene made(manager, c.keys);
         FbxResult status;
@@ -289,17 +224,7 @@ TEST_F(TakesTest, TheImportOffsetMovesTheKeys) {
 TEST_F(TakesTest, SwitcherKeysBecomePositionsAmongTheScenesCameras) {
     ShiftScene made(manager, {});
     FbxScene* scene = made.scene;
-    for (const char* name : {"CamA", "CamB"}) {
-        FbxNode* node = FbxNode::CreateIn(scene, name);
-        FbxCamera* camera = FbxCamera::CreateIn(scene, "");
-        (void)node->AttachAttribute(camera);
-    }
-    FbxNode* switcherNode = FbxNode::CreateIn(scene, "Camera Switcher");
-    FbxCameraSwitcher* switcher = FbxCameraSwitcher::CreateIn(scene, "Camera Switcher");
-    (void)switcherNode->AttachAttribute(switcher);
-    (void)switcher->AddCameraName("CamB");
-    (void)switcher->AddCameraName("CamA");
-    scene->ProducerCameras()->ReplaceCameraSwitcher(switcher);
+    FbxCameraSwitcher* switcher = MakeSwitcherScene(scene);
     FbxAnimCurveNode* node = switcher->CameraIndexProperty().AnimCurveNodeIn(made.layer, true);
     ASSERT_NE(node, nullptr);
     (void)node->SetChannelValueAt(0, 2.0);

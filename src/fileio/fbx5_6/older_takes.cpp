@@ -1,0 +1,166 @@
+// Takes of FBX 5 and FBX 6 files, the parts both readers read alike.
+#include "fileio/fbx5_6/older_takes.h"
+
+#include <cstring>
+
+#include "animation/channels/curve_channel.h"
+#include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_curve_node.h"
+#include "animation/filters/curve_filter.h"
+#include "fileio/file_codec.h"
+#include "fileio/take_files.h"
+#include "foundation/result.h"
+#include "object/property_ref.h"
+#include "scene/documents/document.h"
+#include "scene/documents/scene.h"
+#include "scene/documents/take_record.h"
+#include "scene/nodes/node.h"
+#include "scene/settings/producer_cameras.h"
+#include "shading/camera.h"
+#include "shading/camera_switcher.h"
+
+namespace rezida {
+
+bool FbxReadTakeSection(FbxFileCodec& codec, FbxDocument& document,
+                        const FbxDynArray<FbxTakeRecord*>& takes, const FbxCharString& current,
+                        bool (*readTake)(void* reader, FbxTakeRecord& take), void* reader) {
+    if (!codec.BeginField("Takes")) return true;
+    bool result = true;
+    if (codec.EnterBlock()) {
+        while (codec.BeginField("Take")) {
+            const FbxCharString name(codec.ReadNextString());
+            FbxTakeRecord* take = nullptr;
+            for (FbxTakeRecord* listed : takes) {
+                if (!name.IsBlank() && listed->name == name) {
+                    take = listed;
+                    break;
+                }
+            }
+            if (take != nullptr && take->selected && codec.EnterBlock()) {
+                if (readTake(reader, *take)) {
+                    (void)document.SetTakeRecord(*take);
+                } else {
+                    result = false;
+                }
+                codec.EndBlock();
+            }
+            codec.EndField();
+        }
+        codec.EndBlock();
+    }
+    codec.EndField();
+    if (document.TakeRecordByName(current) != nullptr) {
+        (void)document.activeAnimStackName.SetString(current);
+    }
+    return result;
+}
+
+FbxFileCodec* FbxOpenTakeContent(FbxFileCodec& codec, FbxFileCodec& takeFile) {
+    if (!codec.BeginField("FileName")) return &codec;
+    // The take's own file is followed only inside the folder of the file
+    // being read.
+    const FbxCharString path = FbxTakeFilePath(codec, codec.ReadNextString());
+    codec.EndField();
+    // A take file that is missing or unreadable only sends the reader to the
+    // take's own block: its failure is no error of the import.
+    if (!path.IsBlank() && takeFile.OpenFileBufferedForRead(path.Text()) &&
+        (takeFile.CurrentSectionIndex() != -1 || takeFile.OpenFirstSection())) {
+        return &takeFile;
+    }
+    return codec.IsVersion2OrLater() ? &codec : nullptr;
+}
+
+void FbxReadTakeTimeWarps(FbxFileCodec& codec, KFCurveTimeWarpPairs& channels,
+                          FbxTimeWarpSet* set, FbxScene* scene) {
+    if (!codec.BeginField("TimeWarps")) return;
+    if (codec.EnterBlock()) {
+        (void)codec.ReadIntField("Version", 0);
+        while (codec.BeginField("TW")) {
+            const int id = codec.ReadNextInt();
+            if (codec.EnterBlock()) {
+                if (KFCurveChannel* channel = KFCurveChannel::ReadTree(codec, false, false)) {
+                    FbxAddTakeTimeWarp(id, channel, channels, set, scene);
+                }
+                codec.EndBlock();
+            }
+            codec.EndField();
+        }
+        codec.EndBlock();
+    }
+    codec.EndField();
+}
+
+void FbxAddTakeTimeWarp(int id, KFCurveChannel* channel, KFCurveTimeWarpPairs& channels,
+                        FbxTimeWarpSet* set, FbxScene* scene) {
+    // The reader holds the channel until the take ends, whatever binds it
+    // meanwhile.
+    channel->Hold();
+    if (!channels.Insert(id, channel)) {
+        KFCurveChannel::Release(channel);
+        return;
+    }
+    FbxAnimCurve* curve = FbxAnimCurve::CreateIn(scene, channel->Name());
+    if (curve == nullptr) return;
+    if (set == nullptr || !set->warps.Insert(id, curve)) {
+        curve->Dispose();
+        return;
+    }
+    if (auto* keyed = dynamic_cast<FbxAnimCurveKFCurve*>(curve); keyed && channel->Curve()) {
+        keyed->ReplaceKFCurve(channel->Curve());
+        (void)channel->SetCurve(nullptr, false);
+    }
+}
+
+void FbxReleaseTakeTimeWarps(KFCurveTimeWarpPairs& channels) {
+    for (int i = 0; i < channels.Count(); ++i) {
+        KFCurveChannel* channel = channels.ItemAt(i);
+        // A channel without children keeps no curve of its own to destroy.
+        if (channel->ChildCount() == 0) (void)channel->SetCurve(nullptr, false);
+        KFCurveChannel::Release(channel);
+    }
+    channels.Clear();
+}
+
+void FbxShiftNodeCurves(FbxScene& scene, FbxAnimStack* stack, FbxTimeValue shift) {
+    FbxCurveFilterTimeShiftScale filter;
+    filter.SetShift(shift);
+    FbxDynArray<FbxAnimCurve*> curves;
+    const FbxPropertyRef root = scene.RootProperty();
+    for (int i = 0; i < root.CountSourceObjects(); ++i) {
+        auto* node = dynamic_cast<FbxNode*>(root.SourceObjectAt(i));
+        if (node == nullptr) continue;
+        FbxAnimCurveNode::CollectObjectCurves(node, stack, curves);
+        (void)filter.ApplyCurves(curves.Data(), curves.Count(), nullptr);
+        (void)curves.Resize(0);
+    }
+}
+
+FbxCameraSwitcher* FbxCameraSwitcherIndexMap(FbxScene& scene, FbxDynArray<int>& map) {
+    if (scene.ProducerCameras() == nullptr) return nullptr;
+    FbxNodeAttribute* held = scene.ProducerCameras()->CameraSwitcher();
+    FbxNode* switcherNode = held != nullptr ? held->NodeAt(0) : nullptr;
+    auto* switcher = switcherNode != nullptr ? switcherNode->CameraSwitcher() : nullptr;
+    if (switcher == nullptr || switcher->CameraNameCount() == 0) return nullptr;
+    const FbxPropertyRef root = scene.RootProperty();
+    for (int i = 0; i < switcher->CameraNameCount(); ++i) {
+        int position = -1;
+        int cameraIndex = 0;
+        for (int s = 0; s < root.CountSourceObjects() && position < 0; ++s) {
+            auto* camera = dynamic_cast<FbxCamera*>(root.SourceObjectAt(s));
+            if (camera == nullptr) continue;
+            const char* name = camera->NameText();
+            if (name[0] == '\0' && camera->NodeAt(0) != nullptr) name = camera->NodeAt(0)->NameText();
+            if (std::strcmp(name, switcher->CameraNameAt(i)) == 0) position = cameraIndex + 1;
+            ++cameraIndex;
+        }
+        if (!map.Append(position)) return nullptr;
+    }
+    return switcher;
+}
+
+int FbxRemapCameraIndex(const FbxDynArray<int>& map, int value) {
+    if (value >= 1 && value <= map.Count() && map[value - 1] != -1) return map[value - 1];
+    return value;
+}
+
+}  // namespace rezida

@@ -1,0 +1,312 @@
+// Takes of FBX 5 files: the take list of the header pass; per take a new
+// animation stack with one layer, the take's time warps, and the channel
+// blocks of the models, generic nodes, textures, materials and constraints
+// it animates, whose key curves are copied into the layer's curves; the
+// import offset; and the camera switcher's keys mapped onto the scene's
+// cameras. Model property values written as channels are read here too.
+
+#include "animation/channels/curve_channel.h"
+#include "animation/curves/anim_curve.h"
+#include "animation/curves/kf_curve.h"
+#include "animation/eval/anim_curve_node.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
+#include "fileio/fbx5_6/older_takes.h"
+#include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/file_codec.h"
+#include "fileio/io_settings.h"
+#include "fileio/take_files.h"
+#include "foundation/affine_matrix.h"
+#include "foundation/result.h"
+#include "object/object_criterion.h"
+#include "object/property_ref.h"
+#include "object/value_kind.h"
+#include "scene/documents/document_info.h"
+#include "scene/documents/scene.h"
+#include "scene/documents/take_record.h"
+#include "scene/documents/thumbnail.h"
+#include "scene/nodes/node.h"
+#include "scene/settings/producer_cameras.h"
+#include "shading/camera_switcher.h"
+#include "shading/file_texture.h"
+
+namespace rezida {
+
+namespace {
+
+FbxAnimStack* StackNamed(FbxScene& scene, const char* name) {
+    return dynamic_cast<FbxAnimStack*>(scene.RootProperty().SourceObjectByName(
+        FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId()), name));
+}
+
+// The key curve copied (keys, default and extrapolation) into the
+// channel's first curve of the node, made when the channel has none.
+void CopyKeysToChannel(FbxAnimCurveNode& node, int channel, const KFCurve& keys) {
+    FbxAnimCurve* curve = node.CurveAt(channel, 0);
+    if (curve == nullptr) curve = node.CreateCurveAt(node.NameText(), channel);
+    auto* keyed = dynamic_cast<FbxAnimCurveKFCurve*>(curve);
+    if (keyed != nullptr && keyed->KeyCurve() != nullptr) {
+        keyed->KeyCurve()->CopyFrom(keys, true);
+        curve->preExtrapolation = keys.PreExtrapolation();
+        curve->preExtrapolationCount = keys.PreExtrapolationCount();
+        curve->postExtrapolation = keys.PostExtrapolation();
+        curve->postExtrapolationCount = keys.PostExtrapolationCount();
+    }
+}
+
+// The values given to a property by the number of components a channel
+// holds: 1 number, 2 to 4 vectors, 16 a matrix; other counts name no kind
+// and change nothing.
+void WriteComponents(const FbxPropertyRef& property, const double* values, int count) {
+    switch (count) {
+        case 1: (void)property.WriteValue(values, FbxValueKind::kNumber, false); break;
+        case 2: {
+            const FbxVec2 value(values[0], values[1]);
+            (void)property.WriteValue(&value, FbxValueKind::kVector2, false);
+            break;
+        }
+        case 3: {
+            const FbxVec3 value(values[0], values[1], values[2]);
+            (void)property.WriteValue(&value, FbxValueKind::kVector, false);
+            break;
+        }
+        case 4: {
+            const FbxVec4 value(values[0], values[1], values[2], values[3]);
+            (void)property.WriteValue(&value, FbxValueKind::kVector4, false);
+            break;
+        }
+        case 16: {
+            FbxAffine4 value;
+            for (int i = 0; i < 16; ++i) value.Element(i / 4, i % 4) = values[i];
+            (void)property.WriteValue(&value, FbxValueKind::kMatrix, false);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Take list and take data
+
+void FbxReaderV5::ReadTakeList() {
+    FbxFileCodec* codec = ReadingCodec();
+    if (codec != nullptr) FbxReadTakeList(*codec, AttachedSettings(), false, takes_);
+}
+
+bool FbxReaderV5::ReadTakes(FbxDocument* document) {
+    auto* scene = dynamic_cast<FbxScene*>(document);
+    FbxFileCodec* codec = ReadingCodec();
+    if (scene == nullptr || codec == nullptr) return true;
+    const FbxIOSettings* settings = AttachedSettings();
+    const FbxCharString current =
+        settings != nullptr ? settings->GetStringOption(kCurrentTakeOption, "") : FbxCharString();
+    return FbxReadTakesWith(*codec, *document, *scene, takes_, current, *this);
+}
+
+bool FbxReaderV5::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
+    FbxFileCodec* codec = ReadingCodec();
+    if (scene == nullptr || take == nullptr || codec == nullptr) return false;
+    FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, take->name.Text());
+    if (stack == nullptr) return false;
+    currentAnimLayer_ = FbxAnimLayer::CreateIn(scene, "Layer0");
+    if (currentAnimLayer_ != nullptr) (void)stack->AttachMember(currentAnimLayer_);
+    FbxResult takeStatus;
+    FbxFileCodec takeFile(&takeStatus);
+    FbxFileCodec* source = FbxOpenTakeContent(*codec, takeFile);
+    if (source == nullptr) return false;
+    const bool read = ReadTakeContent(*source, scene, take);
+    if (source == &takeFile) (void)takeFile.Close();
+    return read && ShiftTakeTime(scene, take);
+}
+
+void FbxReaderV5::ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set, FbxScene* scene) {
+    FbxReleaseTakeTimeWarps(timeWarps_);
+    FbxReadTakeTimeWarps(codec, timeWarps_, set, scene);
+}
+
+bool FbxReaderV5::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxTakeRecord* take) {
+    ReadTimeWarps(codec, scene->CreateTimeWarpSet(take->importName.Text()), scene);
+    KFCurveTimeWarpTable::Install(&timeWarps_);
+    // The scene thumbnail lies in the take block of the file being read,
+    // even when the content comes from the take's own file.
+    FbxDocumentInfo* info = scene->DocumentInfo();
+    if (info != nullptr && info->SceneThumbnail() == nullptr) {
+        if (FbxThumbnail* thumbnail = ReadSceneThumbnail()) info->AttachSceneThumbnail(thumbnail);
+    }
+    FbxAnimStack* stack = StackNamed(*scene, take->importName.Text());
+    currentAnimLayer_ = stack != nullptr ? stack->AnimLayerAt(0) : nullptr;
+    if (currentAnimLayer_ != nullptr) ReadTakeObjects(codec, scene);
+    KFCurveTimeWarpTable::Install(nullptr);
+    FbxReleaseTakeTimeWarps(timeWarps_);
+    return currentAnimLayer_ != nullptr;
+}
+
+void FbxReaderV5::ReadTakeObjects(FbxFileCodec& codec, FbxScene* scene) {
+    const FbxIOSettings* settings = AttachedSettings();
+    const bool merge = settings != nullptr && settings->GetBoolOption(kMergeLayersOption, false);
+    FbxNodeAttribute* switcher =
+        scene->ProducerCameras() != nullptr ? scene->ProducerCameras()->CameraSwitcher() : nullptr;
+    while (codec.BeginField("Model")) {
+        const char* written = codec.ReadNextString();
+        const FbxCharString name(FbxObject::DropTypePrefixText(written));
+        FbxNode* node = nullptr;
+        if (name.EqualsText("Camera Switcher") || name.EqualsText("Model::Camera Switcher")) {
+            node = switcher != nullptr ? switcher->NodeAt(0) : nullptr;
+        } else {
+            // The older layout knows its models by their names, the newer
+            // one by their names as written.
+            node = dynamic_cast<FbxNode*>(ObjectNamed(name.Text()));
+            if (node == nullptr) node = dynamic_cast<FbxNode*>(ObjectNamed(written));
+        }
+        if (node != nullptr && codec.EnterBlock()) {
+            ReadChannels(codec, node);
+            if (merge) FbxMergeAnimationLayers(node, currentAnimLayer_);
+            codec.EndBlock();
+        }
+        codec.EndField();
+    }
+    struct Kind {
+        const char* field;
+        FbxClassSlot slot;
+        bool merge;
+    };
+    static constexpr Kind kKinds[] = {
+        {"GenericNode", FbxClassSlot::GenericNode, false},
+        {"Texture", FbxClassSlot::FileTexture, true},
+        {"Material", FbxClassSlot::SurfaceMaterial, true},
+        {"Constraint", FbxClassSlot::Constraint, false},
+    };
+    for (const Kind& kind : kKinds) {
+        while (codec.BeginField(kind.field)) {
+            const FbxCharString name(FbxObject::DropTypePrefixText(codec.ReadNextString()));
+            FbxObject* object = nullptr;
+            if (kind.slot == FbxClassSlot::FileTexture) {
+                object = scene->TextureByName<FbxFileTexture>(name.Text());
+            } else {
+                object = scene->MemberOfSlotByName(kind.slot, name.Text());
+            }
+            if (object != nullptr && codec.EnterBlock()) {
+                ReadChannels(codec, object);
+                if (kind.merge && merge) FbxMergeAnimationLayers(object, currentAnimLayer_);
+                codec.EndBlock();
+            }
+            codec.EndField();
+        }
+    }
+}
+
+// A mode other than 1 with no key at all shifts nothing: there is no
+// earliest key to bring to the offset. The record's span moves with the
+// keys, and the document gives it to the stack when it stores the record.
+bool FbxReaderV5::ShiftTakeTime(FbxScene* scene, FbxTakeRecord* take) {
+    if (scene == nullptr || take == nullptr) return true;
+    FbxAnimStack* stack = StackNamed(*scene, take->importName.Text());
+    if (stack == nullptr) return true;
+    FbxTimeValue shift = take->importOffset;
+    if (take->importOffsetType != 1) {
+        FbxTimeRange range{FbxTimeValue(kLatestTime), FbxTimeValue(kEarliestTime)};
+        const auto nodes = FbxObjectCriterion::ClassIsA(FbxAnimCurveNode::StaticClassId());
+        for (int l = 0; l < stack->LayerCount(); ++l) {
+            FbxAnimLayer* layer = stack->AnimLayerAt(l);
+            for (int n = 0; layer != nullptr && n < layer->MemberCount(nodes); ++n) {
+                auto* node = dynamic_cast<FbxAnimCurveNode*>(layer->MemberAt(nodes, n));
+                if (node != nullptr) (void)node->AnimationInterval(range);
+            }
+        }
+        if (range.Start().Ticks() == kLatestTime) return true;
+        shift = FbxTimeValue(take->importOffset.Ticks() - range.Start().Ticks());
+    }
+    if (shift.Ticks() == 0) return true;
+    FbxShiftNodeCurves(*scene, stack, shift);
+    take->localStart = FbxTimeValue(take->localStart.Ticks() + shift.Ticks());
+    take->localStop = FbxTimeValue(take->localStop.Ticks() + shift.Ticks());
+    return true;
+}
+
+void FbxReaderV5::FixCameraSwitcherAnimation(FbxScene* scene) {
+    if (scene == nullptr) return;
+    FbxDynArray<int> map;
+    FbxCameraSwitcher* switcher = FbxCameraSwitcherIndexMap(*scene, map);
+    if (switcher == nullptr) return;
+    const FbxPropertyRef root = scene->RootProperty();
+    for (int i = 0; i < root.CountSourceObjects(); ++i) {
+        auto* stack = dynamic_cast<FbxAnimStack*>(root.SourceObjectAt(i));
+        if (stack == nullptr) continue;
+        const FbxPropertyRef& index = switcher->CameraIndexProperty();
+        auto* curve = dynamic_cast<FbxAnimCurveKFCurve*>(
+            index.AnimCurveFor(stack->AnimLayerAt(0), index.NameText(), nullptr, false));
+        if (curve == nullptr) continue;
+        curve->SetDefaultValue(static_cast<float>(
+            FbxRemapCameraIndex(map, static_cast<int>(curve->DefaultValue()))));
+        for (int k = 0; k < curve->KeyCount(); ++k) {
+            curve->SetKeyValue(k, static_cast<float>(FbxRemapCameraIndex(
+                                      map, static_cast<int>(curve->KeyValue(k)))));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Channels
+
+void FbxReaderV5::ReadChannels(FbxFileCodec& codec, FbxObject* object) {
+    ReadChannelTree(codec, object, false);
+}
+
+void FbxReaderV5::ReadChannelDefaults(FbxObject* object) {
+    if (FbxFileCodec* codec = ReadingCodec()) ReadChannelTree(*codec, object, true);
+}
+
+void FbxReaderV5::ReadChannelTree(FbxFileCodec& codec, FbxObject* object, bool valuesOnly) {
+    if (object == nullptr) return;
+    KFCurveChannel* root = KFCurveChannel::Create("temp", nullptr, 0, 0);
+    if (root == nullptr) return;
+    while (KFCurveChannel::ReadChannel(codec, root, valuesOnly, true, false) != nullptr) {
+    }
+    const FbxPropertyRef rootProperty = object->RootProperty();
+    rootProperty.BeginCreate();
+    for (FbxPropertyRef property = object->FirstProperty(); property.IsUsable();
+         property = object->NextProperty(property)) {
+        ApplyChannelToProperty(root, property, valuesOnly);
+    }
+    rootProperty.EndCreate();
+    KFCurveChannel::Destroy(root);
+}
+
+void FbxReaderV5::ApplyChannelToProperty(KFCurveChannel* root, const FbxPropertyRef& property,
+                                         bool valuesOnly) {
+    if (root == nullptr || !property.IsUsable()) return;
+    // The transform channels sit under "Transform", so the search goes
+    // through the whole tree.
+    KFCurveChannel* channel =
+        root->FindByName(FbxAnimCurveNode::ShortTransformName(property.NameText()));
+    if (channel == nullptr) return;
+    const int children = channel->ChildCount();
+    FbxAnimCurveNode* node =
+        valuesOnly ? nullptr : property.AnimCurveNodeIn(currentAnimLayer_, true);
+    if (children == 0) {
+        const KFCurve* own = channel->Curve();
+        if (own == nullptr) return;
+        const double value = static_cast<double>(own->DefaultValue());
+        (void)property.WriteValue(&value, FbxValueKind::kNumber, false);
+        if (node != nullptr && node->ChannelCount() > 0 && own->KeyCount() > 0) {
+            CopyKeysToChannel(*node, 0, *own);
+        }
+        return;
+    }
+    const int count = node != nullptr ? node->ChannelCount() : children;
+    // Only counts that name a value kind are written; the others still
+    // bring their curves.
+    double values[16] = {};
+    for (int i = 0; i < count; ++i) {
+        const KFCurve* keys = i < children ? channel->Child(i)->Curve() : nullptr;
+        if (i < 16) values[i] = keys != nullptr ? static_cast<double>(keys->DefaultValue()) : 0.0;
+        if (node != nullptr && keys != nullptr && keys->KeyCount() > 0) {
+            CopyKeysToChannel(*node, i, *keys);
+        }
+    }
+    WriteComponents(property, values, count);
+}
+
+}  // namespace rezida

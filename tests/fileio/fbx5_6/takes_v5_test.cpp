@@ -1,0 +1,251 @@
+// Takes of FBX 5 files in both layouts: a new stack with one layer per
+// take, channel trees copied into curves and property values, time warps,
+// the animation option of the include group, import offsets that move the
+// record's span, values written as channels, and camera switcher indices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/curves/anim_curve.h"
+#include "animation/eval/anim_curve_node.h"
+#include "animation/eval/anim_layer.h"
+#include "animation/eval/anim_stack.h"
+#include "fbx7_test_support.h"
+#include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/fbx_reader_options.h"
+#include "fileio/format_registry.h"
+#include "fileio/file_codec.h"
+#include "object/property_ref.h"
+#include "older_layout_records.h"
+#include "older_take_records.h"
+#include "scene/documents/take_record.h"
+#include "scene/settings/producer_cameras.h"
+#include "shading/camera.h"
+#include "shading/camera_switcher.h"
+
+namespace rezida::testing {
+namespace {
+
+using namespace older;
+using TakesV5Test = Fbx7Test;
+
+// The take "Walk" animating the models Bone and Other, in the older layout
+// (top-level models) or the newer one ("Definitions" and "Objects").
+FileDescription AnimatedFile(bool newer) {
+    FileDescription file;
+    file.version = 5800;
+    if (newer) {
+        file.records.push_back(R("Definitions", {}, {R("Version", {I(100)}), Type("Model")}));
+        file.records.push_back(Section("Objects", {Obj("Model", "Model::Bone", "Limb"),
+                                                   Obj("Model", "Model::Other", "Null")}));
+    } else {
+        file.records.push_back(R("Model", {S("Model::Bone")}, {R("Version", {I(194)})}));
+        file.records.push_back(R("Model", {S("Model::Other")}, {R("Version", {I(194)})}));
+    }
+    file.records.push_back(Section(
+        "Takes",
+        {R("Current", {S("Walk")}),
+         R("Take", {S("Walk")},
+           {R("LocalTime", {L(0), L(2 * kSecond)}), R("ReferenceTime", {L(0), L(2 * kSecond)}),
+            R("TimeWarps", {},
+              {R("Version", {I(100)}),
+               R("TW", {I(3)}, {Channel("Warp", Keys(0, {{0, 0}, {2, 2}}))})}),
+            R("Model", {S("Model::Bone")},
+              {R("Version", {D(1.1)}),
+               Channel("Transform",
+                       {Channel("T", Xyz(0)), Channel("R", Xyz(20)), Channel("S", Xyz(1))})}),
+            R("Model", {S("Model::Other")},
+              {Channel("Visibility", Join(Keys(0.5, {{1, 0}}), {R("TimeWarpID", {I(3)})}))}),
+            R("Model", {S("Model::Nobody")}, {Channel("Visibility", Keys(1, {}))})}),
+         R("Take", {S("Unread")}, {R("LocalTime", {L(0), L(kSecond)})})}));
+    return file;
+}
+
+FbxAnimCurve* FirstCurve(FbxObject* object, const char* property, FbxAnimLayer* layer,
+                         int channel) {
+    FbxAnimCurveNode* node = object->PropertyByName(property).AnimCurveNodeIn(layer, false);
+    return node != nullptr ? node->CurveAt(channel, 0) : nullptr;
+}
+
+// The scene, and the models the reader made (the older layout's models are
+// tied into the scene only by the reader of models).
+struct ReadTake {
+    FbxScene* scene = nullptr;
+    FbxObject* bone = nullptr;
+    FbxObject* other = nullptr;
+};
+
+TEST_F(TakesV5Test, ATakeBecomesAStackWhoseCurvesCopyTheKeys) {
+    for (const bool newer : {false, true}) {
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(std::string(newer ? "newer" : "older") + (binary ? " binary" : " ascii"));
+            FileDescription file = AnimatedFile(newer);
+            file.binary = binary;
+            FbxResult status;
+            FbxReaderV5 reader(manager, nullptr, 0, &status);
+            FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+            ASSERT_NE(settings, nullptr);
+            FillFbxReaderOptions(*settings, FbxReaderEntry{});
+            reader.AttachSettings(settings);
+            const std::string path = Write("take.fbx", file);
+            ASSERT_TRUE(reader.ForwardFileOpen(path.c_str()));
+            ASSERT_TRUE(reader.ReadOptions(true));
+            ASSERT_EQ(reader.GetTakeList()->Count(), 2);
+            FbxScene* scene = FbxScene::Create(manager, "scene");
+            ASSERT_TRUE(reader.Read(scene)) << status.Message();
+            FbxObject* bone = reader.ObjectNamed(newer ? "Model::Bone" : "Bone");
+            FbxObject* other = reader.ObjectNamed(newer ? "Model::Other" : "Other");
+            ASSERT_TRUE(bone && other);
+
+            auto* stack = dynamic_cast<FbxAnimStack*>(SourceNamed(*scene, "Walk"));
+            ASSERT_NE(stack, nullptr);
+            ASSERT_EQ(stack->LayerCount(), 1);
+            EXPECT_STREQ(stack->AnimLayerAt(0)->NameText(), "Layer0");
+            EXPECT_EQ(stack->LocalTimeSpan().Stop().Ticks(), 2 * kSecond);
+            EXPECT_STREQ(scene->activeAnimStackName.GetString().Text(), "Walk");
+            // Each take of the section is listed, so each gets its stack.
+            EXPECT_NE(SourceNamed(*scene, "Unread"), nullptr);
+
+            FbxAnimLayer* layer = stack->AnimLayerAt(0);
+            const char* properties[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
+            const double bases[] = {0, 20, 1};
+            for (int p = 0; p < 3; ++p) {
+                const FbxVec3 value = bone->PropertyByName(properties[p]).GetVec3();
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_DOUBLE_EQ(value[axis], bases[p] + axis) << properties[p];
+                    FbxAnimCurve* curve = FirstCurve(bone, properties[p], layer, axis);
+                    ASSERT_NE(curve, nullptr) << properties[p] << axis;
+                    ASSERT_EQ(curve->KeyCount(), 2);
+                    EXPECT_EQ(curve->KeyTime(0).Ticks(), kSecond);
+                    EXPECT_FLOAT_EQ(curve->KeyValue(1),
+                                    static_cast<float>(bases[p] + 10 + axis));
+                }
+            }
+            // A channel without children gives a number and one curve.
+            EXPECT_DOUBLE_EQ(other->PropertyByName("Visibility").GetDouble(), 0.5);
+            FbxAnimCurve* visibility = FirstCurve(other, "Visibility", layer, 0);
+            ASSERT_NE(visibility, nullptr);
+            EXPECT_EQ(visibility->KeyCount(), 1);
+            FbxTimeWarpSet* warps = scene->FindTimeWarpSet("Walk");
+            ASSERT_NE(warps, nullptr);
+            ASSERT_NE(warps->warps.Find(3), nullptr);
+
+            // At each key time the evaluated local transform is the file's.
+            auto* node = dynamic_cast<FbxNode*>(bone);
+            ASSERT_NE(node, nullptr);
+            (void)scene->activeAnimStackName.SetString(FbxCharString("Walk"));
+            if (newer) {
+                for (const double seconds : {1.0, 2.0}) {
+                    const FbxTimeValue time(static_cast<std::int64_t>(seconds * kSecond));
+                    const double add = seconds == 2.0 ? 10.0 : 0.0;
+                    const FbxVec4& t =
+                        node->LocalTranslationAt(time, FbxNode::kSourcePivot, false, true);
+                    EXPECT_NEAR(t[1], 1 + add, 1e-5);
+                    const FbxVec4& r =
+                        node->LocalRotationAt(time, FbxNode::kSourcePivot, false, true);
+                    EXPECT_NEAR(r[2], 22 + add, 1e-4);
+                }
+            }
+            scene->Dispose();
+        }
+    }
+}
+
+// FBX 5 files follow the include group's animation option, not the FBX
+// option that governs FBX 6 files.
+TEST_F(TakesV5Test, TheIncludeGroupDecidesWhetherTakesAreRead) {
+    const std::string path = Write("options.fbx", AnimatedFile(true));
+    const struct {
+        const char* option;
+        bool stack;
+    } cases[] = {
+        {"Import|IncludeGrp|Animation", false},
+        {"Import|AdvOptGrp|FileFormat|Fbx|Animation", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        ASSERT_TRUE(Open(path)) << StatusText();
+        ASSERT_TRUE(Settings()->SetBoolOption(c.option, false));
+        FbxScene* scene = FbxScene::Create(manager, "scene");
+        ASSERT_TRUE(importer->Import(scene)) << StatusText();
+        EXPECT_EQ(SourceNamed(*scene, "Walk") != nullptr, c.stack);
+        ASSERT_TRUE(Settings()->SetBoolOption(c.option, true));
+        scene->Dispose();
+    }
+}
+
+TEST_F(TakesV5Test, TheImportOffsetMovesTheKeysAndTheRecordsSpan) {
+    for (const ShiftCase& c : ShiftCases()) {
+        SCOPED_TRACE(c.mode * 100 + c.offset);
+        ShiftScene made(manager, c.keys);
+        FbxTakeRecord take;
+        take.name = "Take";
+        take.importName = "Take";
+        take.importOffsetType = c.mode;
+        take.importOffset = FbxTimeValue(static_cast<std::int64_t>(c.offset * kSecond));
+        take.localStop = FbxTimeValue(2 * kSecond);
+        FbxResult status;
+        FbxReaderV5 reader(manager, nullptr, 0, &status);
+        EXPECT_TRUE(reader.ShiftTakeTime(made.scene, &take));
+        ASSERT_EQ(made.curve->KeyCount(), static_cast<int>(c.expected.size()));
+        for (int k = 0; k < made.curve->KeyCount(); ++k) {
+            EXPECT_EQ(made.curve->KeyTime(k).Ticks(),
+                      static_cast<std::int64_t>(c.expected[k] * kSecond));
+        }
+        EXPECT_EQ(take.localStart.Ticks(), static_cast<std::int64_t>(c.start * kSecond));
+    }
+}
+
+// Model values written as channels: values only, no curve node.
+TEST_F(TakesV5Test, ChannelDefaultsSetValuesOnly) {
+    FileDescription file;
+    file.version = 5800;
+    Rec thing = R("Thing", {},
+                  {Channel("Transform", {Channel("T", Xyz(3))}),
+                   Channel("Visibility", Keys(0.25, {{1, 1}}))});
+    thing.block = true;
+    file.records = {thing};
+    const std::string path = Write("defaults.fbx", file);
+    FbxResult status;
+    FbxReaderV5 reader(manager, nullptr, 0, &status);
+    ASSERT_TRUE(reader.ForwardFileOpen(path.c_str()));
+    FbxFileCodec* codec = reader.Codec();
+    ASSERT_NE(codec, nullptr);
+    ASSERT_TRUE(codec->CurrentSectionIndex() != -1 || codec->OpenFirstSection());
+    ASSERT_TRUE(codec->BeginField("Thing") && codec->EnterBlock());
+    ShiftScene made(manager, {});
+    FbxNode* node = FbxNode::CreateIn(made.scene, "Thing");
+    reader.ReadChannelDefaults(node);
+    const FbxVec3 t = node->PropertyByName("Lcl Translation").GetVec3();
+    EXPECT_DOUBLE_EQ(t[0], 3.0);
+    EXPECT_DOUBLE_EQ(t[2], 5.0);
+    EXPECT_DOUBLE_EQ(node->PropertyByName("Visibility").GetDouble(), 0.25);
+    EXPECT_EQ(node->PropertyByName("Visibility").AnimCurveNodeIn(made.layer, false), nullptr);
+    EXPECT_EQ(node->PropertyByName("Lcl Translation").AnimCurveNodeIn(made.layer, false), nullptr);
+}
+
+TEST_F(TakesV5Test, SwitcherKeysBecomePositionsAmongTheScenesCameras) {
+    ShiftScene made(manager, {});
+    FbxScene* scene = made.scene;
+    FbxCameraSwitcher* switcher = MakeSwitcherScene(scene);
+    const FbxPropertyRef& index = switcher->CameraIndexProperty();
+    FbxAnimCurve* curve = index.AnimCurveFor(made.layer, index.NameText(), nullptr, true);
+    ASSERT_NE(curve, nullptr);
+    curve->SetDefaultValue(2.0f);
+    const float values[] = {1, 2, 5};
+    for (int k = 0; k < 3; ++k) {
+        curve->SetKeyValue(curve->InsertKey(FbxTimeValue(k * kSecond)), values[k]);
+    }
+
+    FbxResult status;
+    FbxReaderV5 reader(manager, nullptr, 0, &status);
+    reader.FixCameraSwitcherAnimation(scene);
+    EXPECT_FLOAT_EQ(curve->KeyValue(0), 2.0f);
+    EXPECT_FLOAT_EQ(curve->KeyValue(1), 1.0f);
+    EXPECT_FLOAT_EQ(curve->KeyValue(2), 5.0f);
+    EXPECT_FLOAT_EQ(curve->DefaultValue(), 1.0f);
+}
+
+}  // namespace
+}  // namespace rezida::testing
