@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fileio/fbx5_6/material_converter.h"
 #include "fileio/fbx5_6/name_clash_rule.h"
 #include "fileio/fbx5_6/older_fixups.h"
 #include "fileio/fbx5_6/older_takes.h"
@@ -315,7 +316,10 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
         scene->ConvertTextureChannels();
         scene->FixSkeletonInheritTypes(scene->RootNode());
     }
-    // The material conversion comes with its converter.
+    {
+        FbxMaterialConverter converter(Manager());
+        (void)converter.ConvertScene(scene);
+    }
     FixCameraSwitcherAnimation(scene);
     FbxNameClashRuleV5 rule;
     (void)rule.ResolveAfterRead(scene);
