@@ -206,27 +206,103 @@ private:
     };
 
     bool ConvertElement(int element) {
-        (void)list_.Resize(0);
-        (void)created_.Resize(0);
-        (void)duplicates_.Resize(0);
+        (void)raw_.Resize(0);
         for (int l = 0; l < container_.LayerCount(); ++l) {
             const FbxGeometryLayer* layer = container_.Layer(l);
             FbxMaterialSignature signature;
             signature.material =
                 converter_.MaterialOfElement(&node_, element, layer, &signature.materialIndex);
             TexturesOfElement(element, layer, &signature);
-            if (signature.material != nullptr) {
-                if (!list_.Append(Listed{signature, l})) return false;
-            } else if (!list_.IsEmpty() && !Merge(list_.Last().signature, signature)) {
+            if (!raw_.Append(signature)) return false;
+        }
+        TableHash hash;
+        for (const FbxMaterialSignature& signature : raw_) {
+            const std::uint32_t one = SignatureHash(signature);
+            hash.Add(&one, sizeof one);
+        }
+        const std::uint32_t rawHash = hash.Finish();
+        if (const Memo* memo = FindMemo(rawHash)) {
+            // The stacks this element would make again would equal the ones
+            // kept for the earlier element and go at once; only their names'
+            // counter moves on.
+            stackCounter_ += memo->stacks;
+            for (int i = 0; i < memo->finalCount; ++i) {
+                if (!AssignIndex(element, memoFinal_[memo->finalStart + i])) return false;
+            }
+            return true;
+        }
+
+        (void)list_.Resize(0);
+        (void)created_.Resize(0);
+        (void)duplicates_.Resize(0);
+        for (int l = 0; l < raw_.Count(); ++l) {
+            if (raw_[l].material != nullptr) {
+                if (!list_.Append(Listed{raw_[l], l})) return false;
+            } else if (!list_.IsEmpty() && !Merge(list_.Last().signature, raw_[l])) {
                 return false;
             }
         }
         ShareLayeredTextures();
         for (FbxLayeredTexture* duplicate : duplicates_) duplicate->Dispose();
+        if (!created_.IsEmpty()) Remember(rawHash);
         for (Listed& listed : list_) {
             if (!AssignIndex(element, listed)) return false;
         }
         return true;
+    }
+
+    // Elements whose layers stacked textures, by the signatures of their
+    // layers: a later element with the same layers ends with the same
+    // signatures, so its stacks need not be made and destroyed again (a
+    // mesh's polygons mostly repeat a few combinations).
+    struct Memo {
+        std::uint32_t hash;
+        int rawStart;
+        int finalStart;
+        int finalCount;
+        int stacks;
+        int next;
+    };
+
+    const Memo* FindMemo(std::uint32_t hash) const {
+        if (memoHeads_.IsEmpty()) return nullptr;
+        const int bucket = static_cast<int>(hash % static_cast<std::uint32_t>(memoHeads_.Count()));
+        for (int m = memoHeads_[bucket]; m >= 0; m = memos_[m].next) {
+            const Memo& memo = memos_[m];
+            if (memo.hash != hash) continue;
+            bool same = true;
+            for (int l = 0; same && l < raw_.Count(); ++l) {
+                same = memoRaw_[memo.rawStart + l] == raw_[l];
+            }
+            if (same) return &memo;
+        }
+        return nullptr;
+    }
+
+    // A memo that cannot be stored only leaves later elements to the long
+    // way.
+    void Remember(std::uint32_t hash) {
+        if (memoHeads_.IsEmpty()) {
+            const int buckets = elements_ > 0 ? elements_ : 1;
+            if (!memoHeads_.Resize(buckets)) return;
+            for (int& head : memoHeads_) head = -1;
+        }
+        const int bucket = static_cast<int>(hash % static_cast<std::uint32_t>(memoHeads_.Count()));
+        const Memo memo{hash,          memoRaw_.Count(), memoFinal_.Count(),
+                        list_.Count(), created_.Count(), memoHeads_[bucket]};
+        const int rawCount = memoRaw_.Count();
+        const int finalCount = memoFinal_.Count();
+        bool stored = true;
+        for (const FbxMaterialSignature& signature : raw_) {
+            stored = stored && memoRaw_.Append(signature);
+        }
+        for (const Listed& listed : list_) stored = stored && memoFinal_.Append(listed);
+        if (stored && memos_.Append(memo)) {
+            memoHeads_[bucket] = memos_.Count() - 1;
+            return;
+        }
+        while (memoRaw_.Count() > rawCount) memoRaw_.RemoveLast();
+        while (memoFinal_.Count() > finalCount) memoFinal_.RemoveLast();
     }
 
     // The textures of a layer without material stack onto the signature
@@ -405,7 +481,12 @@ private:
     int stackCounter_ = 0;
     FbxMaterialSignatureTable<IndexTraits> perMesh_;
     FbxDynArray<bool> claimed_;
+    FbxDynArray<FbxMaterialSignature> raw_;
     FbxDynArray<Listed> list_;
+    FbxDynArray<Memo> memos_;
+    FbxDynArray<int> memoHeads_;
+    FbxDynArray<FbxMaterialSignature> memoRaw_;
+    FbxDynArray<Listed> memoFinal_;
     FbxDynArray<FbxLayeredTexture*> created_;
     FbxDynArray<FbxLayeredTexture*> duplicates_;
     FbxDynArray<Write> writes_;
@@ -434,7 +515,8 @@ bool FbxMaterialConverter::ConvertScene(FbxScene* scene) {
         for (int m = 0; m < node->MaterialCount(); ++m) {
             FbxObject* material = node->MaterialObjectAt(m);
             // A material not listed is only left alive.
-            if (material != nullptr && !Holds(materials, material)) (void)materials.Append(material);
+            if (material == nullptr || Holds(materials, material)) continue;
+            (void)materials.Append(material);
         }
         converted = ConvertNode(node) && converted;
     }
@@ -545,13 +627,14 @@ bool FbxMaterialConverter::CanConvert(FbxNode* node, FbxNodeAttribute* attribute
         }
         if (!convertible) return;
         if (kind == L::kMaterial) {
-            convertible = layer == 0 && IndicesNameObjects(channel, materials, [&](int index) {
-                return FbxCastToSurfaceMaterial(node->MaterialObjectAt(index)) != nullptr;
-            });
+            convertible =
+                layer == 0 && IndicesNameObjects(channel, materials, [&](int index) {
+                    return FbxCastToSurfaceMaterial(node->MaterialObjectAt(index)) != nullptr;
+                });
         } else {
-            convertible = IndicesNameObjects(channel, channel.DirectArray().Count(), [&](int index) {
-                return FbxCastToTexture(DirectAt(channel, index)) != nullptr;
-            });
+            convertible = IndicesNameObjects(
+                channel, channel.DirectArray().Count(),
+                [&](int index) { return FbxCastToTexture(DirectAt(channel, index)) != nullptr; });
         }
     });
     return convertible;
@@ -561,9 +644,8 @@ bool FbxMaterialConverter::HasTextureChannel(const FbxNodeAttribute* attribute) 
     const auto* container = dynamic_cast<const FbxLayerContainer*>(attribute);
     bool found = false;
     if (container == nullptr) return false;
-    ForEachObjectChannel(*container, [&](int, int kind, ObjectChannel&) {
-        found = found || kind != L::kMaterial;
-    });
+    ForEachObjectChannel(
+        *container, [&](int, int kind, ObjectChannel&) { found = found || kind != L::kMaterial; });
     return found;
 }
 

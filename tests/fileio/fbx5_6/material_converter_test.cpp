@@ -112,9 +112,10 @@ protected:
                                          std::vector<std::int32_t> indices,
                                          std::int32_t reference = L::kIndexToDirect) {
         FbxGeometryLayer* found = LayerOf(mesh, layer);
-        auto* channel = found != nullptr ? static_cast<FbxMaterialChannel*>(
-                                               found->CreateChannelOfKind(L::kMaterial, false))
-                                         : nullptr;
+        auto* channel =
+            found != nullptr
+                ? static_cast<FbxMaterialChannel*>(found->CreateChannelOfKind(L::kMaterial, false))
+                : nullptr;
         Fill(channel, mapping, reference, indices, {});
         return channel;
     }
@@ -123,9 +124,10 @@ protected:
                                        std::vector<FbxObject*> direct, std::int32_t blend = 5,
                                        std::int32_t reference = L::kIndexToDirect) {
         FbxGeometryLayer* found = LayerOf(mesh, layer);
-        auto* channel = found != nullptr
-                            ? static_cast<FbxTextureChannel*>(found->CreateChannelOfKind(kind, false))
-                            : nullptr;
+        auto* channel =
+            found != nullptr
+                ? static_cast<FbxTextureChannel*>(found->CreateChannelOfKind(kind, false))
+                : nullptr;
         Fill(channel, mapping, reference, indices, direct);
         if (channel != nullptr) channel->SetBlend(blend);
         return channel;
@@ -160,7 +162,7 @@ TEST(MaterialConverterHashTest, HashAndBlendModesFollowTheirRules) {
     EXPECT_FALSE(a == b);
     EXPECT_NE(FbxMaterialConverter::SignatureHash(a), FbxMaterialConverter::SignatureHash(b));
 
-    const std::pair<std::int32_t, std::int32_t> kModes[] = {{0, 0}, {1, 1}, {30, 30},
+    const std::pair<std::int32_t, std::int32_t> kModes[] = {{0, 0},  {1, 1},  {30, 30},
                                                             {31, 5}, {-1, 5}, {1000, 5}};
     for (const auto& [mode, expected] : kModes) {
         EXPECT_EQ(FbxMaterialConverter::BlendModeOf(mode), expected) << mode;
@@ -263,17 +265,41 @@ TEST_F(MaterialConverterTest, PolygonsWithDistinctTexturesGetDistinctCopies) {
     };
     const std::vector<Case> cases = {
         {"AllSame", L::kAllSame, {0}, L::kAllSame, {1}, L::kAllSame, {0}, {1}},
-        {"AllSameMaterial", L::kAllSame, {0}, L::kByPolygon, {0, 1, 0},
-         L::kByPolygon, {0, 1, 0}, {0, 1}},
-        {"AllSameTexture", L::kByPolygon, {1, 0, 1}, L::kAllSame, {0},
-         L::kByPolygon, {1, 0, 1}, {0, 0}},
+        {"AllSameMaterial",
+         L::kAllSame,
+         {0},
+         L::kByPolygon,
+         {0, 1, 0},
+         L::kByPolygon,
+         {0, 1, 0},
+         {0, 1}},
+        {"AllSameTexture",
+         L::kByPolygon,
+         {1, 0, 1},
+         L::kAllSame,
+         {0},
+         L::kByPolygon,
+         {1, 0, 1},
+         {0, 0}},
         // One material carrying two textures: a copy for each (the second
         // index lies past the node's materials until the copies replace them).
-        {"SharedIndex", L::kByPolygon, {0, 0, 0}, L::kByPolygon, {0, 1, 1},
-         L::kByPolygon, {0, 1, 1}, {0, 1}},
+        {"SharedIndex",
+         L::kByPolygon,
+         {0, 0, 0},
+         L::kByPolygon,
+         {0, 1, 1},
+         L::kByPolygon,
+         {0, 1, 1},
+         {0, 1}},
         // -1 stays; a short texture channel leaves later polygons bare.
-        {"NoMaterial", L::kByPolygon, {0, -1, 1}, L::kByPolygon, {1},
-         L::kByPolygon, {0, -1, 1}, {1, -1}},
+        {"NoMaterial",
+         L::kByPolygon,
+         {0, -1, 1},
+         L::kByPolygon,
+         {1},
+         L::kByPolygon,
+         {0, -1, 1},
+         {1, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,40 +330,28 @@ TEST_F(MaterialConverterTest, RefusedChannelsStayAsTheyWere) {
         std::function<void(FbxMesh*, FbxMaterialChannel*, FbxTextureChannel*)> change;
     };
     const std::vector<Case> cases = {
-        {"MaterialOnLayer1",
-         [](FbxMesh* mesh, FbxMaterialChannel*, FbxTextureChannel*) {
-             Materials(mesh, 1, L::kAllSame, {0});
-         }},
+        {"MaterialOnLayer1", [](FbxMesh* mesh, FbxMaterialChannel*,
+                                FbxTextureChannel*) { Materials(mesh, 1, L::kAllSame, {0}); }},
         {"DirectTexture",
          [](FbxMesh*, FbxMaterialChannel*, FbxTextureChannel* t) { t->SetReference(L::kDirect); }},
         {"IndexTexture",
          [](FbxMesh*, FbxMaterialChannel*, FbxTextureChannel* t) { t->SetReference(L::kIndex); }},
         {"IndexMaterial",
          [](FbxMesh*, FbxMaterialChannel* m, FbxTextureChannel*) { m->SetReference(L::kIndex); }},
-        {"MaterialBelowMinusOne",
-         [](FbxMesh*, FbxMaterialChannel* m, FbxTextureChannel*) {
-             m->IndexArray().StoreIntAt(0, -2);
-         }},
-        {"TextureBelowMinusOne",
-         [](FbxMesh*, FbxMaterialChannel*, FbxTextureChannel* t) {
-             t->IndexArray().StoreIntAt(0, -2);
-         }},
-        {"MaterialPastTheNode",
-         [](FbxMesh*, FbxMaterialChannel* m, FbxTextureChannel*) {
-             m->IndexArray().StoreIntAt(0, 1);
-         }},
+        {"MaterialBelowMinusOne", [](FbxMesh*, FbxMaterialChannel* m,
+                                     FbxTextureChannel*) { m->IndexArray().StoreIntAt(0, -2); }},
+        {"TextureBelowMinusOne", [](FbxMesh*, FbxMaterialChannel*,
+                                    FbxTextureChannel* t) { t->IndexArray().StoreIntAt(0, -2); }},
+        {"MaterialPastTheNode", [](FbxMesh*, FbxMaterialChannel* m,
+                                   FbxTextureChannel*) { m->IndexArray().StoreIntAt(0, 1); }},
         {"TexturePastTheDirectArray",
          [](FbxMesh*, FbxMaterialChannel*, FbxTextureChannel* t) {
              t->IndexArray().StoreIntAt(0, 1);
          }},
-        {"PolygonVertexMapping",
-         [](FbxMesh*, FbxMaterialChannel*, FbxTextureChannel* t) {
-             t->SetMapping(L::kByPolygonVertex);
-         }},
+        {"PolygonVertexMapping", [](FbxMesh*, FbxMaterialChannel*,
+                                    FbxTextureChannel* t) { t->SetMapping(L::kByPolygonVertex); }},
         {"TooFewMaterialIndices",
-         [](FbxMesh*, FbxMaterialChannel* m, FbxTextureChannel*) {
-             m->SetMapping(L::kByPolygon);
-         }},
+         [](FbxMesh*, FbxMaterialChannel* m, FbxTextureChannel*) { m->SetMapping(L::kByPolygon); }},
         {"NoMaterialChannel",
          [](FbxMesh* mesh, FbxMaterialChannel*, FbxTextureChannel*) {
              mesh->Layer(0)->SetMaterialChannel(nullptr);
@@ -389,6 +403,11 @@ TEST_F(MaterialConverterTest, TexturesOfHigherLayersStackIntoLayeredTextures) {
     FbxNode* first = stacked("First", 2);
     FbxNode* second = stacked("Second", 2);
     FbxNode* third = stacked("Third", 3);
+    FbxMesh* mixed = AddMesh("Mixed", 3);
+    NodeOf(mixed)->AddMaterial(material);
+    Materials(mixed, 0, L::kAllSame, {0});
+    Textures(mixed, 0, kDiffuse, L::kAllSame, {0}, {textures[0]}, 1);
+    Textures(mixed, 1, kDiffuse, L::kByPolygon, {0, 0, 1}, {textures[1], textures[2]}, 3);
 
     EXPECT_TRUE(Convert());
     // Both polygons of both two-layer meshes share one layered texture and
@@ -416,13 +435,23 @@ TEST_F(MaterialConverterTest, TexturesOfHigherLayersStackIntoLayeredTextures) {
     EXPECT_EQ(Sources(deeper->RootProperty()), textures);
     EXPECT_TRUE(deeper->TextureBlendMode(2, mode));
     EXPECT_EQ(mode, 5);
+    // Every stack made counts, also those that go at once: the third
+    // polygon's stack is the third made on its mesh.
+    ASSERT_EQ(NodeOf(mixed)->MaterialCount(), 2);
+    EXPECT_EQ(Indices(mixed->Layer(0)->MaterialChannel()), (std::vector<std::int32_t>{0, 0, 1}));
+    EXPECT_EQ(DiffuseOf(NodeOf(mixed)->MaterialObjectAt(0)), std::vector<FbxObject*>{layered});
+    auto* later =
+        dynamic_cast<FbxLayeredTexture*>(DiffuseOf(NodeOf(mixed)->MaterialObjectAt(1)).at(0));
+    ASSERT_NE(later, nullptr);
+    EXPECT_STREQ(later->NameText(), "NewLayeredTexture2");
+    EXPECT_EQ(Sources(later->RootProperty()), (std::vector<FbxObject*>{textures[0], textures[2]}));
     // The stacks made again for later polygons and meshes are gone.
-    EXPECT_EQ(CountMembers<FbxLayeredTexture>(*scene), 2);
+    EXPECT_EQ(CountMembers<FbxLayeredTexture>(*scene), 3);
     int live = 0;
     for (int i = 0; i < manager->CountObjects(); ++i) {
         live += dynamic_cast<FbxLayeredTexture*>(manager->ObjectAt(i)) != nullptr ? 1 : 0;
     }
-    EXPECT_EQ(live, 2);
+    EXPECT_EQ(live, 3);
 }
 
 TEST_F(MaterialConverterTest, LayeredTexturesOfTheFileAreNeverChanged) {
@@ -441,7 +470,8 @@ TEST_F(MaterialConverterTest, LayeredTexturesOfTheFileAreNeverChanged) {
     EXPECT_EQ(Sources(fromFile->RootProperty()), std::vector<FbxObject*>{base});
     ASSERT_EQ(NodeOf(mesh)->MaterialCount(), 2);
     EXPECT_EQ(Indices(mesh->Layer(0)->MaterialChannel()), (std::vector<std::int32_t>{0, 0, 1}));
-    auto* stack = dynamic_cast<FbxLayeredTexture*>(DiffuseOf(NodeOf(mesh)->MaterialObjectAt(0)).at(0));
+    auto* stack =
+        dynamic_cast<FbxLayeredTexture*>(DiffuseOf(NodeOf(mesh)->MaterialObjectAt(0)).at(0));
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(Sources(stack->RootProperty()), (std::vector<FbxObject*>{fromFile, decal}));
     EXPECT_EQ(DiffuseOf(NodeOf(mesh)->MaterialObjectAt(1)), std::vector<FbxObject*>{fromFile});
@@ -528,7 +558,8 @@ TEST_F(MaterialConverterTest, FileOfTheOlderLayoutEndsWithTexturedMaterials) {
     const FileDescription file = Fbx6(
         {Type("Model"), Type("Material"), Type("Texture")},
         {Obj("Model", "Model::Box", "Mesh",
-             {R("Vertices", points), R("PolygonVertexIndex", {I(0), I(1), I(-3), I(1), I(2), I(-4)}),
+             {R("Vertices", points),
+              R("PolygonVertexIndex", {I(0), I(1), I(-3), I(1), I(2), I(-4)}),
               element("LayerElementMaterial", "ByPolygon", nullptr, "Materials", {I(0), I(1)}),
               element("LayerElementTexture", "ByPolygon", "Translucent", "TextureId",
                       {I(0), I(-1)}),
