@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs the codec fuzz target, then the import fuzz targets of the FBX 7 and
-# the FBX 6 reader, under libFuzzer with AddressSanitizer and
+# Runs the codec fuzz target, then the import fuzz targets of the FBX 7, the
+# FBX 6 and the FBX 5 reader, under libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, each for a bounded time (FUZZ_SECONDS, 30 by
 # default), then the surface conversions' target for at most 5 seconds. The
 # triangulator's target is built too, so that clang checks the conversion
 # library with warnings as errors. The seeds are small files of every form
 # that the codec's own writer makes (codec_fuzz_seeds, import_fuzz_seeds,
-# import_v6_fuzz_seeds),
+# import_v6_fuzz_seeds, import_v5_fuzz_seeds),
 # with the committed reproducers; inputs stay under 4 KiB so that each costs
 # little. The real files of tests/data are replayed by ctest instead. A crash
 # fails the run; its reproducer is left in tests/data/fuzz-regressions/ to be
@@ -23,7 +23,8 @@ source scripts/compiler-cache.sh
 source scripts/sanitize-build.sh
 build=$sanitize_build
 cmake --build "$build" --target codec_fuzz codec_fuzz_seeds import_fuzz import_fuzz_seeds \
-  import_v6_fuzz import_v6_fuzz_seeds surface_fuzz triangulator_fuzz \
+  import_v6_fuzz import_v6_fuzz_seeds import_v5_fuzz import_v5_fuzz_seeds surface_fuzz \
+  triangulator_fuzz \
   -j "$(nproc 2>/dev/null || echo 2)"
 corpus=$build/fuzz/corpus
 seeds=$build/fuzz/seeds
@@ -35,9 +36,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   -print_final_stats=1 -artifact_prefix=tests/data/fuzz-regressions/
 
 # The same bound for the import of a file into a scene through the FBX 7
-# reader, then the FBX 6 reader, from small scene files the writer makes.
-# Embedded files of an FBX 6 input go to a private folder the target makes
-# and empties.
+# reader, then the FBX 6 and the FBX 5 reader, from small scene files the
+# writer makes. Embedded files of an older input go to a private folder the
+# target makes and empties.
 fuzz_import() {
   local target=$1 files=$build/fuzz/$2 regressions=tests/data/fuzz-regressions/$2
   mkdir -p "${files}_corpus" "$regressions"
@@ -49,6 +50,7 @@ fuzz_import() {
 }
 fuzz_import import_fuzz import
 fuzz_import import_v6_fuzz import_v6
+fuzz_import import_v5_fuzz import_v5
 
 # The surface conversions, briefly: each input tessellates a whole grid, so
 # a few seconds already cover the orders, forms and bad counts.
