@@ -161,7 +161,7 @@ bool FbxMaterialConverter::LayeredTraits::Equal(const Key& a, const Key& b) {
 
 // ---- The conversion of one node attribute ----
 
-// Steps 6 to 11 of a node attribute whose channels passed the checks: the
+// The conversion of a node attribute whose channels passed the checks: the
 // signatures of every element, the layered textures stacking the layers,
 // the material copies, and the channels brought to the scene model's form.
 class FbxMaterialConverter::AttributeConversion {
@@ -179,7 +179,7 @@ public:
         for (int e = 0; e < elements_; ++e) {
             if (!ConvertElement(e)) return false;
         }
-        ReplaceMaterials();
+        if (!ReplaceMaterials()) return false;
         FbxSceneChannelFixups::DestroyTextureChannels(container_);
         (void)FbxPropertyRef::RootOf(&node_).UnlinkSourceObjectsOfClass(
             FbxTexture::StaticClassId());
@@ -405,27 +405,30 @@ private:
 
     // The material copies take the place of the node's materials; the
     // channel of layer 0 indexes them.
-    void ReplaceMaterials() {
-        for (const Write& write : writes_) {
-            if (FbxMaterialChannel* channel = MaterialChannelOf(write.layer)) {
-                channel->IndexArray().StoreIntAt(write.element, write.index);
-            }
-        }
+    bool ReplaceMaterials() {
         FbxMaterialChannel* channel = MaterialChannelOf(0);
-        if (channel == nullptr) return;
-        node_.DetachAllMaterials();
+        if (channel == nullptr) return true;
         const int slots = materialCount_ + extraIndices_;
         FbxDynArray<FbxObject*> copies;
-        if (!copies.Resize(slots)) return;
+        FbxDynArray<std::int32_t> moved;
+        if (!copies.Resize(slots) || !moved.Resize(slots)) return false;
         FbxObject* scene = node_.OwningScene();
+        bool complete = true;
         perMesh_.ForEach([&](const auto& entry) {
             // A signature whose index names no slot (-1) would get a copy
             // that nothing uses.
             if (entry.value < 0 || entry.value >= slots) return;
             copies[entry.value] = CopyFor(entry.key, scene);
+            complete = complete && copies[entry.value] != nullptr;
         });
-        FbxDynArray<std::int32_t> moved;
-        if (!moved.Resize(slots)) return;
+        // The node keeps its materials unless every copy could be had.
+        if (!complete) return false;
+        for (const Write& write : writes_) {
+            if (FbxMaterialChannel* written = MaterialChannelOf(write.layer)) {
+                written->IndexArray().StoreIntAt(write.element, write.index);
+            }
+        }
+        node_.DetachAllMaterials();
         for (int i = 0; i < slots; ++i) {
             moved[i] = copies[i] != nullptr ? node_.AddMaterial(copies[i]) : i;
         }
@@ -437,6 +440,7 @@ private:
                 indices.StoreIntAt(j, moved[index]);
             }
         }
+        return true;
     }
 
     // The copy of the signature's material with its textures, shared by the
