@@ -506,6 +506,10 @@ TEST_F(Fbx6SectionTest, PatchesTakeTheirBasesAndPointsWithinTheirValues) {
          Section("Patch", {R("Dimensions", {I(50000), I(50000)}), R("Points", Ds({1, 2, 3}))}),
          "Control point definition error (wrong number of data)",
          [](FbxObject* o) { EXPECT_EQ(As<FbxPatch>(o)->ControlPointCount(), 0); }},
+        {"a grid of the largest counts",
+         Section("Patch", {R("Dimensions", {I(INT_MAX), I(INT_MAX)}), R("Points", Ds({1, 2, 3}))}),
+         "Control point definition error (wrong number of data)",
+         [](FbxObject* o) { EXPECT_EQ(As<FbxPatch>(o)->ControlPointCount(), 0); }},
         {"zero dimensions", Section("Patch", {R("Dimensions", {I(0), I(3)})}),
          "Dimensions definition error (invalid data)", [](FbxObject*) {}},
     });
