@@ -13,6 +13,7 @@
 #include "object/object_manager.h"
 #include "object/property_ref.h"
 #include "scene/documents/document.h"
+#include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character_pose.h"
@@ -82,8 +83,10 @@ bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const 
     FbxObjectManager* manager = Manager();
     auto* scene = dynamic_cast<FbxScene*>(document);
     if (manager == nullptr || scene == nullptr) return true;
-    // The scene information of "SceneInfo" comes with the reader of
-    // document-level sections.
+    if (Is(typeName, "SceneInfo")) {
+        if (FbxDocumentInfo* info = ReadSceneInfo(subtype)) document->AttachInfo(info);
+        return true;
+    }
     if (Is(typeName, "Model")) {
         FbxNode* node = FbxNode::Create(manager, name);
         if (node == nullptr) return true;

@@ -107,6 +107,25 @@ TEST_F(DocumentSectionsV5Test, SettingsOfBothLayouts) {
     }
 }
 
+// The newer layout's "SceneInfo" object becomes the document's information;
+// "SceneGenericPersistence" without one leaves it.
+TEST_F(DocumentSectionsV5Test, ASceneInfoObjectIsTheDocumentsInformation) {
+    FileDescription file;
+    file.version = 5800;
+    file.records = {
+        R("Definitions", {}, {R("Version", {I(100)}), Type("SceneInfo")}),
+        Section("Objects",
+                {Obj("SceneInfo", "SceneInfo::GlobalInfo", "UserData",
+                     {R("Type", {S("UserData")}), R("Version", {I(100)}),
+                      R("MetaData", {}, {R("Version", {I(100)}), R("Author", {S("Ann")})})})}),
+        Section("SceneGenericPersistence", {R("Version", {I(100)})}),
+    };
+    ForBothForms("info", file, [&](FbxScene& scene) {
+        ASSERT_NE(scene.DocumentInfo(), nullptr);
+        EXPECT_STREQ(scene.DocumentInfo()->author.Text(), "Ann");
+    });
+}
+
 TEST_F(DocumentSectionsV5Test, TheHeaderPassTakesTheSceneInformation) {
     const std::string path = Write("info.fbx", SectionsFile(false, "Producer Top"));
     ASSERT_TRUE(Open(path)) << StatusText();
