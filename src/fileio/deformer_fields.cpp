@@ -9,6 +9,7 @@
 #include "foundation/affine_matrix.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
+#include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
@@ -125,10 +126,31 @@ void FbxDeformerFieldReader::KeepClusterInside(FbxCluster& cluster, int points) 
         KeepInside(cluster.ControlPointIndices(), cluster.ControlPointWeights(), count, points));
 }
 
+void FbxDeformerFieldReader::ReadLinks(FbxObjectManager* manager, FbxGeometry* geometry,
+                                       LinkReader read, void* context) {
+    FbxSkin* skin = nullptr;
+    while (codec_.BeginField("Link")) {
+        FbxCluster* cluster = FbxCluster::Create(manager, "");
+        if (cluster != nullptr && read(context, cluster)) {
+            KeepClusterInside(*cluster, geometry->ControlPointCount());
+            if (skin == nullptr) {
+                skin = dynamic_cast<FbxSkin*>(geometry->Deformer(0, FbxDeformer::kSkin));
+            }
+            if (skin == nullptr && (skin = FbxSkin::Create(manager, "")) != nullptr) {
+                (void)geometry->AttachDeformer(skin);
+            }
+            if (skin == nullptr || !skin->AttachCluster(cluster)) cluster->Dispose();
+        } else if (cluster != nullptr) {
+            cluster->Dispose();
+        }
+        codec_.EndField();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Shapes
 
-bool FbxDeformerFieldReader::ReadShapeGeometry(FbxShape* shape) {
+bool FbxDeformerFieldReader::ReadShapeGeometry(FbxShape* shape, bool withNormals) {
     if (codec_.BeginField("Indexes")) {
         const FbxFieldNumbers<std::int32_t> values(codec_);
         const int n = values.Count();
@@ -136,7 +158,7 @@ bool FbxDeformerFieldReader::ReadShapeGeometry(FbxShape* shape) {
             std::memcpy(shape->ControlPointIndices(), values.Data(), sizeof(std::int32_t) * n);
         }
         (void)shape->AllocateControlPoints(n);
-        shape->PrepareNormals(n, FbxLayerChannel::kByControlPoint);
+        if (withNormals) shape->PrepareNormals(n, FbxLayerChannel::kByControlPoint);
         codec_.EndField();
     }
     if (codec_.BeginField("Vertices")) {
@@ -146,7 +168,7 @@ bool FbxDeformerFieldReader::ReadShapeGeometry(FbxShape* shape) {
                            std::min(values.Count() / 3, shape->ControlPointCount()));
         codec_.EndField();
     }
-    if (codec_.BeginField("Normals")) {
+    if (withNormals && codec_.BeginField("Normals")) {
         const FbxFieldNumbers<double> values(codec_);
         FbxNormalChannel* normals = ShapeNormalChannel(shape);
         if (normals != nullptr) {
@@ -179,7 +201,8 @@ FbxNormalChannel* FbxDeformerFieldReader::ShapeNormalChannel(FbxGeometryBase* sh
     return normals;
 }
 
-void FbxDeformerFieldReader::ExpandShape(FbxShape& shape, FbxGeometry& geometry) {
+void FbxDeformerFieldReader::ExpandShape(FbxShape& shape, FbxGeometry& geometry,
+                                         bool withNormals) {
     const int n = shape.ControlPointIndexCount();
     FbxDynArray<FbxVec4> offsets;
     FbxDynArray<std::int32_t> indices;
@@ -203,7 +226,7 @@ void FbxDeformerFieldReader::ExpandShape(FbxShape& shape, FbxGeometry& geometry)
         for (int a = 0; a < 3; ++a) point[a] += offsets[j][a];
         shape.StoreControlPoint(point, indices[j]);
     }
-    if (geometry.AttributeKind() != FbxAttributeKind::kMesh) return;
+    if (!withNormals || geometry.AttributeKind() != FbxAttributeKind::kMesh) return;
 
     FbxNormalChannel* normals = ShapeNormalChannel(&shape);
     if (normals == nullptr) return;

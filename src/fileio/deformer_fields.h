@@ -13,6 +13,7 @@ class FbxAffine4;
 class FbxCluster;
 class FbxFileCodec;
 class FbxGeometry;
+class FbxObjectManager;
 class FbxGeometryBase;
 class FbxNormalChannel;
 class FbxShape;
@@ -33,9 +34,10 @@ public:
     // min(n, count) copied, the rest 0.
     void ReadDoublesInto(int n, double* out);
 
-    // "Indexes", "Vertices" and "Normals" of a shape block: the indices of
-    // the points the shape moves, and their offsets.
-    bool ReadShapeGeometry(FbxShape* shape);
+    // "Indexes", "Vertices" and, `withNormals`, "Normals" of a shape block:
+    // the indices of the points the shape moves, and their offsets. FBX 5
+    // shapes have no normals.
+    bool ReadShapeGeometry(FbxShape* shape, bool withNormals = true);
 
     // a times b, element (i, j) the sum over k of a(i, k) b(k, j).
     static FbxAffine4 MatrixProduct(const FbxAffine4& a, const FbxAffine4& b);
@@ -43,14 +45,23 @@ public:
     // control point and direct.
     static FbxNormalChannel* ShapeNormalChannel(FbxGeometryBase* shape);
     // The shape's offsets applied to a copy of the geometry's points and,
-    // for a mesh, of its layer-0 normals; offsets on points the geometry
-    // lacks move nothing.
-    static void ExpandShape(FbxShape& shape, FbxGeometry& geometry);
+    // for a mesh and `withNormals`, of its layer-0 normals; offsets on
+    // points the geometry lacks move nothing.
+    static void ExpandShape(FbxShape& shape, FbxGeometry& geometry, bool withNormals = true);
     // Keeps the (index, weight) pairs whose index names one of `points`
     // control points, in order; the count kept.
     static int KeepInside(std::int32_t* indices, double* weights, int count, int points);
     // The cluster's influences on points outside the geometry's dropped.
     static void KeepClusterInside(FbxCluster& cluster, int points);
+
+    // Reads one cluster from a "Link" field; false when it cannot.
+    using LinkReader = bool (*)(void* context, FbxCluster* cluster);
+    // Every "Link" field of the current block as a new unnamed cluster read
+    // by `read`, its influences on points the geometry lacks dropped. The
+    // clusters join the geometry's first skin, made for the first link when
+    // the geometry has none; a cluster that cannot be read or joined goes.
+    void ReadLinks(FbxObjectManager* manager, FbxGeometry* geometry, LinkReader read,
+                   void* context);
 
 private:
     FbxFileCodec& codec_;

@@ -21,24 +21,12 @@ using K = FbxValueKind;
 using Row = FbxLayerElementFields;
 using Data = FbxLayerElementFields::Data;
 
-// `count` values from the source into the array, resized to exactly that
-// count, through one writable view of its own kind.
-template <typename T, typename Fill>
-void FillArray(FbxChannelArray& array, int count, Fill fill) {
-    array.Resize(count);
-    if (count <= 0) return;
-    T* out = array.LockAs<T>(FbxChannelArray::kReadWrite, array.Kind());
-    if (out == nullptr) return;
-    for (int i = 0; i < count; ++i) out[i] = fill(i);
-    array.ReleaseView(out, array.Kind());
-}
-
 // The field's numbers into the channel array, resized to their count.
 template <typename T>
 void ReadNumbersInto(FbxFileCodec& codec, const char* field, FbxChannelArray& array) {
     if (!codec.BeginField(field)) return;
     const FbxFieldNumbers<T> values(codec);
-    FillArray<T>(array, values.Count(), [&values](int i) { return values[i]; });
+    FbxFillChannelArray<T>(array, values.Count(), [&values](int i) { return values[i]; });
     codec.EndField();
 }
 
@@ -49,7 +37,7 @@ void ReadGroups(FbxFileCodec& codec, const char* field, FbxChannelArray& array, 
     if (!codec.BeginField(field)) return;
     const FbxFieldNumbers<double> values(codec);
     const double* v = values.Data();
-    FillArray<T>(array, values.Count() / width, [v, make](int i) { return make(v + width * i); });
+    FbxFillChannelArray<T>(array, values.Count() / width, [v, make](int i) { return make(v + width * i); });
     codec.EndField();
 }
 
@@ -105,7 +93,7 @@ FbxLayerChannel* CreateChannel(FbxLayerContainer* owner, int kind) {
 
 // The data and index fields of one element's block.
 void ReadElementData(FbxFileCodec& codec, const Row& row, FbxLayerChannel& channel, int version,
-                     bool readsW) {
+                     bool readsW, bool fbx5) {
     const std::int32_t reference = channel.Reference();
     const bool indexToDirect = reference == L::kIndexToDirect;
     FbxChannelArray& direct = *channel.DirectChannelArray();
@@ -115,8 +103,9 @@ void ReadElementData(FbxFileCodec& codec, const Row& row, FbxLayerChannel& chann
             ReadNumbersInto<std::int32_t>(codec, row.field, index);
             break;
         case Data::kVector:
+            // FBX 5 normals have no index field.
             ReadVectors(codec, channel, readsW && version >= 102, row,
-                        reference == L::kIndex || indexToDirect);
+                        !fbx5 && (reference == L::kIndex || indexToDirect));
             break;
         case Data::kColor:
             ReadGroups<FbxVec4, 4>(codec, row.field, direct, [](const double* p) {
@@ -135,7 +124,7 @@ void ReadElementData(FbxFileCodec& codec, const Row& row, FbxLayerChannel& chann
                 ReadNumbersInto<std::int32_t>(codec, row.field, direct);
             } else if (codec.BeginField(row.field)) {
                 const FbxFieldNumbers<bool> flags(codec);
-                FillArray<std::int32_t>(direct, flags.Count(),
+                FbxFillChannelArray<std::int32_t>(direct, flags.Count(),
                                         [&flags](int i) { return flags[i] ? 1 : 0; });
                 codec.EndField();
             }
@@ -148,8 +137,9 @@ void ReadElementData(FbxFileCodec& codec, const Row& row, FbxLayerChannel& chann
             break;
         case Data::kTexture: {
             auto& texture = static_cast<FbxTextureChannel&>(channel);
-            texture.SetBlend(FbxLayerElementReader::TextureBlendModeFromName(
-                codec.ReadStringField("BlendMode", "")));
+            const char* blend = codec.ReadStringField("BlendMode", "");
+            texture.SetBlend(fbx5 ? FbxLayerElementReader::Fbx5TextureBlendModeFromName(blend)
+                                  : FbxLayerElementReader::TextureBlendModeFromName(blend));
             double alpha = codec.ReadDoubleField("TextureAlpha", 0.0);
             alpha = alpha < 0.0 ? 0.0 : (alpha > 1.0 ? 1.0 : alpha);
             texture.SetAlpha(alpha);
@@ -163,13 +153,15 @@ void ReadElementData(FbxFileCodec& codec, const Row& row, FbxLayerChannel& chann
 
 // The fields every element block starts with; the reference name, read
 // whatever the kind, is returned as its mode.
-std::int32_t ReadElementHeader(FbxFileCodec& codec, FbxLayerChannel& channel, bool named) {
+std::int32_t ReadElementHeader(FbxFileCodec& codec, FbxLayerChannel& channel, bool named,
+                               bool fbx5) {
     if (named) {
         const FbxCharString name(codec.ReadStringField("Name", ""));
         (void)channel.SetName(FbxObject::DropTypePrefixText(name.Text()));
     }
-    channel.SetMapping(FbxLayerElementReader::MappingModeFromName(
-        codec.ReadStringField("MappingInformationType", "")));
+    const char* mapping = codec.ReadStringField("MappingInformationType", "");
+    channel.SetMapping(fbx5 ? FbxLayerElementReader::Fbx5MappingModeFromName(mapping)
+                            : FbxLayerElementReader::MappingModeFromName(mapping));
     return FbxLayerElementReader::ReferenceModeFromName(
         codec.ReadStringField("ReferenceInformationType", ""));
 }
@@ -198,6 +190,25 @@ std::int32_t FbxLayerElementReader::TextureBlendModeFromName(const char* name) {
                                           : mode;
 }
 
+std::int32_t FbxLayerElementReader::Fbx5MappingModeFromName(const char* name) {
+    const std::int32_t mode = MappingModeFromName(name);
+    return mode == L::kByEdge ? static_cast<std::int32_t>(L::kNoMapping) : mode;
+}
+
+std::int32_t FbxLayerElementReader::Fbx5TextureBlendModeFromName(const char* name) {
+    const std::int32_t mode = FbxTextureChannel::BlendModeFromName(name);
+    switch (mode) {
+        case FbxTextureChannel::kAdd:
+        case FbxTextureChannel::kModulate:
+        case FbxTextureChannel::kModulate2:
+        case FbxTextureChannel::kOver:
+        case FbxTextureChannel::kMaxBlend:
+            return mode;
+        default:
+            return FbxTextureChannel::kTranslucent;
+    }
+}
+
 void FbxLayerElementReader::ReadElements(FbxGeometryBase* geometry, const char* elementName,
                                          const Row& row, ChannelList& list) {
     while (codec_.BeginField(elementName)) {
@@ -205,10 +216,11 @@ void FbxLayerElementReader::ReadElements(FbxGeometryBase* geometry, const char* 
         if (codec_.RemainingValueCount() > 0) (void)codec_.ReadNextInt();
         if (channel != nullptr && codec_.EnterBlock()) {
             const int version = codec_.ReadIntField("Version", 0);
-            const std::int32_t reference =
-                ReadElementHeader(codec_, *channel, row.alwaysNamed || version > 100);
+            const std::int32_t reference = ReadElementHeader(
+                codec_, *channel, row.alwaysNamed || version > 100, rules_.fbx5Elements);
             if (row.takesReference) channel->SetReference(reference);
-            ReadElementData(codec_, row, *channel, version, rules_.readsVectorW);
+            ReadElementData(codec_, row, *channel, version, rules_.readsVectorW,
+                            rules_.fbx5Elements);
             codec_.EndBlock();
         }
         codec_.EndField();
@@ -226,8 +238,9 @@ void FbxLayerElementReader::ReadTextureElements(FbxGeometryBase* geometry,
         // others stay with the geometry, out of the list.
         if (channel != nullptr && codec_.EnterBlock()) {
             const int version = codec_.ReadIntField("Version", 0);
-            channel->SetReference(ReadElementHeader(codec_, *channel, version > 100));
-            ReadElementData(codec_, row, *channel, version, false);
+            channel->SetReference(
+                ReadElementHeader(codec_, *channel, version > 100, rules_.fbx5Elements));
+            ReadElementData(codec_, row, *channel, version, false, rules_.fbx5Elements);
             codec_.EndBlock();
             if (channel->IndexChannelArray()->Count() > 0) (void)list.Append(channel);
         }
@@ -270,7 +283,8 @@ void FbxLayerElementReader::ReadUserDataElements(FbxGeometryBase* geometry, Chan
         }
         names.DeleteAll();
         if (channel != nullptr) {
-            const std::int32_t reference = ReadElementHeader(codec_, *channel, version > 100);
+            const std::int32_t reference =
+                ReadElementHeader(codec_, *channel, version > 100, rules_.fbx5Elements);
             channel->SetReference(reference);
             codec_.RewindFields();
             for (int i = 0; codec_.BeginField("UserDataArray"); ++i) {
@@ -302,34 +316,42 @@ void FbxLayerElementReader::ReadUserDataValues(FbxChannelArray& data) {
     switch (data.Kind()) {
         case K::kBool: {
             const FbxFieldNumbers<bool> values(codec_);
-            FillArray<bool>(data, values.Count(), [&values](int i) { return values[i]; });
+            FbxFillChannelArray<bool>(data, values.Count(), [&values](int i) { return values[i]; });
             break;
         }
         case K::kInteger: {
             const FbxFieldNumbers<std::int32_t> values(codec_);
-            FillArray<std::int32_t>(data, values.Count(), [&values](int i) { return values[i]; });
+            FbxFillChannelArray<std::int32_t>(data, values.Count(), [&values](int i) { return values[i]; });
             break;
         }
         case K::kFloat: {
             const FbxFieldNumbers<float> values(codec_);
-            FillArray<float>(data, values.Count(), [&values](int i) { return values[i]; });
+            FbxFillChannelArray<float>(data, values.Count(), [&values](int i) { return values[i]; });
             break;
         }
         default: {
             const FbxFieldNumbers<double> values(codec_);
-            FillArray<double>(data, values.Count(), [&values](int i) { return values[i]; });
+            FbxFillChannelArray<double>(data, values.Count(), [&values](int i) { return values[i]; });
             break;
         }
     }
 }
 
+bool FbxLayerElementReader::KnowsKind(int kind) const {
+    if (!rules_.fbx5Elements) return true;
+    return kind == L::kMaterial || kind == L::kNormal || kind == L::kVertexColor ||
+           kind == L::kPolygonGroup || kind == L::kDiffuseTexture;
+}
+
 void FbxLayerElementReader::ReadLayers(FbxGeometryBase* geometry) {
     Lists lists;
     for (const Row& row : kLayerElementFields) {
+        if (!KnowsKind(row.kind)) continue;
         ReadElements(geometry, L::KindToken(row.kind), row, lists.byKind[row.kind]);
     }
-    ReadUserDataElements(geometry, lists.byKind[L::kUserData]);
+    if (KnowsKind(L::kUserData)) ReadUserDataElements(geometry, lists.byKind[L::kUserData]);
     for (int kind = L::kFirstTextureKind; kind <= L::kLastTextureKind; ++kind) {
+        if (!KnowsKind(kind)) continue;
         if (rules_.readsTextureElements) {
             ReadTextureElements(geometry, L::TextureChannelToken(kind), lists.textures[kind]);
         }
@@ -369,6 +391,7 @@ void FbxLayerElementReader::PlaceElement(FbxGeometryBase* geometry, FbxGeometryL
         return typedIndex >= 0 && typedIndex < list.Count();
     };
     const int uvKind = L::UVTextureKindFromToken(type);
+    if (uvKind >= L::kFirstTextureKind && !KnowsKind(uvKind)) return;
     if (uvKind >= L::kFirstTextureKind) {
         if (inRange(lists.byKind[uvKind])) {
             layer.SetUVChannelForTexture(
@@ -377,6 +400,7 @@ void FbxLayerElementReader::PlaceElement(FbxGeometryBase* geometry, FbxGeometryL
         return;
     }
     const int textureKind = L::TextureKindFromToken(type);
+    if (textureKind >= L::kFirstTextureKind && !KnowsKind(textureKind)) return;
     if (textureKind >= L::kFirstTextureKind) {
         const ChannelList& textures = lists.textures[textureKind];
         if (inRange(textures)) {
@@ -394,7 +418,7 @@ void FbxLayerElementReader::PlaceElement(FbxGeometryBase* geometry, FbxGeometryL
         return;
     }
     const int kind = L::KindFromToken(type);
-    if (kind < L::kNormal || kind == L::kUV || kind > L::kVisibility) return;
+    if (kind < L::kNormal || kind == L::kUV || kind > L::kVisibility || !KnowsKind(kind)) return;
     if (inRange(lists.byKind[kind])) {
         layer.SetChannelOfKind(lists.byKind[kind][typedIndex], kind, false);
         return;

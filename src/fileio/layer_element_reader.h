@@ -9,16 +9,28 @@
 #include <cstdint>
 
 #include "foundation/dyn_array.h"
+#include "geometry/layers/channel_array.h"
 
 namespace rezida {
 
-class FbxChannelArray;
 class FbxFileCodec;
 class FbxGeometryBase;
 class FbxGeometryLayer;
 class FbxLayerChannel;
 class FbxObjectManager;
 struct FbxLayerElementFields;
+
+// The array resized to exactly `count` elements of T, element i from
+// fill(i), through one writable view of the array's own kind.
+template <typename T, typename Fill>
+void FbxFillChannelArray(FbxChannelArray& array, int count, Fill fill) {
+    array.Resize(count);
+    if (count <= 0) return;
+    T* out = array.LockAs<T>(FbxChannelArray::kReadWrite, array.Kind());
+    if (out == nullptr) return;
+    for (int i = 0; i < count; ++i) out[i] = fill(i);
+    array.ReleaseView(out, array.Kind());
+}
 
 class FbxLayerElementReader {
 public:
@@ -33,6 +45,11 @@ public:
         // A "Layer" naming a layer the geometry lacks appends one layer
         // whatever its number; otherwise only the next layer is appended.
         bool appendsAnyMissingLayer;
+        // FBX 5 files know six element kinds (material, normal without
+        // index, colour, polygon group, and the diffuse texture and UV), no
+        // "ByEdge" mapping, and five blend mode names: any other name gives
+        // the translucent mode 0.
+        bool fbx5Elements;
     };
 
     FbxLayerElementReader(FbxFileCodec& codec, FbxObjectManager* manager, const Rules& rules)
@@ -47,6 +64,9 @@ public:
     static std::int32_t MappingModeFromName(const char* name);
     static std::int32_t ReferenceModeFromName(const char* name);
     static std::int32_t TextureBlendModeFromName(const char* name);
+    // The same tokens as FBX 5 files name them.
+    static std::int32_t Fbx5MappingModeFromName(const char* name);
+    static std::int32_t Fbx5TextureBlendModeFromName(const char* name);
 
 private:
     using ChannelList = FbxDynArray<FbxLayerChannel*>;
@@ -54,6 +74,9 @@ private:
     // elements of that kind; the texture elements of each kind apart.
     struct Lists;
 
+    // Whether the file version has elements of the kind (a slot kind, or a
+    // texture kind for its texture and UV elements).
+    bool KnowsKind(int kind) const;
     void ReadElements(FbxGeometryBase* geometry, const char* elementName,
                       const FbxLayerElementFields& row, ChannelList& list);
     void ReadTextureElements(FbxGeometryBase* geometry, const char* elementName,

@@ -264,6 +264,21 @@ void FbxSurfaceFieldReader::PatchPoints(FbxPatch& patch) {
     codec_.EndField();
 }
 
+void FbxSurfaceFieldReader::PatchFields(FbxPatch& patch) {
+    (void)codec_.ReadIntField("PatchVersion", 100);
+    int uType = FbxPatch::kLinear;
+    int vType = FbxPatch::kLinear;
+    PatchTypes(&uType, &vType);
+    (void)PatchGrid(patch, uType, vType, FieldValueCount("Points"));
+    PatchDisplay(patch);
+    bool first = false;
+    bool second = false;
+    if (BoolPair("Closed", &first, &second)) patch.StoreClosed(first, second);
+    if (BoolPair("UCapped", &first, &second)) patch.StoreUCaps(first, second);
+    if (BoolPair("VCapped", &first, &second)) patch.StoreVCaps(first, second);
+    PatchPoints(patch);
+}
+
 bool FbxSurfaceFieldReader::Doubles(const char* field, double* target, int expected,
                                     const char* message, bool atLeast) {
     return Counted(field, target, expected, message, atLeast);
@@ -280,6 +295,20 @@ bool FbxSurfaceFieldReader::SurfaceKnots(FbxNurbsGridGeometry& surface, bool atL
     const bool v =
         Doubles("KnotVectorV", surface.VKnots(), surface.VKnotCount(), kFbxVKnotError, atLeast);
     return u && v;
+}
+
+bool FbxSurfaceFieldReader::NurbsArrays(FbxNurbs& nurbs, const char* weightMessage,
+                                        bool knotsAtLeast) {
+    const std::int64_t expected = static_cast<std::int64_t>(nurbs.UCount()) * nurbs.VCount() * 4;
+    bool result = RationalPoints(nurbs, expected, weightMessage);
+    if (!Ints("MultiplicityU", nurbs.UMultiplicity(), nurbs.UCount(), kFbxUMultiplicityError)) {
+        result = false;
+    }
+    if (!Ints("MultiplicityV", nurbs.VMultiplicity(), nurbs.VCount(), kFbxVMultiplicityError)) {
+        result = false;
+    }
+    if (!SurfaceKnots(nurbs, knotsAtLeast)) result = false;
+    return result;
 }
 
 template <typename T>

@@ -10,6 +10,7 @@ namespace rezida {
 
 class FbxFileCodec;
 class FbxGeometryBase;
+class FbxNurbs;
 class FbxNurbsCurve;
 class FbxNurbsGridGeometry;
 class FbxPatch;
@@ -78,6 +79,10 @@ public:
     // "Points" of a patch: three values for each of its points, w 1;
     // points the field lacks are at the origin.
     void PatchPoints(FbxPatch& patch);
+    // Every field of a patch block in the order files write them:
+    // "PatchVersion", the bases, the grid, display, closing and caps, and
+    // the points.
+    void PatchFields(FbxPatch& patch);
 
     // An array copied only when it holds exactly `expected` values, or at
     // least that many with `atLeast` (then only those are read).
@@ -85,6 +90,10 @@ public:
                  bool atLeast = false);
     bool Ints(const char* field, std::int32_t* target, int expected, const char* message);
     bool SurfaceKnots(FbxNurbsGridGeometry& surface, bool atLeast = false);
+    // The arrays of a NURBS block with an allocated grid: "Points",
+    // "MultiplicityU", "MultiplicityV" and the knot vectors; false when one
+    // did not match (each reported).
+    bool NurbsArrays(FbxNurbs& nurbs, const char* weightMessage, bool knotsAtLeast);
 
 private:
     template <typename T>

@@ -85,26 +85,12 @@ bool FbxReaderV6::ReadShape(FbxShape* shape, FbxGeometry* geometry) {
 
 bool FbxReaderV6::ReadLinks(FbxGeometry* geometry) {
     if (!BoolOption(kLinkOption, true)) return true;
-    FbxSkin* skin = nullptr;
-    while (codec_->BeginField("Link")) {
-        FbxCluster* cluster = FbxCluster::Create(Manager(), "");
-        if (cluster != nullptr && ReadLink(cluster)) {
-            // Points the geometry lacks take no influence.
-            FbxDeformerFieldReader::KeepClusterInside(*cluster, geometry->ControlPointCount());
-            // Clusters join the geometry's first skin; one is made for the
-            // first link when the geometry has none.
-            if (skin == nullptr) {
-                skin = dynamic_cast<FbxSkin*>(geometry->Deformer(0, FbxDeformer::kSkin));
-            }
-            if (skin == nullptr && (skin = FbxSkin::Create(Manager(), "")) != nullptr) {
-                (void)geometry->AttachDeformer(skin);
-            }
-            if (skin == nullptr || !skin->AttachCluster(cluster)) cluster->Dispose();
-        } else if (cluster != nullptr) {
-            cluster->Dispose();
-        }
-        codec_->EndField();
-    }
+    FbxDeformerFieldReader(*codec_).ReadLinks(
+        Manager(), geometry,
+        [](void* self, FbxCluster* cluster) {
+            return static_cast<FbxReaderV6*>(self)->ReadLink(cluster);
+        },
+        this);
     return true;
 }
 

@@ -119,7 +119,7 @@ bool FbxReaderV6::ReadMesh(FbxObject* object) {
 
 bool FbxReaderV6::ReadLayers(FbxGeometryBase* geometry) {
     // FBX 6 geometry keeps its texture elements; its vectors have no w.
-    static constexpr FbxLayerElementReader::Rules kRules = {true, false, true};
+    static constexpr FbxLayerElementReader::Rules kRules = {true, false, true, false};
     FbxLayerElementReader(*codec_, Manager(), kRules).ReadLayers(geometry);
     return true;
 }
@@ -156,21 +156,8 @@ bool FbxReaderV6::ReadNurbs(FbxObject* object) {
     if (!fields.Grid(*nurbs, uForm, vForm, fields.FieldValueCount("Points"), &allocated)) {
         result = false;
     }
-    if (allocated) {
-        const std::int64_t expected =
-            static_cast<std::int64_t>(nurbs->UCount()) * nurbs->VCount() * 4;
-        if (!fields.RationalPoints(*nurbs, expected, kNurbsWeightError)) result = false;
-        if (!fields.Ints("MultiplicityU", nurbs->UMultiplicity(), nurbs->UCount(),
-                         kFbxUMultiplicityError)) {
-            result = false;
-        }
-        if (!fields.Ints("MultiplicityV", nurbs->VMultiplicity(), nurbs->VCount(),
-                         kFbxVMultiplicityError)) {
-            result = false;
-        }
-        // Knot vectors longer than the surface needs are accepted here.
-        if (!fields.SurfaceKnots(*nurbs, true)) result = false;
-    }
+    // Knot vectors longer than the surface needs are accepted here.
+    if (allocated && !fields.NurbsArrays(*nurbs, kNurbsWeightError, true)) result = false;
     (void)ReadLayers(nurbs);
     (void)ReadLinks(nurbs);
     (void)ReadShapes(nurbs);
@@ -213,19 +200,7 @@ bool FbxReaderV6::ReadNurbsSurface(FbxObject* object) {
 bool FbxReaderV6::ReadPatch(FbxObject* object) {
     auto* patch = dynamic_cast<FbxPatch*>(object);
     if (patch == nullptr) return true;
-    FbxSurfaceFieldReader fields(*codec_, Status(), kWordsAnyCase);
-    (void)codec_->ReadIntField("PatchVersion", 100);
-    int uType = FbxPatch::kLinear;
-    int vType = FbxPatch::kLinear;
-    fields.PatchTypes(&uType, &vType);
-    (void)fields.PatchGrid(*patch, uType, vType, fields.FieldValueCount("Points"));
-    fields.PatchDisplay(*patch);
-    bool first = false;
-    bool second = false;
-    if (fields.BoolPair("Closed", &first, &second)) patch->StoreClosed(first, second);
-    if (fields.BoolPair("UCapped", &first, &second)) patch->StoreUCaps(first, second);
-    if (fields.BoolPair("VCapped", &first, &second)) patch->StoreVCaps(first, second);
-    fields.PatchPoints(*patch);
+    FbxSurfaceFieldReader(*codec_, Status(), kWordsAnyCase).PatchFields(*patch);
     (void)ReadLayers(patch);
     (void)ReadLinks(patch);
     (void)ReadShapes(patch);

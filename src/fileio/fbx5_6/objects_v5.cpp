@@ -95,8 +95,8 @@ bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const 
         RegisterAndConnect(document, fullName, node);
         return true;
     }
-    // The fields of materials, textures, videos, skins and clusters come
-    // with their readers.
+    // The fields of materials, textures and videos come with their
+    // readers.
     FbxObject* plain = nullptr;
     if (Is(typeName, "Material")) {
         plain = FbxSurfacePhong::Create(manager, name);
@@ -111,8 +111,10 @@ bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const 
         plain = FbxVideo::Create(manager, name);
     } else if (Is(typeName, "Deformer") && Is(subtype, "Skin")) {
         plain = FbxSkin::Create(manager, name);
+        if (plain != nullptr) (void)ReadSkin(plain);
     } else if (Is(typeName, "Deformer") && Is(subtype, "Cluster")) {
         plain = FbxCluster::Create(manager, name);
+        if (plain != nullptr) (void)ReadCluster(plain);
     } else if (Is(typeName, "GenericNode")) {
         plain = FbxGenericNode::Create(manager, name);
         if (plain != nullptr) (void)codec_->ReadIntField("Version", 100);

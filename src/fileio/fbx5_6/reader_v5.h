@@ -19,12 +19,17 @@
 namespace rezida {
 
 class FbxAnimLayer;
+class FbxCluster;
 class FbxDocumentInfo;
+class FbxGeometry;
+class FbxGeometryBase;
+class FbxMesh;
 class FbxNode;
 class FbxObject;
 class FbxPose;
 class FbxPropertyRef;
 class FbxScene;
+class FbxShape;
 class FbxTakeRecord;
 class FbxThumbnail;
 class KFCurveChannel;
@@ -118,6 +123,46 @@ public:
 
 
     // ---- Geometry, layers and deformers (geometry_v5.cpp). ----
+
+    // The geometry a model block holds, read from the current block. The
+    // newer layout keeps per-vertex data in layer elements as FBX 6 does;
+    // the older keeps it in plain fields and names its textures by their
+    // index in the model's texture list. Polygons with a corner naming no
+    // control point are dropped as soon as the polygons are read, and UV
+    // and colour indices outside their values become 0.
+    bool ReadMesh(FbxObject* mesh);
+    // False when a field did not match the surface (reported in the status).
+    bool ReadNurbs(FbxObject* nurbs);
+    bool ReadPatch(FbxObject* patch);
+    // The six layer element kinds of the newer layout and their "Layer"
+    // blocks.
+    bool ReadLayers(FbxGeometryBase* geometry);
+    // The older layout's "GeometryLayer" blocks, each a new layer whose
+    // diffuse textures "LayerTextureInfo" describes; without any, a mesh's
+    // layer 0 takes every texture of the list. False when a block named a
+    // mode this geometry cannot have or an index outside its values.
+    bool ReadGeometryLayers(FbxGeometryBase* geometry);
+    bool ReadLayerTextureInfo(FbxGeometryBase* geometry, int layer);
+    // "MaterialAssignation" and "TextureMode" shape layer 0's material and
+    // diffuse texture indices; "Materials" and "TextureId" fill them.
+    bool ReadMaterialAssignation(FbxMesh* mesh);
+    bool ReadTextureIndices(FbxMesh* mesh);
+    // Files before geometry version 124 could index textures past the end
+    // of a layer's diffuse textures; those indices are made to name the
+    // texture at their position in the list.
+    bool PadTextureReferences(FbxGeometryBase* geometry);
+
+    // "Link" blocks: clusters of the geometry's skin (made for the first
+    // link when it has none), their bones named by model names.
+    bool ReadLinks(FbxGeometry* geometry);
+    bool ReadLink(FbxCluster* cluster);
+    // "Shape" blocks: one unnamed channel per shape on one unnamed blend
+    // shape, which stays even without channels.
+    bool ReadShapes(FbxGeometry* geometry);
+    bool ReadShape(FbxShape* shape, FbxGeometry* geometry);
+    // "Deformer" objects of the newer layout.
+    bool ReadSkin(FbxObject* skin);
+    bool ReadCluster(FbxObject* cluster);
 
 
     // ---- Materials, textures, videos and media (shading_v5.cpp). ----

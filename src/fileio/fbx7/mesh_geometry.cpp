@@ -29,7 +29,7 @@ bool FbxReaderV7State::ReadMesh(FbxObject* object) {
 void FbxReaderV7State::ReadLayers(FbxGeometryBase* geometry) {
     // No texture elements are read from FBX 7 geometry: a layer naming a
     // texture kind gets an empty channel.
-    static constexpr FbxLayerElementReader::Rules kRules = {false, true, false};
+    static constexpr FbxLayerElementReader::Rules kRules = {false, true, false, false};
     FbxLayerElementReader(*codec_, manager_, kRules).ReadLayers(geometry);
 }
 

@@ -52,20 +52,7 @@ bool FbxReaderV7State::ReadNurbs(FbxObject* object) {
     fields.GridDisplay(*nurbs);
     bool allocated = false;
     if (!fields.Grid(*nurbs, uForm, vForm, -1, &allocated)) result = false;
-    if (allocated) {
-        const std::int64_t expected =
-            static_cast<std::int64_t>(nurbs->UCount()) * nurbs->VCount() * 4;
-        if (!fields.RationalPoints(*nurbs, expected)) result = false;
-        if (!fields.Ints("MultiplicityU", nurbs->UMultiplicity(), nurbs->UCount(),
-                         kFbxUMultiplicityError)) {
-            result = false;
-        }
-        if (!fields.Ints("MultiplicityV", nurbs->VMultiplicity(), nurbs->VCount(),
-                         kFbxVMultiplicityError)) {
-            result = false;
-        }
-        if (!fields.SurfaceKnots(*nurbs)) result = false;
-    }
+    if (allocated && !fields.NurbsArrays(*nurbs, kFbxWeightError, false)) result = false;
     ReadGeometryExtras(nurbs);
     return result;
 }

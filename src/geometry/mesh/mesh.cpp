@@ -222,6 +222,12 @@ int FbxMesh::PolygonGroup(int polygon) const noexcept {
     return polygon >= 0 && polygon < polygons_.Count() ? polygons_[polygon].group : -1;
 }
 
+bool FbxMesh::StorePolygonGroup(int polygon, int group) noexcept {
+    if (polygon < 0 || polygon >= polygons_.Count()) return false;
+    polygons_[polygon].group = group;
+    return true;
+}
+
 std::int32_t* FbxMesh::PolygonVertexIndices() noexcept {
     return polygonVertices_.IsEmpty() ? nullptr : polygonVertices_.Data();
 }

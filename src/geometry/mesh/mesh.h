@@ -138,6 +138,8 @@ public:
     int PolygonVertex(int polygon, int position) const noexcept;
     int PolygonFirstVertex(int polygon) const noexcept;
     int PolygonGroup(int polygon) const noexcept;
+    // False for a polygon outside the mesh.
+    bool StorePolygonGroup(int polygon, int group) noexcept;
     // The polygon-vertex entries; null while there are none.
     std::int32_t* PolygonVertexIndices() noexcept;
     const std::int32_t* PolygonVertexIndices() const noexcept;
