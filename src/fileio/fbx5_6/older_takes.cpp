@@ -9,6 +9,10 @@
 #include "animation/filters/curve_filter.h"
 #include "fileio/file_codec.h"
 #include "fileio/take_files.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/shape.h"
+#include "geometry/geometry.h"
+#include "geometry/mesh/mesh.h"
 #include "foundation/result.h"
 #include "object/property_ref.h"
 #include "scene/documents/document.h"
@@ -161,6 +165,46 @@ FbxCameraSwitcher* FbxCameraSwitcherIndexMap(FbxScene& scene, FbxDynArray<int>& 
 int FbxRemapCameraIndex(const FbxDynArray<int>& map, int value) {
     if (value >= 1 && value <= map.Count() && map[value - 1] != -1) return map[value - 1];
     return value;
+}
+
+// Older-layout files animate the shapes of a NURBS or patch under the
+// property named like the shape followed by " (Shape)"; when the property
+// named like the shape itself is animated too, the curves move onto it
+// and the older curve node goes. Meshes are left as read.
+void FbxConvertShapeAnimation(FbxGeometry& geometry, FbxAnimLayer* layer) {
+    if (layer == nullptr || geometry.NodeCount() == 0 || dynamic_cast<FbxMesh*>(&geometry)) {
+        return;
+    }
+    const int blendShapes = geometry.DeformerCount(FbxDeformer::kBlendShape);
+    for (int b = 0; b < blendShapes; ++b) {
+        auto* blendShape =
+            dynamic_cast<FbxBlendShape*>(geometry.Deformer(b, FbxDeformer::kBlendShape));
+        for (int c = 0; blendShape != nullptr && c < blendShape->ChannelCount(); ++c) {
+            FbxBlendShapeChannel* channel = blendShape->Channel(c);
+            for (int t = 0; channel != nullptr && t < channel->TargetShapeCount(); ++t) {
+                const FbxShape* shape = channel->TargetShape(t);
+                if (shape == nullptr) continue;
+                FbxAnimCurveNode* target =
+                    geometry.PropertyByName(shape->NameText(), true).AnimCurveNodeIn(layer, false);
+                FbxCharString older(shape->NameText());
+                (void)older.AppendText(" (Shape)");
+                FbxAnimCurveNode* source =
+                    geometry.PropertyByName(older.Text(), true).AnimCurveNodeIn(layer, false);
+                if (target == nullptr || source == nullptr || source == target ||
+                    source->ChannelCount() != target->ChannelCount()) {
+                    continue;
+                }
+                for (int k = 0; k < source->ChannelCount(); ++k) {
+                    while (source->CurveCount(k) > 0) {
+                        FbxAnimCurve* curve = source->CurveAt(k, 0);
+                        if (!source->DisconnectFromChannel(curve, k)) break;
+                        (void)target->ConnectCurveAt(curve, k, false);
+                    }
+                }
+                source->Dispose();
+            }
+        }
+    }
 }
 
 }  // namespace rezida

@@ -17,6 +17,7 @@ class FbxAnimStack;
 class FbxCameraSwitcher;
 class FbxDocument;
 class FbxFileCodec;
+class FbxGeometry;
 class FbxObject;
 class FbxScene;
 class FbxTakeRecord;
@@ -84,6 +85,13 @@ void FbxMergeAnimationLayers(FbxObject* object, FbxAnimLayer* layer);
 // The channel's layers and time warp resampled into its base curves over
 // the key span of the time warp (or of the channel).
 void FbxMergeChannelLayers(KFCurveChannel* channel, KFCurveChannel* timeWarp);
+
+// The shape animation of an older-layout NURBS or patch: the curves of the
+// property named like a target shape followed by " (Shape)" move onto the
+// property named like the shape when that one is animated in the layer too
+// (same channel count), and the older curve node is destroyed. Nothing for
+// a mesh or a geometry without node.
+void FbxConvertShapeAnimation(FbxGeometry& geometry, FbxAnimLayer* layer);
 
 // The curves of the scene's nodes in the stack moved by the shift.
 void FbxShiftNodeCurves(FbxScene& scene, FbxAnimStack* stack, FbxTimeValue shift);

@@ -16,6 +16,7 @@
 #include "fileio/file_codec.h"
 #include "fileio/io_settings.h"
 #include "fileio/take_files.h"
+#include "geometry/geometry.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/result.h"
 #include "object/object_criterion.h"
@@ -146,6 +147,7 @@ bool FbxReaderV5::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxTakeR
 void FbxReaderV5::ReadTakeObjects(FbxFileCodec& codec, FbxScene* scene) {
     const FbxIOSettings* settings = AttachedSettings();
     const bool merge = settings != nullptr && settings->GetBoolOption(kMergeLayersOption, false);
+    const bool older = ReadingCodec()->IsOldLayout();
     FbxNodeAttribute* switcher =
         scene->ProducerCameras() != nullptr ? scene->ProducerCameras()->CameraSwitcher() : nullptr;
     while (codec.BeginField("Model")) {
@@ -162,6 +164,9 @@ void FbxReaderV5::ReadTakeObjects(FbxFileCodec& codec, FbxScene* scene) {
         }
         if (node != nullptr && codec.EnterBlock()) {
             ReadChannels(codec, node);
+            if (older && node->Geometry() != nullptr) {
+                FbxConvertShapeAnimation(*node->Geometry(), currentAnimLayer_);
+            }
             if (merge) FbxMergeAnimationLayers(node, currentAnimLayer_);
             codec.EndBlock();
         }

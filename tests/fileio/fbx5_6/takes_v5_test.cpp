@@ -12,11 +12,17 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "fbx7_test_support.h"
+#include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/fbx_reader_options.h"
 #include "fileio/format_registry.h"
 #include "fileio/file_codec.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/shape.h"
+#include "geometry/mesh/mesh.h"
+#include "geometry/surfaces/nurbs.h"
 #include "object/property_ref.h"
+#include "object/value_type.h"
 #include "older_layout_records.h"
 #include "older_take_records.h"
 #include "scene/documents/take_record.h"
@@ -245,6 +251,46 @@ TEST_F(TakesV5Test, SwitcherKeysBecomePositionsAmongTheScenesCameras) {
     EXPECT_FLOAT_EQ(curve->KeyValue(1), 1.0f);
     EXPECT_FLOAT_EQ(curve->KeyValue(2), 5.0f);
     EXPECT_FLOAT_EQ(curve->DefaultValue(), 1.0f);
+}
+
+// Shape weights of a NURBS written under "<shape> (Shape)" join the
+// animated property named like the shape; a mesh keeps both.
+TEST_F(TakesV5Test, OlderShapeAnimationJoinsThePropertyOfTheShapesName) {
+    for (const bool mesh : {false, true}) {
+        SCOPED_TRACE(mesh ? "mesh" : "nurbs");
+        ShiftScene made(manager, {});
+        FbxScene* scene = made.scene;
+        FbxGeometry* geometry = mesh ? static_cast<FbxGeometry*>(FbxMesh::CreateIn(scene, "G"))
+                                     : static_cast<FbxGeometry*>(FbxNurbs::CreateIn(scene, "G"));
+        ASSERT_NE(geometry, nullptr);
+        (void)made.node->AttachAttribute(geometry);
+        FbxBlendShape* blendShape = FbxBlendShape::CreateIn(scene, "Blend");
+        FbxBlendShapeChannel* channel = FbxBlendShapeChannel::CreateIn(scene, "Channel");
+        ASSERT_GE(geometry->AttachDeformer(blendShape), 0);
+        ASSERT_TRUE(blendShape->AttachChannel(channel));
+        ASSERT_TRUE(channel->AttachTargetShape(FbxShape::CreateIn(scene, "Bump"), 100.0));
+        FbxAnimCurveNode* nodes[2] = {};
+        const char* names[2] = {"Bump", "Bump (Shape)"};
+        for (int i = 0; i < 2; ++i) {
+            const FbxPropertyRef property = geometry->RootProperty().CreateChild(
+                names[i], FbxValueTypeRegistry::ByName("Number"), "");
+            ASSERT_TRUE(property.ChangeFlag(FbxPropertyFlags::kAnimatable, true));
+            nodes[i] = property.AnimCurveNodeIn(made.layer, true);
+            ASSERT_NE(nodes[i], nullptr);
+        }
+        FbxAnimCurve* older = nodes[1]->CreateCurveAt(nodes[1]->NameText(), 0);
+        ASSERT_NE(older, nullptr);
+        FbxConvertShapeAnimation(*geometry, made.layer);
+        const FbxPropertyRef bump = geometry->PropertyByName("Bump (Shape)", true);
+        if (mesh) {
+            EXPECT_EQ(bump.AnimCurveNodeIn(made.layer, false), nodes[1]);
+            EXPECT_EQ(nodes[0]->CurveCount(0), 0);
+        } else {
+            EXPECT_EQ(bump.AnimCurveNodeIn(made.layer, false), nullptr);
+            ASSERT_EQ(nodes[0]->CurveCount(0), 1);
+            EXPECT_EQ(nodes[0]->CurveAt(0, 0), older);
+        }
+    }
 }
 
 }  // namespace
