@@ -20,12 +20,6 @@ constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|Ex
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Probed only when local: a share name reaches out to another machine, a
-// device name opens the device.
-bool ExistsLocally(const FbxCharString& path) {
-    return FbxIsProbeablePath(path.Text()) && FbxFileSystem::Exists(path.Text());
-}
-
 // The folder, a separator unless it ends with one, and the name.
 FbxCharString JoinPath(const FbxCharString& folder, const FbxCharString& name) {
     return FbxFileCodec::EnsureTrailingSeparator(folder.Text()).Concat(name);
@@ -109,14 +103,20 @@ bool FbxIsProbeablePath(const char* path) {
     return true;
 }
 
+bool FbxExistsLocally(const FbxCharString& path) {
+    // A share name reaches out to another machine, a device name opens the
+    // device: neither is probed.
+    return FbxIsProbeablePath(path.Text()) && FbxFileSystem::Exists(path.Text());
+}
+
 FbxCharString FbxFoundBesideFile(FbxFileCodec& codec, const FbxIOSettings* settings,
                                  const FbxCharString& fileName,
                                  const FbxCharString& relativeName) {
-    if (!FbxExtractsEmbeddedData(settings) || ExistsLocally(fileName)) return fileName;
+    if (!FbxExtractsEmbeddedData(settings) || FbxExistsLocally(fileName)) return fileName;
     if (relativeName.IsBlank()) return fileName;
     const FbxCharString candidate =
         FbxPathUtil::Clean(codec.AbsolutePathInFileFolder(relativeName.Text()));
-    if (candidate.IsBlank() || !ExistsLocally(candidate) ||
+    if (candidate.IsBlank() || !FbxExistsLocally(candidate) ||
         FbxPathUtil::FolderExists(candidate.Text())) {
         return fileName;
     }
@@ -134,15 +134,26 @@ void FbxExtractPrecompContent(FbxFileCodec& codec, const FbxIOSettings* settings
     }
 }
 
+void FbxReadVideoFlags(FbxFileCodec& codec, FbxVideo& video) {
+    video.SetUseMipMap(codec.ReadIntFlagField("UseMipMap", false));
+    if (codec.ReadIntField("Version", 0) > 100) {
+        video.SetOriginalFormat(codec.ReadIntFlagField("OriginalFormat", video.OriginalFormat()));
+        video.SetOriginalFilename(
+            codec.ReadStringField("OriginalFilename", video.OriginalFilename()));
+    }
+}
+
 FbxCharString FbxPlaceVideoFile(FbxFileCodec& codec, const FbxIOSettings* settings,
                                 FbxVideo& video, FbxCharString fileName,
-                                FbxCharString relativeName) {
+                                FbxCharString relativeName, FbxMediaRule rule) {
+    const bool relink = rule == FbxMediaRule::kExtractFolderAndRelink;
     if (FbxExtractsEmbeddedData(settings) && codec.BeginField("Content")) {
         // On failure both names stay as read.
-        (void)FbxExtractContentField(codec, settings, fileName, relativeName);
+        (void)FbxExtractContentField(codec, relink ? settings : nullptr, fileName, relativeName);
     }
     (void)video.SetFileName(fileName.Text());
     (void)video.SetRelativeFileName(relativeName.Text());
+    if (!relink) return video.FileName();
     const FbxCharString found = FbxFoundBesideFile(codec, settings, video.FileName(), relativeName);
     if (!found.Equals(video.FileName())) (void)video.SetFileName(found.Text());
     return video.FileName();
@@ -187,12 +198,12 @@ void FbxRelinkCache(FbxFileCodec& codec, FbxCache& cache) {
     // model is looked for then.
     const FbxCharString inside = FbxFileCodec::EnsureTrailingSeparator(folder.Text());
     const FbxCharString cleaned = FbxPathUtil::Clean(absolute.Text());
-    if (!cleaned.IsBlank() && cleaned.FindText(inside.Text()) == 0 && ExistsLocally(cleaned)) {
+    if (!cleaned.IsBlank() && cleaned.FindText(inside.Text()) == 0 && FbxExistsLocally(cleaned)) {
         return;
     }
     if (relative.IsBlank()) return;
     const FbxCharString candidate = FbxPathUtil::Clean(JoinPath(folder, relative).Text());
-    if (!candidate.IsBlank() && ExistsLocally(candidate)) {
+    if (!candidate.IsBlank() && FbxExistsLocally(candidate)) {
         cache.StoreFileNames(relative.Text(), candidate.Text());
     }
 }

@@ -26,16 +26,26 @@ bool FbxExtractsEmbeddedData(const FbxIOSettings* settings);
 // empty when there is none.
 FbxCharString FbxEmbeddedMediaFolder(FbxFileCodec& codec, const FbxIOSettings* settings);
 
-// The content field the codec has begun, written to the media folder under
-// the base name of fileName; on success the two names become the written
-// file's absolute path and its path relative to the file being read, on
-// failure they stay. The field is ended either way.
+// Where a reader puts what a file embeds and whether it looks for missing
+// files as it reads: FBX 6 and FBX 7 files use the extraction folder option
+// and find a missing file beside the file being read; FBX 5 files write into
+// the file's own media folder and relink missing files by media name after
+// the objects.
+enum class FbxMediaRule { kExtractFolderAndRelink, kFileMediaFolder };
+
+// The content field the codec has begun, written to the media folder (the
+// file's own without settings) under the base name of fileName; on success
+// the two names become the written file's absolute path and its path
+// relative to the file being read, on failure they stay. The field is ended
+// either way.
 bool FbxExtractContentField(FbxFileCodec& codec, const FbxIOSettings* settings,
                             FbxCharString& fileName, FbxCharString& relativeName);
 
 // Whether testing for a file at path touches nothing but a local file: not a
 // share ("//server/x", "\\?\x") and no part naming a Windows device.
 bool FbxIsProbeablePath(const char* path);
+// Whether something exists at the path, asked only of a probeable path.
+bool FbxExistsLocally(const FbxCharString& path);
 // The file name, or, when the settings extract embedded data and nothing is
 // found at the file name, the file (not a folder) found under the relative
 // name beside the file being read.
@@ -50,13 +60,17 @@ FbxCharString FbxFoundBesideFile(FbxFileCodec& codec, const FbxIOSettings* setti
 void FbxExtractPrecompContent(FbxFileCodec& codec, const FbxIOSettings* settings,
                               const FbxObject& camera);
 
+// "UseMipMap", and for a "Version" above 100 "OriginalFormat" and
+// "OriginalFilename": the fields after a video's property block.
+void FbxReadVideoFlags(FbxFileCodec& codec, FbxVideo& video);
 // A video's names after its fields: a "Content" field the block holds is
-// extracted (when the settings say so), the names stored on the video, and
-// a missing file looked for beside the file being read. The final file
-// name.
+// extracted (when the settings say so), the names stored on the video, and,
+// under the FBX 6 rule, a missing file looked for beside the file being
+// read. The final file name.
 FbxCharString FbxPlaceVideoFile(FbxFileCodec& codec, const FbxIOSettings* settings,
                                 FbxVideo& video, FbxCharString fileName,
-                                FbxCharString relativeName);
+                                FbxCharString relativeName,
+                                FbxMediaRule rule = FbxMediaRule::kExtractFolderAndRelink);
 
 // A container's template file and the templates it extends, from the
 // "Content" fields of its block, into the templates folder; a template name

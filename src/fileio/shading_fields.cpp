@@ -24,27 +24,12 @@ namespace {
 
 using S = FbxClassSlot;
 
-// A colour of the older names and the factor that makes it count whole.
-struct OlderColour {
-    const char* older;
-    const char* colour;
-    const char* factor;
-};
-constexpr OlderColour kLambertColours[] = {
-    {"Emissive", "EmissiveColor", "EmissiveFactor"},
-    {"Ambient", "AmbientColor", "AmbientFactor"},
-    {"Diffuse", "DiffuseColor", "DiffuseFactor"},
-};
-constexpr OlderColour kPhongColours[] = {
-    {"Specular", "SpecularColor", "SpecularFactor"},
-};
-
 bool IsOf(const FbxObject* object, S slot) {
     const FbxClassInfo* classId = FbxClassTable::Id(slot);
     return object != nullptr && classId != nullptr && object->IsOfClass(classId);
 }
 
-void ConvertColours(FbxObject& material, const OlderColour* rows, int count) {
+void ConvertColours(FbxObject& material, const FbxOlderColour* rows, int count) {
     for (int i = 0; i < count; ++i) {
         const FbxPropertyRef older = material.PropertyByName(rows[i].older);
         if (!older.IsUsable()) continue;
@@ -127,24 +112,27 @@ FbxObject* FbxMakeSurfaceMaterial(FbxObjectManager& manager, const char* name,
 
 void FbxConvertOlderMaterial(FbxObject& material) {
     if (!IsOf(&material, S::SurfaceLambert)) return;
-    ConvertColours(material, kLambertColours, 3);
+    ConvertColours(material, kFbxOlderColours, kFbxLambertOlderColourCount);
     ConvertNumber(material, "Opacity", "TransparencyFactor", true);
     if (!IsOf(&material, S::SurfacePhong)) return;
-    ConvertColours(material, kPhongColours, 1);
+    ConvertColours(material, kFbxOlderColours + kFbxLambertOlderColourCount,
+                   kFbxOlderColourCount - kFbxLambertOlderColourCount);
     ConvertNumber(material, "Shininess", "ShininessExponent", false);
     ConvertNumber(material, "Reflectivity", "ReflectionFactor", false);
 }
 
 void FbxReadTextureNames(FbxFileCodec& codec, const FbxIOSettings* settings,
-                         FbxFileTexture& texture) {
+                         FbxFileTexture& texture, bool findBesideFile) {
     FbxCharString text;
     if (ReadUnprefixedText(codec, "TextureName", text)) texture.Rename(text.Text());
     const FbxCharString fileName(codec.ReadStringField("FileName", ""));
     const FbxCharString relativeName(codec.ReadStringField("RelativeFilename", ""));
     (void)texture.StoreFileName(fileName.Text());
     (void)texture.StoreRelativeFileName(relativeName.Text());
-    const FbxCharString found = FbxFoundBesideFile(codec, settings, fileName, relativeName);
-    if (!found.Equals(fileName)) (void)texture.StoreFileName(found.Text());
+    if (findBesideFile) {
+        const FbxCharString found = FbxFoundBesideFile(codec, settings, fileName, relativeName);
+        if (!found.Equals(fileName)) (void)texture.StoreFileName(found.Text());
+    }
     if (ReadUnprefixedText(codec, "Media", text)) texture.StoreMediaName(text.Text());
 }
 

@@ -26,6 +26,24 @@ class FbxThumbnail;
 FbxObject* FbxMakeSurfaceMaterial(FbxObjectManager& manager, const char* name,
                                   const FbxCharString& model, const char* shadingModelText,
                                   FbxObject* referenced, bool modelNamesClass);
+
+// A colour under its older name, the property it now is and the factor that
+// makes it count whole: Lambert's three, then Phong's specular colour.
+struct FbxOlderColour {
+    const char* older;
+    const char* colour;
+    const char* factor;
+};
+inline constexpr FbxOlderColour kFbxOlderColours[] = {
+    {"Emissive", "EmissiveColor", "EmissiveFactor"},
+    {"Ambient", "AmbientColor", "AmbientFactor"},
+    {"Diffuse", "DiffuseColor", "DiffuseFactor"},
+    {"Specular", "SpecularColor", "SpecularFactor"},
+};
+inline constexpr int kFbxOlderColourCount =
+    static_cast<int>(sizeof kFbxOlderColours / sizeof kFbxOlderColours[0]);
+inline constexpr int kFbxLambertOlderColourCount = 3;
+
 // Materials written before version 102 kept their colours in properties of
 // older names: "Emissive", "Ambient", "Diffuse" (and "Specular" of Phong
 // materials) give the colour with a factor of 1, "Opacity" one minus the
@@ -33,11 +51,12 @@ FbxObject* FbxMakeSurfaceMaterial(FbxObjectManager& manager, const char* name,
 // older properties stay.
 void FbxConvertOlderMaterial(FbxObject& material);
 
-// "TextureName", "FileName" and "RelativeFilename" (a missing file looked
-// for beside the file being read, when the settings extract embedded data)
-// and "Media": what comes before a texture's property block.
+// "TextureName", "FileName" and "RelativeFilename" (with findBesideFile, a
+// missing file looked for beside the file being read, when the settings
+// extract embedded data) and "Media": what comes before a texture's
+// property block.
 void FbxReadTextureNames(FbxFileCodec& codec, const FbxIOSettings* settings,
-                         FbxFileTexture& texture);
+                         FbxFileTexture& texture, bool findBesideFile = true);
 // "ModelUVTranslation", "ModelUVScaling", "Texture_Alpha_Source" and
 // "Cropping", after the property block; every value in the order written
 // (U before V, the crop values in the order of the texture's fields).

@@ -2,11 +2,13 @@
 // test's files; it is removed with everything in it when the test ends.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rezida::testing {
 
@@ -40,6 +42,17 @@ public:
     static std::string ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Every regular file below the folder, relative to it, sorted.
+    static std::vector<std::string> FilesBelow(const std::string& root) {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file()) {
+                files.push_back(std::filesystem::relative(entry.path(), root).string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
     }
 
 private:

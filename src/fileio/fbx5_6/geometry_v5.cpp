@@ -330,8 +330,8 @@ void ReadSurfaceExtras(FbxReaderV5& reader, FbxFileCodec& codec, FbxGeometry* su
         (void)reader.ReadLinks(surface);
         (void)reader.ReadShapes(surface);
     } else {
-        // The embedded "Material" and "Texture" fields come with the reader
-        // of materials and textures.
+        (void)reader.ReadEmbeddedMaterials(surface);
+        (void)reader.ReadEmbeddedTextures(surface);
         (void)reader.ReadLinks(surface);
         (void)reader.ReadShapes(surface);
         (void)reader.ReadGeometryLayers(surface);
@@ -364,8 +364,8 @@ bool FbxReaderV5::ReadMesh(FbxObject* object) {
     ReadNormals(*codec, *mesh);
     ReadPolygonGroups(*codec, *mesh);
     (void)ReadVertexColorInfo(*codec, *mesh);
-    // The embedded "Material" and "Texture" fields come with the reader of
-    // materials and textures.
+    (void)ReadEmbeddedMaterials(mesh);
+    (void)ReadEmbeddedTextures(mesh);
     (void)ReadLinks(mesh);
     (void)ReadShapes(mesh);
     (void)ReadGeometryLayers(mesh);

@@ -69,12 +69,7 @@ bool FbxReaderV6::ReadVideo(FbxObject* object) {
         return ReadObjectPropertyBlock(video, *codec_, true);
     }
     (void)ReadObjectPropertyBlock(video, *codec_, true);
-    video->SetUseMipMap(codec_->ReadIntFlagField("UseMipMap", false));
-    if (codec_->ReadIntField("Version", 0) > 100) {
-        video->SetOriginalFormat(codec_->ReadIntFlagField("OriginalFormat", video->OriginalFormat()));
-        video->SetOriginalFilename(
-            codec_->ReadStringField("OriginalFilename", video->OriginalFilename()));
-    }
+    FbxReadVideoFlags(*codec_, *video);
     const FbxCharString relativeName(codec_->ReadStringField("RelativeFilename", ""));
     const FbxCharString fileName =
         FbxPlaceVideoFile(*codec_, AttachedSettings(), *video, video->FileName(), relativeName);

@@ -95,11 +95,10 @@ bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const 
         RegisterAndConnect(document, fullName, node);
         return true;
     }
-    // The fields of materials, textures and videos come with their
-    // readers.
     FbxObject* plain = nullptr;
     if (Is(typeName, "Material")) {
         plain = FbxSurfacePhong::Create(manager, name);
+        (void)ReadMaterial(plain);
     } else if (Is(typeName, "Texture")) {
         FbxFileTexture* texture = FbxFileTexture::Create(manager, name);
         if (texture != nullptr && !textureList_.Append(texture)) {
@@ -107,8 +106,10 @@ bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const 
             return true;
         }
         plain = texture;
+        (void)ReadTexture(plain);
     } else if (Is(typeName, "Video")) {
         plain = FbxVideo::Create(manager, name);
+        (void)ReadVideo(plain);
     } else if (Is(typeName, "Deformer") && Is(subtype, "Skin")) {
         plain = FbxSkin::Create(manager, name);
         if (plain != nullptr) (void)ReadSkin(plain);

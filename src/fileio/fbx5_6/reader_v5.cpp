@@ -1,7 +1,5 @@
 #include "fileio/fbx5_6/reader_v5.h"
 
-#include <cstring>
-
 #include "fileio/fbx5_6/material_converter.h"
 #include "fileio/fbx5_6/name_clash_rule.h"
 #include "fileio/fbx5_6/older_fixups.h"
@@ -26,6 +24,7 @@ namespace {
 
 constexpr const char kFileNotOpened[] = "File not opened";
 constexpr const char kOptions[] = "Import|AdvOptGrp|FileFormat|Fbx|";
+constexpr const char kTextureOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
 constexpr const char kGlobalSettingsOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 // Unlike FBX 6 files, FBX 5 files follow the include group's option.
 constexpr const char kAnimationOption[] = "Import|IncludeGrp|Animation";
@@ -52,30 +51,6 @@ int CountInGroups(FbxFileCodec& codec, const char* group, const char* name) {
         }
         codec.EndField();
     }
-    return count;
-}
-
-// The "Video" fields of "Media" > "Video" whose "Type" is "Clip".
-int CountClips(FbxFileCodec& codec) {
-    int count = 0;
-    if (!codec.BeginField("Media")) return 0;
-    if (codec.EnterBlock()) {
-        if (codec.BeginField("Video")) {
-            if (codec.EnterBlock()) {
-                while (codec.BeginField("Video")) {
-                    if (codec.EnterBlock()) {
-                        if (std::strcmp(codec.ReadStringField("Type", ""), "Clip") == 0) ++count;
-                        codec.EndBlock();
-                    }
-                    codec.EndField();
-                }
-                codec.EndBlock();
-            }
-            codec.EndField();
-        }
-        codec.EndBlock();
-    }
-    codec.EndField();
     return count;
 }
 
@@ -211,7 +186,7 @@ void FbxReaderV5::ReadHeaderOptions() {
     }
     codec_->RewindFields();
     SetIntOption(settings, "Constraint_Count", constraints);
-    SetIntOption(settings, "Media_Count", CountClips(*codec_));
+    SetIntOption(settings, "Media_Count", VisitMediaClips(*codec_, nullptr, nullptr));
     codec_->RewindFields();
     ReadTakeList();
     ReadScenePersistence();
@@ -299,8 +274,11 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
     if (!older) FbxMoveProducerCamerasFromNodes(*scene, nodes_, nullptr);
     *ok = LinkCameraBackgroundTextures(scene);
     if (!*ok) return;
-    // Duplicate textures and materials merged, media relinked, gobos and
-    // characters come with the readers of each section, in this order.
+    MergeDuplicateTextures(scene);
+    MergeDuplicateMaterials(scene);
+    if (OptionOn(AttachedSettings(), kTextureOption, true)) (void)RelinkMedia(scene);
+    // Gobos and characters come with the readers of each section, in this
+    // order.
     ReadSceneGenericPersistence(scene);
     if (OptionOn(AttachedSettings(), kGlobalSettingsOption, true)) ReadGlobalSettingsSections(scene, older);
     if (!older) (void)ReadConnections();

@@ -23,6 +23,7 @@ class FbxCluster;
 class FbxDocumentInfo;
 class FbxGeometry;
 class FbxGeometryBase;
+class FbxLayerContainer;
 class FbxMesh;
 class FbxNode;
 class FbxObject;
@@ -166,6 +167,43 @@ public:
 
 
     // ---- Materials, textures, videos and media (shading_v5.cpp). ----
+
+    // A material: in the newer layout from the fields of the object's block,
+    // in the older layout from the "Material" field the codec has begun (its
+    // text names the material, its block holds the colours). The shading
+    // model is kept in lower case; the material stays a Phong one. True.
+    bool ReadMaterial(FbxObject* material);
+    // A file texture: in the newer layout its names, property block and
+    // mapping fields; in the older layout, from the "Texture" field begun,
+    // its name, media name, UV transform and texture parameters (its file
+    // comes from the media list, RelinkMedia). True.
+    bool ReadTexture(FbxObject* texture);
+    // A video's property block, flags and names, with its "Content" written
+    // to the media folder; true when it names a file. The older layout keeps
+    // no videos here: true, nothing read.
+    bool ReadVideo(FbxObject* video);
+    // The "Material" fields of an older-layout geometry's block, each a new
+    // Phong material on the geometry's layer 0 (option Material). True.
+    bool ReadEmbeddedMaterials(FbxLayerContainer* geometry);
+    // The "Texture" fields of an older-layout geometry's block, each a new
+    // file texture appended to the texture list (option Texture). True.
+    bool ReadEmbeddedTextures(FbxLayerContainer* geometry);
+    // Later textures and materials equal to an earlier one leave the scene;
+    // channels, connections and the objects read by name refer to the
+    // earlier one instead.
+    void MergeDuplicateTextures(FbxScene* scene);
+    void MergeDuplicateMaterials(FbxScene* scene);
+    // The older layout's "Media" clips (name to file, embedded content
+    // written to the media folder) give their files to the textures, camera
+    // backgrounds and lights that name them. True.
+    bool RelinkMedia(FbxScene* scene);
+    // Each clip of the older layout's "Media" section (the "Video" fields of
+    // its "Video" block whose "Type" is "Clip"), in file order, handed to
+    // `visit` (when not null) with its name and the codec inside its block.
+    // The number of clips.
+    using MediaClipVisitor = void (*)(void* context, const FbxCharString& name,
+                                      FbxFileCodec& codec);
+    static int VisitMediaClips(FbxFileCodec& codec, MediaClipVisitor visit, void* context);
 
 
     // ---- Characters, control sets and constraints (rigging_v5.cpp). ----

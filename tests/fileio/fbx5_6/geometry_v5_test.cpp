@@ -100,7 +100,9 @@ FileDescription ModelFile(std::vector<Rec> fields, int textures = 0,
     std::vector<Rec> all;
     for (int i = 0; i < textures; ++i) {
         const std::string name = "Texture::T" + std::to_string(i);
-        all.push_back(Obj("Texture", name.c_str(), "", {}));
+        // Each of its own file: equal textures are merged after the objects.
+        const std::string file = "/textures/t" + std::to_string(i) + ".png";
+        all.push_back(Obj("Texture", name.c_str(), "", {R("FileName", {S(file.c_str())})}));
     }
     all.insert(all.end(), objects.begin(), objects.end());
     Rec block = R("Objects", {}, std::move(all));

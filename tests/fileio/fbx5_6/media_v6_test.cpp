@@ -27,16 +27,6 @@ using Fbx6Test = Fbx7Test;
 
 constexpr const char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
 
-// Every regular file below the folder, relative to it.
-std::vector<std::string> FilesBelow(const std::string& root) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 Rec Video(const char* fullName, const char* path, std::vector<Rec> fields) {
     std::vector<Rec> children = {Props60({Prop("Path", "KString", "", {S(path)})})};
     children.insert(children.end(), fields.begin(), fields.end());
@@ -89,7 +79,7 @@ TEST_F(Fbx6Test, VideosExtractTheirContentAndFindMissingFilesBesideTheFile) {
     ASSERT_TRUE(Settings()->SetBoolOption(kExtractOption, false));
     FbxScene* scene = FbxScene::Create(manager, "off");
     ASSERT_TRUE(importer->Import(scene));
-    EXPECT_EQ(FilesBelow(other.Path()), (std::vector<std::string>{"off.fbx", "textures/a.png"}));
+    EXPECT_EQ(ScratchFolder::FilesBelow(other.Path()), (std::vector<std::string>{"off.fbx", "textures/a.png"}));
     auto* embedded = dynamic_cast<FbxVideo*>(SourceNamed(*scene, "Embedded"));
     ASSERT_NE(embedded, nullptr);
     EXPECT_STREQ(embedded->FileName().Text(), "C:/art/stone.png");
@@ -152,7 +142,7 @@ TEST_F(Fbx6Test, HostileContentAndTemplateNamesWriteNothingOutsideTheMediaFolder
         "hostile_binary.fbm/templates/lib/shapes/box.template",
         "hostile_binary.fbx",
     };
-    EXPECT_EQ(FilesBelow(folder.Path()), expected);
+    EXPECT_EQ(ScratchFolder::FilesBelow(folder.Path()), expected);
     EXPECT_EQ(ScratchFolder::ReadFile(folder / "hostile_binary.fbm/climb.png"), "CLIMB");
     EXPECT_EQ(ScratchFolder::ReadFile(folder / "hostile_binary.fbm/templates/base/shape.template"),
               "BASE");

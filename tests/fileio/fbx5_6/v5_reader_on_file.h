@@ -1,0 +1,57 @@
+// An FBX 5 reader of a test's own on a written file, with settings of its
+// own: the header pass has set the codec's older-layout flag, and section 0
+// can be opened to call the section readers on the records of the file.
+#pragma once
+
+#include <string>
+
+#include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/fbx_reader_options.h"
+#include "fileio/file_codec.h"
+#include "fileio/format_registry.h"
+#include "fileio/io_settings.h"
+#include "foundation/result.h"
+
+namespace rezida::testing {
+
+class V5ReaderOnFile {
+public:
+    V5ReaderOnFile(FbxObjectManager* manager, const std::string& path)
+        : settings_(FbxIOSettings::Create(manager, "IOSRoot")),
+          reader_(manager, nullptr, 0, &status_) {
+        if (settings_ != nullptr) FillFbxReaderOptions(*settings_, FbxReaderEntry{});
+        reader_.AttachSettings(settings_);
+        ready_ = reader_.FileOpen(path.c_str()) && reader_.ReadOptions(true);
+    }
+    ~V5ReaderOnFile() {
+        (void)reader_.FileClose();
+        if (settings_ != nullptr) settings_->Dispose();
+    }
+    V5ReaderOnFile(const V5ReaderOnFile&) = delete;
+    V5ReaderOnFile& operator=(const V5ReaderOnFile&) = delete;
+
+    bool Ready() const { return ready_; }
+    FbxReaderV5& Reader() { return reader_; }
+    FbxFileCodec& Codec() { return *reader_.Codec(); }
+    FbxIOSettings& Settings() { return *settings_; }
+    const FbxResult& Status() const { return status_; }
+
+    // Section 0 opened and its fields rewound, as the document read has it.
+    bool OpenSection() {
+        if (Codec().CurrentSectionIndex() == -1 && !Codec().OpenFirstSection()) return false;
+        Codec().RewindFields();
+        return true;
+    }
+    // The codec inside the block of the first top-level record of that name.
+    bool EnterRecord(const char* name) {
+        return OpenSection() && Codec().BeginField(name) && Codec().EnterBlock();
+    }
+
+private:
+    FbxResult status_;
+    FbxIOSettings* settings_;
+    FbxReaderV5 reader_;
+    bool ready_ = false;
+};
+
+}  // namespace rezida::testing
