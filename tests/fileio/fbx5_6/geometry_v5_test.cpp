@@ -21,6 +21,7 @@
 #include "fileio/format_registry.h"
 #include "fileio/layer_element_reader.h"
 #include "foundation/affine_matrix.h"
+#include "foundation/char_string.h"
 #include "foundation/result.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
@@ -527,6 +528,10 @@ TEST_F(Fbx5GeometryTest, WithoutGeometryLayersLayerZeroTakesEveryTexture) {
         ASSERT_NE(textures, nullptr);
         EXPECT_EQ(ObjectsOf(textures->DirectArray()),
                   (std::vector<FbxObject*>{read.Texture(0), read.Texture(1), read.Texture(2)}));
+        // "TextureMode" shapes one index, and without "TextureId" the last
+        // texture's index follows it.
+        EXPECT_EQ(textures->Mapping(), L::kAllSame);
+        EXPECT_EQ(IntsOf(textures->IndexArray()), (std::vector<int>{0, 2}));
     });
 }
 
@@ -884,6 +889,56 @@ TEST_F(Fbx5GeometryTest, SkinAndClusterObjectsReadTheirFields) {
         FbxAffine4 matrix;
         (void)cluster->TransformMatrix(matrix);
         EXPECT_DOUBLE_EQ(matrix.Element(3, 1), 4.0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Real files
+
+TEST_F(Fbx5GeometryTest, RealFilesGiveTheirMeshesWhole) {
+    const struct {
+        const char* file;
+        const char* model;
+        int points;
+        int corners;
+        // One normal per point when there are as many, else per corner.
+        int normals;
+    } cases[] = {
+        {"ok/legacy_cube_normals_5000_binary.fbx", "Box01", 24, 24, 24},
+        {"ok/legacy_scene_lights_camera_5800_binary.fbx", "Model::Box01", 354, 1408, 1408},
+        {"ok/legacy_scene_lights_camera_5800_ascii.fbx", "Model::Box01", 354, 1408, 1408},
+        {"ok/legacy_scene_lights_camera_5800_ascii.fbx", "Model::Pyramid09", 6, 24, 24},
+        {"ok/legacy_textured_cube_embedded_5800_binary.fbx", "Model::Box01", 8, 36, 36},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.model);
+        ReadFile read(manager, DataPath(c.file));
+        ASSERT_TRUE(read.Read()) << read.Status().Message();
+        FbxFileCodec* codec = read.Reader().Codec();
+        ASSERT_TRUE(codec->IsOldLayout());
+        codec->RewindFields();
+        FbxMesh* mesh = FbxMesh::Create(manager, "");
+        bool found = false;
+        while (!found && codec->BeginField("Model")) {
+            found = FbxCharString(codec->ReadNextString()).EqualsText(c.model) &&
+                    codec->EnterBlock();
+            if (found) {
+                EXPECT_TRUE(read.Reader().ReadMesh(mesh));
+                codec->EndBlock();
+            }
+            codec->EndField();
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(mesh->ControlPointCount(), c.points);
+        EXPECT_EQ(mesh->PolygonVertexCount(), c.corners);
+        // Normals have w 0 as older files give them.
+        FbxNormalChannel* normals = mesh->Layer(0)->NormalChannel();
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->Mapping(),
+                  c.normals == c.points ? L::kByControlPoint : L::kByPolygonVertex);
+        ASSERT_EQ(normals->DirectArray().Count(), c.normals);
+        EXPECT_EQ(normals->DirectArray().ElementAsVec4(c.normals - 1)[3], 0.0);
+        mesh->Dispose();
     }
 }
 
