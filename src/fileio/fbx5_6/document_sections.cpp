@@ -3,15 +3,12 @@
 #include "fileio/fbx5_6/document_sections.h"
 
 #include <cstdint>
-#include <strings.h>
 
 #include "fileio/file_codec.h"
 #include "foundation/dyn_array.h"
 #include "foundation/time_mode_table.h"
 #include "object/object.h"
-#include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
-#include "scene/documents/thumbnail.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/settings/global_settings.h"
 #include "scene/settings/producer_cameras.h"
@@ -170,86 +167,6 @@ void FbxReadShadowPlanes(FbxFileCodec& codec, FbxScene& scene) {
         codec.EndBlock();
     }
     codec.EndField();
-}
-
-FbxDocumentInfo* FbxReadSceneInfoSection(FbxFileCodec& codec, FbxObjectManager* manager,
-                                         const FbxSectionObjectHook& hook) {
-    if (!codec.BeginField("SceneInfo")) return nullptr;
-    FbxDocumentInfo* info = nullptr;
-    if (codec.EnterBlock()) {
-        const FbxCharString type(codec.ReadStringField("Type", ""));
-        info = FbxReadSceneInfoBlock(codec, manager, type.Text(), hook);
-        codec.EndBlock();
-    }
-    codec.EndField();
-    return info;
-}
-
-FbxDocumentInfo* FbxReadSceneInfoBlock(FbxFileCodec& codec, FbxObjectManager* manager,
-                                       const char* type, const FbxSectionObjectHook& hook) {
-    if (type == nullptr || strcasecmp(type, "UserData") != 0 || manager == nullptr) {
-        return nullptr;
-    }
-    FbxDocumentInfo* info = FbxDocumentInfo::Create(manager, "");
-    if (info == nullptr) return nullptr;
-    (void)codec.ReadIntField("Version", 0);
-    if (FbxThumbnail* thumbnail = FbxReadSceneThumbnail(codec, manager, hook)) {
-        info->AttachSceneThumbnail(thumbnail);
-    }
-    if (codec.BeginField("MetaData")) {
-        if (codec.EnterBlock()) {
-            (void)codec.ReadIntField("Version", 0);
-            info->title = codec.ReadStringField("Title", "");
-            info->subject = codec.ReadStringField("Subject", "");
-            info->author = codec.ReadStringField("Author", "");
-            info->keywords = codec.ReadStringField("Keywords", "");
-            info->revision = codec.ReadStringField("Revision", "");
-            info->comment = codec.ReadStringField("Comment", "");
-            codec.EndBlock();
-        }
-        codec.EndField();
-    }
-    hook(codec, info);
-    return info;
-}
-
-FbxThumbnail* FbxReadSceneThumbnail(FbxFileCodec& codec, FbxObjectManager* manager,
-                                    const FbxSectionObjectHook& hook) {
-    if (manager == nullptr || !codec.BeginField("Thumbnail")) return nullptr;
-    FbxThumbnail* thumbnail = FbxThumbnail::Make(manager, "");
-    bool kept = false;
-    if (thumbnail != nullptr && codec.EnterBlock()) {
-        (void)codec.ReadIntField("Version", 100);
-        thumbnail->StoreFormat(codec.ReadIntField("Format", 0));
-        const int size = codec.ReadIntField("Size", 0);
-        thumbnail->ChooseSize(size);
-        if (codec.ReadIntField("ImageEncoding", 0) == 0 && size != 0) {
-            kept = true;
-            if (codec.BeginField("ImageData")) {
-                // Only the values the field holds are read; the rest of the
-                // image stays black.
-                const int bytes = thumbnail->ByteSize();
-                FbxDynArray<std::uint8_t> pixels;
-                if (bytes > 0 && pixels.Resize(bytes)) {
-                    for (int i = 0; i < bytes; ++i) {
-                        pixels[i] = codec.RemainingValueCount() > 0
-                                        ? static_cast<std::uint8_t>(codec.ReadNextInt() & 0xFF)
-                                        : 0;
-                    }
-                    (void)thumbnail->StorePixels(pixels.Data());
-                }
-                codec.EndField();
-            }
-        }
-        hook(codec, thumbnail);
-        codec.EndBlock();
-    }
-    codec.EndField();
-    if (!kept && thumbnail != nullptr) {
-        thumbnail->Dispose();
-        thumbnail = nullptr;
-    }
-    return thumbnail;
 }
 
 }  // namespace rezida

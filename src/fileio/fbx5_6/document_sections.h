@@ -10,25 +10,12 @@
 
 namespace rezida {
 
-class FbxDocumentInfo;
 class FbxFileCodec;
 class FbxGlobalSettings;
 class FbxNodeAttribute;
 class FbxObject;
 class FbxObjectManager;
 class FbxScene;
-class FbxThumbnail;
-
-// What a reader adds inside the block of an object these sections make
-// (FBX 6: the object's property block); `read` may be null.
-struct FbxSectionObjectHook {
-    void (*read)(void* reader, FbxFileCodec& codec, FbxObject* object) = nullptr;
-    void* reader = nullptr;
-
-    void operator()(FbxFileCodec& codec, FbxObject* object) const {
-        if (read != nullptr) read(reader, codec, object);
-    }
-};
 
 // "Model::" followed by a producer camera's name or "Camera Switcher" loses
 // the prefix; other names stay. FBX 5 files know no bottom camera.
@@ -61,18 +48,5 @@ void FbxReadSwitcherSection(FbxFileCodec& codec, FbxScene& scene,
 void FbxReadAmbientRenderSettings(FbxFileCodec& codec, FbxScene& scene);
 void FbxReadFogOptions(FbxFileCodec& codec, FbxScene& scene);
 void FbxReadShadowPlanes(FbxFileCodec& codec, FbxScene& scene);
-
-// A new document information (or null) of a "SceneInfo" field of type
-// "UserData" (any letter case), with its thumbnail and metadata. The caller
-// owns it.
-FbxDocumentInfo* FbxReadSceneInfoSection(FbxFileCodec& codec, FbxObjectManager* manager,
-                                         const FbxSectionObjectHook& hook);
-// The same from inside the block, for the type already read.
-FbxDocumentInfo* FbxReadSceneInfoBlock(FbxFileCodec& codec, FbxObjectManager* manager,
-                                       const char* type, const FbxSectionObjectHook& hook);
-// A new thumbnail of a "Thumbnail" field with a block, a known size and no
-// encoding; null otherwise. The caller owns it.
-FbxThumbnail* FbxReadSceneThumbnail(FbxFileCodec& codec, FbxObjectManager* manager,
-                                    const FbxSectionObjectHook& hook);
 
 }  // namespace rezida

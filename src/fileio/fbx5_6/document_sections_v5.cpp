@@ -8,6 +8,7 @@
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/file_codec.h"
 #include "fileio/io_settings.h"
+#include "fileio/scene_info_fields.h"
 #include "object/property_ref.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
@@ -20,9 +21,6 @@ namespace rezida {
 namespace {
 
 constexpr const char kCharacterOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Character";
-
-// FBX 5 objects carry no property block after their fields.
-const FbxSectionObjectHook kNoPropertyBlock{};
 
 }  // namespace
 
@@ -98,17 +96,17 @@ void FbxReaderV5::ReadOldRenderAndTimeSettings(FbxScene* scene) {
 
 FbxDocumentInfo* FbxReaderV5::ReadSceneInfoSection() {
     if (codec_ == nullptr) return nullptr;
-    return FbxReadSceneInfoSection(*codec_, Manager(), kNoPropertyBlock);
+    return FbxReadSceneInfoField(*codec_, Manager(), {});
 }
 
 FbxDocumentInfo* FbxReaderV5::ReadSceneInfo(const char* type) {
     if (codec_ == nullptr) return nullptr;
-    return FbxReadSceneInfoBlock(*codec_, Manager(), type, kNoPropertyBlock);
+    return FbxReadSceneInfoBody(*codec_, Manager(), type, {});
 }
 
 FbxThumbnail* FbxReaderV5::ReadSceneThumbnail() {
     if (codec_ == nullptr) return nullptr;
-    return FbxReadSceneThumbnail(*codec_, Manager(), kNoPropertyBlock);
+    return FbxReadThumbnailField(*codec_, Manager(), {});
 }
 
 void FbxReaderV5::ReadScenePersistence() {

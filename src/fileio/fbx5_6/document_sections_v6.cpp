@@ -6,6 +6,7 @@
 #include "fileio/fbx5_6/document_sections.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
+#include "fileio/scene_info_fields.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
 
@@ -13,13 +14,10 @@ namespace rezida {
 
 namespace {
 
-FbxSectionObjectHook PropertyBlockHook(FbxReaderV6* reader) {
-    FbxSectionObjectHook hook;
-    hook.reader = reader;
-    hook.read = [](void* owner, FbxFileCodec& codec, FbxObject* object) {
-        (void)static_cast<FbxReaderV6*>(owner)->ReadObjectPropertyBlock(object, codec, true);
+FbxPropertyBlockReader PropertyBlockReader(FbxReaderV6* reader, FbxFileCodec& codec) {
+    return [reader, &codec](FbxObject* object) {
+        (void)reader->ReadObjectPropertyBlock(object, codec, true);
     };
-    return hook;
 }
 
 }  // namespace
@@ -81,15 +79,15 @@ void FbxReaderV6::ReadShadowPlanes(FbxScene* scene) {
 }
 
 FbxDocumentInfo* FbxReaderV6::ReadSceneInfoSection() {
-    return FbxReadSceneInfoSection(*codec_, Manager(), PropertyBlockHook(this));
+    return FbxReadSceneInfoField(*codec_, Manager(), PropertyBlockReader(this, *codec_));
 }
 
 FbxDocumentInfo* FbxReaderV6::ReadSceneInfo(const char* type) {
-    return FbxReadSceneInfoBlock(*codec_, Manager(), type, PropertyBlockHook(this));
+    return FbxReadSceneInfoBody(*codec_, Manager(), type, PropertyBlockReader(this, *codec_));
 }
 
 FbxThumbnail* FbxReaderV6::ReadSceneThumbnail() {
-    return FbxReadSceneThumbnail(*codec_, Manager(), PropertyBlockHook(this));
+    return FbxReadThumbnailField(*codec_, Manager(), PropertyBlockReader(this, *codec_));
 }
 
 }  // namespace rezida

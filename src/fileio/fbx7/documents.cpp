@@ -8,6 +8,7 @@
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "fileio/object_class_resolution.h"
+#include "fileio/scene_info_fields.h"
 #include "fileio/shading_fields.h"
 #include "foundation/file_system.h"
 #include "foundation/path_util.h"
@@ -121,63 +122,10 @@ void FbxReaderV7State::StripDocumentPrefixes(FbxDocument* document) {
 // ---------------------------------------------------------------------------
 // Scene information
 
-FbxThumbnail* FbxReaderV7State::ReadSceneThumbnail() {
-    if (!codec_->BeginField("Thumbnail")) return nullptr;
-    FbxThumbnail* thumbnail = FbxThumbnail::Make(manager_, "");
-    bool kept = false;
-    if (thumbnail != nullptr && codec_->EnterBlock()) {
-        (void)codec_->ReadIntField("Version", 100);
-        thumbnail->StoreFormat(codec_->ReadIntField("Format", 0));
-        thumbnail->ChooseSize(codec_->ReadIntField("Size", 0));
-        // Only raw pixels are understood.
-        if (codec_->ReadIntField("ImageEncoding", 0) == 0 && thumbnail->SizeCode() != 0) {
-            FbxReadThumbnailPixels(*codec_, *thumbnail);
-            kept = true;
-        }
-        (void)ReadPropertiesWithProgress(thumbnail);
-        codec_->EndBlock();
-    }
-    codec_->EndField();
-    if (!kept && thumbnail != nullptr) {
-        thumbnail->Dispose();
-        thumbnail = nullptr;
-    }
-    return thumbnail;
-}
-
-FbxDocumentInfo* FbxReaderV7State::BuildSceneInfo(const char* type) {
-    if (FbxCharString(type).CompareTextNoCase("UserData") != 0) return nullptr;
-    FbxDocumentInfo* info = FbxDocumentInfo::Create(manager_, "");
-    if (info == nullptr) return nullptr;
-    (void)codec_->ReadIntField("Version", 0);
-    if (FbxThumbnail* thumbnail = ReadSceneThumbnail()) info->AttachSceneThumbnail(thumbnail);
-    if (codec_->BeginField("MetaData")) {
-        if (codec_->EnterBlock()) {
-            (void)codec_->ReadIntField("Version", 0);
-            info->title = codec_->ReadStringField("Title", "");
-            info->subject = codec_->ReadStringField("Subject", "");
-            info->author = codec_->ReadStringField("Author", "");
-            info->keywords = codec_->ReadStringField("Keywords", "");
-            info->revision = codec_->ReadStringField("Revision", "");
-            info->comment = codec_->ReadStringField("Comment", "");
-            codec_->EndBlock();
-        }
-        codec_->EndField();
-    }
-    (void)ReadPropertiesWithProgress(info);
-    return info;
-}
-
 FbxDocumentInfo* FbxReaderV7State::ReadSceneInfo() {
-    if (!codec_->BeginField("SceneInfo")) return nullptr;
-    FbxDocumentInfo* info = nullptr;
-    if (codec_->EnterBlock()) {
-        const FbxCharString type(codec_->ReadStringField("Type", ""));
-        info = BuildSceneInfo(type.Text());
-        codec_->EndBlock();
-    }
-    codec_->EndField();
-    return info;
+    return FbxReadSceneInfoField(*codec_, manager_, [this](FbxObject* object) {
+        (void)ReadPropertiesWithProgress(object);
+    });
 }
 
 // ---------------------------------------------------------------------------

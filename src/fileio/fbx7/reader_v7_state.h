@@ -234,8 +234,6 @@ public:
     // The scene information of the "SceneInfo" field of the current block
     // (owned by the caller), or null.
     FbxDocumentInfo* ReadSceneInfo();
-    FbxDocumentInfo* BuildSceneInfo(const char* type);
-    FbxThumbnail* ReadSceneThumbnail();
     // "References" into the table, announcing the files of referenced
     // documents; true.
     bool ReadReferences(FbxDocument* document, FbxExternalReferenceTable& table);
