@@ -11,6 +11,7 @@
 #include "shading/camera.h"
 #include "shading/file_texture.h"
 #include "shading/light.h"
+#include "support/counting_hooks.h"
 #include "v5_reader_on_file.h"
 
 namespace rezida::testing {
@@ -162,6 +163,29 @@ TEST_F(Fbx5MediaTest, OnlyTheOlderLayoutListsClips) {
     ASSERT_TRUE(file.Reader().RelinkMedia(users.scene));
     EXPECT_STREQ(embedded->FileName(), "");
     EXPECT_FALSE(fs::exists(fs::path(path).replace_extension(".fbm")));
+}
+
+// Every allocation of a merge and a relink failing in turn ends cleanly,
+// without a fault or a leak.
+TEST_F(Fbx5MediaTest, FailedAllocationsInMergeAndRelinkEndCleanly) {
+    const FileDescription fileDesc = MediaFile({Clip(
+        "Video::Embedded", "Clip", {R("Filename", {S("a.png")}), R("Content", {Raw{"A"}})})});
+    V5ReaderOnFile file(manager, Write("alloc.fbx", fileDesc));
+    ASSERT_TRUE(file.Ready());
+    ASSERT_TRUE(file.OpenSection());
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_NE(scene, nullptr);
+    ForEachFailedAllocation([&] {
+        for (const char* name : {"Embedded 1", "Embedded 2"}) {
+            FbxFileTexture* texture = FbxFileTexture::CreateIn(scene, name);
+            if (texture != nullptr) texture->StoreMediaName("Embedded");
+        }
+        file.Reader().MergeDuplicateTextures(scene);
+        file.Reader().MergeDuplicateMaterials(scene);
+        (void)file.Reader().RelinkMedia(scene);
+        while (scene->TextureCount() > 0) scene->TextureAt<FbxObject>(0)->Dispose();
+    });
+    scene->Dispose();
 }
 
 // The embedded image of a real FBX 5.8 file lands in the media folder of a
