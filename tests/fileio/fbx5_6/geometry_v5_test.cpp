@@ -912,7 +912,11 @@ TEST_F(Fbx5GeometryTest, RealFilesGiveTheirMeshesWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.model);
-        ReadFile read(manager, DataPath(c.file));
+        // A copy: media the document read extracts land beside it, in the
+        // scratch folder.
+        const std::string copy = folder / "real.fbx";
+        WriteBytesTo(copy, ReadBytesOf(DataPath(c.file)));
+        ReadFile read(manager, copy);
         ASSERT_TRUE(read.Read()) << read.Status().Message();
         FbxFileCodec* codec = read.Reader().Codec();
         ASSERT_TRUE(codec->IsOldLayout());
