@@ -16,6 +16,7 @@
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "scene/rigging/character.h"
 #include "scene/rigging/character_pose.h"
 #include "scene/rigging/constraint.h"
 #include "scene/rigging/generic_node.h"
@@ -159,9 +160,11 @@ bool FbxReaderV5::ReadConstraintObject(FbxScene* scene, FbxDocument* document, i
                                        const char* name, const char* fullName) {
     FbxObjectManager* manager = Manager();
     if (kind == 7) {
-        // Links and control sets come with the reader of characters.
         const int index = scene->CreateCharacter(name);
-        if (index >= 0) RegisterObject(fullName, scene->CharacterAt(index));
+        auto* character = index >= 0 ? scene->CharacterAt<FbxCharacter>(index) : nullptr;
+        if (character == nullptr) return true;
+        ReadCharacter(character, nullptr, nullptr);
+        RegisterObject(fullName, character);
         return true;
     }
     FbxObject* constraint = nullptr;
@@ -174,7 +177,11 @@ bool FbxReaderV5::ReadConstraintObject(FbxScene* scene, FbxDocument* document, i
         case 6: constraint = FbxConstraintAim::Create(manager, name); break;
         default: return true;
     }
-    // The constraint's own fields come with the reader of constraints.
+    if (constraint == nullptr) return true;
+    if (!ReadConstraint(constraint)) {
+        constraint->Dispose();
+        return true;
+    }
     RegisterAndConnect(document, fullName, constraint);
     return true;
 }

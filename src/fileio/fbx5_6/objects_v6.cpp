@@ -18,6 +18,7 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
+#include "scene/rigging/character.h"
 #include "scene/rigging/generic_node.h"
 #include "scene/documents/selection_set.h"
 #include "scene/rigging/pose.h"
@@ -323,9 +324,10 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
             if (Is(subtype, "Character")) {
                 const int index = scene->CreateCharacter(name);
                 if (index < 0) return true;
-                FbxObject* character = scene->CharacterAt(index);
-                // Links and control sets come with the reader of characters.
-                (void)ReadObjectPropertyBlock(character, *codec_, true);
+                auto* character = scene->CharacterAt<FbxCharacter>(index);
+                if (character == nullptr) return true;
+                ReadCharacter(character);
+                // The scene's character is a source of the scene already.
                 RegisterObject(fullName, character);
                 return true;
             }
@@ -336,9 +338,10 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
                 FbxObject* constraint =
                     manager->MakeObject(registered, name, nullptr, nullptr);
                 if (constraint == nullptr) return true;
-                // The constraint's own fields come with the reader of
-                // constraints.
-                (void)ReadObjectPropertyBlock(constraint, *codec_, true);
+                if (!ReadConstraint(constraint)) {
+                    constraint->Dispose();
+                    return true;
+                }
                 RegisterAndConnect(document, fullName, constraint);
                 return true;
             }

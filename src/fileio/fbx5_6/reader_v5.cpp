@@ -33,6 +33,7 @@ constexpr const char kTakeFailed[] = "A take could not be read";
 bool OptionOn(const FbxIOSettings* settings, const char* path, bool defaultValue) {
     return settings != nullptr ? settings->GetBoolOption(path, defaultValue) : defaultValue;
 }
+constexpr const char kCharacterOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Character";
 
 void SetIntOption(FbxIOSettings* settings, const char* name, int value) {
     if (settings == nullptr) return;
@@ -277,8 +278,11 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
     MergeDuplicateTextures(scene);
     MergeDuplicateMaterials(scene);
     if (OptionOn(AttachedSettings(), kTextureOption, true)) (void)RelinkMedia(scene);
-    // Gobos and characters come with the readers of each section, in this
-    // order.
+    // Gobos come with the reader of cameras.
+    if (OptionOn(AttachedSettings(), kCharacterOption, true)) {
+        codec_->RewindFields();
+        ReadCharacters(scene);
+    }
     ReadSceneGenericPersistence(scene);
     if (OptionOn(AttachedSettings(), kGlobalSettingsOption, true)) ReadGlobalSettingsSections(scene, older);
     if (!older) (void)ReadConnections();

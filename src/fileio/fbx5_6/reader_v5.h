@@ -19,6 +19,7 @@
 namespace rezida {
 
 class FbxAnimLayer;
+class FbxCharacter;
 class FbxCluster;
 class FbxDocumentInfo;
 class FbxGeometry;
@@ -208,6 +209,20 @@ public:
 
     // ---- Characters, control sets and constraints (rigging_v5.cpp). ----
 
+    // The older layout's "CHARACTER" fields of the current block, each a new
+    // character of the scene; then a control set plug for each whose control
+    // set is in use, and the inputs the characters name. Nothing for the
+    // newer layout.
+    void ReadCharacters(FbxScene* scene);
+    // One character's body: flags and links, and in the older layout the
+    // links' models, the filter set and the control set. The older layout
+    // also names the character's input: its type (0 actor, 1 character,
+    // 2 control set plug) and the index of the actor or character, written
+    // to the outputs given (-1 for none).
+    void ReadCharacter(FbxCharacter* character, int* inputType, int* inputIndex);
+    // False, reading nothing, when the settings leave constraints out; the
+    // object pass then disposes of the constraint.
+    bool ReadConstraint(FbxObject* constraint);
 
     // ---- Takes, channels and document-level sections (takes_v5.cpp). ----
 

@@ -28,6 +28,7 @@ namespace rezida {
 class FbxAnimCurveNode;
 class FbxAnimLayer;
 class FbxAnimStack;
+class FbxCharacter;
 class FbxClassInfo;
 class FbxCluster;
 class FbxDocumentInfo;
@@ -272,6 +273,12 @@ public:
 
     // ---- Characters, control sets and constraints (rigging_v6.cpp). ----
 
+    // A character's section: its property block, flags, single links and
+    // groups of links (nodes come with the connections).
+    void ReadCharacter(FbxCharacter* character);
+    // False, reading nothing, when the settings leave constraints out; the
+    // object pass then disposes of the constraint.
+    bool ReadConstraint(FbxObject* constraint);
 
     // ---- Fix-ups after reading (fixups_v6.cpp). ----
 

@@ -24,9 +24,7 @@ namespace rezida {
 class FbxAffine4;
 class FbxBlobStream;
 class FbxCharacter;
-class FbxCharacterLinkRecord;
 class FbxCharacterPose;
-enum class FbxCharacterGroup : int;
 class FbxChannelArray;
 class FbxCluster;
 class FbxClassInfo;
@@ -386,12 +384,6 @@ public:
     bool ReadPoseScene(FbxCharacterPose* pose);
     // The version, the properties, the lock flags and every link.
     void ReadCharacter(FbxCharacter* character);
-    // The fields of one link (ids without a link are passed over).
-    void ReadCharacterLinkFields(FbxCharacter* character, int id);
-    void ReadLinkRotationSpace(FbxCharacterLinkRecord& link);
-    // The "LINK" fields of a group block: by name when the first is named,
-    // else by position.
-    void ReadCharacterGroupLinks(FbxCharacter* character, FbxCharacterGroup group);
     // False, reading nothing, when the settings leave constraints out.
     bool ReadConstraint(FbxObject* constraint);
 
