@@ -129,9 +129,8 @@ void FbxReaderV6::ProgressStep(const FbxObject* object) {
 
 void FbxReaderV6::AfterOpen(bool opened) {
     if (!opened || Codec() == nullptr) return;
-    // The file's axis system, unit and time mode while opening come with the
-    // reader of the document-level settings; until then the defaults stand.
     codec_ = Codec();
+    if ((OpenFlags() & 1) != 0) ReadGlobalSettingsAtOpen();
     if (definitionsAtOpen_) ReadDefinitionCounts();
     codec_ = nullptr;
 }
@@ -407,8 +406,6 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
             RegisterObject("Model::Scene", scene->RootNode());
         }
         if (BoolOption(kTextureOption, true)) (void)FixTextureFileNames(document);
-        // The fix-ups of a scene and the prefix pass come with their own
-        // readers.
     }
     if (ok && scene != nullptr && BoolOption(kGlobalSettingsOption, true) &&
         codec->BeginField("Version5")) {
@@ -427,12 +424,7 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
             if (!ok) Fail(FbxResult::kUnknownError, kTakeFailed);
         }
     }
-    if (ok && scene != nullptr) {
-        // The fix-ups of the animation read; the other passes over a scene
-        // come with their own readers.
-        FixCameraSwitcherAnimation(scene);
-        FixBlendShapeAnimation(scene);
-    }
+    if (ok && scene != nullptr) FixUpScene(scene);
     if (codec != nullptr) {
         // Where the media of this file were put, when a reader of the file
         // chose a folder, for whoever reads the document's information later;
@@ -449,6 +441,7 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
             if (info != nullptr) (void)info->documentEmbeddedUrl.SetString(media);
         }
     }
+    if (ok) StripDocumentPrefixes(document);
     codec_ = own;
     typeNames.DeleteAll();
     if (ok && manager != nullptr) (void)manager->DispatchEvent(FbxEventPostImport(document));

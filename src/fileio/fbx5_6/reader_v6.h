@@ -285,6 +285,23 @@ public:
     // Each layer of every layered texture of the scene takes the "Texture
     // alpha" of its texture (material_converter.cpp).
     static void FixLayeredTextureAlphas(FbxScene* scene);
+    // The passes over a scene whose objects, connections and takes are read,
+    // in their order; none of them fails the read.
+    void FixUpScene(FbxScene* scene);
+    // Models whose camera is named like a producer camera give it their
+    // settings and go, from the node table and the object map as well; the
+    // last camera switcher model gives the scene its switcher and stays.
+    void TakeProducerCameraNodes(FbxScene* scene);
+    static void RebuildTrimSurfaceRegions(FbxScene* scene);
+    // The base mesh of each subdivision that has a node is that node's
+    // second attribute, its finest mesh the last of more than two.
+    static void LinkSubdivLevels(FbxScene* scene);
+    // After a successful read: the objects of each sub-document, each
+    // visited once, lose the prefix "<sub-document>::".
+    static void StripDocumentPrefixes(FbxDocument* document);
+    // While opening with flag bit 0: the axis system, unit and time mode of
+    // the file's "GlobalSettings" object.
+    void ReadGlobalSettingsAtOpen();
 
 protected:
     bool StoresRenderResolution() const override { return true; }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fileio/blob_stream.h"
-#include "fileio/document_walk.h"
+#include "fileio/scene_fixups.h"
 #include "fileio/embedded_media.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
@@ -99,24 +99,7 @@ bool FbxReaderV7State::ReadDocuments(FbxDocument* document) {
 }
 
 void FbxReaderV7State::StripDocumentPrefixes(FbxDocument* document) {
-    FbxWalkNestedDocuments(
-        document, [](FbxObject*, FbxObject*) {},
-        [](FbxObject* done) {
-            if (done->OwningDocument() == nullptr) return;
-            const FbxCharString prefix = done->NameOutsideNameSpace().ConcatText("::");
-            const FbxPropertyRef root = done->RootProperty();
-            for (int i = 0; i < root.CountSourceObjects(); ++i) {
-                FbxObject* source = root.SourceObjectAt(i);
-                if (source == nullptr) continue;
-                const FbxCharString name = source->NameOutsideNameSpace();
-                if (name.Length() < prefix.Length() || name.Head(prefix.Length()) != prefix) {
-                    continue;
-                }
-                const FbxCharString rest = name.SliceFrom(prefix.Length());
-                source->ResetNames(rest.Text());
-                source->Rename(rest.Text());
-            }
-        });
+    FbxStripDocumentPrefixes(document);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/scene_fixups.h"
 #include "fileio/surface_fields.h"
 #include "foundation/char_string.h"
 #include "foundation/vector.h"
@@ -213,17 +214,7 @@ bool FbxReaderV7State::ReadLine(FbxObject* object) {
 }
 
 void FbxReaderV7State::RebuildTrimRegions(FbxScene* scene) {
-    if (scene == nullptr) return;
-    const FbxPropertyRef root = scene->RootProperty();
-    const FbxObjectCriterion criterion =
-        FbxObjectCriterion::ClassIsA(FbxTrimNurbsSurface::StaticClassId());
-    const int count = root.CountSourceObjectsMatching(criterion);
-    for (int i = 0; i < count; ++i) {
-        if (auto* surface =
-                dynamic_cast<FbxTrimNurbsSurface*>(root.SourceObjectMatchingAt(criterion, i))) {
-            surface->RebuildRegionTable();
-        }
-    }
+    if (scene != nullptr) FbxRebuildTrimRegions(*scene);
 }
 
 }  // namespace rezida

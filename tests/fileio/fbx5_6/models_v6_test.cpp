@@ -13,6 +13,7 @@
 #include "object/class_table.h"
 #include "object/value_type.h"
 #include "scene/nodes/node_attribute.h"
+#include "scene/settings/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 #include "shading/marker.h"
@@ -134,14 +135,15 @@ TEST_F(Fbx6ModelTest, ProducerCamerasKeepTheirFieldsAndSwitchersTheirNames) {
              {R("CameraId", {I(2)}),
               R("CameraIndexName", {S("Model::Producer Top"), S("Cam2"), S("A::B::C")})})});
     ForBothForms("cameras", fileDesc, [&](FbxScene& scene) {
-        FbxNode* top = NodeNamed(scene, "Producer Top");
+        // The model of a producer camera hands its camera to the scene's.
+        EXPECT_EQ(NodeNamed(scene, "Producer Top"), nullptr);
+        FbxCamera* top = scene.ProducerCameras()->TopCamera();
         FbxNode* other = NodeNamed(scene, "Producer Toppish");
         ASSERT_NE(top, nullptr);
         ASSERT_NE(other, nullptr);
-        ASSERT_NE(top->Camera(), nullptr);
         ASSERT_NE(other->Camera(), nullptr);
-        EXPECT_EQ(top->Camera()->PropertyByName("Position").GetVec3(), FbxVec3(0, 10, 0));
-        EXPECT_EQ(top->Camera()->PropertyByName("UpVector").GetVec3(), FbxVec3(0, 0, -1));
+        EXPECT_EQ(top->PropertyByName("Position").GetVec3(), FbxVec3(0, 10, 0));
+        EXPECT_EQ(top->PropertyByName("UpVector").GetVec3(), FbxVec3(0, 0, -1));
         EXPECT_EQ(other->Camera()->PropertyByName("Position").GetVec3(), FbxVec3(5, 5, 5));
 
         FbxNode* switcherNode = NodeNamed(scene, "Camera Switcher");

@@ -169,11 +169,18 @@ TEST_F(Fbx6RealFileTest, EveryListedObjectIsReadWithItsClass) {
                 continue;
             }
             FbxObject* object = reader.ObjectNamed(listed.fullName);
+            // Producer camera models give their cameras to the scene and go.
+            if (std::string(listed.fullName).rfind("Model::Producer ", 0) == 0) {
+                EXPECT_EQ(object, nullptr);
+                continue;
+            }
             ASSERT_NE(object, nullptr);
             EXPECT_TRUE(object->IsOfClass(FbxClassTable::Id(ObjectSlot(listed))))
                 << object->StoredClassId()->ClassName().Text();
-            EXPECT_STREQ(object->NameText(),
-                         FbxObject::DropTypePrefix(FbxCharString(listed.fullName)).Text());
+            // The uniqueness suffix a writer added is decoded after the read.
+            const std::string name =
+                FbxObject::DropTypePrefix(FbxCharString(listed.fullName)).Text();
+            EXPECT_EQ(object->NameText(), name.substr(0, name.find("_ncl1_")));
             if (std::string(listed.type) != "Model") continue;
             ++models;
             auto* node = dynamic_cast<FbxNode*>(object);

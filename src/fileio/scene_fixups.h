@@ -1,0 +1,72 @@
+// The passes that the FBX readers of every version run over a scene once its
+// objects and connections are read: producer camera models hand their
+// cameras to the scene, older light and constraint layouts take their
+// current form, trimmed surfaces rebuild their regions, and the objects of
+// sub-documents lose their document's prefix.
+#pragma once
+
+#include "foundation/pair_table.h"
+#include "object/object.h"
+#include "object/object_criterion.h"
+#include "object/property_ref.h"
+
+namespace rezida {
+
+class FbxClassInfo;
+class FbxDocument;
+class FbxNode;
+class FbxScene;
+
+// The scene's members of a class, in source order.
+template <typename T, typename Visit>
+void FbxForEachSceneMember(const FbxObject& scene, FbxClassInfo* classId, Visit&& visit) {
+    if (classId == nullptr) return;
+    const FbxPropertyRef root = scene.RootProperty();
+    const FbxObjectCriterion criterion = FbxObjectCriterion::ClassIsA(classId);
+    const int count = root.CountSourceObjectsMatching(criterion);
+    for (int i = 0; i < count; ++i) {
+        if (T* member = dynamic_cast<T*>(root.SourceObjectMatchingAt(criterion, i))) visit(*member);
+    }
+}
+
+// Told of every object a pass destroys, before it goes, so that a reader's
+// maps let go of it.
+struct FbxForgetObject {
+    void (*forget)(void* context, FbxObject* object) = nullptr;
+    void* context = nullptr;
+    void operator()(FbxObject* object) const {
+        if (forget != nullptr && object != nullptr) forget(context, object);
+    }
+};
+
+// Nodes of the reader's node table (only those without a parent, when
+// asked) whose camera is named like a producer camera give the producer
+// camera their settings and are destroyed; the last node carrying a camera
+// switcher gives the scene its switcher and stays, the nodes of the earlier
+// switchers are destroyed. Every destroyed node leaves the table.
+void FbxTakeProducerCameraNodes(FbxScene& scene, FbxNamedPairTable<FbxNode*>& nodes,
+                                bool parentlessOnly, const FbxForgetObject& forget);
+
+// "HotSpot" into "InnerAngle" and "Cone angle" into "OuterAngle" of every
+// light that has the older property; with `keepOwnAngles` an angle the file
+// set itself is left alone.
+void FbxUpgradeLightAngles(FbxScene& scene, bool keepOwnAngles);
+
+// Older files linked the object a constraint constrains as a destination of
+// the constraint's property; it becomes the property's source.
+void FbxTurnConstrainedObjectsRound(FbxScene& scene);
+
+// Producer cameras whose node is not animated are placed at their
+// "Position".
+void FbxPlaceProducerCameras(FbxScene& scene);
+
+// Every trimmed NURBS surface of the scene rebuilds its region table.
+void FbxRebuildTrimRegions(FbxScene& scene);
+
+// The objects of every document held below `document` (each visited once,
+// however the documents hold each other) lose the prefix "<document>::" of
+// the document that holds them. Objects of a document no document holds
+// keep their names.
+void FbxStripDocumentPrefixes(FbxDocument* document);
+
+}  // namespace rezida
