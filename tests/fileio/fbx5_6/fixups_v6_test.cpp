@@ -5,6 +5,7 @@
 // opening; then whole files, real and damaged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@
 #include "fileio/file_codec.h"
 #include "fileio/format_registry.h"
 #include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/shape.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/sub_div.h"
 #include "scene/documents/document.h"
+#include "scene/documents/take_record.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/constraint.h"
@@ -303,6 +306,207 @@ TEST_F(Fbx6FixupTest, GlobalSettingsAreReadWhileOpening) {
         }
         own.Scene().Dispose();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+// The keys of every curve of the stack's layers.
+int StackKeyCount(FbxAnimStack& stack) {
+    int keys = 0;
+    for (int l = 0; l < stack.LayerCount(); ++l) {
+        const FbxPropertyRef layer = stack.AnimLayerAt(l)->RootProperty();
+        for (int i = 0; i < layer.CountSourceObjects(); ++i) {
+            auto* node = dynamic_cast<FbxAnimCurveNode*>(layer.SourceObjectAt(i));
+            for (int c = 0; node != nullptr && c < node->ChannelCount(); ++c) {
+                for (int k = 0; k < node->CurveCount(c); ++k) keys += node->CurveAt(c, k)->KeyCount();
+            }
+        }
+    }
+    return keys;
+}
+
+FbxAnimStack* StackNamed(FbxScene& scene, const char* name) {
+    return dynamic_cast<FbxAnimStack*>(SourceNamed(scene, name));
+}
+
+// Whether the file's link from `source` to `destination` (or to its
+// property) stands in the scene: on the object itself, or, for what a node
+// passes on, on the node's attribute.
+bool Linked(FbxObject* source, FbxObject* destination, const std::string& property) {
+    if (!property.empty()) {
+        return destination->PropertyByName(property.c_str()).HasSourceObject(source);
+    }
+    if (destination->RootProperty().HasSourceObject(source)) return true;
+    auto* node = dynamic_cast<FbxNode*>(destination);
+    return node != nullptr && node->NodeAttribute() != nullptr &&
+           node->NodeAttribute()->RootProperty().HasSourceObject(source);
+}
+
+struct RealTake {
+    const char* name;
+    int keys;
+};
+
+// Every FBX 6 file of the collection: its takes' keys, its pose entries and
+// its connections are all in the scene (figures of the file inspector).
+TEST_F(Fbx6FixupTest, RealFilesKeepTheirKeysPosesAndConnections) {
+    const struct {
+        const char* file;
+        std::vector<RealTake> takes;
+        int poseEntries;
+        int connections;
+    } cases[] = {
+        {"legacy_blendshape_cube_6100_binary", {{"Take 001", 6}}, 0, 2},
+        {"legacy_blendshape_key_6100_ascii", {{"Default Take", 9}}, 1, 2},
+        {"legacy_camera_light_6100_ascii", {{"Take 001", 0}}, 0, 2},
+        {"legacy_camera_light_6100_binary", {{"Take 001", 0}}, 0, 2},
+        {"legacy_cube_anim_6100_ascii", {{"Take 001", 27}}, 0, 1},
+        {"legacy_cube_anim_6100_binary", {{"Take 001", 27}}, 0, 1},
+        {"legacy_nurbs_curves_6100_ascii", {{"Take 001", 0}}, 0, 6},
+        {"legacy_nurbs_sphere_6100_binary", {{"Take 001", 0}}, 0, 3},
+        {"legacy_skinned_anim_3takes_6100_ascii",
+         {{"wiggle", 600}, {"spin", 630}, {"deform", 630}},
+         4,
+         13},
+        {"legacy_skinned_anim_3takes_6100_binary",
+         {{"wiggle", 600}, {"spin", 630}, {"deform", 630}},
+         4,
+         13},
+        {"legacy_textured_cube_6100_ascii", {}, 0, 4},
+        {"legacy_textured_cube_embedded_6100_binary", {{"Take 001", 0}}, 0, 14},
+        {"legacy_textured_d20_embedded_6100_binary", {{"Default animation", 0}}, 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A copy, so that media the file embeds go beside the copy.
+        const std::string path = folder / (std::string(c.file) + ".fbx");
+        std::filesystem::copy_file(DataPath(std::string("ok/") + c.file + ".fbx"), path);
+        OwnReader own(manager, path);
+        ASSERT_TRUE(own.Read()) << own.Message();
+        FbxScene& scene = own.Scene();
+        for (const RealTake& take : c.takes) {
+            FbxAnimStack* stack = StackNamed(scene, take.name);
+            ASSERT_NE(stack, nullptr) << take.name;
+            EXPECT_EQ(StackKeyCount(*stack), take.keys) << take.name;
+        }
+        int entries = 0;
+        for (int i = 0; i < scene.PoseCount(); ++i) entries += scene.PoseAt(i)->EntryCount();
+        EXPECT_EQ(entries, c.poseEntries);
+
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        ASSERT_TRUE(codec.OpenFileForRead(path.c_str()));
+        int connections = 0;
+        if (codec.BeginField("Connections")) {
+            ASSERT_TRUE(codec.EnterBlock());
+            while (codec.BeginField("Connect")) {
+                const std::string kind = codec.ReadNextString();
+                const std::string from = codec.ReadNextString();
+                const std::string to = codec.ReadNextString();
+                const std::string property = kind == "OP" ? codec.ReadNextString() : "";
+                codec.EndField();
+                SCOPED_TRACE(kind + " " + from + " " + to);
+                ++connections;
+                FbxObject* source = own.Reader().ObjectNamed(from.c_str());
+                FbxObject* destination = own.Reader().ObjectNamed(to.c_str());
+                ASSERT_TRUE(source != nullptr && destination != nullptr);
+                EXPECT_TRUE(Linked(source, destination, property));
+            }
+            codec.EndBlock();
+            codec.EndField();
+        }
+        EXPECT_EQ(connections, c.connections);
+        (void)codec.Close();
+    }
+}
+
+// A take read with offset mode 0 starts at its offset: the earliest key of
+// the take moves to 0, the others keep their distance to it.
+TEST_F(Fbx6FixupTest, OffsetModeZeroMovesTheEarliestKeyToZero) {
+    const auto keys = [](double first) {
+        return std::vector<Rec>{
+            R("Default", {D(0)}), R("KeyVer", {I(4005)}), R("KeyCount", {I(2)}),
+            R("Key", {L(static_cast<std::int64_t>(first * kSecond)), D(1), Value(char('L')),
+                      L(static_cast<std::int64_t>((first + 1) * kSecond)), D(2),
+                      Value(char('L'))})};
+    };
+    const auto channel = [](const char* name, std::vector<Rec> children) {
+        Rec record = R("Channel", {S(name)}, std::move(children));
+        record.block = true;
+        return record;
+    };
+    FileDescription file = Fbx6(
+        {Type("Model")}, {Obj("Model", "Model::Bone", "LimbNode", {})},
+        {});
+    Rec takeBlock = R("Takes", {},
+                  {R("Current", {S("Walk")}),
+                   R("Take", {S("Walk")},
+                     {R("LocalTime", {L(0), L(3 * kSecond)}),
+                      R("Model", {S("Model::Bone")},
+                        {channel("Transform",
+                                 {channel("T", {channel("X", keys(1.5)), channel("Y", keys(2)),
+                                                channel("Z", keys(2))})})})})});
+    takeBlock.block = true;
+    file.records.push_back(takeBlock);
+    // The importer hands out copies of the reader's take records: the mode
+    // is set on the reader's own.
+    OwnReader own(manager, Write("offset.fbx", file));
+    const FbxDynArray<FbxTakeRecord*>* takes = own.Reader().GetTakeList();
+    ASSERT_EQ(takes->Count(), 1);
+    (*takes)[0]->importOffsetType = 0;
+    (*takes)[0]->importOffset = FbxTimeValue(0);
+    ASSERT_TRUE(own.Read()) << own.Message();
+    FbxScene* scene = &own.Scene();
+    FbxAnimStack* stack = StackNamed(*scene, "Walk");
+    ASSERT_NE(stack, nullptr);
+    FbxObject* bone = SourceNamed(*scene, "Bone");
+    ASSERT_NE(bone, nullptr);
+    FbxAnimCurveNode* node =
+        bone->PropertyByName("Lcl Translation").AnimCurveNodeIn(stack->AnimLayerAt(0), false);
+    ASSERT_NE(node, nullptr);
+    const std::int64_t expected[3][2] = {
+        {0, kSecond}, {kSecond / 2, kSecond * 3 / 2}, {kSecond / 2, kSecond * 3 / 2}};
+    for (int axis = 0; axis < 3; ++axis) {
+        FbxAnimCurve* curve = node->CurveAt(axis, 0);
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->KeyCount(), 2);
+        EXPECT_EQ(curve->KeyTime(0).Ticks(), expected[axis][0]);
+        EXPECT_EQ(curve->KeyTime(1).Ticks(), expected[axis][1]);
+    }
+}
+
+// Shape weights the file animates on the model end on the blend shape
+// channels' "DeformPercent".
+TEST_F(Fbx6FixupTest, AnimatedShapeWeightsOfAFileDriveDeformPercent) {
+    const std::string path = folder / "blendshape.fbx";
+    std::filesystem::copy_file(DataPath("ok/legacy_blendshape_cube_6100_binary.fbx"), path);
+    FbxScene* scene = Import(path);
+    ASSERT_NE(scene, nullptr) << StatusText();
+    FbxAnimStack* stack = StackNamed(*scene, "Take 001");
+    ASSERT_NE(stack, nullptr);
+    auto* cube = dynamic_cast<FbxNode*>(SourceNamed(*scene, "pCube1"));
+    ASSERT_NE(cube, nullptr);
+    auto* mesh = dynamic_cast<FbxGeometry*>(cube->NodeAttribute());
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->DeformerCount(FbxDeformer::kBlendShape), 1);
+    auto* blendShape = dynamic_cast<FbxBlendShape*>(mesh->Deformer(0, FbxDeformer::kBlendShape));
+    ASSERT_NE(blendShape, nullptr);
+    ASSERT_EQ(blendShape->ChannelCount(), 2);
+    int keys = 0;
+    for (int c = 0; c < blendShape->ChannelCount(); ++c) {
+        FbxBlendShapeChannel* channel = blendShape->Channel(c);
+        FbxAnimCurveNode* node =
+            channel->DeformPercent().AnimCurveNodeIn(stack->AnimLayerAt(0), false);
+        ASSERT_NE(node, nullptr) << c;
+        ASSERT_NE(node->CurveAt(0, 0), nullptr);
+        keys += node->CurveAt(0, 0)->KeyCount();
+        // The weight no longer lives on the model or its mesh.
+        const char* shape = channel->TargetShape(0)->NameText();
+        EXPECT_FALSE(cube->PropertyByName(shape).IsUsable()) << shape;
+        EXPECT_FALSE(mesh->PropertyByName(shape).IsUsable()) << shape;
+    }
+    EXPECT_EQ(keys, 6);
 }
 
 }  // namespace
