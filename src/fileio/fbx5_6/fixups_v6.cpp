@@ -6,6 +6,7 @@
 // sub-documents lose their document prefix.
 //
 // Also here: the settings a reader can take from a file while opening it.
+#include "fileio/fbx5_6/material_converter.h"
 #include "fileio/fbx5_6/name_clash_rule.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
@@ -30,6 +31,11 @@ void FbxReaderV6::FixUpScene(FbxScene* scene) {
     RebuildTrimSurfaceRegions(scene);
     LinkSubdivLevels(scene);
     FixBlendShapeAnimation(scene);
+    // A mesh whose channels the converter refuses keeps them; the read goes
+    // on.
+    FbxMaterialConverter converter(Manager());
+    (void)converter.ConvertScene(scene);
+    FixLayeredTextureAlphas(scene);
     FbxNameClashRuleV6 rule;
     (void)rule.ResolveAfterRead(scene);
     FbxUpgradeLightAngles(*scene, false);
