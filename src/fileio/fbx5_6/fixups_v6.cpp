@@ -12,6 +12,7 @@
 #include "fileio/file_codec.h"
 #include "fileio/scene_fixups.h"
 #include "geometry/mesh/mesh.h"
+#include "object/object_manager.h"
 #include "geometry/surfaces/sub_div.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
@@ -48,22 +49,29 @@ void FbxReaderV6::FixUpScene(FbxScene* scene) {
                                         });
     FbxTurnConstrainedObjectsRound(*scene);
     FbxPlaceProducerCameras(*scene);
+    // The passes destroyed producer camera models, replaced switchers and
+    // converted materials; the map the read leaves names none of them.
+    ForgetDestroyedObjects();
 }
 
 void FbxReaderV6::TakeProducerCameraNodes(FbxScene* scene) {
-    // The object map is keyed by the names in the file, which an object may
-    // no longer carry: the entries of every object that goes are found by
-    // value, in one sweep once the objects are gone.
-    FbxOrderedMap<FbxObject*, void> going;
-    FbxForgetObject forget;
-    forget.forget = [](void* set, FbxObject* object) {
-        (void)static_cast<FbxOrderedMap<FbxObject*, void>*>(set)->FindOrInsert(object);
-    };
-    forget.context = &going;
-    FbxTakeProducerCameraNodes(*scene, nodes_, false, forget);
-    if (going.IsEmpty()) return;
+    // The object map lets go of the nodes that go once all passes ran.
+    FbxTakeProducerCameraNodes(*scene, nodes_, false, FbxForgetObject{});
+}
+
+void FbxReaderV6::ForgetDestroyedObjects() {
+    FbxObjectManager* manager = Manager();
+    if (manager == nullptr || objects_.IsEmpty()) return;
+    FbxOrderedMap<const FbxObject*, void> live;
+    // Without room for the whole set some entries of live objects go too,
+    // which only costs a look-up.
+    for (int i = 0; i < manager->CountObjects(); ++i) (void)live.FindOrInsert(manager->ObjectAt(i));
+    for (int i = 0; i < manager->CountDocuments(); ++i) {
+        (void)live.FindOrInsert(manager->DocumentAt(i));
+    }
+    // Only the address of an object that is gone is compared, never read.
     for (auto* entry = objects_.First(); entry != nullptr;) {
-        entry = going.Find(entry->Value()) != nullptr ? objects_.Erase(entry)
+        entry = live.Find(entry->Value()) == nullptr ? objects_.Erase(entry)
                                                       : objects_.Next(entry);
     }
 }

@@ -289,9 +289,11 @@ public:
     // in their order; none of them fails the read.
     void FixUpScene(FbxScene* scene);
     // Models whose camera is named like a producer camera give it their
-    // settings and go, from the node table and the object map as well; the
-    // last camera switcher model gives the scene its switcher and stays.
+    // settings and go, from the node table as well; the last camera
+    // switcher model gives the scene its switcher and stays.
     void TakeProducerCameraNodes(FbxScene* scene);
+    // Entries of the object map whose objects the passes destroyed go.
+    void ForgetDestroyedObjects();
     static void RebuildTrimSurfaceRegions(FbxScene* scene);
     // The base mesh of each subdivision that has a node is that node's
     // second attribute, its finest mesh the last of more than two.

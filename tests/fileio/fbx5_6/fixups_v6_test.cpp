@@ -33,6 +33,7 @@
 #include "scene/settings/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
+#include "shading/surface_material.h"
 
 namespace rezida::testing {
 namespace {
@@ -339,8 +340,24 @@ bool Linked(FbxObject* source, FbxObject* destination, const std::string& proper
     }
     if (destination->RootProperty().HasSourceObject(source)) return true;
     auto* node = dynamic_cast<FbxNode*>(destination);
-    return node != nullptr && node->NodeAttribute() != nullptr &&
-           node->NodeAttribute()->RootProperty().HasSourceObject(source);
+    if (node == nullptr) return false;
+    if (node->NodeAttribute() != nullptr &&
+        node->NodeAttribute()->RootProperty().HasSourceObject(source)) {
+        return true;
+    }
+    // The material conversion moves a node's textures onto properties of
+    // its materials.
+    const FbxPropertyRef root = node->RootProperty();
+    const FbxObjectCriterion materials =
+        FbxObjectCriterion::ClassIsA(FbxSurfaceMaterial::StaticClassId());
+    for (int m = 0; m < root.CountSourceObjectsMatching(materials); ++m) {
+        FbxObject* material = root.SourceObjectMatchingAt(materials, m);
+        for (FbxPropertyRef p = material->FirstProperty(); p.IsUsable();
+             p = material->NextProperty(p)) {
+            if (p.HasSourceObject(source)) return true;
+        }
+    }
+    return false;
 }
 
 struct RealTake {
@@ -410,7 +427,16 @@ TEST_F(Fbx6FixupTest, RealFilesKeepTheirKeysPosesAndConnections) {
                 ++connections;
                 FbxObject* source = own.Reader().ObjectNamed(from.c_str());
                 FbxObject* destination = own.Reader().ObjectNamed(to.c_str());
-                ASSERT_TRUE(source != nullptr && destination != nullptr);
+                ASSERT_NE(destination, nullptr);
+                if (source == nullptr && from.rfind("Material::", 0) == 0) {
+                    // The material conversion gave the node copies in its
+                    // place.
+                    EXPECT_GT(destination->RootProperty().CountSourceObjectsMatching(
+                                  FbxObjectCriterion::ClassIsA(FbxSurfaceMaterial::StaticClassId())),
+                              0);
+                    continue;
+                }
+                ASSERT_NE(source, nullptr);
                 EXPECT_TRUE(Linked(source, destination, property));
             }
             codec.EndBlock();

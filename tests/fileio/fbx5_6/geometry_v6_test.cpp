@@ -240,7 +240,9 @@ TEST_F(Fbx6GeometryTest, PolygonsAndLayerElementsFollowTheFile) {
         // whole geometry; material 1 gets nothing.
         ASSERT_NE(first->MaterialChannel(), nullptr);
         EXPECT_EQ(first->MaterialChannel()->Mapping(), L::kAllSame);
-        EXPECT_EQ(first->MaterialChannel()->Reference(), L::kDirect);
+        // The material conversion after the read points it at the node's
+        // material copies.
+        EXPECT_EQ(first->MaterialChannel()->Reference(), L::kIndexToDirect);
         EXPECT_EQ(second->MaterialChannel(), nullptr);
     });
 }
@@ -658,7 +660,9 @@ TEST_F(Fbx6GeometryTest, RealFilesKeepTheirMeshArrays) {
         EXPECT_EQ(mesh->PolygonCount(), expected.polygons);
         EXPECT_EQ(mesh->PolygonVertexCount(), expected.corners);
         EXPECT_EQ(mesh->EdgeCount(), expected.edges);
-        ASSERT_EQ(mesh->LayerCount(), 1);
+        // The material conversion stacks textures of one kind on layers of
+        // their own; the file's arrays stay on the first.
+        ASSERT_GE(mesh->LayerCount(), 1);
         FbxGeometryLayer* layer = mesh->Layer(0);
         EXPECT_EQ(DirectCount(layer->NormalChannel()), expected.normals);
         // FBX 6 normals carry no w.

@@ -174,6 +174,8 @@ TEST_F(Fbx6RealFileTest, EveryListedObjectIsReadWithItsClass) {
                 EXPECT_EQ(object, nullptr);
                 continue;
             }
+            // A material the material conversion replaced by copies is gone.
+            if (object == nullptr && std::string(listed.type) == "Material") continue;
             ASSERT_NE(object, nullptr);
             EXPECT_TRUE(object->IsOfClass(FbxClassTable::Id(ObjectSlot(listed))))
                 << object->StoredClassId()->ClassName().Text();
