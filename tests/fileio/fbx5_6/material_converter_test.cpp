@@ -538,8 +538,8 @@ TEST_F(MaterialConverterTest, LayeredTexturesTakeTheAlphasOfTheirTextures) {
 
 // An FBX 6 file assigns textures the older way: material and texture
 // elements of two layers, the objects linked to the model by "Connect"
-// records. Once the channels index the node's materials and textures (as
-// the fix-ups make them), the conversion gives the polygons their copies.
+// records. The fix-ups of the read make the channels index the node's
+// materials and textures, and the conversion gives the polygons their copies.
 TEST_F(MaterialConverterTest, FileOfTheOlderLayoutEndsWithTexturedMaterials) {
     const auto element = [](const char* field, const char* mapping, const char* blend,
                             const char* indexField, std::vector<Value> indices) {
@@ -589,14 +589,7 @@ TEST_F(MaterialConverterTest, FileOfTheOlderLayoutEndsWithTexturedMaterials) {
         ASSERT_EQ(mesh->PolygonCount(), 2);
         FbxObject* bricks = SourceNamed(read, "Bricks");
         FbxObject* decal = SourceNamed(read, "Decal");
-        ASSERT_EQ(node->MaterialCount(), 2);
-        ASSERT_EQ(node->SourceTextureCount(), 2);
-
-        read.ConvertMaterialIndexChannels();
-        read.ConvertTextureChannels();
-        FbxMaterialConverter converter(manager);
-        EXPECT_TRUE(converter.ConvertScene(&read));
-
+        // The fix-ups of the read converted the channels and the materials.
         ASSERT_EQ(node->MaterialCount(), 2);
         EXPECT_STREQ(node->MaterialObjectAt(0)->NameText(), "Red");
         EXPECT_STREQ(node->MaterialObjectAt(1)->NameText(), "Blue");
