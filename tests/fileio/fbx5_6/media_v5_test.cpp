@@ -168,8 +168,8 @@ TEST_F(Fbx5MediaTest, OnlyTheOlderLayoutListsClips) {
 // Every allocation of a merge and a relink failing in turn ends cleanly,
 // without a fault or a leak.
 TEST_F(Fbx5MediaTest, FailedAllocationsInMergeAndRelinkEndCleanly) {
-    const FileDescription fileDesc = MediaFile({Clip(
-        "Video::Embedded", "Clip", {R("Filename", {S("a.png")}), R("Content", {Raw{"A"}})})});
+    const FileDescription fileDesc = MediaFile(
+        {Clip("Video::Embedded", "Clip", {R("Filename", {S("a.png")}), R("Content", {Raw{"A"}})})});
     V5ReaderOnFile file(manager, Write("alloc.fbx", fileDesc));
     ASSERT_TRUE(file.Ready());
     ASSERT_TRUE(file.OpenSection());
