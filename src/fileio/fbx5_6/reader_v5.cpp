@@ -6,6 +6,7 @@
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/older_header.h"
 #include "fileio/fbx_reader_factory.h"
+#include "fileio/scene_fixups.h"
 #include "fileio/file_codec.h"
 #include "fileio/io_settings.h"
 #include "fileio/take_files.h"
@@ -17,6 +18,7 @@
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"
+#include "scene/rigging/character.h"
 
 namespace rezida {
 
@@ -305,8 +307,16 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
     FixCameraSwitcherAnimation(scene);
     FbxNameClashRuleV5 rule;
     (void)rule.ResolveAfterRead(scene);
-    // Light angles, characters, constraint references and producer camera
-    // positions come with the fix-ups the FBX 6 reader shares.
+    FbxUpgradeLightAngles(*scene, false);
+    // The stamp is cleared first: characters of these files store their
+    // rolls the older way whatever stamp they carry.
+    FbxForEachSceneMember<FbxCharacter>(*scene, FbxCharacter::StaticClassId(),
+                                        [](FbxCharacter& character) {
+                                            character.SetVersion(0);
+                                            character.UpgradeProperties();
+                                        });
+    FbxTurnConstrainedObjectsRound(*scene);
+    FbxPlaceProducerCameras(*scene);
 }
 
 void FbxReaderV5::ReadGlobalSettingsSections(FbxScene* scene, bool older) {
