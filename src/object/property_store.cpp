@@ -958,7 +958,12 @@ bool FbxPropertyStore::HasLink(std::int32_t id, const FbxPropertyStore* sourceSt
     FbxLinkEntry* destination = OwnLinkEntry(id);
     FbxLinkEntry* source = sourceStore->OwnLinkEntry(sourceId);
     if (destination == nullptr || source == nullptr) return false;
-    return destination->Point().HasSource(&source->Point());
+    // Both ends list the link; the shorter list answers sooner (a document
+    // lists every member, a member few destinations).
+    const FbxLinkPoint& to = destination->Point();
+    const FbxLinkPoint& from = source->Point();
+    return from.DestinationCount() < to.SourceCount() ? from.HasDestination(&to)
+                                                       : to.HasSource(&from);
 }
 
 // ---- Templates and removal ----

@@ -142,12 +142,7 @@ bool FbxDocument::OnConnectionEvent(const FbxConnectionEvent& event) {
         event.source != nullptr) {
         const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
         if (*event.destination == root) {
-            if (event.throughSource == 0) {
-                const int count = root.CountSources();
-                for (int i = 0; i < count; ++i) {
-                    if (root.SourceAt(i) == *event.source) return false;
-                }
-            }
+            if (event.throughSource == 0 && root.HasSourceProperty(*event.source)) return false;
             // Owners are walked up to the outermost document: a document
             // may not become its own owner, however the connection is asked.
             const auto* member = dynamic_cast<const FbxDocument*>(event.source->OwnerObject());
