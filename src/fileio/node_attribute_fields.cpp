@@ -5,9 +5,12 @@
 #include "fileio/file_codec.h"
 #include "foundation/vector.h"
 #include "object/object.h"
+#include "object/object_manager.h"
 #include "object/property_ref.h"
 #include "object/rgba.h"
 #include "object/value_kind.h"
+#include "scene/nodes/node.h"
+#include "shading/camera_switcher.h"
 #include "shading/marker.h"
 #include "shading/skeleton.h"
 
@@ -35,6 +38,17 @@ void SetVector(const FbxObject& object, const char* name, const FbxVec3& value) 
 
 void SetBool(const FbxObject& object, const char* name, bool value) {
     (void)object.PropertyByName(name).SetBool(value);
+}
+
+void SetInteger(const FbxObject& object, const char* name, int value) {
+    (void)object.PropertyByName(name).WriteValue(&value, K::kInteger, true);
+}
+
+FbxVec4 ReadVectorField(FbxFileCodec& codec, const char* name) {
+    static constexpr double kZero[3] = {0.0, 0.0, 0.0};
+    double values[3];
+    codec.ReadDouble3Field(name, values, kZero);
+    return FbxVec4(values[0], values[1], values[2], 0.0);
 }
 
 // Enters the attribute's "Properties" block; false (nothing entered) when
@@ -152,6 +166,75 @@ void FbxReadMarkerDisplayFields(FbxFileCodec& codec, FbxObject* attribute) {
         ReadChannelColor(codec, color);
     }
     SetVector(*marker, "Color", FbxVec3(color[0], color[1], color[2]));
+}
+
+void FbxReadShadingLetter(FbxFileCodec& codec, FbxNode* node) {
+    int shading = 0;
+    if (codec.BeginField("Shading")) {
+        switch (codec.ReadNextByte()) {
+            case 'W': shading = 1; break;
+            case 'F': shading = 2; break;
+            case 'Y': shading = 3; break;
+            case 'T': shading = 4; break;
+            case 'U': shading = 5; break;
+            default: break;
+        }
+        codec.EndField();
+    }
+    node->SetShadingMode(shading);
+}
+
+void FbxReadCullingText(FbxFileCodec& codec, FbxNode* node) {
+    const FbxCharString culling(codec.ReadStringField("Culling", ""));
+    int cullingMode = FbxNode::kCullingOff;
+    if (culling.EqualsText("CullingOnCCW")) cullingMode = FbxNode::kCullingOnCCW;
+    if (culling.EqualsText("CullingOnCW")) cullingMode = FbxNode::kCullingOnCW;
+    node->SetCulling(cullingMode);
+}
+
+void FbxReadTargetRotations(FbxFileCodec& codec, FbxNode* node) {
+    node->SetPostTargetRotation(ReadVectorField(codec, "PostTargetRotation"));
+    node->SetUpTargetRotation(ReadVectorField(codec, "UpTargetRotation"));
+}
+
+void FbxReadMarkerFields(FbxFileCodec& codec, FbxObjectManager* manager, FbxObject* attribute) {
+    auto* marker = dynamic_cast<FbxMarker*>(attribute);
+    if (marker == nullptr) return;
+    FbxReadMarkerDisplayFields(codec, marker);
+    if (marker->MarkerType() != FbxMarker::kEffectorIK) return;
+    marker->SetDefaultIKReachTranslation(codec.ReadDoubleField("IKReachTranslation", 0.0));
+    marker->SetDefaultIKReachRotation(codec.ReadDoubleField("IKReachRotation", 0.0));
+    if (manager == nullptr) return;
+    for (const char* name : {"IK Reach Translation", "IK Reach Rotation"}) {
+        if (marker->PropertyByName(name).IsUsable()) continue;
+        const FbxPropertyRef made =
+            marker->AddProperty(manager->ValueTypeByName(name), name, "", true);
+        if (made.IsUsable()) (void)made.ChangeFlag(FbxPropertyFlags::kAnimatable, true);
+    }
+}
+
+void FbxReadLightFields(FbxFileCodec& codec, FbxObject* light) {
+    if (codec.ReadIntField("LightTypeVersion", 0) >= 202) {
+        FbxVec3 color;
+        if (FbxReadVec3Field(codec, "Color", &color)) SetVector(*light, "Color", color);
+        SetNumber(*light, "Intensity", codec.ReadDoubleField("Intensity", 0.0));
+        SetNumber(*light, "OuterAngle", codec.ReadDoubleField("ConeAngle", 0.0));
+        SetNumber(*light, "Fog", codec.ReadDoubleField("Fog", 0.0));
+    }
+    SetInteger(*light, "LightType", codec.ReadIntField("LightType", 0));
+    SetBool(*light, "CastLightOnObject", codec.ReadIntField("CastLight", 1) != 0);
+}
+
+void FbxReadCameraSwitcherFields(FbxFileCodec& codec, FbxObject* attribute) {
+    auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute);
+    if (switcher == nullptr) return;
+    (void)switcher->StoreDefaultCameraIndex(codec.ReadIntField("CameraId", 0));
+    switcher->ClearCameraNames();
+    if (!codec.BeginField("CameraIndexName")) return;
+    for (int left = codec.RemainingValueCount(); left > 0; --left) {
+        (void)switcher->AddCameraName(FbxObject::DropTypePrefixText(codec.ReadNextString()));
+    }
+    codec.EndField();
 }
 
 }  // namespace rezida

@@ -68,27 +68,8 @@ constexpr const char* kProducerCameraNames[] = {
 
 bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
 
-FbxVec4 ReadVectorField(FbxFileCodec& codec, const char* name) {
-    static constexpr double kZero[3] = {0.0, 0.0, 0.0};
-    double values[3];
-    codec.ReadDouble3Field(name, values, kZero);
-    return FbxVec4(values[0], values[1], values[2], 0.0);
-}
-
-void SetNumber(const FbxObject& object, const char* name, double value) {
-    (void)object.PropertyByName(name).WriteValue(&value, K::kNumber, true);
-}
-
 void SetVector(const FbxObject& object, const char* name, const FbxVec3& value) {
     (void)object.PropertyByName(name).WriteValue(&value, K::kVector, true);
-}
-
-void SetInteger(const FbxObject& object, const char* name, int value) {
-    (void)object.PropertyByName(name).WriteValue(&value, K::kInteger, true);
-}
-
-void SetBool(const FbxObject& object, const char* name, bool value) {
-    (void)object.PropertyByName(name).SetBool(value);
 }
 
 FbxVec4 Vec4Of(const FbxVec3& value) { return FbxVec4(value[0], value[1], value[2], 0.0); }
@@ -105,26 +86,9 @@ bool FbxReaderV6::ReadModel(FbxNode* node, const char* attributeType,
         (void)codec_->ReadNextString();
         codec_->EndField();
     }
-    int shading = 0;
-    if (codec_->BeginField("Shading")) {
-        switch (codec_->ReadNextByte()) {
-            case 'W': shading = 1; break;
-            case 'F': shading = 2; break;
-            case 'Y': shading = 3; break;
-            case 'T': shading = 4; break;
-            case 'U': shading = 5; break;
-            default: break;
-        }
-        codec_->EndField();
-    }
-    node->SetShadingMode(shading);
-    const FbxCharString culling(codec_->ReadStringField("Culling", ""));
-    int cullingMode = FbxNode::kCullingOff;
-    if (culling.EqualsText("CullingOnCCW")) cullingMode = FbxNode::kCullingOnCCW;
-    if (culling.EqualsText("CullingOnCW")) cullingMode = FbxNode::kCullingOnCW;
-    node->SetCulling(cullingMode);
-    node->SetPostTargetRotation(ReadVectorField(*codec_, "PostTargetRotation"));
-    node->SetUpTargetRotation(ReadVectorField(*codec_, "UpTargetRotation"));
+    FbxReadShadingLetter(*codec_, node);
+    FbxReadCullingText(*codec_, node);
+    FbxReadTargetRotations(*codec_, node);
 
     bool allowAttribute = true;
     (void)ReadModelNodeAttribute(node, attributeType, &allowAttribute, references);
@@ -234,33 +198,10 @@ FbxNodeAttribute* FbxReaderV6::CreateNodeAttribute(const char* attributeType, co
 // Attribute fields
 
 void FbxReaderV6::ReadMarker(FbxObject* attribute) {
-    auto* marker = dynamic_cast<FbxMarker*>(attribute);
-    if (marker == nullptr) return;
-    FbxReadMarkerDisplayFields(*codec_, marker);
-    if (marker->MarkerType() != FbxMarker::kEffectorIK) return;
-    marker->SetDefaultIKReachTranslation(codec_->ReadDoubleField("IKReachTranslation", 0.0));
-    marker->SetDefaultIKReachRotation(codec_->ReadDoubleField("IKReachRotation", 0.0));
-    FbxObjectManager* manager = Manager();
-    if (manager == nullptr) return;
-    for (const char* name : {"IK Reach Translation", "IK Reach Rotation"}) {
-        if (marker->PropertyByName(name).IsUsable()) continue;
-        const FbxPropertyRef made =
-            marker->AddProperty(manager->ValueTypeByName(name), name, "", true);
-        if (made.IsUsable()) (void)made.ChangeFlag(FbxPropertyFlags::kAnimatable, true);
-    }
+    FbxReadMarkerFields(*codec_, Manager(), attribute);
 }
 
-void FbxReaderV6::ReadLight(FbxObject* light) {
-    if (codec_->ReadIntField("LightTypeVersion", 0) >= 202) {
-        FbxVec3 color;
-        if (FbxReadVec3Field(*codec_, "Color", &color)) SetVector(*light, "Color", color);
-        SetNumber(*light, "Intensity", codec_->ReadDoubleField("Intensity", 0.0));
-        SetNumber(*light, "OuterAngle", codec_->ReadDoubleField("ConeAngle", 0.0));
-        SetNumber(*light, "Fog", codec_->ReadDoubleField("Fog", 0.0));
-    }
-    SetInteger(*light, "LightType", codec_->ReadIntField("LightType", 0));
-    SetBool(*light, "CastLightOnObject", codec_->ReadIntField("CastLight", 1) != 0);
-}
+void FbxReaderV6::ReadLight(FbxObject* light) { FbxReadLightFields(*codec_, light); }
 
 void FbxReaderV6::ReadCamera(FbxObject* camera) {
     FbxReadCameraFields(*codec_, camera);
@@ -272,15 +213,7 @@ void FbxReaderV6::ReadCamera(FbxObject* camera) {
 }
 
 void FbxReaderV6::ReadCameraSwitcher(FbxObject* attribute) {
-    auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute);
-    if (switcher == nullptr) return;
-    (void)switcher->StoreDefaultCameraIndex(codec_->ReadIntField("CameraId", 0));
-    switcher->ClearCameraNames();
-    if (!codec_->BeginField("CameraIndexName")) return;
-    for (int left = codec_->RemainingValueCount(); left > 0; --left) {
-        (void)switcher->AddCameraName(FbxObject::DropTypePrefixText(codec_->ReadNextString()));
-    }
-    codec_->EndField();
+    FbxReadCameraSwitcherFields(*codec_, attribute);
 }
 
 }  // namespace rezida
