@@ -12,6 +12,7 @@
 #include "object/property_ref.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
+#include "scene/nodes/node_attribute.h"
 #include "scene/settings/global_settings.h"
 #include "scene/settings/producer_cameras.h"
 #include "shading/file_texture.h"
@@ -85,9 +86,23 @@ void FbxReaderV5::ReadOldRenderAndTimeSettings(FbxScene* scene) {
     FbxGlobalSettings* settings = scene->GlobalSettings();
     if (settings == nullptr || !codec_->BeginField("Settings")) return;
     if (codec_->EnterBlock()) {
-        // The producer cameras' "Camera" blocks come with the reader of
-        // cameras.
-        while (codec_->BeginField("Camera")) codec_->EndField();
+        // The producer cameras keep their settings in "Camera" blocks named
+        // after them; blocks of other names stay unread.
+        while (codec_->BeginField("Camera")) {
+            const FbxCharString name = ProducerCameraName(FbxCharString(codec_->ReadNextString()));
+            FbxNodeAttribute* camera = nullptr;
+            for (int role = 0; role < FbxProducerCameras::kRoleCount && camera == nullptr; ++role) {
+                const auto which = static_cast<FbxProducerCameras::Role>(role);
+                if (name.EqualsText(FbxProducerCameras::RoleName(which))) {
+                    camera = cameras->CameraAttribute(which);
+                }
+            }
+            if (camera != nullptr && codec_->EnterBlock()) {
+                (void)ReadCamera(camera);
+                codec_->EndBlock();
+            }
+            codec_->EndField();
+        }
         FbxReadTimeSettingsFields(*codec_, *settings, false);
         codec_->EndBlock();
     }

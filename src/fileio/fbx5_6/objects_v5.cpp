@@ -92,8 +92,9 @@ bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const 
         FbxNode* node = FbxNode::Create(manager, name);
         if (node == nullptr) return true;
         (void)nodes_.Insert(name, node);
-        // The model's own fields come with the reader of models.
-        RegisterAndConnect(document, fullName, node);
+        (void)document->RootProperty().LinkSourceObject(node);
+        ReadModel(node);
+        RegisterObject(fullName, node);
         return true;
     }
     FbxObject* plain = nullptr;

@@ -30,6 +30,7 @@ constexpr const char kTextureOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture
 constexpr const char kGlobalSettingsOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 // Unlike FBX 6 files, FBX 5 files follow the include group's option.
 constexpr const char kAnimationOption[] = "Import|IncludeGrp|Animation";
+constexpr const char kGoboOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Gobo";
 constexpr const char kTakeFailed[] = "A take could not be read";
 
 bool OptionOn(const FbxIOSettings* settings, const char* path, bool defaultValue) {
@@ -272,15 +273,23 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
     }
     typeNames.DeleteAll();
     if (!*ok) return;
-    // The older layout's parents and targets come with the reader of
-    // models.
+    const bool resolved = ResolveOldLayoutReferences(scene->RootNode());
     if (!older) FbxMoveProducerCamerasFromNodes(*scene, nodes_, nullptr);
+    *ok = resolved;
+    if (!*ok) return;
     *ok = LinkCameraBackgroundTextures(scene);
     if (!*ok) return;
     MergeDuplicateTextures(scene);
     MergeDuplicateMaterials(scene);
     if (OptionOn(AttachedSettings(), kTextureOption, true)) (void)RelinkMedia(scene);
-    // Gobos come with the reader of cameras.
+    codec_->RewindFields();
+    if (OptionOn(AttachedSettings(), kGoboOption, true) && codec_->BeginField("GoboManager")) {
+        if (codec_->EnterBlock()) {
+            ReadGoboManager(scene);
+            codec_->EndBlock();
+        }
+        codec_->EndField();
+    }
     if (OptionOn(AttachedSettings(), kCharacterOption, true)) {
         codec_->RewindFields();
         ReadCharacters(scene);
@@ -371,9 +380,8 @@ bool FbxReaderV5::ReadModelsOldLayout() {
         FbxNode* node = manager != nullptr ? FbxNode::Create(manager, name.Text()) : nullptr;
         if (node != nullptr) {
             (void)nodes_.Insert(name.Text(), node);
-            // The model's own fields come with the reader of models; its
-            // block only makes it known by name.
             if (codec_->EnterBlock()) {
+                ReadModel(node);
                 codec_->EndBlock();
                 RegisterObject(name.Text(), node);
             }

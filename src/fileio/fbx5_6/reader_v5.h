@@ -120,9 +120,35 @@ public:
 
     // ---- Models and node attributes (models_v5.cpp). ----
 
+    // A model's block into its node: display fields, targets and child
+    // names, the node attribute, then the older layout's limits and pivots
+    // or the newer layout's "Properties".
+    void ReadModel(FbxNode* node);
+    // The attribute the "Type" field names (a mesh without one), read and
+    // attached; the older layout's user properties of the model.
+    void ReadNodeAttribute(FbxNode* node);
+    // "LookAtModel" and "UpVectorModel" names, kept until the nodes exist.
+    void ReadModelTargets(FbxNode* node);
+    void ReadOldLimits(FbxNode* node);
+    void ReadOldPivots(FbxNode* node);
+    // The older layout's names become links once every model is read: the
+    // hierarchy, cluster links and targets. Nothing for the newer layout.
+    // True.
+    bool ResolveOldLayoutReferences(FbxNode* root);
+    void BuildHierarchy(FbxNode* root);
+    void ResolveClusterLinks(FbxNode* root);
+    void ResolveLookAtTargets(FbxNode* root);
+    void ResolveUpVectorTargets(FbxNode* root);
 
     // ---- Cameras and gobos (cameras_v5.cpp). ----
 
+    // The camera fields of a model block (or of a producer camera's block):
+    // position, up vector and interest in both layouts, every other setting
+    // in the older layout only. True.
+    bool ReadCamera(FbxObject* camera);
+    // Inside "GoboManager": the "Gobo" images, then the "LightGobo" fields
+    // that give them to the lights of the scene's nodes.
+    void ReadGoboManager(FbxScene* scene);
 
     // ---- Geometry, layers and deformers (geometry_v5.cpp). ----
 

@@ -184,7 +184,7 @@ TEST_F(Fbx5FlowTest, NewerLayoutObjectsAreMadeByTypeAndSubtype) {
     fileDesc.version = 5800;
     fileDesc.records = {
         R("Definitions", {},
-          {Type("Texture"), Type("Model"), Type("Material"), Type("Video"), Type("Deformer"),
+          {Type("Model"), Type("Texture"), Type("Material"), Type("Video"), Type("Deformer"),
            Type("Pose"), Type("GenericNode"), Type("Constraint"), Type("ControlSetPlug"),
            Type("Texture"), Type("Character")}),
         R("Objects", {},
@@ -222,7 +222,7 @@ TEST_F(Fbx5FlowTest, NewerLayoutObjectsAreMadeByTypeAndSubtype) {
         EXPECT_NE(dynamic_cast<FbxNode*>(SourceNamed(*scene, "Arm")), nullptr);
         EXPECT_NE(SourceNamed(*scene, "Red"), nullptr);
         // Textures in the order of the file, each once though the type is
-        // defined twice.
+        // defined twice (a model read after them would have emptied the list).
         ASSERT_EQ(reader.TextureList().Count(), 2);
         EXPECT_STREQ(reader.TextureList()[0]->NameText(), "Second");
         EXPECT_STREQ(reader.TextureList()[1]->NameText(), "First");

@@ -1,8 +1,10 @@
 // Files of the FBX 6 layout described as record trees: object types,
 // objects with "Properties60" blocks, and the sections that follow
-// "Objects" (connections, takes, document-level settings).
+// "Objects" (connections, takes, document-level settings); and FBX 5 files
+// of the older layout, whose models are top-level records.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,21 @@ inline FileDescription OlderFile(std::vector<Rec> types, std::vector<Rec> object
     file.records.push_back(Section("Objects", std::move(objects)));
     for (Rec& record : after) file.records.push_back(std::move(record));
     return file;
+}
+
+// An FBX 5 file of the older layout: version 5.8.0 without "Definitions",
+// its models and settings as top-level records.
+inline FileDescription Fbx5Older(std::vector<Rec> records) {
+    FileDescription file;
+    file.version = 5800;
+    file.records = std::move(records);
+    return file;
+}
+// A top-level "Model" record of the older layout, named "Model::<name>".
+inline Rec OldModel(const std::string& name, std::vector<Rec> fields = {}) {
+    Rec record = R("Model", {"Model::" + name}, std::move(fields));
+    record.block = true;
+    return record;
 }
 
 }  // namespace rezida::testing::older
