@@ -6,6 +6,7 @@
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "scene/rigging/character.h"
 #include "scene/rigging/constraint.h"
 #include "scene/settings/producer_cameras.h"
 #include "shading/camera.h"
@@ -115,6 +116,17 @@ void FbxTurnConstrainedObjectsRound(FbxScene& scene) {
             (void)property.AnnounceSet();
         }
     }
+}
+
+void FbxUpgradeOlderSceneSettings(FbxScene& scene) {
+    FbxUpgradeLightAngles(scene, false);
+    FbxForEachSceneMember<FbxCharacter>(scene, FbxCharacter::StaticClassId(),
+                                        [](FbxCharacter& character) {
+                                            character.SetVersion(0);
+                                            character.UpgradeProperties();
+                                        });
+    FbxTurnConstrainedObjectsRound(scene);
+    FbxPlaceProducerCameras(scene);
 }
 
 void FbxPlaceProducerCameras(FbxScene& scene) {

@@ -60,6 +60,13 @@ void FbxTurnConstrainedObjectsRound(FbxScene& scene);
 // "Position".
 void FbxPlaceProducerCameras(FbxScene& scene);
 
+// What FBX 5 and FBX 6 files keep in older forms, after their read: light
+// angles (the file's own left to none), characters with their stamp
+// cleared (they store their rolls the older way whatever stamp they carry)
+// and their properties upgraded, constraint references turned round, and
+// the producer cameras placed.
+void FbxUpgradeOlderSceneSettings(FbxScene& scene);
+
 // Every trimmed NURBS surface of the scene rebuilds its region table.
 void FbxRebuildTrimRegions(FbxScene& scene);
 

@@ -39,16 +39,7 @@ void FbxReaderV6::FixUpScene(FbxScene* scene) {
     FixLayeredTextureAlphas(scene);
     FbxNameClashRuleV6 rule;
     (void)rule.ResolveAfterRead(scene);
-    FbxUpgradeLightAngles(*scene, false);
-    // The stamp is cleared first: characters of these files store their
-    // rolls the older way whatever stamp they carry.
-    FbxForEachSceneMember<FbxCharacter>(*scene, FbxCharacter::StaticClassId(),
-                                        [](FbxCharacter& character) {
-                                            character.SetVersion(0);
-                                            character.UpgradeProperties();
-                                        });
-    FbxTurnConstrainedObjectsRound(*scene);
-    FbxPlaceProducerCameras(*scene);
+    FbxUpgradeOlderSceneSettings(*scene);
     // The passes destroyed producer camera models, replaced switchers and
     // converted materials; the map the read leaves names none of them.
     ForgetDestroyedObjects();

@@ -18,7 +18,6 @@
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"
-#include "scene/rigging/character.h"
 
 namespace rezida {
 
@@ -316,16 +315,7 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
     FixCameraSwitcherAnimation(scene);
     FbxNameClashRuleV5 rule;
     (void)rule.ResolveAfterRead(scene);
-    FbxUpgradeLightAngles(*scene, false);
-    // The stamp is cleared first: characters of these files store their
-    // rolls the older way whatever stamp they carry.
-    FbxForEachSceneMember<FbxCharacter>(*scene, FbxCharacter::StaticClassId(),
-                                        [](FbxCharacter& character) {
-                                            character.SetVersion(0);
-                                            character.UpgradeProperties();
-                                        });
-    FbxTurnConstrainedObjectsRound(*scene);
-    FbxPlaceProducerCameras(*scene);
+    FbxUpgradeOlderSceneSettings(*scene);
 }
 
 void FbxReaderV5::ReadGlobalSettingsSections(FbxScene* scene, bool older) {
