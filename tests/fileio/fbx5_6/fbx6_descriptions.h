@@ -217,6 +217,42 @@ inline std::vector<std::pair<std::string, FileDescription>> SampleScenesV6() {
         }
     }
 
+    // A take with transform and layer channels, a time warp, a switcher and
+    // producer camera models for the fix-ups, and a cycle of "OO" links.
+    const auto channel = [](const char* name, std::vector<Rec> children) {
+        Rec record = R("Channel", {S(name)}, std::move(children));
+        record.block = true;
+        return record;
+    };
+    const std::vector<Rec> keys = {R("Default", {D(0)}), R("KeyVer", {I(4005)}),
+                                   R("KeyCount", {I(2)}),
+                                   R("Key", {L(0), D(1), Value(char('L')), L(46186158000), D(2),
+                                             Value(char('L'))})};
+    FileDescription takes = Fbx6(
+        {Type("Model")},
+        {Obj("Model", "Model::A", "Null", {}), Obj("Model", "Model::B", "Null", {}),
+         Obj("Model", "Model::Producer Top", "Camera", {R("Position", {D(0), D(9), D(0)})}),
+         Obj("Model", "Model::Camera Switcher", "CameraSwitcher",
+             {R("CameraIndexName", {S("Producer Top")})}),
+         Obj("Model", "Model::Lamp", "Light",
+             {Props60({Prop("HotSpot", "Number", "AN", {D(20)})})})},
+        {R("Connections", {},
+           {R("Connect", {S("OO"), S("Model::A"), S("Model::B")}),
+            R("Connect", {S("OO"), S("Model::B"), S("Model::A")})}),
+         R("Takes", {},
+           {R("Current", {S("Walk")}),
+            R("Take", {S("Walk")},
+              {R("LocalTime", {L(0), L(46186158000)}),
+               R("TimeWarps", {}, {R("TW", {I(1)}, {channel("Warp", keys)})}),
+               R("Model", {S("Model::A")},
+                 {channel("Transform",
+                          {channel("T", {channel("X", keys), channel("Y", keys),
+                                         channel("Z", keys)})})})})})});
+    for (const bool binary : {true, false}) {
+        takes.binary = binary;
+        samples.emplace_back(binary ? "takes_6100_binary" : "takes_6100_ascii", takes);
+    }
+
     FileDescription locked = Fbx6({Type("Model")}, {Obj("Model", "Model::Only", "Null", {})});
     locked.password = "secret";
     samples.emplace_back("locked_6100_binary", locked);
