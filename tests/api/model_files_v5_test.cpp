@@ -49,5 +49,27 @@ TEST_F(ModelFilesV5Test, AnFbx5TakeLoadsWithItsFrames) {
     rezidaFinalize(handle);
 }
 
+// What a caller gets from the real FBX 5 models: materials are checked
+// before meshes, and FBX 5 materials have no CGFX implementation, so a
+// model with materials is refused with -118; the 5.0 cube has none, so its
+// mesh is refused for its node's material count before its normals.
+TEST_F(ModelFilesV5Test, RealFbx5ModelsAreRefusedByTheirMaterials) {
+    const struct {
+        const char* name;
+        int status;
+    } cases[] = {
+        {"legacy_cube_normals_5000_binary.fbx", REZIDA_MATERIAL_COUNT_NOT_ONE},
+        {"legacy_scene_lights_camera_5800_ascii.fbx", REZIDA_NO_CGFX_IMPLEMENTATION},
+        {"legacy_scene_lights_camera_5800_binary.fbx", REZIDA_NO_CGFX_IMPLEMENTATION},
+        {"legacy_textured_cube_embedded_5800_binary.fbx", REZIDA_NO_CGFX_IMPLEMENTATION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RezidaModel* handle = nullptr;
+        EXPECT_EQ(rezidaInitialize(Copy(c.name).c_str(), &handle), c.status);
+        EXPECT_EQ(handle, nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace rezida

@@ -111,5 +111,32 @@ TEST_F(RealFilesV5Test, AChildrenCycleLoadsOrFailsCleanly) {
     }
 }
 
+// At each key time the box's evaluated local rotation is the file's key.
+TEST_F(RealFilesV5Test, TheBoxTurnsAsItsKeysSay) {
+    for (const char* name :
+         {"legacy_scene_lights_camera_5800_ascii", "legacy_scene_lights_camera_5800_binary"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder / (std::string(name) + ".fbx");
+        WriteBytes(path, ReadBytes(DataPath(std::string("ok/") + name + ".fbx")));
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        FbxNode* box = scene->NodeByName(FbxCharString("Box01"));
+        ASSERT_NE(box, nullptr);
+        (void)scene->activeAnimStackName.SetString(FbxCharString("Take 001"));
+        const struct {
+            std::int64_t ticks;
+            double z;
+        } keys[] = {{0, 0.0}, {36948926400, -167.801681518555}};
+        for (const auto& key : keys) {
+            const FbxVec4& r =
+                box->LocalRotationAt(FbxTimeValue(key.ticks), FbxNode::kSourcePivot, false, true);
+            EXPECT_NEAR(r[0], 0.0, 1e-4);
+            EXPECT_NEAR(r[1], 0.0, 1e-4);
+            EXPECT_NEAR(r[2], key.z, 1e-4);
+        }
+        scene->Dispose();
+    }
+}
+
 }  // namespace
 }  // namespace rezida::testing
