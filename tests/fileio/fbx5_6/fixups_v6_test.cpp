@@ -502,6 +502,36 @@ TEST_F(Fbx6FixupTest, OffsetModeZeroMovesTheEarliestKeyToZero) {
     }
 }
 
+// A key count far past the keys a take holds costs nothing: the keys
+// written are read, the count is not trusted.
+TEST_F(Fbx6FixupTest, AHugeKeyCountReadsTheKeysWritten) {
+    Rec curve = R("Channel", {S("X")},
+                  {R("Default", {D(0)}), R("KeyVer", {I(4005)}), R("KeyCount", {I(2147483647)}),
+                   R("Key", {L(0), D(1), Value(char('L')), L(kSecond), D(2), Value(char('L'))})});
+    curve.block = true;
+    Rec translation = R("Channel", {S("T")}, {curve});
+    translation.block = true;
+    Rec transform = R("Channel", {S("Transform")}, {translation});
+    transform.block = true;
+    FileDescription file = Fbx6({Type("Model")}, {Obj("Model", "Model::Bone", "LimbNode", {})});
+    Rec takeBlock = R("Takes", {},
+                      {R("Current", {S("Walk")}),
+                       R("Take", {S("Walk")},
+                         {R("LocalTime", {L(0), L(kSecond)}),
+                          R("Model", {S("Model::Bone")}, {transform})})});
+    takeBlock.block = true;
+    file.records.push_back(takeBlock);
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        file.binary = binary;
+        OwnReader own(manager, Write("huge-keys.fbx", file));
+        ASSERT_TRUE(own.Read()) << own.Message();
+        FbxAnimStack* stack = StackNamed(own.Scene(), "Walk");
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(StackKeyCount(*stack), 2);
+    }
+}
+
 // Shape weights the file animates on the model end on the blend shape
 // channels' "DeformPercent".
 TEST_F(Fbx6FixupTest, AnimatedShapeWeightsOfAFileDriveDeformPercent) {
