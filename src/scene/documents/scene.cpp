@@ -292,7 +292,12 @@ bool FbxScene::DropAllMembers() {
     // The root node and the evaluator survive a clear.
     if (rootNode_ != nullptr) root.UnlinkSourceObject(rootNode_);
     if (evaluator_ != nullptr) root.UnlinkSourceObject(evaluator_);
-    if (producerCameras_ != nullptr) producerCameras_->ResetCameraDefaults();
+    if (producerCameras_ != nullptr) {
+        producerCameras_->ResetCameraDefaults();
+        // A switcher came from a read and belongs to the contents dropped
+        // here; its node goes with the members, so it must not stay held.
+        producerCameras_->ReplaceCameraSwitcher(nullptr);
+    }
     while (FbxObject* member = root.SourceObjectAt(0)) member->Dispose(true);
     lighting_.Reset();
     const FbxCharString empty;

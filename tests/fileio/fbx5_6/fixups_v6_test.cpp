@@ -149,6 +149,21 @@ TEST_F(Fbx6FixupTest, ProducerCameraModelsAndSwitchers) {
     }
 }
 
+// A scene cleared for another read drops the switcher a file gave it with
+// the rest of its members; the producer cameras keep none of it.
+TEST_F(Fbx6FixupTest, ClearingASceneDropsTheSwitcherOfTheFile) {
+    const FileDescription file =
+        Fbx6({Type("Model")}, {SwitcherModel("Model::Camera Switcher"),
+                               SwitcherModel("Model::Switcher B")});
+    OwnReader own(manager, Write("switcher.fbx", file));
+    ASSERT_TRUE(own.Read()) << own.Message();
+    FbxScene& scene = own.Scene();
+    ASSERT_NE(scene.ProducerCameras()->CameraSwitcher(), nullptr);
+    ASSERT_TRUE(scene.DropAllMembers());
+    EXPECT_EQ(scene.ProducerCameras()->CameraSwitcher(), nullptr);
+    scene.Dispose();
+}
+
 // The producer camera takes the model's camera and its node is placed at
 // the camera's position.
 TEST_F(Fbx6FixupTest, AProducerCameraTakesTheModelsSettings) {
