@@ -312,6 +312,13 @@ bool FbxAnimCurveNode::ConnectCurveAt(FbxAnimCurve* curve, int channelIndex, boo
     return ConnectCurve(ChannelProperty(channelIndex), curve, front);
 }
 
+void FbxAnimCurveNode::MoveChannelCurvesTo(FbxAnimCurveNode& target, int channelIndex) {
+    while (FbxAnimCurve* curve = CurveAt(channelIndex, 0)) {
+        if (!DisconnectFromChannel(curve, channelIndex)) break;
+        (void)target.ConnectCurveAt(curve, channelIndex, false);
+    }
+}
+
 bool FbxAnimCurveNode::DisconnectFromChannel(FbxAnimCurve* curve, int channelIndex) {
     if (curve == nullptr || channelIndex >= ChannelCount()) return false;
     const FbxPropertyRef channel = ChannelProperty(channelIndex);

@@ -107,6 +107,9 @@ public:
     bool ConnectCurveByName(FbxAnimCurve* curve, const char* channelName, bool front);
     bool ConnectCurveAt(FbxAnimCurve* curve, int channelIndex, bool front);
     bool DisconnectFromChannel(FbxAnimCurve* curve, int channelIndex);
+    // Moves every curve of this node's channel onto the same channel of
+    // `target`, in order, behind the curves it has.
+    void MoveChannelCurvesTo(FbxAnimCurveNode& target, int channelIndex);
     // Of this node when the sub-node name is null, empty or not found.
     int CurveCount(int channelIndex, const char* subNodeName = nullptr) const;
     FbxAnimCurve* CurveAt(int channelIndex, int curveIndex,

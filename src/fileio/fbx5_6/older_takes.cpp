@@ -195,11 +195,7 @@ void FbxConvertShapeAnimation(FbxGeometry& geometry, FbxAnimLayer* layer) {
                     continue;
                 }
                 for (int k = 0; k < source->ChannelCount(); ++k) {
-                    while (source->CurveCount(k) > 0) {
-                        FbxAnimCurve* curve = source->CurveAt(k, 0);
-                        if (!source->DisconnectFromChannel(curve, k)) break;
-                        (void)target->ConnectCurveAt(curve, k, false);
-                    }
+                    source->MoveChannelCurvesTo(*target, k);
                 }
                 source->Dispose();
             }

@@ -246,11 +246,7 @@ void FbxReaderV6::MoveAnimationToDeformPercent(FbxScene& scene, const FbxPropert
             for (int k = 0; k < source->ChannelCount(); ++k) {
                 (void)target->SetChannelValueAt(
                     k, static_cast<double>(source->ChannelValueAt(k, 0.0f)));
-                while (source->CurveCount(k) > 0) {
-                    FbxAnimCurve* curve = source->CurveAt(k, 0);
-                    if (!source->DisconnectFromChannel(curve, k)) break;
-                    (void)target->ConnectCurveAt(curve, k, false);
-                }
+                source->MoveChannelCurvesTo(*target, k);
             }
             source->Dispose();
         }

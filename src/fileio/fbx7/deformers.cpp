@@ -56,10 +56,7 @@ void MoveDeformPercent(FbxScene& scene, const FbxPropertyRef& old, FbxBlendShape
             if (to == nullptr) continue;
             for (int k = 0; k < from->ChannelCount(); ++k) {
                 (void)to->SetChannelValueAt(k, from->ChannelValueAt(k, 0.0f));
-                while (FbxAnimCurve* curve = from->CurveAt(k, 0)) {
-                    if (!from->DisconnectFromChannel(curve, k)) break;
-                    (void)to->ConnectCurveAt(curve, k, false);
-                }
+                from->MoveChannelCurvesTo(*to, k);
             }
             from->Dispose();
         }
