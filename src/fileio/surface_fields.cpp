@@ -46,7 +46,11 @@ bool SameWord(const char* a, const char* b, bool anyCase) {
 }  // namespace
 
 void FbxSurfaceFieldReader::Fail(const char* message) const {
-    if (status_ != nullptr) status_->SetCodeFormatted(FbxResult::kUnknownError, "%s", message);
+    Fail(FbxResult::kUnknownError, message);
+}
+
+void FbxSurfaceFieldReader::Fail(int code, const char* message) const {
+    if (status_ != nullptr) status_->SetCodeFormatted(code, "%s", message);
 }
 
 bool FbxSurfaceFieldReader::IntPair(const char* field, int* first, int* second) {
@@ -76,7 +80,8 @@ bool FbxSurfaceFieldReader::FormFromText(const char* text, FormTable table, int*
     return false;
 }
 
-bool FbxSurfaceFieldReader::SurfaceForms(FormTable table, int* uForm, int* vForm) {
+bool FbxSurfaceFieldReader::SurfaceForms(FormTable table, int* uForm, int* vForm, int errorCode,
+                                         const char* errorMessage) {
     *uForm = FbxNurbsGridGeometry::kPeriodic;
     *vForm = FbxNurbsGridGeometry::kPeriodic;
     if (!codec_.BeginField("Form")) return true;
@@ -85,7 +90,7 @@ bool FbxSurfaceFieldReader::SurfaceForms(FormTable table, int* uForm, int* vForm
     codec_.EndField();
     const bool uKnown = FormFromText(u.Text(), table, uForm);
     const bool vKnown = FormFromText(v.Text(), table, vForm);
-    if (!uKnown || !vKnown) Fail(kFbxSurfaceFormError);
+    if (!uKnown || !vKnown) Fail(errorCode, errorMessage);
     return uKnown && vKnown;
 }
 
@@ -248,6 +253,34 @@ bool FbxSurfaceFieldReader::CurvePoints(FbxNurbsCurve& curve, int form) {
     return result;
 }
 
+bool FbxSurfaceFieldReader::CurveFields(FbxNurbsCurve& curve, int absentForm) {
+    bool result = true;
+    if (codec_.BeginField("Order")) {
+        curve.StoreOrder(codec_.ReadNextInt());
+        codec_.EndField();
+    }
+    int form = absentForm;
+    if (codec_.BeginField("Form")) {
+        const FbxCharString text(codec_.ReadNextString());
+        codec_.EndField();
+        if (!FormFromText(text.Text(), FormTable::kCurve, &form)) {
+            Fail(kFbxCurveFormError);
+            result = false;
+        }
+    }
+    curve.StoreForm(form);
+    curve.StoreDimension(codec_.ReadIntField("Dimension", curve.Dimension()));
+    if (codec_.BeginField("Rational")) {
+        curve.StoreRational(codec_.ReadNextBool());
+        codec_.EndField();
+    }
+    if (result && !CurvePoints(curve, form)) result = false;
+    if (result && !Doubles("KnotVector", curve.Knots(), curve.KnotCount(), kFbxKnotError)) {
+        result = false;
+    }
+    return result;
+}
+
 void FbxSurfaceFieldReader::PatchPoints(FbxPatch& patch) {
     if (!codec_.BeginField("Points")) return;
     const FbxFieldNumbers<double> values(codec_);
@@ -266,10 +299,14 @@ void FbxSurfaceFieldReader::PatchPoints(FbxPatch& patch) {
 
 void FbxSurfaceFieldReader::PatchFields(FbxPatch& patch) {
     (void)codec_.ReadIntField("PatchVersion", 100);
+    PatchBody(patch, true);
+}
+
+void FbxSurfaceFieldReader::PatchBody(FbxPatch& patch, bool gridHeldToPoints) {
     int uType = FbxPatch::kLinear;
     int vType = FbxPatch::kLinear;
     PatchTypes(&uType, &vType);
-    (void)PatchGrid(patch, uType, vType, FieldValueCount("Points"));
+    (void)PatchGrid(patch, uType, vType, gridHeldToPoints ? FieldValueCount("Points") : -1);
     PatchDisplay(patch);
     bool first = false;
     bool second = false;
@@ -308,6 +345,46 @@ bool FbxSurfaceFieldReader::NurbsArrays(FbxNurbs& nurbs, const char* weightMessa
         result = false;
     }
     if (!SurfaceKnots(nurbs, knotsAtLeast)) result = false;
+    return result;
+}
+
+bool FbxSurfaceFieldReader::GridFields(FbxNurbsGridGeometry& surface, const char* orderField,
+                                       const NurbsRules& rules, bool* allocated) {
+    bool result = true;
+    int uOrder = 0;
+    int vOrder = 0;
+    if (IntPair(orderField, &uOrder, &vOrder)) surface.StoreOrders(uOrder, vOrder);
+    int uForm = 0;
+    int vForm = 0;
+    if (!SurfaceForms(rules.forms, &uForm, &vForm, rules.formErrorCode, rules.formErrorMessage)) {
+        result = false;
+    }
+    GridDisplay(surface);
+    const std::int64_t pointsHeld = rules.gridHeldToPoints ? FieldValueCount("Points") : -1;
+    if (!Grid(surface, uForm, vForm, pointsHeld, allocated)) result = false;
+    return result;
+}
+
+bool FbxSurfaceFieldReader::NurbsFields(FbxNurbs& nurbs, const NurbsRules& rules) {
+    bool allocated = false;
+    bool result = GridFields(nurbs, "NurbOrder", rules, &allocated);
+    if (allocated && !NurbsArrays(nurbs, rules.weightMessage, rules.knotsAtLeast)) result = false;
+    return result;
+}
+
+bool FbxSurfaceFieldReader::NurbsSurfaceFields(FbxNurbsSurface& surface, bool gridHeldToPoints) {
+    const NurbsRules rules = {FormTable::kNurbs,     FbxResult::kUnknownError,
+                              kFbxSurfaceFormError,  gridHeldToPoints,
+                              kFbxWeightError,       false};
+    bool allocated = false;
+    bool result = GridFields(surface, "NurbsSurfaceOrder", rules, &allocated);
+    if (allocated) {
+        const std::int64_t expected =
+            static_cast<std::int64_t>(surface.UCount()) * surface.VCount() * 4;
+        if (!RationalPoints(surface, expected)) result = false;
+        if (!SurfaceKnots(surface)) result = false;
+    }
+    surface.StoreFlipNormals(codec_.ReadIntField("FlipNormals", 0) != 0);
     return result;
 }
 

@@ -13,6 +13,7 @@ class FbxGeometryBase;
 class FbxNurbs;
 class FbxNurbsCurve;
 class FbxNurbsGridGeometry;
+class FbxNurbsSurface;
 class FbxPatch;
 class FbxResult;
 
@@ -39,7 +40,23 @@ public:
     FbxSurfaceFieldReader(FbxFileCodec& codec, FbxResult* status, bool wordsAnyCase)
         : codec_(codec), status_(status), wordsAnyCase_(wordsAnyCase) {}
 
+    // What a file version asks of its NURBS blocks.
+    struct NurbsRules {
+        // The numbering of "Form" words.
+        FormTable forms;
+        // An unknown "Form" word: the code and message reported.
+        int formErrorCode;
+        const char* formErrorMessage;
+        // Whether the grid is held against the values "Points" gives before
+        // anything is allocated for it.
+        bool gridHeldToPoints;
+        const char* weightMessage;
+        // Whether knot vectors longer than the surface needs are accepted.
+        bool knotsAtLeast;
+    };
+
     void Fail(const char* message) const;
+    void Fail(int code, const char* message) const;
 
     bool IntPair(const char* field, int* first, int* second);
     bool BoolPair(const char* field, bool* first, bool* second);
@@ -47,8 +64,10 @@ public:
     // The form a word names; false, with periodic for surfaces and -1 for
     // curves, for a word the table does not know.
     bool FormFromText(const char* text, FormTable table, int* form) const;
-    // "Form" of a surface: both directions periodic when absent.
-    bool SurfaceForms(FormTable table, int* uForm, int* vForm);
+    // "Form" of a surface: both directions periodic when absent; an unknown
+    // word reports the code and message given.
+    bool SurfaceForms(FormTable table, int* uForm, int* vForm, int errorCode,
+                      const char* errorMessage);
     // "PatchType" (U then V); both linear when absent.
     void PatchTypes(int* uType, int* vType);
     // "SurfaceDisplay" (mode, U step, V step), then "Step" (U, V).
@@ -76,6 +95,11 @@ public:
                              std::int64_t expected, const char* weightMessage);
     // "Points" of a curve: four values a point, the point count from them.
     bool CurvePoints(FbxNurbsCurve& curve, int form);
+    // "Order", "Form", "Dimension", "Rational", "Points" and "KnotVector" of
+    // a curve block, the form `absentForm` when the block gives none; false
+    // when a check failed (each reported). An unknown form leaves the points
+    // unread, and any failure so far the knots.
+    bool CurveFields(FbxNurbsCurve& curve, int absentForm);
     // "Points" of a patch: three values for each of its points, w 1;
     // points the field lacks are at the origin.
     void PatchPoints(FbxPatch& patch);
@@ -83,6 +107,9 @@ public:
     // "PatchVersion", the bases, the grid, display, closing and caps, and
     // the points.
     void PatchFields(FbxPatch& patch);
+    // The same after "PatchVersion"; the grid held against the values of
+    // "Points" before it is allocated when `gridHeldToPoints`.
+    void PatchBody(FbxPatch& patch, bool gridHeldToPoints);
 
     // An array copied only when it holds exactly `expected` values, or at
     // least that many with `atLeast` (then only those are read).
@@ -95,7 +122,20 @@ public:
     // did not match (each reported).
     bool NurbsArrays(FbxNurbs& nurbs, const char* weightMessage, bool knotsAtLeast);
 
+    // Every field of a NURBS block after its version, in the order files
+    // write them: "NurbOrder", "Form", display, "Dimensions" and the arrays
+    // (these only for an allocated grid); false when a check failed (each
+    // reported).
+    bool NurbsFields(FbxNurbs& nurbs, const NurbsRules& rules);
+    // The same for a NURBS surface block: "NurbsSurfaceOrder", "Form",
+    // display, "Dimensions", "Points" and the knot vectors, "FlipNormals".
+    bool NurbsSurfaceFields(FbxNurbsSurface& surface, bool gridHeldToPoints);
+
 private:
+    // The order field, "Form", display and "Dimensions" of either surface.
+    bool GridFields(FbxNurbsGridGeometry& surface, const char* orderField,
+                    const NurbsRules& rules, bool* allocated);
+
     template <typename T>
     bool Counted(const char* field, T* target, int expected, const char* message, bool atLeast);
 

@@ -617,35 +617,18 @@ bool FbxReaderV5::ReadNurbs(FbxObject* object) {
     FbxFileCodec* codec = ReadingCodec();
     if (nurbs == nullptr || codec == nullptr) return true;
     FbxSurfaceFieldReader fields(*codec, Status(), kWordsAnyCase);
-    // The first version of the block wrote closed surfaces as periodic.
-    const FormTable forms =
-        codec->ReadIntField("NurbVersion", 0) > 100 ? FormTable::kNurbs : FormTable::kNurbsOld;
-    bool result = true;
-    int uOrder = 0;
-    int vOrder = 0;
-    if (fields.IntPair("NurbOrder", &uOrder, &vOrder)) nurbs->StoreOrders(uOrder, vOrder);
-    int uForm = FbxNurbsGridGeometry::kPeriodic;
-    int vForm = FbxNurbsGridGeometry::kPeriodic;
-    if (codec->BeginField("Form")) {
-        const FbxCharString u(codec->ReadNextString());
-        const FbxCharString v(codec->ReadNextString());
-        codec->EndField();
-        const bool uKnown = fields.FormFromText(u.Text(), forms, &uForm);
-        if (!fields.FormFromText(v.Text(), forms, &vForm) || !uKnown) {
-            if (Status() != nullptr) {
-                Status()->SetCodeFormatted(FbxResult::kInvalidParameter, "%s",
-                                           "Type of nurb unknown");
-            }
-            result = false;
-        }
-    }
-    fields.GridDisplay(*nurbs);
-    bool allocated = false;
-    if (!fields.Grid(*nurbs, uForm, vForm, fields.FieldValueCount("Points"), &allocated)) {
-        result = false;
-    }
-    // Each knot vector holds exactly the knots the surface needs.
-    if (allocated && !fields.NurbsArrays(*nurbs, kFbxWeightError, false)) result = false;
+    // The first version of the block wrote closed surfaces as periodic; an
+    // unknown form is a parameter fault here, and each knot vector holds
+    // exactly the knots the surface needs.
+    const FbxSurfaceFieldReader::NurbsRules rules = {
+        codec->ReadIntField("NurbVersion", 0) > 100 ? FormTable::kNurbs : FormTable::kNurbsOld,
+        FbxResult::kInvalidParameter,
+        "Type of nurb unknown",
+        true,
+        kFbxWeightError,
+        false,
+    };
+    const bool result = fields.NurbsFields(*nurbs, rules);
     ReadSurfaceExtras(*this, *codec, nurbs);
     return result;
 }

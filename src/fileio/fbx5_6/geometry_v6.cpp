@@ -6,8 +6,6 @@
 // The counts of NURBS and patch grids are held against the values "Points"
 // gives before anything is allocated for them, and a mesh whose corners or
 // layer entries point outside its arrays fails the read as a corrupted file.
-#include <cstdint>
-
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
 #include "fileio/layer_element_reader.h"
@@ -31,8 +29,20 @@ namespace {
 using S = FbxClassSlot;
 using FormTable = FbxSurfaceFieldReader::FormTable;
 
-// NURBS blocks of FBX 6 files end their weight message with a full stop.
-constexpr char kNurbsWeightError[] = "Weight must be greater than 0 (invalid data).";
+// The grid is held against the values of "Points" before it is allocated.
+constexpr bool kGridHeldToPoints = true;
+
+// NURBS blocks of FBX 6 files know no first-version forms, end their weight
+// message with a full stop and accept knot vectors longer than the surface
+// needs.
+constexpr FbxSurfaceFieldReader::NurbsRules kNurbsRules = {
+    FormTable::kNurbs,
+    FbxResult::kUnknownError,
+    kFbxSurfaceFormError,
+    kGridHeldToPoints,
+    "Weight must be greater than 0 (invalid data).",
+    true,
+};
 
 // Each level of a subdivision is a mesh of its own in the file; no file
 // holds more levels than this, and a larger count is not allocated.
@@ -144,20 +154,7 @@ bool FbxReaderV6::ReadNurbs(FbxObject* object) {
     if (nurbs == nullptr) return true;
     FbxSurfaceFieldReader fields(*codec_, Status(), kWordsAnyCase);
     (void)codec_->ReadIntField("NurbVersion", 0);
-    bool result = true;
-    int uOrder = 0;
-    int vOrder = 0;
-    if (fields.IntPair("NurbOrder", &uOrder, &vOrder)) nurbs->StoreOrders(uOrder, vOrder);
-    int uForm = 0;
-    int vForm = 0;
-    if (!fields.SurfaceForms(FormTable::kNurbs, &uForm, &vForm)) result = false;
-    fields.GridDisplay(*nurbs);
-    bool allocated = false;
-    if (!fields.Grid(*nurbs, uForm, vForm, fields.FieldValueCount("Points"), &allocated)) {
-        result = false;
-    }
-    // Knot vectors longer than the surface needs are accepted here.
-    if (allocated && !fields.NurbsArrays(*nurbs, kNurbsWeightError, true)) result = false;
+    const bool result = fields.NurbsFields(*nurbs, kNurbsRules);
     (void)ReadLayers(nurbs);
     (void)ReadLinks(nurbs);
     (void)ReadShapes(nurbs);
@@ -169,27 +166,7 @@ bool FbxReaderV6::ReadNurbsSurface(FbxObject* object) {
     if (surface == nullptr) return ReadObjectPropertyBlock(object, *codec_, true);
     FbxSurfaceFieldReader fields(*codec_, Status(), kWordsAnyCase);
     (void)codec_->ReadIntField("NurbsSurfaceVersion", 0);
-    bool result = true;
-    int uOrder = 0;
-    int vOrder = 0;
-    if (fields.IntPair("NurbsSurfaceOrder", &uOrder, &vOrder)) {
-        surface->StoreOrders(uOrder, vOrder);
-    }
-    int uForm = 0;
-    int vForm = 0;
-    if (!fields.SurfaceForms(FormTable::kNurbs, &uForm, &vForm)) result = false;
-    fields.GridDisplay(*surface);
-    bool allocated = false;
-    if (!fields.Grid(*surface, uForm, vForm, fields.FieldValueCount("Points"), &allocated)) {
-        result = false;
-    }
-    if (allocated) {
-        const std::int64_t expected =
-            static_cast<std::int64_t>(surface->UCount()) * surface->VCount() * 4;
-        if (!fields.RationalPoints(*surface, expected)) result = false;
-        if (!fields.SurfaceKnots(*surface)) result = false;
-    }
-    surface->StoreFlipNormals(codec_->ReadIntField("FlipNormals", 0) != 0);
+    const bool result = fields.NurbsSurfaceFields(*surface, kGridHeldToPoints);
     (void)ReadLayers(surface);
     (void)ReadLinks(surface);
     (void)ReadShapes(surface);
@@ -215,31 +192,8 @@ bool FbxReaderV6::ReadNurbsCurve(FbxObject* object) {
     if (curve == nullptr) return ReadObjectPropertyBlock(object, *codec_, true);
     FbxSurfaceFieldReader fields(*codec_, Status(), kWordsAnyCase);
     (void)codec_->ReadIntField("NurbsCurveVersion", 0);
-    bool result = true;
-    if (codec_->BeginField("Order")) {
-        curve->StoreOrder(codec_->ReadNextInt());
-        codec_->EndField();
-    }
-    int form = curve->Form();
-    if (codec_->BeginField("Form")) {
-        const FbxCharString text(codec_->ReadNextString());
-        codec_->EndField();
-        if (!fields.FormFromText(text.Text(), FormTable::kCurve, &form)) {
-            fields.Fail(kFbxCurveFormError);
-            result = false;
-        }
-    }
-    curve->StoreForm(form);
-    curve->StoreDimension(codec_->ReadIntField("Dimension", curve->Dimension()));
-    if (codec_->BeginField("Rational")) {
-        curve->StoreRational(codec_->ReadNextBool());
-        codec_->EndField();
-    }
-    // An unknown form leaves the points unread; a failure so far, the knots.
-    if (result && !fields.CurvePoints(*curve, form)) result = false;
-    if (result && !fields.Doubles("KnotVector", curve->Knots(), curve->KnotCount(), kFbxKnotError)) {
-        result = false;
-    }
+    // A block without "Form" keeps the curve's own.
+    const bool result = fields.CurveFields(*curve, curve->Form());
     (void)ReadObjectPropertyBlock(curve, *codec_, true);
     return result;
 }

@@ -11,7 +11,7 @@
 #include "fileio/file_codec.h"
 #include "fileio/scene_fixups.h"
 #include "fileio/surface_fields.h"
-#include "foundation/char_string.h"
+#include "foundation/result.h"
 #include "foundation/vector.h"
 #include "geometry/surfaces/boundary.h"
 #include "geometry/surfaces/line.h"
@@ -29,6 +29,9 @@ namespace {
 
 using FormTable = FbxSurfaceFieldReader::FormTable;
 
+// Grids are allocated as "Dimensions" gives them, before "Points" is seen.
+constexpr bool kGridHeldToPoints = false;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -40,20 +43,17 @@ bool FbxReaderV7State::ReadNurbs(FbxObject* object) {
     FbxSurfaceFieldReader fields(*codec_, status_, false);
     const int version = codec_->ReadIntField("NurbVersion", 0);
     (void)ReadPropertiesWithProgress(nurbs);
-    bool result = true;
-    int uOrder = 0;
-    int vOrder = 0;
-    if (fields.IntPair("NurbOrder", &uOrder, &vOrder)) nurbs->StoreOrders(uOrder, vOrder);
-    int uForm = 0;
-    int vForm = 0;
-    if (!fields.SurfaceForms(version > 100 ? FormTable::kNurbs : FormTable::kNurbsOld, &uForm,
-                             &vForm)) {
-        result = false;
-    }
-    fields.GridDisplay(*nurbs);
-    bool allocated = false;
-    if (!fields.Grid(*nurbs, uForm, vForm, -1, &allocated)) result = false;
-    if (allocated && !fields.NurbsArrays(*nurbs, kFbxWeightError, false)) result = false;
+    // Files of the first version wrote closed surfaces as periodic; each knot
+    // vector holds exactly the knots the surface needs.
+    const FbxSurfaceFieldReader::NurbsRules rules = {
+        version > 100 ? FormTable::kNurbs : FormTable::kNurbsOld,
+        FbxResult::kUnknownError,
+        kFbxSurfaceFormError,
+        kGridHeldToPoints,
+        kFbxWeightError,
+        false,
+    };
+    const bool result = fields.NurbsFields(*nurbs, rules);
     ReadGeometryExtras(nurbs);
     return result;
 }
@@ -64,23 +64,7 @@ bool FbxReaderV7State::ReadNurbsSurface(FbxObject* object) {
     FbxSurfaceFieldReader fields(*codec_, status_, false);
     (void)codec_->ReadIntField("NurbsSurfaceVersion", 0);
     (void)ReadPropertiesWithProgress(surface);
-    bool result = true;
-    int uOrder = 0;
-    int vOrder = 0;
-    if (fields.IntPair("NurbsSurfaceOrder", &uOrder, &vOrder)) surface->StoreOrders(uOrder, vOrder);
-    int uForm = 0;
-    int vForm = 0;
-    if (!fields.SurfaceForms(FormTable::kNurbs, &uForm, &vForm)) result = false;
-    fields.GridDisplay(*surface);
-    bool allocated = false;
-    if (!fields.Grid(*surface, uForm, vForm, -1, &allocated)) result = false;
-    if (allocated) {
-        const std::int64_t expected =
-            static_cast<std::int64_t>(surface->UCount()) * surface->VCount() * 4;
-        if (!fields.RationalPoints(*surface, expected)) result = false;
-        if (!fields.SurfaceKnots(*surface)) result = false;
-    }
-    surface->StoreFlipNormals(codec_->ReadIntField("FlipNormals", 0) != 0);
+    const bool result = fields.NurbsSurfaceFields(*surface, kGridHeldToPoints);
     ReadGeometryExtras(surface);
     // A block with a second "Properties70" gives it the last word.
     (void)ReadPropertiesWithProgress(surface);
@@ -93,17 +77,7 @@ bool FbxReaderV7State::ReadPatch(FbxObject* object) {
     FbxSurfaceFieldReader fields(*codec_, status_, false);
     (void)codec_->ReadIntField("PatchVersion", 100);
     (void)ReadPropertiesWithProgress(patch);
-    int uType = FbxPatch::kLinear;
-    int vType = FbxPatch::kLinear;
-    fields.PatchTypes(&uType, &vType);
-    (void)fields.PatchGrid(*patch, uType, vType, -1);
-    fields.PatchDisplay(*patch);
-    bool first = false;
-    bool second = false;
-    if (fields.BoolPair("Closed", &first, &second)) patch->StoreClosed(first, second);
-    if (fields.BoolPair("UCapped", &first, &second)) patch->StoreUCaps(first, second);
-    if (fields.BoolPair("VCapped", &first, &second)) patch->StoreVCaps(first, second);
-    fields.PatchPoints(*patch);
+    fields.PatchBody(*patch, kGridHeldToPoints);
     ReadGeometryExtras(patch);
     return true;
 }
@@ -117,30 +91,8 @@ bool FbxReaderV7State::ReadNurbsCurve(FbxObject* object) {
     FbxSurfaceFieldReader fields(*codec_, status_, false);
     (void)codec_->ReadIntField("NurbsCurveVersion", 0);
     (void)ReadPropertiesWithProgress(curve);
-    bool result = true;
-    if (codec_->BeginField("Order")) {
-        curve->StoreOrder(codec_->ReadNextInt());
-        codec_->EndField();
-    }
-    int form = -1;
-    if (codec_->BeginField("Form")) {
-        const FbxCharString text(codec_->ReadNextString());
-        codec_->EndField();
-        if (!fields.FormFromText(text.Text(), FormTable::kCurve, &form)) {
-            Fail(kFbxCurveFormError);
-            result = false;
-        }
-    }
-    curve->StoreForm(form);
-    curve->StoreDimension(codec_->ReadIntField("Dimension", curve->Dimension()));
-    if (codec_->BeginField("Rational")) {
-        curve->StoreRational(codec_->ReadNextBool());
-        codec_->EndField();
-    }
-    if (result && !fields.CurvePoints(*curve, form)) result = false;
-    if (result && !fields.Doubles("KnotVector", curve->Knots(), curve->KnotCount(), kFbxKnotError)) {
-        result = false;
-    }
+    // A block without "Form" gives a curve of no form, counted as open.
+    const bool result = fields.CurveFields(*curve, -1);
     (void)ReadPropertiesWithProgress(curve);
     return result;
 }

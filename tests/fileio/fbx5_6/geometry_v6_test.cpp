@@ -471,6 +471,17 @@ TEST_F(Fbx6SectionTest, NurbsAndCurvesAreCheckedAgainstTheirShape) {
              EXPECT_EQ(As<FbxNurbsCurve>(o)->Form(), FbxNurbsCurve::kOpen);
              EXPECT_EQ(As<FbxNurbsCurve>(o)->ControlPointCount(), 4);
          }},
+        {"curve: without form stays open",
+         Section("NurbsCurve", {R("Order", {I(4)}), R("Dimension", {I(2)}), R("Rational", {I(1)}),
+                                R("Points", RationalPoints(4)),
+                                R("KnotVector", Zeros(FbxNurbsCurve::KnotCountFor(4, 4, 0)))}),
+         "",
+         [](FbxObject* o) {
+             EXPECT_EQ(As<FbxNurbsCurve>(o)->Form(), FbxNurbsCurve::kOpen);
+             EXPECT_EQ(As<FbxNurbsCurve>(o)->Dimension(), 2);
+             EXPECT_TRUE(As<FbxNurbsCurve>(o)->IsRational());
+             EXPECT_EQ(As<FbxNurbsCurve>(o)->ControlPointCount(), 4);
+         }},
         {"curve: closed in any case", curve("closed", {}), "",
          [](FbxObject* o) { EXPECT_EQ(As<FbxNurbsCurve>(o)->Form(), FbxNurbsCurve::kClosed); }},
         {"curve: unknown form reads no points",
