@@ -26,6 +26,18 @@ void ForgetNodeWithAttribute(FbxNode* node, FbxNodeAttribute* attribute,
 
 }  // namespace
 
+FbxForgetObject FbxForgetInObjectMap(FbxOrderedMap<FbxCharString, FbxObject*>& objects) {
+    FbxForgetObject forget;
+    forget.forget = [](void* context, FbxObject* object) {
+        auto& map = *static_cast<FbxOrderedMap<FbxCharString, FbxObject*>*>(context);
+        for (auto* entry = map.First(); entry != nullptr;) {
+            entry = entry->Value() == object ? map.Erase(entry) : map.Next(entry);
+        }
+    };
+    forget.context = &objects;
+    return forget;
+}
+
 void FbxTakeProducerCameraNodes(FbxScene& scene, FbxNamedPairTable<FbxNode*>& nodes,
                                 bool parentlessOnly, const FbxForgetObject& forget) {
     FbxProducerCameras* producer = scene.ProducerCameras();

@@ -5,6 +5,8 @@
 // sub-documents lose their document's prefix.
 #pragma once
 
+#include "foundation/char_string.h"
+#include "foundation/ordered_map.h"
 #include "foundation/pair_table.h"
 #include "object/object.h"
 #include "object/object_criterion.h"
@@ -38,6 +40,11 @@ struct FbxForgetObject {
         if (forget != nullptr && object != nullptr) forget(context, object);
     }
 };
+
+// A forget that takes out every entry of a map keyed by the names of the
+// file ("Model::Producer Top") that holds the object. The keys are not the
+// object's own name, so the entries are found by value.
+FbxForgetObject FbxForgetInObjectMap(FbxOrderedMap<FbxCharString, FbxObject*>& objects);
 
 // Nodes of the reader's node table (only those without a parent, when
 // asked) whose camera is named like a producer camera give the producer

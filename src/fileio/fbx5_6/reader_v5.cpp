@@ -2,7 +2,6 @@
 
 #include "fileio/fbx5_6/material_converter.h"
 #include "fileio/fbx5_6/name_clash_rule.h"
-#include "fileio/fbx5_6/older_fixups.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/older_header.h"
 #include "fileio/fbx_reader_factory.h"
@@ -273,7 +272,9 @@ void FbxReaderV5::ReadDocumentSections(FbxDocument* document, FbxScene* scene, b
     typeNames.DeleteAll();
     if (!*ok) return;
     const bool resolved = ResolveOldLayoutReferences(scene->RootNode());
-    if (!older) FbxMoveProducerCamerasFromNodes(*scene, nodes_, nullptr);
+    // The connections still to come look models up by name: none of the
+    // nodes that go may stay in the map.
+    if (!older) FbxTakeProducerCameraNodes(*scene, nodes_, false, FbxForgetInObjectMap(objects_));
     *ok = resolved;
     if (!*ok) return;
     *ok = LinkCameraBackgroundTextures(scene);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fbx7_test_support.h"
-#include "fileio/fbx5_6/older_fixups.h"
 #include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/scene_fixups.h"
 #include "foundation/time_mode_table.h"
 #include "older_layout_records.h"
 #include "scene/documents/document_info.h"
@@ -168,7 +168,7 @@ TEST_F(DocumentSectionsV5Test, ProducerCamerasComeFromTheirModels) {
     FbxCameraSwitcher* last = FbxCameraSwitcher::CreateIn(scene, "Switcher B");
     FbxNode* kept = model("Switcher B", last);
 
-    FbxMoveProducerCamerasFromNodes(*scene, nodes, &objects);
+    FbxTakeProducerCameraNodes(*scene, nodes, false, FbxForgetInObjectMap(objects));
     EXPECT_EQ(nodes.Count(), 2);
     EXPECT_EQ(nodes.Find("Mine"), own);
     EXPECT_EQ(nodes.Find("Switcher B"), kept);
@@ -179,6 +179,37 @@ TEST_F(DocumentSectionsV5Test, ProducerCamerasComeFromTheirModels) {
     EXPECT_EQ(SourceNamed(*scene, "Producer Top"), nullptr);
     EXPECT_DOUBLE_EQ(scene->ProducerCameras()->TopCamera()->PropertyByName("Roll").GetDouble(),
                      12.0);
+}
+
+
+// The connections of the newer layout come after the producer cameras are
+// taken: a connection naming a model that went finds nothing.
+TEST_F(DocumentSectionsV5Test, ConnectionsOfTakenModelsFindNothing) {
+    FileDescription file;
+    file.version = 5800;
+    file.records = {
+        R("Definitions", {}, {R("Version", {I(100)}), Type("Model")}),
+        Section("Objects",
+                {Obj("Model", "Model::Producer Top", "Camera",
+                     {R("Version", {I(232)}), R("Type", {S("Camera")})}),
+                 Obj("Model", "Model::Switcher A", "CameraSwitcher",
+                     {R("Version", {I(232)}), R("Type", {S("CameraSwitcher")})}),
+                 Obj("Model", "Model::Switcher B", "CameraSwitcher",
+                     {R("Version", {I(232)}), R("Type", {S("CameraSwitcher")})})}),
+        Section("Connections",
+                {Connect({S("OO"), S("Model::Producer Top"), S("Model::Scene")}),
+                 Connect({S("OO"), S("Model::Switcher A"), S("Model::Scene")}),
+                 Connect({S("OO"), S("Model::Switcher B"), S("Model::Scene")})}),
+    };
+    ForBothForms("taken", file, [&](FbxScene& scene) {
+        EXPECT_NE(scene.ProducerCameras()->TopCamera(), nullptr);
+        EXPECT_EQ(SourceNamed(scene, "Producer Top"), nullptr);
+        EXPECT_EQ(SourceNamed(scene, "Switcher A"), nullptr);
+        auto* kept = dynamic_cast<FbxNode*>(SourceNamed(scene, "Switcher B"));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->Parent(), scene.RootNode());
+        EXPECT_EQ(scene.ProducerCameras()->CameraSwitcher(), kept->CameraSwitcher());
+    });
 }
 
 }  // namespace
