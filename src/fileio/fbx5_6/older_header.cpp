@@ -2,7 +2,6 @@
 
 #include "fileio/file_codec.h"
 #include "fileio/io_settings.h"
-#include "fileio/take_files.h"
 #include "foundation/char_string.h"
 
 namespace rezida {
@@ -20,54 +19,22 @@ void SetInt(FbxIOSettings* settings, const char* path, int value) {
     if (settings != nullptr) (void)settings->SetIntOption(path, value);
 }
 
-// The content counts of a summary and the options that keep them.
-const struct {
-    const char* typeName;
-    const char* option;
-} kFbxContentCountOptions[] = {
-    {"Model", "Import|AdvOptGrp|FileFormat|Fbx|Model_Count"},
-    {"Device", "Import|AdvOptGrp|FileFormat|Fbx|Device_Count"},
-    {"Character", "Import|AdvOptGrp|FileFormat|Fbx|Character_Count"},
-    {"Actor", "Import|AdvOptGrp|FileFormat|Fbx|Actor_Count"},
-    {"Constraint", "Import|AdvOptGrp|FileFormat|Fbx|Constraint_Count"},
-    {"Media", "Import|AdvOptGrp|FileFormat|Fbx|Media_Count"},
-};
-
 }  // namespace
 
-bool FbxReadOlderSummary(FbxFileCodec& codec, FbxIOSettings* settings,
-                         FbxDynArray<FbxTakeRecord*>& takes, int* sectionIndex) {
-    for (int index = codec.LastSectionIndex(); index >= 0; --index) {
-        if (!codec.OpenSection(index)) continue;
-        if (!codec.BeginField("Summary")) {
-            codec.CloseSection();
-            continue;
-        }
-        *sectionIndex = index;
+int FbxReadOlderSummaryOptions(FbxFileCodec& codec, FbxIOSettings* settings) {
+    const int version = codec.ReadIntField("Version", 100);
+    SetBool(settings, kTemplateOption, codec.ReadIntFlagField("Template", false));
+    SetBool(settings, kPasswordEnableOption, codec.ReadIntFlagField("PasswordProtection", false));
+    if (codec.BeginField("ContentCount")) {
         if (codec.EnterBlock()) {
-            // The scene information of a summary comes with the reader of
-            // document-level sections; its version only says it is there.
-            (void)codec.ReadIntField("Version", 100);
-            SetBool(settings, kTemplateOption, codec.ReadIntFlagField("Template", false));
-            SetBool(settings, kPasswordEnableOption,
-                    codec.ReadIntFlagField("PasswordProtection", false));
-            if (codec.BeginField("ContentCount")) {
-                if (codec.EnterBlock()) {
-                    for (const auto& entry : kFbxContentCountOptions) {
-                        SetInt(settings, entry.option, codec.ReadIntField(entry.typeName, 0));
-                    }
-                    codec.EndBlock();
-                }
-                codec.EndField();
+            for (const auto& entry : kFbxContentCountOptions) {
+                SetInt(settings, entry.option, codec.ReadIntField(entry.typeName, 0));
             }
-            FbxReadTakeList(codec, settings, false, takes);
             codec.EndBlock();
         }
         codec.EndField();
-        codec.CloseSection();
-        return true;
     }
-    return false;
+    return version;
 }
 
 void FbxReadOlderModelOptions(FbxFileCodec& codec, FbxIOSettings* settings) {

@@ -145,31 +145,12 @@ bool FbxReaderV5::ReadHeader(FbxFileCodec& codec, bool parseFile) {
 }
 
 bool FbxReaderV5::ReadHeaderWith(FbxFileCodec* passed, bool parseFile) {
-    FbxFileCodec* own = codec_;
-    FbxFileCodec* codec = passed != nullptr ? passed : Codec();
-    if (codec == nullptr) {
-        Fail(FbxResult::kUnknownError, kFileNotOpened);
-        return false;
-    }
-    codec_ = codec;
-    bool result = false;
     int index = 0;
-    if (codec->CurrentSectionIndex() != -1) {
-        if (parseFile) ReadHeaderOptions();
-        result = parseFile;
-    } else if (FbxReadOlderSummary(*codec, AttachedSettings(), takes_, &index)) {
-        ApplyOlderLayoutRule();
-        result = true;
-    } else if (parseFile && codec->OpenFirstSection()) {
-        ApplyOlderLayoutRule();
-        ReadHeaderOptions();
-        codec->CloseSection();
-        // The header pass reads the file and never writes into it, so no
-        // summary is appended: the options it found are the answer.
-        result = true;
-    }
-    codec_ = own;
-    return result;
+    // The FBX 5 reader leaves a summary's scene information alone.
+    return FbxRunOlderHeaderPass(
+        passed != nullptr ? passed : Codec(), codec_, Status(), parseFile,
+        [&] { return FbxReadOlderSummary(*codec_, AttachedSettings(), takes_, &index, [] {}); },
+        [this] { ApplyOlderLayoutRule(); }, [this] { ReadHeaderOptions(); });
 }
 
 void FbxReaderV5::ReadHeaderOptions() {

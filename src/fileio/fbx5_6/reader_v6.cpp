@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fileio/embedded_file_store.h"
+#include "fileio/fbx5_6/older_header.h"
 #include "fileio/external_reference_table.h"
 #include "fileio/fbx_reader_factory.h"
 #include "fileio/file_codec.h"
@@ -32,26 +33,8 @@ constexpr const char kInvalidDocument[] = "Invalid document handle";
 constexpr const char kTakeFailed[] = "A take could not be read";
 constexpr const char kGlobalSettingsOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 constexpr const char kAnimationOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
-constexpr const char kPasswordOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
-constexpr const char kPasswordEnableOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
-constexpr const char kTemplateOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
-constexpr const char kModelCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
-constexpr const char kDeviceCountOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
 constexpr const char kTextureOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
 constexpr const char kExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
-
-// The content counts of a summary and the options that keep them.
-const struct {
-    const char* typeName;
-    const char* option;
-} kContentCounts[] = {
-    {"Model", kModelCountOption},
-    {"Device", kDeviceCountOption},
-    {"Character", "Import|AdvOptGrp|FileFormat|Fbx|Character_Count"},
-    {"Actor", "Import|AdvOptGrp|FileFormat|Fbx|Actor_Count"},
-    {"Constraint", "Import|AdvOptGrp|FileFormat|Fbx|Constraint_Count"},
-    {"Media", "Import|AdvOptGrp|FileFormat|Fbx|Media_Count"},
-};
 
 // A listed count of the type above 0.
 bool HasPositiveCount(const FbxTypeCountList& counts, const char* typeName) {
@@ -98,11 +81,6 @@ bool FbxReaderV6::BoolOption(const char* path, bool defaultValue) const {
 int FbxReaderV6::IntOption(const char* path, int defaultValue) const {
     FbxIOSettings* settings = const_cast<FbxReaderV6*>(this)->AttachedSettings();
     return settings != nullptr ? settings->GetIntOption(path, defaultValue) : defaultValue;
-}
-
-void FbxReaderV6::SetBoolOption(const char* path, bool value) const {
-    FbxIOSettings* settings = const_cast<FbxReaderV6*>(this)->AttachedSettings();
-    if (settings != nullptr) (void)settings->SetBoolOption(path, value);
 }
 
 void FbxReaderV6::SetIntOption(const char* path, int value) const {
@@ -186,7 +164,7 @@ void FbxReaderV6::ReadDefinitionCounts() {
     }
     int index = 0;
     if (!ReadSummary(&index)) return;
-    for (const auto& entry : kContentCounts) {
+    for (const auto& entry : kFbxContentCountOptions) {
         const int count = IntOption(entry.option, 0);
         if (count <= 0 || HasPositiveCount(*typeCounts_, entry.typeName)) continue;
         if (std::strcmp(entry.typeName, "Media") == 0 &&
@@ -207,83 +185,23 @@ bool FbxReaderV6::ReadHeader(FbxFileCodec& codec, bool parseFile) {
 }
 
 bool FbxReaderV6::ReadHeaderWith(FbxFileCodec* passed, bool parseFile) {
-    FbxFileCodec* own = codec_;
-    FbxFileCodec* codec = passed != nullptr ? passed : Codec();
-    if (codec == nullptr) {
-        Fail(FbxResult::kUnknownError, kFileNotOpened);
-        return false;
-    }
-    codec_ = codec;
-    bool result = false;
     int index = 0;
-    if (codec->CurrentSectionIndex() != -1) {
-        if (parseFile) ReadHeaderOptions();
-        result = parseFile;
-    } else if (ReadSummary(&index)) {
-        result = true;
-    } else if (parseFile && codec->OpenFirstSection()) {
-        ReadHeaderOptions();
-        codec->CloseSection();
-        // The header pass reads the file and never writes into it, so no
-        // summary is appended: the options it found are the answer.
-        result = true;
-    }
-    codec_ = own;
-    return result;
+    return FbxRunOlderHeaderPass(
+        passed != nullptr ? passed : Codec(), codec_, Status(), parseFile,
+        [&] { return ReadSummary(&index); }, [] {}, [this] { ReadHeaderOptions(); });
 }
 
 bool FbxReaderV6::ReadSummary(int* sectionIndex) {
     if (codec_ == nullptr) return false;
-    for (int index = codec_->LastSectionIndex(); index >= 0; --index) {
-        if (!codec_->OpenSection(index)) continue;
-        if (!codec_->BeginField("Summary")) {
-            codec_->CloseSection();
-            continue;
-        }
-        *sectionIndex = index;
-        if (codec_->EnterBlock()) {
-            const int version = codec_->ReadIntField("Version", 100);
-            SetBoolOption(kTemplateOption, codec_->ReadIntFlagField("Template", false));
-            SetBoolOption(kPasswordEnableOption,
-                          codec_->ReadIntFlagField("PasswordProtection", false));
-            if (codec_->BeginField("ContentCount")) {
-                if (codec_->EnterBlock()) {
-                    for (const auto& entry : kContentCounts) {
-                        SetIntOption(entry.option, codec_->ReadIntField(entry.typeName, 0));
-                    }
-                    codec_->EndBlock();
-                }
-                codec_->EndField();
-            }
-            if (version > 100) {
-                if (sceneInfo_ != nullptr) sceneInfo_->Dispose();
-                sceneInfo_ = ReadSceneInfoSection();
-            }
-            ReadTakeList();
-            codec_->EndBlock();
-        }
-        codec_->EndField();
-        codec_->CloseSection();
-        return true;
-    }
-    return false;
+    return FbxReadOlderSummary(*codec_, AttachedSettings(), takes_, sectionIndex, [this] {
+        if (sceneInfo_ != nullptr) sceneInfo_->Dispose();
+        sceneInfo_ = ReadSceneInfoSection();
+    });
 }
 
 void FbxReaderV6::ReadHeaderOptions() {
-    codec_->RewindFields();
-    SetBoolOption(kPasswordEnableOption, codec_->IsPasswordLocked());
-    SetIntOption(kModelCountOption, codec_->FieldInstanceCount("Model"));
-    while (codec_->BeginField("Model")) {
-        const FbxCharString name(codec_->ReadNextString());
-        codec_->EndField();
-        const int colon = name.FindLastChar(':');
-        if (name.SliceFrom(colon + 1).EqualsText("~fbxexport~")) {
-            SetBoolOption(kTemplateOption, true);
-            break;
-        }
-    }
-    codec_->RewindFields();
-    SetIntOption(kDeviceCountOption, codec_->FieldInstanceCount("Device"));
+    FbxReadOlderModelOptions(*codec_, AttachedSettings());
+    SetIntOption(kFbxContentCountOptions[1].option, codec_->FieldInstanceCount("Device"));
     ReadTakeList();
     codec_->RewindFields();
 }
@@ -315,11 +233,7 @@ bool FbxReaderV6::ReadDocument(FbxDocument* document, FbxFileCodec& codec) {
     return ReadDocumentWith(document, &codec);
 }
 
-bool FbxReaderV6::CheckPassword() {
-    if (!codec_->IsPasswordLocked()) return true;
-    const FbxCharString password = StringOption(kPasswordOption);
-    return codec_->UnlockWithPassword(password.Text());
-}
+bool FbxReaderV6::CheckPassword() { return FbxCheckOlderPassword(*codec_, AttachedSettings()); }
 
 void FbxReaderV6::ReadObjectProperties(FbxObject* object) {
     FbxFileCodec* codec = codec_ != nullptr ? codec_ : Codec();

@@ -322,7 +322,6 @@ private:
     void ProgressStep(const FbxObject* object);
     bool BoolOption(const char* path, bool defaultValue) const;
     int IntOption(const char* path, int defaultValue) const;
-    void SetBoolOption(const char* path, bool value) const;
     void SetIntOption(const char* path, int value) const;
     FbxCharString StringOption(const char* path) const;
     void Fail(int code, const char* message) const;
