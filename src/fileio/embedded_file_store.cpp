@@ -1,7 +1,9 @@
 #include "fileio/embedded_file_store.h"
 
+#include "fileio/file_codec.h"
 #include "foundation/file_system.h"
 #include "foundation/folder_scan.h"
+#include "foundation/memory_hooks.h"
 #include "foundation/path_util.h"
 #include "object/object_manager.h"
 #include "object/path_resolver.h"
@@ -243,6 +245,20 @@ bool FbxEmbeddedFileStore::ScanFolder(const char* base, const char* prefix, cons
         return true;
     }
     return false;
+}
+
+FbxEmbeddedFileStoreScope::FbxEmbeddedFileStoreScope(FbxFileCodec* codec,
+                                                     FbxObjectManager* manager)
+    : codec_(codec) {
+    if (codec_ == nullptr) return;
+    previous_ = codec_->EmbeddedFileStore();
+    if (manager != nullptr) store_ = FbxNew<FbxEmbeddedFileStore>(*manager);
+    codec_->SetEmbeddedFileStore(store_);
+}
+
+FbxEmbeddedFileStoreScope::~FbxEmbeddedFileStoreScope() {
+    if (codec_ != nullptr) codec_->SetEmbeddedFileStore(previous_);
+    FbxDelete(store_);
 }
 
 }  // namespace rezida

@@ -11,6 +11,7 @@
 namespace rezida {
 
 class FbxDocument;
+class FbxFileCodec;
 class FbxObjectManager;
 class FbxPathResolver;
 class FbxPropertyRef;
@@ -97,6 +98,23 @@ private:
                     FbxCharString& path) const;
 
     FbxPathResolver& projects_;
+};
+
+// For the length of one document read, a codec uses a store of its own on
+// the manager's projects (none without a manager) and gets its earlier store
+// back at the end, whatever the read answered.
+class FbxEmbeddedFileStoreScope {
+public:
+    // A null codec is left alone.
+    FbxEmbeddedFileStoreScope(FbxFileCodec* codec, FbxObjectManager* manager);
+    ~FbxEmbeddedFileStoreScope();
+    FbxEmbeddedFileStoreScope(const FbxEmbeddedFileStoreScope&) = delete;
+    FbxEmbeddedFileStoreScope& operator=(const FbxEmbeddedFileStoreScope&) = delete;
+
+private:
+    FbxFileCodec* codec_;
+    FbxEmbeddedFileStore* previous_ = nullptr;
+    FbxEmbeddedFileStore* store_ = nullptr;
 };
 
 }  // namespace rezida

@@ -263,13 +263,7 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
     if (!ok) Fail(FbxResult::kUnknownError, kFileNotOpened);
     codec_ = codec;
 
-    FbxEmbeddedFileStore* previousStore = nullptr;
-    FbxEmbeddedFileStore* store = nullptr;
-    if (codec != nullptr) {
-        previousStore = codec->EmbeddedFileStore();
-        if (manager != nullptr) store = FbxNew<FbxEmbeddedFileStore>(*manager);
-        codec->SetEmbeddedFileStore(store);
-    }
+    const FbxEmbeddedFileStoreScope storeScope(codec, manager);
     if (ok) {
         if (codec->CurrentSectionIndex() == -1) {
             ok = codec->OpenFirstSection();
@@ -359,8 +353,6 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
     codec_ = own;
     typeNames.DeleteAll();
     if (ok && manager != nullptr) (void)manager->DispatchEvent(FbxEventPostImport(document));
-    if (codec != nullptr) codec->SetEmbeddedFileStore(previousStore);
-    FbxDelete(store);
     return ok;
 }
 

@@ -308,13 +308,7 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
     if (!result) Report(Status(), FbxResult::kUnknownError, kFileNotOpened);
     state_.SetCodec(codec);
 
-    FbxEmbeddedFileStore* previousStore = nullptr;
-    FbxEmbeddedFileStore* store = nullptr;
-    if (codec != nullptr) {
-        previousStore = codec->EmbeddedFileStore();
-        if (manager != nullptr) store = FbxNew<FbxEmbeddedFileStore>(*manager);
-        codec->SetEmbeddedFileStore(store);
-    }
+    const FbxEmbeddedFileStoreScope storeScope(codec, manager);
 
     if (result) {
         if (codec->CurrentSectionIndex() == -1) {
@@ -402,8 +396,6 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
 
     state_.SetScene(nullptr);
     typeNames.DeleteAll();
-    if (codec != nullptr) codec->SetEmbeddedFileStore(previousStore);
-    FbxDelete(store);
     return result;
 }
 
