@@ -6,12 +6,14 @@
 # triangulator's target is built too, so that clang checks the conversion
 # library with warnings as errors. The seeds are small files of every form
 # that the codec's own writer makes (codec_fuzz_seeds, import_fuzz_seeds,
-# import_v6_fuzz_seeds, import_v5_fuzz_seeds),
-# with the committed reproducers; inputs stay under 4 KiB so that each costs
-# little. The real files of tests/data are replayed by ctest instead. A crash
-# fails the run; its reproducer is left in tests/data/fuzz-regressions/ to be
-# committed. The targets build in build/sanitize, the build of test.sh
-# (sanitize-build.sh), so that after test.sh nothing is left to compile.
+# import_v6_fuzz_seeds, import_v5_fuzz_seeds), with the committed
+# reproducers; inputs stay under 4 KiB so that each costs little. The real
+# files of tests/data are replayed by ctest instead. Each target fuzzes in one
+# process per core (libFuzzer's fork mode): the same search, more inputs in
+# the same time. A crash, a time-out or running out of memory fails the run;
+# its reproducer is left in tests/data/fuzz-regressions/ to be committed. The
+# targets build in build/sanitize, the build of test.sh (sanitize-build.sh),
+# so that after test.sh nothing is left to compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
@@ -22,18 +24,46 @@ fi
 source scripts/compiler-cache.sh
 source scripts/sanitize-build.sh
 build=$sanitize_build
+jobs=$(nproc 2>/dev/null || echo 2)
 cmake --build "$build" --target codec_fuzz codec_fuzz_seeds import_fuzz import_fuzz_seeds \
   import_v6_fuzz import_v6_fuzz_seeds import_v5_fuzz import_v5_fuzz_seeds surface_fuzz \
-  triangulator_fuzz \
-  -j "$(nproc 2>/dev/null || echo 2)"
+  triangulator_fuzz -j "$jobs"
+
+# run_fuzz <target> <seconds> <artifact folder> <corpus folders...>: one
+# libFuzzer process per core, each for the whole time, sharing the first
+# corpus folder (where new inputs go), so that they build on each other's
+# finds. Their logs go to build/sanitize/fuzz/<target>-logs/.
+run_fuzz() {
+  local target=$1 time=$2 artifacts=$3 status=0 folder
+  shift 3
+  local logs=$PWD/$build/fuzz/$target-logs corpora=()
+  for folder in "$@"; do corpora+=("$(realpath "$folder")"); done
+  artifacts=$(realpath "$artifacts")
+  rm -rf "$logs" && mkdir -p "$logs"
+  (cd "$logs" &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$OLDPWD/$build/fuzz/$target" "${corpora[@]}" -jobs="$jobs" -workers="$jobs" \
+      -max_total_time="$time" -max_len=4096 -rss_limit_mb=2048 -timeout=25 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" >/dev/null 2>&1) ||
+    status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$logs"/fuzz-*.log
+    echo "$target: a fuzzing process failed (logs above, reproducer in $artifacts/)" >&2
+    return "$status"
+  fi
+  awk -v target="$target" -v time="$time" -v jobs="$jobs" '
+    /^stat::number_of_executed_units:/ { runs += $2 }
+    END { printf "%s: %d inputs in %d s by %d processes (%d a second)\n",
+          target, runs, time, jobs, runs / time }' "$logs"/fuzz-*.log
+}
+
 corpus=$build/fuzz/corpus
 seeds=$build/fuzz/seeds
 mkdir -p "$corpus"
 "$build"/fuzz/codec_fuzz_seeds "$seeds" >/dev/null
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$build"/fuzz/codec_fuzz "$corpus" "$seeds" tests/data/fuzz-regressions \
-  -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=25 \
-  -print_final_stats=1 -artifact_prefix=tests/data/fuzz-regressions/
+run_fuzz codec_fuzz "$seconds" tests/data/fuzz-regressions "$corpus" "$seeds" \
+  tests/data/fuzz-regressions
 
 # The same bound for the import of a file into a scene through the FBX 7
 # reader, then the FBX 6 and the FBX 5 reader, from small scene files the
@@ -43,10 +73,7 @@ fuzz_import() {
   local target=$1 files=$build/fuzz/$2 regressions=tests/data/fuzz-regressions/$2
   mkdir -p "${files}_corpus" "$regressions"
   "$build/fuzz/${target}_seeds" "${files}_seeds" >/dev/null
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/$target" "${files}_corpus" "${files}_seeds" \
-    "$regressions" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=25 \
-    -print_final_stats=1 -artifact_prefix="$regressions/"
+  run_fuzz "$target" "$seconds" "$regressions" "${files}_corpus" "${files}_seeds" "$regressions"
 }
 fuzz_import import_fuzz import
 fuzz_import import_v6_fuzz import_v6
@@ -56,7 +83,5 @@ fuzz_import import_v5_fuzz import_v5
 # a few seconds already cover the orders, forms and bad counts.
 surface_seconds=$(( seconds < 5 ? seconds : 5 ))
 mkdir -p "$build"/fuzz/surface_corpus tests/data/fuzz-regressions/surfaces
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$build"/fuzz/surface_fuzz "$build"/fuzz/surface_corpus tests/data/fuzz-regressions/surfaces \
-  -max_total_time="$surface_seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=25 \
-  -print_final_stats=1 -artifact_prefix=tests/data/fuzz-regressions/surfaces/
+run_fuzz surface_fuzz "$surface_seconds" tests/data/fuzz-regressions/surfaces \
+  "$build"/fuzz/surface_corpus tests/data/fuzz-regressions/surfaces
