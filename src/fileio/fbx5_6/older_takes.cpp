@@ -1,8 +1,6 @@
 // Takes of FBX 5 and FBX 6 files, the parts both readers read alike.
 #include "fileio/fbx5_6/older_takes.h"
 
-#include <cstring>
-
 #include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
@@ -19,9 +17,6 @@
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
 
 namespace rezida {
 
@@ -137,34 +132,6 @@ void FbxShiftNodeCurves(FbxScene& scene, FbxAnimStack* stack, FbxTimeValue shift
         (void)filter.ApplyCurves(curves.Data(), curves.Count(), nullptr);
         (void)curves.Resize(0);
     }
-}
-
-FbxCameraSwitcher* FbxCameraSwitcherIndexMap(FbxScene& scene, FbxDynArray<int>& map) {
-    if (scene.ProducerCameras() == nullptr) return nullptr;
-    FbxNodeAttribute* held = scene.ProducerCameras()->CameraSwitcher();
-    FbxNode* switcherNode = held != nullptr ? held->NodeAt(0) : nullptr;
-    auto* switcher = switcherNode != nullptr ? switcherNode->CameraSwitcher() : nullptr;
-    if (switcher == nullptr || switcher->CameraNameCount() == 0) return nullptr;
-    const FbxPropertyRef root = scene.RootProperty();
-    for (int i = 0; i < switcher->CameraNameCount(); ++i) {
-        int position = -1;
-        int cameraIndex = 0;
-        for (int s = 0; s < root.CountSourceObjects() && position < 0; ++s) {
-            auto* camera = dynamic_cast<FbxCamera*>(root.SourceObjectAt(s));
-            if (camera == nullptr) continue;
-            const char* name = camera->NameText();
-            if (name[0] == '\0' && camera->NodeAt(0) != nullptr) name = camera->NodeAt(0)->NameText();
-            if (std::strcmp(name, switcher->CameraNameAt(i)) == 0) position = cameraIndex + 1;
-            ++cameraIndex;
-        }
-        if (!map.Append(position)) return nullptr;
-    }
-    return switcher;
-}
-
-int FbxRemapCameraIndex(const FbxDynArray<int>& map, int value) {
-    if (value >= 1 && value <= map.Count() && map[value - 1] != -1) return map[value - 1];
-    return value;
 }
 
 // Older-layout files animate the shapes of a NURBS or patch under the

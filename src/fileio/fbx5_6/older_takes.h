@@ -14,7 +14,6 @@ namespace rezida {
 
 class FbxAnimLayer;
 class FbxAnimStack;
-class FbxCameraSwitcher;
 class FbxDocument;
 class FbxFileCodec;
 class FbxGeometry;
@@ -95,14 +94,5 @@ void FbxConvertShapeAnimation(FbxGeometry& geometry, FbxAnimLayer* layer);
 
 // The curves of the scene's nodes in the stack moved by the shift.
 void FbxShiftNodeCurves(FbxScene& scene, FbxAnimStack* stack, FbxTimeValue shift);
-
-// The scene's camera switcher with, per name of its camera list, the
-// 1-based position among the scene's cameras of the first camera of that
-// name (-1 for none); null when the scene has no switcher or its list is
-// empty.
-FbxCameraSwitcher* FbxCameraSwitcherIndexMap(FbxScene& scene, FbxDynArray<int>& map);
-// The mapped index of a switcher value; values outside the list or mapped
-// to no camera stay.
-int FbxRemapCameraIndex(const FbxDynArray<int>& map, int value);
 
 }  // namespace rezida

@@ -11,6 +11,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "animation/eval/camera_switcher_indices.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/file_codec.h"
@@ -28,7 +29,6 @@
 #include "scene/documents/thumbnail.h"
 #include "scene/nodes/node.h"
 #include "scene/settings/producer_cameras.h"
-#include "shading/camera_switcher.h"
 #include "shading/file_texture.h"
 
 namespace rezida {
@@ -231,24 +231,8 @@ bool FbxReaderV5::ShiftTakeTime(FbxScene* scene, FbxTakeRecord* take) {
 }
 
 void FbxReaderV5::FixCameraSwitcherAnimation(FbxScene* scene) {
-    if (scene == nullptr) return;
-    FbxDynArray<int> map;
-    FbxCameraSwitcher* switcher = FbxCameraSwitcherIndexMap(*scene, map);
-    if (switcher == nullptr) return;
-    const FbxPropertyRef root = scene->RootProperty();
-    for (int i = 0; i < root.CountSourceObjects(); ++i) {
-        auto* stack = dynamic_cast<FbxAnimStack*>(root.SourceObjectAt(i));
-        if (stack == nullptr) continue;
-        const FbxPropertyRef& index = switcher->CameraIndexProperty();
-        auto* curve = dynamic_cast<FbxAnimCurveKFCurve*>(
-            index.AnimCurveFor(stack->AnimLayerAt(0), index.NameText(), nullptr, false));
-        if (curve == nullptr) continue;
-        curve->SetDefaultValue(static_cast<float>(
-            FbxRemapCameraIndex(map, static_cast<int>(curve->DefaultValue()))));
-        for (int k = 0; k < curve->KeyCount(); ++k) {
-            curve->SetKeyValue(k, static_cast<float>(FbxRemapCameraIndex(
-                                      map, static_cast<int>(curve->KeyValue(k)))));
-        }
+    if (scene != nullptr) {
+        FbxRemapCameraSwitcherIndices(*scene, FbxCameraIndexCurves::kFirstLayerCurve);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "animation/eval/camera_switcher_indices.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
@@ -24,9 +25,6 @@
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
 
 namespace rezida {
 
@@ -186,26 +184,7 @@ bool FbxReaderV6::ShiftTakeTime(FbxScene* scene, FbxAnimStack* stack, int offset
 // Fix-ups of the animation read
 
 void FbxReaderV6::FixCameraSwitcherAnimation(FbxScene* scene) {
-    if (scene == nullptr) return;
-    // Position in the switcher's list -> 1-based position among the
-    // scene's cameras (-1 for none).
-    FbxDynArray<int> map;
-    FbxCameraSwitcher* switcher = FbxCameraSwitcherIndexMap(*scene, map);
-    if (switcher == nullptr) return;
-    const auto remap = [&map](int value) { return FbxRemapCameraIndex(map, value); };
-    ForEachStack(*scene, [&](FbxAnimStack& stack) {
-        for (int l = 0; l < stack.LayerCount(); ++l) {
-            FbxAnimCurveNode* node =
-                switcher->CameraIndexProperty().AnimCurveNodeIn(stack.AnimLayerAt(l), false);
-            if (node == nullptr || node->ChannelCount() == 0) continue;
-            (void)node->SetChannelValueAt(
-                0, remap(static_cast<int>(node->ChannelValueAt(0, 0.0f))));
-            FbxAnimCurve* curve = node->CurveAt(0, 0);
-            for (int k = 0; curve != nullptr && k < curve->KeyCount(); ++k) {
-                curve->SetKeyValue(k, static_cast<float>(remap(static_cast<int>(curve->KeyValue(k)))));
-            }
-        }
-    });
+    if (scene != nullptr) FbxRemapCameraSwitcherIndices(*scene, FbxCameraIndexCurves::kEveryLayer);
 }
 
 void FbxReaderV6::FixBlendShapeAnimation(FbxScene* scene) {
