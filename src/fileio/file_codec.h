@@ -291,8 +291,8 @@ public:
     // The zlib (Adler-32) checksum of the text in upper-case hexadecimal.
     static FbxCharString PathHashText(const char* text);
     // A name taken from a file reduced to the file name it ends with; false
-    // for one that is empty, "." or "..", or holds ':' or a control
-    // character.
+    // for one that is empty, "." or "..", holds ':' or a control character,
+    // or names a device ("CON", "nul.png", "COM1" ...).
     static bool PlainFileName(const char* name, FbxCharString& plain);
 
     // --- Saving under a temporary name, for writers ---

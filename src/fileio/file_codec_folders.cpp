@@ -129,7 +129,9 @@ bool FbxFileCodec::PlainFileName(const char* name, FbxCharString& plain) {
         const auto byte = static_cast<unsigned char>(*c);
         if (byte < 0x20 || byte == 0x7F || *c == ':') return false;
     }
-    return true;
+    // "CON", "nul.png", "COM1.txt" ... open a device on Windows, whatever
+    // the folder before them.
+    return FbxPathUtil::IsConfinedName(plain.Text());
 }
 
 FbxCharString FbxFileCodec::TemplatesFolderPath(const char* name, bool create) {

@@ -92,6 +92,11 @@ TEST_F(CodecFoldersTest, NamesFromTheFileAreReducedToPlainFileNames) {
         {"stream:name.png", nullptr},
         {"line\nbreak.png", nullptr},
         {"bell\x07.png", nullptr},
+        {"CON", nullptr},
+        {"textures/nul.png", nullptr},
+        {"C:\\maps\\com1.jpg", nullptr},
+        {"lpt9", nullptr},
+        {"console.png", "console.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,9 +111,10 @@ TEST_F(CodecFoldersTest, NamesFromTheFileAreReducedToPlainFileNames) {
         }
     }
     // Nothing was written anywhere but into the media folder.
-    const std::vector<std::string> expected = {"scene.fbm/absolute.png", "scene.fbm/deep.png",
-                                               "scene.fbm/evil.png", "scene.fbm/system.dll",
-                                               "scene.fbm/windows.png", "scene.fbx"};
+    const std::vector<std::string> expected = {
+        "scene.fbm/absolute.png", "scene.fbm/console.png", "scene.fbm/deep.png",
+        "scene.fbm/evil.png",     "scene.fbm/system.dll",  "scene.fbm/windows.png",
+        "scene.fbx"};
     EXPECT_EQ(Entries(folder_.Path()), expected);
 }
 
