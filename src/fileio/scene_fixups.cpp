@@ -11,6 +11,8 @@
 #include "scene/settings/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
+#include "shading/layered_texture.h"
+#include "shading/texture.h"
 #include "shading/light.h"
 
 namespace rezida {
@@ -159,6 +161,17 @@ void FbxPlaceProducerCameras(FbxScene& scene) {
         }
         (void)translation.CopyValueFrom(camera->PropertyByName("Position"));
     }
+}
+
+void FbxUpgradeLayeredTextureAlphas(FbxScene& scene) {
+    FbxForEachSceneMember<FbxLayeredTexture>(
+        scene, FbxLayeredTexture::StaticClassId(), [](FbxLayeredTexture& layered) {
+            const int layers = layered.SourceTextureCount();
+            for (int i = 0; i < layers; ++i) {
+                const FbxTexture* texture = FbxCastToTexture(layered.SourceTextureAt(i));
+                if (texture != nullptr) (void)layered.SetTextureAlpha(i, texture->DefaultAlpha());
+            }
+        });
 }
 
 void FbxRebuildTrimRegions(FbxScene& scene) {

@@ -74,6 +74,11 @@ void FbxPlaceProducerCameras(FbxScene& scene);
 // the producer cameras placed.
 void FbxUpgradeOlderSceneSettings(FbxScene& scene);
 
+// Files that kept the alphas of a layered texture's layers on the textures:
+// every layered texture of the scene takes, as the alpha of each layer, the
+// "Texture alpha" of the texture there.
+void FbxUpgradeLayeredTextureAlphas(FbxScene& scene);
+
 // Every trimmed NURBS surface of the scene rebuilds its region table.
 void FbxRebuildTrimRegions(FbxScene& scene);
 

@@ -71,6 +71,10 @@ void FbxReaderV6::RebuildTrimSurfaceRegions(FbxScene* scene) {
     if (scene != nullptr) FbxRebuildTrimRegions(*scene);
 }
 
+void FbxReaderV6::FixLayeredTextureAlphas(FbxScene* scene) {
+    if (scene != nullptr) FbxUpgradeLayeredTextureAlphas(*scene);
+}
+
 void FbxReaderV6::LinkSubdivLevels(FbxScene* scene) {
     if (scene == nullptr) return;
     FbxForEachSceneMember<FbxSubDiv>(*scene, FbxSubDiv::StaticClassId(), [](FbxSubDiv& subdiv) {

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "fileio/fbx5_6/reader_v6.h"
 #include "foundation/char_string.h"
 #include "geometry/geometry.h"
 #include "geometry/layer_container.h"
@@ -773,22 +772,6 @@ FbxObject* FbxMaterialConverter::DefaultMaterial() {
         defaultMaterial_ = FbxSurfaceMaterial::Create(manager_, "DefaultMaterial");
     }
     return defaultMaterial_;
-}
-
-// ---- FbxReaderV6 ----
-
-void FbxReaderV6::FixLayeredTextureAlphas(FbxScene* scene) {
-    if (scene == nullptr) return;
-    const int count = scene->TextureCount();
-    for (int i = 0; i < count; ++i) {
-        auto* layered = dynamic_cast<FbxLayeredTexture*>(scene->TextureAt<FbxObject>(i));
-        if (layered == nullptr) continue;
-        const int layers = layered->SourceTextureCount();
-        for (int j = 0; j < layers; ++j) {
-            const FbxTexture* texture = FbxCastToTexture(layered->SourceTextureAt(j));
-            if (texture != nullptr) (void)layered->SetTextureAlpha(j, texture->DefaultAlpha());
-        }
-    }
 }
 
 }  // namespace rezida

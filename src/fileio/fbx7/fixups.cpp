@@ -8,12 +8,8 @@
 #include "fileio/file_codec.h"
 #include "fileio/importer.h"
 #include "fileio/scene_fixups.h"
-#include "object/object_criterion.h"
-#include "object/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/rigging/character.h"
-#include "shading/layered_texture.h"
-#include "shading/texture.h"
 
 namespace rezida {
 
@@ -70,19 +66,7 @@ void FbxReaderV7State::UpgradeLightAngles(FbxScene* scene) {
 void FbxReaderV7State::PlaceProducerCameras(FbxScene* scene) { FbxPlaceProducerCameras(*scene); }
 
 void FbxReaderV7State::UpgradeLayeredTextureAlpha(FbxScene* scene) {
-    FbxForEachSceneMember<FbxLayeredTexture>(
-        *scene, FbxLayeredTexture::StaticClassId(), [](FbxLayeredTexture& layered) {
-            const FbxPropertyRef root = layered.RootProperty();
-            const FbxObjectCriterion criterion = FbxObjectCriterion::ClassIsA(FbxTexture::StaticClassId());
-            const int count = root.CountSourceObjectsMatching(criterion);
-            for (int i = 0; i < count; ++i) {
-                FbxObject* texture = root.SourceObjectMatchingAt(criterion, i);
-                const FbxPropertyRef alpha =
-                    texture != nullptr ? texture->PropertyByName("Texture alpha")
-                                       : FbxPropertyRef();
-                if (alpha.IsUsable()) (void)layered.SetTextureAlpha(i, alpha.GetDouble());
-            }
-        });
+    FbxUpgradeLayeredTextureAlphas(*scene);
 }
 
 void FbxReaderV7State::TurnConstrainedObjectsRound(FbxScene* scene) {
