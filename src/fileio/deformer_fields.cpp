@@ -9,13 +9,31 @@
 #include "foundation/affine_matrix.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
+#include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/layers/geometry_layer.h"
+#include "object/object.h"
 
 namespace rezida {
+
+namespace {
+
+// An object of the class made in the container when one is given, else in
+// the manager; null without either.
+template <typename T>
+T* Make(FbxObjectManager* manager, FbxObject* container, const char* name) {
+    if (container != nullptr) return T::CreateIn(container, name);
+    return manager != nullptr ? T::Create(manager, name) : nullptr;
+}
+
+FbxCharString WithoutPrefix(const char* text) {
+    return FbxCharString(FbxObject::DropTypePrefixText(text));
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Clusters
@@ -126,13 +144,34 @@ void FbxDeformerFieldReader::KeepClusterInside(FbxCluster& cluster, int points) 
         KeepInside(cluster.ControlPointIndices(), cluster.ControlPointWeights(), count, points));
 }
 
+void FbxDeformerFieldReader::ReadCluster(FbxCluster* cluster, bool modeAnyCase) {
+    ReadClusterFields(cluster, modeAnyCase);
+    StoreClusterMatrices(cluster);
+}
+
+void FbxDeformerFieldReader::ReadLink(FbxCluster* cluster, const LinkRules& rules) {
+    FbxCharString name(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
+    if (rules.namesWithoutPrefix) name = WithoutPrefix(name.Text());
+    (void)cluster->StoreLinkName(name.Text());
+    if (!codec_.EnterBlock()) return;
+    ReadCluster(cluster, rules.modeAnyCase);
+    if (rules.namesWithoutPrefix) {
+        const FbxCharString associate = WithoutPrefix(cluster->AssociateModelName().Text());
+        (void)cluster->StoreAssociateModelName(associate.Text());
+    }
+    codec_.EndBlock();
+}
+
 void FbxDeformerFieldReader::ReadLinks(FbxObjectManager* manager, FbxGeometry* geometry,
-                                       LinkReader read, void* context) {
+                                       const LinkRules& rules) {
     FbxSkin* skin = nullptr;
     while (codec_.BeginField("Link")) {
         FbxCluster* cluster = FbxCluster::Create(manager, "");
-        if (cluster != nullptr && read(context, cluster)) {
-            KeepClusterInside(*cluster, geometry->ControlPointCount());
+        if (cluster != nullptr) {
+            ReadLink(cluster, rules);
+            if (rules.keepInsideGeometry) {
+                KeepClusterInside(*cluster, geometry->ControlPointCount());
+            }
             if (skin == nullptr) {
                 skin = dynamic_cast<FbxSkin*>(geometry->Deformer(0, FbxDeformer::kSkin));
             }
@@ -140,8 +179,6 @@ void FbxDeformerFieldReader::ReadLinks(FbxObjectManager* manager, FbxGeometry* g
                 (void)geometry->AttachDeformer(skin);
             }
             if (skin == nullptr || !skin->AttachCluster(cluster)) cluster->Dispose();
-        } else if (cluster != nullptr) {
-            cluster->Dispose();
         }
         codec_.EndField();
     }
@@ -184,6 +221,60 @@ bool FbxDeformerFieldReader::ReadShapeGeometry(FbxShape* shape, bool withNormals
         codec_.EndField();
     }
     return true;
+}
+
+bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* container,
+                                        FbxGeometry* geometry, const ShapeRules& rules) {
+    // A named blend shape without a channel would go again: none is made
+    // for a block without shapes.
+    if (rules.named && codec_.FieldInstanceCount("Shape") == 0) return true;
+    FbxBlendShape* blendShape = Make<FbxBlendShape>(manager, container, "");
+    if (blendShape == nullptr) return false;
+    (void)geometry->AttachDeformer(blendShape);
+    FbxCharString blendShapeName;
+    bool result = true;
+    for (int i = 0; codec_.BeginField("Shape"); ++i) {
+        FbxCharString name;
+        FbxCharString channelName;
+        if (rules.named) {
+            name = WithoutPrefix(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
+            channelName = name;
+            const char* dot = std::strrchr(name.Text(), '.');
+            if (dot != nullptr) {
+                channelName = FbxCharString(dot + 1);
+                if (i == 0) blendShapeName = name.Head(static_cast<int>(dot - name.Text()));
+            }
+        }
+        FbxShape* shape = Make<FbxShape>(manager, container, name.Text());
+        if (shape == nullptr) {
+            codec_.EndField();
+            if (!rules.finishAfterFailure) return false;
+            result = false;
+            break;
+        }
+        if (codec_.EnterBlock()) {
+            (void)ReadShapeGeometry(shape, rules.withNormals);
+            if (rules.expandNow) ExpandShape(*shape, *geometry, rules.withNormals);
+            codec_.EndBlock();
+        }
+        FbxBlendShapeChannel* channel =
+            Make<FbxBlendShapeChannel>(manager, container, channelName.Text());
+        codec_.EndField();
+        if (channel == nullptr) {
+            shape->Dispose();
+            if (!rules.finishAfterFailure) return false;
+            continue;
+        }
+        (void)blendShape->AttachChannel(channel);
+        if (!channel->AttachTargetShape(shape, 100.0)) {
+            channel->Dispose();
+            shape->Dispose();
+        }
+    }
+    if (!rules.named) return result;
+    blendShape->Rename(blendShapeName.Text());
+    if (blendShape->ChannelCount() == 0) blendShape->Dispose();
+    return result;
 }
 
 FbxNormalChannel* FbxDeformerFieldReader::ShapeNormalChannel(FbxGeometryBase* shape) {

@@ -16,10 +16,42 @@ class FbxGeometry;
 class FbxObjectManager;
 class FbxGeometryBase;
 class FbxNormalChannel;
+class FbxObject;
 class FbxShape;
 
 class FbxDeformerFieldReader {
 public:
+    // What a file version asks of its older "Link" fields.
+    struct LinkRules {
+        // "Mode" named in any letter case, else exactly.
+        bool modeAnyCase;
+        // The link and associate model names lose their type prefix: they
+        // name the models the reader ties the cluster to once all are read.
+        bool namesWithoutPrefix;
+        // Influences on points the geometry lacks are dropped as each link
+        // is read; else a pass after the connections drops them.
+        bool keepInsideGeometry;
+    };
+
+    // What a file version asks of its older "Shape" fields.
+    struct ShapeRules {
+        // Shapes, channels and the blend shape take the names the fields
+        // give ("Head.Smile": channel "Smile" of blend shape "Head"), and a
+        // blend shape left without a channel goes. Unnamed, every object is
+        // made with an empty name and the blend shape stays.
+        bool named;
+        // Shapes move normals as well as points.
+        bool withNormals;
+        // Each shape becomes the whole point set of its base as it is read;
+        // else a pass after the connections expands it.
+        bool expandNow;
+        // A shape that cannot be made ends the fields with the blend shape
+        // named and kept as above, and a channel that cannot be made drops
+        // its shape only; else either failure ends the read on the spot,
+        // the blend shape left as it stands.
+        bool finishAfterFailure;
+    };
+
     explicit FbxDeformerFieldReader(FbxFileCodec& codec) : codec_(codec) {}
 
     // "Mode", "UserData", "Indexes" and "Weights" of a cluster block. The
@@ -54,14 +86,22 @@ public:
     // The cluster's influences on points outside the geometry's dropped.
     static void KeepClusterInside(FbxCluster& cluster, int points);
 
-    // Reads one cluster from a "Link" field; false when it cannot.
-    using LinkReader = bool (*)(void* context, FbxCluster* cluster);
-    // Every "Link" field of the current block as a new unnamed cluster read
-    // by `read`, its influences on points the geometry lacks dropped. The
+    // The cluster fields of a block and its matrices.
+    void ReadCluster(FbxCluster* cluster, bool modeAnyCase);
+    // One "Link" field: its value the cluster's link name, its block (when
+    // it has one) the cluster's fields.
+    void ReadLink(FbxCluster* cluster, const LinkRules& rules);
+    // Every "Link" field of the current block as a new unnamed cluster. The
     // clusters join the geometry's first skin, made for the first link when
-    // the geometry has none; a cluster that cannot be read or joined goes.
-    void ReadLinks(FbxObjectManager* manager, FbxGeometry* geometry, LinkReader read,
-                   void* context);
+    // the geometry has none; a cluster that cannot join goes.
+    void ReadLinks(FbxObjectManager* manager, FbxGeometry* geometry, const LinkRules& rules);
+
+    // Every "Shape" field of the current block as a shape, the target of a
+    // channel of its own on one blend shape of the geometry. The objects
+    // are made in `container` (a scene) when it is given, else in
+    // `manager`. False when an object cannot be made.
+    bool ReadShapes(FbxObjectManager* manager, FbxObject* container, FbxGeometry* geometry,
+                    const ShapeRules& rules);
 
 private:
     FbxFileCodec& codec_;

@@ -3,15 +3,10 @@
 // as offsets of the points they move), and "Deformer" sections of their own
 // (skins, clusters, vertex cache deformers) that connections tie to
 // geometry and bones. The "GlobalSettings" section is read here too.
-#include <cstring>
-
 #include "fileio/deformer_fields.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
-#include "foundation/char_string.h"
-#include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
-#include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
 #include "object/object.h"
@@ -26,6 +21,13 @@ constexpr char kLinkOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Link";
 // Link modes are named in any letter case in FBX 6 files.
 constexpr bool kModeAnyCase = true;
 
+// The bone of a link stays a name: no node is connected to such a cluster.
+constexpr FbxDeformerFieldReader::LinkRules kLinkRules = {kModeAnyCase, false, true};
+
+// Each shape becomes the whole point set (and, for a mesh, normal set) of
+// its base as it is read; a failure leaves the blend shape as it stands.
+constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {true, true, true, false};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -33,51 +35,7 @@ constexpr bool kModeAnyCase = true;
 
 bool FbxReaderV6::ReadShapes(FbxGeometry* geometry) {
     if (!BoolOption(kShapeOption, true)) return true;
-    FbxObjectManager* manager = Manager();
-    FbxBlendShape* blendShape = FbxBlendShape::Create(manager, "");
-    if (blendShape == nullptr) return false;
-    (void)geometry->AttachDeformer(blendShape);
-    FbxCharString blendShapeName;
-    for (int i = 0; codec_->BeginField("Shape"); ++i) {
-        const FbxCharString name(FbxObject::DropTypePrefixText(
-            codec_->RemainingValueCount() > 0 ? codec_->ReadNextString() : ""));
-        // "Head.Smile" is the channel "Smile" of the blend shape "Head".
-        FbxCharString channelName = name;
-        const char* dot = std::strrchr(name.Text(), '.');
-        if (dot != nullptr) {
-            channelName = FbxCharString(dot + 1);
-            if (i == 0) blendShapeName = name.Head(static_cast<int>(dot - name.Text()));
-        }
-        FbxShape* shape = FbxShape::Create(manager, name.Text());
-        FbxBlendShapeChannel* channel =
-            shape != nullptr && ReadShape(shape, geometry)
-                ? FbxBlendShapeChannel::Create(manager, channelName.Text())
-                : nullptr;
-        codec_->EndField();
-        // What was built so far stays, the blend shape with its empty name.
-        if (channel == nullptr) {
-            if (shape != nullptr) shape->Dispose();
-            return false;
-        }
-        (void)blendShape->AttachChannel(channel);
-        if (!channel->AttachTargetShape(shape, 100.0)) {
-            channel->Dispose();
-            shape->Dispose();
-        }
-    }
-    blendShape->Rename(blendShapeName.Text());
-    if (blendShape->ChannelCount() == 0) blendShape->Dispose();
-    return true;
-}
-
-bool FbxReaderV6::ReadShape(FbxShape* shape, FbxGeometry* geometry) {
-    if (!codec_->EnterBlock()) return true;
-    // The block holds offsets of the points it moves; the shape becomes the
-    // whole point set (and, for a mesh, normal set) of its base.
-    (void)FbxDeformerFieldReader(*codec_).ReadShapeGeometry(shape);
-    FbxDeformerFieldReader::ExpandShape(*shape, *geometry);
-    codec_->EndBlock();
-    return true;
+    return FbxDeformerFieldReader(*codec_).ReadShapes(Manager(), nullptr, geometry, kShapeRules);
 }
 
 // ---------------------------------------------------------------------------
@@ -85,23 +43,7 @@ bool FbxReaderV6::ReadShape(FbxShape* shape, FbxGeometry* geometry) {
 
 bool FbxReaderV6::ReadLinks(FbxGeometry* geometry) {
     if (!BoolOption(kLinkOption, true)) return true;
-    FbxDeformerFieldReader(*codec_).ReadLinks(
-        Manager(), geometry,
-        [](void* self, FbxCluster* cluster) {
-            return static_cast<FbxReaderV6*>(self)->ReadLink(cluster);
-        },
-        this);
-    return true;
-}
-
-bool FbxReaderV6::ReadLink(FbxCluster* cluster) {
-    // The bone stays a name: no node is connected to such a cluster.
-    (void)cluster->StoreLinkName(codec_->RemainingValueCount() > 0 ? codec_->ReadNextString() : "");
-    if (!codec_->EnterBlock()) return true;
-    FbxDeformerFieldReader fields(*codec_);
-    fields.ReadClusterFields(cluster, kModeAnyCase);
-    fields.StoreClusterMatrices(cluster);
-    codec_->EndBlock();
+    FbxDeformerFieldReader(*codec_).ReadLinks(Manager(), geometry, kLinkRules);
     return true;
 }
 
@@ -125,9 +67,7 @@ bool FbxReaderV6::ReadCluster(FbxObject* object) {
     auto* cluster = dynamic_cast<FbxCluster*>(object);
     if (cluster == nullptr) return true;
     // The link node arrives as a connection.
-    FbxDeformerFieldReader fields(*codec_);
-    fields.ReadClusterFields(cluster, kModeAnyCase);
-    fields.StoreClusterMatrices(cluster);
+    FbxDeformerFieldReader(*codec_).ReadCluster(cluster, kModeAnyCase);
     return true;
 }
 

@@ -183,11 +183,9 @@ public:
     // "Link" blocks: clusters of the geometry's skin (made for the first
     // link when it has none), their bones named by model names.
     bool ReadLinks(FbxGeometry* geometry);
-    bool ReadLink(FbxCluster* cluster);
     // "Shape" blocks: one unnamed channel per shape on one unnamed blend
     // shape, which stays even without channels.
     bool ReadShapes(FbxGeometry* geometry);
-    bool ReadShape(FbxShape* shape, FbxGeometry* geometry);
     // "Deformer" objects of the newer layout.
     bool ReadSkin(FbxObject* skin);
     bool ReadCluster(FbxObject* cluster);

@@ -148,10 +148,8 @@ public:
     // "Shape" fields: one blend shape with one channel per shape; false
     // when an object cannot be made.
     bool ReadShapes(FbxGeometry* geometry);
-    bool ReadShape(FbxShape* shape, FbxGeometry* geometry);
     // "Link" fields: clusters of the geometry's skin.
     bool ReadLinks(FbxGeometry* geometry);
-    bool ReadLink(FbxCluster* cluster);
     bool ReadSkin(FbxObject* skin);
     bool ReadCluster(FbxObject* cluster);
     bool ReadVertexCacheDeformer(FbxObject* deformer);

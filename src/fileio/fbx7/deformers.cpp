@@ -115,9 +115,7 @@ bool FbxReaderV7State::ReadCluster(FbxObject* object) {
     (void)ReadPropertiesWithProgress(object);
     auto* cluster = dynamic_cast<FbxCluster*>(object);
     if (cluster == nullptr) return true;
-    FbxDeformerFieldReader fields(*codec_);
-    fields.ReadClusterFields(cluster, true);
-    fields.StoreClusterMatrices(cluster);
+    FbxDeformerFieldReader(*codec_).ReadCluster(cluster, true);
     return true;
 }
 

@@ -324,7 +324,6 @@ public:
     // What meshes, NURBS and patches read after their own fields: the
     // layers, then the older "Link" and "Shape" fields.
     void ReadGeometryExtras(FbxGeometry* geometry);
-    bool ReadLegacyCluster(FbxCluster* cluster);
     bool ReadSkin(FbxObject* skin);
     bool ReadCluster(FbxObject* cluster);
     // "Version" and the properties: vertex cache deformers and blend shapes.
