@@ -13,11 +13,10 @@
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/fbx_reader_factory.h"
-#include "fileio/fbx_reader_options.h"
 #include "fileio/file_codec.h"
-#include "fileio/format_registry.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "v5_reader_on_file.h"
 
 namespace rezida::testing {
 namespace {
@@ -77,31 +76,8 @@ void SetVersion(const std::string& path, bool binary, int version) {
     WriteBytes(path, bytes);
 }
 
-// An FBX 5 reader of its own on a file, with settings of its own.
-class V5OnFile {
-public:
-    V5OnFile(FbxObjectManager* manager, const std::string& path)
-        : settings_(FbxIOSettings::Create(manager, "IOSRoot")),
-          reader_(manager, nullptr, 0, &status_) {
-        if (settings_ != nullptr) FillFbxReaderOptions(*settings_, FbxReaderEntry{});
-        reader_.AttachSettings(settings_);
-        opened_ = reader_.FileOpen(path.c_str());
-    }
-    ~V5OnFile() {
-        (void)reader_.FileClose();
-        if (settings_ != nullptr) settings_->Dispose();
-    }
-    bool Opened() const { return opened_; }
-    FbxReaderV5& Reader() { return reader_; }
-    FbxIOSettings& Settings() { return *settings_; }
-    const FbxResult& Status() const { return status_; }
-
-private:
-    FbxResult status_;
-    FbxIOSettings* settings_;
-    FbxReaderV5 reader_;
-    bool opened_ = false;
-};
+// The tests open the file and take the reader on from there.
+constexpr auto kOpened = V5ReaderOnFile::Stage::kOpened;
 
 // A top-level model of the older layout, and a model in "Objects" that
 // only the newer layout reads; "Definitions" only when asked for.
@@ -151,8 +127,8 @@ TEST_F(Fbx5FlowTest, TheOlderLayoutFollowsTheVersionAndTheDefinitions) {
             EXPECT_NE(dynamic_cast<FbxReaderV5*>(made), nullptr);
             FbxDelete(made);
 
-            V5OnFile file(manager, path);
-            ASSERT_TRUE(file.Opened()) << file.Status().Message();
+            V5ReaderOnFile file(manager, path, kOpened);
+            ASSERT_TRUE(file.Ready()) << file.Status().Message();
             int major = 0;
             ASSERT_TRUE(file.Reader().FileVersion(&major, nullptr, nullptr));
             EXPECT_EQ(major, c.major);
@@ -205,8 +181,8 @@ TEST_F(Fbx5FlowTest, NewerLayoutObjectsAreMadeByTypeAndSubtype) {
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
         fileDesc.binary = binary;
-        V5OnFile file(manager, Write("objects.fbx", fileDesc));
-        ASSERT_TRUE(file.Opened());
+        V5ReaderOnFile file(manager, Write("objects.fbx", fileDesc), kOpened);
+        ASSERT_TRUE(file.Ready());
         FbxScene* scene = FbxScene::Create(manager, "Scene");
         ASSERT_TRUE(file.Reader().Read(scene)) << file.Status().Message();
         FbxReaderV5& reader = file.Reader();
@@ -252,8 +228,8 @@ TEST_F(Fbx5FlowTest, AWrongPasswordEmptiesTheSceneAndReadsNothing) {
     const std::string path = Write("locked.fbx", fileDesc);
     for (const char* password : {"wrong", "", "secret"}) {
         SCOPED_TRACE(password);
-        V5OnFile file(manager, path);
-        ASSERT_TRUE(file.Opened());
+        V5ReaderOnFile file(manager, path, kOpened);
+        ASSERT_TRUE(file.Ready());
         ASSERT_TRUE(file.Reader().ReadOptions(true));
         EXPECT_TRUE(file.Settings().GetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Password_Enable",
                                                   false));
@@ -283,8 +259,8 @@ TEST_F(Fbx5FlowTest, ReadsWithoutAFileOrASceneFail) {
     EXPECT_FALSE(reader.FileClose());
     EXPECT_FALSE(reader.FileOpen((folder / "missing.fbx").c_str()));
 
-    V5OnFile file(manager, Write("plain.fbx", BothLayouts(5800, true)));
-    ASSERT_TRUE(file.Opened());
+    V5ReaderOnFile file(manager, Write("plain.fbx", BothLayouts(5800, true)), kOpened);
+    ASSERT_TRUE(file.Ready());
     EXPECT_FALSE(file.Reader().Read(nullptr));
     EXPECT_STREQ(file.Status().Message(), "Invalid document handle");
     FbxDocument* document = FbxDocument::Create(manager, "NotAScene");
@@ -306,8 +282,8 @@ TEST_F(Fbx5FlowTest, CutOffFilesFailCleanly) {
         int opened = 0;
         for (std::size_t length = 0; length < whole.size(); length += 7) {
             WriteBytes(cut, whole.substr(0, length));
-            V5OnFile file(manager, cut);
-            if (!file.Opened()) continue;
+            V5ReaderOnFile file(manager, cut, kOpened);
+            if (!file.Ready()) continue;
             ++opened;
             (void)file.Reader().ReadOptions(true);
             FbxScene* scene = FbxScene::Create(manager, "Scene");

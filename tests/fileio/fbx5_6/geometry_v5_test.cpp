@@ -16,9 +16,7 @@
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/fbx_reader_options.h"
 #include "fileio/file_codec.h"
-#include "fileio/format_registry.h"
 #include "fileio/layer_element_reader.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/char_string.h"
@@ -33,6 +31,7 @@
 #include "geometry/surfaces/patch.h"
 #include "object/object.h"
 #include "object/value_kind.h"
+#include "v5_reader_on_file.h"
 
 namespace rezida::testing {
 namespace {
@@ -117,28 +116,13 @@ FileDescription ModelFile(std::vector<Rec> fields, int textures = 0,
 
 // An FBX 5 reader that has read a file's document; its geometry readers
 // then read the top-level model's block.
-class ReadFile {
+class ReadFile : public V5ReaderOnFile {
 public:
     ReadFile(FbxObjectManager* manager, const std::string& path)
-        : settings_(FbxIOSettings::Create(manager, "IOSRoot")),
-          reader_(manager, nullptr, 0, &status_),
-          scene_(FbxScene::Create(manager, "Scene")) {
-        if (settings_ != nullptr) FillFbxReaderOptions(*settings_, FbxReaderEntry{});
-        reader_.AttachSettings(settings_);
-        read_ = reader_.FileOpen(path.c_str()) && reader_.Read(scene_);
-    }
-    ~ReadFile() {
-        (void)reader_.FileClose();
-        if (scene_ != nullptr) scene_->Dispose();
-        if (settings_ != nullptr) settings_->Dispose();
-    }
-    bool Read() const { return read_; }
-    FbxReaderV5& Reader() { return reader_; }
-    FbxScene& Scene() { return *scene_; }
-    FbxIOSettings& Settings() { return *settings_; }
-    const FbxResult& Status() const { return status_; }
+        : V5ReaderOnFile(manager, path, Stage::kDocumentRead) {}
+    bool Read() const { return Ready(); }
     FbxObject* Texture(int i) {
-        return reader_.ObjectNamed(("Texture::T" + std::to_string(i)).c_str());
+        return Reader().ObjectNamed(("Texture::T" + std::to_string(i)).c_str());
     }
 
     // What the older "GeometryLayer" blocks of the model answer for its mesh.
@@ -158,26 +142,20 @@ public:
     // false when there is no such block.
     template <typename Read>
     bool InModel(bool older, Read&& read) {
-        FbxFileCodec* codec = reader_.Codec();
+        FbxFileCodec* codec = Reader().Codec();
         if (codec == nullptr || codec->CurrentSectionIndex() < 0) return false;
         codec->SetOldLayout(older);
         codec->RewindFields();
         if (!codec->BeginField("Model")) return false;
         const bool entered = codec->EnterBlock();
         if (entered) {
-            read(reader_);
+            read(Reader());
             codec->EndBlock();
         }
         codec->EndField();
         return entered;
     }
 
-private:
-    FbxResult status_;
-    FbxIOSettings* settings_;
-    FbxReaderV5 reader_;
-    FbxScene* scene_;
-    bool read_ = false;
 };
 
 class Fbx5GeometryTest : public Fbx7Test {

@@ -16,6 +16,7 @@
 #include "scene/rigging/character_control_set.h"
 #include "scene/rigging/constraint.h"
 #include "scene/rigging/control_set_plug.h"
+#include "v5_reader_on_file.h"
 
 namespace rezida::testing {
 namespace {
@@ -280,27 +281,6 @@ TEST_F(Fbx5RiggingTest, NewerCharactersAndConstraintsAreObjects) {
     }
 }
 
-// The codec of an FBX 5 reader opened on a file whose first top-level field
-// holds the block the test reads from.
-class V5AtBlock {
-public:
-    V5AtBlock(FbxObjectManager* manager, const std::string& path, const char* block)
-        : reader_(manager, nullptr, 0, &status_) {
-        if (!reader_.ForwardFileOpen(path.c_str())) return;
-        FbxFileCodec* codec = reader_.Codec();
-        if (codec == nullptr) return;
-        if (codec->CurrentSectionIndex() == -1 && !codec->OpenFirstSection()) return;
-        ready_ = codec->BeginField(block) && codec->EnterBlock();
-    }
-    bool Ready() const { return ready_; }
-    FbxReaderV5& Reader() { return reader_; }
-
-private:
-    FbxResult status_;
-    FbxReaderV5 reader_;
-    bool ready_ = false;
-};
-
 TEST_F(Fbx5RiggingTest, OldestParentConstraintsReadOffsetsByAnyNameHoldingThem) {
     const struct {
         const char* label;
@@ -321,8 +301,9 @@ TEST_F(Fbx5RiggingTest, OldestParentConstraintsReadOffsetsByAnyNameHoldingThem) 
         std::vector<Rec> fields = {R("Version", {I(c.version)})};
         if (c.offset) fields.push_back(R("Offset", {D(0), D(90), D(0), D(1), D(2), D(3)}));
         const FileDescription fileDesc = Older({R("Thing", {}, std::move(fields))});
-        V5AtBlock at(manager, Write("parent5.fbx", fileDesc), "Thing");
-        ASSERT_TRUE(at.Ready());
+        V5ReaderOnFile at(manager, Write("parent5.fbx", fileDesc),
+                          V5ReaderOnFile::Stage::kOpened);
+        ASSERT_TRUE(at.Ready() && at.EnterRecord("Thing"));
         FbxConstraintParent* constraint = FbxConstraintParent::Create(manager, "Follow");
         const FbxValueType vector = manager->ValueTypeByName("Vector3D");
         FbxPropertyRef innerR;
