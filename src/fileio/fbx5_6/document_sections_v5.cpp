@@ -9,6 +9,7 @@
 #include "fileio/file_codec.h"
 #include "fileio/io_settings.h"
 #include "fileio/scene_info_fields.h"
+#include "object/object.h"
 #include "object/property_ref.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
@@ -89,7 +90,10 @@ void FbxReaderV5::ReadOldRenderAndTimeSettings(FbxScene* scene) {
         // The producer cameras keep their settings in "Camera" blocks named
         // after them; blocks of other names stay unread.
         while (codec_->BeginField("Camera")) {
-            const FbxCharString name = ProducerCameraName(FbxCharString(codec_->ReadNextString()));
+            // As the default camera's: one type prefix goes first, so only a
+            // name written with two is a producer camera name with its prefix.
+            const FbxCharString name = ProducerCameraName(
+                FbxObject::DropTypePrefix(FbxCharString(codec_->ReadNextString())));
             FbxNodeAttribute* camera = nullptr;
             for (int role = 0; role < FbxProducerCameras::kRoleCount && camera == nullptr; ++role) {
                 const auto which = static_cast<FbxProducerCameras::Role>(role);

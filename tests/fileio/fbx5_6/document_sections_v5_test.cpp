@@ -212,5 +212,57 @@ TEST_F(DocumentSectionsV5Test, ConnectionsOfTakenModelsFindNothing) {
     });
 }
 
+
+// The older layout keeps the producer cameras' settings in "Settings", one
+// "Camera" block each, named with or without one type prefix; other names
+// are left unread, and the time settings after them still count. The
+// cameras' nodes then stand at the positions read.
+TEST_F(DocumentSectionsV5Test, OlderLayoutProducerCamerasTakeTheirSettingsBlocks) {
+    const struct {
+        const char* written;
+        FbxProducerCameras::Role role;  // kRoleCount: no producer camera
+        double roll;
+    } cases[] = {
+        {"Model::Producer Top", FbxProducerCameras::kTop, 12},
+        {"Producer Front", FbxProducerCameras::kFront, 5},
+        // One prefix goes; a second one is the producer camera name's own.
+        {"Model::Model::Producer Back", FbxProducerCameras::kBack, 7},
+        {"Model::Producer Bottom", FbxProducerCameras::kBottom, 9},
+        {"Model::Cube", FbxProducerCameras::kRoleCount, 3},
+    };
+    std::vector<Rec> settings;
+    for (const auto& c : cases) {
+        settings.push_back(R("Camera", {S(c.written)},
+                             {R("Version", {I(210)}), R("Position", {D(c.roll), D(2), D(3)}),
+                              R("Roll", {D(c.roll)})}));
+    }
+    settings.push_back(R("FrameRate", {S("30")}));
+    const FileDescription file =
+        Fbx5Older({OldModel("Cube", {R("Version", {I(194)})}), Section("Settings", settings)});
+    ForBothForms("settings cameras", file, [&](FbxScene& scene) {
+        const FbxProducerCameras& cameras = *scene.ProducerCameras();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.written);
+            if (c.role == FbxProducerCameras::kRoleCount) continue;
+            FbxNodeAttribute* camera = cameras.CameraAttribute(c.role);
+            ASSERT_NE(camera, nullptr);
+            EXPECT_DOUBLE_EQ(camera->PropertyByName("Roll").GetDouble(), c.roll);
+            ASSERT_NE(camera->NodeAt(0), nullptr);
+            const FbxVec3 place = camera->NodeAt(0)->PropertyByName("Lcl Translation").GetVec3();
+            EXPECT_DOUBLE_EQ(place[0], c.roll);
+            EXPECT_DOUBLE_EQ(place[2], 3.0);
+        }
+        // No other producer camera took the unknown block.
+        for (int role = 0; role < FbxProducerCameras::kRoleCount; ++role) {
+            const FbxNodeAttribute* camera =
+                cameras.CameraAttribute(static_cast<FbxProducerCameras::Role>(role));
+            if (camera != nullptr) {
+                EXPECT_NE(camera->PropertyByName("Roll").GetDouble(), 3.0);
+            }
+        }
+        EXPECT_EQ(scene.GlobalSettings()->TimeMode(), FbxTimeModeTable::ModeFromName("30"));
+    });
+}
+
 }  // namespace
 }  // namespace rezida::testing
