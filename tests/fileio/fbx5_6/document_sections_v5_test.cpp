@@ -6,9 +6,11 @@
 // taken from models.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fbx5_descriptions.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/scene_fixups.h"
@@ -63,6 +65,21 @@ FileDescription SectionsFile(bool newer, const char* defaultCamera) {
            {R("Type", {S("UserData")}), R("Version", {I(100)}),
             R("MetaData", {}, {R("Version", {I(100)}), R("Title", {S("Crate")})})})}));
     return file;
+}
+
+// The FBX 5 fuzz target starts from these: each must load whole and fit the
+// inputs the fuzzer makes (at most 4 KiB; a longer seed is cut).
+TEST_F(DocumentSectionsV5Test, FuzzSeedsFitAndLoad) {
+    for (const auto& [name, fileDesc] : SampleScenesV5()) {
+        SCOPED_TRACE(name);
+        const std::string path = Write(name + ".fbx", fileDesc);
+        EXPECT_LE(std::filesystem::file_size(path), 4096u);
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        EXPECT_EQ(scene->NodeCount(), 3);  // the root, the cube and its child
+        EXPECT_NE(SourceNamed(*scene, "Take 001"), nullptr);
+        EXPECT_NE(SourceNamed(*scene, "Red"), nullptr);
+    }
 }
 
 TEST_F(DocumentSectionsV5Test, SettingsOfBothLayouts) {

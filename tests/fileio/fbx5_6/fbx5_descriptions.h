@@ -30,28 +30,33 @@ inline Rec KeyedChannel(const char* name, double value) {
                    R("Key", {L(0), D(value), Value('L'), L(second), D(value + 1), Value('L')})});
 }
 
+// Keys on the translation only: keys of every part would take the binary
+// forms past the 4 KiB the fuzzer's inputs may have.
 inline Rec Transform(double base) {
-    std::vector<Rec> parts;
-    for (const char* part : {"T", "R", "S"}) {
-        parts.push_back(Block5("Channel", {S(part)},
-                               {KeyedChannel("X", base), KeyedChannel("Y", base + 1),
-                                KeyedChannel("Z", base + 2)}));
-    }
-    return Block5("Channel", {S("Transform")}, std::move(parts));
+    return Block5("Channel", {S("Transform")},
+                  {Block5("Channel", {S("T")},
+                          {KeyedChannel("X", base), KeyedChannel("Y", base + 1),
+                           KeyedChannel("Z", base + 2)})});
 }
 
-// The model's own fields: a quad with normals, a material and a child.
-inline std::vector<Rec> CubeFields(bool withChild) {
+// The model's own fields: a quad with normals and a material (a mesh has no
+// "Type" field: a "Type" of "Mesh" would leave the node without attribute);
+// in the older layout also the material's assignment, as exporters of that
+// layout write it, and a child.
+inline std::vector<Rec> CubeFields(bool older) {
     std::vector<Rec> fields = {
         R("Version", {I(194)}),
-        R("Type", {S("Mesh")}),
         R("Vertices", {D(0), D(0), D(0), D(1), D(0), D(0), D(1), D(1), D(0), D(0), D(1), D(0)}),
         R("PolygonVertexIndex", {I(0), I(1), I(2), I(-4)}),
         R("Normals", {D(0), D(0), D(1), D(0), D(0), D(1), D(0), D(0), D(1), D(0), D(0), D(1)}),
         Block5("Material", {S("Material::Red")}, {R("Diffuse", {D(1), D(0), D(0)})}),
         R("TextureId", {I(0)}),
     };
-    if (withChild) fields.push_back(R("Children", {S("Model::Arm")}));
+    if (older) {
+        fields.push_back(R("MaterialAssignation", {S("AllSame")}));
+        fields.push_back(R("Materials", {I(0)}));
+        fields.push_back(R("Children", {S("Model::Arm")}));
+    }
     return fields;
 }
 
