@@ -13,9 +13,9 @@ namespace rezida {
 
 namespace {
 
-// Blank characters, line ends included. The scans over text run through
-// the C library's span functions: they stop at a zero byte, which ends every
-// text they are given.
+// Blank characters, line ends included. The scans over a line run through
+// the C library's span functions: they stop at the zero byte that follows
+// every line handed out, and a line is short.
 constexpr char kBlanks[] = " \t\r\n\v\f";
 
 // Longest piece of a line handed to the ASCII loader at once.
@@ -178,6 +178,23 @@ constexpr TokenTable kTokenTable;
 // What stops the look-ahead for a name's ':' behind a blank: the colon, or
 // whatever ends a value (a '@' only when it is a loader's marker).
 constexpr char kAheadStops[] = ":\",\n\r@";
+
+// Characters by membership. The scans over a block's loaded text step
+// through such tables rather than the C library's span functions: that text
+// is as long as the block and ends in its only zero byte, and a sanitizer
+// that checks a string whole on every call (ASan's strict_string_checks)
+// would make each scan cost the rest of the block. The zero byte belongs to
+// a table of stops, so that a scan for what lies outside the set ends there.
+struct CharTable {
+    bool in[256];
+    constexpr CharTable(const char* members, bool zero) : in() {
+        for (; *members != '\0'; ++members) in[static_cast<unsigned char>(*members)] = true;
+        in[0] = zero;
+    }
+    bool operator()(char c) const { return in[static_cast<unsigned char>(c)]; }
+};
+constexpr CharTable kIsBlank(kBlanks, false);
+constexpr CharTable kIsAheadStop(kAheadStops, true);
 
 }  // namespace
 
@@ -876,7 +893,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (from >= ahead_from && from <= ahead_to) return ahead_to;
         std::uint64_t at = from;
         for (;; ++at) {
-            at += std::strcspn(text + at, kAheadStops);
+            while (!kIsAheadStop(text[at])) ++at;
             if (at >= used_) break;
             if (text[at] == '\0' || (text[at] == '@' && !IsMarker(at))) continue;
             break;
@@ -886,7 +903,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         return at;
     };
     while (pos < used_) {
-        pos += std::strspn(text + pos, kBlanks);
+        while (kIsBlank(text[pos])) ++pos;
         if (pos >= used_) break;
 
         std::uint64_t token = pos;
