@@ -344,10 +344,6 @@ private:
     // The reader's time-warp channels given up (their key curves stay with
     // the curves made from them) and the table emptied.
     void ReleaseTakeTimeWarps();
-    // The property's value and curves in every layer of every stack move to
-    // the blend shape channel's weight.
-    static void MoveAnimationToDeformPercent(FbxScene& scene, const FbxPropertyRef& from,
-                                             const FbxPropertyRef& percent);
     // The geometry and deformer sections and their readers.
     struct GeometryRow {
         const char* typeName;

@@ -11,7 +11,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
-#include "animation/eval/camera_switcher_indices.h"
+#include "animation/eval/scene_curve_fixups.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/file_codec.h"

@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "animation/channels/curve_channel.h"
-#include "animation/curves/anim_curve.h"
-#include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
-#include "animation/eval/camera_switcher_indices.h"
+#include "animation/eval/scene_curve_fixups.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
@@ -36,15 +34,6 @@ constexpr const char* kObjectFields[] = {
     "Model", "Shader", "Renderer", "Texture", "Material",   "Constraint",
     "Video", "Device", "Instrument", "Set",   "Story Take", "GenericObject",
 };
-
-// The stacks of the scene, in source order.
-template <typename Visit>
-void ForEachStack(FbxScene& scene, Visit&& visit) {
-    const FbxPropertyRef root = scene.RootProperty();
-    for (int i = 0; i < root.CountSourceObjects(); ++i) {
-        if (auto* stack = dynamic_cast<FbxAnimStack*>(root.SourceObjectAt(i))) visit(*stack);
-    }
-}
 
 }  // namespace
 
@@ -199,37 +188,10 @@ void FbxReaderV6::FixBlendShapeAnimation(FbxScene* scene) {
             for (int c = 0; blendShape != nullptr && c < blendShape->ChannelCount(); ++c) {
                 FbxBlendShapeChannel* channel = blendShape->Channel(c);
                 FbxShape* shape = channel != nullptr ? channel->TargetShape(0) : nullptr;
-                if (shape == nullptr) continue;
-                FbxPropertyRef property = geometry->PropertyByName(shape->NameText(), true);
-                if (!property.IsUsable() && geometry->NodeAt(0) != nullptr) {
-                    property = geometry->NodeAt(0)->PropertyByName(shape->NameText(), true);
-                }
-                if (!property.IsUsable()) continue;
-                MoveAnimationToDeformPercent(*scene, property, channel->DeformPercent());
-                (void)property.Remove();
+                if (shape != nullptr) FbxMoveOlderDeformPercent(*scene, *geometry, *shape, *channel);
             }
         }
     }
-}
-
-void FbxReaderV6::MoveAnimationToDeformPercent(FbxScene& scene, const FbxPropertyRef& from,
-                                               const FbxPropertyRef& percent) {
-    (void)percent.CopyValueFrom(from);
-    ForEachStack(scene, [&](FbxAnimStack& stack) {
-        for (int l = 0; l < stack.LayerCount(); ++l) {
-            FbxAnimLayer* layer = stack.AnimLayerAt(l);
-            FbxAnimCurveNode* source = from.AnimCurveNodeIn(layer, false);
-            if (source == nullptr) continue;
-            FbxAnimCurveNode* target = percent.AnimCurveNodeIn(layer, true);
-            if (target == nullptr) continue;
-            for (int k = 0; k < source->ChannelCount(); ++k) {
-                (void)target->SetChannelValueAt(
-                    k, static_cast<double>(source->ChannelValueAt(k, 0.0f)));
-                source->MoveChannelCurvesTo(*target, k);
-            }
-            source->Dispose();
-        }
-    });
 }
 
 }  // namespace rezida

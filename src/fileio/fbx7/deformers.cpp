@@ -7,9 +7,7 @@
 // channel type their cache file describes.
 #include <algorithm>
 
-#include "animation/eval/anim_curve_node.h"
-#include "animation/eval/anim_layer.h"
-#include "animation/eval/anim_stack.h"
+#include "animation/eval/scene_curve_fixups.h"
 #include "fileio/deformer_fields.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
@@ -24,7 +22,6 @@
 #include "geometry/layers/geometry_layer.h"
 #include "object/property_ref.h"
 #include "scene/documents/scene.h"
-#include "scene/nodes/node.h"
 
 namespace rezida {
 
@@ -40,29 +37,6 @@ void ForEachSourceOf(FbxScene& scene, Visit&& visit) {
     for (int i = 0; i < count; ++i) {
         if (auto* object = dynamic_cast<T*>(root.SourceObjectOfClassAt(classId, i))) visit(*object);
     }
-}
-
-// Moves the value and the curves of an older deform percentage property
-// onto the channel's "DeformPercent", layer by layer, and removes it.
-void MoveDeformPercent(FbxScene& scene, const FbxPropertyRef& old, FbxBlendShapeChannel& channel) {
-    const FbxPropertyRef& percent = channel.DeformPercent();
-    if (old.ValueKind() == percent.ValueKind()) (void)percent.CopyValueFrom(old);
-    ForEachSourceOf<FbxAnimStack>(scene, [&](FbxAnimStack& stack) {
-        for (int l = 0; l < stack.LayerCount(); ++l) {
-            FbxAnimLayer* layer = stack.AnimLayerAt(l);
-            FbxAnimCurveNode* from = old.AnimCurveNodeIn(layer, false);
-            if (from == nullptr) continue;
-            FbxAnimCurveNode* to = percent.AnimCurveNodeIn(layer, true);
-            if (to == nullptr) continue;
-            for (int k = 0; k < from->ChannelCount(); ++k) {
-                (void)to->SetChannelValueAt(k, from->ChannelValueAt(k, 0.0f));
-                from->MoveChannelCurvesTo(*to, k);
-            }
-            from->Dispose();
-        }
-    });
-    FbxPropertyRef removed = old;
-    (void)removed.Remove();
 }
 
 }  // namespace
@@ -163,14 +137,7 @@ void FbxReaderV7State::ExpandShapes(FbxScene* scene) {
         FbxGeometry* geometry = blendShape != nullptr ? blendShape->Geometry() : nullptr;
         if (geometry == nullptr) return;
         FbxDeformerFieldReader::ExpandShape(shape, *geometry);
-
-        // Older files keep the deform percentage in a property named like
-        // the shape, on the geometry or on its first node.
-        FbxPropertyRef old = geometry->PropertyByName(shape.NameText());
-        if (!old.IsUsable()) {
-            if (FbxNode* node = geometry->NodeAt(0)) old = node->PropertyByName(shape.NameText());
-        }
-        if (old.IsUsable()) MoveDeformPercent(*scene, old, *channel);
+        FbxMoveOlderDeformPercent(*scene, *geometry, shape, *channel);
     });
 }
 

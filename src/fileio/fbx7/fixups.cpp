@@ -3,7 +3,7 @@
 // scene's producer cameras, numbers that depend on the order of things in
 // the file are renumbered, and properties older versions stored differently
 // take their current form.
-#include "animation/eval/camera_switcher_indices.h"
+#include "animation/eval/scene_curve_fixups.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "fileio/importer.h"

@@ -1,4 +1,4 @@
-#include "animation/eval/camera_switcher_indices.h"
+#include "animation/eval/scene_curve_fixups.h"
 
 #include <cstring>
 
@@ -8,6 +8,9 @@
 #include "animation/eval/anim_stack.h"
 #include "fileio/scene_fixups.h"
 #include "foundation/dyn_array.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/shape.h"
+#include "geometry/geometry.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/settings/producer_cameras.h"
@@ -94,6 +97,33 @@ void FbxRemapCameraSwitcherIndices(FbxScene& scene, FbxCameraIndexCurves curves)
                 if (FbxAnimCurve* curve = node->CurveAt(0, 0)) RemapKeys(map, *curve);
             }
         });
+}
+
+void FbxMoveOlderDeformPercent(FbxScene& scene, FbxGeometry& geometry, const FbxShape& shape,
+                               FbxBlendShapeChannel& channel) {
+    FbxPropertyRef older = geometry.PropertyByName(shape.NameText());
+    if (!older.IsUsable() && geometry.NodeAt(0) != nullptr) {
+        older = geometry.NodeAt(0)->PropertyByName(shape.NameText());
+    }
+    if (!older.IsUsable()) return;
+    const FbxPropertyRef& percent = channel.DeformPercent();
+    (void)percent.CopyValueFrom(older);
+    FbxForEachSceneMember<FbxAnimStack>(
+        scene, FbxAnimStack::StaticClassId(), [&](FbxAnimStack& stack) {
+            for (int l = 0; l < stack.LayerCount(); ++l) {
+                FbxAnimLayer* layer = stack.AnimLayerAt(l);
+                FbxAnimCurveNode* from = older.AnimCurveNodeIn(layer, false);
+                if (from == nullptr) continue;
+                FbxAnimCurveNode* to = percent.AnimCurveNodeIn(layer, true);
+                if (to == nullptr) continue;
+                for (int k = 0; k < from->ChannelCount(); ++k) {
+                    (void)to->SetChannelValueAt(k, from->ChannelValueAt(k, 0.0f));
+                    from->MoveChannelCurvesTo(*to, k);
+                }
+                from->Dispose();
+            }
+        });
+    (void)older.Remove();
 }
 
 }  // namespace rezida

@@ -1,4 +1,4 @@
-#include "animation/eval/camera_switcher_indices.h"
+#include "animation/eval/scene_curve_fixups.h"
 
 #include <gtest/gtest.h>
 
