@@ -1,6 +1,8 @@
 // Mesh records: the corners of a triangle mesh gathered channel by channel,
 // assembled into vertices, and de-duplicated into unique vertices and a
 // triangle index list.
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -117,16 +119,21 @@ public:
 
     template <std::size_t Bytes>
     void Read(int index, void* buffer) const {
+        // The common case, a whole element inside the array, is one copy of
+        // a fixed size.
+        if (index >= 0 && index < count_ && elementSize_ >= Bytes) {
+            std::memcpy(buffer,
+                        static_cast<const std::byte*>(view_) +
+                            static_cast<std::size_t>(index) * elementSize_,
+                        Bytes);
+            return;
+        }
         if (index < 0 || index >= count_) {
             std::memset(buffer, 0, Bytes);
             return;
         }
         const std::byte* element =
             static_cast<const std::byte*>(view_) + static_cast<std::size_t>(index) * elementSize_;
-        if (elementSize_ >= Bytes) {
-            std::memcpy(buffer, element, Bytes);
-            return;
-        }
         std::memset(buffer, 0, Bytes);
         std::memcpy(buffer, element, elementSize_);
     }
@@ -198,6 +205,11 @@ public:
         FbxVec2 value;
         direct_.Read<sizeof(double) * 2>(Element(position), value.Data());
         return value;
+    }
+    // The leading N components, as Vec4 or Vec2 give them.
+    template <int N>
+    void Components(int position, double (&out)[N]) const {
+        direct_.Read<sizeof(double) * N>(Element(position), out);
     }
 
 private:
@@ -289,6 +301,35 @@ std::int32_t CollectSkinInfluences(RezidaModel* handle, FbxMesh& mesh, PointInfl
     return 0;
 }
 
+// A vertex is twelve words with no padding, so equal words are equal bytes.
+// It is assembled as those words, each written whole: built field by field
+// and then read back by the word, it would stall every read on the stores.
+constexpr int kVertexWords = 12;
+static_assert(sizeof(RezidaVertex) == kVertexWords * sizeof(std::uint64_t));
+static_assert(std::endian::native == std::endian::little);
+using VertexWords = std::uint64_t[kVertexWords];
+
+// The word of two 4-byte fields, the first in the low half as memory holds
+// it.
+std::uint64_t PairWord(std::uint32_t first, std::uint32_t second) {
+    return static_cast<std::uint64_t>(first) | (static_cast<std::uint64_t>(second) << 32);
+}
+std::uint64_t PairWord(float first, float second) {
+    return PairWord(std::bit_cast<std::uint32_t>(first), std::bit_cast<std::uint32_t>(second));
+}
+
+// Byte equality of a stored vertex and assembled words, over the leading
+// `words` words.
+bool SameVertex(const RezidaVertex& stored, const VertexWords& words, int compared) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&stored);
+    for (int k = 0; k < compared; ++k) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + k * sizeof word, sizeof word);
+        if (word != words[k]) return false;
+    }
+    return true;
+}
+
 // The bytes of a position as a vertex holds it.
 std::uint64_t PositionHash(const float xyz[3]) {
     std::uint64_t low;
@@ -344,9 +385,7 @@ bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>&
 // The bytes of a vertex hashed: FNV-1a steps over its words in two
 // interleaved lanes, then the lanes mixed with the high bits folded down,
 // since the products carry low bits only upward.
-std::uint64_t VertexHash(const RezidaVertex& vertex) {
-    std::uint64_t words[sizeof(RezidaVertex) / 8];
-    std::memcpy(words, &vertex, sizeof words);
+std::uint64_t VertexHash(const VertexWords& words) {
     std::uint64_t a = 14695981039346656037ull;
     std::uint64_t b = 0x9e3779b97f4a7c15ull;
     for (std::size_t k = 0; k < std::size(words); k += 2) {
@@ -371,10 +410,11 @@ constexpr int kChainLimit = 16;
 // match. Equal vertices have equal positions, so a corner is compared only
 // with the vertices of its group, which mesh order tends to keep close by
 // in memory: a hash table over every vertex would cost a cache miss per
-// corner on large meshes.
+// corner on large meshes. Only the leading `compared` words are compared:
+// the caller knows the rest to be the same in every vertex.
 template <typename GroupOf, typename VertexAt>
-bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, RezidaArray& vertices,
-                 RezidaArray& indices) {
+bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int compared,
+                 RezidaArray& vertices, RezidaArray& indices) {
     if (!rezidaArrayCreate(vertices, count, sizeof(RezidaVertex)) ||
         !rezidaArrayCreate(indices, count, sizeof(std::int32_t))) {
         return false;
@@ -393,13 +433,13 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, Rezi
     auto* unique = rezidaArrayData<RezidaVertex>(vertices);
     auto* out = rezidaArrayData<std::int32_t>(indices);
     for (int i = 0; i < count; ++i) {
-        RezidaVertex vertex;
+        VertexWords vertex;
         vertexAt(i, vertex);
         const int group = groupOf(i);
         std::int32_t found = -1;
         std::int32_t last = -1;
         for (std::int32_t id = first[group]; id >= 0; id = next[id]) {
-            if (std::memcmp(&unique[id], &vertex, sizeof(RezidaVertex)) == 0) {
+            if (SameVertex(unique[id], vertex, compared)) {
                 found = id;
                 break;
             }
@@ -418,7 +458,7 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, Rezi
             slot = VertexHash(vertex) & mask;
             while (overflow[static_cast<int>(slot)] >= 0) {
                 const std::int32_t candidate = overflow[static_cast<int>(slot)];
-                if (std::memcmp(&unique[candidate], &vertex, sizeof(RezidaVertex)) == 0) {
+                if (SameVertex(unique[candidate], vertex, compared)) {
                     found = candidate;
                     break;
                 }
@@ -427,7 +467,7 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, Rezi
         }
         if (found < 0) {
             found = vertices.count;
-            unique[vertices.count++] = vertex;
+            std::memcpy(&unique[vertices.count++], vertex, sizeof vertex);
             next[found] = -1;
             if (full) {
                 overflow[static_cast<int>(slot)] = found;
@@ -501,18 +541,11 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     const std::int32_t* cornerData = corners.Data();
     const FbxVec4* points = mesh->ControlPoints();
     const int pointCount = mesh->ControlPointCount();
-    const auto vertexAt = [&](int i, RezidaVertex& vertex) {
-        std::memset(&vertex, 0, sizeof vertex);
-        const int point = cornerData[i];
-        const FbxVec4 position = point >= 0 && point < pointCount ? points[point] : FbxVec4();
-        const FbxVec4 normal = normals.Vec4(normals.PositionOf(i, point));
-        const FbxVec2 uv = uvs.Vec2(uvs.PositionOf(i, point));
-        for (int c = 0; c < 3; ++c) {
-            vertex.position[c] = static_cast<float>(position[c]);
-            vertex.normal[c] = static_cast<float>(normal[c]);
-        }
-        vertex.uv[0] = static_cast<float>(uv[0]);
-        vertex.uv[1] = static_cast<float>(uv[1]);
+    // The influence words: those of an unskinned vertex are the same in
+    // every vertex (bone 0 at full weight), a skinned one's come from its
+    // control point.
+    const auto influenceWords = [&](int point, std::uint64_t* out) {
+        RezidaVertex vertex;
         if (skinCount != 0) {
             influences.Fill(point, vertex);
         } else {
@@ -520,6 +553,33 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
                 vertex.boneIndex[s] = s == 0 ? 0 : -1;
                 vertex.boneWeight[s] = s == 0 ? 1.0f : 0.0f;
             }
+        }
+        std::memcpy(out, vertex.boneIndex, sizeof vertex.boneIndex + sizeof vertex.boneWeight);
+    };
+    constexpr int kInfluenceWords = 8;
+    static_assert(offsetof(RezidaVertex, boneIndex) == (kVertexWords - kInfluenceWords) * 8);
+    static_assert(offsetof(RezidaVertex, boneWeight) == offsetof(RezidaVertex, boneIndex) + 32);
+    std::uint64_t unskinned[kInfluenceWords];
+    influenceWords(-1, unskinned);
+    const auto vertexAt = [&](int i, VertexWords& words) {
+        const int point = cornerData[i];
+        double normal[3];
+        double uv[2];
+        normals.Components(normals.PositionOf(i, point), normal);
+        uvs.Components(uvs.PositionOf(i, point), uv);
+        float position[3] = {0.0f, 0.0f, 0.0f};
+        if (point >= 0 && point < pointCount) {
+            for (int c = 0; c < 3; ++c) position[c] = static_cast<float>(points[point][c]);
+        }
+        words[0] = PairWord(position[0], position[1]);
+        words[1] = PairWord(position[2], static_cast<float>(normal[0]));
+        words[2] = PairWord(static_cast<float>(normal[1]), static_cast<float>(normal[2]));
+        words[3] = PairWord(static_cast<float>(uv[0]), static_cast<float>(uv[1]));
+        std::uint64_t* influence = words + (kVertexWords - kInfluenceWords);
+        if (skinCount != 0) {
+            influenceWords(point, influence);
+        } else {
+            for (int k = 0; k < kInfluenceWords; ++k) influence[k] = unskinned[k];
         }
     };
     FbxDynArray<std::int32_t> group;
@@ -531,7 +591,9 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         const int point = cornerData[i];
         return group[point >= 0 && point < pointCount ? point : pointCount];
     };
-    if (!Deduplicate(cornerCount, groups, groupOf, vertexAt, record->vertices, record->indices)) {
+    const int compared = skinCount != 0 ? kVertexWords : kVertexWords - kInfluenceWords;
+    if (!Deduplicate(cornerCount, groups, groupOf, vertexAt, compared, record->vertices,
+                     record->indices)) {
         rezidaArrayRelease(record->vertices);
         rezidaArrayRelease(record->indices);
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);

@@ -143,6 +143,10 @@ public:
 
 private:
     bool CutPolygon(int p);
+    // The source's control point, zero outside its points.
+    FbxVec4 PointAt(int index) const {
+        return index >= 0 && index < pointCount_ ? controlPoints_[index] : FbxVec4();
+    }
     bool AppendCorners(const std::int32_t* local, int count);
     bool AppendStrip(int p, int n);
     bool RunTriangulator(int n);
@@ -152,6 +156,9 @@ private:
     FbxMesh& source_;
     FbxMesh& result_;
     const bool legacy_;
+    // The source's control points, read many times per polygon.
+    const FbxVec4* controlPoints_ = nullptr;
+    int pointCount_ = 0;
     FbxDynArray<std::int32_t> corners_;
     // The polygon-local index each corner was taken from.
     FbxDynArray<std::int32_t> locals_;
@@ -172,6 +179,8 @@ public:
 };
 
 bool MeshTriangulation::CutPolygons() {
+    controlPoints_ = source_.ControlPoints();
+    pointCount_ = controlPoints_ != nullptr ? source_.ControlPointCount() : 0;
     const int polygons = source_.PolygonCount();
     long long reserve = 0;
     for (int p = 0; p < polygons; ++p) {
@@ -208,8 +217,8 @@ bool MeshTriangulation::CutPolygon(int p) {
     // The Newell normal, normalised.
     FbxVec4 normal(0.0, 0.0, 0.0, 0.0);
     for (int j = 0; j < n; ++j) {
-        const FbxVec4 a = source_.ControlPointAt(vertices_[j]);
-        const FbxVec4 b = source_.ControlPointAt(vertices_[(j + 1) % n]);
+        const FbxVec4 a = PointAt(vertices_[j]);
+        const FbxVec4 b = PointAt(vertices_[(j + 1) % n]);
         normal[0] += (a[2] + b[2]) * (a[1] - b[1]);
         normal[1] += (a[0] + b[0]) * (a[2] - b[2]);
         normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
@@ -228,7 +237,7 @@ bool MeshTriangulation::CutPolygon(int p) {
     if (n == 4) {
         FbxGeomVec2 quad[4];
         for (int j = 0; j < 4; ++j) {
-            quad[j] = Project(projection, source_.ControlPointAt(vertices_[j]));
+            quad[j] = Project(projection, PointAt(vertices_[j]));
         }
         std::int32_t local[6];
         switch (quads_.Triangulate(quad, local)) {
@@ -247,7 +256,7 @@ bool MeshTriangulation::CutPolygon(int p) {
 
     points_.Clear();
     for (int j = 0; j < n; ++j) {
-        const FbxGeomVec2 point = Project(projection, source_.ControlPointAt(vertices_[j]));
+        const FbxGeomVec2 point = Project(projection, PointAt(vertices_[j]));
         if (!points_.Push(point)) return false;
     }
     // The strip pattern stands in for a polygon the triangulator refused.
@@ -337,10 +346,17 @@ bool MeshTriangulation::PrepareChannels() {
 void MeshTriangulation::ResizeChannelsForTriangles() {
     const int cornerCount = corners_.Count();
     const int triangleCount = cornerCount / 3;
+    // Every element of the resized arrays is written by the remapping, so
+    // the values copied with the layers need not be dropped first: resizing
+    // in place spares freeing, reallocating and clearing the whole array.
     for (ChannelCopy* copy : copies_) {
-        copy->target->Clear();
-        copy->target->Resize(copy->mapping == FbxLayerChannel::kByPolygonVertex ? cornerCount
-                                                                                : triangleCount);
+        const int wanted =
+            copy->mapping == FbxLayerChannel::kByPolygonVertex ? cornerCount : triangleCount;
+        copy->target->Resize(wanted);
+        // An array that could not take the new size is left empty, as a
+        // fresh one would be.
+        const FbxChannelStorage* storage = copy->target->Storage();
+        if (storage != nullptr && storage->Count() != wanted) copy->target->Clear();
     }
 }
 
