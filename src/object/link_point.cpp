@@ -12,7 +12,7 @@ namespace {
 // Makes room for one more entry so that the insertion that follows cannot
 // fail: a connection is made at both ends or at neither.
 template <typename T>
-bool RoomForOne(FbxDynArray<T>& list) {
+bool RoomForOne(FbxFrontGapArray<T>& list) {
     if (list.Count() < list.Capacity()) return true;
     const int grown = list.Capacity() > 0 ? list.Capacity() * 2 : 1;
     return grown > list.Capacity() && list.Reserve(grown);
@@ -76,7 +76,7 @@ FbxLinkPoint* FbxLinkPoint::Resolved(FbxLinkPoint* point) noexcept {
     return point;
 }
 
-int FbxLinkPoint::IndexOf(const FbxDynArray<Entry>& list, const FbxLinkPoint* point) noexcept {
+int FbxLinkPoint::IndexOf(const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* point) noexcept {
     for (int i = 0; i < list.Count(); ++i) {
         if (list[i].point == point) return i;
     }
@@ -107,7 +107,7 @@ std::int32_t FbxLinkPoint::DestinationTypeAt(int index) const noexcept {
     return index >= 0 && index < destinations_.Count() ? destinations_[index].type : 0;
 }
 
-int FbxLinkPoint::ViewIndex(const FbxDynArray<Entry>& view, const FbxDynArray<Entry>& parent,
+int FbxLinkPoint::ViewIndex(const FbxFrontGapArray<Entry>& view, const FbxFrontGapArray<Entry>& parent,
                             int index) noexcept {
     if (index < 0) return -1;
     if (index >= parent.Count()) return view.Count();
@@ -175,7 +175,7 @@ void FbxLinkPoint::InsertEntry(Side side, int index, const Entry& entry) {
 bool FbxLinkPoint::Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
                           FbxLinkPoint* destination, FbxLinkPoint* beforeSource,
                           std::int32_t type) {
-    const auto placeOf = [](const FbxDynArray<Entry>& list, const FbxLinkPoint* before) {
+    const auto placeOf = [](const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* before) {
         const int found = before != nullptr ? IndexOf(list, before) : -1;
         return found >= 0 ? found : list.Count();
     };
@@ -267,7 +267,7 @@ bool FbxLinkPoint::Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination) {
 void FbxLinkPoint::DisconnectAll(Side side) {
     // Walks down from the end; entries may disappear meanwhile (through the
     // hooks of other ends), so the index is checked against the count anew.
-    FbxDynArray<Entry>& list = List(side);
+    FbxFrontGapArray<Entry>& list = List(side);
     for (int i = list.Count() - 1; i >= 0;) {
         if (i < list.Count()) {
             FbxLinkPoint* other = list[i].point;
@@ -295,7 +295,7 @@ void FbxLinkPoint::DisconnectAll() {
 }
 
 bool FbxLinkPoint::DisconnectAt(Side side, int index) {
-    const FbxDynArray<Entry>& list = List(side);
+    const FbxFrontGapArray<Entry>& list = List(side);
     if (index < 0 || index >= list.Count()) return false;
     FbxLinkPoint* other = list[index].point;
     return side == Side::kSources ? Disconnect(other, this) : Disconnect(this, other);
@@ -419,7 +419,7 @@ bool FbxLinkPoint::MoveSource(int from, int to) {
     }
     const Entry moved = sources_[from];
     for (FbxLinkPoint* view : views_) {
-        FbxDynArray<Entry>& list = view->sources_;
+        FbxFrontGapArray<Entry>& list = view->sources_;
         const int held = ViewIndex(list, sources_, from);
         if (held < 0 || held >= list.Count() || list[held].point != moved.point) continue;
         const int target = ViewIndex(list, sources_, to);

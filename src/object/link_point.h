@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/dyn_array.h"
+#include "foundation/front_gap_array.h"
 
 namespace rezida {
 
@@ -190,10 +191,10 @@ private:
     static constexpr std::uint32_t AcceptFlag(Side side) noexcept {
         return side == Side::kSources ? kAcceptsSources : kAcceptsDestinations;
     }
-    FbxDynArray<Entry>& List(Side side) noexcept {
+    FbxFrontGapArray<Entry>& List(Side side) noexcept {
         return side == Side::kSources ? sources_ : destinations_;
     }
-    const FbxDynArray<Entry>& List(Side side) const noexcept {
+    const FbxFrontGapArray<Entry>& List(Side side) const noexcept {
         return side == Side::kSources ? sources_ : destinations_;
     }
     static FbxLinkPoint* Resolved(FbxLinkPoint* point) noexcept;
@@ -236,16 +237,16 @@ private:
     bool Fill();
     void RemoveView(FbxLinkPoint* view) noexcept;
     // The index a view takes for an insertion at `index` of the parent list.
-    static int ViewIndex(const FbxDynArray<Entry>& view, const FbxDynArray<Entry>& parent,
+    static int ViewIndex(const FbxFrontGapArray<Entry>& view, const FbxFrontGapArray<Entry>& parent,
                          int index) noexcept;
-    static int IndexOf(const FbxDynArray<Entry>& list, const FbxLinkPoint* point) noexcept;
+    static int IndexOf(const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* point) noexcept;
     static void DestroyView(FbxLinkPoint* view) noexcept;
 
     FbxLinkEntry* owner_;
     std::uint32_t flags_ = kAcceptsSources | kAcceptsDestinations;
     FbxLinkPoint* parent_ = nullptr;
-    FbxDynArray<Entry> sources_;
-    FbxDynArray<Entry> destinations_;
+    FbxFrontGapArray<Entry> sources_;
+    FbxFrontGapArray<Entry> destinations_;
     FbxDynArray<FbxLinkPoint*> views_;
     const FbxLinkFilter* filter_ = nullptr;
     // For a view, while its parent's list changes: the index of the entry it

@@ -57,7 +57,8 @@ void ReleaseProcessState() {
     FbxObjectManager::ReleaseXmlAndCacheGlobals();
 }
 
-int IndexOf(const FbxDynArray<FbxObject*>& list, const FbxObject* object, int from = 0) {
+template <typename List>
+int IndexOf(const List& list, const FbxObject* object, int from = 0) {
     for (int i = from; i < list.Count(); ++i) {
         if (list[i] == object) return i;
     }
@@ -67,7 +68,7 @@ int IndexOf(const FbxDynArray<FbxObject*>& list, const FbxObject* object, int fr
 // Applies a batch of removals: both arrays are sorted by address, each
 // pending entry is searched forward from the previous hit and nulled, and the
 // survivors are packed (they stay in address order).
-void ApplyRemovals(FbxDynArray<FbxObject*>& list, FbxDynArray<FbxObject*>& pending) {
+void ApplyRemovals(FbxFrontGapArray<FbxObject*>& list, FbxDynArray<FbxObject*>& pending) {
     std::sort(list.begin(), list.end(), std::less<FbxObject*>());
     std::sort(pending.begin(), pending.end(), std::less<FbxObject*>());
     int from = 0;
@@ -88,7 +89,7 @@ void ApplyRemovals(FbxDynArray<FbxObject*>& list, FbxDynArray<FbxObject*>& pendi
 // Moves the system objects behind the others, in reverse order (the order in
 // which a walk from the last entry meets them), keeping the others in order.
 // Returns the number of entries before them.
-int PartitionSystemLast(FbxDynArray<FbxObject*>& list) {
+int PartitionSystemLast(FbxFrontGapArray<FbxObject*>& list) {
     const auto isOther = [](FbxObject* object) {
         return !object->TestObjectFlag(FbxObject::kFlagSystem);
     };
@@ -186,7 +187,7 @@ void FbxObjectManager::InstallHooks(const FbxManagerHooks& installed) noexcept {
 
 const FbxManagerHooks& FbxObjectManager::Hooks() noexcept { return hooks; }
 
-void FbxObjectManager::DestroyListHeadFirst(FbxDynArray<FbxObject*>& list) {
+void FbxObjectManager::DestroyListHeadFirst(FbxFrontGapArray<FbxObject*>& list) {
     while (!list.IsEmpty()) DestroyWithSkipRule(list[0]);
 }
 
@@ -234,7 +235,7 @@ void FbxObjectManager::ForgetObject(FbxObject* object) {
         // never keep an object that no longer exists.
         if ((document ? pendingDocumentRemovals_ : pendingObjectRemovals_).Append(object)) return;
     }
-    FbxDynArray<FbxObject*>& list = document ? documents_ : objects_;
+    FbxFrontGapArray<FbxObject*>& list = document ? documents_ : objects_;
     list.RemoveAt(IndexOf(list, object));
 }
 
@@ -342,7 +343,7 @@ bool FbxObjectManager::RegisterClassRecord(FbxClassInfo* record) {
 }
 
 void FbxObjectManager::DestroyObjectsOfClass(const FbxClassInfo* record) {
-    for (FbxDynArray<FbxObject*>* list : {&documents_, &objects_}) {
+    for (FbxFrontGapArray<FbxObject*>* list : {&documents_, &objects_}) {
         for (int i = 0; i < list->Count();) {
             FbxObject* object = (*list)[i];
             if (!object->IsOfClass(record)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/dyn_array.h"
+#include "foundation/front_gap_array.h"
 #include "object/class_info.h"
 #include "object/path_resolver.h"
 #include "object/value_type.h"
@@ -256,14 +257,15 @@ private:
 
     // Destroys the first entry of the list until it is empty; the destroy
     // operation takes each one out.
-    void DestroyListHeadFirst(FbxDynArray<FbxObject*>& list);
+    void DestroyListHeadFirst(FbxFrontGapArray<FbxObject*>& list);
     void DestroyWithSkipRule(FbxObject* object);
     bool IsDocument(const FbxObject* object) const;
     FbxObject* MakeLibrary(const char* name, FbxObject* container);
     void DestroyObjectsOfClass(const FbxClassInfo* record);
 
-    FbxDynArray<FbxObject*> objects_;
-    FbxDynArray<FbxObject*> documents_;
+    // Kept in creation order and emptied from the front.
+    FbxFrontGapArray<FbxObject*> objects_;
+    FbxFrontGapArray<FbxObject*> documents_;
     FbxIOSettings* ioSettings_ = nullptr;
     FbxFormatRegistry* formatRegistry_ = nullptr;
     FbxDynArray<FbxObject*> systemObjects_;

@@ -153,6 +153,7 @@ FbxPropertyStore* FbxPropertyStore::MakeDerived(FbxPropertyStore* parent) {
         FbxDelete(store);
         return nullptr;
     }
+    store->derivedIndex_ = parent->derived_.Count() - 1;
     store->parent_ = parent;
     store->ids_ = parent->ids_;
     ++store->ids_->references;
@@ -165,6 +166,7 @@ void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
     for (FbxPropertyStore* derived : store->derived_) {
         derived->Flatten(limit);
         derived->parent_ = nullptr;
+        derived->derivedIndex_ = -1;
     }
     store->derived_.Release();
     for (auto* node = store->records_.First(); node != nullptr; node = RecordMap::Next(node)) {
@@ -172,12 +174,14 @@ void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
     }
     store->records_.Clear();
     if (FbxPropertyStore* parent = store->parent_) {
+        // A class template has a derived store per instance: the store knows
+        // its place, and the last one fills it.
         FbxDynArray<FbxPropertyStore*>& siblings = parent->derived_;
-        for (int i = 0; i < siblings.Count(); ++i) {
-            if (siblings[i] != store) continue;
-            siblings[i] = siblings.Last();
+        const int index = store->derivedIndex_;
+        if (index >= 0 && index < siblings.Count() && siblings[index] == store) {
+            siblings[index] = siblings.Last();
+            siblings[index]->derivedIndex_ = index;
             siblings.RemoveLast();
-            break;
         }
         store->parent_ = nullptr;
     }

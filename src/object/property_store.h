@@ -339,6 +339,8 @@ private:
     RecordMap records_;
     FbxPropertyStore* parent_ = nullptr;
     FbxDynArray<FbxPropertyStore*> derived_;
+    // This store's place in its parent's derived_; -1 without a parent.
+    std::int32_t derivedIndex_ = -1;
     FbxObject* owner_ = nullptr;
     std::int32_t creationDepth_ = 0;
     NameIndex names_;
