@@ -1,5 +1,6 @@
 #include "object/property_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "object/link_point.h"
@@ -99,10 +100,26 @@ FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
 
 // ---- Construction and destruction ----
 
-int FbxPropertyStore::NameKeyOrder::operator()(const NameKey& a,
-                                               const NameKey& b) const noexcept {
-    if (a.parentId != b.parentId) return a.parentId < b.parentId ? -1 : 1;
-    return std::strcmp(a.name, b.name);
+int FbxPropertyStore::CompareNames(const NameEntry& entry, std::int32_t parentId,
+                                   const char* name) noexcept {
+    if (entry.parentId != parentId) return entry.parentId < parentId ? -1 : 1;
+    return std::strcmp(entry.name, name);
+}
+
+int FbxPropertyStore::NameSlot(std::int32_t parentId, const char* name,
+                               bool* found) const noexcept {
+    int low = 0;
+    int high = names_.Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareNames(names_[middle], parentId, name) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    *found = low < names_.Count() && CompareNames(names_[low], parentId, name) == 0;
+    return low;
 }
 
 FbxPropertyStore::~FbxPropertyStore() {
@@ -185,7 +202,7 @@ void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
         }
         store->parent_ = nullptr;
     }
-    store->names_.Clear();
+    store->names_.Release();
     FbxDelete(store);
 }
 
@@ -321,8 +338,10 @@ void FbxPropertyStore::DropIfEmpty(std::int32_t id) {
 void FbxPropertyStore::IndexName(std::int32_t parentId, FbxPooledText name, std::int32_t id) {
     // The earlier property keeps a name; a key that cannot be stored leaves
     // the index incomplete, so lookups fall back to walking the children.
-    const auto inserted = names_.FindOrInsert(NameKey{parentId, name.Text()}, id);
-    if (inserted.node == nullptr) namesComplete_ = false;
+    bool found = false;
+    const int slot = NameSlot(parentId, name.Text(), &found);
+    if (found) return;
+    if (names_.InsertAt(slot, NameEntry{parentId, id, name.Text()}) < 0) namesComplete_ = false;
 }
 
 std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
@@ -414,23 +433,56 @@ std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* na
 
 void FbxPropertyStore::BeginCreate() {
     if (creationDepth_ != 0) return;
-    namesComplete_ = true;
-    for (std::int32_t id = 0; id != -1; id = NextId(id)) {
-        // The root-most record of the chain speaks for the id.
-        const FbxPropertyRecord* rootMost = nullptr;
-        for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
-            if (const FbxPropertyRecord* record = store->FindOwnRecord(id)) rootMost = record;
-        }
-        if (rootMost != nullptr && rootMost->definition != nullptr) {
-            IndexName(rootMost->parentId, rootMost->definition->Name(), id);
+    names_.Release();
+    namesComplete_ = BuildNameIndex();
+    if (!namesComplete_) names_.Release();
+    creationDepth_ = 1;
+}
+
+bool FbxPropertyStore::BuildNameIndex() {
+    // The root-most record of the chain speaks for an id: the stores are
+    // visited from the root down, and an id met once is done.
+    FbxDynArray<const FbxPropertyStore*> chain;
+    int records = 0;
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        if (!chain.Append(store)) return false;
+        records += store->records_.Count();
+    }
+    const std::int32_t limit = IdLimit();
+    FbxDynArray<bool> seen;
+    if (limit > 0 && !seen.Resize(limit)) return false;
+    if (records > 0 && !names_.Reserve(records)) return false;
+    for (int level = chain.Count() - 1; level >= 0; --level) {
+        const RecordMap& map = chain[level]->records_;
+        for (const auto* node = map.First(); node != nullptr; node = RecordMap::Next(node)) {
+            const std::int32_t id = node->Key();
+            if (id < 0 || id >= limit || seen[id]) continue;
+            seen[id] = true;
+            const FbxPropertyRecord* record = node->Value();
+            if (record->definition == nullptr) continue;
+            (void)names_.Append(NameEntry{record->parentId, id, record->definition->Name().Text()});
         }
     }
-    creationDepth_ = 1;
+    // The earliest property keeps a name: order by key, then id, and keep
+    // the first of each key.
+    std::sort(names_.begin(), names_.end(), [](const NameEntry& a, const NameEntry& b) {
+        const int order = CompareNames(a, b.parentId, b.name);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+    int kept = 0;
+    for (int i = 0; i < names_.Count(); ++i) {
+        if (kept > 0 && CompareNames(names_[kept - 1], names_[i].parentId, names_[i].name) == 0) {
+            continue;
+        }
+        names_[kept++] = names_[i];
+    }
+    while (names_.Count() > kept) names_.RemoveLast();
+    return true;
 }
 
 void FbxPropertyStore::EndCreate() noexcept {
     if (creationDepth_ == 0) return;
-    if (--creationDepth_ == 0) names_.Clear();
+    if (--creationDepth_ == 0) names_.Release();
 }
 
 // ---- Tree navigation ----
@@ -529,9 +581,10 @@ std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name
     if (name == nullptr) name = "";
     if (creationDepth_ == 1 && namesComplete_ && !names_.IsEmpty()) {
         // While a class declares its properties only exact names are found.
-        const NameIndex::Node* node = names_.Find(NameKey{parentId, name});
-        if (node == nullptr) return -1;
-        const std::int32_t id = node->Value();
+        bool found = false;
+        const int slot = NameSlot(parentId, name, &found);
+        if (!found) return -1;
+        const std::int32_t id = names_[slot].id;
         if (id == -1 || dataType == nullptr) return id;
         const FbxPropertyDefinition* definition = NearestDefinition(id);
         if (definition != nullptr && definition->DataType() == dataType) return id;

@@ -9,7 +9,6 @@
 
 #include "foundation/char_string_list.h"
 #include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
 #include "foundation/text_pool.h"
 #include "object/property_record_map.h"
 
@@ -293,18 +292,24 @@ private:
         std::int32_t nextId;
     };
 
-    // Key of the name index: names of one parent, ordered byte-wise.
-    struct NameKey {
+    // An entry of the name index: the names of one parent, ordered
+    // byte-wise, each with the id of the earliest property that bears it.
+    // The index is a sorted array: a class's store is indexed whole at the
+    // start of each creation, and one block serves it instead of a node per
+    // name.
+    struct NameEntry {
         std::int32_t parentId;
+        std::int32_t id;
         const char* name;
     };
-    struct NameKeyOrder {
-        int operator()(const NameKey& a, const NameKey& b) const noexcept;
-    };
+    static int CompareNames(const NameEntry& entry, std::int32_t parentId,
+                            const char* name) noexcept;
+    // The place of the key in the index; `found` says whether it is there.
+    int NameSlot(std::int32_t parentId, const char* name, bool* found) const noexcept;
 
     // Its nodes come from blocks the map owns (see property_record_map.h).
     using RecordMap = FbxPropertyRecordMap;
-    using NameIndex = FbxOrderedMap<NameKey, std::int32_t, NameKeyOrder>;
+    using NameIndex = FbxDynArray<NameEntry>;
 
     FbxPropertyStore() = default;
     ~FbxPropertyStore();
@@ -329,6 +334,8 @@ private:
     // Smallest id above `id` held by this store alone; -1 when none.
     std::int32_t OwnNextId(std::int32_t id) const;
     void IndexName(std::int32_t parentId, FbxPooledText name, std::int32_t id);
+    // Fills the empty index from the whole chain; false when memory runs out.
+    bool BuildNameIndex();
     // Gives this store everything it inherits, for ids below `limit`, before
     // its parent goes away.
     void Flatten(std::int32_t limit);
