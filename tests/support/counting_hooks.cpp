@@ -1,17 +1,101 @@
 #include "support/counting_hooks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_set>
 
 #include "foundation/memory_hooks.h"
 
 namespace rezida::testing {
 namespace {
 
+// The addresses of the live blocks, in one open-addressed table of plain
+// malloc'd storage (never the hooks). A node allocation for every block
+// tracked would double the allocations a sanitizer records, each with its
+// stack, and that was a good part of what every test cost under ASan.
+// Addresses are kept as integers: 0 marks a free slot and 1 one whose block
+// went, and neither is the address of a block.
+class BlockSet {
+public:
+    void Insert(std::uintptr_t block) {
+        if ((filled_ + 1) * 4 > capacity_ * 3 && !Grow()) return;
+        std::size_t i = Home(block);
+        std::size_t reuse = capacity_;
+        for (; slots_[i] != kFree; i = Next(i)) {
+            if (slots_[i] == block) return;
+            if (slots_[i] == kGone && reuse == capacity_) reuse = i;
+        }
+        if (reuse != capacity_) {
+            i = reuse;
+        } else {
+            ++filled_;
+        }
+        slots_[i] = block;
+        ++live_;
+    }
+
+    void Erase(std::uintptr_t block) {
+        if (capacity_ == 0) return;
+        for (std::size_t i = Home(block); slots_[i] != kFree; i = Next(i)) {
+            if (slots_[i] == block) {
+                slots_[i] = kGone;
+                --live_;
+                return;
+            }
+        }
+    }
+
+    std::size_t Size() const { return live_; }
+
+    void Clear() {
+        for (std::size_t i = 0; i < capacity_; ++i) slots_[i] = kFree;
+        filled_ = 0;
+        live_ = 0;
+    }
+
+private:
+    static constexpr std::uintptr_t kFree = 0;
+    static constexpr std::uintptr_t kGone = 1;
+
+    std::size_t Home(std::uintptr_t block) const {
+        const auto bits = static_cast<std::uint64_t>(block);
+        return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull) & (capacity_ - 1);
+    }
+    std::size_t Next(std::size_t i) const { return (i + 1) & (capacity_ - 1); }
+
+    // Rehashes into a table twice as large, or as large when tombstones
+    // fill most of it. False when the storage cannot be had: the block goes
+    // untracked rather than the program down.
+    bool Grow() {
+        const std::size_t size =
+            capacity_ == 0 ? 1024 : (live_ * 2 > capacity_ / 2 ? capacity_ * 2 : capacity_);
+        auto* fresh = static_cast<std::uintptr_t*>(std::calloc(size, sizeof(std::uintptr_t)));
+        if (fresh == nullptr) return false;
+        std::uintptr_t* old = slots_;
+        const std::size_t oldCapacity = capacity_;
+        slots_ = fresh;
+        capacity_ = size;
+        filled_ = 0;
+        live_ = 0;
+        for (std::size_t i = 0; i < oldCapacity; ++i) {
+            if (old[i] != kFree && old[i] != kGone) Insert(old[i]);
+        }
+        std::free(old);
+        return true;
+    }
+
+    std::uintptr_t* slots_ = nullptr;
+    std::size_t capacity_ = 0;  // a power of two
+    std::size_t filled_ = 0;    // live blocks and tombstones
+    std::size_t live_ = 0;
+};
+
+// The key of a block in the table.
+std::uintptr_t Key(const void* block) { return reinterpret_cast<std::uintptr_t>(block); }
+
 struct State {
     std::mutex mutex;
-    std::unordered_set<void*> live;  // std allocator: never re-enters the hooks
+    BlockSet live;
     std::uint64_t allocations = 0;
     std::uint64_t bytes = 0;
     std::int64_t failCountdown = -1;
@@ -40,7 +124,7 @@ void* countingAllocate(std::size_t size) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (takeAllocation(s, size)) return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr) s.live.insert(block);
+    if (block != nullptr) s.live.Insert(Key(block));
     return block;
 }
 
@@ -50,7 +134,7 @@ void* countingAllocateZeroed(std::size_t count, std::size_t size) {
     if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
     if (takeAllocation(s, static_cast<std::uint64_t>(count) * size)) return nullptr;
     void* block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (block != nullptr) s.live.insert(block);
+    if (block != nullptr) s.live.Insert(Key(block));
     return block;
 }
 
@@ -58,10 +142,17 @@ void* countingReallocate(void* block, std::size_t size) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (takeAllocation(s, size)) return nullptr;
+    // The old address leaves the table before the call, while it is still
+    // a block's, and comes back when the call fails.
+    const std::uintptr_t before = Key(block);
+    if (before != 0) s.live.Erase(before);
     void* moved = std::realloc(block, size == 0 ? 1 : size);
-    if (moved == nullptr) return nullptr;  // the old block stays valid and tracked
-    if (block != nullptr) s.live.erase(block);
-    s.live.insert(moved);
+    if (moved == nullptr) {
+        // The old block stays valid and tracked.
+        if (before != 0) s.live.Insert(before);
+        return nullptr;
+    }
+    s.live.Insert(Key(moved));
     return moved;
 }
 
@@ -70,7 +161,7 @@ void countingRelease(void* block) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     // A block made before the hooks were installed is simply not counted.
-    s.live.erase(block);
+    s.live.Erase(Key(block));
     std::free(block);
 }
 
@@ -86,7 +177,7 @@ void CountingHooks::Install() {
 std::size_t CountingHooks::LiveBlocks() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.live.size();
+    return s.live.Size();
 }
 
 std::uint64_t CountingHooks::Allocations() {
@@ -117,7 +208,7 @@ bool CountingHooks::FailureDelivered() {
 void CountingHooks::ForgetLiveBlocks() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.live.clear();
+    s.live.Clear();
 }
 
 }  // namespace rezida::testing
