@@ -604,8 +604,22 @@ FbxChannelArray& FbxChannelArray::AssignFrom(FbxChannelArray& other, std::int32_
         storage_->CutCount(count);
     }
     // Reading goes through the other array's locks, so a scene-mirroring
-    // source is filled before it is copied.
-    for (int i = 0; i < count; ++i) other.ValueAt(i, storage_->ElementAt(i), kind);
+    // source is filled before it is copied. One read lock serves every
+    // element: taking it again per element changes nothing once the source
+    // is filled, and a large array would pay a lock and a status per value.
+    std::size_t bytes = static_cast<std::size_t>(other.elementSize_);
+    if (kind != FbxValueKind::kUndefined && FbxValueKind::SizeOf(kind) < bytes) {
+        bytes = FbxValueKind::SizeOf(kind);
+    }
+    if (count > 0 && other.AcquireRead() != 0) {
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(storage_->ElementAt(i), other.storage_->ElementAt(i), bytes);
+        }
+        other.ReleaseRead();
+        other.status_ = kSuccess;
+    } else {
+        for (int i = 0; i < count; ++i) other.ValueAt(i, storage_->ElementAt(i), kind);
+    }
     ReleaseWrite();
     status_ = kSuccess;
     return *this;
