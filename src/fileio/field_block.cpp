@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "fileio/byte_cursor.h"
 #include "fileio/wrapped_file.h"
@@ -446,6 +447,12 @@ bool FbxFieldBlock::GroupInstances() {
         by_entry_[entry.first_ + entry.count_++] = i;
     }
     return true;
+}
+
+bool FbxFieldBlock::Holds(const FbxFieldInstance* instance) const {
+    const FbxFieldInstance* first = instances_.Data();
+    return first != nullptr && std::less_equal<>()(first, instance) &&
+           std::less<>()(instance, first + instances_.Count());
 }
 
 FbxFieldInstance* FbxFieldBlock::InstanceOf(FbxFieldEntry* entry, int j) {

@@ -120,6 +120,8 @@ public:
     // Moves the current field on to its next instance (none after the last).
     void StepInstance();
     FbxFieldInstance* CurrentInstance() const { return current_instance_; }
+    // Whether the instance is one of this block's own (not a child's).
+    bool Holds(const FbxFieldInstance* instance) const;
 
     FbxFieldInstance* InstanceOf(FbxFieldEntry* entry, int j);
     // Binary: position within the property list of the byte after value k's

@@ -22,14 +22,18 @@ public:
     // The values left in the codec's current field, from its value cursor:
     // the next array value, or else every remaining value. A run needs one
     // value in the file per number, so its count is bounded by the file.
-    explicit FbxFieldNumbers(FbxFileCodec& codec) {
+    // An array's decoded elements are freed with the view: readers copy
+    // them, and a geometry block's arrays are then never all held at once.
+    explicit FbxFieldNumbers(FbxFileCodec& codec) : codec_(codec) {
         const char type = codec.NextValueType();
         // Array values carry lower-case type letters ('a' in ASCII files).
         if (type >= 'a' && type <= 'z') {
+            instance_ = codec.ArrayInstance();
             data_ = ReadArray(codec, &count_);
             if (count_ <= 0 || data_ == nullptr) {
                 count_ = 0;
                 data_ = &kNone;
+                instance_ = nullptr;
             }
             return;
         }
@@ -38,6 +42,9 @@ public:
         for (int i = 0; i < left; ++i) own_[i] = ReadOne(codec);
         data_ = own_.Data();
         count_ = left;
+    }
+    ~FbxFieldNumbers() {
+        if (instance_ != nullptr) codec_.ReleaseArray(instance_, data_);
     }
     FbxFieldNumbers(const FbxFieldNumbers&) = delete;
     FbxFieldNumbers& operator=(const FbxFieldNumbers&) = delete;
@@ -63,6 +70,9 @@ private:
     // Never null, so that an empty list can be copied from.
     static constexpr T kNone{};
 
+    FbxFileCodec& codec_;
+    // The instance whose buffer holds the elements of an array read.
+    FbxFieldInstance* instance_ = nullptr;
     const T* data_ = &kNone;
     int count_ = 0;
     FbxDynArray<T> own_;

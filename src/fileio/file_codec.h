@@ -316,6 +316,14 @@ public:
     const std::uint64_t* ReadNextUInt64Array(int* count);
     const float* ReadNextFloatArray(int* count);
     const double* ReadNextDoubleArray(int* count);
+    // The field instance being read, for ReleaseArray: taken before the
+    // array read, it names the instance whose buffer holds the elements.
+    FbxFieldInstance* ArrayInstance() const { return CurrentInstance(); }
+    // A reader that has copied an array's elements frees them before the
+    // block is left, so that a block of large arrays holds one at a time.
+    // Nothing happens unless `instance` belongs to the current block and
+    // still holds `elements`: the elements of a later read stay.
+    void ReleaseArray(FbxFieldInstance* instance, const void* elements);
 
     // ===================================================================
     // Writing. The first failure is reported in the status and stops every

@@ -761,6 +761,15 @@ bool FbxFileCodec::ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* ins
     return true;
 }
 
+void FbxFileCodec::ReleaseArray(FbxFieldInstance* instance, const void* elements) {
+    if (current_block_ == nullptr || instance == nullptr || elements == nullptr ||
+        !current_block_->Holds(instance) || instance->scratch != elements) {
+        return;
+    }
+    FbxMemoryHooks::Release(instance->scratch);
+    instance->scratch = nullptr;
+}
+
 #define REZIDA_ARRAY_READ(Type, Method, Kind)                                   \
     const Type* FbxFileCodec::Method(int* count) {                              \
         return static_cast<const Type*>(ReadNextArray(ElementKind::Kind, count)); \

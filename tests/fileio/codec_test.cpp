@@ -9,6 +9,7 @@
 
 #include "codec_test_support.h"
 #include "codec_walker.h"
+#include "fileio/field_numbers.h"
 #include "foundation/result.h"
 #include "support/counting_hooks.h"
 #include "vector_stream.h"
@@ -426,6 +427,44 @@ TEST(CodecArraysTest, CompressedArraysTakeOnlyTheirOwnBuffers) {
             EXPECT_EQ(testing::CountingHooks::Allocations() - allocations, 1u) << i;
             EXPECT_EQ(testing::CountingHooks::BytesRequested() - asked, 4u * count) << i;
         }
+        codec.EndField();
+    }
+}
+
+// A list view frees the array it read once the reader is done with it, so a
+// block's arrays are not all held until the block is left.
+TEST(CodecArraysTest, ListViewsFreeTheArraysTheyRead) {
+    FileBuilder builder(7400, false);
+    Section section;
+    for (int i = 0; i < 3; ++i) {
+        Node node{"A", builder.NewProps(), {}};
+        node.props.Array<double>('d', std::vector<double>(300, i + 0.5), i != 1)
+            .Array<double>('d', {7.0, 8.0}, false);
+        section.nodes.push_back(node);
+    }
+    const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(codec.BeginField("A"));
+        std::size_t live = 0;
+        {
+            const FbxFieldNumbers<double> values(codec);
+            ASSERT_EQ(values.Count(), 300);
+            EXPECT_EQ(values[299], i + 0.5);
+            live = testing::CountingHooks::LiveBlocks() - 1;
+        }
+        EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live) << i;
+        // Another instance's elements are left alone.
+        FbxFieldInstance* instance = codec.ArrayInstance();
+        int count = 0;
+        const double* second = codec.ReadNextDoubleArray(&count);
+        ASSERT_EQ(count, 2);
+        if (i > 0) codec.ReleaseArray(nullptr, second);
+        EXPECT_EQ(second[1], 8.0);
+        codec.ReleaseArray(instance, second);
+        EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live) << i;
         codec.EndField();
     }
 }
