@@ -19,6 +19,7 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/layer_channel.h"
 #include "geometry/layers/material_channel.h"
+#include "object/class_info.h"
 #include "object/object.h"
 #include "object/property_ref.h"
 #include "object/value_kind.h"
@@ -138,10 +139,10 @@ FbxLayerChannel* MergedChannel(const FbxGeometryLayer& layer, bool materials) {
     return layer.TextureChannel(FbxLayerChannel::kDiffuseTexture);
 }
 
-// Everything that refers to `removed` refers to `kept` instead: the chosen
-// channels of every geometry of the scene, and every connection that is not
-// the scene's own (a camera's background texture, a node's material).
-void Redirect(FbxScene& scene, FbxObject* removed, FbxObject* kept, bool materials) {
+// Every reference of the chosen channels of the scene's geometries to a
+// merged object names the object kept in its place.
+void RedirectChannels(FbxScene& scene, bool materials,
+                      const FbxOrderedMap<FbxObject*, FbxObject*>& merged) {
     for (int g = 0; g < scene.GeometryCount(); ++g) {
         auto* geometry = dynamic_cast<FbxLayerContainer*>(scene.GeometryAt<FbxObject>(g));
         if (geometry == nullptr) continue;
@@ -149,12 +150,20 @@ void Redirect(FbxScene& scene, FbxObject* removed, FbxObject* kept, bool materia
             FbxLayerChannel* channel = MergedChannel(*geometry->Layer(l), materials);
             FbxChannelArray* direct = channel != nullptr ? channel->DirectChannelArray() : nullptr;
             if (direct == nullptr) continue;
-            for (int at = direct->Find(&removed, FbxValueKind::kReference); at >= 0;
-                 at = direct->FindAfter(at, &removed, FbxValueKind::kReference)) {
-                direct->StoreReferenceAt(at, kept);
+            const int count = direct->Count();
+            for (int at = 0; at < count; ++at) {
+                FbxObject* object = nullptr;
+                if (!direct->ValueAt(at, &object, FbxValueKind::kReference)) continue;
+                const auto* entry = merged.Find(object);
+                if (entry != nullptr) direct->StoreReferenceAt(at, entry->Value());
             }
         }
     }
+}
+
+// Every connection to `removed` that is not the scene's own (a camera's
+// background texture, a node's material) is made to `kept` as well.
+void RedirectConnections(FbxObject* removed, FbxObject* kept) {
     const FbxPropertyRef root = removed->RootProperty();
     for (int i = 0; i < root.CountDestinations(); ++i) {
         const FbxPropertyRef destination = root.DestinationAt(i);
@@ -172,21 +181,87 @@ bool EqualForMerge(FbxObject& first, FbxObject& later, bool materials) {
     return a != nullptr && b != nullptr && a->Equals(*b);
 }
 
+// What equal objects share, so that each is compared only with the objects
+// kept under the same key: the file and media names of a file texture, the
+// class and property count of a material. False for an object that equals
+// nothing (a texture not read from a file), or without memory for the key.
+bool MergeKey(FbxObject& object, bool materials, FbxCharString& key) {
+    if (materials) {
+        return key.AssignText(FbxClassInfo::Name(object.ClassIdOf())) && key.AppendText("\n") &&
+               key.Append(FbxCharString::FromInt(object.PropertyCount()));
+    }
+    const FbxFileTexture* texture = FbxCastToFileTexture(&object);
+    return texture != nullptr && key.AssignText(texture->FileName()) && key.AppendText("\n") &&
+           key.Append(texture->MediaName());
+}
+
+// Links of a chain of object positions, in increasing order.
+struct PositionChain {
+    int first = -1;
+    int last = -1;
+};
+
+void AppendToChain(PositionChain& chain, FbxDynArray<int>& next, int position) {
+    if (chain.last >= 0) {
+        next[chain.last] = position;
+    } else {
+        chain.first = position;
+    }
+    chain.last = position;
+}
+
 // Later objects equal to an earlier one are redirected to it and disposed;
-// `merged` maps each disposed object to the one kept. An object kept is
-// never merged away afterwards: it is compared only with later ones.
+// `merged` maps each disposed object to the one kept. Each object goes to
+// the first earlier object kept that it equals; an object kept is never
+// merged away afterwards. Only kept objects of the same key are compared,
+// and the references of the geometries are rewritten in one pass, so that a
+// file of many duplicates merges in near-linear time.
 void MergeEqual(FbxScene& scene, FbxDynArray<FbxObject*>& objects, bool materials,
                 FbxOrderedMap<FbxObject*, FbxObject*>& merged) {
-    for (int i = 0; i < objects.Count(); ++i) {
-        if (objects[i] == nullptr) continue;
-        for (int j = i + 1; j < objects.Count(); ++j) {
-            if (objects[j] == nullptr || !EqualForMerge(*objects[i], *objects[j], materials)) {
-                continue;
-            }
-            // Without room to remember the merge, the objects read by name
-            // would keep the disposed one: the duplicate stays.
-            if (merged.FindOrInsert(objects[j], objects[i]).node == nullptr) continue;
-            Redirect(scene, objects[j], objects[i], materials);
+    const int count = objects.Count();
+    // The objects kept under each key; the objects merged into each one.
+    FbxTextMap<PositionChain> keptByKey;
+    FbxDynArray<int> nextKept;
+    FbxDynArray<PositionChain> mergedInto;
+    FbxDynArray<int> nextMerged;
+    if (!nextKept.Resize(count) || !mergedInto.Resize(count) || !nextMerged.Resize(count)) return;
+    for (int i = 0; i < count; ++i) {
+        nextKept[i] = nextMerged[i] = -1;
+        mergedInto[i] = PositionChain{};
+    }
+    FbxCharString key;
+    bool anyMerged = false;
+    for (int j = 0; j < count; ++j) {
+        if (objects[j] == nullptr || !MergeKey(*objects[j], materials, key)) continue;
+        const auto found = keptByKey.FindOrInsert(key, PositionChain{});
+        // Without room for the key, the object is neither merged nor kept for
+        // later ones: it stays as it is.
+        if (found.node == nullptr) continue;
+        PositionChain& kept = found.node->Value();
+        int into = kept.first;
+        while (into >= 0 && !EqualForMerge(*objects[into], *objects[j], materials)) {
+            into = nextKept[into];
+        }
+        // Without room to remember the merge, the objects read by name
+        // would keep the disposed one: the duplicate stays.
+        if (into >= 0 && merged.FindOrInsert(objects[j], objects[into]).node != nullptr) {
+            AppendToChain(mergedInto[into], nextMerged, j);
+            anyMerged = true;
+        } else {
+            AppendToChain(kept, nextKept, j);
+        }
+    }
+    if (!anyMerged) return;
+    RedirectChannels(scene, materials, merged);
+    // Connections are redirected by kept object, then in order, and the
+    // merged objects disposed once every reference names the one kept.
+    for (int i = 0; i < count; ++i) {
+        for (int j = mergedInto[i].first; j >= 0; j = nextMerged[j]) {
+            RedirectConnections(objects[j], objects[i]);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        for (int j = mergedInto[i].first; j >= 0; j = nextMerged[j]) {
             objects[j]->Dispose();
             objects[j] = nullptr;
         }

@@ -393,5 +393,54 @@ TEST_F(Fbx5ShadingTest, MergedObjectsAreReplacedInChannelsAndConnections) {
     scene->Dispose();
 }
 
+// Many duplicates, several of them under one file name but unequal: each
+// object goes to the first equal one, in every channel and connection.
+TEST_F(Fbx5ShadingTest, ManyDuplicatesMergeIntoTheFirstEqualObject) {
+    constexpr int kCount = 60;
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    auto* camera = FbxCamera::CreateIn(scene, "camera");
+    ASSERT_NE(camera, nullptr);
+    std::vector<FbxMesh*> meshes;
+    std::vector<FbxObject*> textures;
+    std::vector<FbxObject*> materials;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        FbxMesh* mesh = FbxMesh::CreateIn(scene, ("mesh" + n).c_str());
+        FbxFileTexture* texture = FbxFileTexture::CreateIn(scene, ("T" + n).c_str());
+        auto* material = FbxSurfacePhong::CreateIn(scene, ("M" + n).c_str());
+        ASSERT_TRUE(mesh != nullptr && texture != nullptr && material != nullptr);
+        // Textures of one file differ by their translation: six groups.
+        ASSERT_TRUE(texture->StoreFileName(("/x/stone" + std::to_string(i % 3) + ".png").c_str()));
+        texture->SetTranslation(i % 2, 0.0);
+        // Materials differ by their bump factor: four groups.
+        ASSERT_TRUE(material->PropertyByName("BumpFactor").SetDouble(0.5 + i % 4));
+        ASSERT_GE(mesh->AppendTexture(texture, 0, FbxLayerChannel::kDiffuseTexture), 0);
+        ASSERT_GE(mesh->AppendMaterial(material, 0, nullptr, true), 0);
+        meshes.push_back(mesh);
+        textures.push_back(texture);
+        materials.push_back(material);
+    }
+    const FbxPropertyRef background = camera->PropertyByName("Background Texture");
+    ASSERT_TRUE(background.LinkSourceObject(textures[kCount - 1]));
+
+    FbxResult status;
+    FbxReaderV5 reader(manager, nullptr, 0, &status);
+    reader.MergeDuplicateTextures(scene);
+    reader.MergeDuplicateMaterials(scene);
+    EXPECT_EQ(scene->TextureCount(), 6);
+    EXPECT_EQ(scene->MaterialCount(), 4);
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        FbxGeometryLayer* layer = meshes[i]->Layer(0);
+        EXPECT_EQ(ReferenceAt(layer->TextureChannel(FbxLayerChannel::kDiffuseTexture)->DirectArray(),
+                              0),
+                  textures[i % 6]);
+        EXPECT_EQ(ReferenceAt(layer->MaterialChannel()->DirectArray(), 0), materials[i % 4]);
+    }
+    ASSERT_EQ(background.CountSourceObjects(), 1);
+    EXPECT_EQ(background.SourceObjectAt(0), textures[(kCount - 1) % 6]);
+    scene->Dispose();
+}
+
 }  // namespace
 }  // namespace rezida::testing
