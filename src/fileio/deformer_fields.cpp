@@ -144,6 +144,12 @@ void FbxDeformerFieldReader::KeepClusterInside(FbxCluster& cluster, int points) 
         KeepInside(cluster.ControlPointIndices(), cluster.ControlPointWeights(), count, points));
 }
 
+void FbxDeformerFieldReader::ReadDeformAccuracy(FbxSkin& skin) {
+    if (!codec_.BeginField("Link_DeformAcuracy")) return;
+    skin.StoreDeformAccuracy(codec_.ReadNextDouble());
+    codec_.EndField();
+}
+
 void FbxDeformerFieldReader::ReadCluster(FbxCluster* cluster, bool modeAnyCase) {
     ReadClusterFields(cluster, modeAnyCase);
     StoreClusterMatrices(cluster);

@@ -18,6 +18,7 @@ class FbxGeometryBase;
 class FbxNormalChannel;
 class FbxObject;
 class FbxShape;
+class FbxSkin;
 
 class FbxDeformerFieldReader {
 public:
@@ -86,6 +87,8 @@ public:
     // The cluster's influences on points outside the geometry's dropped.
     static void KeepClusterInside(FbxCluster& cluster, int points);
 
+    // "Link_DeformAcuracy" (so spelled in files) of a skin block.
+    void ReadDeformAccuracy(FbxSkin& skin);
     // The cluster fields of a block and its matrices.
     void ReadCluster(FbxCluster* cluster, bool modeAnyCase);
     // One "Link" field: its value the cluster's link name, its block (when

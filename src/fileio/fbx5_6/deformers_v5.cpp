@@ -67,10 +67,7 @@ bool FbxReaderV5::ReadSkin(FbxObject* object) {
     auto* skin = dynamic_cast<FbxSkin*>(object);
     if (skin != nullptr) skin->StoreMultiLayerFlag(multiLayer);
     (void)ReadPropertiesBlock(object);
-    if (skin != nullptr && codec->BeginField("Link_DeformAcuracy")) {
-        skin->StoreDeformAccuracy(codec->ReadNextDouble());
-        codec->EndField();
-    }
+    if (skin != nullptr) FbxDeformerFieldReader(*codec).ReadDeformAccuracy(*skin);
     return true;
 }
 

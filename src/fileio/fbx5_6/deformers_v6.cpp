@@ -54,10 +54,7 @@ bool FbxReaderV6::ReadSkin(FbxObject* object) {
     (void)codec_->ReadIntField("Version", 100);
     (void)ReadObjectPropertyBlock(object, *codec_, true);
     auto* skin = dynamic_cast<FbxSkin*>(object);
-    if (skin != nullptr && codec_->BeginField("Link_DeformAcuracy")) {
-        skin->StoreDeformAccuracy(codec_->ReadNextDouble());
-        codec_->EndField();
-    }
+    if (skin != nullptr) FbxDeformerFieldReader(*codec_).ReadDeformAccuracy(*skin);
     return true;
 }
 

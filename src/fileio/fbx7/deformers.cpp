@@ -49,10 +49,7 @@ bool FbxReaderV7State::ReadSkin(FbxObject* object) {
     const int version = codec_->ReadIntField("Version", 100);
     (void)ReadPropertiesWithProgress(object);
     if (skin == nullptr) return true;
-    if (codec_->BeginField("Link_DeformAcuracy")) {
-        skin->StoreDeformAccuracy(codec_->ReadNextDouble());
-        codec_->EndField();
-    }
+    FbxDeformerFieldReader(*codec_).ReadDeformAccuracy(*skin);
     if (version < 101) return true;
     skin->StoreSkinningType(FbxSkin::kRigid);
     if (codec_->BeginField("SkinningType")) {
