@@ -120,9 +120,7 @@ bool FbxReaderV6::ReadMesh(FbxObject* object) {
     FbxReadVertices(*codec_, mesh);
     FbxReadPolygonVertexIndex(*codec_, mesh);
     FbxReadEdges(*codec_, mesh);
-    (void)ReadLayers(mesh);
-    (void)ReadLinks(mesh);
-    (void)ReadShapes(mesh);
+    ReadGeometryExtras(mesh);
     if (!FbxMeshIndicesFit(*mesh)) ReportCorruptObject(mesh);
     return true;
 }
@@ -132,6 +130,12 @@ bool FbxReaderV6::ReadLayers(FbxGeometryBase* geometry) {
     static constexpr FbxLayerElementReader::Rules kRules = {true, false, true, false};
     FbxLayerElementReader(*codec_, Manager(), kRules).ReadLayers(geometry);
     return true;
+}
+
+void FbxReaderV6::ReadGeometryExtras(FbxGeometry* geometry) {
+    (void)ReadLayers(geometry);
+    (void)ReadLinks(geometry);
+    (void)ReadShapes(geometry);
 }
 
 bool FbxReaderV6::ReadSubdivision(FbxObject* object) {
@@ -155,9 +159,7 @@ bool FbxReaderV6::ReadNurbs(FbxObject* object) {
     FbxSurfaceFieldReader fields(*codec_, Status(), kWordsAnyCase);
     (void)codec_->ReadIntField("NurbVersion", 0);
     const bool result = fields.NurbsFields(*nurbs, kNurbsRules);
-    (void)ReadLayers(nurbs);
-    (void)ReadLinks(nurbs);
-    (void)ReadShapes(nurbs);
+    ReadGeometryExtras(nurbs);
     return result;
 }
 
@@ -167,9 +169,7 @@ bool FbxReaderV6::ReadNurbsSurface(FbxObject* object) {
     FbxSurfaceFieldReader fields(*codec_, Status(), kWordsAnyCase);
     (void)codec_->ReadIntField("NurbsSurfaceVersion", 0);
     const bool result = fields.NurbsSurfaceFields(*surface, kGridHeldToPoints);
-    (void)ReadLayers(surface);
-    (void)ReadLinks(surface);
-    (void)ReadShapes(surface);
+    ReadGeometryExtras(surface);
     (void)ReadObjectPropertyBlock(surface, *codec_, true);
     return result;
 }
@@ -178,9 +178,7 @@ bool FbxReaderV6::ReadPatch(FbxObject* object) {
     auto* patch = dynamic_cast<FbxPatch*>(object);
     if (patch == nullptr) return true;
     FbxSurfaceFieldReader(*codec_, Status(), kWordsAnyCase).PatchFields(*patch);
-    (void)ReadLayers(patch);
-    (void)ReadLinks(patch);
-    (void)ReadShapes(patch);
+    ReadGeometryExtras(patch);
     return true;
 }
 

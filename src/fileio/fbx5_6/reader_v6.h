@@ -140,6 +140,9 @@ public:
     bool ReadBoundary(FbxObject* boundary);
     // The layer elements of the block and the "Layer" fields placing them.
     bool ReadLayers(FbxGeometryBase* geometry);
+    // What meshes, NURBS and patches read after their own fields: the
+    // layers, then the "Link" and "Shape" fields.
+    void ReadGeometryExtras(FbxGeometry* geometry);
     // Mesh, NURBS or patch attribute of a model.
     bool ReadGeometryAttribute(FbxObject* attribute);
 
