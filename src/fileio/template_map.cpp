@@ -4,6 +4,7 @@
 
 #include "foundation/char_string.h"
 #include "object/object.h"
+#include "object/object_manager.h"
 #include "object/property_ref.h"
 
 namespace rezida {
@@ -20,6 +21,15 @@ bool FbxTemplateMap::HasOwnFlags(const FbxPropertyRef& property) {
         if (property.IsFlagOwn(1u << bit)) return true;
     }
     return false;
+}
+
+FbxObject* FbxTemplateMap::NewTemplateObject(FbxObjectManager& manager, FbxClassInfo* classId,
+                                             const FbxCharString& className) {
+    const FbxCharString objectName = className.ConcatText("_TemplateObject");
+    FbxObject* made = manager.MakeObject(classId, objectName.Text(), nullptr, nullptr);
+    // Templates belong to no document: the map destroys them.
+    if (made != nullptr) manager.ForgetObject(made);
+    return made;
 }
 
 bool FbxTemplateMap::Add(const FbxClassInfo* classId, FbxObject* templateObject) {

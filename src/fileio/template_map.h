@@ -8,8 +8,10 @@
 
 namespace rezida {
 
+class FbxCharString;
 class FbxClassInfo;
 class FbxObject;
+class FbxObjectManager;
 class FbxPropertyRef;
 
 class FbxTemplateMap {
@@ -28,6 +30,11 @@ public:
     int Count() const { return map_.Count(); }
     // Destroys every template object and empties the map.
     void DisposeAll();
+
+    // A new template object of the class, named "<class name>_TemplateObject"
+    // and taken off the manager's list; null when none can be made.
+    static FbxObject* NewTemplateObject(FbxObjectManager& manager, FbxClassInfo* classId,
+                                        const FbxCharString& className);
 
     // The template of exactly the object's stored class onto it: each
     // template property whose value or flags the template sets itself

@@ -5,11 +5,11 @@
 
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
+#include "fileio/definitions_walk.h"
 #include "fileio/external_reference_table.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
 #include "fileio/object_class_resolution.h"
-#include "foundation/memory_hooks.h"
 #include "object/class_info.h"
 #include "object/object.h"
 #include "object/object_manager.h"
@@ -31,13 +31,6 @@ namespace {
 using S = FbxClassSlot;
 
 bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
-
-bool HoldsName(const FbxDynArray<FbxCharString*>& names, const char* name) {
-    for (const FbxCharString* entry : names) {
-        if (entry->EqualsText(name)) return true;
-    }
-    return false;
-}
 
 // A record made into an object of a fixed class whose own fields have a
 // reader of their own; until that reader stands, the record gives the
@@ -107,51 +100,19 @@ FbxObject* FbxReaderV6::ReferencedObject(const char* referenceName,
 
 bool FbxReaderV6::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
     FbxObjectManager* manager = Manager();
-    if (!codec_->BeginField("Definitions")) return true;
-    if (!codec_->EnterBlock()) {
-        codec_->EndField();
-        return true;
-    }
-    (void)codec_->ReadIntField("Version", 0);
-    while (codec_->BeginField("ObjectType")) {
-        FbxCharString name(codec_->ReadNextString());
-        // Characters are read with the constraints.
-        if (name.EqualsText("Character")) name = "Constraint";
-        if (HoldsName(typeNames, name.Text())) {
-            codec_->EndField();
-            continue;
-        }
-        auto* copy = FbxNew<FbxCharString>(name);
-        if (copy != nullptr && !typeNames.Append(copy)) FbxDelete(copy);
-        if (codec_->EnterBlock()) {
-            while (codec_->BeginField("PropertyTemplate")) {
-                const FbxCharString className(codec_->ReadNextString());
-                FbxClassInfo* classId =
-                    manager != nullptr ? manager->ClassByName(className.Text()) : nullptr;
-                if (classId != nullptr && codec_->EnterBlock()) {
-                    const FbxCharString objectName = className.ConcatText("_TemplateObject");
-                    FbxObject* made =
-                        manager->MakeObject(classId, objectName.Text(), nullptr, nullptr);
-                    if (made != nullptr) {
-                        // Templates belong to no document: the map destroys them.
-                        manager->ForgetObject(made);
-                        if (ReadPropertyBlock(made, *codec_, true)) {
-                            (void)templates_.Add(classId, made);
-                        } else {
-                            made->Dispose();
-                        }
-                    }
-                    codec_->EndBlock();
-                }
-                codec_->EndField();
+    return FbxReadDefinitionTypes(*codec_, typeNames, true, [&](const FbxCharString& className) {
+        FbxClassInfo* classId = manager != nullptr ? manager->ClassByName(className.Text()) : nullptr;
+        if (classId == nullptr || !codec_->EnterBlock()) return;
+        FbxObject* made = FbxTemplateMap::NewTemplateObject(*manager, classId, className);
+        if (made != nullptr) {
+            if (ReadPropertyBlock(made, *codec_, true)) {
+                (void)templates_.Add(classId, made);
+            } else {
+                made->Dispose();
             }
-            codec_->EndBlock();
         }
-        codec_->EndField();
-    }
-    codec_->EndBlock();
-    codec_->EndField();
-    return true;
+        codec_->EndBlock();
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -4,12 +4,12 @@
 #include "fileio/fbx5_6/name_clash_rule.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/older_header.h"
+#include "fileio/definitions_walk.h"
 #include "fileio/fbx_reader_factory.h"
 #include "fileio/scene_fixups.h"
 #include "fileio/file_codec.h"
 #include "fileio/io_settings.h"
 #include "fileio/take_files.h"
-#include "foundation/memory_hooks.h"
 #include "foundation/result.h"
 #include "object/object.h"
 #include "scene/documents/document.h"
@@ -326,21 +326,9 @@ void FbxReaderV5::ReadGlobalSettingsSections(FbxScene* scene, bool older) {
 // Definitions and the older layout's models
 
 bool FbxReaderV5::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
-    if (!codec_->BeginField("Definitions")) return true;
-    if (codec_->EnterBlock()) {
-        while (codec_->BeginField("ObjectType")) {
-            const FbxCharString name(codec_->ReadNextString());
-            codec_->EndField();
-            bool known = false;
-            for (const FbxCharString* entry : typeNames) known = known || *entry == name;
-            if (known) continue;
-            auto* copy = FbxNew<FbxCharString>(name);
-            if (copy != nullptr && !typeNames.Append(copy)) FbxDelete(copy);
-        }
-        codec_->EndBlock();
-    }
-    codec_->EndField();
-    return true;
+    // FBX 5 has no property templates, and its characters are objects of
+    // their own type.
+    return FbxReadDefinitionTypes(*codec_, typeNames, false, nullptr);
 }
 
 bool FbxReaderV5::ReadModelsOldLayout() {

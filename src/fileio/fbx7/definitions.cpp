@@ -1,6 +1,7 @@
 // "Definitions": the object types of a file, their counts and the property
 // templates every new object of a class starts from.
 #include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/definitions_walk.h"
 #include "fileio/file_codec.h"
 #include "fileio/type_count_list.h"
 #include "foundation/memory_hooks.h"
@@ -11,17 +12,6 @@
 
 namespace rezida {
 
-namespace {
-
-bool HoldsName(const FbxDynArray<FbxCharString*>& names, const char* name) {
-    for (const FbxCharString* entry : names) {
-        if (entry->EqualsText(name)) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 FbxObject* FbxReaderV7State::TemplateOf(const FbxClassInfo* classId) const {
     return templates_.Find(classId);
 }
@@ -29,52 +19,19 @@ FbxObject* FbxReaderV7State::TemplateOf(const FbxClassInfo* classId) const {
 void FbxReaderV7State::ReleaseTemplates() { templates_.DisposeAll(); }
 
 bool FbxReaderV7State::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
-    if (!codec_->BeginField("Definitions")) return true;
-    if (!codec_->EnterBlock()) {
-        codec_->EndField();
-        return true;
-    }
-    (void)codec_->ReadIntField("Version", 0);
-    while (codec_->BeginField("ObjectType")) {
-        FbxCharString name(codec_->ReadNextString());
-        // Characters are read with the constraints.
-        if (name.EqualsText("Character")) name = "Constraint";
-        if (HoldsName(typeNames, name.Text())) {
-            codec_->EndField();
-            continue;
-        }
-        auto* copy = FbxNew<FbxCharString>(name);
-        if (copy != nullptr && !typeNames.Append(copy)) FbxDelete(copy);
-        if (codec_->EnterBlock()) {
-            while (codec_->BeginField("PropertyTemplate")) {
-                const FbxCharString className(codec_->ReadNextString());
-                if (!codec_->EnterBlock()) {
-                    codec_->EndField();
-                    continue;
-                }
-                FbxClassInfo* classId = manager_->ClassByName(className.Text());
-                // The first template of a class stays.
-                if (classId != nullptr && TemplateOf(classId) == nullptr) {
-                    const FbxCharString objectName = className.ConcatText("_TemplateObject");
-                    FbxObject* made = manager_->MakeObject(classId, objectName.Text(), nullptr,
-                                                           nullptr);
-                    if (made != nullptr) {
-                        // Templates belong to no document: the state destroys them.
-                        manager_->ForgetObject(made);
-                        (void)ReadProperties70(made);
-                        (void)templates_.Add(classId, made);
-                    }
-                }
-                codec_->EndBlock();
-                codec_->EndField();
+    return FbxReadDefinitionTypes(*codec_, typeNames, true, [this](const FbxCharString& className) {
+        if (!codec_->EnterBlock()) return;
+        FbxClassInfo* classId = manager_->ClassByName(className.Text());
+        // The first template of a class stays.
+        if (classId != nullptr && TemplateOf(classId) == nullptr) {
+            FbxObject* made = FbxTemplateMap::NewTemplateObject(*manager_, classId, className);
+            if (made != nullptr) {
+                (void)ReadProperties70(made);
+                (void)templates_.Add(classId, made);
             }
-            codec_->EndBlock();
         }
-        codec_->EndField();
-    }
-    codec_->EndBlock();
-    codec_->EndField();
-    return true;
+        codec_->EndBlock();
+    });
 }
 
 void FbxReaderV7State::ReadDefinitionCounts() {
