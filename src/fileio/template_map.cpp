@@ -32,6 +32,30 @@ FbxObject* FbxTemplateMap::NewTemplateObject(FbxObjectManager& manager, FbxClass
     return made;
 }
 
+FbxObject* FbxTemplateMap::GetOrCreateObject(FbxObjectManager* manager, const char* name,
+                                             FbxObject* referenced, FbxClassInfo* classId,
+                                             bool rename) const {
+    FbxObject* object = nullptr;
+    if (referenced != nullptr) {
+        if (!referenced->HasContentLoaded() && referenced->LoadContent() == 0) {
+            object = referenced;
+        } else {
+            object = referenced->Duplicate(FbxObject::kCloneReference, nullptr, nullptr);
+            if (object != nullptr) {
+                object->ResetNames(name);
+                if (rename) object->Rename(name);
+            }
+        }
+    }
+    // Made through the manager, so that the object has its class and is
+    // destroyed with the manager even when nothing takes it in.
+    if (object == nullptr && classId != nullptr && manager != nullptr) {
+        object = manager->MakeObject(classId, name, nullptr, nullptr);
+    }
+    if (object != nullptr) (void)Apply(object);
+    return object;
+}
+
 bool FbxTemplateMap::Add(const FbxClassInfo* classId, FbxObject* templateObject) {
     if (templateObject == nullptr) return false;
     if (classId == nullptr || !map_.FindOrInsert(classId, templateObject).inserted) {

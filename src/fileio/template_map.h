@@ -36,6 +36,16 @@ public:
     static FbxObject* NewTemplateObject(FbxObjectManager& manager, FbxClassInfo* classId,
                                         const FbxCharString& className);
 
+    // The object of a record: with a referenced object, that object itself
+    // when its content was never loaded and cannot be, else an instance of
+    // it whose values fall back to it, named `name` (initial and current
+    // name; with `rename` also through the rename operation); otherwise, or
+    // when no instance can be made, a new object of the class made through
+    // the manager. The template applies to the object; null when none
+    // results.
+    FbxObject* GetOrCreateObject(FbxObjectManager* manager, const char* name,
+                                 FbxObject* referenced, FbxClassInfo* classId, bool rename) const;
+
     // The template of exactly the object's stored class onto it: each
     // template property whose value or flags the template sets itself
     // reaches the object, a value the object sets itself stays, and a

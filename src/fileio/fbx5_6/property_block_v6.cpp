@@ -183,23 +183,7 @@ FbxObject* FbxReaderV6::GetOrCreateObject(FbxClassSlot slot, const char* name,
 
 FbxObject* FbxReaderV6::GetOrCreateObjectOfClass(const char* name, FbxObject* referenced,
                                                  FbxClassInfo* classId) {
-    FbxObject* object = nullptr;
-    if (referenced != nullptr) {
-        if (!referenced->HasContentLoaded() && referenced->LoadContent() == 0) {
-            object = referenced;
-        } else {
-            // An instance whose values fall back to the referenced object's.
-            object = referenced->Duplicate(FbxObject::kCloneReference, nullptr, nullptr);
-            if (object != nullptr) object->ResetNames(name);
-        }
-    }
-    if (object == nullptr && classId != nullptr && Manager() != nullptr) {
-        // Made through the manager, so that it is destroyed with the manager
-        // even when nothing takes it in.
-        object = Manager()->MakeObject(classId, name, nullptr, nullptr);
-    }
-    (void)ApplyPropertyTemplate(object);
-    return object;
+    return templates_.GetOrCreateObject(Manager(), name, referenced, classId, false);
 }
 
 }  // namespace rezida

@@ -64,25 +64,7 @@ bool FbxReaderV7State::ApplyPropertyTemplate(FbxObject* object) {
 
 FbxObject* FbxReaderV7State::GetOrCreateFromReference(const char* name, FbxObject* referenced,
                                                       FbxClassInfo* classId) {
-    FbxObject* object = nullptr;
-    if (referenced != nullptr) {
-        if (!referenced->HasContentLoaded() && referenced->LoadContent() == 0) {
-            object = referenced;
-        } else {
-            object = referenced->Duplicate(FbxObject::kCloneReference, nullptr, nullptr);
-            if (object != nullptr) {
-                object->ResetNames(name);
-                object->Rename(name);
-            }
-        }
-    }
-    // Made through the manager, so that the object has its class and is
-    // destroyed with the manager even when nothing takes it in.
-    if (object == nullptr && classId != nullptr) {
-        object = manager_->MakeObject(classId, name, nullptr, nullptr);
-    }
-    if (object != nullptr) (void)ApplyPropertyTemplate(object);
-    return object;
+    return templates_.GetOrCreateObject(manager_, name, referenced, classId, true);
 }
 
 }  // namespace rezida
