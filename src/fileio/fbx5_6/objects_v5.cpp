@@ -2,8 +2,10 @@
 // type and subtype with its class's plain create operation (FBX 5 has no
 // property templates and no references) and read by the reader of its
 // type, in the order of the types of "Definitions".
+#include <cstddef>
 #include <cstring>
 
+#include "fileio/definitions_walk.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/file_codec.h"
 #include "fileio/importer.h"
@@ -55,28 +57,11 @@ int FbxReaderV5::ConstraintKindFromName(const char* subtype) {
 
 bool FbxReaderV5::ReadObjects(FbxDocument* document,
                               const FbxDynArray<FbxCharString*>& typeNames) {
-    if (!codec_->BeginField("Objects")) return true;
-    if (!codec_->EnterBlock()) {
-        codec_->EndField();
-        return true;
-    }
-    // Types in the order of the definitions, not of the file.
-    for (const FbxCharString* typeName : typeNames) {
-        while (codec_->BeginField(typeName->Text())) {
-            const FbxCharString fullName(codec_->ReadNextString());
-            const FbxCharString name = FbxObject::DropTypePrefix(fullName);
-            const FbxCharString subtype(codec_->ReadNextString());
-            if (codec_->EnterBlock()) {
-                (void)ReadObject(document, typeName->Text(), subtype.Text(), name.Text(),
-                                 fullName.Text());
-                codec_->EndBlock();
-            }
-            codec_->EndField();
-        }
-    }
-    codec_->EndBlock();
-    codec_->EndField();
-    return true;
+    // FBX 5 records name no referenced object.
+    return FbxReadNamedObjects(
+        *codec_, typeNames, [] { return nullptr; },
+        [&](const char* typeName, const char* subtype, const char* name, const char* fullName,
+            std::nullptr_t) { (void)ReadObject(document, typeName, subtype, name, fullName); });
 }
 
 bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const char* subtype,

@@ -120,34 +120,18 @@ bool FbxReaderV6::ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) {
 
 bool FbxReaderV6::ReadObjects(FbxDocument* document, const FbxDynArray<FbxCharString*>& typeNames,
                               const FbxExternalReferenceTable& references) {
-    if (!codec_->BeginField("Objects")) return true;
-    if (!codec_->EnterBlock()) {
-        codec_->EndField();
-        return true;
-    }
-    // Types in the order of the definitions, not of the file.
-    for (const FbxCharString* typeName : typeNames) {
-        while (codec_->BeginField(typeName->Text())) {
-            const FbxCharString fullName(codec_->ReadNextString());
-            const FbxCharString name = FbxObject::DropTypePrefix(fullName);
-            const FbxCharString subtype(codec_->ReadNextString());
-            const FbxCharString third(codec_->ReadNextString());
-            FbxObject* referenced = nullptr;
-            if (third.EqualsText("ReferenceTo")) {
-                const FbxCharString referenceName(codec_->ReadNextString());
-                referenced = ReferencedObject(referenceName.Text(), references);
-            }
-            if (codec_->EnterBlock()) {
-                (void)ReadObject(document, typeName->Text(), subtype.Text(), name.Text(),
-                                 fullName.Text(), referenced, references);
-                codec_->EndBlock();
-            }
-            codec_->EndField();
-        }
-    }
-    codec_->EndBlock();
-    codec_->EndField();
-    return true;
+    const auto readReference = [&]() -> FbxObject* {
+        const FbxCharString third(codec_->ReadNextString());
+        if (!third.EqualsText("ReferenceTo")) return nullptr;
+        const FbxCharString referenceName(codec_->ReadNextString());
+        return ReferencedObject(referenceName.Text(), references);
+    };
+    return FbxReadNamedObjects(
+        *codec_, typeNames, readReference,
+        [&](const char* typeName, const char* subtype, const char* name, const char* fullName,
+            FbxObject* referenced) {
+            (void)ReadObject(document, typeName, subtype, name, fullName, referenced, references);
+        });
 }
 
 bool FbxReaderV6::ReadObject(FbxDocument* document, const char* typeName, const char* subtype,
