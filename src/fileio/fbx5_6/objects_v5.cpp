@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fileio/definitions_walk.h"
+#include "fileio/fbx5_6/older_objects.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/file_codec.h"
 #include "fileio/importer.h"
@@ -112,19 +113,10 @@ bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const 
         return true;
     }
     if (Is(typeName, "Pose")) {
-        if (Is(subtype, "CharacterPose")) {
-            const int index = scene->CreateCharacterPose(name);
-            if (index >= 0 && !ReadCharacterPoseScene(scene->CharacterPoseAt(index))) {
-                scene->DestroyCharacterPose(index);
-            }
-        } else if (Is(subtype, "BindPose") || Is(subtype, "RestPose")) {
-            FbxPose* pose = FbxPose::Create(manager, name);
-            if (pose != nullptr) {
-                const bool bind = Is(subtype, "BindPose");
-                (void)pose->SetIsBindPose(bind);
-                if (!ReadPose(scene, pose, bind) || !scene->AddPose(pose)) pose->Dispose();
-            }
-        }
+        FbxReadOlderPoseRecord(
+            *scene, manager, subtype, name,
+            [this](FbxObject* pose) { return ReadCharacterPoseScene(pose); },
+            [&](FbxPose* pose, bool bind) { return ReadPose(scene, pose, bind); });
         return true;
     }
     if (Is(typeName, "Constraint")) {
@@ -132,10 +124,8 @@ bool FbxReaderV5::ReadObject(FbxDocument* document, const char* typeName, const 
                                     fullName);
     }
     if (Is(typeName, "ControlSetPlug") && Is(subtype, "ControlSetPlug")) {
-        const int index = scene->CreateControlSetPlug(name);
-        if (index < 0) return true;
-        FbxObject* plug = scene->ControlSetPlugAt(index);
-        (void)codec_->ReadIntField("Version", 100);
+        FbxObject* plug = FbxNewOlderControlSetPlug(*codec_, *scene, name);
+        if (plug == nullptr) return true;
         (void)ReadPropertiesBlock(plug);
         RegisterObject(fullName, plug);
     }

@@ -7,6 +7,7 @@
 #include "animation/eval/anim_stack.h"
 #include "fileio/definitions_walk.h"
 #include "fileio/external_reference_table.h"
+#include "fileio/fbx5_6/older_objects.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
 #include "fileio/object_class_resolution.h"
@@ -235,20 +236,16 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
                                name, fullName, referenced);
         }
         if (Is(typeName, "Pose")) {
-            if (Is(subtype, "CharacterPose")) {
-                const int index = scene->CreateCharacterPose(name);
-                if (index >= 0 && !ReadCharacterPoseScene(scene->CharacterPoseAt(index))) {
-                    scene->DestroyCharacterPose(index);
-                }
-            } else if (Is(subtype, "BindPose") || Is(subtype, "RestPose")) {
-                FbxPose* pose = FbxPose::Create(manager, name);
-                if (pose != nullptr) {
-                    (void)pose->SetIsBindPose(Is(subtype, "BindPose"));
+            // An FBX 6 pose has a property block, and its entries cannot
+            // fail it.
+            FbxReadOlderPoseRecord(
+                *scene, manager, subtype, name,
+                [this](FbxObject* pose) { return ReadCharacterPoseScene(pose); },
+                [&](FbxPose* pose, bool bind) {
                     (void)ReadObjectPropertyBlock(pose, *codec_, true);
-                    (void)ReadPose(scene, pose, Is(subtype, "BindPose"));
-                    if (!scene->AddPose(pose)) pose->Dispose();
-                }
-            }
+                    (void)ReadPose(scene, pose, bind);
+                    return true;
+                });
             return true;
         }
         if (Is(typeName, "Container")) {
@@ -295,10 +292,8 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
         }
         if (Is(typeName, "ControlSetPlug")) {
             if (!Is(subtype, "ControlSetPlug")) return true;
-            const int index = scene->CreateControlSetPlug(name);
-            if (index < 0) return true;
-            FbxObject* plug = scene->ControlSetPlugAt(index);
-            (void)codec_->ReadIntField("Version", 100);
+            FbxObject* plug = FbxNewOlderControlSetPlug(*codec_, *scene, name);
+            if (plug == nullptr) return true;
             (void)ReadObjectPropertyBlock(plug, *codec_, true);
             RegisterObject(fullName, plug);
             return true;
