@@ -395,8 +395,9 @@ TEST_F(Fbx5ModelTest, ClusterLinksAreFoundByNameBelowTheRoot) {
 // walking the chain by recursion, and the scene goes again.
 TEST_F(Fbx5ModelTest, AVeryDeepChainLoads) {
     // Deep enough that any walk by recursion overflows the stack under the
-    // sanitizers; 100,000 loads the same way, only slower (each node costs
-    // its properties, and the scene's member list grows with the file).
+    // sanitizers; 100,000 loads the same way, in time that grows with the
+    // depth (bench/scene_nodes_bench.cpp watches it), but each node's
+    // properties cost too much under the sanitizers for a test that deep.
     constexpr int kDepth = 20000;
     const auto name = [](int i) {
         std::string text = std::to_string(i);
