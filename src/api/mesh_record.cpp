@@ -330,6 +330,18 @@ bool SameVertex(const RezidaVertex& stored, const VertexWords& words, int compar
     return true;
 }
 
+// Writes the words into a vertex by the word: copied as one block, a
+// vertex would go through a string move, slow to start for its 96 bytes.
+void StoreVertex(RezidaVertex& stored, const VertexWords& words) {
+    auto* bytes = reinterpret_cast<unsigned char*>(&stored);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 12
+#endif
+    for (int k = 0; k < kVertexWords; ++k) {
+        std::memcpy(bytes + k * sizeof words[k], &words[k], sizeof words[k]);
+    }
+}
+
 // The bytes of a position as a vertex holds it.
 std::uint64_t PositionHash(const float xyz[3]) {
     std::uint64_t low;
@@ -467,7 +479,7 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int 
         }
         if (found < 0) {
             found = vertices.count;
-            std::memcpy(&unique[vertices.count++], vertex, sizeof vertex);
+            StoreVertex(unique[vertices.count++], vertex);
             next[found] = -1;
             if (full) {
                 overflow[static_cast<int>(slot)] = found;
