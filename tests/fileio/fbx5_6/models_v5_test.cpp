@@ -394,11 +394,10 @@ TEST_F(Fbx5ModelTest, ClusterLinksAreFoundByNameBelowTheRoot) {
 // A long chain of models, each the child of the one before, loads without
 // walking the chain by recursion, and the scene goes again.
 TEST_F(Fbx5ModelTest, AVeryDeepChainLoads) {
-    // Deep enough that any walk by recursion overflows the stack under the
-    // sanitizers; 100,000 loads the same way, in time that grows with the
-    // depth (bench/scene_nodes_bench.cpp watches it), but each node's
-    // properties cost too much under the sanitizers for a test that deep.
-    constexpr int kDepth = 20000;
+    // Far deeper than any walk by recursion survives under the sanitizers.
+    // It takes minutes there (each node's properties cost), so it runs as a
+    // ctest entry of its own.
+    constexpr int kDepth = 100000;
     const auto name = [](int i) {
         std::string text = std::to_string(i);
         return "N" + std::string(6 - text.size(), '0') + text;
