@@ -146,10 +146,14 @@ bool FbxReaderV5::ReadHeader(FbxFileCodec& codec, bool parseFile) {
 
 bool FbxReaderV5::ReadHeaderWith(FbxFileCodec* passed, bool parseFile) {
     int index = 0;
-    // The FBX 5 reader leaves a summary's scene information alone.
     return FbxRunOlderHeaderPass(
         passed != nullptr ? passed : Codec(), codec_, Status(), parseFile,
-        [&] { return FbxReadOlderSummary(*codec_, AttachedSettings(), takes_, &index, [] {}); },
+        [&] {
+            return FbxReadOlderSummary(*codec_, AttachedSettings(), takes_, &index, [this] {
+                if (sceneInfo_ != nullptr) sceneInfo_->Dispose();
+                sceneInfo_ = ReadSceneInfoSection();
+            });
+        },
         [this] { ApplyOlderLayoutRule(); }, [this] { ReadHeaderOptions(); });
 }
 

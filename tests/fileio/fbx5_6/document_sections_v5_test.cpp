@@ -151,6 +151,23 @@ TEST_F(DocumentSectionsV5Test, TheHeaderPassTakesTheSceneInformation) {
     EXPECT_STREQ(info->title.Text(), "Crate");
 }
 
+// A summary stops the header pass before the sections; its own scene
+// information is the one the header pass gives.
+TEST_F(DocumentSectionsV5Test, TheSummaryGivesTheSceneInformation) {
+    FileDescription file = SectionsFile(false, "Producer Top");
+    file.records.insert(
+        file.records.begin(),
+        Section("Summary", {R("Version", {I(101)}),
+                            R("SceneInfo", {S("SceneInfo::GlobalInfo"), S("UserData")},
+                              {R("Type", {S("UserData")}), R("Version", {I(100)}),
+                               R("MetaData", {}, {R("Version", {I(100)}),
+                                                  R("Title", {S("Summed up")})})})}));
+    ASSERT_TRUE(Open(Write("summary.fbx", file))) << StatusText();
+    FbxDocumentInfo* info = importer->SceneInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->title.Text(), "Summed up");
+}
+
 TEST_F(DocumentSectionsV5Test, WithoutGlobalSettingsTheSectionsAreLeft) {
     const std::string path = Write("off.fbx", SectionsFile(true, "Model::Producer Top"));
     ASSERT_TRUE(Open(path)) << StatusText();
