@@ -1,5 +1,6 @@
 #include "fileio/surface_fields.h"
 
+#include <climits>
 #include <cstring>
 
 #include "fileio/field_numbers.h"
@@ -150,8 +151,20 @@ int FbxSurfaceFieldReader::FieldValueCount(const char* field) {
     return count;
 }
 
+std::int64_t FbxSurfaceFieldReader::PointsBound(bool heldToPoints, int valuesPerPoint) {
+    const std::int64_t points = FieldValueCount("Points") / valuesPerPoint;
+    return heldToPoints ? points : points + kUnfilledGridPoints;
+}
+
+bool FbxSurfaceFieldReader::TooManyPoints(std::int64_t points, bool heldToPoints,
+                                          int valuesPerPoint) {
+    // A grid the class cannot address it refuses itself, allocating nothing.
+    if (!heldToPoints && points > INT_MAX) return false;
+    return points > PointsBound(heldToPoints, valuesPerPoint);
+}
+
 bool FbxSurfaceFieldReader::Grid(FbxNurbsGridGeometry& surface, int uForm, int vForm,
-                                 std::int64_t pointsHeld, bool* allocated) {
+                                 bool heldToPoints, bool* allocated) {
     *allocated = false;
     int uCount = 0;
     int vCount = 0;
@@ -164,9 +177,8 @@ bool FbxSurfaceFieldReader::Grid(FbxNurbsGridGeometry& surface, int uForm, int v
         Fail(kDimensionsError);
         return false;
     }
-    // Counted in 64 bits, before anything is allocated for them; the grid is
-    // held against the points (not the values) so that no product overflows.
-    if (pointsHeld >= 0 && static_cast<std::int64_t>(uCount) * vCount > pointsHeld / 4) {
+    // Counted in 64 bits, before anything is allocated for them.
+    if (TooManyPoints(static_cast<std::int64_t>(uCount) * vCount, heldToPoints, 4)) {
         Fail(kFbxPointsError);
         return false;
     }
@@ -182,7 +194,7 @@ bool FbxSurfaceFieldReader::Grid(FbxNurbsGridGeometry& surface, int uForm, int v
 }
 
 bool FbxSurfaceFieldReader::PatchGrid(FbxPatch& patch, int uType, int vType,
-                                      std::int64_t pointsHeld) {
+                                      bool heldToPoints) {
     int uCount = 0;
     int vCount = 0;
     if (!IntPair("Dimensions", &uCount, &vCount)) return true;
@@ -190,7 +202,7 @@ bool FbxSurfaceFieldReader::PatchGrid(FbxPatch& patch, int uType, int vType,
         Fail(kDimensionsError);
         return false;
     }
-    if (pointsHeld >= 0 && static_cast<std::int64_t>(uCount) * vCount > pointsHeld / 3) {
+    if (TooManyPoints(static_cast<std::int64_t>(uCount) * vCount, heldToPoints, 3)) {
         Fail(kFbxPointsError);
         return false;
     }
@@ -306,7 +318,7 @@ void FbxSurfaceFieldReader::PatchBody(FbxPatch& patch, bool gridHeldToPoints) {
     int uType = FbxPatch::kLinear;
     int vType = FbxPatch::kLinear;
     PatchTypes(&uType, &vType);
-    (void)PatchGrid(patch, uType, vType, gridHeldToPoints ? FieldValueCount("Points") : -1);
+    (void)PatchGrid(patch, uType, vType, gridHeldToPoints);
     PatchDisplay(patch);
     bool first = false;
     bool second = false;
@@ -360,8 +372,7 @@ bool FbxSurfaceFieldReader::GridFields(FbxNurbsGridGeometry& surface, const char
         result = false;
     }
     GridDisplay(surface);
-    const std::int64_t pointsHeld = rules.gridHeldToPoints ? FieldValueCount("Points") : -1;
-    if (!Grid(surface, uForm, vForm, pointsHeld, allocated)) result = false;
+    if (!Grid(surface, uForm, vForm, rules.gridHeldToPoints, allocated)) result = false;
     return result;
 }
 

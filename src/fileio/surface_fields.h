@@ -47,8 +47,9 @@ public:
         // An unknown "Form" word: the code and message reported.
         int formErrorCode;
         const char* formErrorMessage;
-        // Whether the grid is held against the values "Points" gives before
-        // anything is allocated for it.
+        // Whether the grid is held exactly against the values "Points" gives
+        // before anything is allocated for it (else within
+        // kUnfilledGridPoints more points).
         bool gridHeldToPoints;
         const char* weightMessage;
         // Whether knot vectors longer than the surface needs are accepted.
@@ -75,14 +76,21 @@ public:
     void GridDisplay(FbxNurbsGridGeometry& surface);
     void PatchDisplay(FbxPatch& patch);
 
+    // How many points a grid may have: those "Points" gives (its values by
+    // `valuesPerPoint`), and when the grid is not held to them
+    // kUnfilledGridPoints more, left zeroed, so that a few bytes of a file
+    // never ask for gigabytes of grid.
+    std::int64_t PointsBound(bool heldToPoints, int valuesPerPoint);
+    bool TooManyPoints(std::int64_t points, bool heldToPoints, int valuesPerPoint);
+    static constexpr std::int64_t kUnfilledGridPoints = 65536;
     // The grid from "Dimensions": false, with the failure reported, for
     // counts or orders that shape no grid, or for a grid of more points
-    // than `pointsHeld` (when not negative) can give; `allocated` tells
-    // whether the block's arrays have a grid to fill.
-    bool Grid(FbxNurbsGridGeometry& surface, int uForm, int vForm, std::int64_t pointsHeld,
+    // than PointsBound allows; `allocated` tells whether the block's arrays
+    // have a grid to fill.
+    bool Grid(FbxNurbsGridGeometry& surface, int uForm, int vForm, bool heldToPoints,
               bool* allocated);
     // The same for a patch, whose bases need no order.
-    bool PatchGrid(FbxPatch& patch, int uType, int vType, std::int64_t pointsHeld);
+    bool PatchGrid(FbxPatch& patch, int uType, int vType, bool heldToPoints);
     // The number of values of a field (0 without it), or of a run the file
     // writes for it; the field's values stay to be read.
     int FieldValueCount(const char* field);

@@ -29,7 +29,8 @@ namespace {
 
 using FormTable = FbxSurfaceFieldReader::FormTable;
 
-// Grids are allocated as "Dimensions" gives them, before "Points" is seen.
+// Grids are allocated as "Dimensions" gives them, before "Points" is read:
+// points a block does not give stay zeroed, within a bound.
 constexpr bool kGridHeldToPoints = false;
 
 }  // namespace

@@ -146,6 +146,18 @@ TEST_F(SurfacesTest, NurbsGridsAreCheckedAgainstTheirShape) {
          Nurb(200, {R("Dimensions", {I(65536), I(65536)}), R("Points", {GridPoints(1)})}),
          "Dimensions definition error (invalid data)",
          [](FbxObject* o) { EXPECT_EQ(AsNurbs(o)->ControlPointCount(), 0); }},
+        // A few bytes asking for a grid of 400 million points get none: a
+        // grid may pass its points by no more than 65,536 zeroed ones.
+        {"a grid far past its points",
+         Nurb(200, {R("Form", {S("Open"), S("Open")}), R("Dimensions", {I(20000), I(20000)}),
+                    R("Points", {GridPoints(16)})}),
+         "Control point definition error (wrong number of data)",
+         [](FbxObject* o) { EXPECT_EQ(AsNurbs(o)->ControlPointCount(), 0); }},
+        {"a grid within the zeroed points it may add",
+         Nurb(200, {R("Form", {S("Open"), S("Open")}), R("Dimensions", {I(256), I(256)}),
+                    R("Points", {GridPoints(16)})}),
+         "Control point definition error (wrong number of data)",
+         [](FbxObject* o) { EXPECT_EQ(AsNurbs(o)->ControlPointCount(), 65536); }},
         {"order zero",
          Geometry("Nurb", {R("NurbOrder", {I(0), I(4)}), R("Dimensions", {I(4), I(4)}),
                            R("KnotVectorU", {knots(4)})}),
@@ -190,6 +202,16 @@ TEST_F(SurfacesTest, NurbsSurfacesPatchesAndCurves) {
              ASSERT_EQ(p->ControlPointCount(), 16);
              EXPECT_EQ(Values(p->ControlPointAt(9)), Values(FbxVec4(2, 2, 2, 1)));
              EXPECT_EQ(Values(p->ControlPointAt(10)), Values(FbxVec4(0, 0, 0, 1)));
+         }},
+        {"patch: a grid far past its points",
+         Geometry("Patch", {R("PatchType", {S("Linear"), S("Linear")}),
+                            R("Dimensions", {I(30000), I(30000)}),
+                            R("Points", {std::vector<double>(30, 2.0)})}),
+         "Control point definition error (wrong number of data)",
+         [](FbxObject* o) {
+             auto* p = dynamic_cast<FbxPatch*>(o);
+             ASSERT_NE(p, nullptr);
+             EXPECT_EQ(p->ControlPointCount(), 0);
          }},
         {"curve without form: open knot count",
          Geometry("NurbsCurve",
