@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "geometry/mesh/mesh.h"
 #include "model_files.h"
 #include "object/object_manager.h"
+#include "platform/task_allocator.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "support/plane_polygons.h"
@@ -318,6 +320,43 @@ TEST_F(ModelFilesTest, TheConcavePentagonOfARealFileIsCoveredByItsTriangles) {
     }
     ExpectCovered(pentagon, triangles, "pentagon");
     manager->Dispose();
+}
+
+// FBX 5 files keep each normal's fourth component at 0: a mesh of one of
+// them, with its one material and triangulated as a load does, makes no mesh
+// record. (The load itself stops earlier, at the material table: no FBX 5
+// material has a CGFX implementation.)
+TEST_F(ModelFilesTest, AnFbx5MeshWithNormalsMakesNoMeshRecord) {
+    const std::string file = folder / "cube.fbx";
+    std::filesystem::copy_file(
+        testing::TestDataPath("ok/legacy_textured_cube_embedded_5800_binary.fbx"), file);
+    RezidaModel* loaded = nullptr;
+    EXPECT_EQ(rezidaInitialize(file.c_str(), &loaded), REZIDA_NO_CGFX_IMPLEMENTATION);
+
+    auto* handle = static_cast<RezidaModel*>(platform::TaskAllocate(sizeof(RezidaModel)));
+    ASSERT_NE(handle, nullptr);
+    std::memset(static_cast<void*>(handle), 0, sizeof(RezidaModel));
+    handle->manager = FbxObjectManager::MakeManager();
+    ASSERT_NE(handle->manager, nullptr);
+    handle->manager->AssignIOSettings(FbxIOSettings::Create(handle->manager, "IOSRoot"));
+    FbxImporter* importer = FbxImporter::Create(handle->manager, "");
+    ASSERT_TRUE(importer->Initialize(file.c_str(), -1, handle->manager->IOSettingsPointer()));
+    handle->scene = FbxScene::Create(handle->manager, "originalScene");
+    ASSERT_TRUE(importer->Import(handle->scene, false));
+    importer->Dispose();
+    FbxGeometryConversion conversion(handle->manager);
+    ASSERT_TRUE(conversion.TriangulateScene(handle->scene, true, false));
+    FbxMesh* mesh = nullptr;
+    for (int i = 0; i < handle->scene->NodeCount() && mesh == nullptr; ++i) {
+        mesh = handle->scene->NodeAt(i)->Mesh();
+    }
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->NodeAt(0)->MaterialCount(), 1);
+    RezidaMesh record{};
+    EXPECT_EQ(rezidaBuildMeshRecord(handle, mesh, &record), REZIDA_BAD_NORMAL_W);
+    EXPECT_EQ(handle->lastStatus, REZIDA_BAD_NORMAL_W);
+    rezidaReleaseMeshRecord(record);
+    rezidaReleaseModel(handle);
 }
 
 // Row-major 4x4 matrices for row vectors, in double.
