@@ -147,3 +147,79 @@ void QuadPathAgainstTriangulator(benchmark::State& state) {
 BENCHMARK(QuadPathAgainstTriangulator)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One concave star polygon of state.range(0) corners with a normal per
+// polygon vertex and a UV per control point, the shape of files that close
+// a whole outline in a few faces. The floor is the polygon triangulator
+// alone on the same points, measured in the same run: the part of the cost
+// the mesh triangulation cannot avoid, so "vs_triangulator" stays flat while
+// carrying the channels over is linear.
+void OneBigPolygon(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    FbxSceneClasses::Bind();
+    FbxShadingClasses::Bind();
+    FbxGeometryClasses::Bind();
+    FbxAnimationClasses::Bind();
+    FbxObjectManager* manager = FbxObjectManager::MakeManager();
+    FbxMesh* star = FbxMesh::Create(manager, "star");
+    if (star == nullptr || !star->AllocateControlPoints(n)) {
+        state.SkipWithError("the polygon could not be made");
+        manager->Dispose();
+        return;
+    }
+    FbxElementArray points(FbxPoint2ElementTraits);
+    FbxElementArray contour(FbxInt32ElementTraits);
+    FbxElementArray lengths(FbxInt32ElementTraits);
+    star->OpenPolygon(-1, -1, -1, false);
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2 * M_PI * i / n;
+        const double radius = i % 2 == 0 ? 1.0 : 0.6;
+        const double x = radius * std::cos(angle);
+        const double y = radius * std::sin(angle);
+        star->ControlPoints()[i] = FbxVec4(x, y, 0, 0);
+        star->AppendPolygonVertex(i);
+        (void)points.Push(FbxGeomVec2{x, y});
+        (void)contour.Push(static_cast<std::int32_t>(i));
+    }
+    star->ClosePolygon();
+    (void)contour.Push(std::int32_t{0});
+    (void)lengths.Push(static_cast<std::int32_t>(n + 1));
+    (void)star->AppendLayer();
+    FbxGeometryLayer* layer = star->Layer(0);
+    auto* normals =
+        static_cast<FbxNormalChannel*>(layer->CreateChannelOfKind(FbxLayerChannel::kNormal, false));
+    normals->SetMapping(FbxLayerChannel::kByPolygonVertex);
+    normals->DirectArray().Resize(n);
+    auto* uvs = static_cast<FbxUVChannel*>(
+        layer->CreateChannelOfKind(FbxLayerChannel::kDiffuseTexture, true));
+    uvs->SetMapping(FbxLayerChannel::kByControlPoint);
+    uvs->DirectArray().Resize(n);
+
+    const double floor = FloorSeconds([&] {
+        FbxElementArray triangles(FbxInt32ElementTraits);
+        FbxPolygonTriangulator triangulator;
+        benchmark::DoNotOptimize(
+            triangulator.Triangulate(points, n, contour, lengths, true, triangles));
+    });
+    FbxGeometryConversion conversion(manager);
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        FbxMesh* triangles = conversion.TriangulateMesh(*star);
+        if (triangles == nullptr || triangles->PolygonCount() != n - 2) {
+            state.SkipWithError("the star did not give n - 2 triangles");
+            break;
+        }
+        triangles->Dispose();
+    }
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    const double seconds = elapsed.count() / static_cast<double>(state.iterations());
+    state.counters["ns_per_corner"] = seconds * 1e9 / n;
+    state.counters["vs_triangulator"] = seconds / floor;
+    manager->Dispose();
+}
+BENCHMARK(OneBigPolygon)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(8192)
+    ->Arg(131072)
+    ->Arg(1048576);

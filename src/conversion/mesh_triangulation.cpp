@@ -2,6 +2,7 @@
 // plane of its Newell normal and cut by the polygon triangulator (or by a
 // strip when the triangulator gives up), then every layer channel carried
 // over to the new polygon layout.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -150,7 +151,8 @@ private:
     bool AppendCorners(const std::int32_t* local, int count);
     bool AppendStrip(int p, int n);
     bool RunTriangulator(int n);
-    void RemapPolygonChannels(int p, int c0, int t0, int count);
+    bool RemapPolygonChannels(int p, int c0, int t0, int count);
+    bool FindFirstLocals(int p);
     void RemapChannel(ChannelCopy& copy, int p, int c0, int t0, int count);
 
     FbxMesh& source_;
@@ -173,6 +175,13 @@ private:
     FbxPolygonTriangulator triangulator_;
     FbxQuadTriangulator quads_;
     FbxDynArray<ChannelCopy*> copies_;
+    // Per local index of the polygon being remapped, the first local index
+    // that holds the same control point; with the order of those indices,
+    // sorted by control point, it is built for each polygon in n log n.
+    FbxDynArray<std::int32_t> firstLocals_;
+    FbxDynArray<std::int32_t> order_;
+    // Whether some channel takes values by polygon vertex.
+    bool byPolygonVertex_ = false;
 
 public:
     ~MeshTriangulation() { copies_.DeleteAll(); }
@@ -315,6 +324,7 @@ bool MeshTriangulation::PrepareChannels() {
             }
             copy->target = target;
             copy->mapping = mapping;
+            if (mapping == FbxLayerChannel::kByPolygonVertex) byPolygonVertex_ = true;
             copy->elementSize = target->ElementSize();
             FbxLayerChannel* sourceChannel =
                 sourceLayer != nullptr ? sourceLayer->ChannelOfKind(kind, uv) : nullptr;
@@ -379,15 +389,46 @@ bool MeshTriangulation::RebuildPolygons(const FbxChannelArray* materials) {
             for (int k = 0; k < 3; ++k) result_.AppendPolygonVertex(corners_[corner + 3 * t + k]);
             result_.ClosePolygon();
         }
-        RemapPolygonChannels(p, corner, triangle, count);
+        if (!RemapPolygonChannels(p, corner, triangle, count)) return false;
         corner += 3 * count;
         triangle += count;
     }
     return result_.PolygonCount() == triangle && result_.PolygonVertexCount() == corner;
 }
 
-void MeshTriangulation::RemapPolygonChannels(int p, int c0, int t0, int count) {
+bool MeshTriangulation::RemapPolygonChannels(int p, int c0, int t0, int count) {
+    if (byPolygonVertex_ && !legacy_ && count > 1 && !FindFirstLocals(p)) return false;
     for (ChannelCopy* copy : copies_) RemapChannel(*copy, p, c0, t0, count);
+    return true;
+}
+
+bool MeshTriangulation::FindFirstLocals(int p) {
+    const int n = source_.PolygonSize(p);
+    if (!firstLocals_.Resize(n) || !vertices_.Resize(n)) return false;
+    for (int j = 0; j < n; ++j) vertices_[j] = source_.PolygonVertex(p, j);
+    const std::int32_t* vertices = vertices_.Data();
+    // Small polygons, nearly all of them, are cheaper to search directly.
+    constexpr int kDirectSearch = 16;
+    if (n <= kDirectSearch) {
+        for (int j = 0; j < n; ++j) {
+            int first = 0;
+            while (vertices[first] != vertices[j]) ++first;
+            firstLocals_[j] = first;
+        }
+        return true;
+    }
+    if (!order_.Resize(n)) return false;
+    for (int j = 0; j < n; ++j) order_[j] = j;
+    // Equal control points end up side by side, the lowest local index first.
+    std::sort(order_.Data(), order_.Data() + n, [vertices](std::int32_t a, std::int32_t b) {
+        return vertices[a] != vertices[b] ? vertices[a] < vertices[b] : a < b;
+    });
+    for (int k = 0; k < n; ++k) {
+        const std::int32_t local = order_[k];
+        const bool repeat = k > 0 && vertices[order_[k - 1]] == vertices[local];
+        firstLocals_[local] = repeat ? firstLocals_[order_[k - 1]] : local;
+    }
+    return true;
 }
 
 // One rule for every channel kind: values are copied element by element,
@@ -423,21 +464,13 @@ void MeshTriangulation::RemapChannel(ChannelCopy& copy, int p, int c0, int t0, i
         for (int k = 0; k < 3; ++k) put(c0 + k, b + k);
         return;
     }
-    // Each corner takes the value of the first polygon vertex, from the
-    // polygon's start on, that holds its control point.
-    const std::int32_t* polygonVertices = source_.PolygonVertexIndices();
-    int limit = source_.PolygonVertexCount();
-    if (fromCount < limit) limit = fromCount;
+    // Each corner takes the value of the first polygon vertex that holds its
+    // control point; a polygon whose record reaches outside the polygon
+    // vertices gives zero there.
+    const int vertexCount = source_.PolygonVertexCount();
     for (int i = 0; i < 3 * count; ++i) {
-        const int q = corners_[c0 + i];
-        int found = -1;
-        for (int position = b < 0 ? 0 : b; position < limit; ++position) {
-            if (polygonVertices[position] == q) {
-                found = position;
-                break;
-            }
-        }
-        put(c0 + i, found);
+        const int position = b + firstLocals_[locals_[c0 + i]];
+        put(c0 + i, b >= 0 && position < vertexCount ? position : -1);
     }
 }
 

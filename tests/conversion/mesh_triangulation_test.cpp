@@ -2,6 +2,7 @@
 // carried over to them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -190,6 +191,55 @@ TEST_F(MeshTriangulationTest, TrianglesStayAndEachPolygonsTrianglesFollowInOrder
         const int q = result->PolygonVertex(corner / 3, corner % 3);
         const int expected = q == 1 ? 3 : q == 4 ? 4 : q == 5 ? 5 : 6;
         EXPECT_EQ(c->DirectArray().ElementAsVec4(corner)[0], expected) << corner;
+    }
+}
+
+// Polygons that pass through a control point more than once, small and
+// large, after a triangle: every corner takes the value of the first polygon
+// vertex holding its control point, and no other.
+TEST_F(MeshTriangulationTest, EachCornerTakesTheFirstPolygonVertexOfItsControlPoint) {
+    struct Case {
+        const char* what;
+        int corners;
+        int period;  // control points repeat with this period; 0: never
+    };
+    const Case cases[] = {
+        {"pentagon", 5, 0},
+        {"small polygon with repeats", 12, 5},
+        {"large polygon with repeats", 400, 37},
+        {"large star", 3000, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<FbxVec4> points = {{-3, -3, 0, 0}, {-2, -3, 0, 0}, {-2, -2, 0, 0}};
+        std::vector<int> polygon;
+        for (int i = 0; i < c.corners; ++i) {
+            const double angle = 2 * M_PI * i / c.corners;
+            const double radius = i % 2 == 0 ? 1.0 : 0.7;
+            points.push_back({radius * std::cos(angle), radius * std::sin(angle), 0, 0});
+            polygon.push_back(3 + (c.period > 0 ? i % c.period : i));
+        }
+        FbxMesh* source = MakeMesh(points, {{0, 1, 2}, polygon});
+        auto* normals =
+            AddChannel<FbxNormalChannel>(*source, C::kNormal, C::kByPolygonVertex, C::kDirect);
+        for (int i = 0; i < 3 + c.corners; ++i) {
+            const FbxVec4 value(i, 0, 0, 0);
+            normals->DirectArray().Append(value.Data(), K::kVector4);
+        }
+        FbxMesh* result = Triangulate(source);
+        ASSERT_NE(result, nullptr) << c.what;
+        ASSERT_GE(result->PolygonCount(), 2) << c.what;
+        FbxNormalChannel* n = result->Layer(0)->NormalChannel();
+        ASSERT_EQ(n->DirectArray().Count(), result->PolygonVertexCount()) << c.what;
+        int wrong = 0;
+        for (int corner = 3; corner < result->PolygonVertexCount(); ++corner) {
+            const int q = result->PolygonVertex(corner / 3, corner % 3);
+            const int first = 3 + static_cast<int>(std::find(polygon.begin(), polygon.end(), q) -
+                                                   polygon.begin());
+            if (n->DirectArray().ElementAsVec4(corner)[0] != first) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << c.what;
+        result->Dispose();
+        source->Dispose();
     }
 }
 
