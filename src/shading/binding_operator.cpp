@@ -17,12 +17,16 @@ constexpr FbxPropertyRow kOperatorRows[] = {
     {1, "TargetName", "KString", FbxValueKind::kKString},
 };
 
-// How deep evaluations are nested on this thread, and whether one of them
-// went past the limit: the outermost evaluation then fails as a whole, so
-// that a cycle hands out no value through the functions that pass operands
-// through or evaluate one after a failed other.
+// How deep evaluations are nested on this thread, how many the outermost
+// one has made, and whether one of them went past a limit: the outermost
+// evaluation then fails as a whole, so that a cycle hands out no value
+// through the functions that pass operands through or evaluate one after a
+// failed other. Once a limit is passed no further operand is evaluated: a
+// cycle through both operands of an operator would otherwise be walked
+// 2^depth times before the failure reaches the top.
 struct Nesting {
     int depth = 0;
+    int evaluations = 0;
     bool exceeded = false;
 };
 thread_local Nesting tNesting;
@@ -101,13 +105,16 @@ bool FbxBindingOperator::Evaluate(FbxObject* object, std::int32_t* outKind, void
     if (function_ == nullptr) InstantiateFunction();
     if (function_ == nullptr) return false;
     Nesting& nesting = tNesting;
-    if (nesting.depth >= kMaxNesting) {
+    if (nesting.exceeded) return false;
+    if (nesting.depth >= kMaxNesting || nesting.evaluations >= kMaxEvaluations) {
         nesting.exceeded = true;
         return false;
     }
     ++nesting.depth;
+    ++nesting.evaluations;
     bool result = function_->Evaluate(this, object, outKind, outValue);
     --nesting.depth;
+    if (nesting.depth == 0) nesting.evaluations = 0;
     if (nesting.depth == 0 && nesting.exceeded) {
         nesting.exceeded = false;
         FreeValue(*outKind, *outValue);

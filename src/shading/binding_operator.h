@@ -40,6 +40,11 @@ public:
     // Nested operators evaluate recursively; a chain deeper than this, or a
     // cycle in the data, fails the whole evaluation and hands nothing out.
     static constexpr int kMaxNesting = 64;
+    // Operators that share operands are evaluated once per use, so a short
+    // chain whose operators name the next one twice asks for 2^length
+    // evaluations; past this many within one outermost evaluation, it fails
+    // as a cycle does. Real shading networks stay far below.
+    static constexpr int kMaxEvaluations = 1 << 12;
 
     FbxBindingOperator(FbxObjectManager* manager, const char* name)
         : FbxBindingTableBase(manager, name) {}

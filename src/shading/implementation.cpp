@@ -110,13 +110,14 @@ FbxImplementation* ResolveReference(FbxImplementation* implementation) {
     return implementation;
 }
 
+// One walk from the end: looking each passing destination up by its rank
+// would walk the list once per destination.
 FbxImplementation* LastPassingDestination(FbxObject& object, const FbxObjectFilter& filter) {
-    const int count = object.CountDestinationsPassing(&filter);
-    FbxImplementation* candidate = nullptr;
-    for (int i = 0; i < count; ++i) {
-        candidate = AsImplementation(object.DestinationPassingAt(i, &filter));
+    for (int i = object.CountDestinationObjects() - 1; i >= 0; --i) {
+        FbxObject* destination = object.DestinationObjectAt(i);
+        if (filter.Match(destination)) return AsImplementation(destination);
     }
-    return candidate;
+    return nullptr;
 }
 
 FbxImplementation* FirstPassingSource(const FbxObject& object, const FbxObjectFilter& filter) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory_hooks.h"
 #include "foundation/pair_id_registry.h"
 #include "object/binding_function_registry.h"
 #include "object/distance_value.h"
@@ -474,6 +475,87 @@ TEST_F(BindingOperatorTest, CyclesAndDeepChainsFailCleanly) {
     EXPECT_TRUE(chain(FbxBindingOperator::kMaxNesting));
     EXPECT_FALSE(chain(FbxBindingOperator::kMaxNesting + 1));
     EXPECT_FALSE(chain(100));
+}
+
+// A function that counts its evaluations and, like the built-in pairs,
+// evaluates both "X" and "Y" whatever the first gave; it hands out "X".
+int countedEvaluations = 0;
+class CountingPair final : public FbxBindingOperatorFunction {
+public:
+    bool Evaluate(const FbxBindingOperator* op, FbxObject* object, std::int32_t* outKind,
+                  void** outValue) const override {
+        ++countedEvaluations;
+        std::int32_t kind = K::kUndefined;
+        void* value = nullptr;
+        const bool x = op->EvaluateEntry(object, "X", outKind, outValue);
+        const bool y = op->EvaluateEntry(object, "Y", &kind, &value);
+        FbxBindingOperator::FreeValue(kind, value);
+        return x && y;
+    }
+    bool ReverseEvaluate(const FbxBindingOperator*, FbxObject*, const void*, void**,
+                         std::int32_t*, bool, int) const override {
+        return false;
+    }
+};
+class CountingPairMaker final : public FbxOperatorFunctionMaker {
+public:
+    const char* Name() const noexcept override { return "CountingPair"; }
+    FbxBindingOperatorFunction* Make() const override { return FbxNew<CountingPair>(); }
+};
+
+// Operands that name the same operator twice: an operator that is both its
+// own operands, and chains whose operators both name the next one. A cycle
+// stops at once when the nesting limit trips; a chain stops at the
+// evaluation limit, and one short enough to stay under it still evaluates.
+TEST_F(BindingOperatorTest, OperatorsNamedTwiceAsOperandsAreEvaluatedWithinALimit) {
+    static const CountingPairMaker maker;
+    ASSERT_TRUE(FbxBindingFunctionRegistry::Insert(&maker));
+    struct Case {
+        const char* what;
+        int length;  // 0: the operator whose operands are itself
+        bool ok;
+        int maxEvaluations;
+    };
+    const int limit = FbxBindingOperator::kMaxEvaluations;
+    const Case cases[] = {
+        {"its own operands", 0, false, 2 * FbxBindingOperator::kMaxNesting},
+        {"a chain of 8", 8, true, (1 << 8) - 1},
+        {"a chain of 13", 13, false, limit},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (int i = 0; i <= c.length; ++i) names.push_back("op" + std::to_string(i));
+        std::vector<OperatorDesc> descs;
+        if (c.length == 0) {
+            descs.push_back({"self", "CountingPair", {O("X", "self"), O("Y", "self")}});
+        }
+        for (int i = 0; i + 1 < c.length; ++i) {
+            descs.push_back({names[i].c_str(), "CountingPair",
+                             {O("X", names[i + 1].c_str()), O("Y", names[i + 1].c_str())}});
+        }
+        if (c.length > 0) {
+            descs.push_back(
+                {names[c.length - 1].c_str(), "CountingPair", {P("X", "Num"), P("Y", "Two")}});
+        }
+        FbxBindingOperator* op = Build(descs);
+        countedEvaluations = 0;
+        Outcome outcome;
+        Evaluate(op, outcome);
+        EXPECT_EQ(outcome.ok, c.ok) << c.what;
+        EXPECT_LE(countedEvaluations, c.maxEvaluations) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(countedEvaluations, c.maxEvaluations) << c.what;
+            EXPECT_EQ(outcome.At(0), 2.5) << c.what;
+        } else {
+            EXPECT_EQ(outcome.value, nullptr) << c.what;
+        }
+    }
+    // The limits hold per evaluation: the next one starts afresh.
+    FbxBindingOperator* plain = Build({{"op", "AssignOp", {P("X", "Num")}}});
+    Outcome next;
+    Evaluate(plain, next);
+    EXPECT_TRUE(next.ok);
+    FbxBindingFunctionRegistry::Remove(&maker);
 }
 
 TEST_F(BindingOperatorTest, OperandConversionsSaturate) {

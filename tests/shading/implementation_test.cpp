@@ -123,6 +123,10 @@ TEST_F(ImplementationTest, FindShaderImplementationChoosesByKindAndConnection) {
         (void)object->ConnectToDestination(MakeImplementation("hlsl", "HLSL", "DirectX"));
         (void)object->ConnectToDestination(last);
         EXPECT_EQ(FindShaderImplementation(object, "ImplementationCGFX"), last);
+        // Destinations of other kinds after it are passed over.
+        (void)object->ConnectToDestination(MakeImplementation("late", "HLSL", "DirectX"));
+        (void)object->ConnectToDestination(MakeShaded("plain"));
+        EXPECT_EQ(FindShaderImplementation(object, "ImplementationCGFX"), last);
     }
     {
         SCOPED_TRACE("the language is compared with its case; HLSL also needs DirectX");
