@@ -3,12 +3,16 @@
 // (blend-shape channel animation) or goes with the old one.
 #include "conversion/geometry_conversion.h"
 
+#include <cmath>
+
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "foundation/dyn_array.h"
 #include "geometry/deformers/deformer.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/deformers/weighted_map.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
@@ -332,6 +336,34 @@ int FbxGeometryConversion::CopyEdges(const FbxMesh& source, FbxMesh& destination
         (void)destination.AppendEdgeBetween(start + offset, end + offset, false);
     }
     return count;
+}
+
+void FbxGeometryConversion::MappingFromClusters(const FbxDynArray<FbxCluster*>& clusters,
+                                                FbxWeightedMappingTable& table) {
+    for (int i = 0; i < clusters.Count(); ++i) {
+        const FbxCluster* cluster = clusters[i];
+        if (cluster == nullptr) continue;
+        // A weight array that trails its indices (a failed growth) gives
+        // only the pairs it holds.
+        int count = cluster->ControlPointIndexCount();
+        if (cluster->ControlPointWeightCount() < count) count = cluster->ControlPointWeightCount();
+        const std::int32_t* indices = cluster->ControlPointIndices();
+        const double* weights = cluster->ControlPointWeights();
+        for (int k = 0; k < count; ++k) (void)table.AddMapping(i, indices[k], weights[k]);
+    }
+}
+
+double FbxGeometryConversion::LastDestinationWeightSum(double value,
+                                                       const FbxWeightedMappingTable& table) {
+    const int count = table.SideCount(FbxWeightedMappingTable::kDestinationSide);
+    if (count == 0) return value;
+    double sum = 0.0;
+    const FbxWeightedMappingTable::LinkList* links =
+        table.ListAt(FbxWeightedMappingTable::kDestinationSide, count - 1);
+    if (links != nullptr) {
+        for (int k = 0; k < links->Count(); ++k) sum += std::fabs((*links)[k].weight);
+    }
+    return sum;
 }
 
 }  // namespace rezida

@@ -305,6 +305,14 @@ public:
     // offset) of each of the source's edges, without looking for existing
     // ones; the source's edge count.
     static int CopyEdges(const FbxMesh& source, FbxMesh& destination, int offset);
+    // Adds to the table, for cluster i of the list and each of its (control
+    // point, weight) pairs, the link from i to the control point with the
+    // weight; a link outside the table's sides is left out.
+    static void MappingFromClusters(const FbxDynArray<FbxCluster*>& clusters,
+                                    FbxWeightedMappingTable& table);
+    // The sum of the absolute weights of the table's last destination list;
+    // `value` when the destination side has no list.
+    static double LastDestinationWeightSum(double value, const FbxWeightedMappingTable& table);
 
 private:
     // The shared part of PatchToMesh and NurbsToMesh once the evaluator is

@@ -2,9 +2,12 @@
 // the nodes move over to the new meshes.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "conversion_test_support.h"
+#include "geometry/deformers/sub_deformer.h"
+#include "geometry/deformers/weighted_map.h"
 #include "object/object_criterion.h"
 #include "shading/camera.h"
 #include "shading/light.h"
@@ -119,6 +122,47 @@ TEST_F(SceneTriangulationTest, NothingToConvert) {
     EXPECT_TRUE(conversion.TriangulateScene(scene, true, false));
     EXPECT_EQ(conversion.TriangulateAttribute(nullptr, true, false), nullptr);
     EXPECT_EQ(conversion.TriangulateAttribute(nullptr, true, true), nullptr);
+}
+
+// Clusters become links from the cluster's position in the list to each of
+// its control points; the last destination list's absolute weights add up.
+TEST_F(SceneTriangulationTest, ClusterMappingHelpers) {
+    FbxCluster* first = FbxCluster::Create(manager, "first");
+    FbxCluster* second = FbxCluster::Create(manager, "second");
+    first->AppendControlPoint(0, 0.5);
+    first->AppendControlPoint(3, -0.25);
+    second->AppendControlPoint(3, 0.5);
+    second->AppendControlPoint(9, 1.0);  // outside the table: left out
+    FbxDynArray<FbxCluster*> clusters;
+    ASSERT_TRUE(clusters.Append(first));
+    ASSERT_TRUE(clusters.Append(nullptr));
+    ASSERT_TRUE(clusters.Append(second));
+
+    FbxWeightedMappingTable table(3, 4);
+    FbxGeometryConversion::MappingFromClusters(clusters, table);
+    using Side = FbxWeightedMappingTable;
+    const auto links = [&](int side, int index) {
+        std::vector<std::pair<int, double>> out;
+        const Side::LinkList* list = table.ListAt(side, index);
+        for (int k = 0; list != nullptr && k < list->Count(); ++k) {
+            out.emplace_back((*list)[k].index, (*list)[k].weight);
+        }
+        return out;
+    };
+    using Links = std::vector<std::pair<int, double>>;
+    EXPECT_EQ(links(Side::kSourceSide, 0), (Links{{0, 0.5}, {3, -0.25}}));
+    EXPECT_EQ(links(Side::kSourceSide, 1), Links{});
+    EXPECT_EQ(links(Side::kSourceSide, 2), (Links{{3, 0.5}}));
+    EXPECT_EQ(links(Side::kDestinationSide, 3), (Links{{0, -0.25}, {2, 0.5}}));
+    EXPECT_EQ(FbxGeometryConversion::LastDestinationWeightSum(7.0, table), 0.75);
+
+    // A last list without links sums to 0; a table without destinations
+    // gives the value passed in.
+    FbxWeightedMappingTable wider(3, 5);
+    FbxGeometryConversion::MappingFromClusters(clusters, wider);
+    EXPECT_EQ(FbxGeometryConversion::LastDestinationWeightSum(7.0, wider), 0.0);
+    FbxWeightedMappingTable empty(3, 0);
+    EXPECT_EQ(FbxGeometryConversion::LastDestinationWeightSum(7.0, empty), 7.0);
 }
 
 TEST_F(SceneTriangulationTest, EdgeHelpers) {
