@@ -77,8 +77,16 @@ void FbxSurfaceEvaluator::SetStale(Direction& direction, int Direction::*field,
     MarkStale();
 }
 
-void FbxSurfaceEvaluator::SetUTension(double tension) noexcept { SetTension(u_, tension); }
-void FbxSurfaceEvaluator::SetVTension(double tension) noexcept { SetTension(v_, tension); }
+// A new basis, span order or advance changes every sample and window: the
+// tables of an earlier evaluation must not be read again.
+void FbxSurfaceEvaluator::SetUTension(double tension) noexcept {
+    SetTension(u_, tension);
+    MarkStale();
+}
+void FbxSurfaceEvaluator::SetVTension(double tension) noexcept {
+    SetTension(v_, tension);
+    MarkStale();
+}
 
 void FbxSurfaceEvaluator::SetTension(Direction& direction, double x) noexcept {
     direction.tension = x;
@@ -103,8 +111,14 @@ void FbxSurfaceEvaluator::SetControlPoints(const FbxVec4* points, int uCount, in
 
 void FbxSurfaceEvaluator::SetArray(int, double*) noexcept {}
 
-void FbxSurfaceEvaluator::SetUPatchType(int type) noexcept { SetPatchType(u_, type); }
-void FbxSurfaceEvaluator::SetVPatchType(int type) noexcept { SetPatchType(v_, type); }
+void FbxSurfaceEvaluator::SetUPatchType(int type) noexcept {
+    SetPatchType(u_, type);
+    MarkStale();
+}
+void FbxSurfaceEvaluator::SetVPatchType(int type) noexcept {
+    SetPatchType(v_, type);
+    MarkStale();
+}
 
 void FbxSurfaceEvaluator::SetPatchType(Direction& direction, int type) noexcept {
     if (type < 0 || type > 4) return;

@@ -372,6 +372,48 @@ TEST(SurfaceEvaluator, WithoutATableNothingIsMappedAndNewCountsRebuildTheTables)
     EXPECT_EQ(large.points.size(), 9u * 5u);
 }
 
+// A tension or patch type set after an evaluation gives what an evaluator
+// made with it gives: the tables are rebuilt, not read for the old basis.
+TEST(SurfaceEvaluator, TensionAndPatchTypeSetAfterAnEvaluationRebuildTheTables) {
+    struct Case {
+        const char* what;
+        int firstType;
+        int secondType;  // -1: the same type with a new tension
+    };
+    const Case cases[] = {
+        {"new tension", 2, -1},
+        {"cubic Bezier to linear", 0, 4},
+        {"linear to cubic Bezier", 4, 0},
+        {"B-spline to quadratic Bezier", 3, 1},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(11);
+        Surface used = Grid(4, 4, random);
+        Surface fresh = used;
+        auto e = MakePatch(c.firstType, c.firstType, used, 4, 4, false, false);
+        ASSERT_TRUE(Tessellate(*e, used)) << c.what;
+        const int second = c.secondType < 0 ? c.firstType : c.secondType;
+        auto expected = MakePatch(second, second, fresh, 4, 4, false, false);
+        if (c.secondType < 0) {
+            for (FbxSurfaceEvaluator* each : {e.get(), expected.get()}) {
+                each->SetUTension(0.25);
+                each->SetVTension(0.25);
+            }
+        } else {
+            e->SetUPatchType(second);
+            e->SetVPatchType(second);
+        }
+        ASSERT_TRUE(Tessellate(*expected, fresh)) << c.what;
+        ASSERT_TRUE(Tessellate(*e, used)) << c.what;
+        ASSERT_EQ(used.points.size(), fresh.points.size()) << c.what;
+        for (size_t i = 0; i < used.points.size(); ++i) {
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(used.points[i][k], fresh.points[i][k]) << c.what << " vertex " << i;
+            }
+        }
+    }
+}
+
 // ---- Random surfaces against the independent evaluation ----
 
 TEST(SurfaceEvaluator, RandomPatchesMatchTheIndependentSurface) {
