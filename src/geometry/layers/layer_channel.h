@@ -153,7 +153,7 @@ public:
     // IndexToDirect), then its mapping and reference modes. Name, value type
     // and owner stay. False, with nothing copied, for a channel of another
     // class.
-    bool CopyArraysFrom(FbxLayerChannel& other);
+    virtual bool CopyArraysFrom(FbxLayerChannel& other);
 
     // Rewrites the index array of a by-polygon channel of a mesh for by
     // polygon vertex: each polygon's index repeated once per corner, in

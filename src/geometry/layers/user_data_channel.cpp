@@ -56,6 +56,41 @@ FbxUserDataChannel* FbxUserDataChannel::CreateCopy(FbxLayerContainer* owner,
 
 FbxUserDataChannel::~FbxUserDataChannel() { FbxUserDataChannel::Clear(); }
 
+bool FbxUserDataChannel::CopyArraysFrom(FbxLayerChannel& other) {
+    if (&other == this) return true;
+    auto* source = dynamic_cast<FbxUserDataChannel*>(&other);
+    if (source == nullptr) return false;
+    Clear();
+    bool made = memberTypes_.Resize(source->memberTypes_.Count());
+    for (int i = 0; made && i < source->memberTypes_.Count(); ++i) {
+        memberTypes_[i] = source->memberTypes_[i];
+    }
+    for (int i = 0; made && i < source->memberNames_.Count(); ++i) {
+        const FbxCharString* name = source->memberNames_[i];
+        made = AppendName(name != nullptr ? name->Text() : nullptr);
+    }
+    made = made && CreateArrays();
+    for (int i = 0; made && i < memberTypes_.Count(); ++i) {
+        FbxChannelArray* from = source->DataArrayAt(i);
+        FbxChannelArray* to = DataArrayAt(i);
+        if (from == nullptr || to == nullptr) continue;
+        to->AssignFrom(*from, to->Kind());
+        made = to->Count() == from->Count();
+    }
+    const std::int32_t mode = source->Reference();
+    if (made && (mode == kIndex || mode == kIndexToDirect)) {
+        index_.AssignInt(source->index_);
+        made = index_.Count() == source->index_.Count();
+    }
+    if (!made) {
+        Clear();
+        return false;
+    }
+    SetMapping(source->Mapping());
+    SetReference(mode);
+    return true;
+}
+
 bool FbxUserDataChannel::AppendName(const char* text) {
     FbxCharString* name = FbxNew<FbxCharString>();
     if (name == nullptr) return false;

@@ -43,6 +43,14 @@ public:
     // count. A data array that cannot be reached stays as it was.
     int ResizeArrays(int n);
 
+    // The direct array holds the addresses of owned arrays, which must not
+    // be shared: this channel takes the other's member declaration and a
+    // copy of each of its data arrays, then its index array when its
+    // reference mode uses one, and its modes. Name and id stay. False for a
+    // channel of another class; when memory runs out, false with the
+    // channel left without members.
+    bool CopyArraysFrom(FbxLayerChannel& other) override;
+
     // Destroys the data arrays, forgets the members and empties both arrays;
     // the channel is left without members.
     bool Clear() override;

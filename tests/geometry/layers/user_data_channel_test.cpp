@@ -98,6 +98,39 @@ TEST_F(UserDataChannelTest, ACopyKeepsEveryArrayWithItsOwnCountAndNoIndices) {
     EXPECT_EQ(copy->DataArrayAt(1), nullptr);
 }
 
+// Copying the arrays of another user data channel gives this channel arrays
+// of its own with the other's members and values: each channel frees only
+// its own (the sanitizer build sees a second free).
+TEST_F(UserDataChannelTest, CopyingArraysFromAnotherChannelMakesArraysOfItsOwn) {
+    FbxLayerContainer* owner = NewContainer("owner");
+    FbxUserDataChannel* source = Declare(owner);
+    source->SetMapping(C::kByPolygon);
+    FbxChannelArray& counts = *source->DataArrayAt(0);
+    counts.Resize(3);
+    counts.StoreIntAt(2, 12);
+    const FbxValueType one[] = {FbxValueType::ForKind(K::kNumber)};
+    const char* const oneName[] = {"other"};
+    FbxUserDataChannel* target = C::CreateUserData(owner, "target", 9, one, oneName, 1);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->CopyArraysFrom(*source));
+    EXPECT_EQ(target->Mapping(), C::kByPolygon);
+    EXPECT_EQ(target->Id(), 9);
+    EXPECT_STREQ(target->Name().Text(), "target");
+    ASSERT_EQ(target->MemberTypeCount(), 3);
+    EXPECT_STREQ(target->MemberNameAt(2), "weight");
+    ASSERT_NE(target->DataArrayAt(0), nullptr);
+    EXPECT_NE(target->DataArrayAt(0), source->DataArrayAt(0));
+    EXPECT_NE(target->DataArrayAt(2), source->DataArrayAt(2));
+    EXPECT_TRUE(target->DataArrayAt(0)->SameElements(counts));
+    EXPECT_EQ(target->DataArrayAt(1), nullptr);
+    // The copy lives on after its source is gone.
+    C::Destroy(source);
+    std::int32_t value = 0;
+    EXPECT_TRUE(target->DataArrayAt(0)->ValueAt(2, &value, K::kInteger));
+    EXPECT_EQ(value, 12);
+    EXPECT_TRUE(target->CopyArraysFrom(*target));
+}
+
 TEST_F(UserDataChannelTest, ClearingForgetsEveryMember) {
     FbxUserDataChannel* channel = Declare(nullptr);
     channel->ResizeArrays(3);
