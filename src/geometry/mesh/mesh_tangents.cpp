@@ -160,12 +160,18 @@ bool FbxMesh::GenerateTangents(FbxUVChannel* uv, int layer, bool overwrite) {
     const std::int32_t mapping =
         byPoint ? FbxLayerChannel::kByControlPoint : FbxLayerChannel::kByPolygonVertex;
     const int prepared = byPoint ? 0 : cornerCount;
-    PrepareTangents(prepared, layer, uv->Name().Text(), mapping);
-    PrepareBinormals(prepared, layer, uv->Name().Text(), mapping);
+    // A layer asked for that does not exist becomes one new layer, which
+    // takes both channels: preparing each for the missing index would append
+    // a layer per channel.
+    int written = layer;
+    if (Layer(layer) == nullptr) {
+        written = AppendLayer();
+        if (written < 0) return false;
+    }
+    PrepareTangents(prepared, written, uv->Name().Text(), mapping);
+    PrepareBinormals(prepared, written, uv->Name().Text(), mapping);
     FbxChannelArray* tangentArray = nullptr;
     FbxChannelArray* binormalArray = nullptr;
-    // A new layer is appended when the one asked for does not exist.
-    const int written = Layer(layer) != nullptr ? layer : LayerCount() - 1;
     if (!TangentArray(&tangentArray, written) || !BinormalArray(&binormalArray, written)) {
         return false;
     }

@@ -124,6 +124,16 @@ TEST_F(MeshTangentsTest, ChannelsLayersAndNamesDecideWhatIsGenerated) {
     EXPECT_STREQ(quad->Layer(1)->TangentChannel()->Name().Text(), "second");
     EXPECT_TRUE(quad->GenerateAllTangents(true));
 
+    // A layer that does not exist yet: one new layer holds both channels.
+    FbxMesh* one = NewSquare();
+    ASSERT_TRUE(one->GenerateNormals(true, true, false));
+    FbxUVChannel* uvs = AddUVs(*one, 0, "map1", {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    ASSERT_TRUE(one->GenerateTangents(uvs, 5, true));
+    ASSERT_EQ(one->LayerCount(), 2);
+    EXPECT_EQ(Tangents(*one, 1).size(), 4u);
+    EXPECT_EQ(Binormals(*one, 1).size(), 4u);
+    EXPECT_TRUE(Near4(Tangents(*one, 1)[0], FbxVec4(1, 0, 0, 1)));
+
     FbxMesh* bare = NewMesh({P(0, 0, 0)}, {});
     EXPECT_FALSE(bare->GenerateAllTangents(true));
     FbxMesh* plain = NewSquare();
