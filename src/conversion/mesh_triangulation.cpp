@@ -560,10 +560,12 @@ int IndexMaterialChannel(FbxMesh& mesh) {
             default:
                 break;
         }
-        channel->SetReference(FbxLayerChannel::kIndexToDirect);
         FbxChannelArray& indices = channel->IndexArray();
         indices.Resize(count);
+        // Without its indices the channel stays direct, and none is switched.
+        if (indices.Count() != count) return -1;
         for (int i = 0; i < count; ++i) indices.StoreIntAt(i, i);
+        channel->SetReference(FbxLayerChannel::kIndexToDirect);
         return mesh.LayerIndexWithChannel(k, FbxLayerChannel::kMaterial, false);
     }
     return -1;

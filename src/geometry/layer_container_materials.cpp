@@ -158,11 +158,14 @@ bool FbxLayerContainer::IndexMaterialChannel(int layerIndex) {
     const FbxGeometryLayer* layer = Layer(layerIndex);
     FbxMaterialChannel* channel = layer != nullptr ? layer->MaterialChannel() : nullptr;
     if (channel == nullptr || channel->Reference() != FbxLayerChannel::kDirect) return false;
-    channel->SetReference(FbxLayerChannel::kIndexToDirect);
     const int count = channel->DirectArray().Count();
     FbxChannelArray& indices = channel->IndexArray();
     indices.Resize(count);
+    // Without its indices the channel stays direct: index-to-direct over a
+    // short index array would drop materials.
+    if (indices.Count() != count) return false;
     for (int i = 0; i < count; ++i) indices.StoreIntAt(i, i);
+    channel->SetReference(FbxLayerChannel::kIndexToDirect);
     return true;
 }
 

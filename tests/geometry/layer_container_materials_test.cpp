@@ -11,6 +11,7 @@
 #include "scene/nodes/node.h"
 #include "shading/surface_material.h"
 #include "shading/texture.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -139,6 +140,19 @@ TEST_F(LayerMaterialsTest, DirectMaterialChannelsBecomeIndexed) {
     EXPECT_FALSE(mesh->IndexMaterialChannel(0));
     EXPECT_EQ(channel->IndexArray().Count(), 3);
     EXPECT_FALSE(mesh->IndexMaterialChannel(1));
+
+    // An index array that cannot be made leaves the channel direct and says so.
+    FbxMesh* other = NewMesh();
+    for (const char* name : {"D", "E"}) other->AppendMaterial(NewMaterial(name), 0, nullptr, true);
+    FbxMaterialChannel* direct = other->Layer(0)->MaterialChannel();
+    testing::CountingHooks::FailAllocationAfter(0);
+    EXPECT_FALSE(other->IndexMaterialChannel(0));
+    const bool failed = testing::CountingHooks::FailureDelivered();
+    testing::CountingHooks::FailAllocationAfter(-1);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(direct->Reference(), C::kDirect);
+    EXPECT_EQ(direct->IndexArray().Count(), 0);
+    EXPECT_TRUE(other->IndexMaterialChannel(0));
 }
 
 TEST_F(LayerMaterialsTest, MaterialChannelsFollowTheNodeTheGeometryJoins) {
