@@ -250,7 +250,12 @@ double FbxCamera::FocalLengthFromAngle(double angle) const {
 bool FbxCamera::StoreForegroundTexture(FbxObject* texture) {
     const FbxPropertyRef& property = Property(P::kForegroundTexture);
     // The new texture is checked and connected before the current one goes,
-    // so a refused change leaves the camera with the texture it had.
+    // so a refused change leaves the camera with the texture it had. Null
+    // takes the texture away and still fails: there is no texture to hold.
+    if (texture == nullptr) {
+        if (property.AskBeforeSet()) (void)property.UnlinkAllSourceObjects();
+        return false;
+    }
     if (FbxTextureOrNull(texture) == nullptr) return false;
     if (!property.AskBeforeSet()) return false;
     if (!property.HasSourceObject(texture) && !property.LinkSourceObject(texture)) return false;

@@ -101,9 +101,14 @@ void FbxCameraStereo::RestoreDefaults() { ResetPropertiesToClassDefaults(); }
 
 bool FbxCameraStereo::StoreEye(FbxCameraStereoProperty which, FbxCamera* camera) {
     const FbxPropertyRef& property = Property(which);
-    // The new eye is checked and connected before the old one goes, so a
-    // refused change keeps the rig as it was.
-    if (camera == nullptr || !property.AskBeforeSet()) return false;
+    // The new eye is connected before the old one goes, so a refused change
+    // keeps the rig as it was. Null asks for no eye: the rig is left without
+    // one, and that is what the caller asked for.
+    if (!property.AskBeforeSet()) return false;
+    if (camera == nullptr) {
+        (void)property.UnlinkAllSourceObjects();
+        return true;
+    }
     if (!property.HasSourceObject(camera) && !property.LinkSourceObject(camera)) return false;
     for (int i = property.CountSourceObjects() - 1; i >= 0; --i) {
         FbxObject* source = property.SourceObjectAt(i);

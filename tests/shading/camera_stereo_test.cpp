@@ -136,12 +136,14 @@ TEST_F(CameraStereoTest, EyesAreSetOnlyToCameras) {
     ASSERT_NE(left, nullptr);
     EXPECT_STREQ(left->NameText(), "left");
     EXPECT_STREQ(rig->RightCamera()->NameText(), "right");
-    // Null keeps the eye.
-    EXPECT_FALSE(rig->StoreLeftCamera(nullptr));
-    EXPECT_EQ(rig->LeftCamera(), left);
-    EXPECT_EQ(rig->Property(S::kLeftCamera).CountSourceObjects(), 1);
+    // Null takes the eye away.
+    EXPECT_TRUE(rig->StoreLeftCamera(nullptr));
+    EXPECT_EQ(rig->LeftCamera(), nullptr);
+    EXPECT_EQ(rig->Property(S::kLeftCamera).CountSourceObjects(), 0);
     // Setting the same eye again changes nothing; another replaces it.
     EXPECT_TRUE(rig->StoreLeftCamera(left));
+    EXPECT_TRUE(rig->StoreLeftCamera(left));
+    EXPECT_EQ(rig->Property(S::kLeftCamera).CountSourceObjects(), 1);
     FbxCameraStereo* other = MakeRig("other");
     EXPECT_TRUE(rig->StoreLeftCamera(other));
     EXPECT_EQ(rig->LeftCamera(), other);
@@ -181,6 +183,8 @@ TEST_F(CameraStereoTest, ARefusedEyeKeepsTheOldOne) {
     ASSERT_TRUE(rig->StoreRightCamera(first));
     rig->refuse = true;
     EXPECT_FALSE(rig->StoreRightCamera(FbxCamera::Create(manager, "second")));
+    EXPECT_EQ(rig->RightCamera(), first);
+    EXPECT_FALSE(rig->StoreRightCamera(nullptr));
     EXPECT_EQ(rig->RightCamera(), first);
 }
 

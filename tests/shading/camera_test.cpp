@@ -104,11 +104,15 @@ TEST_F(CameraTest, TextMembersAndPlates) {
     EXPECT_EQ(camera->ForegroundTexture(), texture);
     EXPECT_TRUE(camera->StoreForegroundTexture(texture));
     EXPECT_EQ(camera->Property(C::kForegroundTexture).CountSourceObjects(), 1);
-    // A refused change keeps the texture there was.
+    // A refused change keeps the texture there was; null takes it away and
+    // still fails.
     FbxObject* plain = FbxObject::Create(manager, "plain");
     EXPECT_FALSE(camera->StoreForegroundTexture(plain));
-    EXPECT_FALSE(camera->StoreForegroundTexture(nullptr));
     EXPECT_EQ(camera->ForegroundTexture(), texture);
+    EXPECT_FALSE(camera->StoreForegroundTexture(nullptr));
+    EXPECT_EQ(camera->ForegroundTexture(), nullptr);
+    EXPECT_EQ(camera->Property(C::kForegroundTexture).CountSourceObjects(), 0);
+    EXPECT_TRUE(camera->StoreForegroundTexture(texture));
     auto* other = Make<FbxTexture>("other");
     EXPECT_TRUE(camera->StoreForegroundTexture(other));
     EXPECT_EQ(camera->ForegroundTexture(), other);
