@@ -1,6 +1,7 @@
 // The cost of large and deep scenes: creating N nodes in a scene and
-// disposing of it, and importing an FBX 5 file whose N models form one
-// "Children" chain (then disposing of the scene). Both must grow in step
+// disposing of it, and importing an FBX 5, 6 or 7 file whose N models form
+// one chain against the same models side by side (then disposing of the
+// scene). Both must grow in step
 // with N: a step that walks a list per node (a member leaving the front of
 // the scene's list, an object searched for in the manager, a store searched
 // for in its class template) shows as a per-node time rising with N.
@@ -39,8 +40,8 @@ std::string ModelName(int i) {
     return text;
 }
 
-void Report(benchmark::State& state, double best) {
-    state.counters["us_per_node"] = best * 1e6 / static_cast<double>(state.range(0));
+void Report(benchmark::State& state, double best, int count) {
+    state.counters["us_per_node"] = best * 1e6 / static_cast<double>(count);
     state.counters["peak_rss_mib"] = rezida::bench::PeakResidentMiB();
 }
 
@@ -62,7 +63,7 @@ void BM_CreateAndDisposeNodes(benchmark::State& state) {
                         std::chrono::duration<double>(rezida::bench::Clock::now() - start).count());
     }
     manager->Dispose();
-    Report(state, best);
+    Report(state, best, count);
 }
 BENCHMARK(BM_CreateAndDisposeNodes)
     ->Arg(10000)
@@ -70,34 +71,68 @@ BENCHMARK(BM_CreateAndDisposeNodes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-// An FBX 5 file of the older layout whose models form one chain.
+// A file of N models, either one chain (each the child of the one before)
+// or side by side under the root: FBX 5 of the older layout ("Children"
+// fields), FBX 6 ("Connect" records by name) or FBX 7 ("C" records by id),
+// the links written top-down.
 struct ChainFile {
     std::string path;
 
-    explicit ChainFile(int depth) {
-        std::vector<Rec> models;
-        models.reserve(static_cast<std::size_t>(depth));
-        for (int i = 0; i < depth; ++i) {
-            std::vector<Rec> fields = {R("Type", {S("Link")})};
-            if (i + 1 < depth) {
-                const std::string child = "Model::" + ModelName(i + 1);
-                fields.push_back(R("Children", {child}));
+    ChainFile(int version, int count, bool deep) {
+        FileDescription file;
+        if (version == 5) {
+            std::vector<Rec> models;
+            models.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                std::vector<Rec> fields = {R("Type", {S("Link")})};
+                if (deep && i + 1 < count) {
+                    fields.push_back(R("Children", {"Model::" + ModelName(i + 1)}));
+                }
+                models.push_back(rezida::testing::older::OldModel(ModelName(i), fields));
             }
-            models.push_back(rezida::testing::older::OldModel(ModelName(i), fields));
+            file = rezida::testing::older::Fbx5Older(models);
+        } else if (version == 6) {
+            std::vector<std::string> names;
+            std::vector<Rec> objects;
+            std::vector<Rec> links;
+            for (int i = 0; i < count; ++i) names.push_back("Model::" + ModelName(i));
+            for (int i = 0; i < count; ++i) {
+                objects.push_back(rezida::testing::older::Obj("Model", names[i].c_str(), "Null"));
+                const std::string parent = deep && i > 0 ? names[i - 1] : "Model::Scene";
+                links.push_back(rezida::testing::older::Connect({S("OO"), names[i], parent}));
+            }
+            file = rezida::testing::older::OlderFile(
+                {rezida::testing::older::Type("Model")}, std::move(objects),
+                {rezida::testing::older::Section("Connections", std::move(links))});
+        } else {
+            std::vector<Rec> objects;
+            std::vector<Rec> links;
+            for (int i = 0; i < count; ++i) {
+                objects.push_back(
+                    rezida::testing::Object("Model", 100 + i, "Model::" + ModelName(i), "Null"));
+                const std::int64_t parent = deep && i > 0 ? 100 + i - 1 : 0;
+                links.push_back(rezida::testing::Connection(
+                    "OO", {rezida::testing::L(100 + i), rezida::testing::L(parent)}));
+            }
+            file.records = rezida::testing::SceneRecords(
+                {rezida::testing::ObjectType("Model", count)}, std::move(objects),
+                std::move(links));
         }
-        FileDescription file = rezida::testing::older::Fbx5Older(models);
         file.binary = true;
         path = (std::filesystem::temp_directory_path() /
-                ("rezida-chain-bench-" + std::to_string(depth) + "-" +
-                 std::to_string(std::rand()) + ".fbx"))
+                ("rezida-chain-bench-" + std::to_string(version) + "-" + std::to_string(count) +
+                 (deep ? "-deep-" : "-flat-") + std::to_string(std::rand()) + ".fbx"))
                    .string();
         if (!rezida::testing::WriteFbx(path, file)) std::abort();
     }
     ~ChainFile() { std::filesystem::remove(path); }
 };
 
-// The depth of the chain read back.
-int ImportChain(const ChainFile& file) {
+// The time of one import of the file (then the scene's disposal), best
+// of the runs; -1 when the scene came back with other parenting than the
+// file's.
+double ImportOnce(const ChainFile& file, int count, bool deep) {
+    const rezida::bench::Clock::time_point start = rezida::bench::Clock::now();
     rezida::FbxObjectManager* manager = rezida::FbxObjectManager::MakeManager();
     rezida::FbxImporter* importer = rezida::FbxImporter::Create(manager, "");
     rezida::FbxScene* scene = rezida::FbxScene::Create(manager, "scene");
@@ -109,32 +144,45 @@ int ImportChain(const ChainFile& file) {
          node = node->ChildAt(0)) {
         ++depth;
     }
+    const bool right = deep ? depth == count
+                            : scene->RootNode()->DirectChildCount() == count;
     scene->Dispose();
     importer->Dispose();
     manager->Dispose();
-    return depth;
+    if (!right) return -1;
+    return std::chrono::duration<double>(rezida::bench::Clock::now() - start).count();
 }
 
+// A chain N models deep against the same N models side by side under the
+// root, both imported in the same run: "deep_over_flat" stays near 1 when
+// a link's cycle check costs no walk of the chain. Arguments: the FBX
+// version (5, 6, 7) and N.
 void BM_ImportDeepChain(benchmark::State& state) {
     rezida::testing::BindAllClasses();
-    const int depth = static_cast<int>(state.range(0));
-    const ChainFile file(depth);
-    double best = 1e30;
+    const int version = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    const ChainFile deepFile(version, count, true);
+    const ChainFile flatFile(version, count, false);
+    double deep = 1e30;
+    double flat = 1e30;
     rezida::bench::ResetPeakResident();
     for (auto _ : state) {
-        const rezida::bench::Clock::time_point start = rezida::bench::Clock::now();
-        if (ImportChain(file) != depth) {
-            state.SkipWithError("the chain came back broken");
+        const double deepTime = ImportOnce(deepFile, count, true);
+        const double flatTime = ImportOnce(flatFile, count, false);
+        if (deepTime < 0 || flatTime < 0) {
+            state.SkipWithError("the scene came back with other parenting");
             return;
         }
-        best = std::min(best,
-                        std::chrono::duration<double>(rezida::bench::Clock::now() - start).count());
+        deep = std::min(deep, deepTime);
+        flat = std::min(flat, flatTime);
     }
-    Report(state, best);
+    Report(state, deep, count);
+    state.counters["flat_ms"] = flat * 1e3;
+    state.counters["deep_ms"] = deep * 1e3;
+    state.counters["deep_over_flat"] = deep / flat;
 }
 BENCHMARK(BM_ImportDeepChain)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgsProduct({{5, 6, 7}, {5000, 20000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

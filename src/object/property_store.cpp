@@ -134,7 +134,7 @@ FbxPropertyStore* FbxPropertyStore::MakeParentless(const char* rootName, std::in
                                                    FbxPropertyStore* dataType) {
     FbxPropertyStore* store = FbxNew<FbxPropertyStore>();
     if (store == nullptr) return nullptr;
-    store->ids_ = FbxNew<IdBlock>(IdBlock{1, 0});
+    store->ids_ = FbxNew<IdBlock>(IdBlock{1, 0, 0});
     const FbxPooledText name = FbxTextPool::Intern(rootName);
     if (store->ids_ == nullptr || name.IsNull()) {
         FbxDelete(store);
@@ -179,6 +179,8 @@ FbxPropertyStore* FbxPropertyStore::MakeDerived(FbxPropertyStore* parent) {
 
 void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
     if (store == nullptr) return;
+    // The stores deriving from this one change hands: their indexes go.
+    if (store->ids_ != nullptr) ++store->ids_->changes;
     const std::int32_t limit = store->IdLimit();
     for (FbxPropertyStore* derived : store->derived_) {
         derived->Flatten(limit);
@@ -323,6 +325,7 @@ FbxPropertyRecord* FbxPropertyStore::OwnRecord(std::int32_t id, bool drop) {
 void FbxPropertyStore::EraseOwnRecord(std::int32_t id) {
     RecordMap::Node* node = records_.Find(id);
     if (node == nullptr) return;
+    if (ids_ != nullptr) ++ids_->changes;
     FbxPropertyRecord* record = node->Value();
     records_.Erase(node);
     ReleaseRecord(record);
@@ -365,7 +368,13 @@ std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
     if (definition != nullptr) definition->AddRef();
     if (value != nullptr) value->AddRef();
     if (link != nullptr) link->AddRef();
-    if (creationDepth_ == 1 && definition != nullptr) IndexName(parentId, definition->Name(), id);
+    // An index outside creation that was current stays so with the new name.
+    const bool indexCurrent = creationDepth_ == 0 && indexedChanges_ == ids_->changes;
+    ++ids_->changes;
+    if (indexCurrent) indexedChanges_ = ids_->changes;
+    if ((creationDepth_ == 1 || indexCurrent) && definition != nullptr) {
+        IndexName(parentId, definition->Name(), id);
+    }
     if (withChildren && definition != nullptr && definition->DataType() != nullptr) {
         AddTypeChildren(id, definition->DataType(), 0);
     }
@@ -434,6 +443,7 @@ std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* na
 void FbxPropertyStore::BeginCreate() {
     if (creationDepth_ != 0) return;
     names_.Release();
+    indexedChanges_ = UINT64_MAX;
     namesComplete_ = BuildNameIndex();
     if (!namesComplete_) names_.Release();
     creationDepth_ = 1;
@@ -589,6 +599,11 @@ std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name
         const FbxPropertyDefinition* definition = NearestDefinition(id);
         if (definition != nullptr && definition->DataType() == dataType) return id;
     }
+    if (creationDepth_ == 0 && caseSensitive) {
+        bool answered = false;
+        const std::int32_t id = FindIndexed(parentId, name, dataType, &answered);
+        if (answered) return id;
+    }
     const FbxPooledText pooled = caseSensitive ? FbxTextPool::Intern(name) : FbxPooledText();
     for (std::int32_t child = FirstChild(parentId); child != -1; child = NextSibling(child)) {
         const FbxPropertyDefinition* definition = NearestDefinition(child);
@@ -609,6 +624,36 @@ std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name
         if (same) return child;
     }
     return -1;
+}
+
+std::int32_t FbxPropertyStore::FindIndexed(std::int32_t parentId, const char* name,
+                                           const FbxPropertyStore* dataType,
+                                           bool* answered) const {
+    *answered = false;
+    if (ids_ == nullptr) return -1;
+    if (indexedChanges_ != ids_->changes || !namesComplete_) {
+        names_.Release();
+        indexedChanges_ = UINT64_MAX;
+        if (IdLimit() < kIndexedSize) return -1;
+        auto* self = const_cast<FbxPropertyStore*>(this);
+        namesComplete_ = self->BuildNameIndex();
+        if (!namesComplete_) {
+            names_.Release();
+            return -1;
+        }
+        indexedChanges_ = ids_->changes;
+    }
+    bool found = false;
+    const int slot = NameSlot(parentId, name, &found);
+    const std::int32_t id = found ? names_[slot].id : -1;
+    if (id != -1 && dataType != nullptr) {
+        // Only the first bearer of the name is indexed: the walk looks
+        // further for one of the data type.
+        const FbxPropertyDefinition* definition = NearestDefinition(id);
+        if (definition == nullptr || definition->DataType() != dataType) return -1;
+    }
+    *answered = true;
+    return id;
 }
 
 std::int32_t FbxPropertyStore::FindPath(std::int32_t startId, const char* path,

@@ -290,6 +290,9 @@ private:
     struct IdBlock {
         std::int32_t references;
         std::int32_t nextId;
+        // Counts the additions and erasures in every store of the family:
+        // a name index built at one count is current while it stays.
+        std::uint64_t changes = 0;
     };
 
     // An entry of the name index: the names of one parent, ordered
@@ -334,6 +337,15 @@ private:
     // Smallest id above `id` held by this store alone; -1 when none.
     std::int32_t OwnNextId(std::int32_t id) const;
     void IndexName(std::int32_t parentId, FbxPooledText name, std::int32_t id);
+    // Outside creation, a store of at least kIndexedSize ids answers exact
+    // names through a name index kept current across additions, so that
+    // adding many properties with a duplicate check is not quadratic;
+    // smaller stores walk their children and keep no index. `answered` is
+    // false when the walk must decide (a data type the first bearer of the
+    // name lacks, or no memory for the index).
+    static constexpr std::int32_t kIndexedSize = 256;
+    std::int32_t FindIndexed(std::int32_t parentId, const char* name,
+                             const FbxPropertyStore* dataType, bool* answered) const;
     // Fills the empty index from the whole chain; false when memory runs out.
     bool BuildNameIndex();
     // Gives this store everything it inherits, for ids below `limit`, before
@@ -350,10 +362,14 @@ private:
     std::int32_t derivedIndex_ = -1;
     FbxObject* owner_ = nullptr;
     std::int32_t creationDepth_ = 0;
-    NameIndex names_;
+    // A cache outside creation, hence mutable: lookups build it.
+    mutable NameIndex names_;
     // False when a name could not enter the index: lookups then walk the
     // children instead.
-    bool namesComplete_ = true;
+    mutable bool namesComplete_ = true;
+    // The family's change count the index outside creation stands for;
+    // no index while it differs.
+    mutable std::uint64_t indexedChanges_ = UINT64_MAX;
     IdBlock* ids_ = nullptr;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "object/value_kind.h"
 #include "property_test_support.h"
@@ -181,6 +183,43 @@ TEST_F(TemplateTest, FindChildAndPath) {
     EXPECT_EQ(other->FindChild(0, "Added", nullptr, true), added);
     other->EndCreate();
     EXPECT_EQ(other->FindChild(0, "added", nullptr, false), added);
+}
+
+// A store large enough to answer exact names through its index finds the
+// first child of each name, and keeps finding right across additions to it
+// and to its template, erasures and typed lookups.
+TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
+    constexpr int kCount = 400;
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        ASSERT_EQ(other->FindChild(0, name.c_str(), nullptr, true), -1);
+        ids.push_back(other->CreatePropertyOfKind(0, name.c_str(), FbxValueKind::kNumber));
+        ASSERT_EQ(other->FindChild(0, name.c_str(), nullptr, true), ids.back());
+    }
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(other->FindChild(0, ("P" + std::to_string(i)).c_str(), nullptr, true), ids[i]);
+    }
+    EXPECT_EQ(other->FindChild(0, "Size", nullptr, true), size);
+    EXPECT_EQ(other->FindChild(group, "Inner", nullptr, true), inner);
+    EXPECT_EQ(other->FindChild(0, "p7", nullptr, true), -1);
+    EXPECT_EQ(other->FindChild(0, "p7", nullptr, false), ids[7]);
+    // A second child of a name leaves the first found.
+    const std::int32_t second = other->CreatePropertyOfKind(0, "P3", FbxValueKind::kNumber);
+    EXPECT_EQ(other->FindChild(0, "P3", nullptr, true), ids[3]);
+    // Gone from the store, gone from the lookups.
+    ASSERT_TRUE(FbxPropertyStore::EraseProperty(other, ids[3]));
+    EXPECT_EQ(other->FindChild(0, "P3", nullptr, true), second);
+    // A name the template gains is found through the instance.
+    const std::int32_t late = templateStore->CreatePropertyOfKind(0, "Late", 0);
+    EXPECT_EQ(other->FindChild(0, "Late", nullptr, true), late);
+    // A typed lookup passes over a first bearer of another type.
+    FbxPropertyStore* type = FbxPropertyStore::MakeRoot("Typed", FbxValueKind::kNumber);
+    ASSERT_NE(type, nullptr);
+    const std::int32_t typed = other->CreateProperty(0, "P9", type);
+    EXPECT_EQ(other->FindChild(0, "P9", type, true), typed);
+    EXPECT_EQ(other->FindChild(0, "P9", nullptr, true), ids[9]);
+    FbxPropertyStore::Destroy(type);
 }
 
 TEST_F(TemplateTest, LimitsLiveInTheDefinition) {

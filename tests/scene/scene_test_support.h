@@ -5,6 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "animation/animation_classes.h"
 #include "animation/eval/anim_eval_classic.h"
@@ -94,6 +97,27 @@ inline void BindSceneTestClasses() {
 }
 
 // Owns a manager for one test.
+// Runs the work on a thread of its own with a small stack (128 KiB): a walk
+// that recurses once per level of two thousand nodes overflows it, so a
+// test shows a walk that keeps its own stack without building a hierarchy
+// deep enough to overflow a whole main-thread stack. False when no thread
+// could be started.
+inline bool RunOnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const bool sized = pthread_attr_setstacksize(&attributes, 128 * 1024) == 0;
+    pthread_t thread;
+    const auto entry = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const bool started =
+        sized && pthread_create(&thread, &attributes, entry,
+                                const_cast<std::function<void()>*>(&work)) == 0;
+    pthread_attr_destroy(&attributes);
+    return started && pthread_join(thread, nullptr) == 0;
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -10,6 +10,7 @@
 #include "scene/documents/thumbnail.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/node_walk.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/rigging/character_pose.h"
 #include "scene/rigging/pose.h"
@@ -565,19 +566,16 @@ void FbxScene::ReleaseTimeWarpSets() {
 
 void FbxScene::FixSkeletonInheritTypes(FbxNode* node) {
     if (node == nullptr) return;
-    const int count = node->ChildCount(false);
-    for (int i = 0; i < count; ++i) {
-        FbxNode* child = node->ChildAt(i);
-        if (child == nullptr) continue;
+    (void)FbxWalkBelow(*node, [](FbxNode& child) {
         int inheritType = 0;
-        const FbxNode* parent = child->Parent();
-        if (child->IsLegacySkeleton() && DefaultKindOf(child) == FbxAttributeKind::kSkeleton &&
-            child->InheritType(inheritType) && inheritType == kInheritRrs && parent != nullptr &&
+        const FbxNode* parent = child.Parent();
+        if (child.IsLegacySkeleton() && DefaultKindOf(&child) == FbxAttributeKind::kSkeleton &&
+            child.InheritType(inheritType) && inheritType == kInheritRrs && parent != nullptr &&
             DefaultKindOf(parent) != FbxAttributeKind::kSkeleton) {
-            child->SetInheritType(kInheritRSrs);
+            child.SetInheritType(kInheritRSrs);
         }
-        FixSkeletonInheritTypes(child);
-    }
+        return true;
+    });
 }
 
 void FbxScene::ConvertMaterialIndexChannels() {

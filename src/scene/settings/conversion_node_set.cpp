@@ -6,6 +6,7 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
+#include "scene/nodes/node_walk.h"
 #include "scene/settings/conversion_hooks.h"
 
 namespace rezida {
@@ -72,13 +73,15 @@ void FbxConversionNodeSet::Collect(FbxNode* root, int mode, const FbxDynArray<in
 
 void FbxConversionNodeSet::CollectBelow(FbxNode* node, int mode,
                                         const FbxDynArray<int>& excluded) {
-    if (node == nullptr || IsExcluded(*node, excluded)) return;
-    const bool selected =
-        mode != kNonInheriting || (!InheritsScaling(*node) && node->Parent() != root_);
-    if (selected) Select(node);
-    if (mode != kDescendants && mode != kNonInheriting) return;
-    const int children = node->ChildCount(false);
-    for (int i = 0; i < children; ++i) CollectBelow(node->ChildAt(i), mode, excluded);
+    // Whether the node is taken, and the walk goes on below it.
+    const auto enter = [&](FbxNode& each) {
+        if (IsExcluded(each, excluded)) return false;
+        const bool selected =
+            mode != kNonInheriting || (!InheritsScaling(each) && each.Parent() != root_);
+        if (selected) Select(&each);
+        return mode == kDescendants || mode == kNonInheriting;
+    };
+    if (node != nullptr && enter(*node)) (void)FbxWalkBelow(*node, enter);
 }
 
 void FbxConversionNodeSet::CollectScene(FbxScene* scene, int mode,

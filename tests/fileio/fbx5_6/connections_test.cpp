@@ -106,6 +106,29 @@ TEST_F(OlderLayoutTest, ConnectRecordsLinkObjectsAndProperties) {
     });
 }
 
+// A deep chain linked in an order that walks its depth at each link
+// without a bounded cycle check reads back whole; the two links that would
+// close a cycle are refused.
+TEST_F(OlderLayoutTest, ADeepChainIsLinkedWholeAndItsCyclesRefused) {
+    constexpr int kCount = 600;
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i) names.push_back("Model::N" + std::to_string(i));
+    std::vector<Rec> objects;
+    for (const std::string& name : names) objects.push_back(Obj("Model", name.c_str(), "Null"));
+    std::vector<Rec> links;
+    for (const auto& [child, parent] : DeepChainLinks(kCount)) {
+        links.push_back(
+            Connect({S("OO"), names[child], parent < 0 ? std::string("Model::Scene") : names[parent]}));
+    }
+    FileDescription file =
+        OlderFile({Type("Model")}, std::move(objects), {Section("Connections", std::move(links))});
+    file.binary = true;
+    FbxScene* scene = Import(Write("deep_chain.fbx", file));
+    ASSERT_NE(scene, nullptr) << StatusText();
+    EXPECT_EQ(ChainDepth(scene->RootNode()), kCount);
+    EXPECT_EQ(scene->NodeCount(), kCount + 1);
+}
+
 // FBX 5 files know "OO", "PO" and "OP" only, with properties among the root
 // property's children and no move to the attribute.
 TEST_F(OlderLayoutTest, Fbx5ConnectRecordsKnowThreeKinds) {

@@ -84,6 +84,27 @@ FileDescription TakesFile(std::vector<testing::Rec> takes) {
 
 constexpr std::int64_t kSecond = 46186158000LL;
 
+// A deep chain linked in an order that walks its depth at each link
+// without a bounded cycle check reads back whole; the two links that would
+// close a cycle are refused.
+TEST_F(Fbx7Test, ADeepChainIsLinkedWholeAndItsCyclesRefused) {
+    constexpr int kCount = 600;
+    std::vector<Rec> objects;
+    for (int i = 0; i < kCount; ++i) {
+        objects.push_back(Object("Model", 100 + i, "Model::N" + std::to_string(i), "Null"));
+    }
+    std::vector<Rec> links;
+    for (const auto& [child, parent] : DeepChainLinks(kCount)) {
+        links.push_back(Connection("OO", {L(100 + child), L(parent < 0 ? 0 : 100 + parent)}));
+    }
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords({ObjectType("Model", kCount)}, objects, links);
+    FbxScene* scene = Import(Write("deep_chain.fbx", fileDesc));
+    ASSERT_NE(scene, nullptr) << StatusText();
+    EXPECT_EQ(ChainDepth(scene->RootNode()), kCount);
+    EXPECT_EQ(scene->NodeCount(), kCount + 1);
+}
+
 TEST_F(Fbx7Test, TheTakeListComesFromTakesAndReachesTheStacks) {
     const FileDescription fileDesc = TakesFile({
         R("Current", {S("Missing")}),

@@ -78,6 +78,33 @@ private:
 // ---------------------------------------------------------------------------
 // The fixture.
 
+// The links of a chain of `count` models (child, parent; -1 the root),
+// in an order that costs a walk up the chain's depth at every link unless
+// the cycle check is bounded: the first half top-down, the second half
+// bottom-up, then the seam between them, then two links that would close a
+// cycle (the top under the leaf, the seam's lower end under the leaf).
+inline std::vector<std::pair<int, int>> DeepChainLinks(int count) {
+    const int half = count / 2;
+    std::vector<std::pair<int, int>> links = {{0, -1}};
+    for (int i = 1; i < half; ++i) links.emplace_back(i, i - 1);
+    for (int i = count - 1; i > half; --i) links.emplace_back(i, i - 1);
+    links.emplace_back(half, half - 1);
+    links.emplace_back(0, count - 1);
+    links.emplace_back(half, count - 1);
+    return links;
+}
+
+// The number of nodes met going down from the root while each has one
+// child named "N<index>", index counting from 0.
+inline int ChainDepth(const FbxNode* root) {
+    int depth = 0;
+    for (const FbxNode* node = root; node->DirectChildCount() == 1; ++depth) {
+        node = node->ChildAt(0);
+        if (std::string(node->NameText()) != "N" + std::to_string(depth)) break;
+    }
+    return depth;
+}
+
 class Fbx7Test : public ::testing::Test {
 protected:
     void SetUp() override {

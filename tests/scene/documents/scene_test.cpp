@@ -350,6 +350,28 @@ TEST_F(FbxSceneTest, SkeletonInheritTypesAreFixedForLegacyNodesOnly) {
     }
 }
 
+// The fix-up walks a chain far deeper than a small stack holds by
+// recursion; the legacy bone at its end under a plain node is fixed.
+TEST_F(FbxSceneTest, SkeletonInheritTypesAreFixedDownADeepChain) {
+    constexpr int kDepth = 2000;
+    FbxScene* scene = MakeScene();
+    FbxNode* top = scene->RootNode();
+    for (int i = 0; i < kDepth; ++i) {
+        FbxNode* node = MakeNode("N", scene);
+        ASSERT_TRUE(top->AppendChild(node));
+        top = node;
+    }
+    FbxNode* bone = MakeNode("bone", scene);
+    ASSERT_TRUE(top->AppendChild(bone));
+    bone->AttachAttribute(Make<FbxSkeleton>("s"));
+    bone->SetInheritType(2);
+    bone->SetLegacySkeleton(true);
+    ASSERT_TRUE(testing::RunOnSmallStack([&] { scene->FixSkeletonInheritTypes(scene->RootNode()); }));
+    int type = -1;
+    ASSERT_TRUE(bone->InheritType(type));
+    EXPECT_EQ(type, 1);
+}
+
 TEST_F(FbxSceneTest, NodePassesOverSharedAndCurveAttributes) {
     FbxScene* scene = MakeScene();
     FbxNode* a = MakeNode("a", scene);

@@ -10,6 +10,9 @@
 #include "nodes/node_test_support.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
+#include "scene/settings/axis_convention.h"
+#include "scene/settings/global_settings.h"
+#include "scene/settings/unit_conversion.h"
 #include "shading/null.h"
 
 namespace rezida {
@@ -145,6 +148,39 @@ TEST_F(ConversionNodeSetTest, CurveNodesOfEveryStackAndCollectingAgainKeepsTheFi
     // The scene's own root serves as well.
     set.CollectScene(static_cast<FbxScene*>(scene), FbxConversionNodeSet::kChildren, none);
     EXPECT_EQ(Names(set), "A");
+}
+
+// A chain far deeper than a small stack holds by recursion: each walk keeps
+// its own stack and takes the nodes in order; a whole unit and axis
+// conversion of the scene runs on the same small stack.
+TEST_F(ConversionNodeSetTest, DeepChainsAreWalkedWithoutRecursion) {
+    constexpr int kDepth = 2000;
+    scene = MakeSceneWithEvaluator("scene");
+    root = scene->RootNode();
+    FbxNode* top = root;
+    FbxDynArray<FbxNode*> chain;
+    for (int i = 0; i < kDepth; ++i) {
+        FbxNode* node = MakeNode("N", scene);
+        ASSERT_TRUE(top->AppendChild(node));
+        ASSERT_TRUE(chain.Append(node));
+        // Every other node keeps its parent's scaling out.
+        node->SetInheritType(i % 2 == 0 ? 0 : 2);
+        top = node;
+    }
+    scene->GlobalSettings()->StoreSystemUnit(FbxUnitScale::Meter());
+    ASSERT_TRUE(testing::RunOnSmallStack([&] {
+        FbxConversionNodeSet all;
+        all.Collect(root, FbxConversionNodeSet::kDescendants, none);
+        ASSERT_EQ(all.Nodes().Count(), kDepth);
+        for (int i = 0; i < kDepth; ++i) ASSERT_EQ(all.Nodes()[i], chain[i]) << i;
+        FbxConversionNodeSet nonInheriting;
+        nonInheriting.Collect(root, FbxConversionNodeSet::kNonInheriting, none);
+        EXPECT_EQ(nonInheriting.Nodes().Count(), kDepth / 2);
+        EXPECT_EQ(nonInheriting.Nodes().Last(), chain.Last());
+        FbxUnitConversion(FbxUnitScale::Centimeter()).ConvertSceneUnits(scene, {});
+        FbxAxisConvention(FbxAxisPreset::ZUpRightHanded).ConvertSceneAxes(scene);
+    }));
+    EXPECT_EQ(scene->GlobalSettings()->SystemUnit(), FbxUnitScale::Centimeter());
 }
 
 }  // namespace
