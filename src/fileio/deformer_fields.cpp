@@ -233,18 +233,18 @@ bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* co
                                         FbxGeometry* geometry, const ShapeRules& rules) {
     // A named blend shape without a channel would go again: none is made
     // for a block without shapes.
-    if (rules.named && codec_.FieldInstanceCount("Shape") == 0) return true;
+    const bool named = rules.naming == ShapeRules::kEverything;
+    if (named && codec_.FieldInstanceCount("Shape") == 0) return true;
     FbxBlendShape* blendShape = Make<FbxBlendShape>(manager, container, "");
     if (blendShape == nullptr) return false;
     (void)geometry->AttachDeformer(blendShape);
     FbxCharString blendShapeName;
     bool result = true;
     for (int i = 0; codec_.BeginField("Shape"); ++i) {
-        FbxCharString name;
-        FbxCharString channelName;
-        if (rules.named) {
-            name = WithoutPrefix(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
-            channelName = name;
+        const FbxCharString name =
+            WithoutPrefix(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
+        FbxCharString channelName = name;
+        if (named) {
             const char* dot = std::strrchr(name.Text(), '.');
             if (dot != nullptr) {
                 channelName = FbxCharString(dot + 1);
@@ -277,7 +277,7 @@ bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* co
             shape->Dispose();
         }
     }
-    if (!rules.named) return result;
+    if (!named) return result;
     blendShape->Rename(blendShapeName.Text());
     if (blendShape->ChannelCount() == 0) blendShape->Dispose();
     return result;

@@ -36,11 +36,19 @@ public:
 
     // What a file version asks of its older "Shape" fields.
     struct ShapeRules {
-        // Shapes, channels and the blend shape take the names the fields
-        // give ("Head.Smile": channel "Smile" of blend shape "Head"), and a
-        // blend shape left without a channel goes. Unnamed, every object is
-        // made with an empty name and the blend shape stays.
-        bool named;
+        // How the objects a "Shape" field makes are named.
+        enum Naming {
+            // Each shape and its channel take the whole name the field
+            // gives, by which the take's "<shape> (Shape)" channels find
+            // them; the blend shape is unnamed, made even for a block
+            // without shapes, and stays without a channel.
+            kTargetsOnly,
+            // Shapes, channels and the blend shape take the names the
+            // fields give ("Head.Smile": channel "Smile" of blend shape
+            // "Head"), and a blend shape left without a channel goes.
+            kEverything,
+        };
+        Naming naming;
         // Shapes move normals as well as points.
         bool withNormals;
         // Each shape becomes the whole point set of its base as it is read;
