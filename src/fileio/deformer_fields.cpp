@@ -234,6 +234,10 @@ bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* co
     // A named blend shape without a channel would go again: none is made
     // for a block without shapes.
     const bool named = rules.naming == ShapeRules::kEverything;
+    const bool withNormals =
+        rules.normals == ShapeRules::kEveryShapeNormals ||
+        (rules.normals == ShapeRules::kMeshNormals &&
+         geometry->AttributeKind() == FbxAttributeKind::kMesh);
     if (named && codec_.FieldInstanceCount("Shape") == 0) return true;
     FbxBlendShape* blendShape = Make<FbxBlendShape>(manager, container, "");
     if (blendShape == nullptr) return false;
@@ -259,8 +263,8 @@ bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* co
             break;
         }
         if (codec_.EnterBlock()) {
-            (void)ReadShapeGeometry(shape, rules.withNormals);
-            if (rules.expandNow) ExpandShape(*shape, *geometry, rules.withNormals);
+            (void)ReadShapeGeometry(shape, withNormals);
+            if (rules.expandNow) ExpandShape(*shape, *geometry, withNormals);
             codec_.EndBlock();
         }
         FbxBlendShapeChannel* channel =
@@ -335,6 +339,8 @@ void FbxDeformerFieldReader::ExpandShape(FbxShape& shape, FbxGeometry& geometry,
     const FbxGeometryLayer* baseLayer = geometry.Layer(0);
     if (FbxNormalChannel* base = baseLayer != nullptr ? baseLayer->NormalChannel() : nullptr) {
         (void)direct.AssignVec4(base->DirectArray());
+    } else {
+        direct.Clear();
     }
     const int count = direct.Count();
     for (int j = 0; j < n && j < normalOffsetCount; ++j) {

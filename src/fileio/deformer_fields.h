@@ -49,8 +49,15 @@ public:
             kEverything,
         };
         Naming naming;
-        // Shapes move normals as well as points.
-        bool withNormals;
+        // Which shapes move normals as well as points.
+        enum Normals {
+            kNoNormals,
+            // Only the shapes of a mesh: those of other geometries have no
+            // normal channel.
+            kMeshNormals,
+            kEveryShapeNormals,
+        };
+        Normals normals;
         // Each shape becomes the whole point set of its base as it is read;
         // else a pass after the connections expands it.
         bool expandNow;
@@ -87,7 +94,8 @@ public:
     static FbxNormalChannel* ShapeNormalChannel(FbxGeometryBase* shape);
     // The shape's offsets applied to a copy of the geometry's points and,
     // for a mesh and `withNormals`, of its layer-0 normals; offsets on
-    // points the geometry lacks move nothing.
+    // points the geometry lacks move nothing. Without base normals the
+    // shape's normals are left empty: there is nothing for offsets to move.
     static void ExpandShape(FbxShape& shape, FbxGeometry& geometry, bool withNormals = true);
     // Keeps the (index, weight) pairs whose index names one of `points`
     // control points, in order; the count kept.

@@ -30,7 +30,8 @@ constexpr FbxDeformerFieldReader::LinkRules kLinkRules = {kModeAnyCase, true, tr
 // take's weight channels use, the blend shape stays unnamed and on the
 // geometry even without a channel.
 constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {
-    FbxDeformerFieldReader::ShapeRules::kTargetsOnly, false, true, false};
+    FbxDeformerFieldReader::ShapeRules::kTargetsOnly,
+    FbxDeformerFieldReader::ShapeRules::kNoNormals, true, false};
 
 bool OptionOn(FbxReaderV5& reader, const char* path) {
     FbxIOSettings* settings = reader.AttachedSettings();

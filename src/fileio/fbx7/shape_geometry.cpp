@@ -26,7 +26,8 @@ constexpr FbxDeformerFieldReader::LinkRules kLinkRules = {false, false, false};
 // known; a shape that cannot be made ends the fields, a channel that cannot
 // be made drops its shape only.
 constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {
-    FbxDeformerFieldReader::ShapeRules::kEverything, true, false, true};
+    FbxDeformerFieldReader::ShapeRules::kEverything,
+    FbxDeformerFieldReader::ShapeRules::kEveryShapeNormals, false, true};
 
 }  // namespace
 
