@@ -233,18 +233,22 @@ bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* co
                                         FbxGeometry* geometry, const ShapeRules& rules) {
     // A named blend shape without a channel would go again: none is made
     // for a block without shapes.
-    if (rules.named && codec_.FieldInstanceCount("Shape") == 0) return true;
+    const bool named = rules.naming == ShapeRules::kEverything;
+    const bool withNormals =
+        rules.normals == ShapeRules::kEveryShapeNormals ||
+        (rules.normals == ShapeRules::kMeshNormals &&
+         geometry->AttributeKind() == FbxAttributeKind::kMesh);
+    if (named && codec_.FieldInstanceCount("Shape") == 0) return true;
     FbxBlendShape* blendShape = Make<FbxBlendShape>(manager, container, "");
     if (blendShape == nullptr) return false;
     (void)geometry->AttachDeformer(blendShape);
     FbxCharString blendShapeName;
     bool result = true;
     for (int i = 0; codec_.BeginField("Shape"); ++i) {
-        FbxCharString name;
-        FbxCharString channelName;
-        if (rules.named) {
-            name = WithoutPrefix(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
-            channelName = name;
+        const FbxCharString name =
+            WithoutPrefix(codec_.RemainingValueCount() > 0 ? codec_.ReadNextString() : "");
+        FbxCharString channelName = name;
+        if (named) {
             const char* dot = std::strrchr(name.Text(), '.');
             if (dot != nullptr) {
                 channelName = FbxCharString(dot + 1);
@@ -259,8 +263,8 @@ bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* co
             break;
         }
         if (codec_.EnterBlock()) {
-            (void)ReadShapeGeometry(shape, rules.withNormals);
-            if (rules.expandNow) ExpandShape(*shape, *geometry, rules.withNormals);
+            (void)ReadShapeGeometry(shape, withNormals);
+            if (rules.expandNow) ExpandShape(*shape, *geometry, withNormals);
             codec_.EndBlock();
         }
         FbxBlendShapeChannel* channel =
@@ -277,7 +281,7 @@ bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* co
             shape->Dispose();
         }
     }
-    if (!rules.named) return result;
+    if (!named) return result;
     blendShape->Rename(blendShapeName.Text());
     if (blendShape->ChannelCount() == 0) blendShape->Dispose();
     return result;
@@ -335,6 +339,8 @@ void FbxDeformerFieldReader::ExpandShape(FbxShape& shape, FbxGeometry& geometry,
     const FbxGeometryLayer* baseLayer = geometry.Layer(0);
     if (FbxNormalChannel* base = baseLayer != nullptr ? baseLayer->NormalChannel() : nullptr) {
         (void)direct.AssignVec4(base->DirectArray());
+    } else {
+        direct.Clear();
     }
     const int count = direct.Count();
     for (int j = 0; j < n && j < normalOffsetCount; ++j) {

@@ -36,13 +36,28 @@ public:
 
     // What a file version asks of its older "Shape" fields.
     struct ShapeRules {
-        // Shapes, channels and the blend shape take the names the fields
-        // give ("Head.Smile": channel "Smile" of blend shape "Head"), and a
-        // blend shape left without a channel goes. Unnamed, every object is
-        // made with an empty name and the blend shape stays.
-        bool named;
-        // Shapes move normals as well as points.
-        bool withNormals;
+        // How the objects a "Shape" field makes are named.
+        enum Naming {
+            // Each shape and its channel take the whole name the field
+            // gives, by which the take's "<shape> (Shape)" channels find
+            // them; the blend shape is unnamed, made even for a block
+            // without shapes, and stays without a channel.
+            kTargetsOnly,
+            // Shapes, channels and the blend shape take the names the
+            // fields give ("Head.Smile": channel "Smile" of blend shape
+            // "Head"), and a blend shape left without a channel goes.
+            kEverything,
+        };
+        Naming naming;
+        // Which shapes move normals as well as points.
+        enum Normals {
+            kNoNormals,
+            // Only the shapes of a mesh: those of other geometries have no
+            // normal channel.
+            kMeshNormals,
+            kEveryShapeNormals,
+        };
+        Normals normals;
         // Each shape becomes the whole point set of its base as it is read;
         // else a pass after the connections expands it.
         bool expandNow;
@@ -79,7 +94,8 @@ public:
     static FbxNormalChannel* ShapeNormalChannel(FbxGeometryBase* shape);
     // The shape's offsets applied to a copy of the geometry's points and,
     // for a mesh and `withNormals`, of its layer-0 normals; offsets on
-    // points the geometry lacks move nothing.
+    // points the geometry lacks move nothing. Without base normals the
+    // shape's normals are left empty: there is nothing for offsets to move.
     static void ExpandShape(FbxShape& shape, FbxGeometry& geometry, bool withNormals = true);
     // Keeps the (index, weight) pairs whose index names one of `points`
     // control points, in order; the count kept.

@@ -26,9 +26,12 @@ constexpr bool kModeAnyCase = true;
 // clusters once every model is read.
 constexpr FbxDeformerFieldReader::LinkRules kLinkRules = {kModeAnyCase, true, true};
 
-// FBX 5 shapes carry no names the scene keeps and move no normals; the
-// blend shape stays on the geometry even without a channel.
-constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {false, false, true, false};
+// FBX 5 shapes move no normals; a shape and its channel keep the name the
+// take's weight channels use, the blend shape stays unnamed and on the
+// geometry even without a channel.
+constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {
+    FbxDeformerFieldReader::ShapeRules::kTargetsOnly,
+    FbxDeformerFieldReader::ShapeRules::kNoNormals, true, false};
 
 bool OptionOn(FbxReaderV5& reader, const char* path) {
     FbxIOSettings* settings = reader.AttachedSettings();

@@ -26,7 +26,9 @@ constexpr FbxDeformerFieldReader::LinkRules kLinkRules = {kModeAnyCase, false, t
 
 // Each shape becomes the whole point set (and, for a mesh, normal set) of
 // its base as it is read; a failure leaves the blend shape as it stands.
-constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {true, true, true, false};
+constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {
+    FbxDeformerFieldReader::ShapeRules::kEverything,
+    FbxDeformerFieldReader::ShapeRules::kMeshNormals, true, false};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "fileio/fbx5_6/older_objects.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
+#include "fileio/importer.h"
 #include "fileio/object_class_resolution.h"
 #include "object/class_info.h"
 #include "object/object.h"
@@ -20,6 +21,7 @@
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/rigging/character.h"
+#include "scene/rigging/character_pose.h"
 #include "scene/rigging/generic_node.h"
 #include "scene/documents/selection_set.h"
 #include "scene/rigging/pose.h"
@@ -318,11 +320,24 @@ bool FbxReaderV6::ReadObjectByType(FbxDocument* document, FbxScene* scene, const
                        fullName, referenced);
 }
 
-// The scene of a character pose is an FBX 5 document inside the record; it
-// is read once the FBX 5 reader stands. Until then the pose is given up.
-bool FbxReaderV6::ReadCharacterPoseScene(FbxObject* /*pose*/) {
-    if (codec_->BeginField("PoseScene")) codec_->EndField();
-    return false;
+// The scene of a character pose is a whole document of the older layout
+// inside the "PoseScene" block, read by a nested importer from this codec;
+// the codec's layout flag is set for its duration only.
+bool FbxReaderV6::ReadCharacterPoseScene(FbxObject* pose) {
+    auto* characterPose = dynamic_cast<FbxCharacterPose*>(pose);
+    if (!codec_->BeginField("PoseScene")) return false;
+    if (characterPose == nullptr || !codec_->EnterBlock()) {
+        codec_->EndField();
+        return false;
+    }
+    const bool older = codec_->IsOldLayout();
+    codec_->SetOldLayout(true);
+    const bool result = FbxImporter::ReadPoseSceneFromCodec(Manager(), AttachedSettings(),
+                                                            characterPose->PoseScene(), codec_);
+    codec_->SetOldLayout(older);
+    codec_->EndBlock();
+    codec_->EndField();
+    return result;
 }
 
 bool FbxReaderV6::ReadGenericNode(FbxObject* node) {

@@ -276,6 +276,12 @@ public:
     void ReadChannelDefaults(FbxObject* object);
     void ApplyChannelToProperty(KFCurveChannel* root, const FbxPropertyRef& property,
                                 bool valuesOnly);
+    // The "<shape> (Shape)" channels of the tree into the deform percent of
+    // the channels of the geometry's shapes.
+    void ApplyShapeChannels(KFCurveChannel* root, FbxGeometry& geometry, bool valuesOnly);
+    // One channel (null: nothing) into the property: its value and, unless
+    // `valuesOnly`, its keys in the take's layer.
+    void ApplyChannel(KFCurveChannel* channel, const FbxPropertyRef& property, bool valuesOnly);
     // Each camera whose background media name is the name of a file texture
     // of the scene gets that texture (the last of several) as the only
     // source of its "Background Texture". True.

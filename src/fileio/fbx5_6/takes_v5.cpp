@@ -5,6 +5,8 @@
 // import offset; and the camera switcher's keys mapped onto the scene's
 // cameras. Model property values written as channels are read here too.
 
+#include <cstring>
+
 #include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
 #include "animation/curves/kf_curve.h"
@@ -17,8 +19,12 @@
 #include "fileio/file_codec.h"
 #include "fileio/io_settings.h"
 #include "fileio/take_files.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/shape.h"
 #include "geometry/geometry.h"
 #include "foundation/affine_matrix.h"
+#include "foundation/pair_table.h"
 #include "foundation/result.h"
 #include "object/object_criterion.h"
 #include "object/property_ref.h"
@@ -260,6 +266,9 @@ void FbxReaderV5::ReadChannelTree(FbxFileCodec& codec, FbxObject* object, bool v
         ApplyChannelToProperty(root, property, valuesOnly);
     }
     rootProperty.EndCreate();
+    if (auto* node = dynamic_cast<FbxNode*>(object); node != nullptr && node->Geometry()) {
+        ApplyShapeChannels(root, *node->Geometry(), valuesOnly);
+    }
     KFCurveChannel::Destroy(root);
 }
 
@@ -268,9 +277,49 @@ void FbxReaderV5::ApplyChannelToProperty(KFCurveChannel* root, const FbxProperty
     if (root == nullptr || !property.IsUsable()) return;
     // The transform channels sit under "Transform", so the search goes
     // through the whole tree.
-    KFCurveChannel* channel =
-        root->FindByName(FbxAnimCurveNode::ShortTransformName(property.NameText()));
-    if (channel == nullptr) return;
+    ApplyChannel(root->FindByName(FbxAnimCurveNode::ShortTransformName(property.NameText())),
+                 property, valuesOnly);
+}
+
+// A model's block animates the weights of its geometry's shapes through
+// channels named "<shape> (Shape)" beside its "Transform" channel; the
+// weight a scene keeps is the deform percent of the shape's blend-shape
+// channel. The shape channels are indexed by name once, so that a block of
+// many shapes stays linear.
+void FbxReaderV5::ApplyShapeChannels(KFCurveChannel* root, FbxGeometry& geometry,
+                                     bool valuesOnly) {
+    constexpr char kSuffix[] = " (Shape)";
+    constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
+    FbxNamedPairTable<KFCurveChannel*> byName;
+    byName.SetCaseSensitive(true);
+    for (int i = 0; i < root->ChildCount(); ++i) {
+        KFCurveChannel* child = root->Child(i);
+        const char* text = child != nullptr ? child->Name() : nullptr;
+        const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+        if (length >= kSuffixLength && std::strcmp(text + length - kSuffixLength, kSuffix) == 0 &&
+            byName.Find(text) == nullptr) {
+            (void)byName.Insert(text, child);
+        }
+    }
+    if (byName.Count() == 0) return;
+    const int blendShapes = geometry.DeformerCount(FbxDeformer::kBlendShape);
+    for (int b = 0; b < blendShapes; ++b) {
+        auto* blendShape =
+            dynamic_cast<FbxBlendShape*>(geometry.Deformer(b, FbxDeformer::kBlendShape));
+        for (int c = 0; blendShape != nullptr && c < blendShape->ChannelCount(); ++c) {
+            FbxBlendShapeChannel* channel = blendShape->Channel(c);
+            const FbxShape* shape = channel != nullptr ? channel->TargetShape(0) : nullptr;
+            const char* shapeName = shape != nullptr ? shape->NameText() : nullptr;
+            if (shapeName == nullptr || *shapeName == '\0') continue;
+            const FbxCharString name = FbxGeometry::ShapeCurveName(shapeName);
+            ApplyChannel(byName.Find(name.Text()), channel->DeformPercent(), valuesOnly);
+        }
+    }
+}
+
+void FbxReaderV5::ApplyChannel(KFCurveChannel* channel, const FbxPropertyRef& property,
+                               bool valuesOnly) {
+    if (channel == nullptr || !property.IsUsable()) return;
     const int children = channel->ChildCount();
     FbxAnimCurveNode* node =
         valuesOnly ? nullptr : property.AnimCurveNodeIn(currentAnimLayer_, true);

@@ -25,7 +25,9 @@ constexpr FbxDeformerFieldReader::LinkRules kLinkRules = {false, false, false};
 // Shapes are expanded to their base's points once the connections are
 // known; a shape that cannot be made ends the fields, a channel that cannot
 // be made drops its shape only.
-constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {true, true, false, true};
+constexpr FbxDeformerFieldReader::ShapeRules kShapeRules = {
+    FbxDeformerFieldReader::ShapeRules::kEverything,
+    FbxDeformerFieldReader::ShapeRules::kEveryShapeNormals, false, true};
 
 }  // namespace
 

@@ -797,7 +797,9 @@ TEST_F(Fbx5GeometryTest, LinksJoinASkinTheGeometryHasAndFollowTheOption) {
     }
 }
 
-TEST_F(Fbx5GeometryTest, ShapesAreUnnamedChannelsOfOneBlendShapeWithoutNormals) {
+// Each shape and its channel keep the whole name (the take animates the
+// weight by it); the blend shape stays unnamed.
+TEST_F(Fbx5GeometryTest, ShapesAreNamedChannelsOfOneUnnamedBlendShapeWithoutNormals) {
     FileDescription file = ModelFile(Quad({
         R("Normals", Nums({0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0})),
         R("Shape", {S("Shape::Head.Smile")},
@@ -815,10 +817,10 @@ TEST_F(Fbx5GeometryTest, ShapesAreUnnamedChannelsOfOneBlendShapeWithoutNormals) 
             EXPECT_STREQ(blendShape->NameText(), "");
             ASSERT_EQ(blendShape->ChannelCount(), 2);
             FbxBlendShapeChannel* smile = blendShape->Channel(0);
-            EXPECT_STREQ(smile->NameText(), "");
+            EXPECT_STREQ(smile->NameText(), "Head.Smile");
             FbxShape* shape = smile->TargetShape(0);
             ASSERT_NE(shape, nullptr);
-            EXPECT_STREQ(shape->NameText(), "");
+            EXPECT_STREQ(shape->NameText(), "Head.Smile");
             ASSERT_EQ(shape->ControlPointCount(), 4);
             EXPECT_EQ(shape->ControlPointAt(2)[2], 1.0);
             EXPECT_EQ(shape->ControlPointAt(1)[0], 1.0);

@@ -345,6 +345,70 @@ TEST_F(Fbx6GeometryTest, ShapesWithoutADotOrThatCannotBeReadLeaveNoBlendShapeNam
     });
 }
 
+// A mesh's shape moves the base's layer-0 normals by its "Normals" deltas;
+// without base normals its normal channel stays empty, and the shapes of a
+// patch carry no normals at all.
+TEST_F(Fbx6GeometryTest, ShapeNormalsAreTheBaseMeshNormalsMovedByTheirDeltas) {
+    const Rec shape = R("Shape", {S("Bump")},
+                        {R("Indexes", Is({2, 5})), R("Vertices", Ds({0, 0, 1, 0, 0, 2})),
+                         R("Normals", Ds({1, 0, 0, 0, 1, 0}))});
+    std::vector<Value> up;
+    for (int i = 0; i < 6; ++i) up.insert(up.end(), {D(0), D(0), D(1)});
+    const FileDescription file = Fbx6(
+        {Type("Geometry")},
+        {Obj("Geometry", "Geometry::Normals", "Mesh",
+             {SixPoints(), R("PolygonVertexIndex", Is({0, 1, -3, 3, 4, -6})),
+              Element("LayerElementNormal", 101, "ByVertice", "Direct", {R("Normals", up)}),
+              Layer(0, {Entry("LayerElementNormal", 0)}), shape}),
+         Obj("Geometry", "Geometry::Bare", "Mesh",
+             {SixPoints(), R("PolygonVertexIndex", Is({0, 1, -3, 3, 4, -6})), shape}),
+         Obj("Geometry", "Geometry::Grid", "Patch",
+             {R("PatchType", {S("Linear"), S("Linear")}), R("Dimensions", {I(2), I(3)}),
+              R("Points", Ds({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 2, 0, 1, 2, 0})), shape})});
+    ForBothForms("shape_normals", file, [&](FbxScene& scene) {
+        const auto shapeOf = [&](const char* geometryName) -> FbxShape* {
+            auto* geometry = dynamic_cast<FbxGeometry*>(SourceNamed(scene, geometryName));
+            auto* blendShape = geometry != nullptr ? dynamic_cast<FbxBlendShape*>(geometry->Deformer(
+                                                         0, FbxDeformer::kBlendShape))
+                                                   : nullptr;
+            return blendShape != nullptr && blendShape->ChannelCount() == 1
+                       ? blendShape->Channel(0)->TargetShape(0)
+                       : nullptr;
+        };
+        const auto normalsOf = [](FbxShape* shape) -> FbxNormalChannel* {
+            FbxGeometryLayer* layer = shape->LayerCount() > 0 ? shape->Layer(0) : nullptr;
+            return layer != nullptr ? layer->NormalChannel() : nullptr;
+        };
+
+        FbxShape* moved = shapeOf("Normals");
+        ASSERT_NE(moved, nullptr);
+        FbxNormalChannel* normals = normalsOf(moved);
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->Mapping(), L::kByControlPoint);
+        EXPECT_EQ(normals->Reference(), L::kDirect);
+        ASSERT_EQ(normals->DirectArray().Count(), 6);
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const FbxVec4 expected =
+                i == 2 ? FbxVec4(1, 0, 1, 0) : (i == 5 ? FbxVec4(0, 1, 1, 0) : FbxVec4(0, 0, 1, 0));
+            const FbxVec4 normal = normals->DirectArray().ElementAsVec4(i);
+            for (int a = 0; a < 3; ++a) EXPECT_EQ(normal[a], expected[a]);
+        }
+
+        FbxShape* bare = shapeOf("Bare");
+        ASSERT_NE(bare, nullptr);
+        EXPECT_EQ(V(bare->ControlPointAt(5)), V(FbxVec4(5, 10, 17, 0)));
+        FbxNormalChannel* none = normalsOf(bare);
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->DirectArray().Count(), 0);
+
+        FbxShape* grid = shapeOf("Grid");
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->ControlPointCount(), 6);
+        EXPECT_EQ(normalsOf(grid), nullptr);
+    });
+}
+
 // ---------------------------------------------------------------------------
 // NURBS, curves and patches
 

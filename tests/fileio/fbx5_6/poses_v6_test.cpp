@@ -8,7 +8,9 @@
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/file_codec.h"
+#include "fileio/io_settings.h"
 #include "scene/documents/selection_set.h"
+#include "scene/rigging/character_pose.h"
 #include "scene/rigging/pose.h"
 
 namespace rezida::testing {
@@ -184,6 +186,46 @@ TEST_F(Fbx6PoseTest, Fbx5PoseFieldsAreReadOnceByEitherPass) {
         EXPECT_EQ(bind->MatrixAt(0).Element(3, 0), 1.0);
         EXPECT_TRUE(rest->IsLocalMatrix(0));
         EXPECT_EQ(rest->MatrixAt(0).Element(3, 0), 3.0);
+        scene->Dispose();
+    }
+}
+
+// A character pose holds a whole document of the older layout, read into
+// the pose's own scene by a nested importer with eight options off for its
+// duration; objects after it are read in the file's own layout again. A
+// character pose without "PoseScene" goes again.
+TEST_F(Fbx6PoseTest, CharacterPosesReadANestedDocumentAndRestoreTheOptions) {
+    const FileDescription fileDesc = Fbx6(
+        {Type("Pose"), Type("Model")},
+        {Obj("Pose", "Pose::Stance", "CharacterPose",
+             {R("PoseScene", {},
+                {R("FBXHeaderExtension", {}, {R("FBXVersion", {I(5800)})}),
+                 R("Model", {S("Model::Hips")}, {R("Version", {I(194)})})})}),
+         Obj("Pose", "Pose::Empty", "CharacterPose", {}),
+         Obj("Model", "Model::After", "Null", {R("Version", {I(232)})})});
+    const char* const kModel = "Import|AdvOptGrp|FileFormat|Fbx|Model";
+    const char* const kAnimation = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        FileDescription file = fileDesc;
+        file.binary = binary;
+        ASSERT_TRUE(Open(Write("character_pose.fbx", file)));
+        ASSERT_NE(Settings(), nullptr);
+        ASSERT_TRUE(Settings()->SetBoolOption(kModel, true));
+        ASSERT_TRUE(Settings()->SetBoolOption(kAnimation, false));
+        FbxScene* scene = FbxScene::Create(manager, "originalScene");
+        ASSERT_TRUE(importer->Import(scene)) << StatusText();
+        EXPECT_TRUE(Settings()->GetBoolOption(kModel, false));
+        EXPECT_FALSE(Settings()->GetBoolOption(kAnimation, true));
+        ASSERT_EQ(scene->CharacterPoseCount(), 1);
+        auto* pose = scene->CharacterPoseAt<FbxCharacterPose>(0);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_STREQ(pose->NameText(), "Stance");
+        ASSERT_NE(pose->PoseScene(), nullptr);
+        EXPECT_NE(pose->PoseScene(), scene);
+        EXPECT_NE(pose->PoseScene()->NodeByName(FbxCharString("Hips")), nullptr);
+        EXPECT_EQ(scene->NodeByName(FbxCharString("Hips")), nullptr);
+        EXPECT_NE(scene->NodeByName(FbxCharString("After")), nullptr);
         scene->Dispose();
     }
 }

@@ -15,6 +15,9 @@
 #include "animation/eval/anim_stack.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
+#include "geometry/deformers/blend_shape.h"
+#include "geometry/deformers/shape.h"
+#include "geometry/geometry.h"
 #include "object/object_criterion.h"
 
 namespace rezida::testing {
@@ -136,6 +139,45 @@ TEST_F(RealFilesV5Test, TheBoxTurnsAsItsKeysSay) {
         }
         scene->Dispose();
     }
+}
+
+// The shapes of an FBX 5 mesh take the names their fields give, and the
+// take's "<shape> (Shape)" channels become the keys and values of their
+// blend-shape channels' deform percent.
+TEST_F(RealFilesV5Test, ShapeWeightsKeepTheirAnimation) {
+    FbxScene* scene = Import(DataPath("ok/handmade_blendshape_anim_5800_ascii.fbx"));
+    ASSERT_NE(scene, nullptr) << StatusText();
+    FbxNode* node = scene->NodeByName(FbxCharString("Tri"));
+    ASSERT_NE(node, nullptr);
+    FbxGeometry* geometry = node->Geometry();
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_EQ(geometry->TargetShapeTotal(), 2);
+    auto* stack = dynamic_cast<FbxAnimStack*>(SourceNamed(*scene, "Take 001"));
+    ASSERT_NE(stack, nullptr);
+    FbxAnimLayer* layer = stack->AnimLayerAt(0);
+    const struct {
+        const char* shape;
+        double value;
+        std::vector<float> keys;
+    } kShapes[] = {{"Up", 0.0, {0.0f, 100.0f}}, {"Side", 25.0, {10.0f, 60.0f, 30.0f}}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(kShapes[i].shape);
+        FbxShape* shape = geometry->TargetShapeAtGlobal(i);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_STREQ(shape->NameText(), kShapes[i].shape);
+        FbxBlendShapeChannel* channel = shape->Channel();
+        ASSERT_NE(channel, nullptr);
+        EXPECT_DOUBLE_EQ(channel->DeformPercent().GetDouble(), kShapes[i].value);
+        FbxAnimCurveNode* curves = channel->DeformPercent().AnimCurveNodeIn(layer, false);
+        ASSERT_NE(curves, nullptr);
+        FbxAnimCurve* curve = curves->CurveAt(0, 0);
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->KeyCount(), static_cast<int>(kShapes[i].keys.size()));
+        for (int k = 0; k < curve->KeyCount(); ++k) {
+            EXPECT_FLOAT_EQ(curve->KeyValue(k), kShapes[i].keys[k]);
+        }
+    }
+    scene->Dispose();
 }
 
 }  // namespace
