@@ -163,6 +163,11 @@ bool FbxSurfaceFieldReader::TooManyPoints(std::int64_t points, bool heldToPoints
     return points > PointsBound(heldToPoints, valuesPerPoint);
 }
 
+bool FbxSurfaceFieldReader::TooManyKnots(int knots, int given) {
+    // A count the class cannot address (-1) it refuses itself.
+    return knots > 0 && knots > given + kUnfilledGridPoints;
+}
+
 bool FbxSurfaceFieldReader::Grid(FbxNurbsGridGeometry& surface, int uForm, int vForm,
                                  bool heldToPoints, bool* allocated) {
     *allocated = false;
@@ -178,9 +183,23 @@ bool FbxSurfaceFieldReader::Grid(FbxNurbsGridGeometry& surface, int uForm, int v
         return false;
     }
     // Counted in 64 bits, before anything is allocated for them.
-    if (TooManyPoints(static_cast<std::int64_t>(uCount) * vCount, heldToPoints, 4)) {
+    const std::int64_t points = static_cast<std::int64_t>(uCount) * vCount;
+    if (TooManyPoints(points, heldToPoints, 4)) {
         Fail(kFbxPointsError);
         return false;
+    }
+    // A grid the class cannot address it refuses itself, whatever its knots.
+    if (points <= INT_MAX) {
+        const int uKnots = FbxNurbsGridGeometry::KnotCountFor(uCount, surface.UOrder(), uForm);
+        const int vKnots = FbxNurbsGridGeometry::KnotCountFor(vCount, surface.VOrder(), vForm);
+        if (TooManyKnots(uKnots, FieldValueCount("KnotVectorU"))) {
+            Fail(kFbxUKnotError);
+            return false;
+        }
+        if (TooManyKnots(vKnots, FieldValueCount("KnotVectorV"))) {
+            Fail(kFbxVKnotError);
+            return false;
+        }
     }
     surface.AllocateControlPoints(uCount, uForm, vCount, vForm);
     // The class allocates nothing for a grid it cannot hold (an order below
@@ -242,6 +261,8 @@ bool FbxSurfaceFieldReader::StoreRationalPoints(FbxGeometryBase& geometry, const
 }
 
 bool FbxSurfaceFieldReader::CurvePoints(FbxNurbsCurve& curve, int form) {
+    // Counted before "Points" is begun: counting selects the field counted.
+    const int knotsGiven = FieldValueCount("KnotVector");
     if (!codec_.BeginField("Points")) return true;
     const FbxFieldNumbers<double> values(codec_);
     const int count = values.Count();
@@ -251,6 +272,10 @@ bool FbxSurfaceFieldReader::CurvePoints(FbxNurbsCurve& curve, int form) {
         result = false;
     } else if (curve.Order() <= 0) {
         Fail(kOrderError);
+        result = false;
+    } else if (TooManyKnots(FbxNurbsCurve::KnotCountFor(count / 4, curve.Order(), form),
+                            knotsGiven)) {
+        Fail(kFbxKnotError);
         result = false;
     } else {
         curve.AllocateControlPoints(count / 4, form);

@@ -83,6 +83,11 @@ public:
     std::int64_t PointsBound(bool heldToPoints, int valuesPerPoint);
     bool TooManyPoints(std::int64_t points, bool heldToPoints, int valuesPerPoint);
     static constexpr std::int64_t kUnfilledGridPoints = 65536;
+    // Knot vectors are sized from a count and an order before the knots are
+    // read: a vector may pass the `given` values of its field by no more
+    // than kUnfilledGridPoints zeroed knots, so that an order of a few bytes
+    // never asks for gigabytes of knots.
+    static bool TooManyKnots(int knots, int given);
     // The grid from "Dimensions": false, with the failure reported, for
     // counts or orders that shape no grid, or for a grid of more points
     // than PointsBound allows; `allocated` tells whether the block's arrays

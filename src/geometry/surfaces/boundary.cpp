@@ -121,10 +121,11 @@ bool FbxBoundary::IsWellFormed(bool checkClosure) const {
     for (int j = 0; j < curves; ++j) {
         const FbxNurbsCurve* curve = CurveAt(j);
         const FbxNurbsCurve* next = CurveAt((j + 1) % curves);
-        if (!curve->HasClampedEnds() || !next->HasClampedEnds()) continue;
-        // A curve without points cannot be shown to meet the next one.
+        // A curve without points (nor knots) cannot be shown to meet the
+        // next one.
         const int count = curve->ControlPointCount();
         if (count == 0 || next->ControlPointCount() == 0) return false;
+        if (!curve->HasClampedEnds() || !next->HasClampedEnds()) continue;
         if (!PointsOf(curve)[count - 1].Equals3(PointsOf(next)[0])) return false;
     }
     return true;

@@ -116,6 +116,10 @@ void FbxNurbsGridGeometry::AllocateControlPoints(int uCount, int uForm, int vCou
     }
     uCount_ = uCount;
     vCount_ = vCount;
+    // A grid without points has no spans and needs no knots; sized by the
+    // orders alone, they would let an order ask for any amount of memory
+    // (an empty copy of a surface a reader refused keeps its orders).
+    if (points == 0) return;
     AllocateKnots(uKnots_, KnotCountFor(uCount, uOrder_, uForm));
     AllocateKnots(vKnots_, KnotCountFor(vCount, vOrder_, vForm));
 }

@@ -85,6 +85,9 @@ void FbxNurbsCurve::AllocateControlPoints(int count, int form) {
         (void)FbxGeometryBase::AllocateControlPoints(0);
         return;
     }
+    // A curve without points has no spans and needs no knots: sized by the
+    // order alone, they would let an order ask for any amount of memory.
+    if (count == 0) return;
     (void)knots_.Resize(knots);
 }
 

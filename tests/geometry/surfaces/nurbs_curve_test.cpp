@@ -79,7 +79,9 @@ TEST_F(NurbsCurveTest, OrdersBelowTwoAndNegativeCountsAllocateNothing) {
     struct Case {
         int order, count;
     };
-    for (const Case& c : {Case{-1, 4}, Case{0, 4}, Case{1, 4}, Case{4, -1}, Case{2, INT_MAX}}) {
+    for (const Case& c : {Case{-1, 4}, Case{0, 4}, Case{1, 4}, Case{4, -1}, Case{2, INT_MAX},
+                         // An empty curve has no knots, whatever its order would size.
+                         Case{200000000, 0}}) {
         Curve* curve = NewCurve(2, 2, Curve::kOpen, {0, 0, 1, 1});
         curve->StoreOrder(c.order);
         curve->AllocateControlPoints(c.count, Curve::kOpen);

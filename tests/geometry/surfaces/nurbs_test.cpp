@@ -92,6 +92,8 @@ TEST_F(NurbsTest, SizesThatCannotBeAllocatedAllocateNothing) {
     };
     const Case cases[] = {
         {1, 3, 5, 6}, {4, 0, 5, 6}, {4, 3, -1, 6}, {4, 3, 5, -6}, {4, 3, 65536, 65536},
+        // An empty grid has no knots, whatever its orders would size.
+        {4, 200000000, 0, 0},
     };
     for (const Case& c : cases) {
         FbxNurbs* nurbs = FbxNurbs::Create(Manager(), "nurbs");
