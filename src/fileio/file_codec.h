@@ -16,6 +16,7 @@
 #include "foundation/dyn_array.h"
 #include "foundation/pair_table.h"
 #include "foundation/time_value.h"
+#include "platform/printf_format.h"
 
 namespace rezida {
 
@@ -615,7 +616,7 @@ private:
     void CountBinaryValue(std::uint64_t size);
     void WriteBinaryScalar(char letter, std::uint64_t bits, int width, bool integer);
     void WriteAsciiValue(const char* text, int length, int counted, bool wrap);
-    void WriteAsciiNumber(const char* later_format, ...) __attribute__((format(printf, 2, 3)));
+    void WriteAsciiNumber(const char* later_format, ...) REZIDA_PRINTF_FORMAT(2, 3);
     void FinishWrittenSection();
     bool FinishWriting();
     void WriteWholeTextField(const char* name, const FbxCharString& text);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "fileio/io_settings.h"
 #include "foundation/file_system.h"

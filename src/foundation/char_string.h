@@ -17,6 +17,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "platform/printf_format.h"
+
 namespace rezida {
 
 class FbxCharString {
@@ -243,7 +245,7 @@ inline FbxCharString operator+(char a, const FbxCharString& b) { return b.Prefix
 // number of bytes written without the terminator, or -1 when the text did not
 // fit, the buffer is null or empty, or the format is null.
 int FormatToBuffer(char* buffer, std::size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+    REZIDA_PRINTF_FORMAT(3, 4);
 int FormatToBufferV(char* buffer, std::size_t size, const char* format, std::va_list args);
 
 }  // namespace rezida

@@ -10,6 +10,7 @@
 
 #include "foundation/char_string.h"
 #include "platform/file.h"
+#include "platform/printf_format.h"
 
 namespace rezida {
 
@@ -78,7 +79,7 @@ public:
     // through Write; true when every byte was taken. A longer text is refused
     // whole, with nothing written.
     [[nodiscard]] virtual bool VPrintf(const char* format, std::va_list arguments);
-    [[nodiscard]] bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    [[nodiscard]] bool Printf(const char* format, ...) REZIDA_PRINTF_FORMAT(2, 3);
     // Sets the file's length; false for a stream, which has no such slot.
     [[nodiscard]] virtual bool Truncate(std::int64_t size);
     // The end-of-file indicator: set once a read met the end.

@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "foundation/char_string.h"
+#include "platform/printf_format.h"
 
 namespace rezida {
 
@@ -43,7 +44,7 @@ public:
     // a null or empty format falls back to SetCodeDefault. Should the message
     // not fit in memory it stays empty, never stale.
     void SetCodeFormatted(int code, const char* format, ...)
-        __attribute__((format(printf, 3, 4)));
+        REZIDA_PRINTF_FORMAT(3, 4);
     void SetCodeFormattedV(int code, const char* format, std::va_list args);
 
     // The standard text of codes 1 to 7; null for any other code.

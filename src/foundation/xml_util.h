@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 
 #include "foundation/char_string.h"
+#include "platform/printf_format.h"
 
 namespace rezida {
 
@@ -70,7 +71,7 @@ public:
     static bool SetAttribute(xmlNode* node, const char* name, const char* value);
 
     // Writes "Error: ", the formatted text and a line feed to standard output.
-    static void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void ReportError(const char* format, ...) REZIDA_PRINTF_FORMAT(1, 2);
 
     // Releases libxml2's process-wide parser state. Called by the last
     // object manager destroyed; a later parse sets the state up again.

@@ -3,14 +3,14 @@
 // TryEnterCriticalSection, LeaveCriticalSection, DeleteCriticalSection).
 #pragma once
 
-#include <pthread.h>
+#include "platform/opaque_storage.h"
 
 namespace rezida::platform {
 
 // Opaque to callers; lives wherever the caller puts it and must not be copied
 // or moved while initialised.
 struct CriticalSection {
-    pthread_mutex_t mutex;
+    detail::OpaqueStorage<64> state;
 };
 
 // Prepares the section; false when the system refuses (the section is then

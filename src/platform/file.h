@@ -1,6 +1,6 @@
 // A plain file of the operating system: the C runtime's buffered stream over
-// a path, with 64-bit positions. It stands in for the wide-character stdio
-// calls of the Windows runtime (_wfsopen, _fseeki64, _ftelli64, _chsize_s).
+// a path, with 64-bit positions (on Windows the wide-character stdio calls:
+// _wfopen, _fseeki64, _ftelli64, _chsize_s).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ public:
     File& operator=(File&& other) noexcept;
 
     // Opens the UTF-8 path. A file already open is refused: close it first.
-    // Text and binary modes are one on this system, so no flag is taken.
+    // Files are always opened in binary mode: no line ends are translated.
     [[nodiscard]] bool Open(const char* path, FileAccess access);
     // Creates a new file from a template ending in "XXXXXX" (replaced in
     // place by unpredictable characters), exclusively and readable only by
@@ -77,10 +77,10 @@ public:
     // UnlockStream (the lock makes the unlocked reads safe and cheap).
     // ReadByteUnlocked gives the byte or EOF; UnreadByte pushes one byte back
     // (at least one push-back after a read always succeeds).
-    void LockStream() { flockfile(stream_); }
-    void UnlockStream() { funlockfile(stream_); }
-    int ReadByteUnlocked() { return getc_unlocked(stream_); }
-    void UnreadByte(int byte) { ungetc(byte, stream_); }
+    void LockStream();
+    void UnlockStream();
+    int ReadByteUnlocked();
+    void UnreadByte(int byte);
 
 private:
     std::FILE* stream_ = nullptr;

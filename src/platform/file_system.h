@@ -3,14 +3,14 @@
 // makes (on Windows: _wstat64, DeleteFileW, _wrename, _wutime64,
 // CreateDirectoryW, RemoveDirectoryW, FindFirstFileW and its kin,
 // GetTempPathW, the current-directory pair and GetModuleFileName). Paths are
-// UTF-8, which is what this system's calls take as they are.
+// UTF-8; where the system's calls take UTF-16 they are converted on the way.
 #pragma once
-
-#include <dirent.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/opaque_storage.h"
 
 namespace rezida::platform {
 
@@ -53,8 +53,8 @@ bool IsSameFile(const char* a, const char* b);
 [[nodiscard]] bool RemoveFolder(const char* path);
 
 // Whether two entry names (not zero-terminated) name the same entry of a
-// folder. Names are compared byte for byte: this system's file names are
-// case-sensitive, where Windows would ignore case.
+// folder. On POSIX names are compared byte for byte (file names are
+// case-sensitive there); Windows ignores case.
 bool EntryNamesMatch(const char* a, std::size_t aLength, const char* b, std::size_t bLength);
 
 // The C runtime's fopen with the caller's mode text; null on failure.
@@ -82,13 +82,19 @@ public:
     bool EntryIsFolder() const { return isFolder_; }
 
 private:
-    DIR* folder_ = nullptr;
+    void* folder_ = nullptr;  // the system's listing
     const char* name_ = nullptr;
     bool isFolder_ = false;
+    // The current entry as this layer keeps it: its UTF-8 name (a name of at
+    // most 255 UTF-16 units takes at most three bytes a unit) and what the
+    // system's listing holds besides.
+    detail::OpaqueStorage<784> entry_;
 };
 
-// The folder for temporary files: TMPDIR when set and not empty, else "/tmp".
-// The text belongs to the environment; copy it before changing the environment.
+// The folder for temporary files: on POSIX TMPDIR when set and not empty,
+// else "/tmp"; on Windows what GetTempPathW gives, without its final
+// separator. The text belongs to the environment (POSIX) or to a per-thread
+// buffer (Windows); copy it before changing the environment or asking again.
 const char* TempFolder();
 
 // Creates a new empty file from a template ending in "XXXXXX", which is

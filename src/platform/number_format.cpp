@@ -1,42 +1,11 @@
 #include "platform/number_format.h"
 
-#include <locale.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/classic_locale.h"
+
 namespace rezida::platform {
-namespace {
-
-// The classic locale object, made once per process. glibc hands out its
-// static "C" object here, so nothing is allocated; should the call fail the
-// formatting falls back to the thread's current locale.
-locale_t ClassicLocale() {
-    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return classic;
-}
-
-// Selects the classic locale for this thread only and restores whatever the
-// thread used before (the process-wide locale, usually).
-class ClassicLocaleScope {
-public:
-    ClassicLocaleScope() {
-        const locale_t classic = ClassicLocale();
-        if (classic != static_cast<locale_t>(nullptr)) {
-            previous_ = uselocale(classic);
-        }
-    }
-    ~ClassicLocaleScope() {
-        if (previous_ != static_cast<locale_t>(nullptr)) uselocale(previous_);
-    }
-    ClassicLocaleScope(const ClassicLocaleScope&) = delete;
-    ClassicLocaleScope& operator=(const ClassicLocaleScope&) = delete;
-
-private:
-    locale_t previous_ = static_cast<locale_t>(nullptr);
-};
-
-}  // namespace
 
 int FormatTextV(char* buffer, std::size_t size, const char* format, std::va_list args) {
     if (format == nullptr) {
@@ -44,7 +13,7 @@ int FormatTextV(char* buffer, std::size_t size, const char* format, std::va_list
         return -1;
     }
     if (buffer == nullptr) size = 0;
-    ClassicLocaleScope scope;
+    detail::ClassicLocaleScope scope;
     return std::vsnprintf(buffer, size, format, args);
 }
 
@@ -76,7 +45,7 @@ Real ParseClassic(const char* text, const char** end, Parser parse) {
         if (end != nullptr) *end = nullptr;
         return Real(0);
     }
-    ClassicLocaleScope scope;
+    detail::ClassicLocaleScope scope;
     char* stop = nullptr;
     const Real value = parse(text, &stop);
     if (end != nullptr) *end = stop;

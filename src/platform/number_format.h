@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "platform/printf_format.h"
+
 namespace rezida::platform {
 
 // Formats like vsnprintf: writes at most `size` bytes into `buffer`, always
@@ -16,7 +18,7 @@ namespace rezida::platform {
 // format or an output error.
 int FormatTextV(char* buffer, std::size_t size, const char* format, std::va_list args);
 int FormatText(char* buffer, std::size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+    REZIDA_PRINTF_FORMAT(3, 4);
 
 // The three number forms the library writes: "%d", "%f" (six decimals, no
 // exponent) and "%g". Same contract as FormatText.

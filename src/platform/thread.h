@@ -4,10 +4,9 @@
 // CloseHandle, Sleep).
 #pragma once
 
-#include <pthread.h>
-
 #include <cstdint>
 
+#include "platform/opaque_storage.h"
 #include "platform/waitable.h"
 
 namespace rezida::platform {
@@ -32,17 +31,7 @@ inline constexpr std::int32_t kThreadPriorityTimeCritical = 15;
 // Opaque to callers. The running thread uses this storage until CloseThread
 // returns, so it must not be copied, moved or freed before that.
 struct Thread {
-    pthread_t handle;
-    pthread_mutex_t mutex;
-    pthread_cond_t changed;
-    ThreadEntry entry;
-    void* argument;
-    std::int32_t suspendCount;  // the entry starts once this reaches 0
-    std::int32_t priority;
-    std::uint32_t exitCode;
-    bool entered;  // the entry has been called: suspension is no longer possible
-    bool ended;
-    bool abandoned;  // closed before it ever ran: the entry is skipped
+    detail::OpaqueStorage<256> state;
 };
 
 // Starts a thread with the default stack size that calls entry(argument);
@@ -52,17 +41,21 @@ struct Thread {
                                bool startSuspended);
 
 // Adds one to the suspend count; returns the previous count, or -1 when the
-// thread can no longer be held: POSIX cannot stop a thread at an arbitrary
-// point, so only a thread whose entry has not yet begun can be suspended.
+// thread can no longer be held. Windows stops the thread wherever it is; POSIX
+// cannot stop a thread at an arbitrary point, so there only a thread whose
+// entry has not yet begun can be suspended.
 std::int32_t SuspendThread(Thread* thread);
 // Takes one from the suspend count (the entry begins when it reaches 0);
 // returns the previous count (0: the thread was not suspended).
 std::int32_t ResumeThread(Thread* thread);
 
-// Stores one of the kThreadPriority levels; false for any other value. The
-// default POSIX scheduling policy has no per-thread levels, so the level is a
-// recorded hint that GetThreadPriority gives back.
+// Sets one of the kThreadPriority levels; false for any other value. Windows
+// schedules by the level; the default POSIX scheduling policy has no
+// per-thread levels, so there the level is a recorded hint that
+// GetThreadPriority gives back.
 bool SetThreadPriority(Thread* thread, std::int32_t priority);
+// Whether the value is one of the kThreadPriority levels.
+bool IsThreadPriorityLevel(std::int32_t priority);
 std::int32_t GetThreadPriority(Thread* thread);
 
 // kThreadStillActive until the thread has ended, then the entry's result.

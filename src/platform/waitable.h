@@ -1,13 +1,13 @@
 // Semaphores and events in caller-provided storage, standing in for the
 // Windows waitable kernel objects (CreateSemaphoreW, ReleaseSemaphore,
 // CreateEventW, SetEvent, ResetEvent, WaitForSingleObjectEx, CloseHandle).
-// POSIX has no alertable waits, so a wait never ends early for an I/O
-// completion routine.
+// Where the system has alertable waits, a wait of this layer is not one: it
+// never ends early for an I/O completion routine.
 #pragma once
 
-#include <pthread.h>
-
 #include <cstdint>
+
+#include "platform/opaque_storage.h"
 
 namespace rezida::platform {
 
@@ -22,12 +22,7 @@ enum class WaitResult {
 
 // Opaque to callers; must not be copied or moved while initialised.
 struct Waitable {
-    pthread_mutex_t mutex;
-    pthread_cond_t changed;
-    std::int32_t count;    // semaphore count; for an event 1 when signalled
-    std::int32_t maximum;  // semaphore maximum; 1 for an event
-    bool isEvent;
-    bool manualReset;  // events only: a wait leaves the event signalled
+    detail::OpaqueStorage<128> state;
 };
 
 // A semaphore holding initialCount, never above maximumCount. False for

@@ -85,6 +85,12 @@ std::FILE* OpenStdio(const char* path, const char* mode) {
 
 FolderReader::~FolderReader() { Close(); }
 
+namespace {
+
+DIR* ListingOf(void* folder) { return static_cast<DIR*>(folder); }
+
+}  // namespace
+
 bool FolderReader::Open(const char* path) {
     Close();
     if (path == nullptr) return false;
@@ -96,13 +102,18 @@ bool FolderReader::Next() {
     name_ = nullptr;
     isFolder_ = false;
     if (folder_ == nullptr) return false;
-    const dirent* entry = readdir(folder_);
+    const dirent* entry = readdir(ListingOf(folder_));
     if (entry == nullptr) return false;
-    name_ = entry->d_name;
+    // The listing may reuse its entry at the next read; the name is kept
+    // where the contract says it lives.
+    const std::size_t length = std::strlen(entry->d_name);
+    if (length >= sizeof entry_.bytes) return false;
+    std::memcpy(entry_.bytes, entry->d_name, length + 1);
+    name_ = reinterpret_cast<const char*>(entry_.bytes);
     if (entry->d_type == DT_UNKNOWN) {
         // Some file systems leave the kind out of the listing.
         struct stat record {};
-        isFolder_ = fstatat(dirfd(folder_), entry->d_name, &record, AT_SYMLINK_NOFOLLOW) == 0 &&
+        isFolder_ = fstatat(dirfd(ListingOf(folder_)), entry->d_name, &record, AT_SYMLINK_NOFOLLOW) == 0 &&
                     S_ISDIR(record.st_mode);
     } else {
         isFolder_ = entry->d_type == DT_DIR;
@@ -111,7 +122,7 @@ bool FolderReader::Next() {
 }
 
 void FolderReader::Close() {
-    if (folder_ != nullptr) closedir(folder_);
+    if (folder_ != nullptr) closedir(ListingOf(folder_));
     folder_ = nullptr;
     name_ = nullptr;
     isFolder_ = false;
