@@ -225,6 +225,7 @@ bool FbxObject::OnConnectionEvent(const FbxConnectionEvent& event) {
 
 bool FbxObject::OnPropertyEvent(int eventType, const FbxPropertyRef& property) {
     if (eventType == kPropertyValueSet) {
+        if (const auto hook = FbxObjectManager::Hooks().propertyValueSet) hook(*this, property);
         const FbxObjectPropertyChanged event(property);
         emitter_.Emit(event);
     }

@@ -229,6 +229,9 @@ bool FbxObjectManager::RememberObject(FbxObject* object) {
 
 void FbxObjectManager::ForgetObject(FbxObject* object) {
     if (object == nullptr) return;
+    // The default evaluator is looked up on every property change: it must
+    // never name an evaluator that is going away.
+    if (object == defaultEvaluator_) defaultEvaluator_ = nullptr;
     const bool document = IsDocument(object);
     if (batchDepth_ > 0) {
         // When the removal cannot be noted it is made at once: the list must

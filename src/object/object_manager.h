@@ -21,6 +21,7 @@ class FbxMessageEmitter;
 class FbxNotificationList;
 class FbxObject;
 class FbxPluginLoader;
+class FbxPropertyRef;
 struct FbxPluginDefinition;
 class FbxObjectManager;
 
@@ -47,6 +48,9 @@ struct FbxManagerHooks {
     int (*nodeAttributeUseCount)(const FbxObject& attribute) = nullptr;
     // Clears the cached results of an evaluator.
     void (*resetEvaluatorCaches)(FbxObject& evaluator) = nullptr;
+    // Told that a property of the object was given a value: what the
+    // evaluators computed from the old value must go.
+    void (*propertyValueSet)(FbxObject& owner, const FbxPropertyRef& property) = nullptr;
     // The bind poses of a scene, and the making of one bind pose for the
     // skinned meshes of a scene that no bind pose of the manager holds yet.
     int (*countBindPoses)(const FbxObject& scene) = nullptr;
@@ -170,6 +174,8 @@ public:
     // when it cannot be made, or when the evaluator class is not part of the
     // program) and flagged as a system object.
     FbxObject* DefaultEvaluator();
+    // The default evaluator when one was made; never makes it.
+    FbxObject* MadeDefaultEvaluator() const noexcept { return defaultEvaluator_; }
     // "Fbx Libraries", and its two sources "Fbx System Libraries" and
     // "Fbx User   Libraries"; null when the library class is not part of the
     // program.

@@ -70,6 +70,7 @@ void FbxSceneClasses::Bind() noexcept {
         return typed != nullptr ? typed->NodeCount() : 0;
     };
     hooks.resetEvaluatorCaches = &FbxAnimEvaluator::ResetCachesOf;
+    hooks.propertyValueSet = &FbxAnimEvaluator::PropertyValueSet;
     hooks.countBindPoses = &FbxPose::CountBindPoses;
     hooks.createMissingBindPoses = &FbxPose::CreateMissingBindPoses;
     FbxObjectManager::InstallHooks(hooks);

@@ -315,9 +315,7 @@ FbxVec4 FbxCamera::UpDirectionAt(const FbxVec4& eye, const FbxVec4& target, FbxT
     bool rolled = false;
     double roll = 0.0;
     const FbxPropertyRef& rollProperty = Property(P::kRoll);
-    // Evaluated anew: the evaluator's record of a property is not told when
-    // the property's own value changes at the same time.
-    const FbxValueSlot* evaluated = rollProperty.EvaluateAt(time, true);
+    const FbxValueSlot* evaluated = rollProperty.EvaluateAt(time);
     if (evaluated == nullptr || !evaluated->ReadAs(&roll, FbxValueKind::kNumber)) {
         roll = rollProperty.GetDouble();
     }

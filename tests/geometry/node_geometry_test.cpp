@@ -186,8 +186,8 @@ TEST_F(NodeGeometryTest, SkinsAndBlendShapesDeformThePoints) {
         SCOPED_TRACE(m.mode);
         cluster->StoreLinkMode(m.mode);
         for (int i = 0; i < 3; ++i) points[i] = mesh->ControlPoints()[i];
-        // Another time: the evaluator keeps what it found at time 0.
-        EXPECT_TRUE(FbxNodeGeometry::WorldControlPoints(points, *node, *mesh, FbxTimeValue(1)));
+        // The same time: the evaluator drops what it found before the set.
+        EXPECT_TRUE(FbxNodeGeometry::WorldControlPoints(points, *node, *mesh, FbxTimeValue(0)));
         EXPECT_TRUE(testing::NearXYZ(points[1], m.point1));
     }
 

@@ -43,6 +43,12 @@ struct KFCurveChannelListeners;
 struct KFCurveLayerKeySearch;
 struct KFCurveLayerMergeOptions;
 
+// A reduced curve of a layer merge and the dense curve it follows.
+struct KFCurveRefinePair {
+    KFCurve* reduced = nullptr;
+    const KFCurve* dense = nullptr;
+};
+
 // The name, user name and value type that copies of a channel share.
 struct KFCurveChannelName {
     FbxCharString name;
@@ -512,13 +518,19 @@ public:
     // the tolerance get the dense slopes, as broken user tangents.
     static void FitTangents(KFCurveChannel& reduced, KFCurveChannel& dense, FbxTimeValue window,
                             double tolerance);
-    // Keys inserted into the reduced curves where they leave the dense ones.
+    // Keys inserted into the reduced curves where they leave the dense ones;
+    // with `siblings` each such key is also inserted into the curves of the
+    // other children of the same node, with the dense curves' values.
     static void RefineKeys(KFCurveChannel& reduced, KFCurveChannel& dense, double tolerance,
                            int subdivisions, bool fit, FbxTimeValue window,
-                           double tangentTolerance);
+                           double tangentTolerance, bool siblings = false);
+    // `siblings` (null for none) are the reduced and dense curves that take
+    // a key wherever the reduced curve takes one; the curve itself may be
+    // among them.
     static void RefineSegment(FbxTimeValue t0, FbxTimeValue t1, KFCurve& reduced,
                               const KFCurve& dense, double tolerance, int subdivisions, bool fit,
-                              FbxTimeValue window, double tangentTolerance);
+                              FbxTimeValue window, double tangentTolerance,
+                              const FbxDynArray<KFCurveRefinePair>* siblings = nullptr);
 
     // ---- "Channel" fields of FBX 5 and FBX 6 files ----
 

@@ -10,6 +10,8 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "foundation/affine_matrix.h"
+#include "foundation/dyn_array.h"
+#include "foundation/ordered_map.h"
 #include "foundation/vector.h"
 #include "object/class_table.h"
 #include "object/link_point.h"
@@ -48,6 +50,31 @@ FbxObjectCriterion CurveCriterion() {
 
 FbxObjectCriterion CurveNodeCriterion() {
     return FbxObjectCriterion::ClassIsA(FbxAnimCurveNode::StaticClassId());
+}
+
+// The node and the curve nodes below it, each once, a node before its
+// sub-nodes and sub-nodes in connection order, until `stop` answers true for
+// one: that node is the answer (null when none). Links between curve nodes
+// come from files and may loop back or join, so the walk keeps its own stack
+// and a set of the nodes seen; a node that cannot be noted is passed over,
+// so that the walk ends even without memory.
+template <typename Stop>
+FbxAnimCurveNode* WalkSubNodes(FbxAnimCurveNode* root, Stop stop) {
+    FbxDynArray<FbxAnimCurveNode*> pending;
+    FbxOrderedMap<const FbxAnimCurveNode*, void> seen;
+    if (root == nullptr || !pending.Append(root)) return nullptr;
+    while (!pending.IsEmpty()) {
+        FbxAnimCurveNode* node = pending.Last();
+        pending.RemoveLast();
+        const auto mark = seen.FindOrInsert(node);
+        if (mark.node == nullptr || !mark.inserted) continue;
+        if (stop(static_cast<const FbxAnimCurveNode&>(*node))) return node;
+        for (int i = node->SubNodeCount() - 1; i >= 0; --i) {
+            FbxAnimCurveNode* sub = node->SubNodeAt(i);
+            if (sub != nullptr) (void)pending.Append(sub);
+        }
+    }
+    return nullptr;
 }
 
 // The property's components as doubles: the number of channels of a node
@@ -187,8 +214,9 @@ bool FbxAnimCurveNode::OnConnectionEvent(const FbxConnectionEvent& event) {
         const FbxPropertyRef* other = nullptr;
         if (*event.source == root) other = event.destination;
         if (*event.destination == root) other = event.source;
-        FbxAnimEvaluator* evaluator = FbxAnimEvaluator::OfScene(OwningScene());
-        if (other != nullptr && evaluator != nullptr) evaluator->ResetCache(*other);
+        FbxAnimEvaluator* holders[2] = {};
+        const int count = other != nullptr ? FbxAnimEvaluator::HoldersOf(*this, holders) : 0;
+        for (int i = 0; i < count; ++i) holders[i]->ResetCache(*other);
     }
     return FbxObject::OnConnectionEvent(event);
 }
@@ -397,13 +425,10 @@ FbxAnimCurveNode* FbxAnimCurveNode::SubNodeAt(int index) const {
 }
 
 FbxAnimCurveNode* FbxAnimCurveNode::FindSubNode(FbxAnimCurveNode* node, const char* name) {
-    if (node == nullptr) return nullptr;
-    if (SameText(ShortTransformName(node->NameText()), ShortTransformName(name))) return node;
-    const int count = node->SubNodeCount();
-    for (int i = 0; i < count; ++i) {
-        if (FbxAnimCurveNode* found = FindSubNode(node->SubNodeAt(i), name)) return found;
-    }
-    return nullptr;
+    const char* wanted = ShortTransformName(name);
+    return WalkSubNodes(node, [wanted](const FbxAnimCurveNode& candidate) {
+        return SameText(ShortTransformName(candidate.NameText()), wanted);
+    });
 }
 
 FbxAnimCurveNode* FbxAnimCurveNode::SubNodeByName(const char* name) {
@@ -419,16 +444,7 @@ bool FbxAnimCurveNode::HasSubNodes() const {
            ChannelCount() == 0;
 }
 
-bool FbxAnimCurveNode::HasCurves(bool recursive) const {
-    if (recursive) {
-        const int count = SubNodeCount();
-        for (int i = 0; i < count; ++i) {
-            const FbxAnimCurveNode* sub = SubNodeAt(i);
-            if (sub != nullptr && sub->HasCurves(true)) return true;
-        }
-    } else if (HasSubNodes()) {
-        return false;
-    }
+bool FbxAnimCurveNode::HasOwnKeyedCurve() const {
     const int channelCount = ChannelCount();
     for (int i = 0; i < channelCount; ++i) {
         const FbxAnimCurve* curve = CurveOf(i, 0, this);
@@ -437,22 +453,27 @@ bool FbxAnimCurveNode::HasCurves(bool recursive) const {
     return false;
 }
 
+bool FbxAnimCurveNode::HasCurves(bool recursive) const {
+    if (!recursive) return !HasSubNodes() && HasOwnKeyedCurve();
+    return WalkSubNodes(const_cast<FbxAnimCurveNode*>(this), [](const FbxAnimCurveNode& node) {
+               return node.HasOwnKeyedCurve();
+           }) != nullptr;
+}
+
 bool FbxAnimCurveNode::AnimationInterval(FbxTimeRange& range) const {
     bool contributed = false;
-    const int count = SubNodeCount();
-    for (int i = 0; i < count; ++i) {
-        const FbxAnimCurveNode* sub = SubNodeAt(i);
-        if (sub != nullptr && sub->AnimationInterval(range)) contributed = true;
-    }
-    const int channelCount = ChannelCount();
-    for (int i = 0; i < channelCount; ++i) {
-        const FbxAnimCurve* curve = CurveOf(i, 0, this);
-        FbxTimeRange interval;
-        if (curve != nullptr && curve->TimeInterval(interval)) {
-            range.Unite(interval, true);
-            contributed = true;
+    WalkSubNodes(const_cast<FbxAnimCurveNode*>(this), [&](const FbxAnimCurveNode& node) {
+        const int channelCount = node.ChannelCount();
+        for (int i = 0; i < channelCount; ++i) {
+            const FbxAnimCurve* curve = CurveOf(i, 0, &node);
+            FbxTimeRange interval;
+            if (curve != nullptr && curve->TimeInterval(interval)) {
+                range.Unite(interval, true);
+                contributed = true;
+            }
         }
-    }
+        return false;
+    });
     return contributed;
 }
 

@@ -71,6 +71,11 @@ public:
     float ChannelValue(const char* name, float defaultValue) const;
     float ChannelValueAt(int index, float defaultValue) const;
     bool SetChannelValueAt(int index, double value);
+    // The same two under the names the scene's operations use.
+    float ChannelFloat(int index, float defaultValue) const {
+        return ChannelValueAt(index, defaultValue);
+    }
+    bool SetChannelValue(int index, double value) { return SetChannelValueAt(index, value); }
     // The channel's value as a bool; the default without the channel or when
     // the read is refused.
     bool ChannelBoolOf(int index, bool defaultValue) const;
@@ -133,6 +138,8 @@ public:
     // child nodes are asked first. A non-recursive call on a composite node
     // is false.
     bool HasCurves(bool recursive) const;
+    // Whether some channel's first curve of this node itself has a key.
+    bool HasOwnKeyedCurve() const;
     // Widens the range by the key interval of every channel's first curve,
     // child nodes first; true when any curve contributed.
     bool AnimationInterval(FbxTimeRange& range) const;

@@ -117,7 +117,7 @@ void FbxMoveOlderDeformPercent(FbxScene& scene, FbxGeometry& geometry, const Fbx
                 FbxAnimCurveNode* to = percent.AnimCurveNodeIn(layer, true);
                 if (to == nullptr) continue;
                 for (int k = 0; k < from->ChannelCount(); ++k) {
-                    (void)to->SetChannelValueAt(k, from->ChannelValueAt(k, 0.0f));
+                    (void)to->SetChannelValue(k, from->ChannelFloat(k, 0.0f));
                     from->MoveChannelCurvesTo(*to, k);
                 }
                 from->Dispose();

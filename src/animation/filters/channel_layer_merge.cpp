@@ -384,27 +384,46 @@ void FitKeyTangents(KFCurve& reduced, int k, const KFCurve& dense, FbxTimeValue 
     reduced.SetRightDerivative(k, static_cast<float>(right));
 }
 
-// Calls the visit on each pair of curves of two trees of the same shape.
+using RefinePairs = FbxDynArray<KFCurveRefinePair>;
+
+// Calls the visit on each pair of curves of two trees of the same shape,
+// with the pairs of the children of the same node when `siblings` is set
+// (null otherwise, and for the root's own curve).
 template <typename Visit>
-void WalkPairs(KFCurveChannel& reduced, KFCurveChannel& dense, Visit visit) {
+void WalkPairs(KFCurveChannel& reduced, KFCurveChannel& dense, bool siblings, Visit visit,
+               const RefinePairs* group = nullptr) {
     if (reduced.ChildCount() != dense.ChildCount()) return;
-    if (reduced.Curve() != nullptr && dense.Curve() != nullptr) visit(*reduced.Curve(), *dense.Curve());
-    for (int i = 0; i < reduced.ChildCount(); ++i) WalkPairs(*reduced.Child(i), *dense.Child(i), visit);
+    if (reduced.Curve() != nullptr && dense.Curve() != nullptr) {
+        visit(*reduced.Curve(), *dense.Curve(), group);
+    }
+    RefinePairs children;
+    // Without room for the list the children are refined alone.
+    bool listed = siblings;
+    for (int i = 0; listed && i < reduced.ChildCount(); ++i) {
+        KFCurve* r = reduced.Child(i)->Curve();
+        const KFCurve* d = dense.Child(i)->Curve();
+        if (r != nullptr && d != nullptr) listed = children.Append(KFCurveRefinePair{r, d});
+    }
+    const RefinePairs* childGroup = listed && children.Count() > 1 ? &children : nullptr;
+    for (int i = 0; i < reduced.ChildCount(); ++i) {
+        WalkPairs(*reduced.Child(i), *dense.Child(i), siblings, visit, childGroup);
+    }
 }
 
 }  // namespace
 
 void KFCurveChannel::FitTangents(KFCurveChannel& reduced, KFCurveChannel& dense,
                                  FbxTimeValue window, double tolerance) {
-    WalkPairs(reduced, dense, [&](KFCurve& r, const KFCurve& d) {
+    WalkPairs(reduced, dense, false, [&](KFCurve& r, const KFCurve& d, const RefinePairs*) {
         for (int k = 0; k < r.KeyCount(); ++k) FitKeyTangents(r, k, d, window, tolerance);
     });
 }
 
 void KFCurveChannel::RefineKeys(KFCurveChannel& reduced, KFCurveChannel& dense, double tolerance,
                                 int subdivisions, bool fit, FbxTimeValue window,
-                                double tangentTolerance) {
-    WalkPairs(reduced, dense, [&](KFCurve& r, const KFCurve& d) {
+                                double tangentTolerance, bool siblings) {
+    WalkPairs(reduced, dense, siblings, [&](KFCurve& r, const KFCurve& d,
+                                            const RefinePairs* group) {
         // The segments of the keys as they stand: keys inserted on the way
         // are refined by the segment that made them.
         FbxDynArray<FbxTimeValue> times;
@@ -413,14 +432,15 @@ void KFCurveChannel::RefineKeys(KFCurveChannel& reduced, KFCurveChannel& dense, 
         }
         for (int k = 0; k + 1 < times.Count(); ++k) {
             RefineSegment(times[k], times[k + 1], r, d, tolerance, subdivisions, fit, window,
-                          tangentTolerance);
+                          tangentTolerance, group);
         }
     });
 }
 
 void KFCurveChannel::RefineSegment(FbxTimeValue t0, FbxTimeValue t1, KFCurve& reduced,
                                    const KFCurve& dense, double tolerance, int subdivisions,
-                                   bool fit, FbxTimeValue window, double tangentTolerance) {
+                                   bool fit, FbxTimeValue window, double tangentTolerance,
+                                   const FbxDynArray<KFCurveRefinePair>* siblings) {
     if (t0 >= t1 || subdivisions < 2) return;
     const FbxTimeValue part((t1 - t0).Ticks() / subdivisions);
     // Parts shrink by the subdivision at every level, so the recursion ends
@@ -434,11 +454,18 @@ void KFCurveChannel::RefineSegment(FbxTimeValue t0, FbxTimeValue t1, KFCurve& re
         if (index < 0 || index >= reduced.KeyCount()) continue;
         reduced.SetKeyValue(index, wanted);
         if (fit) FitKeyTangents(reduced, index, dense, window, tangentTolerance);
+        for (int s = 0; siblings != nullptr && s < siblings->Count(); ++s) {
+            const KFCurveRefinePair& sibling = (*siblings)[s];
+            if (sibling.reduced == &reduced) continue;
+            const int slot = sibling.reduced->InsertKey(at);
+            if (slot < 0 || slot >= sibling.reduced->KeyCount()) continue;
+            sibling.reduced->SetKeyValue(slot, sibling.dense->Evaluate(at));
+        }
         RefineSegment(at - part, at, reduced, dense, tolerance, subdivisions, fit, window,
-                      tangentTolerance);
+                      tangentTolerance, siblings);
         if (k == subdivisions - 1) {
             RefineSegment(at, at + part, reduced, dense, tolerance, subdivisions, fit, window,
-                          tangentTolerance);
+                          tangentTolerance, siblings);
         }
     }
 }
@@ -647,8 +674,10 @@ bool KFCurveChannel::MergeLayers(KFCurveChannel& tree, const FbxDynArray<int>* l
                 FitTangents(*reduced, *dense, window, options->tangentTolerance);
             }
             if (options->refine) {
+                const int refineFlags = options->refineFitsTangents;
                 RefineKeys(*reduced, *dense, options->refineTolerance, options->refineSubdivisions,
-                           options->refineFitsTangents != 0, window, options->tangentTolerance);
+                           (refineFlags & 1) != 0, window, options->tangentTolerance,
+                           (refineFlags & KFCurveLayerMergeOptions::kRefineSiblings) != 0);
             }
         }
         KFCurveChannel& chosen = reduce && !options->keepDenseResult ? *reduced : *dense;

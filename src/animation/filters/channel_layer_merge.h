@@ -26,6 +26,11 @@ struct KFCurveLayerMergeOptions {
     // more than the tolerance.
     bool refine = true;
     double refineTolerance = 0.25;
+    // Bit 0: inserted keys get fitted tangents. Bit 1 (kRefineSiblings): a
+    // key inserted into one child curve is inserted at the same time into
+    // its sibling curves, with the dense siblings' values, so that the X, Y
+    // and Z of a vector keep their keys together.
+    static constexpr int kRefineSiblings = 2;
     int refineFitsTangents = 1;
     int refineSubdivisions = 2;
     bool reserved = true;

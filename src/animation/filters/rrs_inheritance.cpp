@@ -73,7 +73,7 @@ void ConvertLayer(FbxScene& scene, FbxNode& node, FbxAnimLayer& layer, const Fbx
         if (curves[i] != nullptr) continue;
         if (own == nullptr) own = scaling.AnimCurveNodeIn(&layer, true);
         if (own == nullptr) return;
-        (void)own->SetChannelValueAt(i, 1.0 / units);
+        (void)own->SetChannelValue(i, 1.0 / units);
         curves[i] = own->CreateCurveAt(own->NameText(), i);
     }
 

@@ -113,6 +113,8 @@ public:
     void StoreLast(const void* value, std::int32_t kind);
     void StoreBoolAt(int index, bool value);
     void StoreIntAt(int index, std::int32_t value);
+    // StoreIntAt under the name the scene's index-array operations use.
+    void StoreIntegerAt(int index, std::int32_t value) { StoreIntAt(index, value); }
     void StoreFloatAt(int index, float value);
     void StoreDoubleAt(int index, double value);
     void StoreVec2At(int index, const FbxVec2& value);

@@ -23,6 +23,26 @@ FbxAnimEvaluator* FbxAnimEvaluator::OfScene(const FbxObject* scene) {
     return sceneLink.evaluatorOf(*scene);
 }
 
+int FbxAnimEvaluator::HoldersOf(const FbxObject& object, FbxAnimEvaluator* (&holders)[2]) {
+    int count = 0;
+    if (FbxAnimEvaluator* own = OfScene(object.OwningScene())) holders[count++] = own;
+    if (FbxObjectManager* manager = object.OwningManager()) {
+        auto* fallback = dynamic_cast<FbxAnimEvaluator*>(manager->MadeDefaultEvaluator());
+        if (fallback != nullptr && (count == 0 || holders[0] != fallback)) {
+            holders[count++] = fallback;
+        }
+    }
+    return count;
+}
+
+void FbxAnimEvaluator::PropertyValueSet(FbxObject& owner, const FbxPropertyRef& property) {
+    FbxAnimEvaluator* holders[2] = {};
+    const int count = HoldersOf(owner, holders);
+    for (int i = 0; i < count; ++i) {
+        if (holders[i]->cache_ != nullptr) holders[i]->cache_->InvalidateValue(property);
+    }
+}
+
 FbxClassInfo* FbxAnimEvaluator::StaticClassId() noexcept {
     return FbxClassTable::Id(FbxClassSlot::AnimEvaluator);
 }

@@ -34,6 +34,14 @@ public:
     static void InstallSceneLink(const FbxSceneEvaluatorLink& link) noexcept;
     // The evaluator the scene holds; null without one.
     static FbxAnimEvaluator* OfScene(const FbxObject* scene);
+    // The evaluators that may hold records of the object: its scene's and
+    // the manager's default one when that was made (an object can leave its
+    // scene with records left there). Gives their count, 0 to 2.
+    static int HoldersOf(const FbxObject& object, FbxAnimEvaluator* (&holders)[2]);
+    // The manager's entry for a property given a value: each holder of the
+    // owner flags the property's record stale, so that the next evaluation
+    // reads the new value rather than the one evaluated before.
+    static void PropertyValueSet(FbxObject& owner, const FbxPropertyRef& property);
 
     static FbxClassInfo* StaticClassId() noexcept;
     FbxClassInfo* ClassIdOf() const override;

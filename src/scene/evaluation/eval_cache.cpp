@@ -80,6 +80,10 @@ void FbxEvalCache::Invalidate(const FbxPropertyRef& property) {
     curveNodes_.EraseKey(property);
 }
 
+void FbxEvalCache::InvalidateValue(const FbxPropertyRef& property) {
+    if (auto* record = properties_.Find(property)) record->Value().evaluated = false;
+}
+
 void FbxEvalCache::Reset() noexcept {
     time_ = kNoTime;
     nodes_.Clear();

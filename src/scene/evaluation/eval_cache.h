@@ -97,6 +97,9 @@ public:
     FbxObject* CurveNodeFor(const FbxPropertyRef& property, const FbxObject* layer);
     // Flags the property's record stale and forgets its curve nodes.
     void Invalidate(const FbxPropertyRef& property);
+    // Flags the property's record stale (its value changed; what drives it
+    // did not).
+    void InvalidateValue(const FbxPropertyRef& property);
 
     // Back to no time, every record and curve-node entry freed.
     void Reset() noexcept;

@@ -182,8 +182,9 @@ void FbxNode::TearDown(bool recursive) {
     LeavePoses();
     // A node that comes to live at this address later must not find this
     // node's evaluation.
-    if (FbxAnimEvaluator* evaluator = FbxAnimEvaluator::OfScene(OwningScene())) {
-        evaluator->ForgetNode(*this);
+    FbxAnimEvaluator* holders[2] = {};
+    for (int i = FbxAnimEvaluator::HoldersOf(*this, holders) - 1; i >= 0; --i) {
+        holders[i]->ForgetNode(*this);
     }
     pendingChildNames_.DeleteOwnedStrings();
     FbxObject::TearDown(recursive);
@@ -247,8 +248,11 @@ bool FbxNode::OnConnectionEvent(const FbxConnectionEvent& event) {
 
 bool FbxNode::OnPropertyEvent(int eventType, const FbxPropertyRef& property) {
     if (eventType == kPropertyValueSet) {
-        if (FbxAnimEvaluator* evaluator = FbxAnimEvaluator::OfScene(OwningScene())) {
-            evaluator->InvalidateNode(*this);
+        // A node in no scene is evaluated by the manager's default
+        // evaluator: it must hear of the change as a scene's does.
+        FbxAnimEvaluator* holders[2] = {};
+        for (int i = FbxAnimEvaluator::HoldersOf(*this, holders) - 1; i >= 0; --i) {
+            holders[i]->InvalidateNode(*this);
         }
     }
     FbxObject::OnPropertyEvent(eventType, property);

@@ -229,6 +229,33 @@ TEST_F(AnimCurveNodeTest, CompositeNodesAnswerThroughTheirChildren) {
     EXPECT_EQ(untouched.Start().Ticks(), 500);
 }
 
+// Curve nodes linked in a loop (a file decides the links): every walk
+// through the sub-nodes ends, and still finds what lies in the loop.
+TEST_F(AnimCurveNodeTest, SubNodeWalksEndOnALoop) {
+    FbxAnimCurveNode* outer = FbxAnimCurveNode::CreateIn(scene, "Transform");
+    FbxAnimCurveNode* inner =
+        FbxAnimCurveNode::CreateTypedNode(AddProperty("Lcl Scaling", "Lcl Scaling"), scene);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(outer->RootProperty().LinkSourceObject(inner));
+    ASSERT_TRUE(inner->RootProperty().LinkSourceObject(outer));
+    ASSERT_EQ(inner->SubNodeAt(0), outer);
+
+    EXPECT_EQ(outer->SubNodeByName("Q"), nullptr);
+    EXPECT_EQ(FbxAnimCurveNode::FindSubNode(inner, "Q"), nullptr);
+    EXPECT_EQ(outer->SubNodeByName("S"), inner);
+    EXPECT_FALSE(outer->HasCurves(true));
+    FbxTimeRange range(FbxTimeValue(500), FbxTimeValue(600));
+    EXPECT_FALSE(outer->AnimationInterval(range));
+
+    ASSERT_TRUE(inner->ConnectCurveAt(KeyedCurve({1.0f, 2.0f}), 1, false));
+    EXPECT_TRUE(outer->HasCurves(true));
+    EXPECT_TRUE(inner->HasCurves(true));
+    EXPECT_TRUE(outer->AnimationInterval(range));
+    EXPECT_EQ(range.Start().Ticks(), 0);
+    EXPECT_EQ(range.Stop().Ticks(), 1000);
+}
+
 }  // namespace
 }  // namespace rezida
 

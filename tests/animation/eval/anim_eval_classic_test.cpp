@@ -157,5 +157,59 @@ TEST_F(LayeredPropertyTest, AnEvaluatorFollowsItsScene) {
     EXPECT_EQ(out, 5.0);
 }
 
+// A value set after an evaluation is what the next evaluation gives, at the
+// same time and at the static pose too, whichever evaluator held the record.
+TEST_F(LayeredPropertyTest, ASetValueReplacesTheEvaluatedOne) {
+    FbxObject* loose = FbxObject::Create(manager, "loose");
+    ASSERT_NE(loose, nullptr);
+    const FbxPropertyRef looseValue =
+        loose->RootProperty().CreateChild("Value", FbxValueTypeRegistry::ByName("Number"), "");
+    ASSERT_TRUE(looseValue.ChangeFlag(FbxPropertyFlags::kAnimatable, true));
+    FbxNode* node = FbxNode::CreateIn(scene, "node");
+    ASSERT_NE(node, nullptr);
+    const struct {
+        const char* what;
+        FbxPropertyRef property;
+    } cases[] = {
+        {"an object of a scene", value},
+        {"an object in no scene", looseValue},
+        {"a node's own", node->Property(FbxNodeProperty::kAxisLen)},
+    };
+    for (const auto& c : cases) {
+        for (const FbxTimeValue time : {Seconds(0.5), FbxTimeValue(FbxTimeValue::kInfinite)}) {
+            SCOPED_TRACE(::testing::Message() << c.what << " at " << time.Ticks());
+            ASSERT_TRUE(c.property.SetDouble(1.0));
+            const FbxValueSlot* before = c.property.EvaluateAt(time);
+            double out = 0;
+            ASSERT_NE(before, nullptr);
+            ASSERT_TRUE(before->ReadAs(&out, FbxValueKind::kNumber));
+            EXPECT_EQ(out, 1.0);
+            ASSERT_TRUE(c.property.SetDouble(5.0));
+            const FbxValueSlot* after = c.property.EvaluateAt(time);
+            ASSERT_NE(after, nullptr);
+            ASSERT_TRUE(after->ReadAs(&out, FbxValueKind::kNumber));
+            EXPECT_EQ(out, 5.0);
+        }
+    }
+}
+
+// A node in no scene is evaluated by the manager's default evaluator, which
+// hears of its changes as a scene's evaluator does.
+TEST_F(AnimEvalClassicTest, ANodeInNoSceneFollowsItsChanges) {
+    FbxNode* parent = FbxNode::Create(manager, "parent");
+    FbxNode* child = FbxNode::Create(manager, "child");
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(parent->AppendChild(child));
+    ASSERT_EQ(child->Evaluator(), manager->DefaultEvaluator());
+    const FbxTimeValue time(7);
+    child->Property(FbxNodeProperty::kLclTranslation).SetVec3(FbxVec3(0, 0, 1));
+    EXPECT_EQ(child->GlobalTransformAt(time).Translation().z(), 1.0);
+    child->Property(FbxNodeProperty::kLclTranslation).SetVec3(FbxVec3(0, 0, 2));
+    EXPECT_EQ(child->GlobalTransformAt(time).Translation().z(), 2.0);
+    parent->Property(FbxNodeProperty::kLclTranslation).SetVec3(FbxVec3(0, 0, 10));
+    EXPECT_EQ(child->GlobalTransformAt(time).Translation().z(), 12.0) << "its parent's change";
+}
+
 }  // namespace
 }  // namespace rezida

@@ -114,6 +114,36 @@ TEST_F(LayerMergeTest, ReducedMergeKeepsTheSourceKeyTimes) {
     }
 }
 
+// X leaves its reduced curve in the middle, Y follows its own: the key the
+// refinement puts into X goes into Y too only with the sibling option, and
+// takes Y's dense value there.
+TEST_F(LayerMergeTest, RefinementInsertsIntoTheSiblingsWhenAsked) {
+    auto tree = [](std::initializer_list<std::pair<double, float>> x,
+                   std::initializer_list<std::pair<double, float>> y) {
+        KFCurveChannel* node = Node("T", nullptr, KFCurveChannel::kTranslation);
+        node->AddChild(Node("X", CurveOf(x, kLinear)));
+        node->AddChild(Node("Y", CurveOf(y, kLinear)));
+        return ChannelPtr(node);
+    };
+    for (const bool siblings : {false, true}) {
+        SCOPED_TRACE(siblings);
+        ChannelPtr reduced(tree({{0, 0.0f}, {1, 0.0f}}, {{0, 0.0f}, {1, 2.0f}}));
+        ChannelPtr dense(tree({{0, 0.0f}, {0.5, 10.0f}, {1, 0.0f}}, {{0, 0.0f}, {1, 2.0f}}));
+        KFCurveChannel::RefineKeys(*reduced, *dense, 0.25, 2, false, KFCurveLayerMergeOptions().keyWindow,
+                                   1.0, siblings);
+        const KFCurve& x = *reduced->Child(0)->Curve();
+        const KFCurve& y = *reduced->Child(1)->Curve();
+        EXPECT_EQ(Times(x), (std::vector<double>{0, 0.5, 1}));
+        EXPECT_FLOAT_EQ(x.KeyValue(1), 10.0f);
+        if (siblings) {
+            EXPECT_EQ(Times(y), (std::vector<double>{0, 0.5, 1}));
+            EXPECT_FLOAT_EQ(y.KeyValue(1), 1.0f);
+        } else {
+            EXPECT_EQ(Times(y), (std::vector<double>{0, 1}));
+        }
+    }
+}
+
 TEST_F(LayerMergeTest, SteppedLayersAreBakedAsConstantKeys) {
     ChannelPtr tree(Node("T", CurveOf({{0, 1.0f}, {1, 3.0f}}, kConstant), KFCurveChannel::kTranslation));
     KFCurveChannel* layer = tree->AddLayer(1, true);
