@@ -1,6 +1,5 @@
 // The fields of mesh blocks that every file version writes alike: control
-// points, polygons, edges and subdivision settings, and the check that a
-// whole mesh's indices stay inside its arrays.
+// points, polygons, edges and subdivision settings.
 #pragma once
 
 namespace rezida {
@@ -22,8 +21,5 @@ void FbxCopyCoordinates(FbxVec4* points, const double* values, int count);
 void FbxReadPolygonVertexIndex(FbxFileCodec& codec, FbxMesh* mesh);
 // "Edges": one polygon vertex per edge.
 void FbxReadEdges(FbxFileCodec& codec, FbxMesh* mesh);
-// Whether every polygon corner names a control point and every layer
-// channel holds what its mapping reaches, its indices inside its values.
-bool FbxMeshIndicesFit(FbxMesh& mesh);
 
 }  // namespace rezida

@@ -5,15 +5,16 @@
 // plain fields of the geometry, and name textures by their position in the
 // list of textures the model embeds.
 //
-// Whatever a file says, the mesh read has no corner outside its control
-// points, no UV or colour index outside its values, and no texture index
-// that padding could not satisfy.
+// Whatever a file says, the geometry read has no corner outside its control
+// points and no layer entry outside its arrays (the repairs every reader
+// shares), and no texture index that padding could not satisfy.
 #include <cstdint>
 #include <cstring>
 
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/field_numbers.h"
 #include "fileio/file_codec.h"
+#include "fileio/geometry_repair.h"
 #include "fileio/layer_element_reader.h"
 #include "fileio/mesh_fields.h"
 #include "fileio/surface_fields.h"
@@ -77,63 +78,6 @@ public:
 private:
     FbxDynArray<std::int32_t> values_;
 };
-
-// A channel's index entries outside its values become 0; -1, a corner
-// without value, stays.
-void KeepIndicesInside(FbxLayerChannel* channel) {
-    if (channel == nullptr || channel->Reference() == L::kDirect) return;
-    FbxChannelArray& index = *channel->IndexChannelArray();
-    const int values = channel->DirectChannelArray()->Count();
-    const int count = index.Count();
-    if (count <= 0) return;
-    auto* entries = index.LockAs<std::int32_t>(FbxChannelArray::kReadWrite, index.Kind());
-    if (entries == nullptr) return;
-    for (int i = 0; i < count; ++i) {
-        if (entries[i] < -1 || entries[i] >= values) entries[i] = 0;
-    }
-    index.ReleaseView(entries, index.Kind());
-}
-
-void KeepUVAndColorIndicesInside(FbxGeometryBase& geometry) {
-    for (int l = 0; l < geometry.LayerCount(); ++l) {
-        const FbxGeometryLayer* layer = geometry.Layer(l);
-        KeepIndicesInside(layer->VertexColorChannel());
-        for (int kind = L::kFirstTextureKind; kind <= L::kLastTextureKind; ++kind) {
-            KeepIndicesInside(layer->UVChannelForTexture(kind));
-        }
-    }
-}
-
-// Polygons with a corner naming no control point go, before any per-polygon
-// field is read against them. Should memory run out, every polygon goes.
-void KeepPolygonsOnPoints(FbxMesh& mesh) {
-    const int points = mesh.ControlPointCount();
-    const int corners = mesh.PolygonVertexCount();
-    const std::int32_t* entries = mesh.PolygonVertexIndices();
-    bool inside = true;
-    for (int i = 0; i < corners && inside; ++i) inside = entries[i] >= 0 && entries[i] < points;
-    if (inside) return;
-    FbxDynArray<std::int32_t> kept;
-    FbxDynArray<FbxMeshPolygon> polygons;
-    bool copied = kept.Reserve(corners) && polygons.Reserve(mesh.PolygonCount());
-    for (int p = 0; copied && p < mesh.PolygonCount(); ++p) {
-        const int first = mesh.PolygonFirstVertex(p);
-        const int size = mesh.PolygonSize(p);
-        bool good = size > 0;
-        for (int k = 0; k < size && good; ++k) good = mesh.PolygonVertex(p, k) >= 0 &&
-                                                     mesh.PolygonVertex(p, k) < points;
-        if (!good) continue;
-        copied = polygons.Append(FbxMeshPolygon{kept.Count(), size, mesh.PolygonGroup(p)});
-        for (int k = 0; k < size && copied; ++k) copied = kept.Append(entries[first + k]);
-    }
-    mesh.ClearPolygons();
-    if (!copied) return;
-    for (const FbxMeshPolygon& polygon : polygons) {
-        mesh.OpenPolygon(-1, -1, polygon.group, true);
-        for (int k = 0; k < polygon.size; ++k) mesh.AppendPolygonVertex(kept[polygon.first + k]);
-        mesh.ClosePolygon();
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Fields of the older layout that need nothing of the reader
@@ -338,7 +282,7 @@ void ReadSurfaceExtras(FbxReaderV5& reader, FbxFileCodec& codec, FbxGeometry* su
         (void)surface->AppendLayer();
         SpreadOverSurface(*surface);
     }
-    KeepUVAndColorIndicesInside(*surface);
+    if (FbxRepairLayerChannels(*surface)) FbxReportRepairedObject(reader.Status(), *surface);
 }
 
 }  // namespace
@@ -353,12 +297,13 @@ bool FbxReaderV5::ReadMesh(FbxObject* object) {
     const int version = codec->ReadIntField("GeometryVersion", 0);
     FbxReadVertices(*codec, mesh);
     FbxReadPolygonVertexIndex(*codec, mesh);
-    KeepPolygonsOnPoints(*mesh);
+    FbxMeshRepair repair(*mesh);
+    repair.AfterPolygons();
     if (!codec->IsOldLayout()) {
         (void)ReadLayers(mesh);
         (void)ReadLinks(mesh);
         (void)ReadShapes(mesh);
-        KeepUVAndColorIndicesInside(*mesh);
+        repair.AfterLayers(Status());
         return true;
     }
     ReadNormals(*codec, *mesh);
@@ -383,7 +328,7 @@ bool FbxReaderV5::ReadMesh(FbxObject* object) {
         if (grouped) codec->EndField();
     }
     if (version <= 123) (void)PadTextureReferences(mesh);
-    KeepUVAndColorIndicesInside(*mesh);
+    repair.AfterLayers(Status());
     return true;
 }
 

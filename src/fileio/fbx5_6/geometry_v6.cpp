@@ -4,10 +4,12 @@
 // links and shapes of their blocks.
 //
 // The counts of NURBS and patch grids are held against the values "Points"
-// gives before anything is allocated for them, and a mesh whose corners or
-// layer entries point outside its arrays fails the read as a corrupted file.
+// gives before anything is allocated for them; corners and layer entries a
+// damaged file puts outside their arrays are dropped or repaired as they are
+// read, and the mesh never fails the file.
 #include "fileio/fbx5_6/reader_v6.h"
 #include "fileio/file_codec.h"
+#include "fileio/geometry_repair.h"
 #include "fileio/layer_element_reader.h"
 #include "fileio/mesh_fields.h"
 #include "fileio/surface_fields.h"
@@ -101,14 +103,6 @@ bool FbxReaderV6::ReadGeometryAttribute(FbxObject* attribute) {
     return true;
 }
 
-void FbxReaderV6::ReportCorruptObject(const FbxObject* object) {
-    corrupted_ = true;
-    if (Status() != nullptr) {
-        Status()->SetCodeFormatted(FbxResult::kInvalidFile, "File is corrupted: object \"%s\"",
-                                   object->NameText());
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Meshes and layers
 
@@ -119,9 +113,11 @@ bool FbxReaderV6::ReadMesh(FbxObject* object) {
     FbxReadMeshSmoothness(*codec_, mesh);
     FbxReadVertices(*codec_, mesh);
     FbxReadPolygonVertexIndex(*codec_, mesh);
+    FbxMeshRepair repair(*mesh);
+    repair.AfterPolygons();
     FbxReadEdges(*codec_, mesh);
     ReadGeometryExtras(mesh);
-    if (!FbxMeshIndicesFit(*mesh)) ReportCorruptObject(mesh);
+    repair.AfterLayers(Status());
     return true;
 }
 

@@ -255,7 +255,6 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
 
     templates_.DisposeAll();
     objects_.Clear();
-    corrupted_ = false;
 
     FbxFileCodec* own = codec_;
     FbxFileCodec* codec = passed != nullptr ? passed : Codec();
@@ -307,8 +306,6 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
         progressMuted_ = false;
         ok = ReadObjects(document, typeNames, references);
         progressMuted_ = true;
-        // A mesh whose indices leave its arrays was reported in the status.
-        if (corrupted_) ok = false;
         if (scene != nullptr && scene->RootNode() != nullptr) {
             (void)objects_.EraseKey(FbxCharString("Model::Scene"));
             RegisterObject("Model::Scene", scene->RootNode());

@@ -358,8 +358,6 @@ private:
                                               bool scene);
     bool ReadGeometrySection(FbxDocument* document, const GeometryRow& row, const char* name,
                              const char* fullName, FbxObject* referenced);
-    // A mesh whose indices leave its arrays fails the read as corrupted.
-    void ReportCorruptObject(const FbxObject* object);
 
     FbxFileCodec* codec_ = nullptr;
     bool definitionsAtOpen_ = true;
@@ -380,7 +378,6 @@ private:
     KFCurveTimeWarpPairs timeWarps_{20};
     FbxTimeWarpSet* takeTimeWarps_ = nullptr;
     bool progressMuted_ = true;
-    bool corrupted_ = false;
     // Position, up vector and look-at point of the last camera read.
     FbxVec4 lastCameraVectors_[3];
 };

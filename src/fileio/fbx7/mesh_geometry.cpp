@@ -1,9 +1,10 @@
 // "Geometry" records of subtype "Mesh": control points, polygons, edges and
 // subdivision settings, then the layers and the older deformer fields of the
-// block. The indices a file gives are checked once the mesh is whole, so that
-// nothing downstream meets a corner or a layer entry outside its arrays.
+// block. Corners and layer entries a damaged file puts outside their arrays
+// are dropped or repaired as they are read; the mesh never fails the file.
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
+#include "fileio/geometry_repair.h"
 #include "fileio/layer_element_reader.h"
 #include "fileio/mesh_fields.h"
 #include "geometry/geometry_base.h"
@@ -19,11 +20,12 @@ bool FbxReaderV7State::ReadMesh(FbxObject* object) {
     FbxReadMeshSmoothness(*codec_, mesh);
     FbxReadVertices(*codec_, mesh);
     FbxReadPolygonVertexIndex(*codec_, mesh);
+    FbxMeshRepair repair(*mesh);
+    repair.AfterPolygons();
     FbxReadEdges(*codec_, mesh);
     ReadGeometryExtras(mesh);
-    if (FbxMeshIndicesFit(*mesh)) return true;
-    ReportCorruptObject(mesh);
-    return false;
+    repair.AfterLayers(status_);
+    return true;
 }
 
 void FbxReaderV7State::ReadLayers(FbxGeometryBase* geometry) {

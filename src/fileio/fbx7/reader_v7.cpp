@@ -300,7 +300,6 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
     // Nothing of an earlier read carries over: templates, ids and objects.
     state_.ReleaseTemplates();
     state_.ClearIdMap();
-    state_.ClearCorruption();
 
     FbxFileCodec* own = state_.Codec();
     FbxFileCodec* codec = passed != nullptr ? passed : Codec();
@@ -373,9 +372,9 @@ bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
         }
         if (result) result = state_.ReadEmbedding(document);
     }
-    // Damage met anywhere in the file fails the read; the codec, or the
-    // reader of the object it found damaged, reported it.
-    if (result && (codec->DamageFound() || state_.CorruptionFound())) result = false;
+    // Damage the codec met in a block or an array, or a reader in an object,
+    // is in the status already: what it touched was dropped or repaired where
+    // it was read, and the fix-ups run on the rest of the file.
     if (result && scene != nullptr) state_.FixUpScene(scene);
     if (result) {
         // Where this read put the embedded media, for whoever reads the

@@ -71,14 +71,6 @@ void FbxReaderV7State::Fail(const char* message) const {
     if (status_ != nullptr) status_->SetCodeFormatted(FbxResult::kUnknownError, "%s", message);
 }
 
-void FbxReaderV7State::ReportCorruptObject(const FbxObject* object) {
-    corrupted_ = true;
-    if (status_ != nullptr) {
-        status_->SetCodeFormatted(FbxResult::kInvalidFile, "File is corrupted: object \"%s\"",
-                                  object->NameText());
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Ids and objects
 

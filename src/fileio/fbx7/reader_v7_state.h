@@ -343,10 +343,6 @@ public:
     // its base geometry's points and normals, and older deform percentages
     // moved onto the shape's channel.
     void ExpandShapes(FbxScene* scene);
-    // A read that met a mesh it had to refuse fails as a corrupted file.
-    void ReportCorruptObject(const FbxObject* object);
-    bool CorruptionFound() const { return corrupted_; }
-    void ClearCorruption() { corrupted_ = false; }
 
     // ---- Fix-ups after reading a scene (fixups.cpp). ----
 
@@ -452,7 +448,6 @@ private:
     FbxProgressReport* progress_ = nullptr;
     bool outsideObjectsPass_ = true;
     bool stop_ = false;
-    bool corrupted_ = false;
 };
 
 }  // namespace rezida

@@ -600,24 +600,24 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-TEST_F(Fbx6GeometryTest, DamagedRealGeometryLoadsOrFailsCleanly) {
+TEST_F(Fbx6GeometryTest, DamagedRealGeometryLoadsRepaired) {
     struct Edit {
         const char* file;
         const char* from;
         const char* to;
-        // Loads, or fails as a corrupted file.
-        bool loads;
+        // The status names the damaged mesh.
+        bool damaged;
     };
     const char* skinned = "ok/legacy_skinned_anim_3takes_6100_ascii.fbx";
     const char* curves = "ok/legacy_nurbs_curves_6100_ascii.fbx";
     const Edit kEdits[] = {
-        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: 99,", false},
-        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: -2147483648,", false},
-        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: 2147483647,", false},
-        {skinned, "Normals: 0,0,1,", "Normals: 0,0,1\n\t\t\tNormalsCut: ", false},
-        {skinned, "Indexes: 2,3,", "Indexes: -2147483648,2147483647,", true},
-        {curves, "Order: 4", "Order: 2147483647", true},
-        {curves, "Order: 4", "Order: -5", true},
+        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: 99,", true},
+        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: -2147483648,", true},
+        {skinned, "PolygonVertexIndex: 21,", "PolygonVertexIndex: 2147483647,", true},
+        {skinned, "Normals: 0,0,1,", "Normals: 0,0,1\n\t\t\tNormalsCut: ", true},
+        {skinned, "Indexes: 2,3,", "Indexes: -2147483648,2147483647,", false},
+        {curves, "Order: 4", "Order: 2147483647", false},
+        {curves, "Order: 4", "Order: -5", false},
     };
     int n = 0;
     for (const Edit& edit : kEdits) {
@@ -629,10 +629,8 @@ TEST_F(Fbx6GeometryTest, DamagedRealGeometryLoadsOrFailsCleanly) {
         const std::string path = folder / ("edited" + std::to_string(n++) + ".fbx");
         std::ofstream(path, std::ios::binary) << text;
         FbxScene* scene = Import(path);
-        if (edit.loads) {
-            EXPECT_NE(scene, nullptr) << StatusText();
-        } else {
-            EXPECT_EQ(scene, nullptr);
+        EXPECT_NE(scene, nullptr) << StatusText();
+        if (edit.damaged) {
             EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
             EXPECT_STREQ(StatusText().c_str(), "File is corrupted: object \"pCube1_ncl1_1\"");
         }

@@ -1,8 +1,8 @@
 // Meshes and their layer elements read from files the project's writer
 // makes: a skinned mesh with its bind pose, CGFX material and take read back
 // object by object; control points, polygons, channels with their modes,
-// arrays and names, the placement of elements in layers, and the checks that
-// refuse a mesh whose indices leave its arrays.
+// arrays and names, the placement of elements in layers, and the repairs of
+// a mesh whose indices leave its arrays.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -341,44 +341,73 @@ TEST_F(Fbx7MeshTest, UserDataArraysKeepTheirOwnCounts) {
             });
 }
 
-// Indices that leave their arrays fail the read as a corrupted file.
-TEST_F(Fbx7MeshTest, MeshesWhoseIndicesLeaveTheirArraysAreRefused) {
+// Corners and layer entries that leave their arrays are dropped or repaired
+// as they are read: the file loads and its status says which mesh was
+// damaged.
+TEST_F(Fbx7MeshTest, MeshesWhoseIndicesLeaveTheirArraysAreRepaired) {
     const Doubles eightNormals(24, 0.5);
+    const auto indices = [](FbxLayerChannel* channel) {
+        return channel != nullptr ? Values<std::int32_t>(channel->IndexChannelArray()) : Ints{};
+    };
     struct Case {
         const char* name;
         std::vector<Rec> fields;
+        std::function<void(FbxMesh&)> check;
     };
     const Case cases[] = {
-        {"corner", {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {Ints{0, 1, 6, -4}})}},
+        {"corner",
+         {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {Ints{0, 1, 6, -4, 1, 4, 5, -3}})},
+         [](FbxMesh& mesh) { EXPECT_EQ(Polygons(mesh), (std::vector<std::vector<int>>{{1, 4, 5, 2}})); }},
         {"negative_corner",
-         {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {Ints{0, 1, -2147483647 - 1}})}},
+         {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {Ints{0, 1, -2147483647 - 1}})},
+         [](FbxMesh& mesh) { EXPECT_EQ(mesh.PolygonCount(), 0); }},
         {"uv_index",
          QuadsWith({LayerElement("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
                                  {R("UV", {Doubles{0, 0, 1, 1}}),
                                   R("UVIndex", {Ints{0, 1, 0, 1, 0, 1, 0, 2}})})},
-                   {{"LayerElementUV", 0}})},
+                   {{"LayerElementUV", 0}}),
+         [&](FbxMesh& mesh) {
+             EXPECT_EQ(indices(mesh.Layer(0)->UVChannelForTexture(FbxLayerChannel::kFirstTextureKind)), (Ints{0, 1, 0, 1, 0, 1, 0, 0}));
+         }},
         {"short_normals", QuadsWith({LayerElement("LayerElementNormal", 101, "ByPolygonVertex",
                                                   "Direct", {R("Normals", {Doubles(21, 0.5)})})},
-                                    {{"LayerElementNormal", 0}})},
+                                    {{"LayerElementNormal", 0}}),
+         // Kept as read: what follows reads past its end as no value.
+         [](FbxMesh& mesh) {
+             ASSERT_NE(mesh.Layer(0)->NormalChannel(), nullptr);
+             EXPECT_EQ(mesh.Layer(0)->NormalChannel()->DirectChannelArray()->Count(), 7);
+         }},
         {"normal_index",
          QuadsWith({LayerElement("LayerElementNormal", 101, "ByPolygonVertex", "IndexToDirect",
                                  {R("Normals", {eightNormals}),
                                   R("NormalsIndex", {Ints{0, 1, 2, 3, 4, 5, 6, 8}})})},
-                   {{"LayerElementNormal", 0}})},
+                   {{"LayerElementNormal", 0}}),
+         [&](FbxMesh& mesh) {
+             EXPECT_EQ(indices(mesh.Layer(0)->NormalChannel()), (Ints{0, 1, 2, 3, 4, 5, 6, 0}));
+         }},
         {"material", QuadsWith({LayerElement("LayerElementMaterial", 101, "ByPolygon",
                                              "IndexToDirect", {R("Materials", {Ints{0, -2}})})},
-                               {{"LayerElementMaterial", 0}})},
+                               {{"LayerElementMaterial", 0}}),
+         [&](FbxMesh& mesh) { EXPECT_EQ(indices(mesh.Layer(0)->MaterialChannel()), (Ints{0, 0})); }},
         {"short_materials", QuadsWith({LayerElement("LayerElementMaterial", 101, "ByPolygon",
                                                     "IndexToDirect", {R("Materials", {Ints{0}})})},
-                                      {{"LayerElementMaterial", 0}})},
+                                      {{"LayerElementMaterial", 0}}),
+         [&](FbxMesh& mesh) { EXPECT_EQ(indices(mesh.Layer(0)->MaterialChannel()), (Ints{0})); }},
     };
     for (const Case& c : cases) {
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " ascii"));
             FileDescription fileDesc = MeshFile(c.fields);
             fileDesc.binary = binary;
-            EXPECT_EQ(Import(Write(std::string(c.name) + ".fbx", fileDesc)), nullptr);
+            FbxScene* scene = Import(Write(std::string(c.name) + ".fbx", fileDesc));
+            ASSERT_NE(scene, nullptr) << StatusText();
             EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
+            EXPECT_EQ(StatusText(), "File is corrupted: object \"Quad\"");
+            FbxMesh* mesh = MeshOf(*scene);
+            ASSERT_NE(mesh, nullptr);
+            if (mesh->PolygonCount() > 0) ASSERT_NE(mesh->Layer(0), nullptr);
+            c.check(*mesh);
+            scene->Dispose();
         }
     }
 }

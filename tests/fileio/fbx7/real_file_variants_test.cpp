@@ -1,7 +1,8 @@
 // Damaged variants of a real skinned mesh: the file's record tree read with
 // the codec, changed in one place (an index out of range, an array cut
-// short, a layer missing, bad NURBS beside the mesh) and written again. Each variant loads or fails
-// as a corrupted file, cleanly.
+// short, a layer missing, bad NURBS beside the mesh) and written again. Each
+// variant loads; what a damaged array or index touched is dropped or
+// repaired, and the status says the mesh was damaged.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -141,11 +142,12 @@ FbxMesh* OnlyMesh(FbxScene& scene) {
 struct Variant {
     const char* name;
     std::function<void(std::vector<Rec>&)> change;
-    // Null when the variant must fail as a corrupted file.
     std::function<void(FbxMesh&)> check;
+    // The status names the damaged mesh.
+    bool damaged = false;
 };
 
-TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadOrFailCleanly) {
+TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadRepaired) {
     const FileDescription original = ReadDescription(DataPath("ok/blender_skinned_cylinder_7400_binary.fbx"));
     ASSERT_FALSE(original.records.empty());
     const auto first = [](const char* field, auto edit) {
@@ -168,24 +170,45 @@ TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadOrFailCleanly) {
     };
     int indices = 0;
     int weights = 0;
+    int polygons = 0;
     const Variant variants[] = {
         {"unchanged", [](std::vector<Rec>&) {},
          [&](FbxMesh& mesh) {
-             EXPECT_GT(mesh.PolygonCount(), 0);
+             polygons = mesh.PolygonCount();
+             EXPECT_GT(polygons, 0);
              ASSERT_NE(mesh.Layer(0), nullptr);
              EXPECT_NE(mesh.Layer(0)->NormalChannel(), nullptr);
              clusterCounts(mesh, &indices, &weights);
              EXPECT_GT(indices, 0);
          }},
         {"corner_outside",
-         first("PolygonVertexIndex", [](Rec& r) { ArrayOf<Ints>(r)[0] = 1 << 20; }), nullptr},
-        {"points_cut", first("Vertices", [](Rec& r) { ArrayOf<Doubles>(r).resize(9); }), nullptr},
+         first("PolygonVertexIndex", [](Rec& r) { ArrayOf<Ints>(r)[0] = 1 << 20; }),
+         [&](FbxMesh& mesh) { EXPECT_EQ(mesh.PolygonCount(), polygons - 1); }, true},
+        {"points_cut", first("Vertices", [](Rec& r) { ArrayOf<Doubles>(r).resize(9); }),
+         [&](FbxMesh& mesh) {
+             EXPECT_LT(mesh.PolygonCount(), polygons);
+             for (int i = 0; i < mesh.PolygonVertexCount(); ++i) {
+                 EXPECT_LT(mesh.PolygonVertexIndices()[i], 3);
+             }
+         },
+         true},
         {"normals_cut",
          first("Normals",
                [](Rec& r) { ArrayOf<Doubles>(r).resize(ArrayOf<Doubles>(r).size() / 2); }),
-         nullptr},
+         [&](FbxMesh& mesh) {
+             EXPECT_EQ(mesh.PolygonCount(), polygons);
+             ASSERT_NE(mesh.Layer(0)->NormalChannel(), nullptr);
+         },
+         true},
         {"uv_index_outside", first("UVIndex", [](Rec& r) { ArrayOf<Ints>(r)[0] = 1 << 20; }),
-         nullptr},
+         [&](FbxMesh& mesh) {
+             FbxUVChannel* uvs = mesh.Layer(0)->UVChannelForTexture(FbxLayerChannel::kFirstTextureKind);
+             ASSERT_NE(uvs, nullptr);
+             std::int32_t first = -2;
+             EXPECT_TRUE(uvs->IndexChannelArray()->ValueAt(0, &first, FbxValueKind::kInteger));
+             EXPECT_EQ(first, 0);
+         },
+         true},
         {"no_layers",
          [](std::vector<Rec>& records) {
              ForEachNamed(records, "Geometry", [](Rec& geometry) {
@@ -245,12 +268,11 @@ TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadOrFailCleanly) {
         FileDescription fileDesc = original;
         variant.change(fileDesc.records);
         FbxScene* scene = Import(Write(std::string(variant.name) + ".fbx", fileDesc));
-        if (!variant.check) {
-            EXPECT_EQ(scene, nullptr);
-            EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
-            continue;
-        }
         ASSERT_NE(scene, nullptr) << StatusText();
+        if (variant.damaged) {
+            EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
+            EXPECT_EQ(StatusText().rfind("File is corrupted: object", 0), 0u) << StatusText();
+        }
         FbxMesh* mesh = OnlyMesh(*scene);
         ASSERT_NE(mesh, nullptr);
         variant.check(*mesh);
