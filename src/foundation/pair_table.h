@@ -228,10 +228,14 @@ public:
     void Clear() noexcept {
         for (int i = 0; i < count_; ++i) FbxMemoryHooks::Release(Items()[i].key);
         ReleaseItems();
+        sorted_ = 0;
     }
 
     // Inserts a copy of the key before any item with an equal key. False,
-    // with the table unchanged, for a null key or when memory runs out.
+    // with the table unchanged, for a null key or when memory runs out. A
+    // key that sorts inside the table waits in a tail, merged in by the next
+    // lookup: a run of insertions then costs one merge instead of moving
+    // the table once per key.
     bool Insert(const char* key, V value) noexcept {
         if (key == nullptr) return false;
         char* copy = FbxMemoryHooks::DuplicateText(key);
@@ -241,13 +245,10 @@ public:
             return false;
         }
         int position = count_;
-        FbxSortedSearch(copy, Items(), position, Comparison());
-        if (position < count_) {
-            OpenGap(position, sizeof(Item));
-        } else {
-            ++count_;  // an append leaves the order flag as it was
-        }
-        Items()[position] = Item{copy, value};
+        if (sorted_ == count_) FbxSortedSearch(copy, Items(), position, Comparison());
+        Items()[count_++] = Item{copy, value};
+        // An append leaves the order flag as it was.
+        if (position == count_ - 1 && sorted_ == count_ - 1) ++sorted_;
         return true;
     }
 
@@ -281,6 +282,7 @@ public:
         if (index < 0 || index >= count_) return false;
         FbxMemoryHooks::Release(Items()[index].key);
         CloseGap(index, sizeof(Item));
+        if (index < sorted_) --sorted_;
         return true;
     }
     bool Remove(const char* key) noexcept {
@@ -290,12 +292,17 @@ public:
     }
 
     void Sort() noexcept {
-        if (!dirty_) return;
         const bool caseSensitive = caseSensitive_;
-        std::sort(Items(), Items() + count_, [caseSensitive](const Item& a, const Item& b) {
+        const auto before = [caseSensitive](const Item& a, const Item& b) {
             return FbxCompareTableKeys(a.key, b.key, caseSensitive) < 0;
-        });
-        dirty_ = false;
+        };
+        if (dirty_) {
+            std::sort(Items(), Items() + count_, before);
+            dirty_ = false;
+        } else if (sorted_ < count_) {
+            MergeTail(before);
+        }
+        sorted_ = count_;
     }
     // Binary search alone (the items must be in order): the index of an item
     // with the key, or -1 (also for a null key).
@@ -317,7 +324,46 @@ private:
         };
     }
 
+    // Brings the tail into the ordered items, the newer of two equal keys
+    // first. Without memory for the merge, the tail goes in key by key.
+    template <typename Before>
+    void MergeTail(Before before) noexcept {
+        Item* items = Items();
+        const int tail = count_ - sorted_;
+        auto* scratch = static_cast<Item*>(
+            FbxMemoryHooks::Allocate(sizeof(Item) * static_cast<std::size_t>(count_)));
+        if (scratch == nullptr) {
+            for (int next = sorted_; next < count_; ++next) {
+                const Item item = items[next];
+                Item* at = std::lower_bound(items, items + next, item, before);
+                std::copy_backward(at, items + next, items + next + 1);
+                *at = item;
+            }
+            return;
+        }
+        // A stable merge sort of the reversed tail puts the newer of two
+        // equal keys first; merges keep the first range first on ties.
+        std::reverse(items + sorted_, items + count_);
+        Item* from = items + sorted_;
+        Item* to = scratch;
+        for (int width = 1; width < tail; width *= 2) {
+            for (int low = 0; low < tail; low += 2 * width) {
+                const int middle = std::min(low + width, tail);
+                const int high = std::min(low + 2 * width, tail);
+                std::merge(from + low, from + middle, from + middle, from + high, to + low,
+                           before);
+            }
+            std::swap(from, to);
+        }
+        if (from != items + sorted_) std::copy(from, from + tail, items + sorted_);
+        std::merge(items + sorted_, items + count_, items, items + sorted_, scratch, before);
+        std::copy(scratch, scratch + count_, items);
+        FbxMemoryHooks::Release(scratch);
+    }
+
     bool caseSensitive_ = false;
+    // The items before this index are in key order; the rest wait.
+    int sorted_ = 0;
 };
 
 }  // namespace rezida

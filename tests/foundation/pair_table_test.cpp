@@ -300,6 +300,35 @@ TEST(NamedPairTable, FailedInsertionLeavesTheTableUnchanged) {
     });
 }
 
+// Keys arriving out of order (here descending, with repeats) wait to be
+// merged by the next lookup; the order is the same as one by one, the newer
+// of equal keys first, with or without memory for the merge.
+TEST(NamedPairTable, KeysInsertedOutOfOrderMergeAsIfInsertedOneByOne) {
+    ForEachFailedAllocation([] {
+        FbxNamedPairTable<int> table;
+        const char* keys[] = {"e", "d", "b", "d", "a", "e", "c", "b"};
+        for (int i = 0; i < 8; ++i) {
+            if (!table.Insert(keys[i], i)) return;
+        }
+        std::string order;
+        for (int i = 0; i < table.Count(); ++i) {
+            const char* key = nullptr;
+            const int value = table.ItemAt(i, &key);
+            order += std::string(key) + std::to_string(value) + " ";
+        }
+        EXPECT_EQ(order, "a4 b7 b2 c6 d3 d1 e5 e0 ");
+        int index = -1;
+        EXPECT_EQ(table.Find("c", &index), 6);
+        EXPECT_EQ(index, 3);
+        // Removal by index after a merge, then a key appended in order.
+        ASSERT_TRUE(table.RemoveAt(0));
+        if (!table.Insert("f", 8) || !table.Insert("a", 9)) return;
+        EXPECT_EQ(table.Find("f"), 8);
+        EXPECT_EQ(table.Find("a", &index), 9);
+        EXPECT_EQ(index, 0);
+    });
+}
+
 struct NoCaseLess {
     bool operator()(const std::string& a, const std::string& b) const {
         return strcasecmp(a.c_str(), b.c_str()) < 0;
