@@ -171,6 +171,9 @@ void FbxDeformerFieldReader::ReadLink(FbxCluster* cluster, const LinkRules& rule
 void FbxDeformerFieldReader::ReadLinks(FbxObjectManager* manager, FbxGeometry* geometry,
                                        const LinkRules& rules) {
     FbxSkin* skin = nullptr;
+    // A skin the geometry had before its links belongs to other clusters:
+    // the links join only a skin made for them.
+    const bool hadSkin = geometry->DeformerCount(FbxDeformer::kSkin) > 0;
     while (codec_.BeginField("Link")) {
         FbxCluster* cluster = FbxCluster::Create(manager, "");
         if (cluster != nullptr) {
@@ -178,10 +181,7 @@ void FbxDeformerFieldReader::ReadLinks(FbxObjectManager* manager, FbxGeometry* g
             if (rules.keepInsideGeometry) {
                 KeepClusterInside(*cluster, geometry->ControlPointCount());
             }
-            if (skin == nullptr) {
-                skin = dynamic_cast<FbxSkin*>(geometry->Deformer(0, FbxDeformer::kSkin));
-            }
-            if (skin == nullptr && (skin = FbxSkin::Create(manager, "")) != nullptr) {
+            if (skin == nullptr && !hadSkin && (skin = FbxSkin::Create(manager, "")) != nullptr) {
                 (void)geometry->AttachDeformer(skin);
             }
             if (skin == nullptr || !skin->AttachCluster(cluster)) cluster->Dispose();

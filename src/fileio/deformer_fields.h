@@ -111,8 +111,9 @@ public:
     // it has one) the cluster's fields.
     void ReadLink(FbxCluster* cluster, const LinkRules& rules);
     // Every "Link" field of the current block as a new unnamed cluster. The
-    // clusters join the geometry's first skin, made for the first link when
-    // the geometry has none; a cluster that cannot join goes.
+    // clusters join a skin made for the first link when the geometry has
+    // none; a geometry that has a skin already takes none of them, and a
+    // cluster that joins no skin goes.
     void ReadLinks(FbxObjectManager* manager, FbxGeometry* geometry, const LinkRules& rules);
 
     // Every "Shape" field of the current block as a shape, the target of a

@@ -6,8 +6,7 @@ namespace rezida {
 
 namespace {
 
-// Releases at the end of a scope, deciding again whether it holds the lock:
-// a callback installed meanwhile means no lock was taken by Lock either.
+// Holds the report's lock, when it takes one, for a scope.
 class ReportLock {
 public:
     explicit ReportLock(FbxProgressReport& report) : report_(report) { report_.Lock(); }
@@ -27,11 +26,15 @@ void FbxProgressReport::SetCallback(Callback callback, void* userData) {
 }
 
 void FbxProgressReport::Lock() {
-    if (Locks()) lock_.Acquire();
+    if (!Locks()) return;
+    lock_.Acquire();
+    held_ = true;
 }
 
 void FbxProgressReport::Unlock() {
-    if (Locks()) lock_.Release();
+    if (!held_) return;
+    held_ = false;
+    lock_.Release();
 }
 
 void FbxProgressReport::SetTotal(float total) {

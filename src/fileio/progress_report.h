@@ -23,7 +23,7 @@ public:
     FbxProgressReport& operator=(const FbxProgressReport&) = delete;
 
     // Installed or removed only while no other thread uses the report: each
-    // operation decides at its start and again at its end whether to lock.
+    // operation decides at its start whether to lock.
     void SetCallback(Callback callback, void* userData);
     void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool IsCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
@@ -54,7 +54,8 @@ public:
     // read consistently with a concurrent Update.
     float GetProgress(FbxCharString* status);
 
-    // Take and release the lock while no callback is installed.
+    // Take the lock while no callback is installed, and release it when
+    // Lock took it, whatever callback was installed since.
     void Lock();
     void Unlock();
 
@@ -62,6 +63,8 @@ private:
     bool Locks() const { return callback_ == nullptr; }
 
     FbxSpinLock lock_;
+    // Whether the holder of the lock took it; written only while it is held.
+    bool held_ = false;
     // Atomic so that Percent may read them without the lock.
     std::atomic<float> value_{0.0f};
     float lastReported_ = 0.0f;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +122,35 @@ TEST(ProgressReportTest, APollerSeesConsistentProgressWhileAnotherThreadAdvances
     }
     worker.join();
     EXPECT_EQ(report.Percent(), 100.0f);
+}
+
+// Unlock releases what Lock took, whatever callback was installed between
+// them: a lock taken without a callback is released with one installed.
+TEST(ProgressReportTest, UnlockReleasesTheLockThatLockTook) {
+    FbxProgressReport report;
+    Calls calls;
+    report.Lock();
+    report.SetCallback(Record, &calls);
+    report.Unlock();
+    report.SetCallback(nullptr, nullptr);
+    std::atomic<bool> polled{false};
+    std::thread poller([&] {
+        (void)report.GetProgress(nullptr);
+        polled = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!polled && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(polled) << "the lock was still held";
+    // Frees the poller when the lock was left held.
+    if (!polled) report.Unlock();
+    poller.join();
+    // A lock not taken (a callback was installed) is not released either.
+    report.SetCallback(Record, &calls);
+    report.Lock();
+    report.SetCallback(nullptr, nullptr);
+    report.Unlock();
+    report.Lock();
+    report.Unlock();
 }
 
 }  // namespace

@@ -777,7 +777,9 @@ TEST_F(Fbx5GeometryTest, LinksBecomeClustersOfOneSkinNamedByModels) {
     }
 }
 
-TEST_F(Fbx5GeometryTest, LinksJoinASkinTheGeometryHasAndFollowTheOption) {
+// The links of a geometry that has a skin already join no skin: only a
+// skin made for them takes them.
+TEST_F(Fbx5GeometryTest, LinksJoinNoSkinTheGeometryHasAndFollowTheOption) {
     FileDescription file = ModelFile(Quad({Link("Model::Bone", Nums({1}), Nums({1.0}))}));
     file.binary = false;
     for (const bool linksOn : {true, false}) {
@@ -792,7 +794,7 @@ TEST_F(Fbx5GeometryTest, LinksJoinASkinTheGeometryHasAndFollowTheOption) {
             EXPECT_TRUE(reader.ReadMesh(mesh));
         }));
         EXPECT_EQ(mesh->DeformerCount(FbxDeformer::kSkin), 1);
-        EXPECT_EQ(skin->ClusterCount(), linksOn ? 1 : 0);
+        EXPECT_EQ(skin->ClusterCount(), 0);
         mesh->Dispose();
     }
 }
