@@ -1,6 +1,8 @@
 #include "geometry/geometry_classes.h"
 
 #include "geometry/cache/cache.h"
+#include "geometry/cache/cache_components.h"
+#include "geometry/cache/mc_cache.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
@@ -128,6 +130,18 @@ void FbxGeometryClasses::Bind() noexcept {
 
     FbxGeometryPivotConversion::Install();
     FbxNodeGeometry::Install();
+
+    // Once per process: a program (or a test) that put components of its
+    // own in place keeps them when the classes are bound again.
+    static bool cacheComponentsInstalled = false;
+    if (!cacheComponentsInstalled) {
+        cacheComponentsInstalled = true;
+        FbxCacheComponents components = FbxCacheComponents::Current();
+        components.makeMcCache = &FbxMcCache::Make;
+        components.convertFromPc2 = &McCacheFile::ConvertFromPc2;
+        components.convertToPc2 = &McCacheFile::ConvertToPc2;
+        FbxCacheComponents::Install(components);
+    }
 }
 
 }  // namespace rezida

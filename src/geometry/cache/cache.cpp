@@ -221,6 +221,17 @@ FbxCache::FileLocation FbxCache::LocationOf(const FbxCharString& path, const cha
     return location;
 }
 
+bool FbxCache::IsWhole(const FileLocation& location, const char* extension) {
+    const int folder = location.folder.Length();
+    const int base = location.base.Length();
+    const char* path = location.path.Text();
+    return folder > 0 && base > 0 && location.path.Length() >= folder + base &&
+           std::strncmp(path, location.folder.Text(), static_cast<std::size_t>(folder)) == 0 &&
+           std::strncmp(path + folder, location.base.Text(), static_cast<std::size_t>(base)) == 0 &&
+           location.candidate.Length() ==
+               folder + base + static_cast<int>(std::strlen(extension));
+}
+
 bool FbxCache::ResolveForOpening(const char* extension, bool mustExist, FileLocation& location,
                                  FbxResult* status) const {
     const FbxCharString absolute = OpenableName(absoluteFileName_.GetString(), false);
@@ -416,6 +427,10 @@ bool FbxCache::ReservePc2Values(std::int64_t floats) {
 bool FbxCache::OpenMc(int mode, const FileLocation& location, int fileMode, double rate,
                       const char* channelName, const char* interpretation, int dataType,
                       int binaryFormat, FbxResult* status) {
+    if (!IsWhole(location, ".xml")) {
+        if (status != nullptr) status->SetCodeDefault(FbxResult::kInsufficientMemory);
+        return false;
+    }
     const FbxCacheComponents& components = FbxCacheComponents::Current();
     state_->mc = components.makeMcCache != nullptr ? components.makeMcCache() : nullptr;
     McCacheFile* mc = state_->mc;

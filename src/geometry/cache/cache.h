@@ -197,6 +197,9 @@ private:
     // (when relativeToCurrent) behind the current folder.
     FbxCharString OpenableName(const FbxCharString& name, bool relativeToCurrent) const;
     static FileLocation LocationOf(const FbxCharString& path, const char* extension);
+    // The location's parts were all made (memory did not run out on the
+    // way): a folder and base cut short would name a file elsewhere.
+    static bool IsWhole(const FileLocation& location, const char* extension);
 
     // The handle of the current format, checked for the MC operations:
     // null with the status filled when the format is not MC or the cache is

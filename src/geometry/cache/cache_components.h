@@ -1,10 +1,11 @@
 // The file components a cache object reaches its files through: an MC cache
 // (a description file with data files), a PC2 point cache and an Alembic
-// archive. PC2 files are read and written here (pc2_file.h); the MC and
-// Alembic components come from a component kit that this build does not
-// have, so they are made through a factory that the program (or a test)
-// fills. With an empty factory every MC and Alembic open, creation and
-// conversion fails with "Cache format not supported".
+// archive. They are made through a factory: the geometry library installs
+// its PC2-backed conversions and its MC component (mc_cache.h) when it binds
+// its classes. No Alembic reader exists in this build, so with the factory's
+// Alembic maker empty every Alembic open fails with "Cache format not
+// supported", as MC opens, creations and conversions do under an empty
+// factory.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,15 @@ public:
     virtual bool BeginWrite(int ticks) = 0;
     virtual bool Write(int channel, int ticks, const void* values, std::uint32_t count) = 0;
     virtual bool EndWrite() = 0;
+
+    // Without a handle (mc_conversion.cpp): the PC2 file copied into a new
+    // MC cache named base in folder, one channel named after the PC2 file;
+    // and one vector channel of the MC cache named base in folder written
+    // as a PC2 file.
+    static bool ConvertFromPc2(const char* pc2Path, const char* folder, const char* base,
+                               bool filePerFrame, const char* extension, int ticksPerSample);
+    static bool ConvertToPc2(const char* pc2Path, const char* folder, const char* base,
+                             int channel, int ticksPerSample);
 };
 
 // An Alembic archive, read only.

@@ -20,6 +20,10 @@ bool FbxCache::MakeMcFromPc2(int fileMode, double samplingRate, int binaryFormat
         return false;
     }
     const FbxCharString base = FbxPathUtil::FileNamePart(location.path.Text(), false);
+    if (!IsWhole(location, ".pc2") || base.IsBlank()) {
+        if (status != nullptr) status->SetCodeDefault(FbxResult::kInsufficientMemory);
+        return false;
+    }
     const bool converted = components.convertFromPc2(
         location.path.Text(), location.folder.Text(), base.Text(), fileMode == kFilePerFrame,
         binaryFormat == 0 ? "mcc" : "mcx", McTicksPerSample(samplingRate));
@@ -50,6 +54,11 @@ bool FbxCache::MakePc2FromMc(double samplingRate, int channelIndex, FbxResult* s
     FbxCharString pc2Path = location.path.Head(location.path.Length() - 3);
     pc2Path += "pc2";
     const FbxCharString base = FbxPathUtil::FileNamePart(pc2Path.Text(), false);
+    if (!IsWhole(location, ".xml") || pc2Path.Length() != location.path.Length() ||
+        base.IsBlank()) {
+        if (status != nullptr) status->SetCodeDefault(FbxResult::kInsufficientMemory);
+        return false;
+    }
     const bool converted =
         components.convertToPc2(pc2Path.Text(), location.folder.Text(), base.Text(), channelIndex,
                                 McTicksPerSample(samplingRate));

@@ -479,6 +479,8 @@ TEST_F(CacheMcTest, ConversionsNameTheirFilesBesideTheSource) {
 
 TEST(CacheComponentsTest, WithoutComponentsMcAndAlembicAreNotSupported) {
     testing::RegisteredTypes registered;
+    const FbxCacheComponents bound = FbxCacheComponents::Current();
+    FbxCacheComponents::Install(FbxCacheComponents{});
     testing::ScratchFolder folder;
     ASSERT_TRUE(folder.Ready());
     folder.WriteFile("a.xml", "x");
@@ -504,6 +506,7 @@ TEST(CacheComponentsTest, WithoutComponentsMcAndAlembicAreNotSupported) {
     FbxResult status;
     EXPECT_FALSE(pc2->MakeMcFromPc2(0, 24.0, 0, &status));
     EXPECT_STREQ(status.Message(), "Cache format not supported");
+    FbxCacheComponents::Install(bound);
 }
 
 }  // namespace

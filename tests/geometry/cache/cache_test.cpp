@@ -172,7 +172,8 @@ TEST_F(CacheTest, OpeningReportsEachFailureInItsMessage) {
         {1, "c.pc2", missingFolder, true, 24.0,
          "Cache file could not be created: " + (folder_ / "no/such/folder/") + "c"},
         {3, "a.abc", folder_ / "a.abc", true, 1.0, "Alembic Cache file write is not supported"},
-        {2, "a.xml", folder_ / "a.xml", true, 24.0, "Cache format not supported"},
+        {2, "c.xml", folder_ / "no/such/folder/c.xml", true, 24.0,
+         "Cache file could not be created: " + (folder_ / "no/such/folder/") + "c"},
     };
     for (const Case& c : cases) {
         FbxCache* cache = NewCache(c.format, c.relative, c.absolute);
