@@ -40,15 +40,18 @@ double SecondsPerIteration(benchmark::State& state, Work work) {
     return elapsed.count() / static_cast<double>(state.iterations());
 }
 
-// A material whose first destination is the one CGFX implementation,
-// followed by state.range(0) - 1 HLSL ones: the lookup passes over them all.
+// A material connected to state.range(0) implementations, all CGFX (the
+// one connected last is found), or with state.range(1) only the first CGFX
+// and the others HLSL (the lookup passes over all of them).
 void ImplementationsOnOneMaterial(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
+    const bool onlyFirst = state.range(1) != 0;
     FbxObjectManager* manager = MakeManager();
     FbxObject* material = FbxObject::Create(manager, "material");
     for (int i = 0; i < count; ++i) {
         FbxImplementation* implementation = FbxImplementation::Create(manager, "implementation");
-        (void)implementation->ShaderLanguageProperty().SetString(i == 0 ? "CGFX" : "HLSL");
+        (void)implementation->ShaderLanguageProperty().SetString(
+            onlyFirst && i > 0 ? "HLSL" : "CGFX");
         (void)implementation->RenderApiProperty().SetString("OpenGL");
         (void)material->ConnectToDestination(implementation);
     }
@@ -67,7 +70,12 @@ void ImplementationsOnOneMaterial(benchmark::State& state) {
     state.counters["vs_floor"] = seconds / floor;
     manager->Dispose();
 }
-BENCHMARK(ImplementationsOnOneMaterial)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(4000);
+BENCHMARK(ImplementationsOnOneMaterial)
+    ->Unit(benchmark::kMillisecond)
+    ->Args({1000, 0})
+    ->Args({4000, 0})
+    ->Args({1000, 1})
+    ->Args({4000, 1});
 
 // A chain of state.range(0) "AddOp" operators each of whose operands are
 // the next one (0: one operator whose operands are itself).
