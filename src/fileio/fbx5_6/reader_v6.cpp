@@ -310,7 +310,8 @@ bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) 
             (void)objects_.EraseKey(FbxCharString("Model::Scene"));
             RegisterObject("Model::Scene", scene->RootNode());
         }
-        if (BoolOption(kTextureOption, true)) (void)FixTextureFileNames(document);
+        // File names are mended only after a sound read of the objects.
+        if (ok && BoolOption(kTextureOption, true)) (void)FixTextureFileNames(document);
     }
     if (ok && scene != nullptr && BoolOption(kGlobalSettingsOption, true) &&
         codec->BeginField("Version5")) {

@@ -7,6 +7,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "foundation/matrix44.h"
+#include "foundation/ordered_map.h"
 #include "foundation/vector.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
@@ -59,6 +60,9 @@ bool FbxReaderV7State::ReadPoseSceneNodes(FbxCharacterPose* pose) {
     FbxScene* scene = pose->PoseScene();
     const int count = codec_->ReadIntField("NbPoseNodes", 0);
     FbxDynArray<FbxNode*> made;
+    // The latest node made under each name: a parent is the last node of its
+    // name made so far, found without a search through the nodes before it.
+    FbxTextMap<FbxNode*> latest;
     for (int i = 0; i < count; ++i) {
         if (!codec_->BeginField("PoseNode")) break;
         if (!codec_->EnterBlock()) {
@@ -72,13 +76,13 @@ bool FbxReaderV7State::ReadPoseSceneNodes(FbxCharacterPose* pose) {
             static const char* const kTransform[] = {"Lcl Translation", "Lcl Rotation",
                                                      "Lcl Scaling"};
             for (int k = 0; k < 3; ++k) ReadPoseNodeProperty(node->PropertyByName(kTransform[k]), k);
+            const auto entry = latest.FindOrInsert(node->NameText(), node);
+            if (entry.node != nullptr) entry.node->Value() = node;
             FbxNode* parent = nullptr;
             if (parentName.EqualsText("RootNode")) {
                 parent = scene->RootNode();
-            } else {
-                for (int k = made.Count() - 1; k >= 0 && parent == nullptr; --k) {
-                    if (parentName.EqualsText(made[k]->NameText())) parent = made[k];
-                }
+            } else if (const auto* named = latest.Find(parentName.Text())) {
+                parent = named->Value();
             }
             // A node naming itself as its parent stays where it is.
             if (parent != nullptr && parent != node) (void)parent->AppendChild(node);
