@@ -16,7 +16,7 @@ FbxThumbnail* FbxReadThumbnailField(FbxFileCodec& codec, FbxObjectManager* manag
     if (thumbnail != nullptr && codec.EnterBlock()) {
         (void)codec.ReadIntField("Version", 100);
         thumbnail->StoreFormat(codec.ReadIntField("Format", 0));
-        thumbnail->ChooseSize(codec.ReadIntField("Size", 0));
+        FbxChooseThumbnailSize(codec, *thumbnail, codec.ReadIntField("Size", 0));
         // Only raw pixels are understood.
         if (codec.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->SizeCode() != 0) {
             FbxReadThumbnailPixels(codec, *thumbnail);

@@ -220,4 +220,36 @@ void FbxReadThumbnailPixels(FbxFileCodec& codec, FbxThumbnail& thumbnail) {
     codec.EndField();
 }
 
+namespace {
+
+// The bytes "ImageData" gives (0 without it).
+int ThumbnailDataBytes(FbxFileCodec& codec) {
+    if (!codec.BeginField("ImageData")) return 0;
+    int count = 0;
+    if (codec.NextValueType() == (codec.IsBinary() ? 'c' : 'a')) {
+        (void)codec.ReadNextByteArray(&count);
+    } else {
+        count = codec.RemainingValueCount();
+    }
+    // The field is not ended: ending it would step past its instance, and
+    // its values are still to be read by the next BeginField.
+    return count;
+}
+
+}  // namespace
+
+void FbxChooseThumbnailSize(FbxFileCodec& codec, FbxThumbnail& thumbnail, int sizeCode) {
+    FbxThumbnailData asked;
+    asked.format = thumbnail.FormatCode();
+    asked.sizeCode = sizeCode;
+    asked.customHeight = thumbnail.customHeight.GetInteger();
+    asked.customWidth = thumbnail.customWidth.GetInteger();
+    const std::int64_t bytes = asked.ByteSize();
+    if (bytes > kFbxUnfilledThumbnailBytes &&
+        bytes > static_cast<std::int64_t>(ThumbnailDataBytes(codec)) + kFbxUnfilledThumbnailBytes) {
+        sizeCode = FbxThumbnailData::kNoSize;
+    }
+    thumbnail.ChooseSize(sizeCode);
+}
+
 }  // namespace rezida

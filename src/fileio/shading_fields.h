@@ -75,5 +75,12 @@ void FbxReadBindingEntries(FbxFileCodec& codec, FbxBindingTableBase& table);
 // "ImageData" into the pixel buffer, never more than the buffer holds; the
 // rest of the buffer zeroed.
 void FbxReadThumbnailPixels(FbxFileCodec& codec, FbxThumbnail& thumbnail);
+// Sizes the thumbnail's buffer for `sizeCode` (FbxThumbnail::ChooseSize),
+// unless its bytes would pass what "ImageData" gives by more than
+// kFbxUnfilledThumbnailBytes: a custom size (a template's, say) of a few bytes
+// then makes no image rather than gigabytes of zeroed pixels.
+void FbxChooseThumbnailSize(FbxFileCodec& codec, FbxThumbnail& thumbnail, int sizeCode);
+// As many bytes as the largest fixed size holds (128 by 128 RGBA).
+inline constexpr int kFbxUnfilledThumbnailBytes = 128 * 128 * 4;
 
 }  // namespace rezida

@@ -42,6 +42,8 @@ std::vector<HostileCase> Cases() {
          Fixture("handmade_nurbs_huge_order_7400_ascii.fbx"), 16 * kMiB},
         {"a NURBS curve order of 200 million, FBX 6",
          Fixture("handmade_nurbs_huge_order_6100_ascii.fbx"), 16 * kMiB},
+        {"three thumbnails a template sizes 8192 by 8192",
+         Fixture("handmade_thumbnail_template_size_7400_ascii.fbx"), 16 * kMiB},
     };
 }
 

@@ -81,7 +81,7 @@ bool FbxReaderV6::ReadThumbnail(FbxObject* object) {
     if (thumbnail == nullptr) return ReadObjectPropertyBlock(object, *codec_, true);
     (void)codec_->ReadIntField("Version", 100);
     thumbnail->StoreFormat(codec_->ReadIntField("Format", 0));
-    thumbnail->ChooseSize(codec_->ReadIntField("Size", 0));
+    FbxChooseThumbnailSize(*codec_, *thumbnail, codec_->ReadIntField("Size", 0));
     (void)codec_->ReadIntField("ImageEncoding", 0);
     if (thumbnail->SizeCode() != 0) FbxReadThumbnailPixels(*codec_, *thumbnail);
     const bool read = ReadObjectPropertyBlock(thumbnail, *codec_, true);

@@ -66,7 +66,7 @@ bool FbxReaderV7State::ReadThumbnail(FbxObject* object) {
     if (thumbnail == nullptr) return ReadPropertiesWithProgress(object);
     (void)codec_->ReadIntField("Version", 100);
     thumbnail->StoreFormat(codec_->ReadIntField("Format", 0));
-    thumbnail->ChooseSize(codec_->ReadIntField("Size", 0));
+    FbxChooseThumbnailSize(*codec_, *thumbnail, codec_->ReadIntField("Size", 0));
     (void)codec_->ReadIntField("ImageEncoding", 0);
     if (thumbnail->SizeCode() == 0) return false;
     FbxReadThumbnailPixels(*codec_, *thumbnail);
