@@ -29,6 +29,14 @@
 #  define REZIDA_API __attribute__((visibility("default")))
 #endif
 
+/* The calling convention of the twelve functions: the C one (on 64-bit
+ * Windows the one convention there is). */
+#if defined(_WIN32)
+#  define REZIDA_CALL __cdecl
+#else
+#  define REZIDA_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -110,45 +118,45 @@ enum RezidaStatus {
 
 /* Loads the model file; on success stores a new handle in *outHandle. On
  * failure *outHandle is left as it was and nothing stays allocated. */
-REZIDA_API int32_t rezidaInitialize(const char* path, RezidaModel** outHandle);
+REZIDA_API int32_t REZIDA_CALL rezidaInitialize(const char* path, RezidaModel** outHandle);
 
 /* Releases everything the handle holds, the handle included; null does
  * nothing. The handle must not be used again. */
-REZIDA_API void rezidaFinalize(RezidaModel* handle);
+REZIDA_API void REZIDA_CALL rezidaFinalize(RezidaModel* handle);
 
-REZIDA_API int32_t rezidaGetMeshCount(RezidaModel* handle);
+REZIDA_API int32_t REZIDA_CALL rezidaGetMeshCount(RezidaModel* handle);
 /* Copies the record of mesh `index`; REZIDA_MISSING_MESH (nothing written)
  * for an index outside 0 .. count - 1 or a null argument. */
-REZIDA_API int32_t rezidaGetMesh(RezidaModel* handle, int32_t index, RezidaMesh* outRecord);
+REZIDA_API int32_t REZIDA_CALL rezidaGetMesh(RezidaModel* handle, int32_t index, RezidaMesh* outRecord);
 
-REZIDA_API int32_t rezidaGetMaterialCount(RezidaModel* handle);
+REZIDA_API int32_t REZIDA_CALL rezidaGetMaterialCount(RezidaModel* handle);
 /* The index of the first material whose name is exactly `name`; -1 when none
  * is (or for a null argument). */
-REZIDA_API int32_t rezidaGetMaterialId(RezidaModel* handle, const char* name);
+REZIDA_API int32_t REZIDA_CALL rezidaGetMaterialId(RezidaModel* handle, const char* name);
 /* Copies the record of material `index`; REZIDA_MISSING_MATERIAL (nothing
  * written) for an index outside 0 .. count - 1 or a null argument. */
-REZIDA_API int32_t rezidaGetMaterial(RezidaModel* handle, int32_t index,
+REZIDA_API int32_t REZIDA_CALL rezidaGetMaterial(RezidaModel* handle, int32_t index,
                                      RezidaMaterial* outRecord);
 
 /* Loads an animation file, whose nodes carry the model's node names, into
  * slot 0 to 9 (a slot outside that range or a null path gives
  * REZIDA_IMPORT_INIT_FAILED). A file without exactly one take gives
  * REZIDA_TAKE_COUNT_NOT_ONE and leaves the slot without nodes and frames. */
-REZIDA_API int32_t rezidaLoadAnimation(RezidaModel* handle, int32_t slot, const char* path);
+REZIDA_API int32_t REZIDA_CALL rezidaLoadAnimation(RezidaModel* handle, int32_t slot, const char* path);
 /* The slot's first and last frame at 60 frames per second; 0.0 for an
  * unloaded slot or a slot outside 0 to 9. */
-REZIDA_API float rezidaGetAnimationStartFrame(RezidaModel* handle, int32_t slot);
-REZIDA_API float rezidaGetAnimationEndFrame(RezidaModel* handle, int32_t slot);
+REZIDA_API float REZIDA_CALL rezidaGetAnimationStartFrame(RezidaModel* handle, int32_t slot);
+REZIDA_API float REZIDA_CALL rezidaGetAnimationEndFrame(RezidaModel* handle, int32_t slot);
 
 /* The matrix that carries the mesh from its static pose to the frame of the
  * slot; the identity when the slot has no node of the mesh's node name. */
-REZIDA_API int32_t rezidaGetMeshMatrix(RezidaModel* handle, float frame, int32_t meshIndex,
+REZIDA_API int32_t REZIDA_CALL rezidaGetMeshMatrix(RezidaModel* handle, float frame, int32_t meshIndex,
                                        int32_t slot, float outMatrix[16]);
 /* One such matrix per bone of the mesh, in boneNames order, into `capacity`
  * matrices; one identity for a mesh without bones. REZIDA_BUFFER_TOO_SMALL
  * (nothing written) when capacity is below the bone count or 0;
  * REZIDA_BONE_NOT_FOUND when a bone is not a node of the slot. */
-REZIDA_API int32_t rezidaGetBoneMatrix(RezidaModel* handle, float frame, int32_t meshIndex,
+REZIDA_API int32_t REZIDA_CALL rezidaGetBoneMatrix(RezidaModel* handle, float frame, int32_t meshIndex,
                                        int32_t slot, float* outMatrices, int32_t capacity);
 
 #ifdef __cplusplus

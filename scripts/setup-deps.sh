@@ -21,3 +21,32 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   run_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || true
 fi
+
+# The Windows cross-build (scripts/build-windows.sh): the mingw-w64 C++
+# compiler in its POSIX-threads variant, zlib for mingw, wine to run the test
+# programs, and Debian's source list, from which libxml2's sources come (no
+# mingw package of it exists).
+cross=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine dpkg-dev)
+missing=()
+for p in "${cross[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+sources=/etc/apt/sources.list.d/rezida-deb-src.sources
+need_update=
+if [ ! -f "$sources" ]; then
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  run_root tee "$sources" >/dev/null <<LIST
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+LIST
+  need_update=yes
+fi
+if [ -n "$need_update" ] || [ ${#missing[@]} -ne 0 ]; then
+  run_root apt-get update -q
+fi
+if [ ${#missing[@]} -ne 0 ]; then
+  run_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

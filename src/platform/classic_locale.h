@@ -1,23 +1,17 @@
-// Internal to the platform layer: the "C" conventions of number text for the
-// calling thread alone, for the duration of one formatting or parsing call.
+// Internal to the platform layer: formatting and parsing of number text with
+// the conventions of the "C" locale, whatever locale the process has set,
+// without changing the process locale.
 #pragma once
 
-#include "platform/opaque_storage.h"
+#include <cstdarg>
+#include <cstddef>
 
 namespace rezida::platform::detail {
 
-// Selects the classic locale for this thread only and restores whatever the
-// thread used before (the process-wide locale, usually). The process locale
-// is never changed.
-class ClassicLocaleScope {
-public:
-    ClassicLocaleScope();
-    ~ClassicLocaleScope();
-    ClassicLocaleScope(const ClassicLocaleScope&) = delete;
-    ClassicLocaleScope& operator=(const ClassicLocaleScope&) = delete;
-
-private:
-    OpaqueStorage<272> saved_;
-};
+// vsnprintf, with '.' as the decimal separator.
+int ClassicVsnprintf(char* buffer, std::size_t size, const char* format, std::va_list args);
+// strtod and strtof, taking '.' (and only '.') as the decimal separator.
+double ClassicStrtod(const char* text, char** end);
+float ClassicStrtof(const char* text, char** end);
 
 }  // namespace rezida::platform::detail

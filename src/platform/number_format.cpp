@@ -13,8 +13,7 @@ int FormatTextV(char* buffer, std::size_t size, const char* format, std::va_list
         return -1;
     }
     if (buffer == nullptr) size = 0;
-    detail::ClassicLocaleScope scope;
-    return std::vsnprintf(buffer, size, format, args);
+    return detail::ClassicVsnprintf(buffer, size, format, args);
 }
 
 int FormatText(char* buffer, std::size_t size, const char* format, ...) {
@@ -45,7 +44,6 @@ Real ParseClassic(const char* text, const char** end, Parser parse) {
         if (end != nullptr) *end = nullptr;
         return Real(0);
     }
-    detail::ClassicLocaleScope scope;
     char* stop = nullptr;
     const Real value = parse(text, &stop);
     if (end != nullptr) *end = stop;
@@ -55,11 +53,11 @@ Real ParseClassic(const char* text, const char** end, Parser parse) {
 }  // namespace
 
 double ParseDouble(const char* text, const char** end) {
-    return ParseClassic<double>(text, end, [](const char* t, char** e) { return std::strtod(t, e); });
+    return ParseClassic<double>(text, end, &detail::ClassicStrtod);
 }
 
 float ParseFloat(const char* text, const char** end) {
-    return ParseClassic<float>(text, end, [](const char* t, char** e) { return std::strtof(t, e); });
+    return ParseClassic<float>(text, end, &detail::ClassicStrtof);
 }
 
 }  // namespace rezida::platform

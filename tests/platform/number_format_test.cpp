@@ -102,7 +102,8 @@ public:
         const char* saved = std::setlocale(LC_ALL, nullptr);
         saved_ = saved != nullptr ? saved : "C";
         const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
-                                    "ru_RU.UTF-8", "nl_NL.UTF-8", "de_DE",      "fr_FR"};
+                                    "ru_RU.UTF-8", "nl_NL.UTF-8", "de_DE",      "fr_FR",
+                                    "German_Germany.1252"};
         for (const char* name : candidates) {
             if (std::setlocale(LC_ALL, name) != nullptr &&
                 std::strcmp(std::localeconv()->decimal_point, ",") == 0) {

@@ -1,14 +1,34 @@
-// Runs one body on several platform threads at once, for the tests that
-// check exclusion and atomicity under contention.
+// Helpers of the thread tests: a body that holds until released, and one
+// body run on several platform threads at once, for the tests that check
+// exclusion and atomicity under contention.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "platform/atomic.h"
 #include "platform/thread.h"
+#include "platform/waitable.h"
 
 namespace rezida::testing {
+
+// A thread body that records that it ran and then holds until released.
+struct Gate {
+    platform::Waitable open;
+    alignas(8) std::int64_t runs = 0;
+
+    Gate() { EXPECT_TRUE(platform::InitEvent(&open, true, false)); }
+    ~Gate() { platform::CloseWaitable(&open); }
+
+    static std::uint32_t Run(void* argument) {
+        auto* gate = static_cast<Gate*>(argument);
+        platform::AtomicIncrement(&gate->runs);
+        platform::WaitForWaitable(&gate->open, platform::kWaitInfinite);
+        return 42;
+    }
+    std::int64_t Runs() { return platform::AtomicLoad(&runs); }
+};
 
 template <typename Body>
 void RunOnThreads(int threadCount, Body& body) {

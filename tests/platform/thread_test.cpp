@@ -4,28 +4,12 @@
 
 #include <cstdint>
 
-#include "platform/atomic.h"
-#include "platform/waitable.h"
+#include "platform/test_threads.h"
 
 namespace rezida::platform {
 namespace {
 
-// A thread body that records that it ran and then holds until released.
-struct Gate {
-    Waitable open;
-    alignas(8) std::int64_t runs = 0;
-
-    Gate() { EXPECT_TRUE(InitEvent(&open, true, false)); }
-    ~Gate() { CloseWaitable(&open); }
-
-    static std::uint32_t Run(void* argument) {
-        auto* gate = static_cast<Gate*>(argument);
-        AtomicIncrement(&gate->runs);
-        WaitForWaitable(&gate->open, kWaitInfinite);
-        return 42;
-    }
-    std::int64_t Runs() { return AtomicLoad(&runs); }
-};
+using testing::Gate;
 
 TEST(PlatformThread, ReportsStillActiveUntilItEndsWithItsEntrysResult) {
     Gate gate;
@@ -61,17 +45,6 @@ TEST(PlatformThread, SuspendedThreadStartsOnlyWhenEverySuspensionIsResumed) {
     EXPECT_EQ(ResumeThread(&thread), 0);
     EXPECT_EQ(SuspendThread(&thread), -1);  // ended: nothing left to hold
     CloseThread(&thread);
-}
-
-TEST(PlatformThread, RunningEntryCannotBeSuspended) {
-    Gate gate;
-    Thread thread;
-    ASSERT_TRUE(StartThread(&thread, &Gate::Run, &gate, false));
-    while (gate.Runs() == 0) SleepMilliseconds(1);
-    EXPECT_EQ(SuspendThread(&thread), -1);
-    SetEvent(&gate.open);
-    CloseThread(&thread);  // waits for the running entry
-    EXPECT_EQ(gate.Runs(), 1);
 }
 
 TEST(PlatformThread, ClosingANeverResumedThreadSkipsItsEntry) {

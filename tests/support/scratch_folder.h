@@ -3,26 +3,26 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace rezida::testing {
 
 class ScratchFolder {
 public:
     ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = (base != nullptr && base[0] != '\0') ? base : "/tmp";
+        std::string pattern = platform::TempFolder();
         pattern += "/rezida-test-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        if (platform::CreateTempFolder(pattern.data())) path_ = pattern;
     }
     ~ScratchFolder() {
         std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (!path_.empty()) std::filesystem::remove_all(PathOf(path_), ignored);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -35,24 +35,32 @@ public:
     // Writes bytes into a file of the folder and returns its path.
     std::string WriteFile(std::string_view name, std::string_view bytes) const {
         const std::string path = *this / name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(PathOf(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // Every regular file below the folder, relative to it, sorted.
+    // Every regular file below the folder, relative to it, sorted, with '/'
+    // between the parts and in UTF-8 on every system.
     static std::vector<std::string> FilesBelow(const std::string& root) {
         std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(PathOf(root))) {
             if (entry.is_regular_file()) {
-                files.push_back(std::filesystem::relative(entry.path(), root).string());
+                const std::u8string name =
+                    std::filesystem::relative(entry.path(), PathOf(root)).generic_u8string();
+                files.emplace_back(name.begin(), name.end());
             }
         }
         std::sort(files.begin(), files.end());
         return files;
+    }
+    // A UTF-8 path as the standard library's path, which takes narrow text in
+    // the system's code page on Windows.
+    static std::filesystem::path PathOf(std::string_view utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
     }
 
 private:

@@ -2,6 +2,9 @@
 
 #include <locale.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace rezida::platform::detail {
 namespace {
 
@@ -13,22 +16,39 @@ locale_t ClassicLocale() {
     return classic;
 }
 
-struct SavedLocale {
-    locale_t previous;
+// Selects the classic locale for this thread only and restores whatever the
+// thread used before (the process-wide locale, usually).
+class ClassicLocaleScope {
+public:
+    ClassicLocaleScope() {
+        const locale_t classic = ClassicLocale();
+        if (classic != static_cast<locale_t>(nullptr)) previous_ = uselocale(classic);
+    }
+    ~ClassicLocaleScope() {
+        if (previous_ != static_cast<locale_t>(nullptr)) uselocale(previous_);
+    }
+    ClassicLocaleScope(const ClassicLocaleScope&) = delete;
+    ClassicLocaleScope& operator=(const ClassicLocaleScope&) = delete;
+
+private:
+    locale_t previous_ = static_cast<locale_t>(nullptr);
 };
 
 }  // namespace
 
-ClassicLocaleScope::ClassicLocaleScope() {
-    SavedLocale* saved = PlaceState<SavedLocale>(saved_);
-    saved->previous = static_cast<locale_t>(nullptr);
-    const locale_t classic = ClassicLocale();
-    if (classic != static_cast<locale_t>(nullptr)) saved->previous = uselocale(classic);
+int ClassicVsnprintf(char* buffer, std::size_t size, const char* format, std::va_list args) {
+    ClassicLocaleScope scope;
+    return std::vsnprintf(buffer, size, format, args);
 }
 
-ClassicLocaleScope::~ClassicLocaleScope() {
-    const SavedLocale* saved = StateOf<SavedLocale>(saved_);
-    if (saved->previous != static_cast<locale_t>(nullptr)) uselocale(saved->previous);
+double ClassicStrtod(const char* text, char** end) {
+    ClassicLocaleScope scope;
+    return std::strtod(text, end);
+}
+
+float ClassicStrtof(const char* text, char** end) {
+    ClassicLocaleScope scope;
+    return std::strtof(text, end);
 }
 
 }  // namespace rezida::platform::detail

@@ -1,0 +1,77 @@
+/* The example program as a Windows caller that loads rezida.dll at run time:
+ * LoadLibrary, the twelve functions by name through GetProcAddress, then the
+ * same job and the same output as rezida_model_info. The records stay owned
+ * by the handle (rezidaFinalize releases them), so the host frees nothing
+ * itself.
+ *
+ *   rezida_windows_host path\to\rezida.dll model.fbx [animation.fbx]
+ */
+#include <windows.h>
+
+#include <stdio.h>
+
+#include "rezida.h"
+
+#define REZIDA_FUNCTIONS(X)                                                                    \
+    X(rezidaInitialize)                                                                        \
+    X(rezidaFinalize)                                                                          \
+    X(rezidaLoadAnimation)                                                                     \
+    X(rezidaGetMeshCount)                                                                      \
+    X(rezidaGetMesh)                                                                           \
+    X(rezidaGetMaterialCount)                                                                  \
+    X(rezidaGetMaterialId)                                                                     \
+    X(rezidaGetMaterial)                                                                       \
+    X(rezidaGetAnimationStartFrame)                                                            \
+    X(rezidaGetAnimationEndFrame)                                                              \
+    X(rezidaGetMeshMatrix)                                                                     \
+    X(rezidaGetBoneMatrix)
+
+/* One pointer per function, of the function's own type. */
+#define DECLARE_POINTER(name) static __typeof__(name)* p_##name;
+REZIDA_FUNCTIONS(DECLARE_POINTER)
+
+/* The example's calls go through the pointers. */
+#define rezidaInitialize p_rezidaInitialize
+#define rezidaFinalize p_rezidaFinalize
+#define rezidaLoadAnimation p_rezidaLoadAnimation
+#define rezidaGetMeshCount p_rezidaGetMeshCount
+#define rezidaGetMesh p_rezidaGetMesh
+#define rezidaGetMaterialCount p_rezidaGetMaterialCount
+#define rezidaGetMaterialId p_rezidaGetMaterialId
+#define rezidaGetMaterial p_rezidaGetMaterial
+#define rezidaGetAnimationStartFrame p_rezidaGetAnimationStartFrame
+#define rezidaGetAnimationEndFrame p_rezidaGetAnimationEndFrame
+#define rezidaGetMeshMatrix p_rezidaGetMeshMatrix
+#define rezidaGetBoneMatrix p_rezidaGetBoneMatrix
+#define main ModelInfoMain
+#include "model_info.c"
+#undef main
+
+int main(int argc, char** argv) {
+    HMODULE library;
+    int result;
+    if (argc < 3 || argc > 4) {
+        fprintf(stderr, "usage: %s rezida.dll model.fbx [animation.fbx]\n", argv[0]);
+        return 2;
+    }
+    library = LoadLibraryA(argv[1]);
+    if (library == NULL) {
+        fprintf(stderr, "cannot load %s: error %lu\n", argv[1], (unsigned long)GetLastError());
+        return 1;
+    }
+#define RESOLVE(name)                                                                          \
+    {                                                                                          \
+        FARPROC address = GetProcAddress(library, #name);                                      \
+        if (address == NULL) {                                                                 \
+            fprintf(stderr, "%s does not export %s\n", argv[1], #name);                       \
+            FreeLibrary(library);                                                              \
+            return 1;                                                                          \
+        }                                                                                      \
+        memcpy(&p_##name, &address, sizeof address);                                           \
+    }
+    REZIDA_FUNCTIONS(RESOLVE)
+#undef RESOLVE
+    result = ModelInfoMain(argc - 1, argv + 1);
+    FreeLibrary(library);
+    return result;
+}

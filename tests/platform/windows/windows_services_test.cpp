@@ -1,0 +1,223 @@
+// What the platform layer does over the Windows kernel and registry that a
+// POSIX system cannot: UTF-16 paths, names that ignore case, threads stopped
+// wherever they are, and the registry look-ups.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/atomic.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "platform/thread.h"
+#include "platform/user_folders.h"
+#include "support/scratch_folder.h"
+
+namespace rezida::platform {
+namespace {
+
+using testing::ScratchFolder;
+
+// A name with Latin, Cyrillic and CJK letters and one character outside the
+// basic plane (a surrogate pair in UTF-16).
+const std::string kWideName = "mod\xC3\xA8le_\xD0\xB6_\xE6\x97\xA5\xE6\x9C\xAC_\xF0\x9F\x98\x80";
+
+TEST(WindowsPlatform, NonAsciiPathsGoThroughUtf16) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string sub = folder / kWideName;
+    ASSERT_TRUE(CreateFolder(sub.c_str()));
+    const std::string path = sub + "/" + kWideName + ".fbx";
+    {
+        File file;
+        ASSERT_TRUE(file.Open(path.c_str(), FileAccess::Write));
+        EXPECT_EQ(file.Write("12345", 5), 5u);
+        EXPECT_TRUE(file.Close());
+    }
+    PathStatus status;
+    ASSERT_TRUE(StatPath(path.c_str(), status));
+    EXPECT_EQ(status.size, 5);
+    EXPECT_TRUE(status.isFile);
+    EXPECT_EQ(ScratchFolder::ReadFile(path), "12345");
+
+    FolderReader reader;
+    ASSERT_TRUE(reader.Open(sub.c_str()));
+    bool found = false;
+    while (reader.Next()) found = found || kWideName + ".fbx" == reader.EntryName();
+    EXPECT_TRUE(found);
+    reader.Close();
+
+    const std::string renamed = sub + "/" + kWideName + ".bak";
+    ASSERT_TRUE(RenameFile(path.c_str(), renamed.c_str()));
+    EXPECT_FALSE(PathExists(path.c_str()));
+    EXPECT_TRUE(IsSameFile(renamed.c_str(), renamed.c_str()));
+    ASSERT_TRUE(RemoveFolderTree(sub.c_str()));
+    EXPECT_FALSE(PathExists(sub.c_str()));
+}
+
+TEST(WindowsPlatform, EntryNamesIgnoreCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool match;
+    };
+    const Case cases[] = {
+        {"Model.FBX", "model.fbx", true},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},  // été / ÉTÉ
+        {"model.fbx", "model.fbm", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EntryNamesMatch(c.a, std::strlen(c.a), c.b, std::strlen(c.b)), c.match) << c.a;
+    }
+}
+
+TEST(WindowsPlatform, SystemFoldersHaveNoTrailingSeparator) {
+    const std::string temp = TempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_NE(temp.back(), '\\');
+    EXPECT_TRUE(IsFolder(temp.c_str()));
+
+    char module[4096];
+    const std::size_t length = ModulePath(module, sizeof module);
+    ASSERT_NE(length, kTextTooLong);
+    EXPECT_NE(std::string(module, length).find("platform_tests.exe"), std::string::npos);
+}
+
+// Counts as fast as it can until told to stop.
+struct Spinner {
+    alignas(8) std::int64_t count = 0;
+    alignas(8) std::int64_t stop = 0;
+    static std::uint32_t Run(void* argument) {
+        auto* spinner = static_cast<Spinner*>(argument);
+        while (AtomicLoad(&spinner->stop) == 0) AtomicIncrement(&spinner->count);
+        return 7;
+    }
+};
+
+TEST(WindowsPlatform, RunningThreadIsSuspendedWhereItIs) {
+    Spinner spinner;
+    Thread thread;
+    ASSERT_TRUE(StartThread(&thread, &Spinner::Run, &spinner, false));
+    while (AtomicLoad(&spinner.count) == 0) SleepMilliseconds(1);
+
+    EXPECT_EQ(SuspendThread(&thread), 0);
+    EXPECT_EQ(SuspendThread(&thread), 1);
+    SleepMilliseconds(20);
+    const std::int64_t held = AtomicLoad(&spinner.count);
+    SleepMilliseconds(50);
+    EXPECT_EQ(AtomicLoad(&spinner.count), held);
+
+    EXPECT_EQ(ResumeThread(&thread), 2);
+    EXPECT_EQ(ResumeThread(&thread), 1);
+    while (AtomicLoad(&spinner.count) == held) SleepMilliseconds(1);
+
+    // A running thread takes the levels for real.
+    EXPECT_TRUE(SetThreadPriority(&thread, kThreadPriorityLowest));
+    EXPECT_EQ(GetThreadPriority(&thread), kThreadPriorityLowest);
+
+    AtomicStore(&spinner.stop, 1);
+    EXPECT_EQ(WaitForThread(&thread, kWaitInfinite), WaitResult::Signalled);
+    std::uint32_t code = 0;
+    ASSERT_TRUE(GetExitCodeThread(&thread, &code));
+    EXPECT_EQ(code, 7u);
+    EXPECT_EQ(SuspendThread(&thread), -1);
+    EXPECT_TRUE(CloseThread(&thread));
+}
+
+TEST(WindowsPlatform, ClosingASuspendedRunningThreadLetsItFinish) {
+    Spinner spinner;
+    Thread thread;
+    ASSERT_TRUE(StartThread(&thread, &Spinner::Run, &spinner, false));
+    while (AtomicLoad(&spinner.count) == 0) SleepMilliseconds(1);
+    EXPECT_EQ(SuspendThread(&thread), 0);
+    AtomicStore(&spinner.stop, 1);
+    EXPECT_TRUE(CloseThread(&thread));  // resumes it and waits for its end
+}
+
+TEST(WindowsPlatform, LocalAndUniversalTimesAreReadings) {
+    const CalendarTime local = LocalCalendarTime();
+    const CalendarTime universal = UniversalCalendarTime();
+    EXPECT_GE(local.year, 2020);
+    EXPECT_GE(universal.year, 2020);
+    EXPECT_GE(universal.month, 1);
+    EXPECT_LE(universal.month, 12);
+    EXPECT_LE(universal.millisecond, 999);
+}
+
+// Creates a registry key for one test and deletes it afterwards.
+class TestKey {
+public:
+    TestKey(HKEY root, const wchar_t* path) : root_(root), path_(path) {
+        HKEY key = nullptr;
+        made_ = RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                nullptr) == ERROR_SUCCESS;
+        if (made_) RegCloseKey(key);
+    }
+    ~TestKey() {
+        if (made_) RegDeleteKeyW(root_, path_);
+    }
+    bool Made() const { return made_; }
+
+private:
+    HKEY root_;
+    const wchar_t* path_;
+    bool made_ = false;
+};
+
+TEST(WindowsPlatform, MachineKeysAreLookedUpInTheRegistry) {
+    EXPECT_FALSE(MachineSettingsKeyExists("Software\\RezidaTest\\Missing"));
+    EXPECT_FALSE(MachineSettingsKeyExists(nullptr));
+    TestKey parent(HKEY_LOCAL_MACHINE, L"Software\\RezidaTest");
+    TestKey key(HKEY_LOCAL_MACHINE, L"Software\\RezidaTest\\Lang\xE9");
+    if (!parent.Made() || !key.Made()) GTEST_SKIP() << "no right to write machine keys";
+    EXPECT_TRUE(MachineSettingsKeyExists("Software\\RezidaTest\\Lang\xC3\xA9"));
+    EXPECT_FALSE(MachineSettingsKeyExists("Software\\RezidaTest\\Lang"));
+}
+
+TEST(WindowsPlatform, DocumentsFolderIsTheExpandedShellFolder) {
+    const wchar_t* shellFolders =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, shellFolders, 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    // Keep the value the user has, to put it back.
+    wchar_t saved[1024];
+    DWORD savedType = 0;
+    DWORD savedBytes = sizeof saved;
+    const bool hadValue = RegQueryValueExW(key, L"Personal", nullptr, &savedType,
+                                           reinterpret_cast<BYTE*>(saved),
+                                           &savedBytes) == ERROR_SUCCESS;
+
+    const wchar_t value[] = L"%REZIDA_TEST_HOME%\\Dokumente\x00E4";
+    ASSERT_EQ(RegSetValueExW(key, L"Personal", 0, REG_EXPAND_SZ,
+                             reinterpret_cast<const BYTE*>(value), sizeof value),
+              ERROR_SUCCESS);
+    SetEnvironmentVariableW(L"REZIDA_TEST_HOME", L"C:\\Users\\tester");
+    char folder[512];
+    EXPECT_TRUE(UserDocumentsFolder(folder, sizeof folder));
+    EXPECT_STREQ(folder, "C:\\Users\\tester\\Dokumente\xC3\xA4");
+    char small[8];
+    EXPECT_FALSE(UserDocumentsFolder(small, sizeof small));
+    EXPECT_STREQ(small, "");
+    SetEnvironmentVariableW(L"REZIDA_TEST_HOME", nullptr);
+
+    if (hadValue) {
+        RegSetValueExW(key, L"Personal", 0, savedType, reinterpret_cast<const BYTE*>(saved),
+                       savedBytes);
+    } else {
+        RegDeleteValueW(key, L"Personal");
+    }
+    RegCloseKey(key);
+}
+
+}  // namespace
+}  // namespace rezida::platform
