@@ -1,8 +1,26 @@
 #include "platform/file.h"
 
+#include <cstdio>
 #include <utility>
 
+#include "platform/file_seek.h"
+
 namespace rezida::platform {
+namespace detail {
+
+int SeekWhence(SeekOrigin origin) {
+    switch (origin) {
+        case SeekOrigin::Begin:
+            return SEEK_SET;
+        case SeekOrigin::Current:
+            return SEEK_CUR;
+        case SeekOrigin::End:
+            return SEEK_END;
+    }
+    return SEEK_SET;
+}
+
+}  // namespace detail
 
 File::~File() { (void)Close(); }
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/file_seek.h"
+
 namespace rezida::platform {
 
 namespace {
@@ -28,18 +30,6 @@ const char* ModeText(FileAccess access) {
             return "ae";
     }
     return nullptr;
-}
-
-int Whence(SeekOrigin origin) {
-    switch (origin) {
-        case SeekOrigin::Begin:
-            return SEEK_SET;
-        case SeekOrigin::Current:
-            return SEEK_CUR;
-        case SeekOrigin::End:
-            return SEEK_END;
-    }
-    return SEEK_SET;
 }
 
 }  // namespace
@@ -78,7 +68,7 @@ bool File::Seek(std::int64_t offset, SeekOrigin origin) {
     if (stream_ == nullptr) return false;
     if (offset < std::numeric_limits<off_t>::min() || offset > std::numeric_limits<off_t>::max())
         return false;
-    return fseeko(stream_, static_cast<off_t>(offset), Whence(origin)) == 0;
+    return fseeko(stream_, static_cast<off_t>(offset), detail::SeekWhence(origin)) == 0;
 }
 
 std::int64_t File::Tell() const {

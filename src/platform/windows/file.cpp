@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/file_seek.h"
 #include "platform/windows/windows_api.h"
 
 namespace rezida::platform {
@@ -27,18 +28,6 @@ const wchar_t* ModeText(FileAccess access) {
             return L"abN";
     }
     return nullptr;
-}
-
-int Whence(SeekOrigin origin) {
-    switch (origin) {
-        case SeekOrigin::Begin:
-            return SEEK_SET;
-        case SeekOrigin::Current:
-            return SEEK_CUR;
-        case SeekOrigin::End:
-            return SEEK_END;
-    }
-    return SEEK_SET;
 }
 
 }  // namespace
@@ -96,7 +85,7 @@ bool File::OpenTemporary(char* pathTemplate) {
 
 bool File::Seek(std::int64_t offset, SeekOrigin origin) {
     if (stream_ == nullptr) return false;
-    if (_fseeki64(stream_, offset, Whence(origin)) != 0) return false;
+    if (_fseeki64(stream_, offset, detail::SeekWhence(origin)) != 0) return false;
     // A successful seek ends the end-of-file state, which this runtime's
     // 64-bit seek leaves set. The error state, when set, stays with it.
     if (std::feof(stream_) != 0 && std::ferror(stream_) == 0) std::clearerr(stream_);
