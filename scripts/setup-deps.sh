@@ -33,15 +33,15 @@ for p in "${cross[@]}"; do
 done
 sources=/etc/apt/sources.list.d/rezida-deb-src.sources
 need_update=
-if [ ! -f "$sources" ]; then
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  run_root tee "$sources" >/dev/null <<LIST
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-LIST
+if [ ! -f "$sources" ] && [ ! -f "${sources%.sources}.list" ]; then
+  # The machine's own package sources, as source lists: the same mirrors and
+  # suites the binary packages come from.
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | run_root tee "$sources" >/dev/null
+  else
+    grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' |
+      run_root tee "${sources%.sources}.list" >/dev/null
+  fi
   need_update=yes
 fi
 if [ -n "$need_update" ] || [ ${#missing[@]} -ne 0 ]; then
