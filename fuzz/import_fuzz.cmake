@@ -1,7 +1,8 @@
 # The fuzz target of the FBX 7 reader: a file imported into a scene. Under
 # REZIDA_FUZZ it links libFuzzer; either way ctest writes its seeds (small
 # files made with the codec's writer) and replays them with every committed
-# reproducer of tests/data/fuzz-regressions/import/.
+# reproducer of tests/data/fuzz-regressions/import/ and the small hostile
+# files of tests/data/hostile/.
 set(REZIDA_IMPORT_FUZZ_TESTS ${PROJECT_SOURCE_DIR}/tests/fileio)
 add_executable(import_fuzz ${CMAKE_CURRENT_LIST_DIR}/import_fuzz.cpp)
 target_include_directories(import_fuzz PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS})
@@ -26,6 +27,7 @@ if(REZIDA_BUILD_TESTS)
   set_tests_properties(import_fuzz_seeds PROPERTIES FIXTURES_SETUP import_seeds)
   add_test(NAME import_fuzz_replay
            COMMAND ${import_fuzz_replayer} ${import_seeds}
-                   ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/import)
+                   ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/import
+                   ${PROJECT_SOURCE_DIR}/tests/data/hostile)
   set_tests_properties(import_fuzz_replay PROPERTIES FIXTURES_REQUIRED import_seeds)
 endif()

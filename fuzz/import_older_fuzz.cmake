@@ -1,7 +1,8 @@
 # The fuzz targets of the FBX 5 and FBX 6 readers: a file imported into a
 # scene. Under REZIDA_FUZZ they link libFuzzer; either way ctest writes
 # their seeds (small files made with the codec's writer) and replays them
-# with the files of that major version of tests/data and every committed
+# with the files of that major version of tests/data (hostile ones
+# included) and every committed
 # reproducer of tests/data/fuzz-regressions/import_v<major>/.
 set(REZIDA_IMPORT_OLDER_FUZZ_TESTS ${PROJECT_SOURCE_DIR}/tests/fileio)
 if(REZIDA_FUZZ)
@@ -22,7 +23,8 @@ function(rezida_older_import_fuzz major)
   target_link_libraries(${name}_fuzz_seeds PRIVATE rezida_fileio)
   set(seeds ${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds)
   file(GLOB real_files ${PROJECT_SOURCE_DIR}/tests/data/ok/*_${major}[0-9][0-9][0-9]_*.fbx
-       ${PROJECT_SOURCE_DIR}/tests/data/errors/*_${major}[0-9][0-9][0-9]_*.fbx)
+       ${PROJECT_SOURCE_DIR}/tests/data/errors/*_${major}[0-9][0-9][0-9]_*.fbx
+       ${PROJECT_SOURCE_DIR}/tests/data/hostile/*_${major}[0-9][0-9][0-9]_*.fbx)
   if(REZIDA_FUZZ)
     target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)

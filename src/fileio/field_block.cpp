@@ -1,5 +1,7 @@
 #include "fileio/field_block.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,17 @@
 namespace rezida {
 
 namespace {
+
+// A hash of a name that two names equal without regard to case share
+// (FNV-1a over the lower-case bytes).
+std::uint64_t NameHash(const char* name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char* c = name; *c != '\0'; ++c) {
+        hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(*c)));
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
 
 // Blank characters, line ends included. The scans over a line run through
 // the C library's span functions: they stop at the zero byte that follows
@@ -242,6 +255,7 @@ void FbxFieldBlock::Empty(bool keep_text) {
     instances_.Release();
     entries_.Release();
     order_.Release();
+    name_slots_.Release();
     by_entry_.Release();
     FbxMemoryHooks::Release(names_);
     names_ = nullptr;
@@ -399,8 +413,17 @@ FbxFieldEntry* FbxFieldBlock::FindEntry(const char* name, int* index) {
 // name is as long as its text, so two names never share an entry unless
 // they are equal (without regard to case).
 int FbxFieldBlock::FindOrCreate(const char* name) {
-    int position;
-    if (SearchName(name, &position)) return order_[position];
+    if (static_cast<std::int64_t>(entries_.Count()) * 2 + 2 > name_slots_.Count() &&
+        !GrowNameSlots()) {
+        return -1;
+    }
+    const int mask = name_slots_.Count() - 1;
+    int slot = static_cast<int>(NameHash(name) & static_cast<std::uint64_t>(mask));
+    while (name_slots_[slot] != 0) {
+        const int index = name_slots_[slot] - 1;
+        if (FbxCompareTableKeys(names_ + entries_[index].name_, name, false) == 0) return index;
+        slot = (slot + 1) & mask;
+    }
     const std::uint64_t length = std::strlen(name) + 1;
     if (length > names_capacity_ - names_used_) {
         std::uint64_t capacity = names_capacity_ == 0 ? 256 : names_capacity_;
@@ -416,8 +439,35 @@ int FbxFieldBlock::FindOrCreate(const char* name) {
     std::memcpy(names_ + names_used_, name, static_cast<std::size_t>(length));
     names_used_ += length;
     entries_.Append(entry);
-    order_.InsertAt(position, entries_.Count() - 1);
+    order_.Append(entries_.Count() - 1);
+    name_slots_[slot] = entries_.Count();
     return entries_.Count() - 1;
+}
+
+bool FbxFieldBlock::GrowNameSlots() {
+    const int count = name_slots_.Count() < 16 ? 16 : name_slots_.Count();
+    if (count > INT_MAX / 2) return false;
+    FbxDynArray<int> grown;
+    if (!grown.Resize(count * 2)) return false;
+    for (int i = 0; i < grown.Count(); ++i) grown[i] = 0;
+    const int mask = grown.Count() - 1;
+    for (int index = 0; index < entries_.Count(); ++index) {
+        int slot = static_cast<int>(NameHash(names_ + entries_[index].name_) &
+                                    static_cast<std::uint64_t>(mask));
+        while (grown[slot] != 0) slot = (slot + 1) & mask;
+        grown[slot] = index + 1;
+    }
+    name_slots_.Swap(grown);
+    return true;
+}
+
+void FbxFieldBlock::SortNames() {
+    name_slots_.Release();
+    if (order_.Count() < 2) return;
+    std::sort(order_.Data(), order_.Data() + order_.Count(), [this](int a, int b) {
+        return FbxCompareTableKeys(names_ + entries_[a].name_, names_ + entries_[b].name_,
+                                   false) < 0;
+    });
 }
 
 int FbxFieldBlock::AddInstance(int entry) {
@@ -471,6 +521,7 @@ const char* FbxFieldBlock::ValueText(const FbxFieldInstance& instance, int k) co
 bool FbxFieldBlock::Parse() {
     if (stream_ == nullptr || !stream_->IsOpened()) return true;
     const bool parsed = binary_ ? ParseBinary() : ParseAscii();
+    SortNames();
     // What was read before a failure stays readable; without room for the
     // list by name, nothing is.
     if (!GroupInstances()) {

@@ -186,6 +186,13 @@ private:
     // each with its terminating zero, in one text.
     FbxDynArray<FbxFieldEntry> entries_;
     FbxDynArray<int> order_;
+    // While parsing: entries by name (without regard to case), an open
+    // addressing table of entry indexes plus one (0: free). Names are put in
+    // order once, at the end: inserting each into a sorted table would cost
+    // the square of their count when a file writes them in reverse order.
+    FbxDynArray<int> name_slots_;
+    bool GrowNameSlots();
+    void SortNames();
     char* names_ = nullptr;
     std::uint64_t names_used_ = 0;
     std::uint64_t names_capacity_ = 0;

@@ -36,6 +36,16 @@ std::function<std::string(const t::ScratchFolder&)> Fixture(const char* name) {
     return [name](const t::ScratchFolder&) { return t::TestDataPath(std::string("hostile/") + name); };
 }
 
+// A top block of `count` distinct field names written in descending order.
+std::function<std::string(const t::ScratchFolder&)> DescendingNames(int count) {
+    return [count](const t::ScratchFolder& folder) {
+        std::string text = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n"
+                           "\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n";
+        for (int i = count - 1; i >= 0; --i) text += "N" + std::to_string(1000000 + i) + ": 1\n";
+        return folder.WriteFile("descending_names_7400_ascii.fbx", text);
+    };
+}
+
 std::vector<HostileCase> Cases() {
     return {
         {"NURBS orders of 200 million, FBX 7",
@@ -44,6 +54,7 @@ std::vector<HostileCase> Cases() {
          Fixture("handmade_nurbs_huge_order_6100_ascii.fbx"), 16 * kMiB},
         {"three thumbnails a template sizes 8192 by 8192",
          Fixture("handmade_thumbnail_template_size_7400_ascii.fbx"), 16 * kMiB},
+        {"20,000 field names in descending order", DescendingNames(20000), 64 * kMiB},
     };
 }
 
