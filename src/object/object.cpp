@@ -374,6 +374,17 @@ FbxPropertyRef FbxObject::ConnectedPropertyAt(int index) const {
     return RootProperty().DestinationPropertyAt(index);
 }
 
+int FbxObject::AnimCurveNodeCount() const {
+    FbxClassInfo* curveNodeClass = FbxClassTable::Id(FbxClassSlot::AnimCurveNode);
+    return curveNodeClass != nullptr ? RootProperty().CountSourceObjectsOfClass(curveNodeClass) : 0;
+}
+
+FbxObject* FbxObject::AnimCurveNodeAt(int index) const {
+    FbxClassInfo* curveNodeClass = FbxClassTable::Id(FbxClassSlot::AnimCurveNode);
+    if (curveNodeClass == nullptr || index < 0) return nullptr;
+    return RootProperty().SourceObjectOfClassAt(curveNodeClass, index);
+}
+
 namespace {
 
 // A store's properties from one id on, each with its children in id order,

@@ -219,6 +219,11 @@ public:
     // source (a curve node's first is the property it animates); invalid past
     // the end.
     FbxPropertyRef ConnectedPropertyAt(int index) const;
+    // The number and the i-th of the animation curve nodes linked to the
+    // root property as sources (of the class bound to the curve-node slot;
+    // none while no class is bound); null outside 0..count-1.
+    int AnimCurveNodeCount() const;
+    FbxObject* AnimCurveNodeAt(int index) const;
     // Copies the values of the source's children into the destination's
     // children of the same names (made like the source's when missing), all
     // the way down; references are not copied.

@@ -67,12 +67,9 @@ void ResolveReferences(FbxReaderV7State& state, FbxDocument* document,
 // A curve node that animates exactly one property takes its channel kind
 // from that property's type.
 void SetCurveNodeChannelKinds(FbxScene& scene) {
-    const FbxPropertyRef root = scene.RootProperty();
-    FbxClassInfo* curveNodeClass = FbxAnimCurveNode::StaticClassId();
-    if (curveNodeClass == nullptr) return;
-    const int count = root.CountSourceObjectsOfClass(curveNodeClass);
+    const int count = scene.AnimCurveNodeCount();
     for (int i = 0; i < count; ++i) {
-        auto* node = dynamic_cast<FbxAnimCurveNode*>(root.SourceObjectOfClassAt(curveNodeClass, i));
+        auto* node = dynamic_cast<FbxAnimCurveNode*>(scene.AnimCurveNodeAt(i));
         if (node == nullptr || node->RootProperty().CountDestinationProperties() != 1) continue;
         node->SetChannelKind(FbxAnimCurveNode::ChannelKindFromType(node->ConnectedPropertyAt(0)));
     }

@@ -162,26 +162,48 @@ bool FbxNode::HasAncestorOrSelf(const FbxNode* node) const {
     // for the usual top-down building of a hierarchy, which would otherwise
     // walk up the whole depth at every link.
     if (node == nullptr || node->DirectChildCount() == 0) return false;
-    // Nodes can have several parents: walk every path up, each node once.
+    // The walk up from this node (every path, each node once: nodes can
+    // have several parents) and a walk down from `node` take turns, and the
+    // first to end answers: each link then costs the smaller of the two, so
+    // joining nodes into one deep chain in any order stays near-linear.
+    // Without the memory to go on the answer is yes, so that a caller
+    // guarding against cycles refuses rather than risks one.
     FbxDynArray<const FbxNode*> pending;
     FbxOrderedSet<const FbxNode*> seen;
-    // Without the memory to finish the walk the answer is yes, so that a
-    // caller guarding against cycles refuses rather than risks one.
-    if (!pending.Append(this)) return true;
-    while (!pending.IsEmpty()) {
-        const FbxNode* current = pending.Last();
-        pending.RemoveLast();
-        const auto mark = seen.FindOrInsert(current);
-        if (mark.node == nullptr) return true;
-        if (!mark.inserted) continue;
-        for (int i = 0;; ++i) {
-            const FbxNode* parent = current->ParentAt(i);
-            if (parent == nullptr) break;
-            if (parent == node) return true;
-            if (!pending.Append(parent)) return true;
+    struct Frame {
+        const FbxNode* node;
+        int nextChild;
+    };
+    FbxDynArray<Frame> below;
+    if (!pending.Append(this) || !below.Append(Frame{node, 0})) return true;
+    for (;;) {
+        // One node of the walk up.
+        for (;;) {
+            if (pending.IsEmpty()) return false;
+            const FbxNode* current = pending.Last();
+            pending.RemoveLast();
+            const auto mark = seen.FindOrInsert(current);
+            if (mark.node == nullptr) return true;
+            if (!mark.inserted) continue;
+            for (int i = 0;; ++i) {
+                const FbxNode* parent = current->ParentAt(i);
+                if (parent == nullptr) break;
+                if (parent == node) return true;
+                if (!pending.Append(parent)) return true;
+            }
+            break;
         }
+        // One node of the walk down.
+        while (!below.IsEmpty() &&
+               below.Last().nextChild >= below.Last().node->DirectChildCount()) {
+            below.RemoveLast();
+        }
+        if (below.IsEmpty()) return false;
+        Frame& frame = below.Last();
+        const FbxNode* child = frame.node->ChildAt(frame.nextChild++);
+        if (child == this) return true;
+        if (child != nullptr && !below.Append(Frame{child, 0})) return true;
     }
-    return false;
 }
 
 // ---- Attributes ----

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_stack.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs_curve.h"
@@ -370,6 +371,23 @@ TEST_F(FbxSceneTest, SkeletonInheritTypesAreFixedDownADeepChain) {
     int type = -1;
     ASSERT_TRUE(bone->InheritType(type));
     EXPECT_EQ(type, 1);
+}
+
+// The curve nodes among an object's sources, in link order; other sources
+// are passed over.
+TEST_F(FbxSceneTest, AnObjectListsTheCurveNodesAmongItsSources) {
+    FbxScene* scene = MakeScene();
+    const int before = scene->AnimCurveNodeCount();
+    auto* first = Make<FbxAnimCurveNode>("first", scene);
+    MakeNode("node", scene);
+    auto* second = Make<FbxAnimCurveNode>("second", scene);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(scene->AnimCurveNodeCount(), before + 2);
+    EXPECT_EQ(scene->AnimCurveNodeAt(before), first);
+    EXPECT_EQ(scene->AnimCurveNodeAt(before + 1), second);
+    EXPECT_EQ(scene->AnimCurveNodeAt(before + 2), nullptr);
+    EXPECT_EQ(scene->AnimCurveNodeAt(-1), nullptr);
+    EXPECT_EQ(first->AnimCurveNodeCount(), 0);
 }
 
 TEST_F(FbxSceneTest, NodePassesOverSharedAndCurveAttributes) {
