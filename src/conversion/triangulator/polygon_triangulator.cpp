@@ -262,7 +262,8 @@ bool FbxPolygonTriangulator::InsertPoints(const FbxGeomVec2* points, int inserti
     FbxHalfEdgeFace* current = v->firstHalfEdge->face;
     while ((index = NextInsertionIndex(n, insertionStart, index)) >= 0) {
         const FbxGeomVec2& p = points[index];
-        FbxHalfEdgeFace* face = LocateByWalk(p, current);
+        FbxHalfEdgeFace* face = LocateNear(p, v);
+        if (face == nullptr) face = LocateByWalk(p, current);
         if (face == nullptr) return false;
         v = mesh_.SplitFaceAtNewVertex(face, FbxGeomVec3::FromVec2(p));
         if (v == nullptr) {
@@ -356,12 +357,18 @@ FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(FbxHalfEdge* e
     return result ? Legality::kLegal : Legality::kFailed;
 }
 
+void FbxPolygonTriangulator::CornersOf(const FbxHalfEdgeFace* face, FbxGeomVec2* t0,
+                                       FbxGeomVec2* t1, FbxGeomVec2* t2) const noexcept {
+    const FbxHalfEdge* e0 = face->firstHalfEdge;
+    *t0 = PointOf(e0->origin);
+    *t1 = PointOf(e0->next->origin);
+    *t2 = PointOf(e0->next->next->origin);
+}
+
 int FbxPolygonTriangulator::PointInTriangle(const FbxGeomVec2& p,
                                             const FbxHalfEdgeFace* face) const noexcept {
-    const FbxHalfEdge* e0 = face->firstHalfEdge;
-    const FbxGeomVec2 t0 = PointOf(e0->origin);
-    const FbxGeomVec2 t1 = PointOf(e0->next->origin);
-    const FbxGeomVec2 t2 = PointOf(e0->next->next->origin);
+    FbxGeomVec2 t0, t1, t2;
+    CornersOf(face, &t0, &t1, &t2);
     const int s0 = SideOfLine(p, t0, t1);
     if (IsOutside(s0)) return 2;
     const int s1 = SideOfLine(p, t1, t2);
@@ -388,6 +395,48 @@ FbxHalfEdgeFace* FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p,
         if (crossed->twin == nullptr || ++steps > limit) return LocateByScan(p);
         face = crossed->twin->face;
     }
+}
+
+FbxHalfEdgeFace* FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p,
+                                                    const FbxHalfEdgeVertex* v) const noexcept {
+    if (plainWalk_) return nullptr;
+    // Walking from the last point's first face can cross the whole fan of
+    // slivers a run of points along a curve leaves; starting in the wedge of
+    // the last point that faces p keeps the walk short. Only a face holding p
+    // strictly inside is taken: there the answer is the one face every walk
+    // ends in, while a point on an edge is left to the plain walk, whose path
+    // decides which side it goes to.
+    const FbxGeomVec2 pv = PointOf(v);
+    FbxHalfEdgeFace* face = nullptr;
+    int turns = 0;
+    for (FbxHalfEdgeMesh::OutgoingIterator it(v); !it.AtEnd() && turns < kWedgeTurns;
+         it.Next(), ++turns) {
+        const FbxHalfEdge* h = it.Current();
+        if (h->face == nullptr) continue;
+        if (!IsOutside(SideOfLine(p, pv, PointOf(h->next->origin))) &&
+            !IsOutside(SideOfLine(p, PointOf(h->prev->origin), pv))) {
+            face = h->face;
+            break;
+        }
+    }
+    for (int steps = 0; face != nullptr && steps < kNearSteps; ++steps) {
+        const int where = PointInTriangle(p, face);
+        if (where == 1) return IsStrictlyInside(p, face) ? face : nullptr;
+        if (where == -1) return nullptr;
+        const FbxHalfEdge* crossed = face->firstHalfEdge;
+        for (int i = 2; i < where; ++i) crossed = crossed->next;
+        face = crossed->twin == nullptr ? nullptr : crossed->twin->face;
+    }
+    return nullptr;
+}
+
+bool FbxPolygonTriangulator::IsStrictlyInside(const FbxGeomVec2& p,
+                                              const FbxHalfEdgeFace* face) const noexcept {
+    FbxGeomVec2 t0, t1, t2;
+    CornersOf(face, &t0, &t1, &t2);
+    const int inside = counterClockwise_ ? 1 : 2;
+    return SideOfLine(p, t0, t1) == inside && SideOfLine(p, t1, t2) == inside &&
+           SideOfLine(p, t2, t0) == inside;
 }
 
 FbxHalfEdgeFace* FbxPolygonTriangulator::LocateByScan(const FbxGeomVec2& p) const noexcept {

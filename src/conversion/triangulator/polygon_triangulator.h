@@ -51,6 +51,11 @@ public:
                                      const FbxElementArray& contourLengths,
                                      FbxElementArray& triangles);
 
+    // Off by default. On, every point is found by walking from the last
+    // point's first face alone: the slower search the shortcut must answer
+    // exactly as (tests compare the two).
+    void UsePlainWalk(bool on) noexcept { plainWalk_ = on; }
+
     // The insertion order for n points from s: s, s+1, ..., n-1, then the
     // indexes below s that are multiples of 5, then the other indexes below
     // s. Gives the index after `previous` (-1 to start), -1 after the last.
@@ -162,8 +167,16 @@ private:
     Legality Legalize(FbxHalfEdge* edge, const FbxHalfEdgeVertex* v, int* flips);
     bool IsEdgeIllegal(const FbxHalfEdge* h) const noexcept;
     FbxHalfEdgeFace* LocateByWalk(const FbxGeomVec2& p, FbxHalfEdgeFace* start) const noexcept;
+    // The face holding p strictly inside, found by a short walk from the
+    // wedge of the last inserted vertex v; null leaves it to LocateByWalk.
+    FbxHalfEdgeFace* LocateNear(const FbxGeomVec2& p, const FbxHalfEdgeVertex* v) const noexcept;
+    bool IsStrictlyInside(const FbxGeomVec2& p, const FbxHalfEdgeFace* face) const noexcept;
+    static constexpr int kWedgeTurns = 64;
+    static constexpr int kNearSteps = 64;
     FbxHalfEdgeFace* LocateByScan(const FbxGeomVec2& p) const noexcept;
     int PointInTriangle(const FbxGeomVec2& p, const FbxHalfEdgeFace* face) const noexcept;
+    void CornersOf(const FbxHalfEdgeFace* face, FbxGeomVec2* t0, FbxGeomVec2* t1,
+                   FbxGeomVec2* t2) const noexcept;
     bool IsOutside(int side) const noexcept { return side == (counterClockwise_ ? 2 : 1); }
     bool InsertConstraints(const FbxElementArray& contourIndices,
                            const FbxElementArray& contourLengths);
@@ -183,6 +196,7 @@ private:
 
     int pointCount_ = 0;
     bool counterClockwise_ = true;
+    bool plainWalk_ = false;
     // Set when an allocation failed during the call: the call then fails
     // whatever the step would have decided.
     bool outOfMemory_ = false;

@@ -437,6 +437,57 @@ TEST(PolygonTriangulatorTest, RandomPolygonsOnACoarseGridNeverBreak) {
     }
 }
 
+// The short walk from the last point's wedge must place every point where
+// the plain walk does: the same success, triangles and order, on random,
+// star, curve, grid and collinear inputs, from every kind of insertion start
+// and in both windings.
+TEST(PolygonTriangulatorTest, TheWedgeWalkPlacesEveryPointAsThePlainWalk) {
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<double> unit(0, 1);
+    FbxPolygonTriangulator fast;
+    FbxPolygonTriangulator plain;
+    plain.UsePlainWalk(true);
+    for (int round = 0; round < 500; ++round) {
+        const int kind = round % 5;
+        const int n = kind == 4 ? 4 + static_cast<int>(random() % 9)
+                                : 4 + static_cast<int>(random() % 120);
+        Points points;
+        for (int i = 0; i < n; ++i) {
+            const double angle = 2 * M_PI * i / n;
+            switch (kind) {
+                case 0:  // scattered, as an untidy polygon gives
+                    points.push_back({unit(random) * 10, unit(random) * 10});
+                    break;
+                case 1: {  // star: cocircular runs, slivers across the disc
+                    const double radius = i % 2 == 0 ? 1.0 : 0.6;
+                    points.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+                    break;
+                }
+                case 2:  // a wavy curve with points on a line through it
+                    points.push_back(i % 7 == 0 ? FbxGeomVec2{angle, 0.0}
+                                                : FbxGeomVec2{angle, std::sin(3 * angle)});
+                    break;
+                case 3:  // a coarse grid: points on edges and repeated points
+                    points.push_back({static_cast<double>(random() % 6),
+                                      static_cast<double>(random() % 6)});
+                    break;
+                default:  // a tiny grid
+                    points.push_back({static_cast<double>(random() % 3),
+                                      static_cast<double>(random() % 3)});
+                    break;
+            }
+        }
+        const int start = static_cast<int>(random() % static_cast<unsigned>(n + 1));
+        const bool counterClockwise = round % 3 != 0;
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << n << " points");
+        const Outcome expected =
+            Triangulated(plain, points, {Closed(n)}, start, counterClockwise);
+        const Outcome actual = Triangulated(fast, points, {Closed(n)}, start, counterClockwise);
+        EXPECT_EQ(actual.ok, expected.ok);
+        EXPECT_EQ(actual.triangles, expected.triangles);
+    }
+}
+
 TEST(PolygonTriangulatorTest, EveryFailedAllocationFailsTheCallCleanly) {
     const Points comb = {{0, 0}, {6, 0}, {6, 3}, {5, 3}, {5, 1}, {4, 1}, {4, 3},
                          {3, 3}, {3, 1}, {2, 1}, {2, 3}, {1, 3}, {1, 1}, {0, 1}};
