@@ -385,6 +385,12 @@ FbxObject* FbxObject::AnimCurveNodeAt(int index) const {
     return RootProperty().SourceObjectOfClassAt(curveNodeClass, index);
 }
 
+FbxObject* FbxObject::AnimStackAt(int index) const {
+    FbxClassInfo* stackClass = FbxClassTable::Id(FbxClassSlot::AnimStack);
+    if (stackClass == nullptr || index < 0) return nullptr;
+    return RootProperty().SourceObjectOfClassAt(stackClass, index);
+}
+
 namespace {
 
 // A store's properties from one id on, each with its children in id order,

@@ -224,6 +224,9 @@ public:
     // none while no class is bound); null outside 0..count-1.
     int AnimCurveNodeCount() const;
     FbxObject* AnimCurveNodeAt(int index) const;
+    // The i-th source of the class bound to the animation-stack slot; null
+    // outside 0..count-1 and while no class is bound.
+    FbxObject* AnimStackAt(int index) const;
     // Copies the values of the source's children into the destination's
     // children of the same names (made like the source's when missing), all
     // the way down; references are not copied.

@@ -186,6 +186,8 @@ public:
     double GetDouble() const;
     FbxVec2 GetVec2() const;
     FbxVec3 GetVec3() const;
+    // The three components into the caller's buffer of three doubles.
+    void GetVec3Into(double* out) const;
     FbxVec4 GetVec4() const;
     FbxAffine4 GetMatrix() const;
     FbxCharString GetString() const;
@@ -231,6 +233,10 @@ public:
     bool AskBeforeSet() const;
     bool AnnounceSet() const;
     bool AskBeforeGet() const;
+    // Makes the object the only source of this reference property: asks the
+    // owner first, drops every source, connects the object and announces the
+    // set. False when the owner refuses or the connection fails.
+    bool SetReferenceTo(FbxObject* object) const;
 
     // ---- Connections: whole lists. ----
 
@@ -357,6 +363,8 @@ public:
     // property's curve node in the layer; nodes and curve made when asked.
     FbxAnimCurve* AnimCurveFor(FbxAnimLayer* layer, const char* nodeName,
                                const char* channelName, bool create) const;
+    // AnimCurveFor with this property's own name as the curve's node name.
+    FbxAnimCurve* ChannelCurve(FbxAnimLayer* layer, const char* channelName, bool create) const;
     // The layer is the owner when it is a layer, else the first layer of the
     // scene's active stack (or of its first stack).
     FbxAnimCurveNode* AnimCurveNodeInCurrentLayer(bool create) const;

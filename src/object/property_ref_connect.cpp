@@ -225,4 +225,12 @@ bool FbxPropertyRef::UnlinkAllDestinations() const {
     return all;
 }
 
+bool FbxPropertyRef::SetReferenceTo(FbxObject* object) const {
+    if (!AskBeforeSet()) return false;
+    UnlinkAllSources();
+    if (!LinkSourceObject(object)) return false;
+    ChooseValueSource(0);
+    return AnnounceSet();
+}
+
 }  // namespace rezida

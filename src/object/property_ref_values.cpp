@@ -79,6 +79,12 @@ float FbxPropertyRef::GetFloat() const { return ReadAs<float>(FbxValueKind::kFlo
 double FbxPropertyRef::GetDouble() const { return ReadAs<double>(FbxValueKind::kNumber); }
 FbxVec2 FbxPropertyRef::GetVec2() const { return ReadAs<FbxVec2>(FbxValueKind::kVector2); }
 FbxVec3 FbxPropertyRef::GetVec3() const { return ReadAs<FbxVec3>(FbxValueKind::kVector); }
+
+void FbxPropertyRef::GetVec3Into(double* out) const {
+    if (out == nullptr) return;
+    const FbxVec3 value = GetVec3();
+    for (int i = 0; i < 3; ++i) out[i] = value[i];
+}
 FbxVec4 FbxPropertyRef::GetVec4() const { return ReadAs<FbxVec4>(FbxValueKind::kVector4); }
 FbxAffine4 FbxPropertyRef::GetMatrix() const {
     return ReadAs<FbxAffine4>(FbxValueKind::kMatrix);

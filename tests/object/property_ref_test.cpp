@@ -332,6 +332,11 @@ TEST_F(PropertyRefTest, TypedAccessorsConvert) {
     const FbxPropertyRef vector = root.CreateChild("V", Type("Vector"), nullptr);
     ASSERT_TRUE(vector.SetDouble(2.5));
     EXPECT_EQ(vector.GetVec3(), FbxVec3(2.5, 2.5, 2.5));
+    double into[3] = {0, 0, 0};
+    vector.GetVec3Into(into);
+    EXPECT_EQ(into[0], 2.5);
+    EXPECT_EQ(into[2], 2.5);
+    vector.GetVec3Into(nullptr);  // no buffer: nothing written
     EXPECT_EQ(vector.GetDouble(), 2.5);
     EXPECT_EQ(vector.GetVec2(), FbxVec2());  // refused: the zero value
     EXPECT_FALSE(vector.SetVec2(FbxVec2(1, 1)));

@@ -30,8 +30,7 @@ void FbxConversionCurveHooks::Install() noexcept {
         return property.AnimCurveNodeIn(dynamic_cast<FbxAnimLayer*>(layer), false);
     };
     hooks.curveInLayer = [](const FbxPropertyRef& property, FbxObject* layer) -> FbxObject* {
-        return property.AnimCurveFor(dynamic_cast<FbxAnimLayer*>(layer), property.NameText(),
-                                     nullptr, false);
+        return property.ChannelCurve(dynamic_cast<FbxAnimLayer*>(layer), nullptr, false);
     };
     hooks.channelCount = [](const FbxObject& curveNode) {
         const FbxAnimCurveNode* node = AsCurveNode(curveNode);

@@ -22,8 +22,7 @@ void FbxGeometryCurveHooks::Install() noexcept {
         return property.AnimCurveNodeIn(dynamic_cast<FbxAnimLayer*>(layer), create);
     };
     hooks.curveOfOwnChannel = [](const FbxPropertyRef& property, FbxObject* layer, bool create) {
-        return property.AnimCurveFor(dynamic_cast<FbxAnimLayer*>(layer), property.NameText(),
-                                     nullptr, create);
+        return property.ChannelCurve(dynamic_cast<FbxAnimLayer*>(layer), nullptr, create);
     };
     hooks.channelCount = [](const FbxObject& curveNode) {
         const FbxAnimCurveNode* node = AsCurveNode(curveNode);

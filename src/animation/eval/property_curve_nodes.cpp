@@ -52,6 +52,11 @@ FbxAnimCurve* FbxPropertyRef::AnimCurveFor(FbxAnimLayer* layer, const char* node
     return curve;
 }
 
+FbxAnimCurve* FbxPropertyRef::ChannelCurve(FbxAnimLayer* layer, const char* channelName,
+                                           bool create) const {
+    return AnimCurveFor(layer, NameText(), channelName, create);
+}
+
 FbxAnimCurveNode* FbxPropertyRef::AnimCurveNodeInCurrentLayer(bool create) const {
     FbxObject* owner = OwnerObject();
     FbxScene* scene = OwnerScene(*this);

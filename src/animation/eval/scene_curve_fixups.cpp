@@ -79,7 +79,7 @@ void FbxRemapCameraSwitcherIndices(FbxScene& scene, FbxCameraIndexCurves curves)
             int to = 0;
             if (curves == FbxCameraIndexCurves::kFirstLayerCurve) {
                 auto* curve = dynamic_cast<FbxAnimCurveKFCurve*>(
-                    index.AnimCurveFor(stack.AnimLayerAt(0), index.NameText(), nullptr, false));
+                    index.ChannelCurve(stack.AnimLayerAt(0), nullptr, false));
                 if (curve == nullptr) return;
                 if (Remapped(map, curve->DefaultValue(), &to)) {
                     curve->SetDefaultValue(static_cast<float>(to));

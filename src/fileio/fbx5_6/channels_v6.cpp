@@ -42,7 +42,7 @@ FbxAnimLayer* StackLayerAt(FbxAnimStack& stack, int index, FbxObject* object) {
     FbxCharString name("Layer");
     (void)name.Append(FbxCharString::FromInt(index));
     FbxAnimLayer* layer = FbxAnimLayer::CreateIn(scene, name.Text());
-    if (layer != nullptr) (void)stack.AttachMember(layer);
+    if (layer != nullptr) (void)stack.AddMember(layer);
     return layer;
 }
 

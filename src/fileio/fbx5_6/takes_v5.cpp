@@ -118,7 +118,7 @@ bool FbxReaderV5::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
     FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, take->name.Text());
     if (stack == nullptr) return false;
     currentAnimLayer_ = FbxAnimLayer::CreateIn(scene, "Layer0");
-    if (currentAnimLayer_ != nullptr) (void)stack->AttachMember(currentAnimLayer_);
+    if (currentAnimLayer_ != nullptr) (void)stack->AddMember(currentAnimLayer_);
     FbxResult takeStatus;
     FbxFileCodec takeFile(&takeStatus);
     FbxFileCodec* source = FbxOpenTakeContent(*codec, takeFile);

@@ -57,7 +57,7 @@ bool FbxReaderV6::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
     currentAnimLayer_ = stack->AnimLayerAt(0);
     if (currentAnimLayer_ == nullptr) {
         currentAnimLayer_ = FbxAnimLayer::CreateIn(scene, "Layer0");
-        if (currentAnimLayer_ != nullptr) (void)stack->AttachMember(currentAnimLayer_);
+        if (currentAnimLayer_ != nullptr) (void)stack->AddMember(currentAnimLayer_);
     }
     FbxResult takeStatus;
     FbxFileCodec takeFile(&takeStatus);

@@ -24,12 +24,12 @@ bool FbxCollection::DropAllMembers() {
     return FbxPropertyRef::RootOf(this).UnlinkAllSourceObjects();
 }
 
-bool FbxCollection::AttachMember(FbxObject* object) {
+bool FbxCollection::AddMember(FbxObject* object) {
     if (object == nullptr) return false;
     return FbxPropertyRef::RootOf(this).LinkSourceObject(object, 0);
 }
 
-bool FbxCollection::DetachMember(FbxObject* object) {
+bool FbxCollection::RemoveMember(FbxObject* object) {
     if (object == nullptr) return false;
     return FbxPropertyRef::RootOf(this).UnlinkSourceObject(object);
 }
@@ -87,14 +87,14 @@ FbxCollectionExclusive* FbxCollectionExclusive::CreateIn(FbxObject* container,
     return FbxCreateObjectIn<FbxCollectionExclusive>(container, name);
 }
 
-bool FbxCollectionExclusive::AttachMember(FbxObject* object) {
+bool FbxCollectionExclusive::AddMember(FbxObject* object) {
     if (object == nullptr) return false;
     // The collection's own class, so that subclasses keep to their kind.
     const FbxObjectCriterion sameClass = FbxObjectCriterion::ClassIsA(ClassIdOf());
     if (FbxPropertyRef::RootOf(object).CountDestinationObjectsMatching(sameClass) != 0) {
         return false;
     }
-    return FbxCollection::AttachMember(object);
+    return FbxCollection::AddMember(object);
 }
 
 }  // namespace rezida

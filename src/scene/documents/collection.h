@@ -24,9 +24,9 @@ public:
     // Connects the object as the last member. No test of an existing
     // membership: a plain collection takes the same object twice, and it
     // then counts twice. False for null or a refused connection.
-    virtual bool AttachMember(FbxObject* object);
+    virtual bool AddMember(FbxObject* object);
     // Removes one connection of the object; false for null or a non-member.
-    virtual bool DetachMember(FbxObject* object);
+    virtual bool RemoveMember(FbxObject* object);
     virtual bool HoldsMember(const FbxObject* object) const;
     // Sets or clears the mark bit of every member, in member order, through
     // the member's own ChangeMarkBit.
@@ -70,7 +70,7 @@ public:
     // Refuses an object that already belongs to a collection of this
     // collection's own class (is-a, so a display layer's member is refused by
     // a plain exclusive collection but not the reverse), this one included.
-    bool AttachMember(FbxObject* object) override;
+    bool AddMember(FbxObject* object) override;
 };
 
 }  // namespace rezida

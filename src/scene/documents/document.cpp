@@ -377,7 +377,7 @@ bool FbxDocument::MakeAnimStack(const char* name, FbxResult* result) {
                                                "Layer0", this, nullptr);
         auto* stackCollection = dynamic_cast<FbxCollection*>(stack);
         if (layer != nullptr && stackCollection != nullptr) {
-            (void)stackCollection->AttachMember(layer);
+            (void)stackCollection->AddMember(layer);
             return true;
         }
     }

@@ -82,7 +82,7 @@ void FbxDocument::CreateMissingVideos() {
         if (absolute.IsBlank() && relative.IsBlank()) continue;
         FbxObject* video = EnsureVideo(table->RootProperty().ChildByName("DescAbsoluteURL"),
                                        absolute, relative, table->NameText());
-        if (video != nullptr) (void)AttachMember(video);
+        if (video != nullptr) (void)AddMember(video);
     }
 }
 

@@ -128,9 +128,9 @@ FbxLibrary* FbxLibrary::ChildLibraryAt(int index) const {
     return dynamic_cast<FbxLibrary*>(MemberAt(LibraryCriterion(), index));
 }
 
-bool FbxLibrary::AttachChild(FbxObject* object) { return AttachMember(object); }
+bool FbxLibrary::AttachChild(FbxObject* object) { return AddMember(object); }
 
-bool FbxLibrary::DetachChild(FbxObject* object) { return DetachMember(object); }
+bool FbxLibrary::DetachChild(FbxObject* object) { return RemoveMember(object); }
 
 bool FbxLibrary::IsAsset(const FbxObject* object) {
     if (object == nullptr) return false;
@@ -143,10 +143,10 @@ bool FbxLibrary::IsAsset(const FbxObject* object) {
 }
 
 bool FbxLibrary::AttachAsset(FbxObject* object) {
-    return IsAsset(object) && AttachMember(object);
+    return IsAsset(object) && AddMember(object);
 }
 
-bool FbxLibrary::DetachAsset(FbxObject* object) { return DetachMember(object); }
+bool FbxLibrary::DetachAsset(FbxObject* object) { return RemoveMember(object); }
 
 int FbxLibrary::CountAssets() const {
     const int members = MemberCount();
@@ -252,7 +252,7 @@ bool FbxLibrary::ImportAssets(FbxDocument* document) {
     for (const auto& node : assets) {
         FbxObject* asset = node.Key();
         if (copier != nullptr) (void)copier->ProcessObject(asset);
-        (void)AttachMember(asset);
+        (void)AddMember(asset);
         (void)documentRoot.UnlinkSourceObject(asset);
     }
     const int left = document->MemberCount(moved);

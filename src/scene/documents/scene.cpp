@@ -85,11 +85,11 @@ int DestinationLinkCount(const FbxObject& object) {
 class DestructionOrder {
 public:
     // False when memory ran out; the order is then unusable.
-    bool Build(FbxScene& scene) {
-        if (!Take(&scene)) return false;
+    bool OrderObjectsForDestruction(FbxScene& scene) {
+        if (!EmitInDependencyOrder(&scene)) return false;
         const FbxPropertyRef root = scene.RootProperty();
         for (int i = 0; i < root.CountSourceObjects(); ++i) {
-            if (!Take(root.SourceObjectAt(i))) return false;
+            if (!EmitInDependencyOrder(root.SourceObjectAt(i))) return false;
         }
         return true;
     }
@@ -104,7 +104,7 @@ public:
 private:
     // Depth first through a stack of its own: a hierarchy read from a file
     // can be deeper than the call stack.
-    bool Take(FbxObject* first) {
+    bool EmitInDependencyOrder(FbxObject* first) {
         if (first == nullptr) return true;
         FbxDynArray<FbxObject*> stack;
         if (!stack.Append(first)) return false;
@@ -478,7 +478,7 @@ void FbxScene::DestroyMemberOfSlotAt(FbxClassSlot slot, int index) {
 
 bool FbxScene::RemovePoseAt(int index) {
     FbxPose* pose = PoseAt(index);
-    return pose != nullptr && DetachMember(pose);
+    return pose != nullptr && RemoveMember(pose);
 }
 
 bool FbxScene::PosesOfKindHolding(int kind, const FbxScene* scene, const FbxNode* node,
@@ -505,10 +505,10 @@ bool FbxScene::PosesOfKindHolding(int kind, const FbxScene* scene, const FbxNode
     return found;
 }
 
-bool FbxScene::AddNode(FbxNode* node) { return AttachMember(node); }
-bool FbxScene::RemoveNode(FbxNode* node) { return DetachMember(node); }
-bool FbxScene::AddPose(FbxPose* pose) { return AttachMember(pose); }
-bool FbxScene::RemovePose(FbxPose* pose) { return DetachMember(pose); }
+bool FbxScene::AddNode(FbxNode* node) { return AddMember(node); }
+bool FbxScene::RemoveNode(FbxNode* node) { return RemoveMember(node); }
+bool FbxScene::AddPose(FbxPose* pose) { return AddMember(pose); }
+bool FbxScene::RemovePose(FbxPose* pose) { return RemoveMember(pose); }
 
 bool FbxScene::FillTextureArray(FbxDynArray<FbxObject*>& textures) const {
     return FillArray(*this, FbxClassSlot::Texture, textures);
@@ -731,7 +731,7 @@ void FbxScene::DestroyScene(FbxScene* scene) {
     // The document information goes with the scene's own teardown.
     FbxDocumentInfo* info = scene->DocumentInfo();
     DestructionOrder order;
-    if ((info != nullptr && !order.Hold(info)) || !order.Build(*scene)) {
+    if ((info != nullptr && !order.Hold(info)) || !order.OrderObjectsForDestruction(*scene)) {
         // Without the order the members go one by one, each connection told.
         scene->Dispose(true);
         if (manager != nullptr) manager->EndBatchRemoval();
@@ -754,7 +754,7 @@ void FbxScene::DestroyScene(FbxScene* scene) {
         if (FbxClassInfo::DerivesFrom(object->StoredClassId(), FbxDocument::StaticClassId())) {
             if (documents.Append(object)) continue;
         }
-        if (const FbxCharacterPose* pose = FbxCharacterPose::AsCharacterPose(object)) {
+        if (const FbxCharacterPose* pose = FbxCharacterPose::FromObject(object)) {
             if (pose->PoseScene() != nullptr) (void)poseScenes.Append(pose->PoseScene());
         }
         object->Dispose(false);

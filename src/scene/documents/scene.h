@@ -230,18 +230,18 @@ public:
     }
 
     // Plain links (type 0) and unlinks on the root property.
-    bool AddMaterial(FbxObject* material) { return AttachMember(material); }
-    bool RemoveMaterial(FbxObject* material) { return DetachMember(material); }
-    bool AddTexture(FbxObject* texture) { return AttachMember(texture); }
-    bool RemoveTexture(FbxObject* texture) { return DetachMember(texture); }
+    bool AddMaterial(FbxObject* material) { return AddMember(material); }
+    bool RemoveMaterial(FbxObject* material) { return RemoveMember(material); }
+    bool AddTexture(FbxObject* texture) { return AddMember(texture); }
+    bool RemoveTexture(FbxObject* texture) { return RemoveMember(texture); }
     bool AddNode(FbxNode* node);
     bool RemoveNode(FbxNode* node);
-    bool AddGeometry(FbxObject* geometry) { return AttachMember(geometry); }
-    bool RemoveGeometry(FbxObject* geometry) { return DetachMember(geometry); }
-    bool AddVideo(FbxObject* video) { return AttachMember(video); }
-    bool RemoveVideo(FbxObject* video) { return DetachMember(video); }
-    bool AddGenericNode(FbxObject* node) { return AttachMember(node); }
-    bool RemoveGenericNode(FbxObject* node) { return DetachMember(node); }
+    bool AddGeometry(FbxObject* geometry) { return AddMember(geometry); }
+    bool RemoveGeometry(FbxObject* geometry) { return RemoveMember(geometry); }
+    bool AddVideo(FbxObject* video) { return AddMember(video); }
+    bool RemoveVideo(FbxObject* video) { return RemoveMember(video); }
+    bool AddGenericNode(FbxObject* node) { return AddMember(node); }
+    bool RemoveGenericNode(FbxObject* node) { return RemoveMember(node); }
     bool AddPose(FbxPose* pose);
     bool RemovePose(FbxPose* pose);
 

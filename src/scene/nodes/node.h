@@ -614,9 +614,4 @@ T* FbxCastToPatch(FbxObject* object) {
     return dynamic_cast<T*>(object);
 }
 
-// Makes the object the only source of a reference property: asks the owner
-// first, drops every source, connects the object and announces the set.
-// False when the owner refuses or the connection fails.
-bool FbxSetReferenceTo(const FbxPropertyRef& property, FbxObject* object);
-
 }  // namespace rezida

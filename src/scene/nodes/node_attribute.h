@@ -56,6 +56,8 @@ public:
 
     // The nodes that use the attribute, in connection order.
     int NodeCount() const;
+    // The same count under its second name.
+    int NodeCountAlt() const { return NodeCount(); }
     // Null for an index outside 0 .. NodeCount() - 1.
     FbxNode* NodeAt(int index) const;
 

@@ -374,20 +374,12 @@ void FbxNode::DetachAllMaterials() {
 
 // ---- Targets and property accessors ----
 
-bool FbxSetReferenceTo(const FbxPropertyRef& property, FbxObject* object) {
-    if (!property.AskBeforeSet()) return false;
-    property.UnlinkAllSources();
-    if (!property.LinkSourceObject(object)) return false;
-    property.ChooseValueSource(0);
-    return property.AnnounceSet();
-}
-
 bool FbxNode::SetLookAtTarget(FbxNode* target) {
-    return FbxSetReferenceTo(Property(P::kLookAtProperty), target);
+    return Property(P::kLookAtProperty).SetReferenceTo(target);
 }
 
 bool FbxNode::SetUpVectorTarget(FbxNode* target) {
-    return FbxSetReferenceTo(Property(P::kUpVectorProperty), target);
+    return Property(P::kUpVectorProperty).SetReferenceTo(target);
 }
 
 FbxNode* FbxNode::TargetOf(const FbxPropertyRef& property) const {

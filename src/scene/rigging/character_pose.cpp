@@ -33,7 +33,7 @@ FbxCharacterPose* FbxCharacterPose::CreateIn(FbxObject* container, const char* n
     return FbxCreateObjectIn<FbxCharacterPose>(container, name);
 }
 
-FbxCharacterPose* FbxCharacterPose::AsCharacterPose(FbxObject* object) {
+FbxCharacterPose* FbxCharacterPose::FromObject(FbxObject* object) {
     if (object == nullptr ||
         !FbxClassInfo::DerivesFrom(object->ClassIdOf(), StaticClassId())) {
         return nullptr;
@@ -107,13 +107,13 @@ FbxObject* FbxCharacterPose::Duplicate(int cloneType, FbxObject* container, void
     if (set != nullptr) {
         const FbxDuplicateEntry* entry = set->Find(this);
         if (entry != nullptr) {
-            if (FbxCharacterPose* made = AsCharacterPose(entry->copy)) return made;
+            if (FbxCharacterPose* made = FromObject(entry->copy)) return made;
         }
     }
     FbxObjectManager* manager = OwningManager();
     if (manager == nullptr) return nullptr;
     FbxObject* object = manager->MakeObject(ClassIdOf(), NameText(), container, nullptr);
-    FbxCharacterPose* clone = AsCharacterPose(object);
+    FbxCharacterPose* clone = FromObject(object);
     if (clone == nullptr) {
         if (object != nullptr) object->Dispose(false);
         return nullptr;

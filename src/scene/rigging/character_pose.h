@@ -26,7 +26,7 @@ public:
     static FbxCharacterPose* CreateIn(FbxObject* container, const char* name);
     // The object when its class is FbxCharacterPose or derives from it; null
     // otherwise and for null.
-    static FbxCharacterPose* AsCharacterPose(FbxObject* object);
+    static FbxCharacterPose* FromObject(FbxObject* object);
 
     // ---- Overrides. ----
 

@@ -220,7 +220,7 @@ TEST_F(NameClashSceneTest, ResolveAfterReadDecodesTheTenClassesAndEmptiesTheirNa
     };
     const auto make = [&](FbxClassSlot slot, const char* name) -> FbxObject* {
         FbxObject* object = manager->MakeObject(FbxClassTable::Id(slot), name, nullptr, nullptr);
-        if (object == nullptr || !scene->AttachMember(object)) return nullptr;
+        if (object == nullptr || !scene->AddMember(object)) return nullptr;
         object->SetNameSpace(FbxCharString("ns:inner"));
         return object;
     };
@@ -256,7 +256,7 @@ TEST_F(NameClashSceneTest, PrepareForWriteMakesTheVisitedNamesUnique) {
     ASSERT_NE(scene, nullptr);
     const auto make = [&](FbxClassSlot slot, const char* name) -> FbxObject* {
         FbxObject* object = manager->MakeObject(FbxClassTable::Id(slot), name, nullptr, nullptr);
-        if (object == nullptr || !scene->AttachMember(object)) return nullptr;
+        if (object == nullptr || !scene->AddMember(object)) return nullptr;
         return object;
     };
     FbxObject* first = make(FbxClassSlot::Node, "Cube");

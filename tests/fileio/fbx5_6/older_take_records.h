@@ -58,7 +58,7 @@ struct ShiftScene {
         node = FbxNode::CreateIn(scene, "N");
         stack = FbxAnimStack::CreateIn(scene, "Take");
         layer = FbxAnimLayer::CreateIn(scene, "Layer0");
-        (void)stack->AttachMember(layer);
+        (void)stack->AddMember(layer);
         FbxAnimCurveNode* curveNode =
             node->PropertyByName("Lcl Translation").AnimCurveNodeIn(layer, true);
         curve = curveNode->CreateCurveAt(curveNode->NameText(), 0);

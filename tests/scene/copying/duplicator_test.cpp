@@ -187,8 +187,8 @@ TEST_F(DuplicatorTest, CurveNodesBringTheirLayerAndStackOnlyIntoAnotherDocument)
     auto* stack = Make<FbxAnimStack>("Take", document);
     auto* layer = Make<FbxAnimLayer>("Layer0", document);
     auto* curveNode = Make<FbxAnimCurveNode>("T", document);
-    ASSERT_TRUE(stack->AttachMember(layer));
-    ASSERT_TRUE(layer->AttachMember(curveNode));
+    ASSERT_TRUE(stack->AddMember(layer));
+    ASSERT_TRUE(layer->AddMember(curveNode));
     FbxObject* a = Thing("a", document);
     const FbxPropertyRef animated = Declare(a, "Animated", "Number");
     ASSERT_TRUE(animated.LinkSourceObject(curveNode));

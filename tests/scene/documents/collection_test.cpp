@@ -29,9 +29,9 @@ TEST_F(CollectionTest, MembersKeepConnectionOrderAndFilterByClass) {
     auto* c = Make<TestNode>("C");
     for (FbxObject* object : {static_cast<FbxObject*>(a), static_cast<FbxObject*>(material),
                               static_cast<FbxObject*>(b), static_cast<FbxObject*>(c)}) {
-        EXPECT_TRUE(collection->AttachMember(object));
+        EXPECT_TRUE(collection->AddMember(object));
     }
-    EXPECT_FALSE(collection->AttachMember(nullptr));
+    EXPECT_FALSE(collection->AddMember(nullptr));
     EXPECT_EQ(collection->MemberCount(), 4);
     EXPECT_EQ(collection->MemberCount(IsA(TestNode::StaticClassId())), 3);
     EXPECT_EQ(collection->MemberAt(IsA(TestNode::StaticClassId()), 1), b);
@@ -39,8 +39,8 @@ TEST_F(CollectionTest, MembersKeepConnectionOrderAndFilterByClass) {
     EXPECT_EQ(collection->MemberAt(IsA(TestNode::StaticClassId()), 3), nullptr);
     EXPECT_EQ(collection->MemberAt(-1), nullptr);
 
-    EXPECT_TRUE(collection->DetachMember(b));
-    EXPECT_FALSE(collection->DetachMember(b));
+    EXPECT_TRUE(collection->RemoveMember(b));
+    EXPECT_FALSE(collection->RemoveMember(b));
     EXPECT_FALSE(collection->HoldsMember(b));
     EXPECT_EQ(collection->MemberAt(IsA(TestNode::StaticClassId()), 1), c);
     EXPECT_EQ(collection->MemberAt(2), c);
@@ -65,10 +65,10 @@ TEST_F(CollectionTest, CreateInMakesAMember) {
 TEST_F(CollectionTest, APlainCollectionTakesAnObjectTwice) {
     FbxCollection* collection = FbxCollection::Create(manager, "set");
     auto* node = Make<TestNode>("N");
-    EXPECT_TRUE(collection->AttachMember(node));
-    EXPECT_TRUE(collection->AttachMember(node));
+    EXPECT_TRUE(collection->AddMember(node));
+    EXPECT_TRUE(collection->AddMember(node));
     EXPECT_EQ(collection->MemberCount(), 2);
-    EXPECT_TRUE(collection->DetachMember(node));
+    EXPECT_TRUE(collection->RemoveMember(node));
     EXPECT_EQ(collection->MemberCount(), 1);
     EXPECT_TRUE(collection->HoldsMember(node));
 }
@@ -79,8 +79,8 @@ TEST_F(CollectionTest, DropAllMembersKeepsThemAliveAndConnectedElsewhere) {
     auto* a = Make<TestNode>("A");
     auto* b = Make<TestNode>("B");
     for (FbxCollection* collection : {first, second}) {
-        collection->AttachMember(a);
-        collection->AttachMember(b);
+        collection->AddMember(a);
+        collection->AddMember(b);
     }
     const int objects = manager->CountObjects();
     EXPECT_TRUE(first->DropAllMembers());
@@ -95,8 +95,8 @@ TEST_F(CollectionTest, SetMembersTaggedMarksMembersOnly) {
     auto* a = Make<TestNode>("A");
     auto* b = Make<TestNode>("B");
     auto* outsider = Make<TestNode>("X");
-    collection->AttachMember(a);
-    collection->AttachMember(b);
+    collection->AddMember(a);
+    collection->AddMember(b);
     collection->SetMembersTagged(true);
     EXPECT_TRUE(a->TestMarkBit());
     EXPECT_TRUE(b->TestMarkBit());
@@ -111,14 +111,14 @@ TEST_F(CollectionTest, ExclusiveCollectionsHoldAnObjectOnce) {
     FbxCollection* plain = FbxCollection::Create(manager, "plain");
     auto* node = Make<TestNode>("N");
 
-    EXPECT_TRUE(e1->AttachMember(node));
-    EXPECT_FALSE(e1->AttachMember(node));
-    EXPECT_FALSE(e2->AttachMember(node));
-    EXPECT_TRUE(plain->AttachMember(node));
-    EXPECT_TRUE(e1->DetachMember(node));
-    EXPECT_TRUE(e2->AttachMember(node));
+    EXPECT_TRUE(e1->AddMember(node));
+    EXPECT_FALSE(e1->AddMember(node));
+    EXPECT_FALSE(e2->AddMember(node));
+    EXPECT_TRUE(plain->AddMember(node));
+    EXPECT_TRUE(e1->RemoveMember(node));
+    EXPECT_TRUE(e2->AddMember(node));
     EXPECT_EQ(e2->MemberCount(), 1);
-    EXPECT_FALSE(e2->AttachMember(nullptr));
+    EXPECT_FALSE(e2->AddMember(nullptr));
 }
 
 TEST_F(CollectionTest, ExclusivityFollowsTheCollectionsOwnClass) {
@@ -129,23 +129,23 @@ TEST_F(CollectionTest, ExclusivityFollowsTheCollectionsOwnClass) {
     auto* inExclusive = Make<TestNode>("inExclusive");
 
     // A display layer is an exclusive collection, not the reverse.
-    EXPECT_TRUE(layer->AttachMember(inLayer));
-    EXPECT_FALSE(exclusive->AttachMember(inLayer));
-    EXPECT_TRUE(exclusive->AttachMember(inExclusive));
-    EXPECT_TRUE(layer->AttachMember(inExclusive));
+    EXPECT_TRUE(layer->AddMember(inLayer));
+    EXPECT_FALSE(exclusive->AddMember(inLayer));
+    EXPECT_TRUE(exclusive->AddMember(inExclusive));
+    EXPECT_TRUE(layer->AddMember(inExclusive));
 }
 
 TEST_F(CollectionTest, NonRecursiveDestructionKeepsMembers) {
     FbxCollection* collection = FbxCollection::Create(manager, "set");
     auto* node = Make<TestNode>("N");
-    collection->AttachMember(node);
+    collection->AddMember(node);
     const int objects = manager->CountObjects();
     collection->Dispose(false);
     EXPECT_EQ(manager->CountObjects(), objects - 1);
     EXPECT_EQ(FbxPropertyRef::RootOf(node).CountDestinationObjects(), 0);
 
     FbxCollection* owner = FbxCollection::Create(manager, "owner");
-    owner->AttachMember(node);
+    owner->AddMember(node);
     owner->Dispose(true);
     EXPECT_EQ(manager->CountObjects(), objects - 2);
 }

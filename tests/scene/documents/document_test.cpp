@@ -56,8 +56,8 @@ TEST_F(DocumentTest, ANewDocument) {
 TEST_F(DocumentTest, ADocumentRefusesTheSameMemberTwice) {
     FbxDocument* document = FbxDocument::Create(manager, "Doc");
     auto* node = Make<TestNode>("N");
-    EXPECT_TRUE(document->AttachMember(node));
-    EXPECT_FALSE(document->AttachMember(node));
+    EXPECT_TRUE(document->AddMember(node));
+    EXPECT_FALSE(document->AddMember(node));
     EXPECT_EQ(document->MemberCount(), 1);
 }
 
@@ -267,7 +267,7 @@ TEST_F(DocumentTest, WithoutInformationACopyTakesNone) {
     ASSERT_TRUE(source->MakeAnimStack("Take 001"));
     ASSERT_TRUE(source->SetTakeRecord(Take("Take 001", "walk", 0)));
     FbxDocument* copy = FbxDocument::Create(manager, "Copy");
-    copy->AttachMember(Make<TestNode>("N"));
+    copy->AddMember(Make<TestNode>("N"));
     EXPECT_TRUE(copy->DropAllMembers());
     EXPECT_EQ(copy->DocumentInfo(), nullptr);
     EXPECT_EQ(copy->MemberCount(), 0);

@@ -390,6 +390,20 @@ TEST_F(FbxSceneTest, AnObjectListsTheCurveNodesAmongItsSources) {
     EXPECT_EQ(first->AnimCurveNodeCount(), 0);
 }
 
+// The stacks among an object's sources, in link order.
+TEST_F(FbxSceneTest, AnObjectListsTheStacksAmongItsSources) {
+    FbxScene* scene = MakeScene();
+    const int before = scene->MemberCountOf<FbxAnimStack>();
+    auto* first = Make<FbxAnimStack>("first", scene);
+    MakeNode("node", scene);
+    auto* second = Make<FbxAnimStack>("second", scene);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(scene->AnimStackAt(before), first);
+    EXPECT_EQ(scene->AnimStackAt(before + 1), second);
+    EXPECT_EQ(scene->AnimStackAt(before + 2), nullptr);
+    EXPECT_EQ(scene->AnimStackAt(-1), nullptr);
+}
+
 TEST_F(FbxSceneTest, NodePassesOverSharedAndCurveAttributes) {
     FbxScene* scene = MakeScene();
     FbxNode* a = MakeNode("a", scene);

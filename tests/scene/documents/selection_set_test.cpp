@@ -52,7 +52,7 @@ TEST_F(SelectionSetTest, IndexListsOfAMemberAreCopiedFromItsSelectionNode) {
     ASSERT_TRUE(part->PolygonIndices().Append(4));
     // A selection node is the destination of the object it stands for.
     ASSERT_TRUE(FbxPropertyRef::RootOf(part).LinkDestinationObject(set));
-    ASSERT_TRUE(set->AttachMember(mesh));
+    ASSERT_TRUE(set->AddMember(mesh));
 
     FbxDynArray<int> out;
     ASSERT_TRUE(out.Append(42));
@@ -73,8 +73,8 @@ TEST_F(SelectionSetTest, MembersSplitIntoSelectionNodesAndWholeObjects) {
     FbxSelectionSet* set = FbxSelectionSet::Create(manager, "set");
     FbxSelectionNode* part = FbxSelectionNode::Create(manager, "part");
     FbxNode* node = FbxNode::Create(manager, "node");
-    ASSERT_TRUE(set->AttachMember(node));
-    ASSERT_TRUE(set->AttachMember(part));
+    ASSERT_TRUE(set->AddMember(node));
+    ASSERT_TRUE(set->AddMember(part));
     FbxDynArray<FbxObject*> nodes;
     FbxDynArray<FbxObject*> direct;
     set->SplitMembers(nodes, direct);
@@ -90,8 +90,8 @@ TEST_F(SelectionSetTest, NodeLeavesItsSetsWhenItsObjectLeavesIt) {
     FbxSelectionNode* part = FbxSelectionNode::Create(manager, "part");
     FbxNode* a = FbxNode::Create(manager, "A");
     FbxNode* b = FbxNode::Create(manager, "B");
-    ASSERT_TRUE(first->AttachMember(part));
-    ASSERT_TRUE(second->AttachMember(part));
+    ASSERT_TRUE(first->AddMember(part));
+    ASSERT_TRUE(second->AddMember(part));
     ASSERT_TRUE(part->AttachObject(a));
 
     // Changing the object keeps the node in its sets.
@@ -119,12 +119,12 @@ TEST_F(SelectionSetTest, AnObjectJoinsAtMostOneDisplayLayer) {
     FbxDisplayLayer* first = FbxDisplayLayer::Create(manager, "first");
     FbxDisplayLayer* second = FbxDisplayLayer::Create(manager, "second");
     FbxNode* node = FbxNode::Create(manager, "node");
-    ASSERT_TRUE(first->AttachMember(node));
-    EXPECT_FALSE(second->AttachMember(node));
-    EXPECT_FALSE(first->AttachMember(node)) << "not twice in one layer either";
+    ASSERT_TRUE(first->AddMember(node));
+    EXPECT_FALSE(second->AddMember(node));
+    EXPECT_FALSE(first->AddMember(node)) << "not twice in one layer either";
     EXPECT_EQ(second->MemberCount(), 0);
-    ASSERT_TRUE(first->DetachMember(node));
-    EXPECT_TRUE(second->AttachMember(node));
+    ASSERT_TRUE(first->RemoveMember(node));
+    EXPECT_TRUE(second->AddMember(node));
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST_F(NodeAttributeTest, SharedAttributeReachesItsNodesInConnectionOrder) {
     ASSERT_TRUE(first->AddAttribute(attribute));
     ASSERT_TRUE(second->AddAttribute(attribute));
     EXPECT_EQ(attribute->NodeCount(), 2);
+    EXPECT_EQ(attribute->NodeCountAlt(), 2);
     EXPECT_EQ(attribute->NodeAt(0), first);
     EXPECT_EQ(attribute->NodeAt(1), second);
     EXPECT_EQ(attribute->NodeAt(2), nullptr);

@@ -65,9 +65,13 @@ protected:
     void KeyA() {
         const FbxPropertyRef& rotation = a->Property(P::kLclRotation);
         const FbxPropertyRef& translation = a->Property(P::kLclTranslation);
-        FbxAnimCurve* z = rotation.AnimCurveFor(layer, rotation.NameText(), "Z", true);
+        FbxAnimCurve* z = rotation.ChannelCurve(layer, "Z", true);
         FbxAnimCurve* x = translation.AnimCurveFor(layer, translation.NameText(), "X", true);
         ASSERT_TRUE(z != nullptr && x != nullptr);
+        // The channel curve is the one under the property's own name.
+        EXPECT_EQ(rotation.AnimCurveFor(layer, rotation.NameText(), "Z", false), z);
+        EXPECT_EQ(translation.ChannelCurve(layer, "X", false), x);
+        EXPECT_EQ(translation.ChannelCurve(nullptr, "X", false), nullptr);
         const float angles[3] = {0.0f, 90.0f, 45.0f};
         const float positions[3] = {2.0f, 5.0f, -1.0f};
         for (int k = 0; k < 3; ++k) {

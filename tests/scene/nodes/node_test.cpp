@@ -480,8 +480,8 @@ TEST_F(FbxNodeTest, TargetsAreNodeReferences) {
     EXPECT_FALSE(node->SetLookAtTarget(nullptr));
     EXPECT_EQ(node->LookAtTarget(), nullptr);
     // Only a node is a target.
-    FbxSetReferenceTo(node->Property(FbxNodeProperty::kLookAtProperty),
-                      FbxNodeAttribute::Create(manager, "attribute"));
+    node->Property(FbxNodeProperty::kLookAtProperty)
+        .SetReferenceTo(FbxNodeAttribute::Create(manager, "attribute"));
     EXPECT_EQ(node->LookAtTarget(), nullptr);
 }
 

@@ -59,9 +59,9 @@ TEST_F(CharacterPoseTest, APoseHasAPrivateSceneWithItsCharacter) {
     EXPECT_EQ(scene->CharacterCount(), 0);
     EXPECT_STREQ(pose->PrefixedName().Text(), "Pose::pose");
     EXPECT_STREQ(pose->SubTypeName(), "CharacterPose");
-    EXPECT_EQ(FbxCharacterPose::AsCharacterPose(pose), pose);
-    EXPECT_EQ(FbxCharacterPose::AsCharacterPose(scene), nullptr);
-    EXPECT_EQ(FbxCharacterPose::AsCharacterPose(nullptr), nullptr);
+    EXPECT_EQ(FbxCharacterPose::FromObject(pose), pose);
+    EXPECT_EQ(FbxCharacterPose::FromObject(scene), nullptr);
+    EXPECT_EQ(FbxCharacterPose::FromObject(nullptr), nullptr);
 
     // Recreating empties the pose scene.
     FbxNode* extra = MakeNode("extra", poseScene);
@@ -138,7 +138,7 @@ TEST_F(CharacterPoseTest, ADuplicateHasItsOwnSceneAndACopyDropsIt) {
     // A reference clone is the object base's and so has no scene.
     FbxObject* reference = pose->Duplicate(FbxObject::kCloneReference, nullptr, nullptr);
     ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(FbxCharacterPose::AsCharacterPose(reference)->PoseScene(), nullptr);
+    EXPECT_EQ(FbxCharacterPose::FromObject(reference)->PoseScene(), nullptr);
 }
 
 TEST_F(CharacterPoseTest, DestroyingAPoseDestroysItsScene) {
