@@ -32,19 +32,19 @@ public:
         ++written_;
     }
     template <typename Value>
-    bool Convert(const char* spec, const int* stars, int starCount, Value value, char point) {
+    bool Convert(const char* directive, const int* stars, int starCount, Value value, char point) {
         char* at = written_ < size_ ? buffer_ + written_ : nullptr;
         const std::size_t room = written_ < size_ ? size_ - written_ : 0;
         int made = -1;
         switch (starCount) {
             case 0:
-                made = std::snprintf(at, room, spec, value);
+                made = std::snprintf(at, room, directive, value);
                 break;
             case 1:
-                made = std::snprintf(at, room, spec, stars[0], value);
+                made = std::snprintf(at, room, directive, stars[0], value);
                 break;
             default:
-                made = std::snprintf(at, room, spec, stars[0], stars[1], value);
+                made = std::snprintf(at, room, directive, stars[0], stars[1], value);
                 break;
         }
         if (made < 0) return false;
@@ -74,23 +74,23 @@ enum class Length { Plain, Char, Short, Long, LongLong, Max, Size, Difference, L
 
 // Formats one conversion whose argument comes next in args; false for a
 // conversion this layer does not take (%n, or an unknown one).
-bool ConvertOne(Output& out, const char* spec, const int* stars, int starCount, Length length,
+bool ConvertOne(Output& out, const char* directive, const int* stars, int starCount, Length length,
                 char conversion, std::va_list& args, char point) {
     switch (conversion) {
         case 'd':
         case 'i':
             switch (length) {
                 case Length::Long:
-                    return out.Convert(spec, stars, starCount, va_arg(args, long), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, long), '.');
                 case Length::LongLong:
-                    return out.Convert(spec, stars, starCount, va_arg(args, long long), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, long long), '.');
                 case Length::Max:
-                    return out.Convert(spec, stars, starCount, va_arg(args, std::intmax_t), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, std::intmax_t), '.');
                 case Length::Size:
                 case Length::Difference:
-                    return out.Convert(spec, stars, starCount, va_arg(args, std::ptrdiff_t), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, std::ptrdiff_t), '.');
                 default:
-                    return out.Convert(spec, stars, starCount, va_arg(args, int), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, int), '.');
             }
         case 'o':
         case 'u':
@@ -98,31 +98,31 @@ bool ConvertOne(Output& out, const char* spec, const int* stars, int starCount, 
         case 'X':
             switch (length) {
                 case Length::Long:
-                    return out.Convert(spec, stars, starCount, va_arg(args, unsigned long), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, unsigned long), '.');
                 case Length::LongLong:
-                    return out.Convert(spec, stars, starCount, va_arg(args, unsigned long long),
+                    return out.Convert(directive, stars, starCount, va_arg(args, unsigned long long),
                                        '.');
                 case Length::Max:
-                    return out.Convert(spec, stars, starCount, va_arg(args, std::uintmax_t), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, std::uintmax_t), '.');
                 case Length::Size:
                 case Length::Difference:
-                    return out.Convert(spec, stars, starCount, va_arg(args, std::size_t), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, std::size_t), '.');
                 default:
-                    return out.Convert(spec, stars, starCount, va_arg(args, unsigned), '.');
+                    return out.Convert(directive, stars, starCount, va_arg(args, unsigned), '.');
             }
         case 'c':
             if (length == Length::Long) {
-                return out.Convert(spec, stars, starCount, static_cast<std::wint_t>(va_arg(args, int)),
+                return out.Convert(directive, stars, starCount, static_cast<std::wint_t>(va_arg(args, int)),
                                    '.');
             }
-            return out.Convert(spec, stars, starCount, va_arg(args, int), '.');
+            return out.Convert(directive, stars, starCount, va_arg(args, int), '.');
         case 's':
             if (length == Length::Long) {
-                return out.Convert(spec, stars, starCount, va_arg(args, const wchar_t*), '.');
+                return out.Convert(directive, stars, starCount, va_arg(args, const wchar_t*), '.');
             }
-            return out.Convert(spec, stars, starCount, va_arg(args, const char*), '.');
+            return out.Convert(directive, stars, starCount, va_arg(args, const char*), '.');
         case 'p':
-            return out.Convert(spec, stars, starCount, va_arg(args, void*), '.');
+            return out.Convert(directive, stars, starCount, va_arg(args, void*), '.');
         case 'e':
         case 'E':
         case 'f':
@@ -132,9 +132,9 @@ bool ConvertOne(Output& out, const char* spec, const int* stars, int starCount, 
         case 'a':
         case 'A':
             if (length == Length::LongDouble) {
-                return out.Convert(spec, stars, starCount, va_arg(args, long double), point);
+                return out.Convert(directive, stars, starCount, va_arg(args, long double), point);
             }
-            return out.Convert(spec, stars, starCount, va_arg(args, double), point);
+            return out.Convert(directive, stars, starCount, va_arg(args, double), point);
         default:
             return false;
     }
@@ -192,12 +192,12 @@ int FormatByConversion(char* buffer, std::size_t size, const char* format, std::
         const char conversion = *p;
         if (conversion == '\0') return -1;
         ++p;
-        char spec[64];
-        const std::size_t specLength = static_cast<std::size_t>(p - start);
-        if (specLength >= sizeof spec) return -1;
-        std::memcpy(spec, start, specLength);
-        spec[specLength] = '\0';
-        if (!ConvertOne(out, spec, stars, starCount, length, conversion, args, point)) return -1;
+        char directive[64];
+        const std::size_t directiveLength = static_cast<std::size_t>(p - start);
+        if (directiveLength >= sizeof directive) return -1;
+        std::memcpy(directive, start, directiveLength);
+        directive[directiveLength] = '\0';
+        if (!ConvertOne(out, directive, stars, starCount, length, conversion, args, point)) return -1;
     }
     return out.Finish();
 }
