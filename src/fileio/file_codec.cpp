@@ -101,6 +101,7 @@ void FbxFileCodec::Reset() {
     section_starts_.Release();
     section_versions_.Release();
     extracted_media_names_.Clear();
+    next_media_numbers_.Clear();
     extracting_media_ = false;
     file_size_ = 0;
     inflated_total_ = 0;

@@ -576,6 +576,8 @@ private:
     FbxCharString media_folder_;
     // Names already extracted: the file names given and the files written.
     FbxNamedPairTable<void*> extracted_media_names_{20};
+    // Per name extracted more than once: the first number not yet known taken.
+    FbxNamedPairTable<int> next_media_numbers_{20};
     bool extracting_media_ = false;
     bool compress_arrays_ = false;
     int compress_min_size_ = 1024;

@@ -52,15 +52,30 @@ const char* FbxFileCodec::RelativeToFileFolder(const char* path) {
 void FbxFileCodec::UniqueMediaPath(const char* folder, const char* name, FbxCharString* path,
                                    bool create) {
     *path = FbxCharString(folder).ConcatText(name);
+    if (!IsExtractedName(path->Text())) return;
     // Each content extracted under a name already taken goes one numbered
-    // folder further; the table holds every name taken, so the walk ends.
-    for (int number = 1; IsExtractedName(path->Text()); ++number) {
+    // folder further. Names taken stay taken while the file is open, so every
+    // number below the one remembered for this name is still taken: the walk
+    // starts there, and many contents under one name cost linear time.
+    const FbxCharString base = *path;
+    int index = -1;
+    int number = next_media_numbers_.Find(base.Text(), &index);
+    if (number < 1) number = 1;
+    FbxCharString sub;
+    for (;; ++number) {
         char numbered[16];
         std::snprintf(numbered, sizeof numbered, "%d/", number);
-        const FbxCharString sub = FbxCharString(folder).ConcatText(numbered);
-        if (create) (void)FbxPathUtil::CreateFolderTree(sub.Text());
+        sub = FbxCharString(folder).ConcatText(numbered);
         *path = sub.ConcatText(name);
+        if (!IsExtractedName(path->Text())) break;
     }
+    if (int* next = next_media_numbers_.ValueRef(index)) {
+        *next = number;
+    } else {
+        (void)next_media_numbers_.Insert(base.Text(), number);
+    }
+    // Only the folder of the path chosen is made, never one per number tried.
+    if (create) (void)FbxPathUtil::CreateFolderTree(sub.Text());
 }
 
 bool FbxFileCodec::ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& relative_name,
@@ -99,14 +114,30 @@ bool FbxFileCodec::ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& 
         relative_name = RelativeToFileFolder(target.Text());
         return true;
     }
-    if (IsExtractedName(target.Text())) UniqueMediaPath(target_folder.Text(), name.Text(), &target, true);
+    // A numbered folder made for this content alone goes again when the
+    // content cannot be written, so a failed extraction leaves no folder.
+    FbxCharString made_folder;
+    if (IsExtractedName(target.Text())) {
+        UniqueMediaPath(target_folder.Text(), name.Text(), &target, false);
+        const FbxCharString numbered = FbxPathUtil::FolderPart(target.Text());
+        if (!FbxPathUtil::FolderExists(numbered.Text())) {
+            (void)FbxPathUtil::CreateFolderTree(numbered.Text());
+            made_folder = numbered;
+        }
+    }
+    const auto fail_write = [&]() {
+        if (!made_folder.IsBlank() && FbxPathUtil::FolderIsEmpty(made_folder.Text())) {
+            (void)FbxPathUtil::RemoveFolderTree(made_folder.Text());
+        }
+        return fail("Unable to extract the embedded file %s", target.Text());
+    };
 
     // The content goes to a new file of an unpredictable name beside the
     // target, which then takes the target's place in one rename: a file, or
     // a link, that lay there is replaced, never written through.
     FbxDiskFile file;
     if (!file.OpenTemporary(FbxPathUtil::FolderPart(target.Text()).Text(), ".extract-")) {
-        return fail("Unable to extract the embedded file %s", target.Text());
+        return fail_write();
     }
     const FbxCharString part = file.PathText();
     int last_size = 0;
@@ -122,7 +153,7 @@ bool FbxFileCodec::ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& 
     // No content (or a last chunk without bytes): the file is no copy.
     if (last_size == 0 || !complete || !FbxFileSystem::Replace(part.Text(), target.Text())) {
         (void)FbxFileSystem::Remove(part.Text());
-        return fail("Unable to extract the embedded file %s", target.Text());
+        return fail_write();
     }
     (void)extracted_media_names_.Insert(file_name.Text(), nullptr);
     (void)extracted_media_names_.Insert(target.Text(), nullptr);

@@ -148,6 +148,34 @@ TEST_F(Fbx6Test, HostileContentAndTemplateNamesWriteNothingOutsideTheMediaFolder
               "BASE");
 }
 
+TEST_F(Fbx6Test, ContentsSharingAFileNameTakeNumberedFoldersAndLeaveNoOther) {
+    // The empty content fails to extract: it keeps no folder of its own.
+    const FileDescription fileDesc = Fbx6(
+        {Type("Video")},
+        {Video("Video::A", "a/tex.png", {R("Content", {Raw{"A"}})}),
+         Video("Video::B", "b/tex.png", {R("Content", {Raw{"B"}})}),
+         Video("Video::C", "c/tex.png", {R("Content", {Raw{"C"}})}),
+         Video("Video::D", "d/tex.png", {R("Content", {Raw{"D"}})}),
+         Video("Video::Empty", "e/tex.png", {R("Content", {Raw{""}})}),
+         Video("Video::Other", "o/other.png", {R("Content", {Raw{"O"}})})});
+    ForBothForms("same", fileDesc, [&](FbxScene&) {});
+    for (const char* form : {"same_ascii.fbm", "same_binary.fbm"}) {
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / form)) {
+            entries.push_back(fs::relative(entry.path(), folder / form).generic_string());
+        }
+        std::sort(entries.begin(), entries.end());
+        const std::vector<std::string> expected = {"1", "1/tex.png", "2", "2/tex.png", "3",
+                                                   "3/tex.png", "other.png", "tex.png"};
+        EXPECT_EQ(entries, expected) << form;
+        const fs::path media = folder / form;
+        EXPECT_EQ(ScratchFolder::ReadFile((media / "tex.png").string()), "A");
+        EXPECT_EQ(ScratchFolder::ReadFile((media / "1/tex.png").string()), "B");
+        EXPECT_EQ(ScratchFolder::ReadFile((media / "2/tex.png").string()), "C");
+        EXPECT_EQ(ScratchFolder::ReadFile((media / "3/tex.png").string()), "D");
+    }
+}
+
 TEST_F(Fbx6Test, ThumbnailsTakeOneValuePerByteUpToTheirSize) {
     const FileDescription fileDesc = Fbx6(
         {Type("Thumbnail")},
