@@ -11,6 +11,7 @@
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
 #include "foundation/memory_hooks.h"
+#include "foundation/ordered_map.h"
 #include "object/object.h"
 
 namespace rezida {
@@ -32,17 +33,34 @@ bool FbxReadDefinitionTypes(FbxFileCodec& codec, FbxDynArray<FbxCharString*>& ty
         return true;
     }
     if constexpr (kTemplates) (void)codec.ReadIntField("Version", 0);
+    // The names listed so far, indexed so that many entries stay linear;
+    // when the index cannot be kept the list itself is searched.
+    FbxOrderedMap<FbxCharString, void, FbxTextOrder> listed;
+    bool indexed = true;
+    for (const FbxCharString* entry : typeNames) {
+        indexed = indexed && listed.FindOrInsert(*entry).node != nullptr;
+    }
     while (codec.BeginField("ObjectType")) {
         FbxCharString name(codec.ReadNextString());
         if (charactersAsConstraints && name.EqualsText("Character")) name = "Constraint";
         bool known = false;
-        for (const FbxCharString* entry : typeNames) known = known || entry->EqualsText(name.Text());
+        if (indexed) {
+            known = listed.Find(name) != nullptr;
+        } else {
+            for (const FbxCharString* entry : typeNames) {
+                known = known || entry->EqualsText(name.Text());
+            }
+        }
         if (known) {
             codec.EndField();
             continue;
         }
         auto* copy = FbxNew<FbxCharString>(name);
-        if (copy != nullptr && !typeNames.Append(copy)) FbxDelete(copy);
+        if (copy != nullptr && !typeNames.Append(copy)) {
+            FbxDelete(copy);
+        } else if (copy != nullptr && indexed) {
+            indexed = listed.FindOrInsert(name).node != nullptr;
+        }
         if constexpr (kTemplates) {
             if (codec.EnterBlock()) {
                 while (codec.BeginField("PropertyTemplate")) {

@@ -206,6 +206,11 @@ public:
     // stack of its name; false when a take failed (the others are read).
     bool ReadTakes(FbxDocument* document);
     bool ReadTake(FbxScene* scene, FbxTakeRecord* take);
+    // The scene's stack of a take's name (the first of that name among the
+    // scene's stacks), made when there is none; through the index of stacks
+    // by name while the takes are read, so that many takes stay linear.
+    FbxAnimStack* TakeStack(FbxScene* scene, const char* name);
+    bool IndexTakeStacks(FbxScene* scene);
     // The take's content from the codec: layer names, time warps, the scene
     // thumbnail when missing, and the channels of every object block.
     bool ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxAnimStack* stack,
@@ -375,6 +380,10 @@ private:
     // that take by id (held by the reader until the take ends) and the
     // scene's time-warp set of the take.
     FbxAnimLayer* currentAnimLayer_ = nullptr;
+    // The scene's stacks by name while the takes are read (first of a name
+    // kept); unused when it could not be made.
+    FbxTextMap<FbxAnimStack*> takeStacks_;
+    bool takeStacksIndexed_ = false;
     KFCurveTimeWarpPairs timeWarps_{20};
     FbxTimeWarpSet* takeTimeWarps_ = nullptr;
     bool progressMuted_ = true;

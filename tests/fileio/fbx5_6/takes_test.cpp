@@ -21,6 +21,7 @@
 #include "shading/camera_switcher.h"
 #include "older_layout_records.h"
 #include "older_take_records.h"
+#include "object/object_criterion.h"
 #include "object/property_ref.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node_attribute.h"
@@ -132,6 +133,40 @@ TEST_F(TakesTest, ATakeBecomesAStackWithLayersCurvesAndTimeWarps) {
             EXPECT_NEAR(r[2], 22 + add, 1e-4);
             const FbxVec4& s = bone->LocalScalingAt(time, FbxNode::kSourcePivot, false, true);
             EXPECT_NEAR(s[1], 2 + add, 1e-5);
+        }
+    });
+}
+
+// Many takes, each read into the stack of its name; a name given twice
+// fills one stack, so the scene holds one stack per distinct name.
+TEST_F(TakesTest, ManyTakesEachFindTheStackOfTheirName) {
+    constexpr int kTakes = 120;
+    constexpr int kRepeated = 7;
+    std::vector<Rec> takes;
+    const auto nameOf = [](int i) { return "Take" + std::to_string(i); };
+    const auto take = [&](int i, double base) {
+        return R("Take", {S(nameOf(i).c_str())},
+                 {R("LocalTime", {L(0), L(2 * kSecond)}),
+                  R("Model", {S("Model::Bone")}, {Channel("Transform", {Channel("T", Xyz(base))})})});
+    };
+    for (int i = 0; i < kTakes; ++i) takes.push_back(take(i, i));
+    takes.push_back(take(kRepeated, 1000));
+    FileDescription file = OlderFile({Type("Model")}, {Obj("Model", "Model::Bone", "LimbNode")},
+                                     {Section("Takes", takes)});
+    ForBothForms("many_takes", file, [&](FbxScene& scene) {
+        const FbxPropertyRef root = scene.RootProperty();
+        const FbxObjectCriterion isStack =
+            FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId());
+        ASSERT_EQ(root.CountSourceObjectsMatching(isStack), kTakes);
+        FbxObject* bone = SourceNamed(scene, "Bone");
+        ASSERT_NE(bone, nullptr);
+        for (int i = 0; i < kTakes; ++i) {
+            auto* stack = dynamic_cast<FbxAnimStack*>(root.SourceObjectMatchingAt(isStack, i));
+            ASSERT_NE(stack, nullptr);
+            ASSERT_EQ(stack->NameText(), nameOf(i));
+            FbxAnimCurve* curve = FirstCurve(bone, "Lcl Translation", stack->AnimLayerAt(0), 0);
+            ASSERT_NE(curve, nullptr) << i;
+            if (i != kRepeated) EXPECT_FLOAT_EQ(curve->KeyValue(0), static_cast<float>(i));
         }
     });
 }

@@ -162,6 +162,39 @@ TEST_F(Fbx7Test, UnknownTypesGetAClassOfTheirOwn) {
     });
 }
 
+// "Definitions" listing its types many times over: each name enters the
+// list once, in the order first met, after the names the list already held;
+// "Character" counts as "Constraint".
+TEST_F(Fbx7Test, RepeatedDefinitionTypesAreListedOnceInFileOrder) {
+    constexpr int kDistinct = 50;
+    std::vector<std::string> names;
+    for (int i = 0; i < kDistinct; ++i) names.push_back("Type" + std::to_string(i));
+    std::vector<Rec> types = {ObjectType("Character", 1)};
+    for (int round = 0; round < 4; ++round) {
+        for (const std::string& name : names) types.push_back(ObjectType(name.c_str(), 1));
+        types.push_back(ObjectType("Constraint", 1));
+    }
+    FileDescription fileDesc;
+    fileDesc.records = {R("Definitions", {}, types)};
+    const std::string path = Write("repeated_types.fbx", fileDesc);
+    FbxResult status;
+    FbxReaderV7 reader(manager, nullptr, 0, &status);
+    ASSERT_TRUE(reader.FileOpen(path.c_str())) << status.Message();
+    FbxDynArray<FbxCharString*> typeNames;
+    ASSERT_TRUE(typeNames.Append(FbxNew<FbxCharString>("Type3")));
+    EXPECT_TRUE(reader.State().ReadDefinitions(typeNames));
+    std::vector<std::string> listed;
+    for (FbxCharString* name : typeNames) {
+        listed.emplace_back(name->Text());
+        FbxDelete(name);
+    }
+    std::vector<std::string> expected = {"Type3", "Constraint"};
+    for (const std::string& name : names) {
+        if (name != "Type3") expected.push_back(name);
+    }
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_F(Fbx7Test, TypesTheDefinitionsDoNotListAreNotRead) {
     FileDescription fileDesc;
     fileDesc.records = SceneRecords({ObjectType("Model", 1)},
