@@ -6,6 +6,7 @@
 #include "object/object_criterion.h"
 #include "object/object_manager.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/node_walk.h"
 
 namespace rezida {
 namespace {
@@ -45,27 +46,16 @@ bool IsOfSlot(const FbxObject* object, FbxClassSlot slot) {
     return object != nullptr && object->IsOfClass(FbxClassTable::Id(slot));
 }
 
-// Visits the node's descendants depth first, pre-order, children in order,
-// with an explicit stack: a hierarchy read from a file can be deeper than
-// the call stack. Stops when `visit` returns true; gives whether it did.
+// Visits the node's descendants in the order of FbxWalkBelow. Stops when
+// `visit` returns true; gives whether it did.
 template <typename Visit>
 bool VisitDescendants(const FbxNode& root, Visit visit) {
-    FbxDynArray<FbxNode*> pending;
-    const auto pushChildren = [&pending](const FbxNode& node) {
-        for (int i = node.DirectChildCount() - 1; i >= 0; --i) {
-            if (!pending.Append(node.ChildAt(i))) return false;
-        }
-        return true;
-    };
-    if (!pushChildren(root)) return false;
-    while (!pending.IsEmpty()) {
-        FbxNode* node = pending.Last();
-        pending.RemoveLast();
-        if (node == nullptr) continue;
-        if (visit(*node)) return true;
-        if (!pushChildren(*node)) return false;
-    }
-    return false;
+    bool stopped = false;
+    (void)FbxWalkBelow(root, [&](const FbxNode& node) {
+        if (!stopped) stopped = visit(node);
+        return !stopped;
+    });
+    return stopped;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace rezida {
 // children in order; `enter(node)` says whether to go on below the node.
 // False when memory ran out and the walk stopped short.
 template <typename Enter>
-bool FbxWalkBelow(FbxNode& root, Enter enter) {
+bool FbxWalkBelow(const FbxNode& root, Enter enter) {
     FbxDynArray<FbxNode*> pending;
     const auto pushChildren = [&pending](const FbxNode& node) {
         for (int i = node.DirectChildCount() - 1; i >= 0; --i) {
