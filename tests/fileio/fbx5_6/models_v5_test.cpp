@@ -50,6 +50,17 @@ Rec Children(std::vector<std::string> names) {
     return R("Children", std::move(values));
 }
 
+// A prefix and a number, padded with zeros to `width` digits. Built by
+// appending: GCC 12 at -O3 takes `"M" + std::to_string(i)` for an overlapping
+// copy (-Wrestrict) that cannot happen.
+std::string Numbered(const char* prefix, int i, std::size_t width = 0) {
+    const std::string digits = std::to_string(i);
+    std::string text = prefix;
+    if (digits.size() < width) text.append(width - digits.size(), '0');
+    text += digits;
+    return text;
+}
+
 Rec UserProperty(const char* name) {
     return Block("UserProperty", {R("Name", {S(name)}), R("Type", {S("Number")}),
                                   R("Value", {D(2.5)})});
@@ -130,13 +141,13 @@ TEST_F(Fbx5ModelTest, TheTypeFieldChoosesTheAttributeAndWhetherUserPropertiesAre
         std::vector<Rec> fields;
         if (cases[i].type != nullptr) fields.push_back(R("Type", {S(cases[i].type)}));
         fields.push_back(UserProperty("Weight"));
-        models.push_back(OldModel("M" + std::to_string(i), fields));
+        models.push_back(OldModel(Numbered("M", i), fields));
     }
     ForBothForms("types", Fbx5Older(models), [&](FbxScene& scene) {
         for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE(c.type != nullptr ? c.type : "(none)");
-            FbxNode* node = NodeNamed(scene, ("M" + std::to_string(i)).c_str());
+            FbxNode* node = NodeNamed(scene, Numbered("M", i).c_str());
             ASSERT_NE(node, nullptr);
             FbxNodeAttribute* attribute = node->NodeAttribute();
             if (c.kind == FbxAttributeKind::kUnknown) {
@@ -398,10 +409,7 @@ TEST_F(Fbx5ModelTest, AVeryDeepChainLoads) {
     // It takes minutes there (each node's properties cost), so it runs as a
     // ctest entry of its own.
     constexpr int kDepth = 100000;
-    const auto name = [](int i) {
-        std::string text = std::to_string(i);
-        return "N" + std::string(6 - text.size(), '0') + text;
-    };
+    const auto name = [](int i) { return Numbered("N", i, 6); };
     std::vector<Rec> models;
     models.reserve(kDepth);
     for (int i = 0; i < kDepth; ++i) {
