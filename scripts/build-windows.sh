@@ -17,7 +17,7 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_FLAGS_RELEASE=-O1 -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DREZIDA_DEPS_PREFIX="$windows_deps" -DCMAKE_PREFIX_PATH="$windows_deps" \
-  "${compiler_cache[@]}"
+  -DREZIDA_WERROR=ON "${compiler_cache[@]}"
 cmake --build build/windows -j "$jobs"
 
 bash scripts/check-windows-dll.sh build/windows/rezida.dll

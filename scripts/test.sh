@@ -10,6 +10,8 @@
 #   test source costs about twice what it costs in the clang build, so they
 #   would add more than the whole sanitized build. GCC checks the tests in
 #   every developer build (build/dev) and at every landing;
+# - that optimised build is installed under build/release/install and the
+#   example is built against the installed package (check-install.sh);
 # - the codec and the import are fuzzed for a bounded time each
 #   (FUZZ_SECONDS, 30 by default) from the sanitized build.
 # Warnings are errors everywhere. Compiler output is cached with ccache (see
@@ -28,7 +30,8 @@ cmake --build "$sanitize_build" -j "$jobs"
 ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"
 
 CC=gcc CXX=g++ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DREZIDA_BUILD_TESTS=OFF -DREZIDA_BUILD_BENCH=ON "${compiler_cache[@]}"
+  -DREZIDA_BUILD_TESTS=OFF -DREZIDA_BUILD_BENCH=ON -DREZIDA_WERROR=ON "${compiler_cache[@]}"
 cmake --build build/release -j "$jobs"
+bash scripts/check-install.sh build/release
 
 bash scripts/fuzz.sh
