@@ -190,15 +190,22 @@ TEST_F(TemplateTest, FindChildAndPath) {
 // and to its template, erasures and typed lookups.
 TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
     constexpr int kCount = 400;
+    // Built by appending: GCC 12 at -O3 takes `"P" + std::to_string(i)` for an
+    // overlapping copy (-Wrestrict) that cannot happen.
+    const auto nameOf = [](int i) {
+        std::string text = "P";
+        text += std::to_string(i);
+        return text;
+    };
     std::vector<std::int32_t> ids;
     for (int i = 0; i < kCount; ++i) {
-        const std::string name = "P" + std::to_string(i);
+        const std::string name = nameOf(i);
         ASSERT_EQ(other->FindChild(0, name.c_str(), nullptr, true), -1);
         ids.push_back(other->CreatePropertyOfKind(0, name.c_str(), FbxValueKind::kNumber));
         ASSERT_EQ(other->FindChild(0, name.c_str(), nullptr, true), ids.back());
     }
     for (int i = 0; i < kCount; ++i) {
-        ASSERT_EQ(other->FindChild(0, ("P" + std::to_string(i)).c_str(), nullptr, true), ids[i]);
+        ASSERT_EQ(other->FindChild(0, nameOf(i).c_str(), nullptr, true), ids[i]);
     }
     EXPECT_EQ(other->FindChild(0, "Size", nullptr, true), size);
     EXPECT_EQ(other->FindChild(group, "Inner", nullptr, true), inner);
