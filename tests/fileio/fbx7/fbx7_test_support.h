@@ -100,7 +100,10 @@ inline int ChainDepth(const FbxNode* root) {
     int depth = 0;
     for (const FbxNode* node = root; node->DirectChildCount() == 1; ++depth) {
         node = node->ChildAt(0);
-        if (std::string(node->NameText()) != "N" + std::to_string(depth)) break;
+        // Compared in two parts: GCC 12 at -O3 takes `"N" + std::to_string(depth)`
+        // for an overlapping copy (-Wrestrict) that cannot happen.
+        const char* name = node->NameText();
+        if (name[0] != 'N' || std::to_string(depth) != name + 1) break;
     }
     return depth;
 }
