@@ -50,8 +50,11 @@ protected:
         EXPECT_TRUE(scene->RootNode()->AppendChild(node));
         EXPECT_TRUE(node->AddAttribute(mesh));
         for (int m = 0; m < materialCount; ++m) {
-            node->AddMaterial(
-                FbxSurfaceLambert::Create(manager, ("m" + std::to_string(m)).c_str()));
+            // Built by appending: GCC 12 at -O3 takes `"m" + std::to_string(m)`
+            // for an overlapping copy (-Wrestrict) that cannot happen.
+            std::string name = "m";
+            name += std::to_string(m);
+            node->AddMaterial(FbxSurfaceLambert::Create(manager, name.c_str()));
         }
         return mesh;
     }
