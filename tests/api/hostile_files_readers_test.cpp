@@ -41,7 +41,13 @@ std::function<std::string(const t::ScratchFolder&)> DescendingNames(int count) {
     return [count](const t::ScratchFolder& folder) {
         std::string text = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n"
                            "\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n";
-        for (int i = count - 1; i >= 0; --i) text += "N" + std::to_string(1000000 + i) + ": 1\n";
+        // Appended piece by piece: GCC 12 at -O3 takes `"N" + std::to_string(...)`
+        // for an overlapping copy (-Wrestrict) that cannot happen.
+        for (int i = count - 1; i >= 0; --i) {
+            text += 'N';
+            text += std::to_string(1000000 + i);
+            text += ": 1\n";
+        }
         return folder.WriteFile("descending_names_7400_ascii.fbx", text);
     };
 }
@@ -71,7 +77,9 @@ TEST(HostileFilesReadersTest, EachLoadsWithBoundedAllocation) {
         EXPECT_LE(asked, c.maxBytes);
         // Whatever the code, a failed load holds nothing and a loaded model
         // releases cleanly.
-        if (code != REZIDA_OK) EXPECT_EQ(handle, nullptr);
+        if (code != REZIDA_OK) {
+            EXPECT_EQ(handle, nullptr);
+        }
         rezidaFinalize(handle);
     }
 }
