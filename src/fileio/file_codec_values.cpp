@@ -661,10 +661,8 @@ bool FbxFileCodec::DecodeBinaryArray(FbxFieldInstance* instance, int index, char
         void* scratch = TakeScratch(instance, expected);
         if (scratch == nullptr) return false;
         inflated_total_ += static_cast<std::int64_t>(expected);
-        FbxMemorySink sink(scratch, static_cast<std::int64_t>(expected));
-        const std::int64_t consumed = inflater_.Decompress(sink, data, length);
-        if (consumed != static_cast<std::int64_t>(length) ||
-            sink.Held() != static_cast<std::int64_t>(expected)) {
+        // The decoded size is known: the whole stream is inflated in one call.
+        if (!inflater_.InflateWhole(scratch, static_cast<std::int64_t>(expected), data, length)) {
             FbxMemoryHooks::Release(instance->scratch);
             instance->scratch = nullptr;
             ReportCorrupted();
