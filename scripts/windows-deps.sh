@@ -36,7 +36,8 @@ if [ "$(cat "$windows_deps/libxml2.stamp" 2>/dev/null)" != "$xml_version" ]; the
 fi
 
 # libdeflate from Debian's source package: its own Makefile builds the
-# static library with the cross compiler (it knows mingw targets).
+# static library with the cross compiler. For a mingw target it names the
+# archive libdeflatestatic.lib; it is installed under the usual name.
 deflate_version=$(dpkg-query -W -f='${Version}' libdeflate-dev 2>/dev/null || echo unknown)
 if [ "$(cat "$windows_deps/libdeflate.stamp" 2>/dev/null)" != "$deflate_version" ]; then
   if ! ls "$windows_deps"/src/libdeflate-*/libdeflate.h >/dev/null 2>&1; then
@@ -44,9 +45,9 @@ if [ "$(cat "$windows_deps/libdeflate.stamp" 2>/dev/null)" != "$deflate_version"
   fi
   deflate_source=$(ls -d "$windows_deps"/src/libdeflate-*/ | head -n 1)
   make -C "$deflate_source" -j "${jobs:-2}" CC=x86_64-w64-mingw32-gcc-posix \
-    AR=x86_64-w64-mingw32-ar libdeflate.a >/dev/null
+    AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >/dev/null
   mkdir -p "$windows_deps/lib" "$windows_deps/include"
-  cp "$deflate_source/libdeflate.a" "$windows_deps/lib/"
+  cp "$deflate_source/libdeflatestatic.lib" "$windows_deps/lib/libdeflate.a"
   cp "$deflate_source/libdeflate.h" "$windows_deps/include/"
   echo "$deflate_version" > "$windows_deps/libdeflate.stamp"
 fi
