@@ -88,7 +88,8 @@ private:
 // by the codec); the elements are then partly written.
 inline bool FbxReadDoubleGroupsInto(FbxFileCodec& codec, double* elements, int groups, int width,
                                     int slots, double pad) {
-    const std::size_t spare = static_cast<std::size_t>(groups) * static_cast<std::size_t>(slots - width);
+    const std::size_t spare =
+        static_cast<std::size_t>(groups) * static_cast<std::size_t>(slots - width);
     double* source = elements + spare;
     if (!codec.ReadNextDoubleArrayInto(source, groups * width)) return false;
     if (slots == width) return true;

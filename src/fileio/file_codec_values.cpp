@@ -722,7 +722,9 @@ bool FbxFileCodec::ReadNextArrayInto(ElementKind kind, void* out, int count) {
     return count == 0 || DecodeArrayData(array, array_kind.letter, array_kind.width, out);
 }
 
-int FbxFileCodec::NextDirectDoubleArrayCount() { return NextDirectArrayCount(ElementKind::kDouble); }
+int FbxFileCodec::NextDirectDoubleArrayCount() {
+    return NextDirectArrayCount(ElementKind::kDouble);
+}
 
 int FbxFileCodec::NextDirectIntArrayCount() { return NextDirectArrayCount(ElementKind::kInt); }
 

@@ -407,7 +407,9 @@ TEST(CodecHostileTest, CompressedArraysAreRefusedBeforeAllocating) {
 TEST(CodecHostileTest, CompressedArraysOfAnotherSizeReadEmpty) {
     Bytes values;
     for (int i = 0; i < 1000; ++i) {
-        for (int k = 0; k < 4; ++k) values.push_back(static_cast<unsigned char>((i * 37) >> (8 * k)));
+        for (int k = 0; k < 4; ++k) {
+            values.push_back(static_cast<unsigned char>((i * 37) >> (8 * k)));
+        }
     }
     const Bytes packed = testing::Props::Deflate(values);
     Bytes trailing = packed;

@@ -330,7 +330,8 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
     }
     expected.uvIndex = uvIndex;
     FileDescription fileDesc = MeshFile(fields);
-    for (const auto& [binary, compressed] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    for (const auto& [binary, compressed] :
+         {std::pair{false, false}, {true, false}, {true, true}}) {
         SCOPED_TRACE(std::string(binary ? "binary" : "ascii") + (compressed ? " compressed" : ""));
         fileDesc.binary = binary;
         fileDesc.compressArrays = compressed;
@@ -356,7 +357,8 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
         // The record's name, then its one array value: letter, count,
         // encoding and length, then the stream.
         const char letter = field == "UVIndex" ? 'i' : 'd';
-        const std::size_t name = bytes.find(std::string(1, static_cast<char>(field.size())) + field + letter);
+        const std::size_t name =
+            bytes.find(std::string(1, static_cast<char>(field.size())) + field + letter);
         ASSERT_NE(name, std::string::npos);
         const std::size_t value = name + 1 + field.size();
         ASSERT_EQ(bytes[value + 5], 1) << "compressed";
