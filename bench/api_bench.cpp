@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ struct GeneratedFile {
         t::FileDescription fileDesc = model.File();
         fileDesc.compressArrays = true;
         path = (std::filesystem::temp_directory_path() /
-                ("rezida-api-bench-" + std::to_string(std::rand()) + ".fbx"))
+                ("rezida-api-bench-" + std::to_string(std::random_device{}()) + ".fbx"))
                    .string();
         std::string message;
         if (!t::WriteFbx(path, fileDesc, &message)) {
