@@ -6,8 +6,8 @@
 // (with their w) by polygon vertex, UVs by point, every array compressed, and
 // a CGFX material whose diffuse texture is bound, so that the load builds
 // the whole record. Counters: "vs_floor" is rezidaInitialize's time as a
-// multiple of the floor's, "peak_rss_mib" the process's peak resident memory
-// over the loads.
+// multiple of the floor's, "import_vs_floor" the import's alone,
+// "peak_rss_mib" the process's peak resident memory over the loads.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ struct GeneratedFile {
         t::FileDescription fileDesc = model.File();
         fileDesc.compressArrays = true;
         path = (std::filesystem::temp_directory_path() /
-                ("rezida-api-bench-" + std::to_string(std::rand()) + ".fbx"))
+                ("rezida-api-bench-" + std::to_string(std::random_device{}()) + ".fbx"))
                    .string();
         std::string message;
         if (!t::WriteFbx(path, fileDesc, &message)) {
@@ -210,6 +211,7 @@ void BM_RezidaInitialize(benchmark::State& state) {
     state.counters["import_ms"] = import * 1000.0;
     state.counters["initialize_ms"] = best * 1000.0;
     state.counters["vs_floor"] = best / floor;
+    state.counters["import_vs_floor"] = import / floor;
     state.counters["peak_rss_mib"] = rezida::bench::PeakResidentMiB();
 }
 BENCHMARK(BM_RezidaInitialize)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev libxml2-dev python3 locales clang libclang-rt-dev ccache)
+          zlib1g-dev libdeflate-dev libxml2-dev python3 locales clang libclang-rt-dev ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sourced by build-windows.sh: cross-builds for Windows x64 what Debian ships
 # no mingw package of, from Debian's own sources, into $windows_deps (static
-# libraries and headers): libxml2 with only what the library uses, and
-# GoogleTest. A stamp per library names the source version it was built
-# from, so a second run does nothing. Needs the toolchain file and the tools
+# libraries and headers): libxml2 with only what the library uses,
+# libdeflate, and GoogleTest. A stamp per library names the source version
+# it was built from, so a second run does nothing. Needs the toolchain file and the tools
 # that setup-deps.sh installs.
 windows_deps="${windows_deps:-$PWD/build/windows-deps}"
 windows_toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
@@ -33,6 +33,23 @@ if [ "$(cat "$windows_deps/libxml2.stamp" 2>/dev/null)" != "$xml_version" ]; the
     -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_MODULES=OFF \
     -DLIBXML2_WITH_ZLIB=OFF -DHAVE_PTHREAD_H=OFF -DCMAKE_C_FLAGS=-DLIBXML_STATIC
   echo "$xml_version" > "$windows_deps/libxml2.stamp"
+fi
+
+# libdeflate from Debian's source package: its own Makefile builds the
+# static library with the cross compiler. For a mingw target it names the
+# archive libdeflatestatic.lib; it is installed under the usual name.
+deflate_version=$(dpkg-query -W -f='${Version}' libdeflate-dev 2>/dev/null || echo unknown)
+if [ "$(cat "$windows_deps/libdeflate.stamp" 2>/dev/null)" != "$deflate_version" ]; then
+  if ! ls "$windows_deps"/src/libdeflate-*/libdeflate.h >/dev/null 2>&1; then
+    (cd "$windows_deps/src" && apt-get source -q libdeflate >/dev/null 2>&1)
+  fi
+  deflate_source=$(ls -d "$windows_deps"/src/libdeflate-*/ | head -n 1)
+  make -C "$deflate_source" -j "${jobs:-2}" CC=x86_64-w64-mingw32-gcc-posix \
+    AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >/dev/null
+  mkdir -p "$windows_deps/lib" "$windows_deps/include"
+  cp "$deflate_source/libdeflatestatic.lib" "$windows_deps/lib/libdeflate.a"
+  cp "$deflate_source/libdeflate.h" "$windows_deps/include/"
+  echo "$deflate_version" > "$windows_deps/libdeflate.stamp"
 fi
 
 # GoogleTest from the sources of Debian's googletest package.

@@ -78,4 +78,27 @@ private:
     FbxDynArray<T> own_;
 };
 
+// The field's next value, a binary array of `groups` x `width` doubles (the
+// count NextDirectDoubleArrayCount gave), decoded straight into `elements`:
+// memory of `groups` elements of `slots` doubles each (slots >= width), the
+// reader's own. The doubles land in the last groups x width doubles of it
+// and are spread forward, each element's tail after its `width` values set
+// to `pad`; element i ends no later than group i + 1 begins, so no group is
+// overwritten before it is read. False when the data is damaged (reported
+// by the codec); the elements are then partly written.
+inline bool FbxReadDoubleGroupsInto(FbxFileCodec& codec, double* elements, int groups, int width,
+                                    int slots, double pad) {
+    const std::size_t spare =
+        static_cast<std::size_t>(groups) * static_cast<std::size_t>(slots - width);
+    double* source = elements + spare;
+    if (!codec.ReadNextDoubleArrayInto(source, groups * width)) return false;
+    if (slots == width) return true;
+    for (int i = 0; i < groups; ++i) {
+        double group[4] = {pad, pad, pad, pad};
+        for (int k = 0; k < width; ++k) group[k] = source[width * i + k];
+        for (int k = 0; k < slots; ++k) elements[slots * i + k] = group[k];
+    }
+    return true;
+}
+
 }  // namespace rezida

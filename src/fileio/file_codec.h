@@ -325,6 +325,18 @@ public:
     // Nothing happens unless `instance` belongs to the current block and
     // still holds `elements`: the elements of a later read stay.
     void ReleaseArray(FbxFieldInstance* instance, const void* elements);
+    // Arrays read straight into a buffer the reader owns, so that large
+    // arrays are decoded where they are kept and never held twice. The count
+    // is that of the next value when it is a binary array of the kind that
+    // passes every check made before an array is allocated; -1 otherwise (no
+    // such array, ASCII text, or damage that the ReadNext...Array read then
+    // reports). The read takes exactly that count into `out`; false when the
+    // data is damaged, reported as ReadNext...Array reports it, `out` then
+    // partly written.
+    int NextDirectDoubleArrayCount();
+    int NextDirectIntArrayCount();
+    bool ReadNextDoubleArrayInto(double* out, int count);
+    bool ReadNextIntArrayInto(std::int32_t* out, int count);
 
     // ===================================================================
     // Writing. The first failure is reported in the status and stops every
@@ -528,8 +540,23 @@ private:
     std::uint64_t ReadNextUnsigned(int width);
     void* TakeScratch(FbxFieldInstance* instance, std::uint64_t bytes);
     const void* ReadNextArray(ElementKind kind, int* count);
+    // The header of a binary array value and where its data lies.
+    struct BinaryArray {
+        std::uint32_t elements = 0;
+        std::uint32_t length = 0;
+        const unsigned char* data = nullptr;
+        std::uint64_t bytes = 0;  // decoded
+        bool compressed = false;
+    };
+    // The array's header, checked against the limits, the bytes that hold
+    // it and what its data can inflate to, before anything is allocated.
+    bool CheckBinaryArray(const FbxFieldInstance* instance, int index, int width, bool report,
+                          BinaryArray* array);
+    bool DecodeArrayData(const BinaryArray& array, char letter, int width, void* out);
     bool DecodeBinaryArray(FbxFieldInstance* instance, int index, char letter, int width,
                            int* count);
+    int NextDirectArrayCount(ElementKind kind);
+    bool ReadNextArrayInto(ElementKind kind, void* out, int count);
     bool DecodeAsciiArray(FbxFieldInstance* instance, const char* text, ElementKind kind,
                           int width, int* count);
     bool ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* instance,

@@ -591,12 +591,14 @@ struct ArrayKind {
     int width;
 };
 
+// The binary letter and element width of each element kind, in its order.
+constexpr ArrayKind kArrayKinds[] = {{'b', 1}, {'c', 1}, {'c', 1}, {'h', 2}, {'h', 2}, {'i', 4},
+                                     {'i', 4}, {'l', 8}, {'l', 8}, {'f', 4}, {'d', 8}};
+
 }  // namespace
 
 const void* FbxFileCodec::ReadNextArray(ElementKind kind, int* count) {
-    static constexpr ArrayKind kKinds[] = {{'b', 1}, {'c', 1}, {'c', 1}, {'h', 2}, {'h', 2}, {'i', 4},
-                                           {'i', 4}, {'l', 8}, {'l', 8}, {'f', 4}, {'d', 8}};
-    const ArrayKind& array = kKinds[static_cast<int>(kind)];
+    const ArrayKind& array = kArrayKinds[static_cast<int>(kind)];
     *count = 0;
     FbxFieldInstance* instance = CurrentInstance();
     if (instance == nullptr) return kZeroElement;
@@ -618,68 +620,120 @@ const void* FbxFileCodec::ReadNextArray(ElementKind kind, int* count) {
     return *count > 0 ? instance->scratch : kZeroElement;
 }
 
-bool FbxFileCodec::DecodeBinaryArray(FbxFieldInstance* instance, int index, char letter, int width,
-                                     int* count) {
+bool FbxFileCodec::CheckBinaryArray(const FbxFieldInstance* instance, int index, int width,
+                                    bool report, BinaryArray* array) {
     if (index >= instance->value_count) return false;
     const std::uint64_t offset = current_block_->ValueOffset(*instance, index);
     // The record parser placed the 12 bytes of count, encoding and length,
     // and the data, inside the property list.
     FbxByteCursor cursor(instance->property_bytes + offset, instance->property_length - offset,
                          byte_swap_);
-    const std::uint32_t elements = cursor.ReadU32();
+    array->elements = cursor.ReadU32();
     const unsigned char* encoding = cursor.Take(4);
-    const std::uint32_t length = cursor.ReadU32();
-    const unsigned char* data = cursor.Take(length);
-    if (cursor.Failed() || encoding[0] >= 2) {
-        ReportCorrupted();
-        return false;
-    }
-    const std::uint64_t expected = static_cast<std::uint64_t>(elements) * static_cast<std::uint64_t>(width);
-    if (expected > 0x7FFFFFFF || elements > static_cast<std::uint64_t>(limits_.max_array_elements) ||
-        expected > static_cast<std::uint64_t>(limits_.max_array_bytes)) {
-        ReportCorrupted();
-        return false;
-    }
-    if (encoding[0] == 0) {
-        if (elements == 0) return true;  // an empty array, consumed
-        if (length != expected) {
-            ReportCorrupted();
-            return false;
+    array->length = cursor.ReadU32();
+    array->data = cursor.Take(array->length);
+    const std::uint64_t expected =
+        static_cast<std::uint64_t>(array->elements) * static_cast<std::uint64_t>(width);
+    array->bytes = expected;
+    bool sound = !cursor.Failed() && encoding[0] < 2;
+    sound = sound && expected <= 0x7FFFFFFF &&
+            array->elements <= static_cast<std::uint64_t>(limits_.max_array_elements) &&
+            expected <= static_cast<std::uint64_t>(limits_.max_array_bytes);
+    if (sound) array->compressed = encoding[0] == 1;
+    // An empty array is consumed whatever its data.
+    if (sound && array->elements > 0) {
+        if (!array->compressed) {
+            sound = array->length == expected;
+        } else {
+            // Refused before anything is allocated: more than deflate can
+            // make of this many bytes, or more than a file may inflate in all.
+            sound = expected <= static_cast<std::uint64_t>(array->length) * kInflateRatioBound &&
+                    static_cast<std::int64_t>(expected) <=
+                        limits_.max_total_inflated_bytes - inflated_total_;
         }
-        void* scratch = TakeScratch(instance, expected);
-        if (scratch == nullptr) return false;
-        std::memcpy(scratch, data, static_cast<std::size_t>(expected));
+    }
+    if (!sound && report) ReportCorrupted();
+    return sound;
+}
+
+bool FbxFileCodec::DecodeArrayData(const BinaryArray& array, char letter, int width, void* out) {
+    if (!array.compressed) {
+        std::memcpy(out, array.data, static_cast<std::size_t>(array.bytes));
     } else {
-        if (elements == 0) return true;
-        // Refused before anything is allocated: more than deflate can make of
-        // this many bytes, or more than a file may inflate in all.
-        if (expected > static_cast<std::uint64_t>(length) * kInflateRatioBound ||
-            static_cast<std::int64_t>(expected) > limits_.max_total_inflated_bytes - inflated_total_) {
-            ReportCorrupted();
-            return false;
-        }
-        void* scratch = TakeScratch(instance, expected);
-        if (scratch == nullptr) return false;
-        inflated_total_ += static_cast<std::int64_t>(expected);
-        FbxMemorySink sink(scratch, static_cast<std::int64_t>(expected));
-        const std::int64_t consumed = inflater_.Decompress(sink, data, length);
-        if (consumed != static_cast<std::int64_t>(length) ||
-            sink.Held() != static_cast<std::int64_t>(expected)) {
-            FbxMemoryHooks::Release(instance->scratch);
-            instance->scratch = nullptr;
+        inflated_total_ += static_cast<std::int64_t>(array.bytes);
+        // The decoded size is known: the whole stream is inflated in one call.
+        if (!inflater_.InflateWhole(out, static_cast<std::int64_t>(array.bytes), array.data,
+                                    array.length)) {
             ReportCorrupted();
             return false;
         }
     }
-    if (byte_swap_) FbxSwapElements(instance->scratch, elements, width);
+    if (byte_swap_) FbxSwapElements(out, array.elements, width);
     // A bool holding anything but 0 or 1 is no valid value in C++; files may
     // store any byte.
     if (letter == 'b') {
-        auto* bytes = static_cast<unsigned char*>(instance->scratch);
-        for (std::uint32_t i = 0; i < elements; ++i) bytes[i] = bytes[i] != 0;
+        auto* bytes = static_cast<unsigned char*>(out);
+        for (std::uint32_t i = 0; i < array.elements; ++i) bytes[i] = bytes[i] != 0;
     }
-    *count = static_cast<int>(elements);
     return true;
+}
+
+bool FbxFileCodec::DecodeBinaryArray(FbxFieldInstance* instance, int index, char letter, int width,
+                                     int* count) {
+    BinaryArray array;
+    if (!CheckBinaryArray(instance, index, width, true, &array)) return false;
+    if (array.elements == 0) return true;  // an empty array, consumed
+    void* scratch = TakeScratch(instance, array.bytes);
+    if (scratch == nullptr) return false;
+    if (!DecodeArrayData(array, letter, width, scratch)) {
+        FbxMemoryHooks::Release(instance->scratch);
+        instance->scratch = nullptr;
+        return false;
+    }
+    *count = static_cast<int>(array.elements);
+    return true;
+}
+
+int FbxFileCodec::NextDirectArrayCount(ElementKind kind) {
+    const ArrayKind& array_kind = kArrayKinds[static_cast<int>(kind)];
+    FbxFieldInstance* instance = CurrentInstance();
+    if (instance == nullptr || !current_block_->IsBinary() ||
+        NextValueType() != array_kind.letter) {
+        return -1;
+    }
+    BinaryArray array;
+    if (!CheckBinaryArray(instance, instance->value_cursor, array_kind.width, false, &array)) {
+        return -1;
+    }
+    return static_cast<int>(array.elements);
+}
+
+bool FbxFileCodec::ReadNextArrayInto(ElementKind kind, void* out, int count) {
+    const ArrayKind& array_kind = kArrayKinds[static_cast<int>(kind)];
+    FbxFieldInstance* instance = CurrentInstance();
+    if (instance == nullptr || !current_block_->IsBinary() ||
+        NextValueType() != array_kind.letter) {
+        return false;
+    }
+    BinaryArray array;
+    const int index = instance->value_cursor++;
+    if (!CheckBinaryArray(instance, index, array_kind.width, true, &array)) return false;
+    if (array.elements != static_cast<std::uint32_t>(count) || count < 0) return false;
+    return count == 0 || DecodeArrayData(array, array_kind.letter, array_kind.width, out);
+}
+
+int FbxFileCodec::NextDirectDoubleArrayCount() {
+    return NextDirectArrayCount(ElementKind::kDouble);
+}
+
+int FbxFileCodec::NextDirectIntArrayCount() { return NextDirectArrayCount(ElementKind::kInt); }
+
+bool FbxFileCodec::ReadNextDoubleArrayInto(double* out, int count) {
+    return ReadNextArrayInto(ElementKind::kDouble, out, count);
+}
+
+bool FbxFileCodec::ReadNextIntArrayInto(std::int32_t* out, int count) {
+    return ReadNextArrayInto(ElementKind::kInt, out, count);
 }
 
 bool FbxFileCodec::DecodeAsciiArray(FbxFieldInstance* instance, const char* text,

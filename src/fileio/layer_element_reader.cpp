@@ -1,5 +1,7 @@
 #include "fileio/layer_element_reader.h"
 
+#include <type_traits>
+
 #include "fileio/field_numbers.h"
 #include "fileio/file_codec.h"
 #include "fileio/layer_element_fields.h"
@@ -21,10 +23,47 @@ using K = FbxValueKind;
 using Row = FbxLayerElementFields;
 using Data = FbxLayerElementFields::Data;
 
+// A binary array of whole groups decoded straight into the channel array's
+// elements, resized to their count: `width` doubles per element of T (ints
+// when T is one), the rest of each element 0. Every element is
+// written, as the copy writes them; damage leaves the array empty, as the
+// copy leaves it. False when the value is not such an array: the caller
+// then reads it through a copy.
+template <typename T, int width>
+bool ReadInPlace(FbxFileCodec& codec, FbxChannelArray& array) {
+    constexpr bool ints = std::is_same_v<T, std::int32_t>;
+    const int n = ints ? codec.NextDirectIntArrayCount() : codec.NextDirectDoubleArrayCount();
+    if (n <= 0 || n % width != 0 || array.ElementSize() != static_cast<int>(sizeof(T))) {
+        return false;
+    }
+    const int count = n / width;
+    array.Resize(count);
+    if (array.Count() != count) return false;
+    T* out = array.LockAs<T>(FbxChannelArray::kReadWrite, array.Kind());
+    if (out == nullptr) return false;
+    bool read;
+    if constexpr (ints) {
+        read = codec.ReadNextIntArrayInto(out, n);
+    } else {
+        static_assert(sizeof(T) % sizeof(double) == 0);
+        read = FbxReadDoubleGroupsInto(codec, out->Data(), count, width,
+                                       static_cast<int>(sizeof(T) / sizeof(double)), 0.0);
+    }
+    array.ReleaseView(out, array.Kind());
+    if (!read) array.Resize(0);
+    return true;
+}
+
 // The field's numbers into the channel array, resized to their count.
 template <typename T>
 void ReadNumbersInto(FbxFileCodec& codec, const char* field, FbxChannelArray& array) {
     if (!codec.BeginField(field)) return;
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+        if (ReadInPlace<T, 1>(codec, array)) {
+            codec.EndField();
+            return;
+        }
+    }
     const FbxFieldNumbers<T> values(codec);
     FbxFillChannelArray<T>(array, values.Count(), [&values](int i) { return values[i]; });
     codec.EndField();
@@ -35,6 +74,10 @@ void ReadNumbersInto(FbxFileCodec& codec, const char* field, FbxChannelArray& ar
 template <typename T, int width, typename Make>
 void ReadGroups(FbxFileCodec& codec, const char* field, FbxChannelArray& array, Make make) {
     if (!codec.BeginField(field)) return;
+    if (ReadInPlace<T, width>(codec, array)) {
+        codec.EndField();
+        return;
+    }
     const FbxFieldNumbers<double> values(codec);
     const double* v = values.Data();
     FbxFillChannelArray<T>(array, values.Count() / width, [v, make](int i) { return make(v + width * i); });

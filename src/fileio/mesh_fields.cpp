@@ -45,8 +45,37 @@ void FbxReadMeshSmoothness(FbxFileCodec& codec, FbxMesh* mesh) {
     }
 }
 
+namespace {
+
+// The points of a binary array decoded where they are kept, so that the
+// array is never held twice. Only for a geometry without points, whose new
+// points are zero: w stays 0, as the copy leaves it. False when the value is
+// not such an array; the caller then reads it through a copy.
+bool ReadVerticesInPlace(FbxFileCodec& codec, FbxGeometryBase* geometry) {
+    const int n = codec.NextDirectDoubleArrayCount();
+    if (n <= 0 || n % 3 != 0 || geometry->ControlPointCount() != 0) return false;
+    const int points = n / 3;
+    if (!geometry->ResizeControlPoints(points) || geometry->ControlPointCount() != points) {
+        return false;
+    }
+    static_assert(sizeof(FbxVec4) == 4 * sizeof(double));
+    FbxVec4* out = geometry->ControlPoints();
+    if (out == nullptr) return false;
+    if (!FbxReadDoubleGroupsInto(codec, out->Data(), points, 3, 4, 0.0)) {
+        // Damage reads as no points, as through the copy.
+        (void)geometry->ResizeControlPoints(0);
+    }
+    return true;
+}
+
+}  // namespace
+
 void FbxReadVertices(FbxFileCodec& codec, FbxGeometryBase* geometry) {
     if (!codec.BeginField("Vertices")) return;
+    if (ReadVerticesInPlace(codec, geometry)) {
+        codec.EndField();
+        return;
+    }
     const FbxFieldNumbers<double> values(codec);
     // One or two trailing values make no point.
     const int points = values.Count() / 3;

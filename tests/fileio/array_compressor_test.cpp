@@ -110,6 +110,79 @@ TEST(ArrayCompressorTest, ReusesOneInflateStreamAcrossArrays) {
     EXPECT_EQ(testing::CountingHooks::Allocations(), before);
 }
 
+// A whole array inflates only when the stream decodes to exactly the size
+// the file states and ends exactly where the data does.
+TEST(ArrayCompressorTest, InflatesWholeArraysOfTheStatedSizeOnly) {
+    const auto data = Pattern(200000);
+    const auto packed = Deflated(data);
+    const auto size = static_cast<std::int64_t>(data.size());
+    const auto length = static_cast<std::int64_t>(packed.size());
+    auto trailing = packed;
+    trailing.push_back(0);
+    auto bad_header = packed;
+    bad_header[0] = 0xFF;
+    auto bad_checksum = packed;
+    bad_checksum.back() ^= 0x01;
+    const struct {
+        const char* what;
+        const std::vector<unsigned char>* input;
+        std::int64_t length;
+        std::int64_t size;
+        bool inflates;
+    } cases[] = {
+        {"exact", &packed, length, size, true},
+        {"stream longer than the size", &packed, length, size - 1, false},
+        {"stream shorter than the size", &packed, length, size + 1, false},
+        {"bytes after the stream", &trailing, length + 1, size, false},
+        {"stream cut short", &packed, length - 3, size, false},
+        {"not a zlib header", &bad_header, length, size, false},
+        {"checksum damaged", &bad_checksum, length, size, false},
+        {"no data", &packed, 0, size, false},
+    };
+    FbxArrayCompressor compressor;
+    for (const auto& c : cases) {
+        std::vector<unsigned char> out(static_cast<std::size_t>(c.size));
+        EXPECT_EQ(compressor.InflateWhole(out.data(), c.size, c.input->data(), c.length),
+                  c.inflates)
+            << c.what;
+        if (c.inflates) EXPECT_EQ(out, data) << c.what;
+    }
+}
+
+// The decompressor comes from the memory hooks, is made once for all the
+// arrays of a handle (damaged ones included) and goes with the handle; a
+// failed allocation fails the array and leaks nothing.
+TEST(ArrayCompressorTest, WholeArrayDecompressorComesFromTheHooksOnce) {
+    const auto data = Pattern(5000);
+    const auto packed = Deflated(data);
+    auto damaged = packed;
+    damaged[5] ^= 0xFF;
+    const auto size = static_cast<std::int64_t>(data.size());
+    const auto length = static_cast<std::int64_t>(packed.size());
+    std::vector<unsigned char> out(data.size());
+    const std::size_t live = testing::CountingHooks::LiveBlocks();
+    {
+        FbxArrayCompressor compressor;
+        ASSERT_TRUE(compressor.InflateWhole(out.data(), size, packed.data(), length));
+        EXPECT_GT(testing::CountingHooks::LiveBlocks(), live);
+        const std::uint64_t before = testing::CountingHooks::Allocations();
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_FALSE(compressor.InflateWhole(out.data(), size, damaged.data(), length));
+            EXPECT_TRUE(compressor.InflateWhole(out.data(), size, packed.data(), length));
+            EXPECT_EQ(out, data) << round;
+        }
+        EXPECT_EQ(testing::CountingHooks::Allocations(), before);
+    }
+    EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live);
+    testing::ForEachFailedAllocation([&] {
+        FbxArrayCompressor compressor;
+        if (compressor.InflateWhole(out.data(), size, packed.data(), length)) {
+            EXPECT_EQ(out, data);
+        }
+    });
+    EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live);
+}
+
 TEST(ArrayCompressorTest, LevelStaysInRange) {
     FbxArrayCompressor compressor;
     compressor.SetLevel(-1);

@@ -401,6 +401,60 @@ TEST(CodecHostileTest, CompressedArraysAreRefusedBeforeAllocating) {
     }
 }
 
+// A compressed array whose stream decodes to more or fewer bytes than its
+// count states, or is followed by other bytes inside its length, is damage:
+// code 7, and the array reads as none, its buffer already given back.
+TEST(CodecHostileTest, CompressedArraysOfAnotherSizeReadEmpty) {
+    Bytes values;
+    for (int i = 0; i < 1000; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            values.push_back(static_cast<unsigned char>((i * 37) >> (8 * k)));
+        }
+    }
+    const Bytes packed = testing::Props::Deflate(values);
+    Bytes trailing = packed;
+    trailing.push_back(0);
+    const struct {
+        const char* what;
+        std::uint32_t count;
+        const Bytes* data;
+        bool reads;
+    } cases[] = {
+        {"exact", 1000, &packed, true},
+        {"stream longer than the count", 999, &packed, false},
+        {"stream shorter than the count", 1001, &packed, false},
+        {"bytes after the stream", 1000, &trailing, false},
+    };
+    for (const auto& c : cases) {
+        FileBuilder builder(7400, false);
+        Node node{"A", builder.NewProps(), {}};
+        node.props.RawArray('i', c.count, 1, *c.data);
+        Section section;
+        section.nodes = {node};
+        const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << c.what;
+        ASSERT_TRUE(codec.BeginField("A")) << c.what;
+        const std::size_t live = testing::CountingHooks::LiveBlocks();
+        int count = -1;
+        const std::int32_t* read = codec.ReadNextIntArray(&count);
+        if (c.reads) {
+            ASSERT_EQ(count, 1000) << c.what;
+            EXPECT_EQ(read[999], 999 * 37) << c.what;
+            EXPECT_EQ(status.Code(), 0) << c.what;
+        } else {
+            EXPECT_EQ(count, 0) << c.what;
+            EXPECT_EQ(status.Code(), 7) << c.what;
+            EXPECT_TRUE(codec.DamageFound()) << c.what;
+            // Only the decompressor, kept for the next array, and the status
+            // message are left.
+            EXPECT_LE(testing::CountingHooks::LiveBlocks(), live + 2) << c.what;
+        }
+        codec.EndField();
+    }
+}
+
 // Each compressed array read takes its own buffer of exactly its size and
 // nothing else: the codec's inflate stream is set up once.
 TEST(CodecArraysTest, CompressedArraysTakeOnlyTheirOwnBuffers) {

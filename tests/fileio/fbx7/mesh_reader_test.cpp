@@ -4,7 +4,10 @@
 // arrays and names, the placement of elements in layers, and the repairs of
 // a mesh whose indices leave its arrays.
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -275,6 +278,110 @@ TEST_F(Fbx7MeshTest, ElementsReadTheFieldsOfTheirVersionAndReference) {
                 EXPECT_STREQ(smoothing->Name().Text(), "Soft");
                 EXPECT_EQ(Values<std::int32_t>(smoothing->DirectChannelArray()), (Ints{1, 0}));
             });
+}
+
+// Large arrays are decoded where the mesh keeps them. Compressed, plain or
+// in ASCII, the mesh holds the same values; a compressed array whose stream
+// is damaged reads as none, the file reported damaged, the others whole.
+TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn) {
+    constexpr int kPoints = 400;
+    Doubles points, normals, normalsW, uvs;
+    Ints polygons, uvIndex;
+    for (int i = 0; i < kPoints; ++i) {
+        points.insert(points.end(), {i * 1.0, i * 0.5, -i * 0.25});
+        normals.insert(normals.end(), {i * 0.125, 1.0, -i * 0.5});
+        normalsW.push_back(i * 2.0);
+        uvs.insert(uvs.end(), {i * 0.25, 1.0 - i * 0.25});
+        polygons.push_back(i % 4 == 3 ? ~i : i);
+        uvIndex.push_back(kPoints - 1 - i);
+    }
+    const std::vector<Rec> fields = {
+        R("Vertices", {points}), R("PolygonVertexIndex", {polygons}),
+        LayerElement("LayerElementNormal", 102, "ByVertice", "Direct",
+                     {R("Normals", {normals}), R("NormalsW", {normalsW})}),
+        LayerElement("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
+                     {R("UV", {uvs}), R("UVIndex", {uvIndex})}),
+        Layer(0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}})};
+    struct Read {
+        std::vector<Doubles> points, normals, uvs;
+        Ints uvIndex;
+    };
+    const auto read = [](FbxMesh& mesh) {
+        Read r;
+        for (int i = 0; i < mesh.ControlPointCount(); ++i) {
+            r.points.push_back(Xyzw(mesh.ControlPoints()[i]));
+        }
+        FbxGeometryLayer* layer = mesh.Layer(0);
+        if (layer == nullptr) return r;
+        r.normals = Vectors(layer->NormalChannel()->DirectChannelArray());
+        FbxUVChannel* uv = layer->UVChannelForTexture(Ch::kDiffuseTexture);
+        for (const FbxVec2& v : Values<FbxVec2>(uv->DirectChannelArray())) {
+            r.uvs.push_back(Uv(v));
+        }
+        r.uvIndex = Values<std::int32_t>(uv->IndexChannelArray());
+        return r;
+    };
+    Read expected;
+    for (int i = 0; i < kPoints; ++i) {
+        expected.points.push_back({points[3 * i], points[3 * i + 1], points[3 * i + 2], 0.0});
+        expected.normals.push_back(
+            {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2], normalsW[i]});
+        expected.uvs.push_back({uvs[2 * i], uvs[2 * i + 1]});
+    }
+    expected.uvIndex = uvIndex;
+    FileDescription fileDesc = MeshFile(fields);
+    for (const auto& [binary, compressed] :
+         {std::pair{false, false}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(std::string(binary ? "binary" : "ascii") + (compressed ? " compressed" : ""));
+        fileDesc.binary = binary;
+        fileDesc.compressArrays = compressed;
+        FbxScene* scene = Import(Write("forms.fbx", fileDesc));
+        ASSERT_NE(scene, nullptr) << StatusText();
+        FbxMesh* mesh = MeshOf(*scene);
+        ASSERT_NE(mesh, nullptr);
+        const Read r = read(*mesh);
+        EXPECT_EQ(r.points, expected.points);
+        EXPECT_EQ(r.normals, expected.normals);
+        EXPECT_EQ(r.uvs, expected.uvs);
+        EXPECT_EQ(r.uvIndex, expected.uvIndex);
+        scene->Dispose();
+    }
+    // The compressed file with the checksum of one array's stream changed.
+    fileDesc.binary = true;
+    fileDesc.compressArrays = true;
+    const std::string good = Write("good.fbx", fileDesc);
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string field : {"Vertices", "Normals", "UV", "UVIndex"}) {
+        SCOPED_TRACE(field);
+        // The record's name, then its one array value: letter, count,
+        // encoding and length, then the stream.
+        const char letter = field == "UVIndex" ? 'i' : 'd';
+        const std::size_t name =
+            bytes.find(std::string(1, static_cast<char>(field.size())) + field + letter);
+        ASSERT_NE(name, std::string::npos);
+        const std::size_t value = name + 1 + field.size();
+        ASSERT_EQ(bytes[value + 5], 1) << "compressed";
+        std::uint32_t length = 0;
+        std::memcpy(&length, bytes.data() + value + 9, 4);
+        std::string damaged = bytes;
+        damaged[value + 13 + length - 1] ^= 0x01;
+        const std::string path = folder / ("damaged_" + field + ".fbx");
+        std::ofstream(path, std::ios::binary) << damaged;
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile) << StatusText();
+        FbxMesh* mesh = MeshOf(*scene);
+        ASSERT_NE(mesh, nullptr);
+        const Read r = read(*mesh);
+        EXPECT_EQ(r.points.empty(), field == "Vertices");
+        if (field != "Vertices") EXPECT_EQ(r.points, expected.points);
+        EXPECT_EQ(r.normals.empty(), field == "Normals");
+        EXPECT_EQ(r.uvs.empty(), field == "UV");
+        if (field != "UV") EXPECT_EQ(r.uvs, expected.uvs);
+        EXPECT_EQ(r.uvIndex.empty(), field == "UVIndex");
+        scene->Dispose();
+    }
 }
 
 TEST_F(Fbx7MeshTest, LayersPlaceTheElementsTheyName) {
