@@ -329,7 +329,7 @@ FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(FbxHalfEdge* e
                     continue;
                 }
                 if (++*flips > mesh_.HalfEdgeCount()) return Legality::kTooManyFlips;
-                if (!mesh_.FlipEdge(g)) {
+                if (!Flip(g)) {
                     result = false;
                     stack.RemoveLast();
                     continue;
@@ -399,7 +399,7 @@ FbxHalfEdgeFace* FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p,
 
 FbxHalfEdgeFace* FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p,
                                                     const FbxHalfEdgeVertex* v) const noexcept {
-    if (plainWalk_) return nullptr;
+    if (plainSearches_) return nullptr;
     // Walking from the last point's first face can cross the whole fan of
     // slivers a run of points along a curve leaves; starting in the wedge of
     // the last point that faces p keeps the walk short. Only a face holding p
