@@ -143,7 +143,7 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::NewVertex(const FbxGeomVec3& point) noexcept
     if (vertexCount_ == INT_MAX) return nullptr;
     void* item = vertexPool_.Allocate();
     if (item == nullptr) return nullptr;
-    return ::new (item) FbxHalfEdgeVertex{point, nullptr, nullptr, nullptr};
+    return ::new (item) FbxHalfEdgeVertex{point, nullptr, nullptr, nullptr, -1};
 }
 
 FbxHalfEdge* FbxHalfEdgeMesh::NewHalfEdge() noexcept {

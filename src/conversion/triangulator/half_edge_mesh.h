@@ -21,6 +21,7 @@ struct FbxHalfEdgeVertex {
     FbxHalfEdge* firstHalfEdge;  // one half-edge leaving it, null when none
     FbxHalfEdgeVertex* next;
     FbxHalfEdgeVertex* prev;
+    int tag;  // the user's number for the vertex (the triangulator's point index); -1 when new
 };
 
 struct FbxHalfEdge {

@@ -153,7 +153,8 @@ private:
     bool IsDegenerate(const FbxGeomVec2* points, int count);
     void Reset() noexcept;
     bool AddPointVertex(int index, const FbxGeomVec2& point);
-    bool RecordVertex(FbxHalfEdgeVertex* v, int index);
+    // The vertex's point index, kept in the vertex and in the table.
+    void RecordVertex(FbxHalfEdgeVertex* v, int index) noexcept;
     bool StartWithSuperTriangle(const FbxGeomVec2* points);
     bool InsertPoints(const FbxGeomVec2* points, int insertionStart);
     enum class Legality { kLegal, kFailed, kTooManyFlips };
@@ -206,7 +207,6 @@ private:
     // whatever the step would have decided.
     bool outOfMemory_ = false;
     FbxHalfEdgeMesh mesh_;
-    FbxRbTreeOf<const FbxHalfEdgeVertex*, int> vertexIndex_;
     FbxElementArray vertexTable_;
     FbxElementArray workEdges_;
     // The work lists of the legalization and of the pseudo-polygon
