@@ -3,7 +3,10 @@
 // polygon. Each benchmark reports its cost per vertex ("ns_per_vertex") and
 // its time against a floor measured in the same run ("vs_floor"): sorting the
 // polygon's points, the least any Delaunay triangulation has to do, and for
-// the quads the strip pattern the triangulation falls back to.
+// the quads the strip pattern the triangulation falls back to. The big
+// polygons also report "vs_linear", against one pass over the points that
+// writes a fan of triangles: flat from size to size while the cost per
+// point is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,9 +93,29 @@ void ConcavePolygon(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(sorted.data());
     });
+    // Linear: the points' box and the fan of n - 2 triangles written out.
+    const double linear = FloorSeconds([&] {
+        FbxGeomVec2 low = polygon[0];
+        FbxGeomVec2 high = polygon[0];
+        for (const FbxGeomVec2& p : polygon) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+        }
+        std::vector<std::int32_t> fan;
+        fan.reserve(3 * static_cast<std::size_t>(n));
+        for (std::int32_t i = 2; i < n; ++i) fan.insert(fan.end(), {0, i - 1, i});
+        benchmark::DoNotOptimize(fan.data());
+        benchmark::DoNotOptimize(low);
+        benchmark::DoNotOptimize(high);
+    });
     Measure(state, n, floor, [&] { benchmark::DoNotOptimize(TriangulateOnce(polygon)); });
+    state.counters["vs_linear"] = state.counters["vs_floor"] * floor / linear;
 }
-BENCHMARK(ConcavePolygon)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConcavePolygon)
+    ->Arg(8192)
+    ->Arg(131072)
+    ->Arg(1048576)
+    ->Unit(benchmark::kMillisecond);
 
 void Quads(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

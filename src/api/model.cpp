@@ -110,12 +110,19 @@ std::int32_t BuildMeshTable(RezidaModel* handle) {
         FbxMesh* mesh = FbxCastToMesh(root.SourceObjectAt(i));
         if (mesh == nullptr) continue;
         RezidaMesh record{};
+        // The record is all the handle gives out of the mesh, so the
+        // mesh's content goes as soon as the record is made (the
+        // triangulation's copy of the polygons, which the record does not
+        // read, before): the memory of the load then holds the record and
+        // not the mesh too.
+        mesh->ReleaseTriangulationSource();
         const std::int32_t code = rezidaBuildMeshRecord(handle, mesh, &record);
         if (code != 0) {
             rezidaReleaseMeshRecord(record);
             return code;
         }
         (void)rezidaArrayAppend(handle->meshes, &record);
+        mesh->ResetContent();
     }
     return 0;
 }

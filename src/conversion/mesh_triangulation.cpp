@@ -122,6 +122,65 @@ struct ChannelCopy {
     }
 };
 
+// The source's per-polygon and per-corner values that the triangulation
+// rewrites whole, parked in arrays of their own while the source is copied,
+// so that the copy does not duplicate what is overwritten at once. The
+// smoothing values stay (a per-edge channel becomes per-polygon groups from
+// its copy), as do the materials (their storage mirrors the scene). An
+// array that cannot be parked is copied as before.
+class ParkedValues {
+public:
+    explicit ParkedValues(FbxMesh& source);
+    ~ParkedValues() { Restore(); }
+    ParkedValues(const ParkedValues&) = delete;
+    ParkedValues& operator=(const ParkedValues&) = delete;
+    // Gives every parked array its values back.
+    void Restore() noexcept;
+
+private:
+    struct Entry {
+        FbxChannelArray* array;
+        FbxChannelArray* parking;
+    };
+    FbxDynArray<Entry> entries_;
+};
+
+ParkedValues::ParkedValues(FbxMesh& source) {
+    for (int i = 0; i < source.LayerCount(); ++i) {
+        const FbxGeometryLayer* layer = source.Layer(i);
+        ForEachRemappedSlot([&](int kind, bool uv) {
+            if (kind == FbxLayerChannel::kSmoothing || kind == FbxLayerChannel::kMaterial) return;
+            FbxLayerChannel* channel = layer->ChannelOfKind(kind, uv);
+            if (channel == nullptr || (channel->Mapping() != FbxLayerChannel::kByPolygonVertex &&
+                                       channel->Mapping() != FbxLayerChannel::kByPolygon)) {
+                return;
+            }
+            FbxChannelArray* array = ValueArray(*channel);
+            if (array == nullptr) return;
+            auto* parking = FbxNew<FbxChannelArray>(array->Kind());
+            if (parking == nullptr || parking->Storage() == nullptr ||
+                !entries_.Append(Entry{array, parking})) {
+                FbxDelete(parking);
+                return;
+            }
+            if (!array->SwapStorage(*parking)) {
+                entries_.RemoveLast();
+                FbxDelete(parking);
+            }
+        });
+    }
+}
+
+void ParkedValues::Restore() noexcept {
+    while (!entries_.IsEmpty()) {
+        const Entry entry = entries_[entries_.Count() - 1];
+        entries_.RemoveLast();
+        // Nothing holds either array between parking and here.
+        (void)entry.array->SwapStorage(*entry.parking);
+        FbxDelete(entry.parking);
+    }
+}
+
 // The work of one TriangulateMesh call.
 class MeshTriangulation {
 public:
@@ -431,6 +490,28 @@ bool MeshTriangulation::FindFirstLocals(int p) {
     return true;
 }
 
+// One element's bytes: the sizes of the channel kinds (an int, a reference,
+// two or four doubles) are copied inline rather than through a call per
+// element.
+void CopyElement(std::byte* to, const std::byte* from, std::size_t size) {
+    switch (size) {
+        case 4:
+            std::memcpy(to, from, 4);
+            return;
+        case 8:
+            std::memcpy(to, from, 8);
+            return;
+        case 16:
+            std::memcpy(to, from, 16);
+            return;
+        case 32:
+            std::memcpy(to, from, 32);
+            return;
+        default:
+            std::memcpy(to, from, size);
+    }
+}
+
 // One rule for every channel kind: values are copied element by element,
 // whatever the element's type (four doubles, two doubles, an int, an object
 // reference); a value the source cannot give is zero.
@@ -446,7 +527,7 @@ void MeshTriangulation::RemapChannel(ChannelCopy& copy, int p, int c0, int t0, i
         if (to < 0 || to >= storage->Count()) return;
         std::byte* slot = storage->ElementAt(to);
         if (from != nullptr && at >= 0 && at < fromCount) {
-            std::memcpy(slot, from + static_cast<std::size_t>(at) * elementSize, elementSize);
+            CopyElement(slot, from + static_cast<std::size_t>(at) * elementSize, elementSize);
         } else {
             std::memset(slot, 0, elementSize);
         }
@@ -620,7 +701,10 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshWith(FbxMesh& source, bool legacy
     FbxMesh* result = FbxMesh::Create(manager_, "");
     if (result == nullptr) return nullptr;
     const int switchedLayer = IndexMaterialChannel(source);
-    result->CopyFromPeer(source);
+    {
+        ParkedValues parked(source);
+        result->CopyFromPeer(source);
+    }
     const int smoothingLayers = result->CountLayersWithChannel(FbxLayerChannel::kSmoothing, false);
     for (int k = 0; k < smoothingLayers; ++k) (void)EdgeSmoothingToGroups(*result, k);
 

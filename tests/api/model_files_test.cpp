@@ -397,6 +397,18 @@ TEST_F(ModelFilesTest, ASkinnedMeshFollowsItsBonesThroughAnAnimationFile) {
         EXPECT_EQ(vertex.boneWeight[0], top ? 0.5f : 1.0f);
         EXPECT_EQ(vertex.boneIndex[1], -1);
     }
+    // The record is all the handle keeps of the mesh: its content is gone,
+    // while the nodes the matrices below read stay.
+    int meshes = 0;
+    for (int i = 0; i < handle->scene->NodeCount(); ++i) {
+        const FbxMesh* kept = handle->scene->NodeAt(i)->Mesh();
+        if (kept == nullptr) continue;
+        ++meshes;
+        EXPECT_EQ(kept->ControlPointCount(), 0);
+        EXPECT_EQ(kept->PolygonVertexCount(), 0);
+        EXPECT_EQ(kept->LayerCount(), 0);
+    }
+    EXPECT_EQ(meshes, 1);
 
     const std::string animation = Write("walk.fbx", BoneAnimation());
     ASSERT_EQ(rezidaLoadAnimation(handle, 3, animation.c_str()), 0);

@@ -89,7 +89,15 @@ TEST_F(MeshTriangulationTest, AConvexQuadGivesTwoTrianglesWithEachCornersOwnValu
     EXPECT_EQ(seen, std::vector<bool>(4, true));
     // The source is untouched.
     EXPECT_EQ(CornersOf(*source), (Polygons{{2, 3, 0, 1}}));
-    EXPECT_EQ(normals->DirectArray().Count(), 4);
+    ASSERT_EQ(normals->DirectArray().Count(), 4);
+    ASSERT_EQ(uvs->IndexArray().Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(normals->DirectArray().ElementAsVec4(i)[1], 10.0 + i);
+        EXPECT_EQ(colors->DirectArray().ElementAsVec4(i)[0], 0.1 * i);
+        std::int32_t uvIndex = -1;
+        EXPECT_TRUE(uvs->IndexArray().ValueAt(i, &uvIndex, K::kInteger));
+        EXPECT_EQ(uvIndex, 3 - i);
+    }
 }
 
 // Triangles of a simple polygon must tile it: positive orientation, inside
@@ -381,12 +389,20 @@ TEST_F(MeshTriangulationTest, FailedAllocationsLeaveNoLeakAndNoHalfMesh) {
                 normals->DirectArray().Append(normal.Data(), K::kVector4);
             }
         }
+        const int normalCount = normals != nullptr ? normals->DirectArray().Count() : 0;
         FbxGeometryConversion conversion(manager);
         FbxMesh* result = conversion.TriangulateMesh(*source);
         if (result != nullptr) {
             EXPECT_TRUE(result->AllTriangles());
             EXPECT_EQ(result->PolygonVertexCount(), 3 * result->PolygonCount());
             result->Dispose();
+        }
+        // Whatever failed, the source keeps its values.
+        if (normals != nullptr) {
+            ASSERT_EQ(normals->DirectArray().Count(), normalCount);
+            for (int i = 0; i < normalCount; ++i) {
+                EXPECT_EQ(normals->DirectArray().ElementAsVec4(i)[2], i);
+            }
         }
         source->Dispose();
     });

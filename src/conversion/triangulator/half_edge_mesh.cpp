@@ -57,6 +57,22 @@ FbxHalfEdge* FbxHalfEdgeMesh::FindHalfEdge(const FbxHalfEdgeVertex* a,
     return nullptr;
 }
 
+bool FbxHalfEdgeMesh::JoinedInSingleFans(const FbxHalfEdgeVertex* a,
+                                          const FbxHalfEdgeVertex* b) noexcept {
+    // Each fan holds every half-edge leaving its vertex, so the first one to
+    // end has seen every half-edge between the two, either way: one that
+    // leaves it directly, one that comes in as the predecessor of one leaving.
+    OutgoingIterator fromA(a);
+    OutgoingIterator fromB(b);
+    for (; !fromA.AtEnd() && !fromB.AtEnd(); fromA.Next(), fromB.Next()) {
+        const FbxHalfEdge* h = fromA.Current();
+        if (End(h) == b || h->prev->origin == b) return true;
+        const FbxHalfEdge* g = fromB.Current();
+        if (End(g) == a || g->prev->origin == a) return true;
+    }
+    return false;
+}
+
 FbxHalfEdge* FbxHalfEdgeMesh::FindFaceHalfEdge(const FbxHalfEdgeFace* face,
                                                const FbxHalfEdgeVertex* v) noexcept {
     FbxHalfEdge* h = face->firstHalfEdge;
@@ -127,7 +143,7 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::NewVertex(const FbxGeomVec3& point) noexcept
     if (vertexCount_ == INT_MAX) return nullptr;
     void* item = vertexPool_.Allocate();
     if (item == nullptr) return nullptr;
-    return ::new (item) FbxHalfEdgeVertex{point, nullptr, nullptr, nullptr};
+    return ::new (item) FbxHalfEdgeVertex{point, nullptr, nullptr, nullptr, -1};
 }
 
 FbxHalfEdge* FbxHalfEdgeMesh::NewHalfEdge() noexcept {
@@ -407,9 +423,30 @@ FbxHalfEdge* FbxHalfEdgeMesh::SplitFace(FbxHalfEdgeFace* face, FbxHalfEdgeVertex
     return SplitFaceAtHalfEdges(vh, wh);
 }
 
+bool FbxHalfEdgeMesh::IsFlippable(const FbxHalfEdge* p) noexcept {
+    const FbxHalfEdge* t = p->twin;
+    return t != nullptr && p->next->next->next == p && t->next->next->next == t;
+}
+
 bool FbxHalfEdgeMesh::FlipEdge(FbxHalfEdge* p) noexcept {
-    FbxHalfEdge* t = p->twin;
-    if (t == nullptr || p->next->next->next != p || t->next->next->next != t) return false;
+    if (!IsFlippable(p)) return false;
+    FbxHalfEdgeVertex* const c = p->prev->origin;
+    FbxHalfEdgeVertex* const d = p->twin->prev->origin;
+    if (FindHalfEdge(c, d) != nullptr || FindHalfEdge(d, c) != nullptr) return false;
+    FlipUnjoined(p);
+    return true;
+}
+
+bool FbxHalfEdgeMesh::FlipEdgeInSingleFans(FbxHalfEdge* p) noexcept {
+    if (!IsFlippable(p) || JoinedInSingleFans(p->prev->origin, p->twin->prev->origin)) {
+        return false;
+    }
+    FlipUnjoined(p);
+    return true;
+}
+
+void FbxHalfEdgeMesh::FlipUnjoined(FbxHalfEdge* p) noexcept {
+    FbxHalfEdge* const t = p->twin;
     FbxHalfEdge* const p1 = p->next;  // B to C
     FbxHalfEdge* const p2 = p->prev;  // C to A
     FbxHalfEdge* const t1 = t->next;  // A to D
@@ -418,7 +455,6 @@ bool FbxHalfEdgeMesh::FlipEdge(FbxHalfEdge* p) noexcept {
     FbxHalfEdgeVertex* const b = t->origin;
     FbxHalfEdgeVertex* const c = p2->origin;
     FbxHalfEdgeVertex* const d = t2->origin;
-    if (FindHalfEdge(c, d) != nullptr || FindHalfEdge(d, c) != nullptr) return false;
     FbxHalfEdgeFace* const f1 = p->face;
     FbxHalfEdgeFace* const f2 = t->face;
     p->origin = c;
@@ -435,7 +471,6 @@ bool FbxHalfEdgeMesh::FlipEdge(FbxHalfEdge* p) noexcept {
     a->firstHalfEdge = t1;
     c->firstHalfEdge = p;
     d->firstHalfEdge = t;
-    return true;
 }
 
 FbxHalfEdge* FbxHalfEdgeMesh::NextOutgoing(FbxHalfEdge* h) noexcept {

@@ -21,6 +21,7 @@ struct FbxHalfEdgeVertex {
     FbxHalfEdge* firstHalfEdge;  // one half-edge leaving it, null when none
     FbxHalfEdgeVertex* next;
     FbxHalfEdgeVertex* prev;
+    int tag;  // the user's number for the vertex (the triangulator's point index); -1 when new
 };
 
 struct FbxHalfEdge {
@@ -87,6 +88,15 @@ public:
     // The first half-edge of a's iterator whose successor starts at b.
     static FbxHalfEdge* FindHalfEdge(const FbxHalfEdgeVertex* a,
                                      const FbxHalfEdgeVertex* b) noexcept;
+    // Whether a and b are joined either way: FindHalfEdge(a, b) or
+    // FindHalfEdge(b, a) is not null. The two fans are turned in step and
+    // the answer comes with the smaller one, so a vertex of huge degree costs
+    // no more than its partner. Exact only where the iterators of a and b
+    // reach every half-edge leaving them (one fan per vertex, as in a
+    // triangulated disc): the half-edges into a are then the predecessors of
+    // those leaving it.
+    static bool JoinedInSingleFans(const FbxHalfEdgeVertex* a,
+                                   const FbxHalfEdgeVertex* b) noexcept;
     // The half-edge of the face's ring that starts at v, walking from the
     // face's first half-edge.
     static FbxHalfEdge* FindFaceHalfEdge(const FbxHalfEdgeFace* face,
@@ -133,6 +143,10 @@ public:
     // nothing changed) when p has no twin, a side is not a triangle or the
     // far corners are already joined.
     [[nodiscard]] bool FlipEdge(FbxHalfEdge* p) noexcept;
+    // The same flip with the far corners' test through JoinedInSingleFans:
+    // for meshes whose every vertex keeps one fan, where the answer is
+    // FlipEdge's.
+    [[nodiscard]] bool FlipEdgeInSingleFans(FbxHalfEdge* p) noexcept;
     // Merges the face on the far side of p into p's face. Refused for a
     // border half-edge, or one with its own face on both sides.
     [[nodiscard]] bool DeleteEdge(FbxHalfEdge* p) noexcept;
@@ -219,6 +233,10 @@ private:
                          FbxHalfEdgeFace* newFace) noexcept;
     // The half-edge after h in its origin's iterator that is not h.
     static FbxHalfEdge* NextOutgoing(FbxHalfEdge* h) noexcept;
+    // FlipEdge once its far corners are known not to be joined.
+    static void FlipUnjoined(FbxHalfEdge* p) noexcept;
+    // p and its twin, when both sides are triangles.
+    static bool IsFlippable(const FbxHalfEdge* p) noexcept;
     // Moves v's first half-edge on when it is h, before h goes away.
     static void MoveFirstOff(FbxHalfEdge* h) noexcept;
     void MergeVertexInto(FbxHalfEdgeVertex* from, FbxHalfEdgeVertex* into) noexcept;

@@ -345,6 +345,7 @@ bool FbxHalfEdgeMesh::CopyFrom(const FbxHalfEdgeMesh& other) {
     for (const FbxHalfEdgeVertex* v = other.firstVertex_; v != nullptr; v = v->next) {
         FbxHalfEdgeVertex* made = copy.AddVertex(v->point);
         if (made == nullptr || !vertices.Insert(v, made).inserted) return false;
+        made->tag = v->tag;
     }
     for (const FbxHalfEdgeFace* f = other.firstFace_; f != nullptr; f = f->next) {
         FbxHalfEdgeFace* made = copy.NewFace();

@@ -19,8 +19,7 @@ FbxPolygonTriangulator::FbxPolygonTriangulator() noexcept
     : vertexTable_(FbxPointerElementTraits), workEdges_(FbxPointerElementTraits) {}
 
 int FbxPolygonTriangulator::PointIndexOf(const FbxHalfEdgeVertex* v) const noexcept {
-    FbxRbTreeNode* node = vertexIndex_.Find(v);
-    return node != nullptr ? vertexIndex_.Value(node) : -1;
+    return v != nullptr ? v->tag : -1;
 }
 
 int FbxPolygonTriangulator::NextInsertionIndex(int pointCount, int insertionStart,
@@ -204,17 +203,12 @@ bool FbxPolygonTriangulator::IsDegenerate(const FbxGeomVec2* points, int count) 
 void FbxPolygonTriangulator::Reset() noexcept {
     FbxHalfEdgeMesh fresh;
     mesh_.Swap(fresh);  // the old records go with `fresh`
-    vertexIndex_.Clear();
     vertexTable_.Clear();
 }
 
-bool FbxPolygonTriangulator::RecordVertex(FbxHalfEdgeVertex* v, int index) {
-    if (!vertexIndex_.Insert(v, index).inserted) {
-        outOfMemory_ = true;
-        return false;
-    }
+void FbxPolygonTriangulator::RecordVertex(FbxHalfEdgeVertex* v, int index) noexcept {
+    v->tag = index;
     vertexTable_.Get<FbxHalfEdgeVertex*>(index) = v;
-    return true;
 }
 
 bool FbxPolygonTriangulator::AddPointVertex(int index, const FbxGeomVec2& point) {
@@ -223,7 +217,8 @@ bool FbxPolygonTriangulator::AddPointVertex(int index, const FbxGeomVec2& point)
         outOfMemory_ = true;
         return false;
     }
-    return RecordVertex(v, index);
+    RecordVertex(v, index);
+    return true;
 }
 
 bool FbxPolygonTriangulator::StartWithSuperTriangle(const FbxGeomVec2* points) {
@@ -258,7 +253,7 @@ bool FbxPolygonTriangulator::InsertPoints(const FbxGeomVec2* points, int inserti
         outOfMemory_ = true;
         return false;
     }
-    if (!RecordVertex(v, index)) return false;
+    RecordVertex(v, index);
     FbxHalfEdgeFace* current = v->firstHalfEdge->face;
     while ((index = NextInsertionIndex(n, insertionStart, index)) >= 0) {
         const FbxGeomVec2& p = points[index];
@@ -270,7 +265,7 @@ bool FbxPolygonTriangulator::InsertPoints(const FbxGeomVec2* points, int inserti
             outOfMemory_ = true;
             return false;
         }
-        if (!RecordVertex(v, index)) return false;
+        RecordVertex(v, index);
         current = v->firstHalfEdge->face;
         workEdges_.Clear();
         for (FbxHalfEdgeMesh::OutgoingIterator it(v); !it.AtEnd(); it.Next()) {
@@ -329,7 +324,7 @@ FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(FbxHalfEdge* e
                     continue;
                 }
                 if (++*flips > mesh_.HalfEdgeCount()) return Legality::kTooManyFlips;
-                if (!mesh_.FlipEdge(g)) {
+                if (!Flip(g)) {
                     result = false;
                     stack.RemoveLast();
                     continue;
@@ -399,7 +394,7 @@ FbxHalfEdgeFace* FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p,
 
 FbxHalfEdgeFace* FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p,
                                                     const FbxHalfEdgeVertex* v) const noexcept {
-    if (plainWalk_) return nullptr;
+    if (plainSearches_) return nullptr;
     // Walking from the last point's first face can cross the whole fan of
     // slivers a run of points along a curve leaves; starting in the wedge of
     // the last point that faces p keeps the walk short. Only a face holding p

@@ -51,10 +51,11 @@ public:
                                      const FbxElementArray& contourLengths,
                                      FbxElementArray& triangles);
 
-    // Off by default. On, every point is found by walking from the last
-    // point's first face alone: the slower search the shortcut must answer
-    // exactly as (tests compare the two).
-    void UsePlainWalk(bool on) noexcept { plainWalk_ = on; }
+    // Off by default. On, the searches the shortcuts must answer exactly as
+    // (tests compare the two): every point is found by walking from the last
+    // point's first face alone, and a flip looks for its far corners' edge
+    // round both of their whole fans.
+    void UsePlainSearches(bool on) noexcept { plainSearches_ = on; }
 
     // The insertion order for n points from s: s, s+1, ..., n-1, then the
     // indexes below s that are multiples of 5, then the other indexes below
@@ -152,7 +153,8 @@ private:
     bool IsDegenerate(const FbxGeomVec2* points, int count);
     void Reset() noexcept;
     bool AddPointVertex(int index, const FbxGeomVec2& point);
-    bool RecordVertex(FbxHalfEdgeVertex* v, int index);
+    // The vertex's point index, kept in the vertex and in the table.
+    void RecordVertex(FbxHalfEdgeVertex* v, int index) noexcept;
     bool StartWithSuperTriangle(const FbxGeomVec2* points);
     bool InsertPoints(const FbxGeomVec2* points, int insertionStart);
     enum class Legality { kLegal, kFailed, kTooManyFlips };
@@ -166,6 +168,10 @@ private:
     };
     Legality Legalize(FbxHalfEdge* edge, const FbxHalfEdgeVertex* v, int* flips);
     bool IsEdgeIllegal(const FbxHalfEdge* h) const noexcept;
+    // The mesh keeps one fan per vertex while edges are flipped.
+    [[nodiscard]] bool Flip(FbxHalfEdge* h) noexcept {
+        return plainSearches_ ? mesh_.FlipEdge(h) : mesh_.FlipEdgeInSingleFans(h);
+    }
     FbxHalfEdgeFace* LocateByWalk(const FbxGeomVec2& p, FbxHalfEdgeFace* start) const noexcept;
     // The face holding p strictly inside, found by a short walk from the
     // wedge of the last inserted vertex v; null leaves it to LocateByWalk.
@@ -196,12 +202,11 @@ private:
 
     int pointCount_ = 0;
     bool counterClockwise_ = true;
-    bool plainWalk_ = false;
+    bool plainSearches_ = false;
     // Set when an allocation failed during the call: the call then fails
     // whatever the step would have decided.
     bool outOfMemory_ = false;
     FbxHalfEdgeMesh mesh_;
-    FbxRbTreeOf<const FbxHalfEdgeVertex*, int> vertexIndex_;
     FbxElementArray vertexTable_;
     FbxElementArray workEdges_;
     // The work lists of the legalization and of the pseudo-polygon

@@ -125,7 +125,7 @@ bool FbxPolygonTriangulator::InsertConstraintEdge(FbxHalfEdgeVertex* v, FbxHalfE
 
     if (workEdges_.Count() == 1) {
         // A refused flip is judged by the final test below.
-        (void)mesh_.FlipEdge(WorkEdge(0));
+        (void)Flip(WorkEdge(0));
     } else {
         FbxHalfEdgeFace* const merged = WorkEdge(0)->face;
         for (int i = 0; i < workEdges_.Count(); ++i) {

@@ -577,6 +577,14 @@ void FbxChannelArray::ReplaceStorage(FbxChannelStorage* storage) {
     storage_ = storage;
 }
 
+bool FbxChannelArray::SwapStorage(FbxChannelArray& other) noexcept {
+    if (other.kind_ != kind_ || IsBusy() || other.IsBusy()) return false;
+    FbxChannelStorage* const mine = storage_;
+    storage_ = other.storage_;
+    other.storage_ = mine;
+    return true;
+}
+
 void FbxChannelArray::SetStorageOwner(FbxLayerContainer* owner, int nodeInstance) {
     if (storage_ != nullptr) storage_->SetOwner(owner, nodeInstance);
 }

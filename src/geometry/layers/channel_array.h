@@ -165,6 +165,10 @@ public:
     // Installs another storage (the array takes it over) in place of the
     // current one.
     void ReplaceStorage(FbxChannelStorage* storage);
+    // Trades storages with another array of the same kind, so that a caller
+    // can park the elements elsewhere and put them back without copying
+    // them. Refused (false, nothing changed) while either array is busy.
+    bool SwapStorage(FbxChannelArray& other) noexcept;
     void SetStorageOwner(FbxLayerContainer* owner, int nodeInstance);
     FbxChannelStorage* Storage() noexcept { return storage_; }
 

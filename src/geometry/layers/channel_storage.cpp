@@ -35,6 +35,20 @@ bool FbxChannelStorage::Reallocate(int blocks) noexcept {
     return true;
 }
 
+bool FbxChannelStorage::ReplaceWithZeroed(int blocks, int n) noexcept {
+    if (blocks < 1 || blocks > kMaxBlocks || elementSize_ <= 0) return false;
+    // Nothing is kept, so a zeroed block replaces the old one: fresh memory
+    // from the system is zero already and need not be written twice.
+    void* block = FbxMemoryHooks::AllocateZeroed(static_cast<std::size_t>(blocks) * kBlockElements,
+                                                 static_cast<std::size_t>(elementSize_));
+    if (block == nullptr) return false;
+    if (elements_ != nullptr) FbxMemoryHooks::Release(elements_);
+    elements_ = static_cast<std::byte*>(block);
+    capacityBlocks_ = blocks;
+    count_ = n;
+    return true;
+}
+
 void FbxChannelStorage::ZeroElements(int from, int to) noexcept {
     if (elements_ == nullptr || to <= from) return;
     std::memset(ElementAt(from), 0,
@@ -44,6 +58,7 @@ void FbxChannelStorage::ZeroElements(int from, int to) noexcept {
 bool FbxChannelStorage::ResizeExact(int n) noexcept {
     if (n < 0) return false;
     const int blocks = BlocksFor(n);
+    if (count_ == 0 && blocks > capacityBlocks_) return ReplaceWithZeroed(blocks, n);
     if (blocks != capacityBlocks_ && !Reallocate(blocks)) return false;
     // Past the new count nothing may survive: not the values cut off here,
     // nor values a count lowering left behind, which would otherwise come

@@ -74,6 +74,8 @@ public:
 
 private:
     bool Reallocate(int blocks) noexcept;
+    // ResizeExact of an empty storage that needs a larger block.
+    bool ReplaceWithZeroed(int blocks, int n) noexcept;
     void ZeroElements(int from, int to) noexcept;
 
     std::byte* elements_ = nullptr;

@@ -431,6 +431,7 @@ public:
 
     // The geometry conversion's record of the mesh this one came from.
     FbxMeshTriangulationSource& TriangulationSource() noexcept { return triangulationSource_; }
+    void ReleaseTriangulationSource() noexcept;
 
     // A mesh "TestMesh" of eight zero control points and the six
     // quadrilaterals of a box, for self-checks.
@@ -450,7 +451,6 @@ private:
     FbxLayerChannel* DirectChannelMappedBy(int kind, std::int32_t mapping);
     // The texture index of the newest polygon for one texture kind.
     void StoreTextureIndexOfKind(FbxGeometryLayer& layer, int index, int textureKind);
-    void ReleaseTriangulationSource() noexcept;
     // The control point of a polygon vertex; false outside the polygon
     // vertices.
     bool ControlPointAtCorner(int polygonVertex, int& controlPoint) const noexcept;

@@ -218,6 +218,53 @@ TEST(HalfEdgeMeshTest, RefusedEditsChangeNothing) {
     EXPECT_EQ(Fingerprint(closed), tetrahedron);
 }
 
+// In a mesh of one fan per vertex (a triangle split at new points and
+// flipped at random, with its border kept), the test in step of two fans
+// answers as the look-ups round each whole fan, for every pair of vertices,
+// and a flip decides as the plain one.
+TEST(HalfEdgeMeshTest, JoinedInSingleFansAnswersAsBothLookUps) {
+    std::mt19937 random(7);
+    FbxHalfEdgeMesh mesh;
+    FbxHalfEdgeMesh twin;
+    for (FbxHalfEdgeMesh* m : {&mesh, &twin}) {
+        Vertex* a = m->AddVertex({0, 0, 0});
+        Vertex* b = m->AddVertex({9, 0, 0});
+        Vertex* c = m->AddVertex({0, 9, 0});
+        m->MakeTriangle(a, b, c);
+    }
+    auto at = [](FbxHalfEdgeMesh& m, int i) {
+        FbxHalfEdge* h = m.FirstHalfEdge();
+        while (i-- > 0) h = h->listNext;
+        return h;
+    };
+    int refused = 0;
+    for (int step = 0; step < 400; ++step) {
+        const int i = static_cast<int>(random() % static_cast<unsigned>(mesh.HalfEdgeCount()));
+        if (step % 3 == 0) {
+            const FbxGeomVec3 point{step * 0.01, 1, 0};
+            ASSERT_NE(mesh.SplitFaceAtNewVertex(at(mesh, i)->face, point), nullptr);
+            ASSERT_NE(twin.SplitFaceAtNewVertex(at(twin, i)->face, point), nullptr);
+        } else {
+            const bool plain = mesh.FlipEdge(at(mesh, i));
+            EXPECT_EQ(twin.FlipEdgeInSingleFans(at(twin, i)), plain);
+            if (!plain && at(mesh, i)->twin != nullptr) ++refused;
+        }
+    }
+    ASSERT_EQ(CheckMeshInvariants(twin), "");
+    EXPECT_EQ(Fingerprint(twin), Fingerprint(mesh));
+    EXPECT_GT(refused, 0);
+    int joined = 0;
+    for (const Vertex* v = mesh.FirstVertex(); v != nullptr; v = v->next) {
+        for (const Vertex* w = mesh.FirstVertex(); w != nullptr; w = w->next) {
+            const bool expected = FbxHalfEdgeMesh::FindHalfEdge(v, w) != nullptr ||
+                                  FbxHalfEdgeMesh::FindHalfEdge(w, v) != nullptr;
+            ASSERT_EQ(FbxHalfEdgeMesh::JoinedInSingleFans(v, w), expected);
+            joined += expected;
+        }
+    }
+    EXPECT_EQ(joined, mesh.HalfEdgeCount() + 3) << "each edge counted both ways";
+}
+
 TEST(HalfEdgeMeshTest, DeletingEdgesAndFacesAndSplittingFaces) {
     FbxHalfEdgeMesh mesh;
     const auto [a, b, c, d] = AddSquare(mesh);

@@ -437,20 +437,23 @@ TEST(PolygonTriangulatorTest, RandomPolygonsOnACoarseGridNeverBreak) {
     }
 }
 
-// The short walk from the last point's wedge must place every point where
-// the plain walk does: the same success, triangles and order, on random,
-// star, curve, grid and collinear inputs, from every kind of insertion start
-// and in both windings.
-TEST(PolygonTriangulatorTest, TheWedgeWalkPlacesEveryPointAsThePlainWalk) {
+// The shortcuts (the short walk from the last point's wedge, a flip's test
+// of its far corners round the smaller fan) must decide as the plain
+// searches: the same success, triangles and order, on random, star, convex,
+// curve, grid, collinear and repeated inputs, some with a hole, from every
+// kind of insertion start and in both windings.
+TEST(PolygonTriangulatorTest, TheShortcutsDecideAsThePlainSearches) {
     std::mt19937 random(4242);
     std::uniform_real_distribution<double> unit(0, 1);
     FbxPolygonTriangulator fast;
     FbxPolygonTriangulator plain;
-    plain.UsePlainWalk(true);
-    for (int round = 0; round < 500; ++round) {
-        const int kind = round % 5;
-        const int n = kind == 4 ? 4 + static_cast<int>(random() % 9)
-                                : 4 + static_cast<int>(random() % 120);
+    plain.UsePlainSearches(true);
+    constexpr int kKinds = 8;
+    int tiled = 0;
+    for (int round = 0; round < 640; ++round) {
+        const int kind = round % kKinds;
+        const int n = kind == 4 || kind == 7 ? 4 + static_cast<int>(random() % 9)
+                                             : 4 + static_cast<int>(random() % 120);
         Points points;
         for (int i = 0; i < n; ++i) {
             const double angle = 2 * M_PI * i / n;
@@ -471,21 +474,49 @@ TEST(PolygonTriangulatorTest, TheWedgeWalkPlacesEveryPointAsThePlainWalk) {
                     points.push_back({static_cast<double>(random() % 6),
                                       static_cast<double>(random() % 6)});
                     break;
-                default:  // a tiny grid
+                case 4:  // a tiny grid
                     points.push_back({static_cast<double>(random() % 3),
                                       static_cast<double>(random() % 3)});
                     break;
+                case 5: {  // convex: an ellipse, its corners spaced unevenly
+                    const double at = 2 * M_PI * (i + 0.8 * unit(random)) / n;
+                    points.push_back({3 * std::cos(at), std::sin(at)});
+                    break;
+                }
+                case 6:  // a convex outline around a smaller one turned the other way
+                    if (i < n / 2) {
+                        const double at = 2 * M_PI * i / (n / 2);
+                        points.push_back({2 * std::cos(at), 2 * std::sin(at)});
+                    } else {
+                        const double at = -2 * M_PI * (i - n / 2) / (n - n / 2);
+                        points.push_back({0.5 * std::cos(at), 0.5 * std::sin(at) + 0.1});
+                    }
+                    break;
+                default:  // degenerate: on one line, or all one point
+                    points.push_back(round % 16 == 7 ? FbxGeomVec2{1.0, 2.0}
+                                                     : FbxGeomVec2{i * 0.5, i * 0.25});
+                    break;
             }
+        }
+        Contours contours = {Closed(n)};
+        if (kind == 6) {
+            std::vector<int> outer, inner;
+            for (int i = 0; i < n / 2; ++i) outer.push_back(i);
+            outer.push_back(0);
+            for (int i = n / 2; i < n; ++i) inner.push_back(i);
+            inner.push_back(n / 2);
+            contours = {outer, inner};
         }
         const int start = static_cast<int>(random() % static_cast<unsigned>(n + 1));
         const bool counterClockwise = round % 3 != 0;
         SCOPED_TRACE(::testing::Message() << "round " << round << ", " << n << " points");
-        const Outcome expected =
-            Triangulated(plain, points, {Closed(n)}, start, counterClockwise);
-        const Outcome actual = Triangulated(fast, points, {Closed(n)}, start, counterClockwise);
+        const Outcome expected = Triangulated(plain, points, contours, start, counterClockwise);
+        const Outcome actual = Triangulated(fast, points, contours, start, counterClockwise);
         EXPECT_EQ(actual.ok, expected.ok);
         EXPECT_EQ(actual.triangles, expected.triangles);
+        if (actual.ok && !actual.triangles.empty()) ++tiled;
     }
+    EXPECT_GT(tiled, 150);
 }
 
 TEST(PolygonTriangulatorTest, EveryFailedAllocationFailsTheCallCleanly) {

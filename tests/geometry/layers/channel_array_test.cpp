@@ -90,6 +90,33 @@ TEST(ChannelArray, LoweringTheCountKeepsTheMemoryUntilGrowingZeroesIt) {
     EXPECT_EQ(Ints(array), (std::vector<std::int32_t>{1, 0, 0}));
     array.SetCount(-4);
     EXPECT_EQ(array.Count(), 0);
+    // Nor does a resize of an emptied array past its old capacity, which
+    // takes a fresh zeroed block.
+    AppendInts(array, {7, 7, 7, 7, 7, 7});
+    array.SetCount(0);
+    array.Resize(12);
+    EXPECT_EQ(Ints(array), std::vector<std::int32_t>(12, 0));
+    EXPECT_EQ(array.Storage()->CapacityBlocks(), 3);
+}
+
+TEST(ChannelArray, SwappingStoragesTradesTheElementsUnlessAnArrayIsHeld) {
+    A array(K::kInteger);
+    A parking(K::kInteger);
+    AppendInts(array, {1, 2, 3});
+    ASSERT_TRUE(array.SwapStorage(parking));
+    EXPECT_EQ(array.Count(), 0);
+    EXPECT_EQ(Ints(parking), (std::vector<std::int32_t>{1, 2, 3}));
+    // Another kind, or an array with a view out, keeps its own.
+    A numbers(K::kNumber);
+    EXPECT_FALSE(parking.SwapStorage(numbers));
+    auto* view = parking.LockAs<std::int32_t>(A::kRead, K::kInteger);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(array.SwapStorage(parking));
+    EXPECT_FALSE(parking.SwapStorage(array));
+    parking.ReleaseView(view, K::kInteger);
+    ASSERT_TRUE(array.SwapStorage(parking));
+    EXPECT_EQ(Ints(array), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(parking.Count(), 0);
 }
 
 TEST(ChannelArray, StoresInsertsAndRemovalsCheckIndexValueAndKind) {
@@ -494,6 +521,9 @@ TEST(ChannelArray, FailedAllocationsLeaveTheArrayAsItWas) {
         array.Resize(20);
         if (array.Count() == 20) expected.resize(20, 0);
         EXPECT_EQ(Ints(array), expected);
+        A fresh(K::kInteger);
+        fresh.Resize(20);
+        EXPECT_EQ(Ints(fresh), std::vector<std::int32_t>(fresh.Count() == 20 ? 20 : 0, 0));
         A copy(K::kInteger);
         copy.AssignInt(array);
         if (copy.Count() == static_cast<int>(expected.size())) {
