@@ -807,12 +807,7 @@ TEST_F(Fbx5GeometryTest, ShapesPastTheFilesExpansionAllowanceAreRefused) {
     constexpr int kPoints = 20000;
     constexpr int kShapes = 200;
     constexpr std::uint64_t kCopy = std::uint64_t{kPoints} * sizeof(FbxVec4);
-    std::vector<Rec> fields = {R("Vertices", std::vector<Value>(3 * kPoints, Value(0.0))),
-                               R("PolygonVertexIndex", Nums({0, 1, -3}))};
-    for (int i = 0; i < kShapes; ++i) {
-        fields.push_back(R("Shape", {S(("Shape::S" + std::to_string(i)).c_str())}, {R("Version", {I(100)})}));
-    }
-    FileDescription file = ModelFile(std::move(fields));
+    FileDescription file = ModelFile(EmptyShapesOnABase(kPoints, kShapes, "Shape::"));
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
         file.binary = binary;

@@ -333,11 +333,7 @@ TEST_F(Fbx6GeometryTest, ShapesPastTheFilesExpansionAllowanceAreRefused) {
     constexpr int kPoints = 20000;
     constexpr int kShapes = 200;
     constexpr std::uint64_t kCopy = std::uint64_t{kPoints} * sizeof(FbxVec4);
-    std::vector<Rec> fields = {R("Vertices", std::vector<Value>(3 * kPoints, Value(0.0))),
-                               R("PolygonVertexIndex", Is({0, 1, -3}))};
-    for (int i = 0; i < kShapes; ++i) {
-        fields.push_back(R("Shape", {S(("Face.S" + std::to_string(i)).c_str())}, {R("Version", {I(100)})}));
-    }
+    std::vector<Rec> fields = EmptyShapesOnABase(kPoints, kShapes, "Face.");
     fields.push_back(R("Link", {S("Model::Bone")}, {R("Indexes", Is({1})), R("Weights", Ds({1.0}))}));
     FileDescription file = MeshFile(std::move(fields));
     for (const bool binary : {true, false}) {
