@@ -41,11 +41,6 @@ namespace rezida {
 
 namespace {
 
-FbxAnimStack* StackNamed(FbxScene& scene, const char* name) {
-    return dynamic_cast<FbxAnimStack*>(scene.RootProperty().SourceObjectByName(
-        FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId()), name));
-}
-
 // The key curve copied (keys, default and extrapolation) into the
 // channel's first curve of the node, made when the channel has none.
 void CopyKeysToChannel(FbxAnimCurveNode& node, int channel, const KFCurve& keys) {
@@ -109,7 +104,10 @@ bool FbxReaderV5::ReadTakes(FbxDocument* document) {
     const FbxIOSettings* settings = AttachedSettings();
     const FbxCharString current =
         settings != nullptr ? settings->GetStringOption(kCurrentTakeOption, "") : FbxCharString();
-    return FbxReadTakesWith(*codec, *document, *scene, takes_, current, *this);
+    takeStacks_.Build(*scene);
+    const bool read = FbxReadTakesWith(*codec, *document, *scene, takes_, current, *this);
+    takeStacks_.Clear();
+    return read;
 }
 
 bool FbxReaderV5::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
@@ -117,6 +115,7 @@ bool FbxReaderV5::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
     if (scene == nullptr || take == nullptr || codec == nullptr) return false;
     FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, take->name.Text());
     if (stack == nullptr) return false;
+    takeStacks_.Add(stack);
     currentAnimLayer_ = FbxAnimLayer::CreateIn(scene, "Layer0");
     if (currentAnimLayer_ != nullptr) (void)stack->AddMember(currentAnimLayer_);
     FbxResult takeStatus;
@@ -142,7 +141,7 @@ bool FbxReaderV5::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxTakeR
     if (info != nullptr && info->SceneThumbnail() == nullptr) {
         if (FbxThumbnail* thumbnail = ReadSceneThumbnail()) info->AttachSceneThumbnail(thumbnail);
     }
-    FbxAnimStack* stack = StackNamed(*scene, take->importName.Text());
+    FbxAnimStack* stack = takeStacks_.Find(*scene, take->importName.Text());
     currentAnimLayer_ = stack != nullptr ? stack->AnimLayerAt(0) : nullptr;
     if (currentAnimLayer_ != nullptr) ReadTakeObjects(codec, scene);
     KFCurveTimeWarpTable::Install(nullptr);
@@ -213,7 +212,7 @@ void FbxReaderV5::ReadTakeObjects(FbxFileCodec& codec, FbxScene* scene) {
 // keys, and the document gives it to the stack when it stores the record.
 bool FbxReaderV5::ShiftTakeTime(FbxScene* scene, FbxTakeRecord* take) {
     if (scene == nullptr || take == nullptr) return true;
-    FbxAnimStack* stack = StackNamed(*scene, take->importName.Text());
+    FbxAnimStack* stack = takeStacks_.Find(*scene, take->importName.Text());
     if (stack == nullptr) return true;
     FbxTimeValue shift = take->importOffset;
     if (take->importOffsetType != 1) {
