@@ -275,8 +275,6 @@ public:
     // The same on the reader's codec, values only (a model's property
     // values written as channels).
     void ReadChannelDefaults(FbxObject* object);
-    void ApplyChannelToProperty(KFCurveChannel* root, const FbxPropertyRef& property,
-                                bool valuesOnly);
     // The "<shape> (Shape)" channels of the tree into the deform percent of
     // the channels of the geometry's shapes.
     void ApplyShapeChannels(KFCurveChannel* root, FbxGeometry& geometry, bool valuesOnly);
