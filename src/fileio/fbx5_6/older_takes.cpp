@@ -26,15 +26,29 @@ bool FbxReadTakeSection(FbxFileCodec& codec, FbxDocument& document,
                         const FbxDynArray<FbxTakeRecord*>& takes, const FbxCharString& current,
                         bool (*readTake)(void* reader, FbxTakeRecord& take), void* reader) {
     if (!codec.BeginField("Takes")) return true;
+    // The listed takes by name (the first of a name), so that many takes
+    // do not each search the list; without the index the list is searched.
+    FbxTextMap<FbxTakeRecord*> listedByName;
+    bool indexed = true;
+    for (FbxTakeRecord* listed : takes) {
+        if (indexed && listedByName.FindOrInsert(listed->name.Text(), listed).node == nullptr) {
+            indexed = false;
+        }
+    }
     bool result = true;
     if (codec.EnterBlock()) {
         while (codec.BeginField("Take")) {
             const FbxCharString name(codec.ReadNextString());
             FbxTakeRecord* take = nullptr;
-            for (FbxTakeRecord* listed : takes) {
-                if (!name.IsBlank() && listed->name == name) {
-                    take = listed;
-                    break;
+            if (!name.IsBlank() && indexed) {
+                const auto* found = listedByName.Find(name.Text());
+                take = found != nullptr ? found->Value() : nullptr;
+            } else if (!name.IsBlank()) {
+                for (FbxTakeRecord* listed : takes) {
+                    if (listed->name == name) {
+                        take = listed;
+                        break;
+                    }
                 }
             }
             if (take != nullptr && take->selected && codec.EnterBlock()) {
