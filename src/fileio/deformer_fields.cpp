@@ -9,6 +9,7 @@
 #include "foundation/affine_matrix.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
+#include "foundation/result.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
@@ -262,10 +263,20 @@ bool FbxDeformerFieldReader::ReadShapes(FbxObjectManager* manager, FbxObject* co
             result = false;
             break;
         }
+        bool refused = false;
         if (codec_.EnterBlock()) {
             (void)ReadShapeGeometry(shape, withNormals);
-            if (rules.expandNow) ExpandShape(*shape, *geometry, withNormals);
+            if (rules.expandNow) {
+                refused = !TakeShapeExpansion(codec_, *geometry, withNormals);
+                if (!refused) ExpandShape(*shape, *geometry, withNormals);
+            }
             codec_.EndBlock();
+        }
+        if (refused) {
+            codec_.EndField();
+            shape->Dispose();
+            ReportRefusedShapes(codec_.Status());
+            continue;
         }
         FbxBlendShapeChannel* channel =
             Make<FbxBlendShapeChannel>(manager, container, channelName.Text());
@@ -300,6 +311,25 @@ FbxNormalChannel* FbxDeformerFieldReader::ShapeNormalChannel(FbxGeometryBase* sh
     normals->SetMapping(FbxLayerChannel::kByControlPoint);
     normals->SetReference(FbxLayerChannel::kDirect);
     return normals;
+}
+
+bool FbxDeformerFieldReader::TakeShapeExpansion(FbxFileCodec& codec, FbxGeometry& geometry,
+                                                bool withNormals) {
+    std::uint64_t copies = static_cast<std::uint64_t>(std::max(geometry.ControlPointCount(), 0));
+    if (withNormals && geometry.AttributeKind() == FbxAttributeKind::kMesh) {
+        const FbxGeometryLayer* layer = geometry.Layer(0);
+        FbxNormalChannel* normals = layer != nullptr ? layer->NormalChannel() : nullptr;
+        if (normals != nullptr) {
+            copies += static_cast<std::uint64_t>(std::max(normals->DirectArray().Count(), 0));
+        }
+    }
+    return codec.TakeExpansionBytes(copies * sizeof(FbxVec4));
+}
+
+void FbxDeformerFieldReader::ReportRefusedShapes(FbxResult* status) {
+    if (status == nullptr) return;
+    status->SetCodeFormatted(FbxResult::kUnknownError, "%s",
+                             "Shape expansion limit reached: shapes past it were refused");
 }
 
 void FbxDeformerFieldReader::ExpandShape(FbxShape& shape, FbxGeometry& geometry,

@@ -17,6 +17,7 @@ class FbxObjectManager;
 class FbxGeometryBase;
 class FbxNormalChannel;
 class FbxObject;
+class FbxResult;
 class FbxShape;
 class FbxSkin;
 
@@ -97,6 +98,15 @@ public:
     // points the geometry lacks move nothing. Without base normals the
     // shape's normals are left empty: there is nothing for offsets to move.
     static void ExpandShape(FbxShape& shape, FbxGeometry& geometry, bool withNormals = true);
+    // Every expanded shape copies its base's points (and, with normals, the
+    // base's layer-0 normals), so a few empty shape records on one large
+    // base would ask for shapes x points. The copies come out of what the
+    // open file may make as copies (FbxCodecLimits): true, taking them,
+    // when this shape's fit; false, taking nothing, when it is refused.
+    static bool TakeShapeExpansion(FbxFileCodec& codec, FbxGeometry& geometry,
+                                   bool withNormals = true);
+    // Code 1 saying shapes past the limit were refused; the read goes on.
+    static void ReportRefusedShapes(FbxResult* status);
     // Keeps the (index, weight) pairs whose index names one of `points`
     // control points, in order; the count kept.
     static int KeepInside(std::int32_t* indices, double* weights, int count, int points);
@@ -119,7 +129,9 @@ public:
     // Every "Shape" field of the current block as a shape, the target of a
     // channel of its own on one blend shape of the geometry. The objects
     // are made in `container` (a scene) when it is given, else in
-    // `manager`. False when an object cannot be made.
+    // `manager`. False when an object cannot be made. A shape to expand
+    // past the file's expansion allowance is refused (disposed, with no
+    // channel) and reported; the fields go on.
     bool ReadShapes(FbxObjectManager* manager, FbxObject* container, FbxGeometry* geometry,
                     const ShapeRules& rules);
 

@@ -1,8 +1,10 @@
 #include "fileio/file_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "fileio/byte_cursor.h"
 #include "fileio/cipher_file.h"
@@ -105,6 +107,7 @@ void FbxFileCodec::Reset() {
     extracting_media_ = false;
     file_size_ = 0;
     inflated_total_ = 0;
+    expanded_total_ = 0;
     write_failed_ = false;
     stream_error_ = false;
 }
@@ -261,6 +264,21 @@ std::uint64_t FbxFileCodec::FileSize() {
     return end > 0 ? static_cast<std::uint64_t>(end) : 0;
 }
 
+bool FbxFileCodec::TakeExpansionBytes(std::uint64_t bytes) {
+    const auto bound = [](std::int64_t value) {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0));
+    };
+    const std::uint64_t perByte = bound(limits_.expansion_bytes_per_file_byte);
+    const std::uint64_t floor = bound(limits_.expansion_floor_bytes);
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t allowed = perByte != 0 && file_size_ > (max - floor) / perByte
+                                ? max
+                                : floor + file_size_ * perByte;
+    if (bytes > allowed - std::min(allowed, expanded_total_)) return false;
+    expanded_total_ += bytes;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Header
 
@@ -272,6 +290,7 @@ bool FbxFileCodec::ReadFileHeader(bool strict, bool check_crc, bool open_first_s
     }
     file_size_ = FileSize();
     inflated_total_ = 0;
+    expanded_total_ = 0;
     damaged_ = false;
     if (ReadBinaryMagic()) {
         binary_ = true;

@@ -35,6 +35,13 @@ struct FbxCodecLimits {
     std::int64_t max_array_bytes = 1LL << 30;            // decoded bytes of one array
     std::int64_t max_total_inflated_bytes = 1LL << 34;   // inflated bytes per open file
     int max_sections = 4096;                             // sections of one file
+    // Bytes a read may make as copies of what the file holds once (shapes
+    // expanded into whole point sets of their base): this many per byte of
+    // the file, plus a floor any file may use. A real rig's shapes hold
+    // their own offsets, so their copies stay well within it; empty shape
+    // records on a large (or compressed) base do not.
+    std::int64_t expansion_bytes_per_file_byte = 64;
+    std::int64_t expansion_floor_bytes = 1LL << 25;
 };
 
 class FbxFileCodec {
@@ -114,6 +121,9 @@ public:
     FbxResult* Status() const { return status_; }
     // True once damage was found in the open file (and reported with code 7).
     bool DamageFound() const { return damaged_; }
+    // Takes `bytes` from what the open file may still make as copies (see
+    // FbxCodecLimits); false, taking nothing, when they do not fit.
+    bool TakeExpansionBytes(std::uint64_t bytes);
 
     // --- Header ---
     bool ReadFileHeader(bool strict, bool check_crc, bool open_first_section,
@@ -593,6 +603,7 @@ private:
     bool damaged_ = false;
     std::uint64_t file_size_ = 0;
     std::int64_t inflated_total_ = 0;
+    std::uint64_t expanded_total_ = 0;
 
     FbxCharString folder_;
     FbxCharString full_path_;

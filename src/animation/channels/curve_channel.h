@@ -549,6 +549,11 @@ public:
     // own, are skipped. Null when no field is left.
     static KFCurveChannel* ReadChannel(FbxFileCodec& codec, KFCurveChannel* parent,
                                        bool defaultOnly, bool create, bool withColor);
+    // Every "Channel" field left in the current block, as ReadChannel reads
+    // one after the other, with the parent's children found through an
+    // index: many distinct sibling names stay linear.
+    static void ReadChannels(FbxFileCodec& codec, KFCurveChannel* parent, bool defaultOnly,
+                             bool create, bool withColor);
     // The block of the current "Channel" field: user name, curve, layer ID
     // and type, children, the next layer and the time warp (through the
     // installed time-warp table), then the layer-type fix-ups.
@@ -631,11 +636,17 @@ private:
     void WriteRotation(double* out, const FbxAffine4& r1, const FbxQuat& s) const;
     FbxQuat RelativeQuaternion(const FbxVec4& euler, const FbxAffine4& r1Inverse) const;
 
-    // File helpers (depth counts the enclosing channel blocks).
+    // File helpers (depth counts the enclosing channel blocks). The index
+    // finds the parent's children (and its base layer's) by name while
+    // its fields are read; without one they are searched.
+    class ChildNameIndex;
     static KFCurveChannel* ReadChannelAt(FbxFileCodec& codec, KFCurveChannel* parent,
                                          bool defaultOnly, bool create, bool withColor,
-                                         int depth);
-    KFCurveChannel* MatchChildForField(const char* name) const;
+                                         int depth, ChildNameIndex* children = nullptr,
+                                         ChildNameIndex* baseChildren = nullptr);
+    static void ReadChannelsAt(FbxFileCodec& codec, KFCurveChannel* parent, bool defaultOnly,
+                               bool create, bool withColor, int depth);
+    KFCurveChannel* MatchChildForField(const char* name, ChildNameIndex* children = nullptr) const;
     void ReadBlockAt(FbxFileCodec& codec, bool defaultOnly, bool create, bool withColor,
                      int depth);
     KFCurveChannel* ReadLayerChannelAt(FbxFileCodec& codec, bool defaultOnly, int depth);

@@ -8,6 +8,7 @@
 #include "animation/filters/kf_curve_filter_settings.h"
 #include "fileio/file_codec.h"
 #include "foundation/memory_hooks.h"
+#include "foundation/ordered_map.h"
 
 namespace rezida {
 
@@ -38,12 +39,101 @@ KFCurveChannel* KFCurveChannel::ReadTree(FbxFileCodec& codec, bool defaultOnly, 
     return ReadChannelAt(codec, nullptr, defaultOnly, true, withColor, 0);
 }
 
+// The children of one channel by name, and the first of each transform
+// type, while the channel's fields are read. Children added meanwhile are
+// taken in before each look-up; an index that no longer fits the children
+// (or could not be made) gives way to a search.
+class KFCurveChannel::ChildNameIndex {
+public:
+    explicit ChildNameIndex(const KFCurveChannel* parent) : parent_(parent) {}
+
+    bool Indexes(const KFCurveChannel* parent) const { return parent_ == parent; }
+
+    // The index of the parent's first child of the name; -1 when none.
+    int Named(const char* name) {
+        if (parent_ == nullptr) return -1;
+        if (CatchUp()) {
+            const auto* found = names_.Find(name);
+            const int index = found != nullptr ? found->Value() : -1;
+            if (index < 0) return -1;
+            if (std::strcmp(parent_->children_[index]->Name(), name) == 0) return index;
+            usable_ = false;
+        }
+        return parent_->ChildIndexByName(name);
+    }
+
+    // The parent's first child of the type; null when none.
+    KFCurveChannel* Typed(const KFCurveChannelType* type) {
+        if (parent_ == nullptr) return nullptr;
+        if (CatchUp()) {
+            for (int t = 0; t < kTypes; ++t) {
+                if (KFCurveChannelType::FixedType(kFixed[t]) != type) continue;
+                return first_[t] >= 0 ? parent_->children_[first_[t]] : nullptr;
+            }
+        }
+        return parent_->ChildByType(type);
+    }
+
+private:
+    static constexpr int kTypes = 3;
+    static constexpr KFCurveChannelType::Fixed kFixed[kTypes] = {
+        KFCurveChannelType::kLclRotationType, KFCurveChannelType::kLclScalingType, KFCurveChannelType::kLclTranslationType};
+
+    bool CatchUp() {
+        const int count = parent_->children_.Count();
+        if (!usable_ || count < indexed_) {
+            // Children went (or a look-up disagreed): index them again.
+            names_.Clear();
+            for (int& first : first_) first = -1;
+            indexed_ = 0;
+            usable_ = true;
+        }
+        for (; indexed_ < count; ++indexed_) {
+            const KFCurveChannel* child = parent_->children_[indexed_];
+            // The first child of a name stays the one found.
+            if (names_.FindOrInsert(child->Name(), indexed_).node == nullptr) {
+                usable_ = false;
+                return false;
+            }
+            for (int t = 0; t < kTypes; ++t) {
+                if (first_[t] < 0 && child->Type() == KFCurveChannelType::FixedType(kFixed[t])) {
+                    first_[t] = indexed_;
+                }
+            }
+        }
+        return true;
+    }
+
+    const KFCurveChannel* parent_;
+    FbxTextMap<int> names_;
+    int first_[kTypes] = {-1, -1, -1};
+    int indexed_ = 0;
+    bool usable_ = true;
+};
+
 KFCurveChannel* KFCurveChannel::ReadChannel(FbxFileCodec& codec, KFCurveChannel* parent,
                                             bool defaultOnly, bool create, bool withColor) {
     return ReadChannelAt(codec, parent, defaultOnly, create, withColor, 0);
 }
 
-KFCurveChannel* KFCurveChannel::MatchChildForField(const char* name) const {
+void KFCurveChannel::ReadChannels(FbxFileCodec& codec, KFCurveChannel* parent, bool defaultOnly,
+                                  bool create, bool withColor) {
+    ReadChannelsAt(codec, parent, defaultOnly, create, withColor, 0);
+}
+
+void KFCurveChannel::ReadChannelsAt(FbxFileCodec& codec, KFCurveChannel* parent,
+                                    bool defaultOnly, bool create, bool withColor, int depth) {
+    ChildNameIndex children(parent);
+    ChildNameIndex baseChildren(parent != nullptr ? parent->BaseLayer() : nullptr);
+    while (ReadChannelAt(codec, parent, defaultOnly, create, withColor, depth, &children,
+                         &baseChildren) != nullptr) {
+    }
+}
+
+KFCurveChannel* KFCurveChannel::MatchChildForField(const char* name, ChildNameIndex* children) const {
+    const auto childNamed = [&](const char* text) {
+        return children != nullptr ? children->Named(text) : ChildIndexByName(text);
+    };
     if (name[0] != '\0' && name[1] == '\0') {
         Type::Fixed fixed = Type::kNumberType;
         bool transform = true;
@@ -54,10 +144,13 @@ KFCurveChannel* KFCurveChannel::MatchChildForField(const char* name) const {
             default: transform = false; break;
         }
         if (transform) {
-            if (KFCurveChannel* child = ChildByType(Type::FixedType(fixed))) return child;
+            const KFCurveChannelType* type = KFCurveChannelType::FixedType(fixed);
+            KFCurveChannel* child =
+                children != nullptr ? children->Typed(type) : ChildByType(type);
+            if (child != nullptr) return child;
         }
     }
-    const int index = ChildIndexByName(name);
+    const int index = childNamed(name);
     if (index >= 0) return Child(index);
     // "X (something)" names the child "X"; up to two spaces before the
     // parenthesis go with the suffix. A name too long to be cut within the
@@ -70,7 +163,7 @@ KFCurveChannel* KFCurveChannel::MatchChildForField(const char* name) const {
          ++i) {
         shortened = shortened.Head(shortened.Length() - 1);
     }
-    const int shortIndex = ChildIndexByName(shortened.Text());
+    const int shortIndex = childNamed(shortened.Text());
     return shortIndex >= 0 ? Child(shortIndex) : nullptr;
 }
 
@@ -78,11 +171,12 @@ KFCurveChannel* KFCurveChannel::MatchChildForField(const char* name) const {
 // them costs no stack.
 KFCurveChannel* KFCurveChannel::ReadChannelAt(FbxFileCodec& codec, KFCurveChannel* parent,
                                               bool defaultOnly, bool create, bool withColor,
-                                              int depth) {
+                                              int depth, ChildNameIndex* children,
+                                              ChildNameIndex* baseChildren) {
     while (codec.BeginField("Channel")) {
         const FbxCharString name(codec.ReadNextString());
-        KFCurveChannel* channel = parent != nullptr ? parent->MatchChildForField(name.Text())
-                                                    : nullptr;
+        KFCurveChannel* channel =
+            parent != nullptr ? parent->MatchChildForField(name.Text(), children) : nullptr;
         if (channel == nullptr) {
             const bool skip = (parent != nullptr && parent->Curve() != nullptr) || !create;
             if (!skip) {
@@ -103,7 +197,9 @@ KFCurveChannel* KFCurveChannel::ReadChannelAt(FbxFileCodec& codec, KFCurveChanne
         // layer's child of the same name.
         if (channel->LayerId() > 0 && parent != nullptr && parent->BaseLayer() != nullptr) {
             const KFCurveChannel* base = parent->BaseLayer();
-            const int index = base->ChildIndexByName(channel->Name());
+            const int index = baseChildren != nullptr && baseChildren->Indexes(base)
+                                  ? baseChildren->Named(channel->Name())
+                                  : base->ChildIndexByName(channel->Name());
             if (index >= 0) {
                 KFCurveChannel* match = base->Child(index);
                 channel->SetBaseLayer(match);
@@ -152,8 +248,7 @@ void KFCurveChannel::ReadBlockAt(FbxFileCodec& codec, bool defaultOnly, bool cre
     }
     layerId_ = codec.ReadIntField("LayerID", 0);
     SetLayerType(codec.ReadIntField("LayerType", 0));
-    while (ReadChannelAt(codec, this, defaultOnly, create, withColor, depth) != nullptr) {
-    }
+    ReadChannelsAt(codec, this, defaultOnly, create, withColor, depth);
     (void)ReadLayerChannelAt(codec, defaultOnly, depth);
     ReadTimeWarpId(codec);
     codec.EndBlock();

@@ -264,6 +264,10 @@ public:
     bool SetKeyFrom(int i, const KFCurve& source, int j);
 
     bool RemoveKey(int i);
+    // Removes the keys at `indices` (ascending, distinct, in range) with the
+    // result of removing them one by one from the last down, in one pass:
+    // each removal still restores the left tangent of the key that follows.
+    void RemoveKeys(const int* indices, int count);
     bool RemoveKeyRange(int first, int last);
     bool RemoveKeysBetween(FbxTimeValue start, FbxTimeValue stop, bool endsIncluded);
     int MoveKey(int i, FbxTimeValue time);

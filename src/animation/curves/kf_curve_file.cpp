@@ -117,7 +117,7 @@ bool KFCurve::ReadCurve(FbxFileCodec& codec, bool defaultOnly, bool withColor) {
         for (float& component : color_) component = ReadFloat(codec);
         codec.EndField();
     }
-    for (int n = bad.Count() - 1; n >= 0; --n) RemoveKey(bad[n]);
+    RemoveKeys(bad.Data(), bad.Count());
     if (version < 4000 && keyCount_ > 0) ConvertOldVersions();
 
     DiscardPendingChanges();

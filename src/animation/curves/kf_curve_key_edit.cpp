@@ -1,6 +1,7 @@
 // Edits of one key's attribute bits, data words, time or value, key removal,
 // and the bulk changes of interpolation and tangent mode. Every change of a
 // shared attribute record copies it first.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -230,6 +231,63 @@ bool KFCurve::RemoveKey(int i) {
     NotifyChange(KFCurveEventKeyRemoved, i);
     ModifyEnd();
     return true;
+}
+
+void KFCurve::RemoveKeys(const int* indices, int count) {
+    // Removing key i reads and restores the left tangent of the key after it,
+    // which looks at the keys on either side (automatic tangents, TCB), with
+    // the keys above i already gone. The slots hold a prefix still as it was
+    // (slots 0 .. head - 1) and, flush with the last slot, a tail of keys in
+    // their final order (tail .. keyCount_ - 1), with stale slots between:
+    // before each removal the keys from a margin below i up to the head move
+    // to the front of the tail, so that the removal works on adjacent slots
+    // that end where the curve ends, and closes its slot by moving the few
+    // keys below it up. Every key moves a bounded number of times.
+    constexpr int kMargin = 2;
+    ModifyBegin();
+    int head = keyCount_;
+    int tail = keyCount_;
+    int n = count - 1;
+    for (; n >= 0; --n) {
+        const int i = indices[n];
+        if (i < 0 || i >= head + (keyCount_ - tail)) continue;
+        const int low = i - kMargin;
+        // Near the first key the boundary tests of the formulas look at slot
+        // 0: the curve is made whole again and the rest go one by one.
+        if (low <= 0) break;
+        if (tail == head) {
+            tail = low;
+            head = low;
+        } else if (low < head) {
+            for (int k = head - 1; k >= low; --k) KeyAt(tail - head + k) = KeyAt(k);
+            tail -= head - low;
+            head = low;
+        }
+        const int slot = tail + (i - head);
+        const bool last = slot == keyCount_ - 1;
+        KFCurveTangentInfo next;
+        if (!last) next = LeftTangentInfo(slot + 1);
+        KFCurveKeyAttr* removed = KeyAt(slot).attribute;
+        for (int k = slot; k > tail; --k) KeyAt(k) = KeyAt(k - 1);
+        KeyAt(tail) = KFCurveKey{};
+        ++tail;
+        ReleaseAttribute(removed);
+        if (!last) SetLeftTangentInfo(slot + 1, next, false);
+        NotifyChange(KFCurveEventKeyRemoved, i);
+    }
+    if (tail > head) {
+        const int kept = head + (keyCount_ - tail);
+        for (int k = tail; k < keyCount_; ++k) KeyAt(head + k - tail) = KeyAt(k);
+        for (int k = kept; k < keyCount_; ++k) KeyAt(k) = KFCurveKey{};
+        keyCount_ = kept;
+    }
+    for (; n >= 0; --n) RemoveKey(indices[n]);
+    // The edits above named slots, not final places: the range of the
+    // change reaches down to the key before the first removed.
+    if (count > 0 && pending_.count > 0) {
+        pending_.firstIndex = std::min(pending_.firstIndex, std::max(indices[0] - 1, 0));
+    }
+    ModifyEnd();
 }
 
 void KFCurve::SetInterpolationOfKeys(bool selectedOnly, std::uint32_t interpolation) {

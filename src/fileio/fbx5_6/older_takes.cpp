@@ -4,6 +4,7 @@
 #include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
+#include "animation/eval/anim_stack.h"
 #include "animation/filters/curve_filter.h"
 #include "fileio/file_codec.h"
 #include "fileio/take_files.h"
@@ -12,6 +13,7 @@
 #include "geometry/geometry.h"
 #include "geometry/mesh/mesh.h"
 #include "foundation/result.h"
+#include "object/object_criterion.h"
 #include "object/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
@@ -24,15 +26,29 @@ bool FbxReadTakeSection(FbxFileCodec& codec, FbxDocument& document,
                         const FbxDynArray<FbxTakeRecord*>& takes, const FbxCharString& current,
                         bool (*readTake)(void* reader, FbxTakeRecord& take), void* reader) {
     if (!codec.BeginField("Takes")) return true;
+    // The listed takes by name (the first of a name), so that many takes
+    // do not each search the list; without the index the list is searched.
+    FbxTextMap<FbxTakeRecord*> listedByName;
+    bool indexed = true;
+    for (FbxTakeRecord* listed : takes) {
+        if (indexed && listedByName.FindOrInsert(listed->name.Text(), listed).node == nullptr) {
+            indexed = false;
+        }
+    }
     bool result = true;
     if (codec.EnterBlock()) {
         while (codec.BeginField("Take")) {
             const FbxCharString name(codec.ReadNextString());
             FbxTakeRecord* take = nullptr;
-            for (FbxTakeRecord* listed : takes) {
-                if (!name.IsBlank() && listed->name == name) {
-                    take = listed;
-                    break;
+            if (!name.IsBlank() && indexed) {
+                const auto* found = listedByName.Find(name.Text());
+                take = found != nullptr ? found->Value() : nullptr;
+            } else if (!name.IsBlank()) {
+                for (FbxTakeRecord* listed : takes) {
+                    if (listed->name == name) {
+                        take = listed;
+                        break;
+                    }
                 }
             }
             if (take != nullptr && take->selected && codec.EnterBlock()) {
@@ -167,6 +183,45 @@ void FbxConvertShapeAnimation(FbxGeometry& geometry, FbxAnimLayer* layer) {
                 source->Dispose();
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Take stacks by name
+
+void FbxTakeStackIndex::Build(FbxScene& scene) {
+    Clear();
+    const FbxPropertyRef root = scene.RootProperty();
+    const FbxObjectCriterion isStack = FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId());
+    const int count = root.CountSourceObjectsMatching(isStack);
+    for (int i = 0; i < count; ++i) {
+        auto* stack = dynamic_cast<FbxAnimStack*>(root.SourceObjectMatchingAt(isStack, i));
+        // An earlier stack of the same name stays the one found.
+        if (stack != nullptr && stacks_.FindOrInsert(stack->NameText(), stack).node == nullptr) {
+            Clear();
+            return;
+        }
+    }
+    built_ = true;
+}
+
+void FbxTakeStackIndex::Clear() {
+    stacks_.Clear();
+    built_ = false;
+}
+
+FbxAnimStack* FbxTakeStackIndex::Find(FbxScene& scene, const char* name) const {
+    if (!built_) {
+        return dynamic_cast<FbxAnimStack*>(scene.RootProperty().SourceObjectByName(
+            FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId()), name));
+    }
+    const auto* found = stacks_.Find(name);
+    return found != nullptr ? found->Value() : nullptr;
+}
+
+void FbxTakeStackIndex::Add(FbxAnimStack* stack) {
+    if (built_ && stack != nullptr && stacks_.FindOrInsert(stack->NameText(), stack).node == nullptr) {
+        Clear();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "animation/filters/kf_curve_filter_settings.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
+#include "foundation/ordered_map.h"
 #include "foundation/time_value.h"
 
 namespace rezida {
@@ -57,6 +58,25 @@ bool FbxReadTakesWith(FbxFileCodec& codec, FbxDocument& document, FbxScene& scen
         },
         &context);
 }
+
+// The scene's animation stacks by name while a document's takes are read:
+// the stack found for a name is the first of that name among the scene's
+// stacks, as a search of the scene finds it, without a search per take.
+// Until built (or when it cannot be made) it searches the scene instead.
+class FbxTakeStackIndex {
+public:
+    void Build(FbxScene& scene);
+    void Clear();
+    // The first stack of the name; null when there is none.
+    FbxAnimStack* Find(FbxScene& scene, const char* name) const;
+    // A stack just made in the scene, after every other: found by its name
+    // unless an earlier stack has it.
+    void Add(FbxAnimStack* stack);
+
+private:
+    FbxTextMap<FbxAnimStack*> stacks_;
+    bool built_ = false;
+};
 
 // The codec holding a take's content: the take's own file when "FileName"
 // names one inside the folder of the file being read that opens (into

@@ -11,6 +11,7 @@
 
 #include "animation/filters/kf_curve_filter_settings.h"
 #include "fileio/codec_reader.h"
+#include "fileio/fbx5_6/older_takes.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
@@ -274,8 +275,6 @@ public:
     // The same on the reader's codec, values only (a model's property
     // values written as channels).
     void ReadChannelDefaults(FbxObject* object);
-    void ApplyChannelToProperty(KFCurveChannel* root, const FbxPropertyRef& property,
-                                bool valuesOnly);
     // The "<shape> (Shape)" channels of the tree into the deform percent of
     // the channels of the geometry's shapes.
     void ApplyShapeChannels(KFCurveChannel* root, FbxGeometry& geometry, bool valuesOnly);
@@ -320,6 +319,8 @@ private:
     // The layer that the take being read fills, and the take's time-warp
     // channels by id, held until the take ends.
     FbxAnimLayer* currentAnimLayer_ = nullptr;
+    // The scene's stacks by name while the takes are read.
+    FbxTakeStackIndex takeStacks_;
     KFCurveTimeWarpPairs timeWarps_{20};
 
 protected:

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "fileio/codec_reader.h"
+#include "fileio/fbx5_6/older_takes.h"
 #include "fileio/template_map.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
@@ -210,7 +211,6 @@ public:
     // scene's stacks), made when there is none; through the index of stacks
     // by name while the takes are read, so that many takes stay linear.
     FbxAnimStack* TakeStack(FbxScene* scene, const char* name);
-    bool IndexTakeStacks(FbxScene* scene);
     // The take's content from the codec: layer names, time warps, the scene
     // thumbnail when missing, and the channels of every object block.
     bool ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxAnimStack* stack,
@@ -380,10 +380,7 @@ private:
     // that take by id (held by the reader until the take ends) and the
     // scene's time-warp set of the take.
     FbxAnimLayer* currentAnimLayer_ = nullptr;
-    // The scene's stacks by name while the takes are read (first of a name
-    // kept); unused when it could not be made.
-    FbxTextMap<FbxAnimStack*> takeStacks_;
-    bool takeStacksIndexed_ = false;
+    FbxTakeStackIndex takeStacks_;
     KFCurveTimeWarpPairs timeWarps_{20};
     FbxTimeWarpSet* takeTimeWarps_ = nullptr;
     bool progressMuted_ = true;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "animation/channels/channel_type.h"
 #include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
 #include "animation/curves/kf_curve.h"
@@ -24,6 +25,7 @@
 #include "geometry/deformers/shape.h"
 #include "geometry/geometry.h"
 #include "foundation/affine_matrix.h"
+#include "foundation/ordered_map.h"
 #include "foundation/pair_table.h"
 #include "foundation/result.h"
 #include "object/object_criterion.h"
@@ -41,10 +43,74 @@ namespace rezida {
 
 namespace {
 
-FbxAnimStack* StackNamed(FbxScene& scene, const char* name) {
-    return dynamic_cast<FbxAnimStack*>(scene.RootProperty().SourceObjectByName(
-        FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId()), name));
-}
+// The channels of a tree below its root by name, as the tree's depth-first
+// search by name finds them (the first in pre-order; "T", "R" and "S" also
+// name the first channel of the transform type), without a search of the
+// whole tree per name. When the index cannot be made the tree is searched.
+class ChannelTreeIndex {
+public:
+    explicit ChannelTreeIndex(const KFCurveChannel* root) : root_(root) {
+        if (root == nullptr) return;
+        FbxDynArray<const KFCurveChannel*> pending;
+        for (int i = root->ChildCount() - 1; i >= 0; --i) {
+            if (!pending.Append(root->Child(i))) return;
+        }
+        for (int order = 0; pending.Count() > 0; ++order) {
+            const KFCurveChannel* channel = pending[pending.Count() - 1];
+            pending.RemoveLast();
+            if (channel == nullptr) continue;
+            if (names_.FindOrInsert(channel->Name(), Found{channel, order}).node == nullptr) return;
+            for (Found& typed : typed_) {
+                if (typed.channel == nullptr && channel->Type() == TypeOf(&typed - typed_)) {
+                    typed = Found{channel, order};
+                }
+            }
+            for (int i = channel->ChildCount() - 1; i >= 0; --i) {
+                if (!pending.Append(channel->Child(i))) return;
+            }
+        }
+        built_ = true;
+    }
+
+    KFCurveChannel* Find(const char* name) const {
+        if (root_ == nullptr || name == nullptr) return nullptr;
+        if (!built_) return root_->FindByName(name);
+        const auto* node = names_.Find(name);
+        Found found = node != nullptr ? node->Value() : Found{};
+        const int letter = LetterOf(name);
+        if (letter >= 0 && typed_[letter].channel != nullptr &&
+            (found.channel == nullptr || typed_[letter].order < found.order)) {
+            found = typed_[letter];
+        }
+        return const_cast<KFCurveChannel*>(found.channel);
+    }
+
+private:
+    struct Found {
+        const KFCurveChannel* channel = nullptr;
+        int order = 0;
+    };
+    static const KFCurveChannelType* TypeOf(std::ptrdiff_t letter) {
+        static constexpr KFCurveChannelType::Fixed kTypes[] = {
+            KFCurveChannelType::kLclTranslationType, KFCurveChannelType::kLclRotationType,
+            KFCurveChannelType::kLclScalingType};
+        return KFCurveChannelType::FixedType(kTypes[letter]);
+    }
+    static int LetterOf(const char* name) {
+        if (name[0] == '\0' || name[1] != '\0') return -1;
+        switch (name[0]) {
+            case 'T': return 0;
+            case 'R': return 1;
+            case 'S': return 2;
+            default: return -1;
+        }
+    }
+
+    const KFCurveChannel* root_;
+    FbxTextMap<Found> names_;
+    Found typed_[3];
+    bool built_ = false;
+};
 
 // The key curve copied (keys, default and extrapolation) into the
 // channel's first curve of the node, made when the channel has none.
@@ -109,7 +175,10 @@ bool FbxReaderV5::ReadTakes(FbxDocument* document) {
     const FbxIOSettings* settings = AttachedSettings();
     const FbxCharString current =
         settings != nullptr ? settings->GetStringOption(kCurrentTakeOption, "") : FbxCharString();
-    return FbxReadTakesWith(*codec, *document, *scene, takes_, current, *this);
+    takeStacks_.Build(*scene);
+    const bool read = FbxReadTakesWith(*codec, *document, *scene, takes_, current, *this);
+    takeStacks_.Clear();
+    return read;
 }
 
 bool FbxReaderV5::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
@@ -117,6 +186,7 @@ bool FbxReaderV5::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
     if (scene == nullptr || take == nullptr || codec == nullptr) return false;
     FbxAnimStack* stack = FbxAnimStack::CreateIn(scene, take->name.Text());
     if (stack == nullptr) return false;
+    takeStacks_.Add(stack);
     currentAnimLayer_ = FbxAnimLayer::CreateIn(scene, "Layer0");
     if (currentAnimLayer_ != nullptr) (void)stack->AddMember(currentAnimLayer_);
     FbxResult takeStatus;
@@ -142,7 +212,7 @@ bool FbxReaderV5::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxTakeR
     if (info != nullptr && info->SceneThumbnail() == nullptr) {
         if (FbxThumbnail* thumbnail = ReadSceneThumbnail()) info->AttachSceneThumbnail(thumbnail);
     }
-    FbxAnimStack* stack = StackNamed(*scene, take->importName.Text());
+    FbxAnimStack* stack = takeStacks_.Find(*scene, take->importName.Text());
     currentAnimLayer_ = stack != nullptr ? stack->AnimLayerAt(0) : nullptr;
     if (currentAnimLayer_ != nullptr) ReadTakeObjects(codec, scene);
     KFCurveTimeWarpTable::Install(nullptr);
@@ -213,7 +283,7 @@ void FbxReaderV5::ReadTakeObjects(FbxFileCodec& codec, FbxScene* scene) {
 // keys, and the document gives it to the stack when it stores the record.
 bool FbxReaderV5::ShiftTakeTime(FbxScene* scene, FbxTakeRecord* take) {
     if (scene == nullptr || take == nullptr) return true;
-    FbxAnimStack* stack = StackNamed(*scene, take->importName.Text());
+    FbxAnimStack* stack = takeStacks_.Find(*scene, take->importName.Text());
     if (stack == nullptr) return true;
     FbxTimeValue shift = take->importOffset;
     if (take->importOffsetType != 1) {
@@ -257,28 +327,22 @@ void FbxReaderV5::ReadChannelTree(FbxFileCodec& codec, FbxObject* object, bool v
     if (object == nullptr) return;
     KFCurveChannel* root = KFCurveChannel::Create("temp", nullptr, 0, 0);
     if (root == nullptr) return;
-    while (KFCurveChannel::ReadChannel(codec, root, valuesOnly, true, false) != nullptr) {
-    }
+    KFCurveChannel::ReadChannels(codec, root, valuesOnly, true, false);
+    // The transform channels sit under "Transform", so each property's
+    // channel is looked for through the whole tree, once indexed.
+    const ChannelTreeIndex channels(root);
     const FbxPropertyRef rootProperty = object->RootProperty();
     rootProperty.BeginCreate();
     for (FbxPropertyRef property = object->FirstProperty(); property.IsUsable();
          property = object->NextProperty(property)) {
-        ApplyChannelToProperty(root, property, valuesOnly);
+        ApplyChannel(channels.Find(FbxAnimCurveNode::ShortTransformName(property.NameText())),
+                     property, valuesOnly);
     }
     rootProperty.EndCreate();
     if (auto* node = dynamic_cast<FbxNode*>(object); node != nullptr && node->Geometry()) {
         ApplyShapeChannels(root, *node->Geometry(), valuesOnly);
     }
     KFCurveChannel::Destroy(root);
-}
-
-void FbxReaderV5::ApplyChannelToProperty(KFCurveChannel* root, const FbxPropertyRef& property,
-                                         bool valuesOnly) {
-    if (root == nullptr || !property.IsUsable()) return;
-    // The transform channels sit under "Transform", so the search goes
-    // through the whole tree.
-    ApplyChannel(root->FindByName(FbxAnimCurveNode::ShortTransformName(property.NameText())),
-                 property, valuesOnly);
 }
 
 // A model's block animates the weights of its geometry's shapes through

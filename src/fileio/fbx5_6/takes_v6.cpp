@@ -43,47 +43,18 @@ constexpr const char* kObjectFields[] = {
 bool FbxReaderV6::ReadTakes(FbxDocument* document) {
     auto* scene = dynamic_cast<FbxScene*>(document);
     if (scene == nullptr) return true;
-    takeStacksIndexed_ = IndexTakeStacks(scene);
+    takeStacks_.Build(*scene);
     const bool read = FbxReadTakesWith(*codec_, *document, *scene, takes_,
                                        StringOption(kCurrentTakeOption), *this);
     takeStacks_.Clear();
-    takeStacksIndexed_ = false;
     return read;
 }
 
-bool FbxReaderV6::IndexTakeStacks(FbxScene* scene) {
-    takeStacks_.Clear();
-    const FbxPropertyRef root = scene->RootProperty();
-    const FbxObjectCriterion isStack = FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId());
-    const int count = root.CountSourceObjectsMatching(isStack);
-    for (int i = 0; i < count; ++i) {
-        auto* stack = dynamic_cast<FbxAnimStack*>(root.SourceObjectMatchingAt(isStack, i));
-        if (stack == nullptr) continue;
-        // An earlier stack of the same name stays the one found.
-        if (takeStacks_.FindOrInsert(stack->NameText(), stack).node == nullptr) {
-            takeStacks_.Clear();
-            return false;
-        }
-    }
-    return true;
-}
-
 FbxAnimStack* FbxReaderV6::TakeStack(FbxScene* scene, const char* name) {
-    FbxAnimStack* stack = nullptr;
-    if (takeStacksIndexed_) {
-        const auto* found = takeStacks_.Find(name);
-        if (found != nullptr) return found->Value();
-    } else {
-        stack = dynamic_cast<FbxAnimStack*>(scene->RootProperty().SourceObjectByName(
-            FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId()), name));
-        if (stack != nullptr) return stack;
-    }
+    FbxAnimStack* stack = takeStacks_.Find(*scene, name);
+    if (stack != nullptr) return stack;
     stack = FbxAnimStack::CreateIn(scene, name);
-    if (stack != nullptr && takeStacksIndexed_ &&
-        takeStacks_.FindOrInsert(stack->NameText(), stack).node == nullptr) {
-        takeStacks_.Clear();
-        takeStacksIndexed_ = false;
-    }
+    takeStacks_.Add(stack);
     return stack;
 }
 

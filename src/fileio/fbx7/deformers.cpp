@@ -12,6 +12,7 @@
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/file_codec.h"
 #include "foundation/affine_matrix.h"
+#include "foundation/dyn_array.h"
 #include "geometry/cache/cache.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
@@ -128,14 +129,25 @@ void FbxReaderV7State::DropInfluencesOutsideGeometry(FbxScene* scene) {
 }
 
 void FbxReaderV7State::ExpandShapes(FbxScene* scene) {
-    ForEachSourceOf<FbxShape>(*scene, [scene](FbxShape& shape) {
+    // Shapes past the file's expansion allowance go once the walk is over:
+    // the walk must not see the scene's sources change.
+    FbxDynArray<FbxShape*> refused;
+    bool listed = true;
+    ForEachSourceOf<FbxShape>(*scene, [&](FbxShape& shape) {
         FbxBlendShapeChannel* channel = shape.Channel();
         FbxBlendShape* blendShape = channel != nullptr ? channel->BlendShape() : nullptr;
         FbxGeometry* geometry = blendShape != nullptr ? blendShape->Geometry() : nullptr;
         if (geometry == nullptr) return;
+        if (codec_ != nullptr && !FbxDeformerFieldReader::TakeShapeExpansion(*codec_, *geometry)) {
+            listed = refused.Append(&shape) && listed;
+            return;
+        }
         FbxDeformerFieldReader::ExpandShape(shape, *geometry);
         FbxMoveOlderDeformPercent(*scene, *geometry, shape, *channel);
     });
+    if (refused.Count() == 0 && listed) return;
+    for (int i = 0; i < refused.Count(); ++i) refused[i]->Dispose();
+    FbxDeformerFieldReader::ReportRefusedShapes(status_);
 }
 
 

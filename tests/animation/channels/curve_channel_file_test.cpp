@@ -84,6 +84,49 @@ TEST_F(ChannelFileTest, FieldsFindTheChildTheyName) {
     }
 }
 
+// Names, children and default values of two trees, as a list.
+void Flatten(const KFCurveChannel& channel, std::vector<std::string>& out) {
+    out.push_back(std::string(channel.Name()) + " " + std::to_string(channel.ChildCount()) + " " +
+                  (channel.Curve() != nullptr ? std::to_string(channel.Curve()->DefaultValue())
+                                              : std::string("-")));
+    for (int i = 0; i < channel.ChildCount(); ++i) Flatten(*channel.Child(i), out);
+}
+
+// Thousands of distinct sibling names sharing a long prefix, each named
+// again later, the transform letters, suffixed names, and a nested group
+// of its own many children: reading the fields all at once (through the
+// index of children) builds the tree reading them one by one builds.
+TEST_F(ChannelFileTest, ManySiblingsFindTheChildTheyNameAsOneByOne) {
+    const std::string prefix = "A channel whose name shares a long prefix with its siblings ";
+    std::string group;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 300; ++i) group += Leaf(prefix + std::to_string(i), pass * 1000 + i);
+    }
+    std::string body;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 1500; ++i) body += Leaf(prefix + std::to_string(i), pass + i * 0.5);
+        body += Leaf("T", 7.0 + pass) + Leaf("X (suffix)", 3.0 + pass) + Leaf("R", 1.0);
+        body += "Channel: \"Group\" {\n" + group + "}\n";
+        body += Leaf(prefix + "7 (suffix)", 70.0 + pass);
+    }
+    std::vector<std::string> trees[2];
+    for (const bool atOnce : {true, false}) {
+        ChannelPtr parent(TransformParent());
+        AsciiChannels file(body);
+        ASSERT_TRUE(file.Open());
+        if (atOnce) {
+            KFCurveChannel::ReadChannels(file.codec, parent.get(), false, true, false);
+        } else {
+            while (KFCurveChannel::ReadChannel(file.codec, parent.get(), false, true, false) !=
+                   nullptr) {
+            }
+        }
+        EXPECT_EQ(parent->ChildCount(), 4 + 1500 + 1);
+        Flatten(*parent, trees[atOnce ? 0 : 1]);
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+}
+
 TEST_F(ChannelFileTest, UnmatchedFieldsAreCreatedOrSkippedWithoutLimit) {
     // With the create flag a new child is made.
     {

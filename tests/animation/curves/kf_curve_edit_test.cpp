@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "animation/curves/kf_curve.h"
 #include "animation/curves/kf_curve_stores.h"
 #include "curve_test_support.h"
@@ -194,6 +197,115 @@ TEST_F(KeyCurveEditTest, RemovingOneKeyKeepsTheNextKeysLeftTangent) {
     ASSERT_EQ(curve->KeyCount(), 2);
     EXPECT_EQ(curve->KeyTime(1), Sec(2));
     EXPECT_EQ(curve->LeftDerivative(1), left);
+}
+
+// Curves of mixed keys (automatic with every continuity, user, broken, TCB,
+// linear, constant, weighted and with velocities, some values equal to
+// their neighbour's) lose sets of keys (scattered, in runs, at both ends):
+// the one-pass removal leaves the keys the removal one by one from the last
+// down leaves, tangents, weights and change count included, inside a
+// bracket (as a file read does) and outside one.
+TEST_F(KeyCurveEditTest, RemovingManyKeysAtOnceEqualsRemovingThemOneByOne) {
+    constexpr std::uint32_t kModes[] = {
+        kAutoCubic,
+        KFCurveKeyAttr::Cubic | KFCurveKeyAttr::TangeantAuto,
+        KFCurveKeyAttr::Cubic | KFCurveKeyAttr::TangeantAuto | KFCurveKeyAttr::GenericClamp,
+        KFCurveKeyAttr::Cubic | KFCurveKeyAttr::TangeantAuto | KFCurveKeyAttr::GenericClamp |
+            KFCurveKeyAttr::GenericBreak,
+        KFCurveKeyAttr::Cubic | KFCurveKeyAttr::TangeantAuto |
+            KFCurveKeyAttr::GenericClampProgressive,
+        kUserCubic,
+        kUserBroken,
+        KFCurveKeyAttr::Cubic | KFCurveKeyAttr::TangeantTCB,
+        kLinear,
+        KFCurveKeyAttr::Constant,
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    auto build = [&](int count, std::uint32_t curveSeed) {
+        const std::uint32_t saved = seed;
+        seed = curveSeed;
+        CurvePtr curve = NewCurve();
+        double time = 0.0;
+        float value = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            time += 0.01 + static_cast<double>(next(100)) / 50.0;
+            if (next(4) != 0) value = static_cast<float>(next(2001)) / 10.0f - 100.0f;
+            std::uint32_t flags = kModes[next(std::size(kModes))];
+            if ((flags & KFCurveKeyAttr::Cubic) != 0 && next(3) == 0) {
+                flags |= KFCurveKeyAttr::WeightedRight | KFCurveKeyAttr::WeightedNextLeft;
+            }
+            if ((flags & KFCurveKeyAttr::Cubic) != 0 && next(4) == 0) {
+                flags |= KFCurveKeyAttr::VelocityRight | KFCurveKeyAttr::VelocityNextLeft;
+            }
+            const bool tcb = (flags & KFCurveKeyAttr::TangeantTCB) != 0;
+            const float word0 = tcb ? static_cast<float>(next(200)) / 100.0f - 1.0f
+                                    : static_cast<float>(next(801)) - 400.0f;
+            const float word1 = tcb ? static_cast<float>(next(200)) / 100.0f - 1.0f
+                                    : static_cast<float>(next(801)) - 400.0f;
+            KFCurveKeyRecord record = Record(time, value, flags, word0, word1);
+            KFCurveKeyAttr words;
+            words.SetHalf(2, 0, static_cast<std::int16_t>(500 + next(8000)));
+            words.SetHalf(2, 1, static_cast<std::int16_t>(500 + next(8000)));
+            if (tcb) words.SetFloatWord(2, static_cast<float>(next(200)) / 100.0f - 1.0f);
+            record.words[2] = words.words[2];
+            words.SetHalf(3, 0, static_cast<std::int16_t>(next(9000)));
+            words.SetHalf(3, 1, static_cast<std::int16_t>(next(9000)));
+            record.words[3] = words.words[3];
+            EXPECT_EQ(curve->AddKey(Sec(time), record), i);
+        }
+        seed = saved;
+        return curve;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const int count = 1 + static_cast<int>(next(round < 40 ? 24 : 300));
+        const std::uint32_t curveSeed = next(1u << 30);
+        // Scattered, dense, in runs, or every other key.
+        std::vector<int> indices;
+        const int shape = round % 4;
+        for (int i = 0; i < count; ++i) {
+            const bool out = shape == 0   ? next(5) == 0
+                             : shape == 1 ? next(5) != 0
+                             : shape == 2 ? (i / 7) % 2 == 1
+                                          : i % 2 == 1;
+            if (out) indices.push_back(i);
+        }
+        for (const bool bracket : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << (bracket ? " in" : " out"));
+            CurvePtr one = build(count, curveSeed);
+            CurvePtr all = build(count, curveSeed);
+            if (bracket) {
+                one->ModifyBegin();
+                all->ModifyBegin();
+            }
+            const std::uint32_t changesBefore = one->ChangeCount();
+            for (int n = static_cast<int>(indices.size()) - 1; n >= 0; --n) {
+                ASSERT_TRUE(one->RemoveKey(indices[static_cast<std::size_t>(n)]));
+            }
+            all->RemoveKeys(indices.data(), static_cast<int>(indices.size()));
+            if (bracket) {
+                one->ModifyEnd();
+                all->ModifyEnd();
+            }
+            EXPECT_EQ(all->ChangeCount() - changesBefore, one->ChangeCount() - changesBefore);
+            EXPECT_EQ(all->DefaultValue(), one->DefaultValue());
+            ASSERT_EQ(all->KeyCount(), one->KeyCount());
+            for (int i = 0; i < one->KeyCount(); ++i) {
+                ASSERT_EQ(all->KeyTime(i), one->KeyTime(i)) << i;
+                ASSERT_EQ(all->KeyValue(i), one->KeyValue(i)) << i;
+                const KFCurveKeyAttr* a = all->KeyAttribute(i);
+                const KFCurveKeyAttr* b = one->KeyAttribute(i);
+                ASSERT_TRUE(a != nullptr && b != nullptr) << i;
+                ASSERT_EQ(a->flags, b->flags) << i;
+                for (int w = 0; w < 4; ++w) ASSERT_EQ(a->words[w], b->words[w]) << i << " " << w;
+                ASSERT_EQ(all->LeftDerivative(i), one->LeftDerivative(i)) << i;
+                ASSERT_EQ(all->RightDerivative(i), one->RightDerivative(i)) << i;
+            }
+        }
+    }
 }
 
 TEST_F(KeyCurveEditTest, MovingAKeyTooCloseReinsertsIt) {

@@ -21,6 +21,18 @@ inline std::vector<Value> Is(std::initializer_list<std::int32_t> values) {
     return std::vector<Value>(values.begin(), values.end());
 }
 
+// The fields of a triangle on a base of `points` points at the origin and
+// `shapes` empty "Shape" fields named <prefix>S0, <prefix>S1 ...
+inline std::vector<Rec> EmptyShapesOnABase(int points, int shapes, const std::string& prefix) {
+    std::vector<Rec> fields = {R("Vertices", std::vector<Value>(3 * points, Value(0.0))),
+                               R("PolygonVertexIndex", Is({0, 1, -3}))};
+    for (int i = 0; i < shapes; ++i) {
+        fields.push_back(
+            R("Shape", {S((prefix + "S" + std::to_string(i)).c_str())}, {R("Version", {I(100)})}));
+    }
+    return fields;
+}
+
 // A "Property" record of a "Properties60" block: name, type, flag letters,
 // then the values.
 inline Rec Prop(const char* name, const char* type, const char* flags,

@@ -31,6 +31,7 @@
 #include "geometry/surfaces/patch.h"
 #include "object/object.h"
 #include "object/value_kind.h"
+#include "support/counting_hooks.h"
 #include "v5_reader_on_file.h"
 
 namespace rezida::testing {
@@ -795,6 +796,39 @@ TEST_F(Fbx5GeometryTest, LinksJoinNoSkinTheGeometryHasAndFollowTheOption) {
         }));
         EXPECT_EQ(mesh->DeformerCount(FbxDeformer::kSkin), 1);
         EXPECT_EQ(skin->ClusterCount(), 0);
+        mesh->Dispose();
+    }
+}
+
+// Two hundred empty shapes on a 20,000-point base: the FBX 5 reader expands
+// those that fit what the file may make as copies and refuses the rest with
+// the status saying so.
+TEST_F(Fbx5GeometryTest, ShapesPastTheFilesExpansionAllowanceAreRefused) {
+    constexpr int kPoints = 20000;
+    constexpr int kShapes = 200;
+    constexpr std::uint64_t kCopy = std::uint64_t{kPoints} * sizeof(FbxVec4);
+    FileDescription file = ModelFile(EmptyShapesOnABase(kPoints, kShapes, "Shape::"));
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        file.binary = binary;
+        const std::string path = Write(binary ? "limit_binary.fbx" : "limit_ascii.fbx", file);
+        const int fitting = ShapesWithinAllowance(path, kShapes, kCopy);
+        ASSERT_LT(fitting, kShapes);
+        const std::uint64_t before = CountingHooks::BytesRequested();
+        ReadFile read(manager, path);
+        ASSERT_TRUE(read.Read()) << read.Status().Message();
+        FbxMesh* mesh = FbxMesh::Create(manager, "");
+        ASSERT_TRUE(read.InModel(false, [&](FbxReaderV5& reader) { EXPECT_TRUE(reader.ReadMesh(mesh)); }));
+        EXPECT_NE(std::string(read.Status().Message()).find("Shape expansion limit"), std::string::npos)
+            << read.Status().Message();
+        auto* blendShape = dynamic_cast<FbxBlendShape*>(mesh->Deformer(0, FbxDeformer::kBlendShape));
+        ASSERT_NE(blendShape, nullptr);
+        ASSERT_EQ(blendShape->ChannelCount(), fitting);
+        EXPECT_STREQ(blendShape->Channel(fitting - 1)->NameText(),
+                     ("S" + std::to_string(fitting - 1)).c_str());
+        EXPECT_EQ(blendShape->Channel(fitting - 1)->TargetShape(0)->ControlPointCount(), kPoints);
+        EXPECT_LT(CountingHooks::BytesRequested() - before,
+                  std::uint64_t(fitting) * kCopy + 20 * kCopy);
         mesh->Dispose();
     }
 }

@@ -325,6 +325,42 @@ TEST_F(Fbx6GeometryTest, ShapesBecomeOneBlendShapeAndLinksOneSkin) {
     EXPECT_EQ(MembersOf<FbxCluster>(*scene).size(), 1u);
 }
 
+// Two hundred empty shapes on a 20,000-point base, expanded as they are
+// read: those that fit what the file may make as copies become whole point
+// sets, the rest are refused (no channel) with the status saying so, and
+// the read goes on; memory follows the allowance, not shapes x points.
+TEST_F(Fbx6GeometryTest, ShapesPastTheFilesExpansionAllowanceAreRefused) {
+    constexpr int kPoints = 20000;
+    constexpr int kShapes = 200;
+    constexpr std::uint64_t kCopy = std::uint64_t{kPoints} * sizeof(FbxVec4);
+    std::vector<Rec> fields = EmptyShapesOnABase(kPoints, kShapes, "Face.");
+    fields.push_back(R("Link", {S("Model::Bone")}, {R("Indexes", Is({1})), R("Weights", Ds({1.0}))}));
+    FileDescription file = MeshFile(std::move(fields));
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        file.binary = binary;
+        const std::string path = Write(binary ? "limit_binary.fbx" : "limit_ascii.fbx", file);
+        const int fitting = ShapesWithinAllowance(path, kShapes, kCopy);
+        ASSERT_LT(fitting, kShapes);
+        const std::uint64_t before = CountingHooks::BytesRequested();
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        EXPECT_NE(StatusText().find("Shape expansion limit"), std::string::npos) << StatusText();
+        FbxMesh* mesh = MeshOf(*scene, "Box");
+        ASSERT_NE(mesh, nullptr);
+        auto* blendShape = dynamic_cast<FbxBlendShape*>(mesh->Deformer(0, FbxDeformer::kBlendShape));
+        ASSERT_NE(blendShape, nullptr);
+        ASSERT_EQ(blendShape->ChannelCount(), fitting);
+        EXPECT_STREQ(blendShape->Channel(fitting - 1)->NameText(),
+                     ("S" + std::to_string(fitting - 1)).c_str());
+        EXPECT_EQ(blendShape->Channel(fitting - 1)->TargetShape(0)->ControlPointCount(), kPoints);
+        // The fields after the shapes are read.
+        EXPECT_EQ(mesh->DeformerCount(FbxDeformer::kSkin), 1);
+        EXPECT_LT(CountingHooks::BytesRequested() - before,
+                  std::uint64_t(fitting) * kCopy + 20 * kCopy);
+    }
+}
+
 TEST_F(Fbx6GeometryTest, ShapesWithoutADotOrThatCannotBeReadLeaveNoBlendShapeName) {
     const FileDescription file = MeshFile(
         {SixPoints(), R("Shape", {S("Blink")}, {R("Indexes", Is({1})), R("Vertices", Ds({1, 0, 0}))})});

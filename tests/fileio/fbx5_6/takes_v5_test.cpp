@@ -21,6 +21,7 @@
 #include "geometry/deformers/shape.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
+#include "object/object_criterion.h"
 #include "object/property_ref.h"
 #include "object/value_type.h"
 #include "older_layout_records.h"
@@ -156,6 +157,48 @@ TEST_F(TakesV5Test, ATakeBecomesAStackWhoseCurvesCopyTheKeys) {
             scene->Dispose();
         }
     }
+}
+
+// Many takes, each a stack of its own whose content is read through the
+// first stack of the take's name: a name given twice makes a second stack
+// and fills the first one again.
+TEST_F(TakesV5Test, ManyTakesEachReadIntoTheFirstStackOfTheirName) {
+    constexpr int kTakes = 120;
+    constexpr int kRepeated = 7;
+    const auto nameOf = [](int i) { return "Take" + std::to_string(i); };
+    const auto take = [&](int i, double base) {
+        return R("Take", {S(nameOf(i).c_str())},
+                 {R("LocalTime", {L(0), L(2 * kSecond)}),
+                  R("Model", {S("Model::Bone")}, {Channel("Transform", {Channel("T", Xyz(base))})})});
+    };
+    std::vector<Rec> takes;
+    for (int i = 0; i < kTakes; ++i) takes.push_back(take(i, i));
+    takes.push_back(take(kRepeated, 1000));
+    FileDescription file;
+    file.version = 5800;
+    file.records.push_back(R("Definitions", {}, {R("Version", {I(100)}), Type("Model")}));
+    file.records.push_back(Section("Objects", {Obj("Model", "Model::Bone", "Limb")}));
+    file.records.push_back(Section("Takes", takes));
+    ForBothForms("many_takes", file, [&](FbxScene& scene) {
+        const FbxPropertyRef root = scene.RootProperty();
+        const FbxObjectCriterion isStack =
+            FbxObjectCriterion::ClassIsA(FbxAnimStack::StaticClassId());
+        ASSERT_EQ(root.CountSourceObjectsMatching(isStack), kTakes + 1);
+        FbxObject* bone = SourceNamed(scene, "Bone");
+        ASSERT_NE(bone, nullptr);
+        for (int i = 0; i <= kTakes; ++i) {
+            auto* stack = dynamic_cast<FbxAnimStack*>(root.SourceObjectMatchingAt(isStack, i));
+            ASSERT_NE(stack, nullptr);
+            ASSERT_EQ(stack->NameText(), nameOf(i < kTakes ? i : kRepeated));
+            FbxAnimCurve* curve = FirstCurve(bone, "Lcl Translation", stack->AnimLayerAt(0), 0);
+            if (i == kTakes) {
+                EXPECT_EQ(curve, nullptr);
+                continue;
+            }
+            ASSERT_NE(curve, nullptr) << i;
+            EXPECT_FLOAT_EQ(curve->KeyValue(0), i == kRepeated ? 1000.0f : static_cast<float>(i));
+        }
+    });
 }
 
 // FBX 5 files follow the include group's animation option, not the FBX

@@ -15,6 +15,7 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry_scenes.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -241,6 +242,60 @@ TEST_F(Fbx7DeformerTest, ShapesExpandOnTheirBaseMesh) {
             channel->DeformPercent().CountSourceObjectsOfClass(FbxAnimCurveNode::StaticClassId()),
             1);
     });
+}
+
+// Two hundred empty shapes on a 20,000-point base (whose points compress
+// to little in the binary form): the shapes fit what the file may make as
+// copies are expanded, the rest refused with the status saying so, and the
+// memory asked for follows the allowance rather than shapes x points.
+TEST_F(Fbx7DeformerTest, ShapesPastTheFilesExpansionAllowanceAreRefused) {
+    constexpr int kPoints = 20000;
+    constexpr int kShapes = 200;
+    constexpr std::uint64_t kCopy = std::uint64_t{kPoints} * sizeof(FbxVec4);
+    Doubles points(3 * kPoints, 0.0);
+    std::vector<Rec> objects = {
+        Object("Deformer", 30, "Deformer::Face", "BlendShape", {R("Version", {I(100)})})};
+    std::vector<Rec> connections = {Connection("OO", {L(30), L(100)})};
+    for (int i = 0; i < kShapes; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        objects.push_back(Object("Geometry", 1000 + i, ("Geometry::" + name).c_str(), "Shape",
+                                 {R("Version", {I(100)})}));
+        objects.push_back(Object("Deformer", 2000 + i, ("SubDeformer::" + name).c_str(),
+                                 "BlendShapeChannel", {R("Version", {I(100)})}));
+        connections.push_back(Connection("OO", {L(2000 + i), L(30)}));
+        connections.push_back(Connection("OO", {L(1000 + i), L(2000 + i)}));
+    }
+    FileDescription fileDesc = MeshFile(
+        {R("Vertices", {points}), R("PolygonVertexIndex", {Ints{0, 1, -3}})}, objects,
+        {ObjectType("Geometry", kShapes + 1), ObjectType("Deformer", kShapes + 1)}, connections);
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        fileDesc.binary = binary;
+        const std::string path = Write(binary ? "limit_binary.fbx" : "limit_ascii.fbx", fileDesc);
+        const int fitting = ShapesWithinAllowance(path, kShapes, kCopy);
+        ASSERT_LT(fitting, kShapes);
+        const std::uint64_t before = CountingHooks::BytesRequested();
+        FbxScene* scene = Import(path);
+        ASSERT_NE(scene, nullptr) << StatusText();
+        EXPECT_EQ(importer->Status().Code(), FbxResult::kUnknownError);
+        EXPECT_NE(StatusText().find("Shape expansion limit"), std::string::npos) << StatusText();
+        FbxMesh* base = MeshOf(*scene);
+        ASSERT_NE(base, nullptr);
+        ASSERT_EQ(base->DeformerCount(FbxDeformer::kBlendShape), 1);
+        FbxBlendShape* blendShape = base->BlendShapeAt(0);
+        int expanded = 0;
+        for (int c = 0; c < blendShape->ChannelCount(); ++c) {
+            FbxShape* shape = blendShape->Channel(c)->TargetShape(0);
+            if (shape == nullptr) continue;
+            EXPECT_EQ(shape->ControlPointCount(), kPoints);
+            ++expanded;
+        }
+        EXPECT_EQ(expanded, fitting);
+        // The expanded copies, with room for the file's own arrays but not
+        // for the refused shapes' copies.
+        EXPECT_LT(CountingHooks::BytesRequested() - before,
+                  std::uint64_t(fitting) * kCopy + 20 * kCopy);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <variant>
@@ -106,6 +108,18 @@ inline int ChainDepth(const FbxNode* root) {
         if (name[0] != 'N' || std::to_string(depth) != name + 1) break;
     }
     return depth;
+}
+
+// The shapes of `shapes` expansions of `bytesEach` that a file of the
+// path's size may make, as the codec's default limits allow.
+inline int ShapesWithinAllowance(const std::string& path, int shapes, std::uint64_t bytesEach) {
+    const FbxCodecLimits limits;
+    const std::uint64_t allowed =
+        static_cast<std::uint64_t>(limits.expansion_floor_bytes) +
+        static_cast<std::uint64_t>(limits.expansion_bytes_per_file_byte) *
+            static_cast<std::uint64_t>(std::filesystem::file_size(path));
+    return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(shapes),
+                                                    allowed / bytesEach));
 }
 
 class Fbx7Test : public ::testing::Test {
