@@ -1,20 +1,22 @@
 // The fixed cost of small files: every real file of tests/data/ok imported
 // as a calling program does it, one manager per file (manager, importer and
 // scene made, the file imported, everything disposed of). One case per file
-// reports "import_ms", the best time of one such load, and "vs_walk", that
-// time over the floor of the same run: the codec's walk of the same file,
-// every field, value and array read and nothing built. BM_AllRealFiles
+// reports "import_ms", the best processor time of one such load, and
+// "vs_walk", that time over the floor of the same run: the codec's walk of
+// the same file, every field, value and array read and nothing built.
+// BM_AllRealFiles
 // reports the sum over the files ("total_ms") and its ratio to the sum of
 // the walks, and "manager_ms", a manager made and disposed of alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench_floor.h"
 #include "codec_walk.h"
 #include "fbx7/bind_libraries.h"
 #include "fileio/importer.h"
@@ -83,9 +85,28 @@ struct Figures {
     double walk = 0;
 };
 
+// Seconds of processor time for one run of `work`, the best of three rounds
+// of at least 20 ms: the files are small, and on a shared machine the
+// process's own time varies far less than the time that passes.
+template <typename Work>
+double ProcessorSeconds(Work work) {
+    double best = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        const std::clock_t start = std::clock();
+        std::int64_t runs = 0;
+        double elapsed = 0;
+        do {
+            work();
+            ++runs;
+            elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        } while (elapsed < 0.02);
+        best = std::min(best, elapsed / static_cast<double>(runs));
+    }
+    return best;
+}
+
 Figures Measure(const std::string& path) {
-    return {rezida::bench::FloorSeconds([&] { Import(path); }),
-            rezida::bench::FloorSeconds([&] { Walk(path); })};
+    return {ProcessorSeconds([&] { Import(path); }), ProcessorSeconds([&] { Walk(path); })};
 }
 
 void BM_RealFile(benchmark::State& state, const std::string& path) {
@@ -114,7 +135,7 @@ void BM_AllRealFiles(benchmark::State& state) {
             total += figures.import;
             walks += figures.walk;
         }
-        manager = rezida::bench::FloorSeconds(
+        manager = ProcessorSeconds(
             [] { rezida::FbxObjectManager::MakeManager()->Dispose(); });
     }
     state.counters["files"] = static_cast<double>(files.size());
