@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "codec_test_support.h"
-#include "codec_walker.h"
+#include "codec_walk.h"
 #include "fileio/file_codec.h"
 #include "foundation/result.h"
 #include "temporary_file.h"
@@ -152,13 +152,9 @@ std::int64_t ReadAndInflate(const GeneratedFile& file) {
 }
 
 std::int64_t ReadThroughCodec(const GeneratedFile& file) {
-    rezida::FbxResult status;
-    rezida::FbxFileCodec codec(&status);
-    codec.SetFbx7Mode(true);
-    if (!codec.OpenFileForRead(file.path.c_str())) std::abort();
-    rezida::testing::WalkStats stats;
-    if (!rezida::testing::WalkFile(codec, stats)) std::abort();
-    return stats.elements;
+    const std::int64_t elements = rezida::bench::WalkWholeFile(file.path.c_str(), true);
+    if (elements < 0) std::abort();
+    return elements;
 }
 
 using Clock = std::chrono::steady_clock;

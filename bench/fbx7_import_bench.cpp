@@ -20,7 +20,7 @@
 
 #include "bench_floor.h"
 #include "codec_test_support.h"
-#include "codec_walker.h"
+#include "codec_walk.h"
 #include "fbx7/bind_libraries.h"
 #include "fileio/file_codec.h"
 #include "fileio/importer.h"
@@ -139,13 +139,9 @@ const GeneratedFile& File() {
 }
 
 std::int64_t Walk(const GeneratedFile& file) {
-    rezida::FbxResult status;
-    rezida::FbxFileCodec codec(&status);
-    codec.SetFbx7Mode(true);
-    if (!codec.OpenFileForRead(file.path.c_str())) std::abort();
-    rezida::testing::WalkStats stats;
-    if (!rezida::testing::WalkFile(codec, stats)) std::abort();
-    return stats.elements;
+    const std::int64_t elements = rezida::bench::WalkWholeFile(file.path.c_str(), true);
+    if (elements < 0) std::abort();
+    return elements;
 }
 
 // The triangles of the imported mesh.

@@ -13,16 +13,22 @@ inline void ResetPeakResident() {
     }
 }
 
-inline double PeakResidentMiB() {
+// A line of /proc/self/status ("VmHWM: %lf kB" or "VmRSS: %lf kB") in MiB.
+inline double StatusMiB(const char* format) {
     double kib = 0;
     if (std::FILE* file = std::fopen("/proc/self/status", "r")) {
         char line[256];
         while (std::fgets(line, sizeof line, file) != nullptr) {
-            if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+            if (std::sscanf(line, format, &kib) == 1) break;
         }
         std::fclose(file);
     }
     return kib / 1024.0;
 }
+
+inline double PeakResidentMiB() { return StatusMiB("VmHWM: %lf kB"); }
+
+// The resident memory now: what a peak is counted from.
+inline double ResidentMiB() { return StatusMiB("VmRSS: %lf kB"); }
 
 }  // namespace rezida::bench

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "codec_walk.h"
 #include "fbx5_6/older_layout_records.h"
 #include "fbx7/bind_libraries.h"
 #include "fbx7/file_description.h"
@@ -181,6 +182,39 @@ void BM_ImportDeepChain(benchmark::State& state) {
     state.counters["deep_ms"] = deep * 1e3;
     state.counters["deep_over_flat"] = deep / flat;
 }
+// A flat FBX 7 scene of N plain models under the root, imported with a
+// manager of its own and disposed of, against the floor of the same run:
+// the codec's walk of the same file. "us_per_node" is the import's time
+// over N, "kib_per_node" the peak resident memory it added over N.
+void BM_ImportFlatScene(benchmark::State& state) {
+    rezida::testing::BindAllClasses();
+    const int count = static_cast<int>(state.range(0));
+    const ChainFile file(7, count, false);
+    double best = 1e30;
+    double added = 0;
+    for (auto _ : state) {
+        rezida::bench::ResetPeakResident();
+        const double before = rezida::bench::ResidentMiB();
+        const double seconds = ImportOnce(file, count, false);
+        if (seconds < 0) {
+            state.SkipWithError("the scene came back with other parenting");
+            return;
+        }
+        best = std::min(best, seconds);
+        added = std::max(added, rezida::bench::PeakResidentMiB() - before);
+    }
+    const double walk = rezida::bench::FloorSeconds([&] {
+        if (rezida::bench::WalkWholeFile(file.path.c_str(), true) < 0) std::abort();
+    });
+    Report(state, best, count);
+    state.counters["import_ms"] = best * 1e3;
+    state.counters["walk_ms"] = walk * 1e3;
+    state.counters["vs_walk"] = best / walk;
+    state.counters["added_mib"] = added;
+    state.counters["kib_per_node"] = added * 1024.0 / count;
+}
+BENCHMARK(BM_ImportFlatScene)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 BENCHMARK(BM_ImportDeepChain)
     ->ArgsProduct({{5, 6, 7}, {5000, 20000}})
     ->Unit(benchmark::kMillisecond)

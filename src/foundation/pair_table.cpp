@@ -9,9 +9,13 @@ namespace rezida {
 
 bool FbxPairTableStorage::MakeRoomForOne(std::size_t itemSize) noexcept {
     if (count_ < Capacity()) return true;
-    // The capacity stays within an int, and its bytes within a size_t.
-    if (blockSize_ > INT_MAX - Capacity()) return false;
-    const int grownBlocks = blockCount_ + 1;
+    // The block count doubles, so that a table filled item by item is copied
+    // a bounded number of times per item (readers fill tables of every node
+    // of a file). The capacity stays within an int, and its bytes within a
+    // size_t.
+    const int addedBlocks = blockCount_ > 0 ? blockCount_ : 1;
+    if (addedBlocks > (INT_MAX - Capacity()) / blockSize_) return false;
+    const int grownBlocks = blockCount_ + addedBlocks;
     const int grownCapacity = grownBlocks * blockSize_;
     if (static_cast<std::size_t>(grownCapacity) > static_cast<std::size_t>(-1) / itemSize) {
         return false;

@@ -15,7 +15,8 @@
 namespace rezida {
 
 // The item block both tables share: a count, a capacity of blockCount ×
-// blockSize items, and the flag that says the items may be out of order.
+// blockSize items (the block count doubles when the items fill it), and the
+// flag that says the items may be out of order.
 class FbxPairTableStorage {
 public:
     int Count() const noexcept { return count_; }

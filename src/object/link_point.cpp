@@ -76,11 +76,42 @@ FbxLinkPoint* FbxLinkPoint::Resolved(FbxLinkPoint* point) noexcept {
     return point;
 }
 
-int FbxLinkPoint::IndexOf(const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* point) noexcept {
+int FbxLinkPoint::IndexOf(const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* point,
+                          bool sole) noexcept {
+    if (sole) {
+        // From both ends at once: teardowns empty lists from either end.
+        for (int low = 0, high = list.Count() - 1; low <= high; ++low, --high) {
+            if (list[low].point == point) return low;
+            if (list[high].point == point) return high;
+        }
+        return -1;
+    }
     for (int i = 0; i < list.Count(); ++i) {
         if (list[i].point == point) return i;
     }
     return -1;
+}
+
+bool FbxLinkPoint::PairHeldOnce(const FbxLinkPoint* source,
+                                const FbxLinkPoint* destination) noexcept {
+    if (((source->flags_ | destination->flags_) & kView) != 0) return false;
+    const FbxFrontGapArray<Entry>& sources = destination->sources_;
+    const FbxFrontGapArray<Entry>& destinations = source->destinations_;
+    int held = 0;
+    if (destinations.Count() <= sources.Count()) {
+        // The destination's entries of the pair are the twins of these,
+        // unless it holds one-way entries too.
+        if (destination->oneWaySources_ != 0) return false;
+        for (const Entry& entry : destinations) {
+            if (entry.point == destination && ++held > 1) return false;
+        }
+        return true;
+    }
+    // The source holds the twins of the two-way ones among these.
+    for (const Entry& entry : sources) {
+        if (entry.point == source && ++held > 1) return false;
+    }
+    return true;
 }
 
 int FbxLinkPoint::SourceIndex(const FbxLinkPoint* point) const noexcept {
@@ -167,6 +198,7 @@ void FbxLinkPoint::PrepareViewInsertion(Side side, FbxLinkPoint* other, std::int
 
 void FbxLinkPoint::InsertEntry(Side side, int index, const Entry& entry) {
     List(side).InsertAt(index, entry);
+    if (side == Side::kSources && (entry.type & kOneWayType) != 0) ++oneWaySources_;
     for (FbxLinkPoint* view : views_) {
         if (view->pending_ >= 0) view->List(side).InsertAt(view->pending_, entry);
     }
@@ -206,16 +238,17 @@ bool FbxLinkPoint::Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
     return true;
 }
 
-int FbxLinkPoint::PrepareRemoval(Side side, const FbxLinkPoint* other) {
-    const int index = IndexOf(List(side), other);
+void FbxLinkPoint::PrepareRemoval(Side side, const FbxLinkPoint* other, bool held, bool sole) {
+    // A view's list is a sub-list of this one: it names `other` once at most
+    // when this list does.
     for (FbxLinkPoint* view : views_) {
-        view->pending_ = index != -1 ? IndexOf(view->List(side), other) : -1;
+        view->pending_ = held ? IndexOf(view->List(side), other, sole) : -1;
     }
-    return index;
 }
 
 void FbxLinkPoint::RemoveEntry(Side side, int index) {
     if (index == -1) return;
+    if (side == Side::kSources && (List(side)[index].type & kOneWayType) != 0) --oneWaySources_;
     List(side).RemoveAt(index);
     for (FbxLinkPoint* view : views_) {
         if (view->pending_ >= 0) view->List(side).RemoveAt(view->pending_);
@@ -231,7 +264,8 @@ bool FbxLinkPoint::Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination) {
     for (End& end : ends) {
         if (!end.point->TakesPart(end.side, end.other)) return false;
     }
-    for (End& end : ends) end.index = IndexOf(end.point->List(end.side), end.other);
+    const bool sole = PairHeldOnce(source, destination);
+    for (End& end : ends) end.index = IndexOf(end.point->List(end.side), end.other, sole);
     if (ends[0].index == -1 && ends[1].index == -1) return false;
     const End& held = ends[0].index != -1 ? ends[0] : ends[1];
     const std::int32_t type = held.point->List(held.side)[held.index].type;
@@ -249,7 +283,7 @@ bool FbxLinkPoint::Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination) {
         }
     }
     for (const End& end : ends) {
-        (void)end.point->PrepareRemoval(end.side, end.other);
+        end.point->PrepareRemoval(end.side, end.other, end.index != -1, sole);
         end.point->RemoveEntry(end.side, end.index);
     }
     for (const End& end : ends) {
@@ -367,6 +401,7 @@ bool FbxLinkPoint::SetFilter(const FbxLinkFilter* filter, bool asView) {
 bool FbxLinkPoint::Fill() {
     sources_.Release();
     destinations_.Release();
+    oneWaySources_ = 0;
     if (parent_ == nullptr) return true;
     for (const Side side : {Side::kSources, Side::kDestinations}) {
         if ((flags_ & AcceptFlag(side)) == 0) continue;
@@ -407,6 +442,7 @@ void FbxLinkPoint::DestroyViews() noexcept {
 void FbxLinkPoint::DropLists() noexcept {
     sources_.Release();
     destinations_.Release();
+    oneWaySources_ = 0;
     DestroyViews();
 }
 

@@ -226,8 +226,9 @@ private:
     void PrepareViewInsertion(Side side, FbxLinkPoint* other, std::int32_t type, int index);
     void InsertEntry(Side side, int index, const Entry& entry);
     // Steps of a removal at one end: the index of the first entry naming
-    // `other` here and in every view, then their removal.
-    int PrepareRemoval(Side side, const FbxLinkPoint* other);
+    // `other` in every view (when this list `held` one), then the removal
+    // here and in the views.
+    void PrepareRemoval(Side side, const FbxLinkPoint* other, bool held, bool sole);
     void RemoveEntry(Side side, int index);
     void DisconnectAll(Side side);
     bool DisconnectAt(Side side, int index);
@@ -239,11 +240,23 @@ private:
     // The index a view takes for an insertion at `index` of the parent list.
     static int ViewIndex(const FbxFrontGapArray<Entry>& view, const FbxFrontGapArray<Entry>& parent,
                          int index) noexcept;
-    static int IndexOf(const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* point) noexcept;
+    // The index of the first entry naming `point`; -1 when none. With
+    // `sole` the list names it once at most, and it is searched from both
+    // ends at once, where a teardown that empties a list from either end
+    // finds it at once.
+    static int IndexOf(const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* point,
+                       bool sole = false) noexcept;
+    // Whether each end's list names the other end once at most, decided
+    // from the shorter list: every two-way entry of the pair has its twin at
+    // the other end, one-way entries are held by the destination alone.
+    static bool PairHeldOnce(const FbxLinkPoint* source, const FbxLinkPoint* destination) noexcept;
     static void DestroyView(FbxLinkPoint* view) noexcept;
 
     FbxLinkEntry* owner_;
     std::uint32_t flags_ = kAcceptsSources | kAcceptsDestinations;
+    // The entries of one-way connections among the sources (of a link point
+    // that is not a view).
+    std::int32_t oneWaySources_ = 0;
     FbxLinkPoint* parent_ = nullptr;
     FbxFrontGapArray<Entry> sources_;
     FbxFrontGapArray<Entry> destinations_;

@@ -17,6 +17,7 @@
 #include "object/property_ref.h"
 #include "object/property_store.h"
 #include "object/value_kind.h"
+#include "object/value_slot.h"
 #include "object/value_type.h"
 
 namespace rezida {
@@ -512,11 +513,80 @@ void CopyListedChildren(const FbxPropertyRef& destination, ChildNames& names,
     }
 }
 
+// Calls `visit` with the properties below `root` in the order of the copy
+// (each before its children, children in id order); `visit` answers whether
+// to go below the property. No recursion: the walk climbs through parent
+// ids.
+template <typename Visit>
+void ForEachBelow(const FbxPropertyStore& store, std::int32_t root, Visit visit) {
+    std::int32_t current = store.FirstChild(root);
+    while (current != -1) {
+        const std::int32_t child = visit(current) ? store.FirstChild(current) : -1;
+        if (child != -1) {
+            current = child;
+            continue;
+        }
+        while (current != -1 && current != root) {
+            const std::int32_t next = store.NextSibling(current);
+            if (next != -1) {
+                current = next;
+                break;
+            }
+            current = store.ParentId(current);
+        }
+        if (current == root) break;
+    }
+}
+
+// The copy of a class template's values into an object made from it that
+// holds none of its own ids (the reset of an object to its class defaults):
+// each property maps to itself, so only the values the object holds, and
+// inherited ones that a write would not find equal to themselves, are
+// copied; an inherited value that equals itself would be left as it is.
+// False, with nothing done, when the template's names leave a property
+// mapping to an earlier one of the same name (the general copy decides).
+bool CopyIntoSharedShape(const FbxPropertyRef& destination, const FbxPropertyRef& source) {
+    const FbxPropertyStore& from = *source.Store();
+    FbxPropertyStore& to = *destination.Store();
+    if (from.Parent() != nullptr || to.Parent() != &from || destination.Id() != source.Id() ||
+        !to.SharesParentShape()) {
+        return false;
+    }
+    const auto copied = [&](std::int32_t id) {
+        return from.Kind(id) != FbxValueKind::kReference;
+    };
+    bool distinct = true;
+    ForEachBelow(from, source.Id(), [&](std::int32_t id) {
+        const FbxPropertyDefinition* definition = from.NearestDefinition(id);
+        if (definition == nullptr ||
+            from.FindChild(from.ParentId(id), definition->Name().Text(), nullptr, true) != id) {
+            distinct = false;
+        }
+        return distinct && copied(id);
+    });
+    if (!distinct) return false;
+    ForEachBelow(from, source.Id(), [&](std::int32_t id) {
+        if (!copied(id)) return false;
+        const FbxPropertyRecord* own = to.FindOwnRecord(id);
+        const FbxValueSlot* value = from.NearestValue(id);
+        const bool selfEqual = value != nullptr && value->HasStorage() &&
+                               FbxValueKind::ValuesEqual(value->Storage(), value->Storage(),
+                                                         value->Kind());
+        if ((own != nullptr && own->value != nullptr) || !selfEqual) {
+            (void)FbxPropertyRef(&to, id).CopyValueFrom(FbxPropertyRef(
+                const_cast<FbxPropertyStore*>(&from), id));
+        }
+        return true;
+    });
+    return true;
+}
+
 }  // namespace
 
 void FbxObject::CopyPropertySubtree(const FbxPropertyRef& destination,
                                     const FbxPropertyRef& source) {
     if (!destination.IsUsable() || !source.IsUsable()) return;
+    if (CopyIntoSharedShape(destination, source)) return;
     ListedTree tree;
     if (tree.Read(*source.Store(), source.Id())) {
         ChildNames names(*destination.Store(), destination.Id());

@@ -128,6 +128,7 @@ FbxPropertyStore::~FbxPropertyStore() {
     }
     records_.Clear();
     if (ids_ != nullptr && --ids_->references <= 0) FbxDelete(ids_);
+    FbxDelete(shapeIndex_);
 }
 
 FbxPropertyStore* FbxPropertyStore::MakeParentless(const char* rootName, std::int32_t kind,
@@ -185,6 +186,7 @@ void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
     for (FbxPropertyStore* derived : store->derived_) {
         derived->Flatten(limit);
         derived->parent_ = nullptr;
+        derived->ChangeShape();
         derived->derivedIndex_ = -1;
     }
     store->derived_.Release();
@@ -309,6 +311,7 @@ FbxPropertyRecord* FbxPropertyStore::InsertRecord(std::int32_t id, std::int32_t 
         FbxDelete(record);
         return nullptr;
     }
+    ChangeShape();
     return record;
 }
 
@@ -326,6 +329,7 @@ void FbxPropertyStore::EraseOwnRecord(std::int32_t id) {
     RecordMap::Node* node = records_.Find(id);
     if (node == nullptr) return;
     if (ids_ != nullptr) ++ids_->changes;
+    ChangeShape();
     FbxPropertyRecord* record = node->Value();
     records_.Erase(node);
     ReleaseRecord(record);
@@ -365,6 +369,7 @@ std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
         FbxDelete(record);
         return -1;
     }
+    ChangeShape();
     if (definition != nullptr) definition->AddRef();
     if (value != nullptr) value->AddRef();
     if (link != nullptr) link->AddRef();
@@ -444,6 +449,16 @@ void FbxPropertyStore::BeginCreate() {
     if (creationDepth_ != 0) return;
     names_.Release();
     indexedChanges_ = UINT64_MAX;
+    // A store that holds only its parent's ids (an object just made from its
+    // class template) looks names up in the parent's shape index, and keeps
+    // in names_ only the properties added meanwhile.
+    creationShared_ =
+        parent_ != nullptr && ShapeSource() == parent_ && parent_->CurrentShape() != nullptr;
+    if (creationShared_) {
+        namesComplete_ = true;
+        creationDepth_ = 1;
+        return;
+    }
     namesComplete_ = BuildNameIndex();
     if (!namesComplete_) names_.Release();
     creationDepth_ = 1;
@@ -473,26 +488,140 @@ bool FbxPropertyStore::BuildNameIndex() {
             (void)names_.Append(NameEntry{record->parentId, id, record->definition->Name().Text()});
         }
     }
+    SortKeepingFirst(names_);
+    return true;
+}
+
+void FbxPropertyStore::SortKeepingFirst(NameIndex& names) {
     // The earliest property keeps a name: order by key, then id, and keep
     // the first of each key.
-    std::sort(names_.begin(), names_.end(), [](const NameEntry& a, const NameEntry& b) {
+    std::sort(names.begin(), names.end(), [](const NameEntry& a, const NameEntry& b) {
         const int order = CompareNames(a, b.parentId, b.name);
         return order != 0 ? order < 0 : a.id < b.id;
     });
     int kept = 0;
-    for (int i = 0; i < names_.Count(); ++i) {
-        if (kept > 0 && CompareNames(names_[kept - 1], names_[i].parentId, names_[i].name) == 0) {
+    for (int i = 0; i < names.Count(); ++i) {
+        if (kept > 0 && CompareNames(names[kept - 1], names[i].parentId, names[i].name) == 0) {
             continue;
         }
-        names_[kept++] = names_[i];
+        names[kept++] = names[i];
     }
-    while (names_.Count() > kept) names_.RemoveLast();
-    return true;
+    while (names.Count() > kept) names.RemoveLast();
 }
 
 void FbxPropertyStore::EndCreate() noexcept {
     if (creationDepth_ == 0) return;
-    if (--creationDepth_ == 0) names_.Release();
+    if (--creationDepth_ == 0) {
+        names_.Release();
+        creationShared_ = false;
+    }
+}
+
+// ---- Shape index ----
+
+const FbxPropertyStore* FbxPropertyStore::ShapeSource() const {
+    if (parent_ == nullptr) return this;
+    if (parent_->parent_ != nullptr) return nullptr;
+    if (sharedAt_ != shape_ || sharedParentAt_ != parent_->shape_) {
+        sharesShape_ = true;
+        for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+            if (parent_->FindOwnRecord(node->Key()) == nullptr) {
+                sharesShape_ = false;
+                break;
+            }
+        }
+        sharedAt_ = shape_;
+        sharedParentAt_ = parent_->shape_;
+    }
+    return sharesShape_ ? parent_ : nullptr;
+}
+
+const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
+    if (shapeIndex_ != nullptr && shapeIndex_->shape == shape_) return shapeIndex_;
+    if (shapeIndex_ == nullptr) {
+        shapeIndex_ = FbxNew<ShapeIndex>();
+        if (shapeIndex_ == nullptr) return nullptr;
+    }
+    ShapeIndex& index = *shapeIndex_;
+    index.links.Release();
+    index.names.Release();
+    // Stale until complete: a failure below leaves it so.
+    index.shape = shape_ - 1;
+    const std::int32_t limit = IdLimit();
+    if (limit > 0 && (!index.links.Resize(limit) || !index.names.Reserve(records_.Count()))) {
+        return nullptr;
+    }
+    for (ShapeLinks& links : index.links) links = {kNoRecord, -1, -1, -1};
+    // Ids in increasing order, so each list of children is in id order.
+    for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+        const std::int32_t id = node->Key();
+        if (id < 0) return nullptr;
+        const FbxPropertyRecord* record = node->Value();
+        const std::int32_t parentId = record->parentId;
+        // The walks look for children after their parent only.
+        if (parentId >= id || parentId < -1) return nullptr;
+        index.links[id].parentId = parentId;
+        if (parentId >= 0) {
+            ShapeLinks& parent = index.links[parentId];
+            if (parent.firstChild == -1) {
+                parent.firstChild = id;
+            } else {
+                index.links[parent.lastChild].nextSibling = id;
+            }
+            parent.lastChild = id;
+        }
+        if (record->definition != nullptr) {
+            (void)index.names.Append(NameEntry{parentId, id, record->definition->Name().Text()});
+        }
+    }
+    SortKeepingFirst(index.names);
+    if (!index.Hash()) return nullptr;
+    index.shape = shape_;
+    return &index;
+}
+
+namespace {
+
+std::uint32_t NameHash(std::int32_t parentId, const char* name) noexcept {
+    // FNV-1a over the name, then the parent id.
+    std::uint32_t hash = 2166136261u;
+    for (const char* c = name; *c != '\0'; ++c) {
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    }
+    return (hash ^ static_cast<std::uint32_t>(parentId)) * 16777619u;
+}
+
+}  // namespace
+
+bool FbxPropertyStore::ShapeIndex::Hash() {
+    int size = 16;
+    while (size < names.Count() * 2) size *= 2;
+    if (!slots.Resize(size)) return false;
+    for (std::int32_t& slot : slots) slot = -1;
+    const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
+    for (int i = 0; i < names.Count(); ++i) {
+        std::uint32_t at = NameHash(names[i].parentId, names[i].name) & mask;
+        while (slots[static_cast<int>(at)] != -1) at = (at + 1) & mask;
+        slots[static_cast<int>(at)] = i;
+    }
+    return true;
+}
+
+std::int32_t FbxPropertyStore::ShapeIndex::Find(std::int32_t parentId,
+                                                const char* name) const noexcept {
+    if (slots.IsEmpty()) return -1;
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots.Count() - 1);
+    for (std::uint32_t at = NameHash(parentId, name) & mask;; at = (at + 1) & mask) {
+        const std::int32_t position = slots[static_cast<int>(at)];
+        if (position == -1) return -1;
+        const NameEntry& entry = names[position];
+        if (entry.parentId == parentId && std::strcmp(entry.name, name) == 0) return entry.id;
+    }
+}
+
+const FbxPropertyStore::ShapeIndex* FbxPropertyStore::SharedShape() const {
+    const FbxPropertyStore* source = ShapeSource();
+    return source != nullptr ? source->CurrentShape() : nullptr;
 }
 
 // ---- Tree navigation ----
@@ -538,6 +667,9 @@ std::int32_t FbxPropertyStore::ParentId(std::int32_t id) const {
 
 std::int32_t FbxPropertyStore::FirstChild(std::int32_t id) const {
     if (id == -1) return -1;
+    if (const ShapeIndex* shape = SharedShape()) {
+        return id >= 0 && id < shape->links.Count() ? shape->links[id].firstChild : -1;
+    }
     for (std::int32_t next = NextId(id); next != -1; next = NextId(next)) {
         if (ParentId(next) == id) return next;
     }
@@ -546,6 +678,11 @@ std::int32_t FbxPropertyStore::FirstChild(std::int32_t id) const {
 
 std::int32_t FbxPropertyStore::NextSibling(std::int32_t id) const {
     if (id == -1) return -1;
+    if (const ShapeIndex* shape = SharedShape()) {
+        if (id < 0 || id >= shape->links.Count()) return -1;
+        const ShapeLinks& links = shape->links[id];
+        return links.parentId >= 0 ? links.nextSibling : -1;
+    }
     const std::int32_t parentId = ParentId(id);
     if (parentId == -1) return -1;
     for (std::int32_t next = NextId(id); next != -1; next = NextId(next)) {
@@ -589,7 +726,22 @@ std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name
                                          const FbxPropertyStore* dataType,
                                          bool caseSensitive) const {
     if (name == nullptr) name = "";
-    if (creationDepth_ == 1 && namesComplete_ && !names_.IsEmpty()) {
+    const ShapeIndex* parentShape =
+        creationDepth_ == 1 && creationShared_ ? parent_->CurrentShape() : nullptr;
+    if (parentShape != nullptr && namesComplete_ &&
+        !(parentShape->names.IsEmpty() && names_.IsEmpty())) {
+        // The parent's ids come before those added since the creation began.
+        std::int32_t id = parentShape->Find(parentId, name);
+        if (id == -1) {
+            bool found = false;
+            const int slot = NameSlot(parentId, name, &found);
+            if (found) id = names_[slot].id;
+        }
+        if (id == -1) return -1;
+        if (dataType == nullptr) return id;
+        const FbxPropertyDefinition* definition = NearestDefinition(id);
+        if (definition != nullptr && definition->DataType() == dataType) return id;
+    } else if (creationDepth_ == 1 && namesComplete_ && !names_.IsEmpty()) {
         // While a class declares its properties only exact names are found.
         bool found = false;
         const int slot = NameSlot(parentId, name, &found);
@@ -598,6 +750,16 @@ std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name
         if (id == -1 || dataType == nullptr) return id;
         const FbxPropertyDefinition* definition = NearestDefinition(id);
         if (definition != nullptr && definition->DataType() == dataType) return id;
+    }
+    if (creationDepth_ == 0 && caseSensitive) {
+        if (const ShapeIndex* shape = SharedShape()) {
+            const std::int32_t id = shape->Find(parentId, name);
+            if (id == -1 || dataType == nullptr) return id;
+            // Only the first bearer of the name is indexed: the walk looks
+            // further for one of the data type.
+            const FbxPropertyDefinition* definition = NearestDefinition(id);
+            if (definition != nullptr && definition->DataType() == dataType) return id;
+        }
     }
     if (creationDepth_ == 0 && caseSensitive) {
         bool answered = false;
@@ -1073,6 +1235,8 @@ bool FbxPropertyStore::HasLink(std::int32_t id, const FbxPropertyStore* sourceSt
 bool FbxPropertyStore::PromoteToTemplate() {
     FbxPropertyStore* target = parent_;
     if (target == nullptr) return false;
+    // The template's definitions change: its shape index goes.
+    target->ChangeShape();
     bool complete = true;
     const std::int32_t limit = IdLimit();
     // Only ids this store holds have anything to move: for the others the

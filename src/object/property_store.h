@@ -133,6 +133,10 @@ public:
     static void Destroy(FbxPropertyStore* store) noexcept;
 
     FbxPropertyStore* Parent() const noexcept { return parent_; }
+    // Whether this store derives from a store without parent and holds no
+    // id of its own: its ids, their parents and their names are the
+    // parent's.
+    bool SharesParentShape() const { return parent_ != nullptr && ShapeSource() == parent_; }
     FbxObject* Owner() const noexcept { return owner_; }
     void SetOwner(FbxObject* owner) noexcept { owner_ = owner; }
     int DerivedStoreCount() const noexcept { return derived_.Count(); }
@@ -348,6 +352,44 @@ private:
                              const FbxPropertyStore* dataType, bool* answered) const;
     // Fills the empty index from the whole chain; false when memory runs out.
     bool BuildNameIndex();
+    // The tree and the names of a store without parent, by id: what its
+    // child and sibling walks and its lookups by exact name read instead of
+    // searching its records, and what a store deriving from it reads too
+    // while every id that store holds is the parent's (its ids, parents and
+    // names are then the parent's: a definition's name never changes, and an
+    // own definition of an inherited id is a copy of the inherited one).
+    // Built on first use; current while the store's shape count stays.
+    struct ShapeLinks {
+        std::int32_t parentId;  // kNoRecord for an id the store does not hold
+        std::int32_t firstChild;
+        std::int32_t lastChild;
+        std::int32_t nextSibling;
+    };
+    static constexpr std::int32_t kNoRecord = -2;
+    // `names` holds the first bearer of each name under each parent, and
+    // `slots` a hash table over it (positions in `names`, -1 for a free
+    // slot; a power of two of them), so that a lookup hashes the name once
+    // and compares it with the one candidate.
+    struct ShapeIndex {
+        FbxDynArray<ShapeLinks> links;
+        NameIndex names;
+        FbxDynArray<std::int32_t> slots;
+        std::uint32_t shape = 0;
+
+        std::int32_t Find(std::int32_t parentId, const char* name) const noexcept;
+        bool Hash();
+    };
+    // The store without parent whose shape index speaks for this one: this
+    // store without parent, its parent while every id it holds is the
+    // parent's; null otherwise.
+    const FbxPropertyStore* ShapeSource() const;
+    // The current shape index of a store without parent; null when memory
+    // runs out or a record's parent comes after it.
+    const ShapeIndex* CurrentShape() const;
+    const ShapeIndex* SharedShape() const;
+    static void SortKeepingFirst(NameIndex& names);
+    void ChangeShape() noexcept { ++shape_; }
+
     // Gives this store everything it inherits, for ids below `limit`, before
     // its parent goes away.
     void Flatten(std::int32_t limit);
@@ -371,6 +413,18 @@ private:
     // no index while it differs.
     mutable std::uint64_t indexedChanges_ = UINT64_MAX;
     IdBlock* ids_ = nullptr;
+    // Counts the insertions and erasures of this store's records.
+    std::uint32_t shape_ = 0;
+    // Whether this store's ids were all the parent's at the shape counts
+    // below (its own and its parent's).
+    mutable bool sharesShape_ = false;
+    mutable std::uint32_t sharedAt_ = UINT32_MAX;
+    mutable std::uint32_t sharedParentAt_ = UINT32_MAX;
+    // While a class declares its properties into a store whose ids are all
+    // its parent's: the lookup is the parent's names, then names_ for the
+    // properties added meanwhile.
+    bool creationShared_ = false;
+    mutable ShapeIndex* shapeIndex_ = nullptr;
 };
 
 }  // namespace rezida

@@ -122,7 +122,7 @@ TEST(PairTable, EqualKeysGoBeforeExistingOnes) {
     EXPECT_EQ(table.Find(5) / 10, 5);  // any of the equal items
 }
 
-TEST(PairTable, GrowsByWholeBlocks) {
+TEST(PairTable, GrowsByDoublingWholeBlocks) {
     struct Case {
         int requested;
         int blockSize;
@@ -133,7 +133,9 @@ TEST(PairTable, GrowsByWholeBlocks) {
         EXPECT_EQ(table.Capacity(), 0);
         for (int i = 0; i < 45; ++i) {
             ASSERT_TRUE(table.Insert(i, i));
-            const int blocks = (i + c.blockSize) / c.blockSize;
+            // Whole blocks, their count doubling: 1, 2, 4, ...
+            int blocks = 1;
+            while (blocks * c.blockSize < i + 1) blocks *= 2;
             ASSERT_EQ(table.Capacity(), blocks * c.blockSize) << c.requested << " after " << i;
         }
         table.Clear();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "object/value_kind.h"
@@ -256,6 +258,62 @@ TEST(LinkPointHooks, EveryChangeIsAskedAndToldInOrder) {
     EXPECT_EQ(source.changes, 1);
     EXPECT_EQ(destination.SourceAt(1), &replacement);
     EXPECT_FALSE(destination.HasSource(&source));
+}
+
+// Disconnection removes the first entry of the pair at each end, whatever
+// the list's length and the end a teardown empties it from: pairs held once,
+// a pair connected twice, one-way connections (held by the destination
+// alone) and a view beside the list. Each step is checked against a model
+// of the lists and of the index the hub is told.
+TEST(LinkPointHooks, DisconnectionRemovesTheFirstEntryOfThePair) {
+    using Model = std::vector<std::pair<const FbxLinkPoint*, bool>>;  // point, one-way
+    struct Case {
+        const char* name;
+        bool oneWay;    // the hub is a one-way destination for odd sources
+        bool twice;     // every third source is connected a second time
+        bool fromEnd;   // the hub is emptied from the end (else from the front)
+    };
+    for (const Case& c : {Case{"once, from the end", false, false, true},
+                          Case{"once, from the front", false, false, false},
+                          Case{"twice, from the end", false, true, true},
+                          Case{"one-way, from the front", true, false, false},
+                          Case{"one-way and twice, from the end", true, true, true}}) {
+        SCOPED_TRACE(c.name);
+        const TakesAll filter;
+        RecordingPoint hub;
+        std::vector<RecordingPoint> others(40);
+        Model model;
+        const auto connect = [&](int i) {
+            const bool oneWay = c.oneWay && i % 2 == 1;
+            hub.SetFlags(oneWay ? hub.Flags() | FbxLinkPoint::kOneWay
+                                : hub.Flags() & ~FbxLinkPoint::kOneWay);
+            ASSERT_TRUE(FbxLinkPoint::Connect(&others[i], nullptr, &hub, nullptr, 6));
+            model.emplace_back(&others[i], oneWay);
+        };
+        for (int i = 0; i < 40; ++i) connect(i);
+        for (int i = 0; c.twice && i < 40; i += 3) connect(i);
+        hub.SetFlags(hub.Flags() & ~FbxLinkPoint::kOneWay);
+        FbxLinkPoint* view = hub.ViewFor(&filter);
+        ASSERT_NE(view, nullptr);
+        while (!model.empty()) {
+            const FbxLinkPoint* other = c.fromEnd ? model.back().first : model.front().first;
+            const auto first = std::find_if(model.begin(), model.end(),
+                                            [&](const auto& entry) { return entry.first == other; });
+            const int expected = static_cast<int>(first - model.begin());
+            model.erase(first);
+            hub.told.clear();
+            ASSERT_TRUE(FbxLinkPoint::Disconnect(const_cast<FbxLinkPoint*>(other), &hub));
+            ASSERT_FALSE(hub.told.empty());
+            EXPECT_EQ(hub.told.front(), (RecordingPoint::Told{6, false, expected}));
+            ASSERT_EQ(hub.SourceCount(), static_cast<int>(model.size()));
+            ASSERT_EQ(view->SourceCount(), static_cast<int>(model.size()));
+            for (int i = 0; i < hub.SourceCount(); ++i) {
+                ASSERT_EQ(hub.SourceAt(i), model[static_cast<std::size_t>(i)].first) << i;
+                ASSERT_EQ(view->SourceAt(i), model[static_cast<std::size_t>(i)].first) << i;
+            }
+        }
+        for (const RecordingPoint& point : others) EXPECT_EQ(point.DestinationCount(), 0);
+    }
 }
 
 }  // namespace

@@ -229,6 +229,51 @@ TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
     FbxPropertyStore::Destroy(type);
 }
 
+// A store holding only its template's ids walks and finds through the
+// template's index; the answers stay those of the records as the template
+// gains, loses and repeats names and as the store takes ids of its own.
+TEST_F(TemplateTest, AStoreSharingItsTemplatesIdsWalksAndFindsAsItsRecordsSay) {
+    const double value = 7.0;
+    ASSERT_TRUE(other->WriteValue(size, &value, FbxValueKind::kNumber, true));
+    EXPECT_EQ(other->FindChild(0, "Group", nullptr, true), group);
+    EXPECT_EQ(other->FirstChild(group), inner);
+    EXPECT_EQ(other->NextSibling(inner), -1);
+    EXPECT_EQ(other->NextSibling(-5), -1);
+    EXPECT_EQ(other->FirstChild(1000), -1);
+
+    const std::int32_t late = templateStore->CreatePropertyOfKind(group, "Late", 0);
+    EXPECT_EQ(other->NextSibling(inner), late);
+    EXPECT_EQ(other->FindChild(group, "Late", nullptr, true), late);
+    // A second bearer of a name leaves the first found.
+    const std::int32_t again = templateStore->CreatePropertyOfKind(0, "Size", 0);
+    EXPECT_EQ(other->FindChild(0, "Size", nullptr, true), size);
+    EXPECT_EQ(other->NextSibling(group), again);
+    ASSERT_TRUE(FbxPropertyStore::EraseProperty(templateStore, late));
+    EXPECT_EQ(other->FindChild(group, "Late", nullptr, true), -1);
+    EXPECT_EQ(other->NextSibling(inner), -1);
+
+    const std::int32_t own = other->CreatePropertyOfKind(group, "Own", 0);
+    EXPECT_EQ(other->NextSibling(inner), own);
+    EXPECT_EQ(other->FindChild(group, "Own", nullptr, true), own);
+    EXPECT_EQ(templateStore->FindChild(group, "Own", nullptr, true), -1);
+    EXPECT_EQ(templateStore->NextSibling(inner), -1);
+
+    // While a class declares its properties into a store sharing the
+    // template's ids, the names added meanwhile are found after the
+    // template's.
+    FbxPropertyStore* fresh = FbxPropertyStore::MakeDerived(templateStore);
+    ASSERT_NE(fresh, nullptr);
+    fresh->BeginCreate();
+    EXPECT_EQ(fresh->FindChild(0, "size", nullptr, false), -1);
+    const std::int32_t added = fresh->CreatePropertyOfKind(group, "Added", 0);
+    EXPECT_EQ(fresh->FindChild(group, "Added", nullptr, true), added);
+    EXPECT_EQ(fresh->FindChild(group, "Inner", nullptr, true), inner);
+    EXPECT_EQ(fresh->FindChild(group, "Own", nullptr, true), -1);
+    fresh->EndCreate();
+    EXPECT_EQ(fresh->NextSibling(inner), added);
+    FbxPropertyStore::Destroy(fresh);
+}
+
 TEST_F(TemplateTest, LimitsLiveInTheDefinition) {
     const double low = -1.5;
     EXPECT_FALSE(other->HasLimit(size, 0));
