@@ -71,7 +71,9 @@ TEST(HostileFilesReadersTest, EachLoadsWithBoundedAllocation) {
         EXPECT_LE(asked, c.maxBytes);
         // Whatever the code, a failed load holds nothing and a loaded model
         // releases cleanly.
-        if (code != REZIDA_OK) EXPECT_EQ(handle, nullptr);
+        if (code != REZIDA_OK) {
+            EXPECT_EQ(handle, nullptr);
+        }
         rezidaFinalize(handle);
     }
 }

@@ -166,7 +166,9 @@ TEST_F(TakesTest, ManyTakesEachFindTheStackOfTheirName) {
             ASSERT_EQ(stack->NameText(), nameOf(i));
             FbxAnimCurve* curve = FirstCurve(bone, "Lcl Translation", stack->AnimLayerAt(0), 0);
             ASSERT_NE(curve, nullptr) << i;
-            if (i != kRepeated) EXPECT_FLOAT_EQ(curve->KeyValue(0), static_cast<float>(i));
+            if (i != kRepeated) {
+                EXPECT_FLOAT_EQ(curve->KeyValue(0), static_cast<float>(i));
+            }
         }
     });
 }

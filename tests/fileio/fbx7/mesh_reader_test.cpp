@@ -405,7 +405,9 @@ TEST_F(Fbx7MeshTest, MeshesWhoseIndicesLeaveTheirArraysAreRepaired) {
             EXPECT_EQ(StatusText(), "File is corrupted: object \"Quad\"");
             FbxMesh* mesh = MeshOf(*scene);
             ASSERT_NE(mesh, nullptr);
-            if (mesh->PolygonCount() > 0) ASSERT_NE(mesh->Layer(0), nullptr);
+            if (mesh->PolygonCount() > 0) {
+                ASSERT_NE(mesh->Layer(0), nullptr);
+            }
             c.check(*mesh);
             scene->Dispose();
         }
