@@ -11,7 +11,10 @@
 #   would add more than the whole sanitized build. GCC checks the tests in
 #   every developer build (build/dev) and at every landing;
 # - the codec and the import are fuzzed for a bounded time each
-#   (FUZZ_SECONDS, 30 by default) from the sanitized build.
+#   (FUZZ_SECONDS, 30 by default) from the sanitized build;
+# - last, the Windows DLL is cross-built (mingw-w64, -O1) and every test
+#   program, the example and the fuzz replays run under wine in a fresh
+#   prefix (see build-windows.sh).
 # Warnings are errors everywhere. Compiler output is cached with ccache (see
 # scripts/compiler-cache.sh).
 set -euo pipefail
@@ -32,3 +35,5 @@ CC=gcc CXX=g++ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/release -j "$jobs"
 
 bash scripts/fuzz.sh
+
+REZIDA_JOBS=$jobs bash scripts/build-windows.sh
