@@ -13,6 +13,7 @@
 
 #include "fileio/io_settings.h"
 #include "import_from_memory.h"
+#include "platform/file_system.h"
 
 namespace rezida::testing {
 
@@ -21,20 +22,25 @@ namespace rezida::testing {
 // Kept in plain storage, which outlives the handler that removes it.
 inline char extractFolder[4096];
 
+// A UTF-8 path as the standard library's path (which takes narrow text in
+// the system's code page on Windows).
+inline std::filesystem::path FolderPath(const char* utf8) {
+    const std::string text(utf8);
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 inline const char* ExtractFolder() {
     static const bool made = [] {
-        std::error_code error;
-        const std::string pattern =
-            (std::filesystem::temp_directory_path(error) / "rezida-fuzz-XXXXXX").string();
-        if (error || pattern.size() >= sizeof extractFolder) return false;
+        const std::string pattern = std::string(platform::TempFolder()) + "/rezida-fuzz-XXXXXX";
+        if (pattern.size() >= sizeof extractFolder) return false;
         pattern.copy(extractFolder, pattern.size());
-        if (::mkdtemp(extractFolder) == nullptr) {
+        if (!platform::CreateTempFolder(extractFolder)) {
             extractFolder[0] = '\0';
             return false;
         }
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(extractFolder, ignored);
+            std::filesystem::remove_all(FolderPath(extractFolder), ignored);
         });
         return true;
     }();
@@ -43,7 +49,7 @@ inline const char* ExtractFolder() {
 
 inline void EmptyFolder(const char* folder) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(FolderPath(folder), error)) {
         std::error_code ignored;
         std::filesystem::remove_all(entry.path(), ignored);
     }

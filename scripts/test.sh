@@ -13,7 +13,10 @@
 # - that optimised build is installed under build/release/install and the
 #   example is built against the installed package (check-install.sh);
 # - the codec and the import are fuzzed for a bounded time each
-#   (FUZZ_SECONDS, 30 by default) from the sanitized build.
+#   (FUZZ_SECONDS, 30 by default) from the sanitized build;
+# - last, the Windows DLL is cross-built (mingw-w64, -O1) and every test
+#   program, the example and the fuzz replays run under wine in a fresh
+#   prefix (see build-windows.sh).
 # Warnings are errors everywhere. Compiler output is cached with ccache (see
 # scripts/compiler-cache.sh).
 set -euo pipefail
@@ -35,3 +38,5 @@ cmake --build build/release -j "$jobs"
 bash scripts/check-install.sh build/release
 
 bash scripts/fuzz.sh
+
+REZIDA_JOBS=$jobs bash scripts/build-windows.sh

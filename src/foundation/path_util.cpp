@@ -503,7 +503,11 @@ FbxCharString FbxPathUtil::TempFolderName(const char* folder, const char* prefix
 FbxCharString FbxPathUtil::ModuleFolder() {
     FbxCharString program;
     if (!ReadSystemText(platform::ModulePath, program)) return FbxCharString();
-    const char* cut = std::strrchr(program.Text(), '/');
+    // The system's own separator ends the folder: '\\' on Windows.
+    const char* cut = nullptr;
+    for (const char* p = program.Text(); *p != '\0'; ++p) {
+        if (IsSeparator(*p)) cut = p;
+    }
     if (cut == nullptr) return FbxCharString();
     return FromBytes(program.Text(), static_cast<std::size_t>(cut - program.Text()) + 1);
 }

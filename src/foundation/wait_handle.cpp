@@ -11,8 +11,13 @@ FbxWaitHandle::~FbxWaitHandle() {
 }
 
 bool FbxWaitHandle::Wait() {
-    return valid_ && platform::WaitForWaitable(&object_, platform::kWaitInfinite) ==
-                         platform::WaitResult::Signalled;
+    if (!valid_) return false;
+    // The waiting thread runs the calls queued to it, then waits on.
+    platform::WaitResult result;
+    do {
+        result = platform::WaitForWaitableAlertably(&object_, platform::kWaitInfinite);
+    } while (result == platform::WaitResult::Alerted);
+    return result == platform::WaitResult::Signalled;
 }
 
 bool FbxWaitHandle::WaitTimes(std::int64_t n) {
@@ -23,7 +28,8 @@ bool FbxWaitHandle::WaitTimes(std::int64_t n) {
 }
 
 bool FbxWaitHandle::Poll() {
-    return valid_ && platform::WaitForWaitable(&object_, 0) == platform::WaitResult::Signalled;
+    return valid_ &&
+           platform::WaitForWaitableAlertably(&object_, 0) == platform::WaitResult::Signalled;
 }
 
 bool FbxWaitHandle::ReleaseCount(std::int64_t n) {

@@ -20,10 +20,13 @@ public:
     FbxWaitHandle& operator=(const FbxWaitHandle&) = delete;
 
     // Waits without limit; true once signalled (a semaphore is counted down).
+    // The wait is alertable: calls queued to the waiting thread run during
+    // it, and it waits on after them.
     bool Wait();
     // n successful waits in a row; false at the first that fails.
     bool WaitTimes(std::int64_t n);
-    // True when the object is signalled now (a semaphore is counted down).
+    // True when the object is signalled now (a semaphore is counted down);
+    // calls queued to the thread run first.
     bool Poll();
     // Releases a semaphore n times; false at the first release refused.
     bool ReleaseCount(std::int64_t n);

@@ -66,7 +66,9 @@ int FbxWorkerThread::IsRunning() {
 
 bool FbxWorkerThread::Wait() {
     if (!hasThread_) return false;
-    platform::WaitForThread(&thread_, platform::kWaitInfinite);
+    // Alertable: the waiting thread runs the calls queued to it meanwhile.
+    // Closing waits on for a thread that has not ended.
+    platform::WaitForThreadAlertably(&thread_, platform::kWaitInfinite);
     return Close();
 }
 

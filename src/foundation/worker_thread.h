@@ -42,6 +42,7 @@ public:
     int IsRunning();
 
     // Waits for the thread to end, then closes it; false without a thread.
+    // The wait is alertable: calls queued to the waiting thread run during it.
     bool Wait();
     // Releases the thread, after which every operation reports that there is
     // none; false without a thread. A thread held back since its start is

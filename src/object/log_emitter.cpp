@@ -48,7 +48,9 @@ FbxFileLogEmitter::~FbxFileLogEmitter() { CloseFile(); }
 bool FbxFileLogEmitter::OpenFile(const char* path, bool overwrite) {
     CloseFile();
     path_.AssignText(path);
-    file_ = platform::OpenStdio(path_.Text(), overwrite ? "w" : "a+");
+    // Binary: the line ends are written as CR LF here, and a text stream on
+    // Windows would turn each LF into a second CR LF.
+    file_ = platform::OpenStdio(path_.Text(), overwrite ? "wb" : "a+b");
     return file_ != nullptr;
 }
 

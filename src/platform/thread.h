@@ -64,6 +64,9 @@ bool GetExitCodeThread(Thread* thread, std::uint32_t* exitCode);
 // Waits until the thread has ended, at most timeoutMilliseconds
 // (kWaitInfinite: without limit). A thread that stays suspended never ends.
 WaitResult WaitForThread(Thread* thread, std::uint32_t timeoutMilliseconds);
+// The same wait, alertable (see waitable.h): Alerted when it ended to run the
+// calls queued to the waiting thread.
+WaitResult WaitForThreadAlertably(Thread* thread, std::uint32_t timeoutMilliseconds);
 
 // Releases the thread. A thread whose entry never began is ended without
 // calling it; a running thread is waited for, because it still uses the

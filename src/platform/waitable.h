@@ -1,8 +1,10 @@
 // Semaphores and events in caller-provided storage, standing in for the
 // Windows waitable kernel objects (CreateSemaphoreW, ReleaseSemaphore,
 // CreateEventW, SetEvent, ResetEvent, WaitForSingleObjectEx, CloseHandle).
-// Where the system has alertable waits, a wait of this layer is not one: it
-// never ends early for an I/O completion routine.
+// A plain wait never ends early; an alertable one also runs the calls queued
+// to the waiting thread (Windows' asynchronous procedure calls and I/O
+// completion routines) and then ends. POSIX queues no calls to a thread, so
+// there an alertable wait is the plain one.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ inline constexpr std::uint32_t kWaitInfinite = 0xFFFFFFFFu;
 enum class WaitResult {
     Signalled,  // the object was signalled (a semaphore was counted down)
     TimedOut,
+    Alerted,    // an alertable wait ran the calls queued to its thread, unsignalled
     Failed,
 };
 
@@ -38,6 +41,8 @@ void CloseWaitable(Waitable* object);
 // (kWaitInfinite: without limit; 0: a poll). A successful wait counts a
 // semaphore down by one and resets an auto-reset event.
 WaitResult WaitForWaitable(Waitable* object, std::uint32_t timeoutMilliseconds);
+// The same wait, alertable: Alerted when it ended to run queued calls.
+WaitResult WaitForWaitableAlertably(Waitable* object, std::uint32_t timeoutMilliseconds);
 
 // Adds count to a semaphore; false (nothing changed) when count < 1, when the
 // sum would pass the maximum, or for an event.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ t::ModelSpec StarModel(int n) {
     std::vector<double> points, normals, uvs;
     std::vector<int> corners;
     for (int i = 0; i < n; ++i) {
-        const double angle = 2 * M_PI * i / n;
+        const double angle = 2 * std::numbers::pi * i / n;
         const double radius = i % 2 == 0 ? 1.0 : 0.6;
         points.insert(points.end(), {radius * std::cos(angle), radius * std::sin(angle), 0.0});
         normals.insert(normals.end(), {0.0, 0.0, 1.0});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "conversion_test_support.h"
@@ -221,7 +222,7 @@ TEST_F(MeshTriangulationTest, EachCornerTakesTheFirstPolygonVertexOfItsControlPo
         std::vector<FbxVec4> points = {{-3, -3, 0, 0}, {-2, -3, 0, 0}, {-2, -2, 0, 0}};
         std::vector<int> polygon;
         for (int i = 0; i < c.corners; ++i) {
-            const double angle = 2 * M_PI * i / c.corners;
+            const double angle = 2 * std::numbers::pi * i / c.corners;
             const double radius = i % 2 == 0 ? 1.0 : 0.7;
             points.push_back({radius * std::cos(angle), radius * std::sin(angle), 0, 0});
             polygon.push_back(3 + (c.period > 0 ? i % c.period : i));

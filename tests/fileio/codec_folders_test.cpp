@@ -3,8 +3,6 @@
 // to lead elsewhere, the templates folder, paths against the file's folder
 // and saving under a temporary name.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +15,7 @@
 #include "foundation/result.h"
 #include "object/path_resolver.h"
 #include "support/scratch_folder.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
@@ -37,9 +36,11 @@ constexpr const char* kMediaFile =
 // Every regular file and link below the folder, as paths relative to it.
 std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    for (const auto& entry : fs::recursive_directory_iterator(ScratchFolder::PathOf(folder))) {
         if (!entry.is_directory() || entry.is_symlink()) {
-            entries.push_back(fs::relative(entry.path(), folder).string());
+            const std::u8string name =
+                fs::relative(entry.path(), ScratchFolder::PathOf(folder)).generic_u8string();
+            entries.emplace_back(name.begin(), name.end());
         }
     }
     std::sort(entries.begin(), entries.end());
@@ -121,15 +122,17 @@ TEST_F(CodecFoldersTest, NamesFromTheFileAreReducedToPlainFileNames) {
 TEST_F(CodecFoldersTest, AnExistingTargetIsReplacedNeverWrittenThrough) {
     const std::string outside = folder_.WriteFile("outside.txt", "keep me");
     fs::create_directories(folder_ / "scene.fbm");
-    fs::create_symlink(outside, folder_ / "scene.fbm/link.png");
+    const bool linked = testing::MakeLink(outside, folder_ / "scene.fbm/link.png");
     folder_.WriteFile("scene.fbm/old.png", "stale content");
     fs::create_directories(folder_ / "scene.fbm/folder.png");
     Open();
 
-    EXPECT_EQ(Extract("link.png"), folder_ / "scene.fbm/link.png") << status_.Message();
-    EXPECT_FALSE(fs::is_symlink(folder_ / "scene.fbm/link.png"));
-    EXPECT_EQ(ScratchFolder::ReadFile(folder_ / "scene.fbm/link.png"), "abc");
-    EXPECT_EQ(ScratchFolder::ReadFile(outside), "keep me");
+    if (linked) {
+        EXPECT_EQ(Extract("link.png"), folder_ / "scene.fbm/link.png") << status_.Message();
+        EXPECT_FALSE(fs::is_symlink(folder_ / "scene.fbm/link.png"));
+        EXPECT_EQ(ScratchFolder::ReadFile(folder_ / "scene.fbm/link.png"), "abc");
+        EXPECT_EQ(ScratchFolder::ReadFile(outside), "keep me");
+    }
 
     // An existing file is never taken for the content.
     EXPECT_EQ(Extract("old.png"), folder_ / "scene.fbm/old.png");
@@ -139,13 +142,15 @@ TEST_F(CodecFoldersTest, AnExistingTargetIsReplacedNeverWrittenThrough) {
     EXPECT_EQ(Extract("folder.png"), "");
     EXPECT_EQ(status_.Code(), 1);
     EXPECT_NE(std::string(status_.Message()).find("folder.png"), std::string::npos);
-    EXPECT_EQ(Entries((folder_ / "scene.fbm")).size(), 2u);
+    EXPECT_EQ(Entries((folder_ / "scene.fbm")).size(), linked ? 2u : 1u);
 }
 
 TEST_F(CodecFoldersTest, AMediaFolderThatIsALinkIsNotUsed) {
     const std::string elsewhere = folder_ / "elsewhere";
     fs::create_directories(elsewhere);
-    fs::create_symlink(elsewhere, folder_ / "scene.fbm");
+    if (!testing::MakeLink(elsewhere, folder_ / "scene.fbm")) {
+        GTEST_SKIP() << "the system makes no symbolic links for this process";
+    }
     const std::string temp = folder_ / "temp";
     fs::create_directories(temp);
     const TempOverride override_temp(temp + "/");
@@ -155,12 +160,14 @@ TEST_F(CodecFoldersTest, AMediaFolderThatIsALinkIsNotUsed) {
     EXPECT_TRUE(Entries(elsewhere).empty());
     const fs::path media = fs::path(written).parent_path();
     EXPECT_EQ(media.parent_path(), fs::path(temp));
-    EXPECT_EQ(media.filename().string().rfind("scene.fbm-", 0), 0u) << written;
+    EXPECT_EQ(testing::TextOf(media.filename()).rfind("scene.fbm-", 0), 0u) << written;
     EXPECT_TRUE(status_.Succeeded());
 }
 
 TEST_F(CodecFoldersTest, AFolderThatCannotBeMadeBesideTheFileGivesAPrivateOne) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write into any folder";
+    if (testing::FolderPermissionsAreIgnored()) {
+        GTEST_SKIP() << "a folder without write permission still takes entries from this process";
+    }
     const std::string locked = folder_ / "locked";
     fs::create_directories(locked);
     path_ = folder_.WriteFile("locked/scene.fbx", kMediaFile);
@@ -265,7 +272,7 @@ TEST_F(CodecFoldersTest, ASavedFileTakesItsPlaceInOneRename) {
     EXPECT_EQ(ScratchFolder::ReadFile(target), "newer");
     EXPECT_FALSE(fs::exists(folder_ / "out.fbd"));
 
-    if (geteuid() != 0) {
+    if (!testing::FilePermissionsAreIgnored()) {
         folder_.WriteFile("out.tmp", "refused");
         fs::permissions(target, fs::perms::owner_read);
         char full[512];

@@ -11,6 +11,7 @@
 #include "foundation/path_util.h"
 #include "foundation/result.h"
 #include "support/scratch_folder.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
@@ -125,9 +126,10 @@ TEST(CodecMediaTest, FilesWithoutAPathExtractIntoAPrivateTemporaryFolder) {
     // A folder of its own under the temporary folder, never the shared one.
     const std::filesystem::path media = std::filesystem::path(result.name).parent_path();
     EXPECT_EQ(media.parent_path(), std::filesystem::path(folder.Path()));
-    EXPECT_EQ(media.filename().string().rfind("media-", 0), 0u) << result.name;
-    EXPECT_EQ(std::filesystem::status(media).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
+    EXPECT_EQ(testing::TextOf(media.filename()).rfind("media-", 0), 0u) << result.name;
+    if (const auto bits = testing::PermissionBits(testing::TextOf(media))) {
+        EXPECT_EQ(*bits, 0700u);
+    }
     EXPECT_EQ(testing::ScratchFolder::ReadFile(result.name), "abcdef");
 
     // The importer may hand over the media folder itself.

@@ -11,6 +11,7 @@
 #include "fileio/format_registry.h"
 #include "import_test_support.h"
 #include "support/scratch_folder.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
@@ -656,37 +657,11 @@ TEST_F(IOSettingsTest, ASubtreeIsWrittenFromItsOption) {
     EXPECT_EQ(ReadText(file).find("Cache"), std::string::npos);
 }
 
-// Restores an environment variable when the scope ends.
-class EnvironmentGuard {
-public:
-    EnvironmentGuard(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentGuard() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    EnvironmentGuard(const EnvironmentGuard&) = delete;
-    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 TEST_F(IOSettingsTest, DocumentsFolderFilesJoinTheirPartsWithTwoSlashes) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.Ready());
     ASSERT_TRUE(std::filesystem::create_directories(folder / "presets"));
-    const EnvironmentGuard home("HOME", folder.Path());
-    const EnvironmentGuard config("XDG_CONFIG_HOME", folder / "no-config");
+    const testing::DocumentsFolderGuard documents(folder.Path());
     EXPECT_STREQ(FbxIOSettings::DocumentsFolder().Text(), folder.Path().c_str());
 
     ASSERT_TRUE(settings_->SetIntOption("Import|PlugInGrp|PlugInUIWidth", 321));

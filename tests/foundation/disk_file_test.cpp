@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <clocale>
@@ -18,6 +17,7 @@
 #include "foundation/file_system.h"
 #include "foundation/memory_file.h"
 #include "support/scratch_folder.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
@@ -116,9 +116,9 @@ TEST(DiskFile, TemporaryFilesStayOnTheFileTheyMade) {
     const std::string path = file.PathText();
     EXPECT_EQ(path.rfind(folder.Path() + "/part-", 0), 0u) << path;
     EXPECT_EQ(file.OpenMode(), FbxDiskFile::kModeWriteUpdate);
-    struct stat record {};
-    ASSERT_EQ(stat(path.c_str(), &record), 0);
-    EXPECT_EQ(record.st_mode & 0777, 0600u);
+    if (const auto bits = testing::PermissionBits(path)) {
+        EXPECT_EQ(*bits, 0600u);
+    }
 
     const std::string moved = folder / "moved";
     ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);

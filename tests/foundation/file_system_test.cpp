@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 #include <random>
 #include <string>
 
 #include "support/scratch_folder.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
@@ -33,7 +33,9 @@ TEST(FileSystem, QueriesAndTimes) {
     EXPECT_FALSE(FbxFileSystem::StatPath(status, missing.c_str()));
 
     EXPECT_FALSE(FbxFileSystem::IsReadOnly(path.c_str()));
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    std::filesystem::permissions(ScratchFolder::PathOf(path), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::group_read |
+                                                              std::filesystem::perms::others_read);
     EXPECT_TRUE(FbxFileSystem::IsReadOnly(path.c_str()));
     EXPECT_FALSE(FbxFileSystem::IsReadOnly(missing.c_str()));
 
@@ -78,15 +80,17 @@ TEST(FileSystem, ReplaceTakesTheTargetsPlaceWhole) {
     ASSERT_TRUE(folder.Ready());
     const std::string outside = folder.WriteFile("outside", "kept");
     const std::string link = folder / "link";
-    std::filesystem::create_symlink(outside, link);
+    const bool linked = testing::MakeLink(outside, link);
     const std::string target = folder.WriteFile("target", "old");
     ASSERT_TRUE(FbxFileSystem::Replace(folder.WriteFile("new", "new").c_str(), target.c_str()));
     EXPECT_EQ(ScratchFolder::ReadFile(target), "new");
     EXPECT_FALSE(FbxFileSystem::Exists((folder / "new").c_str()));
     // A link is replaced itself; what it points to stays.
-    ASSERT_TRUE(FbxFileSystem::Replace(folder.WriteFile("n2", "n2").c_str(), link.c_str()));
-    EXPECT_FALSE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ScratchFolder::ReadFile(outside), "kept");
+    if (linked) {
+        ASSERT_TRUE(FbxFileSystem::Replace(folder.WriteFile("n2", "n2").c_str(), link.c_str()));
+        EXPECT_FALSE(std::filesystem::is_symlink(ScratchFolder::PathOf(link)));
+        EXPECT_EQ(ScratchFolder::ReadFile(outside), "kept");
+    }
     // A folder is not replaced, and nothing is lost.
     std::filesystem::create_directories(folder / "dir");
     EXPECT_FALSE(FbxFileSystem::Replace(folder.WriteFile("n3", "n3").c_str(), (folder / "dir").c_str()));

@@ -1,13 +1,13 @@
 #include "foundation/folder_scan.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
@@ -42,7 +42,7 @@ protected:
         folder_.WriteFile("a.txt", "a");
         folder_.WriteFile("b.tar.gz", "b");
         folder_.WriteFile("noext", "c");
-        ASSERT_EQ(mkdir((folder_ / "sub.d").c_str(), 0700), 0);
+        ASSERT_TRUE(testing::MakeFolder(folder_ / "sub.d"));
     }
     ScratchFolder folder_;
 };

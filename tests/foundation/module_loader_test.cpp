@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "support/system.h"
+
 namespace rezida {
 namespace {
 
@@ -33,7 +35,7 @@ TEST(ModuleLoader, LoadsCallsIntoAndUnloadsAModuleOfOurOwn) {
 }
 
 TEST(ModuleLoader, LoadsASystemLibraryByName) {
-    FbxModuleHandle module = FbxModuleLoader::Load("libc.so.6");
+    FbxModuleHandle module = FbxModuleLoader::Load(testing::SystemCLibraryName());
     ASSERT_NE(module, nullptr);
     using Length = std::size_t (*)(const char*);
     auto length = reinterpret_cast<Length>(FbxModuleLoader::Symbol(module, "strlen"));

@@ -2,35 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
 
 using testing::ForEachFailedAllocation;
+using testing::PermissionBits;
 using testing::ScratchFolder;
 
 std::string S(const FbxCharString& text) { return text.Text(); }
 
-std::string Cwd() {
-    char buffer[8192];
-    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
-}
+// The current folder in the cleaned form the library gives its paths.
+std::string Cwd() { return S(FbxPathUtil::Clean(FbxPathUtil::CurrentFolder().Text())); }
 
 // Restores the current folder when a test changed it.
 class CwdGuard {
 public:
     CwdGuard() : saved_(Cwd()) {}
-    ~CwdGuard() { (void)chdir(saved_.c_str()); }
+    ~CwdGuard() { (void)FbxPathUtil::SetCurrentFolder(saved_.c_str()); }
     CwdGuard(const CwdGuard&) = delete;
     CwdGuard& operator=(const CwdGuard&) = delete;
 
@@ -205,7 +203,10 @@ TEST(PathUtil, AbsoluteAndFolderWithoutRoot) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(S(FbxPathUtil::FolderWithoutRoot(c.input)), c.expected) << c.input;
-    EXPECT_EQ(S(FbxPathUtil::FolderWithoutRoot("name")), cwd.substr(1) + "/");
+    // A relative name goes under the current folder as the system gives it.
+    const std::string system = S(FbxPathUtil::CurrentFolder());
+    const std::size_t root = S(FbxPathUtil::Root(system.c_str())).size();
+    EXPECT_EQ(S(FbxPathUtil::FolderWithoutRoot("name")), system.substr(root) + "/");
 }
 
 TEST(PathUtil, RelativePaths) {
@@ -221,8 +222,9 @@ TEST(PathUtil, RelativePaths) {
         {"/a/b/", "/a/b/c/d/t.png", "c/d/t.png"},
         {"/a/b/c/x", "/a/t", "../../t"},
         {"/a/b/x", "/t", "../../t"},
-        // Folder names differ by case: different folders here.
-        {"/a/B/x", "/a/b/t", "../b/t"},
+        // Folder names differ by case: different folders where names are
+        // case-sensitive, the same folder elsewhere.
+        {"/a/B/x", "/a/b/t", platform::EntryNamesMatch("B", 1, "b", 1) ? "t" : "../b/t"},
         {"/a/b/x", "/a/c/", "../c/"},
     };
     for (const RelativeCase& c : cases)
@@ -298,9 +300,9 @@ TEST(PathUtil, SplitInPlaceCutsAtEverySeparator) {
 }
 
 TEST(PathUtil, EnvironmentValue) {
-    setenv("REZIDA_PATH_TEST", "value", 1);
+    testing::SetEnvironment("REZIDA_PATH_TEST", "value");
     EXPECT_EQ(S(FbxPathUtil::EnvironmentValue("REZIDA_PATH_TEST")), "value");
-    unsetenv("REZIDA_PATH_TEST");
+    testing::UnsetEnvironment("REZIDA_PATH_TEST");
     EXPECT_EQ(S(FbxPathUtil::EnvironmentValue("REZIDA_PATH_TEST")), "");
     EXPECT_EQ(S(FbxPathUtil::EnvironmentValue(nullptr)), "");
 }
@@ -329,9 +331,10 @@ TEST(PathUtil, TempFileNamesAreNewPrivateFiles) {
     EXPECT_NE(first, second);
     EXPECT_EQ(first.rfind(folder.Path() + "/tolp", 0), 0u) << first;
     EXPECT_EQ(first.size(), folder.Path().size() + 1 + 4 + 6);
-    struct stat record {};
-    ASSERT_EQ(stat(first.c_str(), &record), 0);
-    EXPECT_EQ(record.st_mode & 0777, 0600u);
+    ASSERT_TRUE(std::filesystem::is_regular_file(ScratchFolder::PathOf(first)));
+    if (const auto bits = PermissionBits(first)) {
+        EXPECT_EQ(*bits, 0600u);
+    }
 
     // Without a folder the name lies in the temporary folder.
     FbxPathUtil::SetTempOverride((folder.Path() + "/").c_str());
@@ -351,35 +354,38 @@ TEST(PathUtil, TempFolderNamesAreNewPrivateFolders) {
     ASSERT_FALSE(first.empty());
     EXPECT_NE(first, second);
     EXPECT_EQ(first.rfind(folder.Path() + "/media-", 0), 0u) << first;
-    struct stat record {};
-    ASSERT_EQ(stat(first.c_str(), &record), 0);
-    EXPECT_TRUE(S_ISDIR(record.st_mode));
-    EXPECT_EQ(record.st_mode & 0777, 0700u);
+    EXPECT_TRUE(FbxPathUtil::FolderExists(first.c_str()));
+    if (const auto bits = PermissionBits(first)) {
+        EXPECT_EQ(*bits, 0700u);
+    }
     EXPECT_EQ(S(FbxPathUtil::TempFolderName((folder / "missing").c_str(), "x")), "");
 }
 
 TEST(PathUtil, ModuleFolderHoldsTheProgram) {
     const std::string folder = S(FbxPathUtil::ModuleFolder());
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.front(), '/');
-    EXPECT_EQ(folder.back(), '/');
-    struct stat record {};
-    EXPECT_EQ(stat((folder + "foundation_tests").c_str(), &record), 0) << folder;
+    EXPECT_FALSE(FbxPathUtil::IsRelative(folder.c_str())) << folder;
+    EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\') << folder;
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        ScratchFolder::PathOf(folder + testing::ProgramFileName("foundation_tests"))))
+        << folder;
 }
 
 TEST(PathUtil, CurrentFolderOfAnyLength) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.Ready());
     CwdGuard guard;
-    // Deeper than any fixed buffer of the past: 20 levels of 100 bytes.
+    // Deeper than any fixed buffer of the past: 20 levels of 100 bytes, or
+    // as many as the system lets a current folder hold.
     std::string deep = folder.Path();
-    for (int i = 0; i < 20; ++i) deep += "/" + std::string(99, static_cast<char>('a' + i));
+    for (int i = 0; i < 20 && deep.size() + 100 <= testing::LongestCurrentFolder(); ++i) {
+        deep += "/" + std::string(99, static_cast<char>('a' + i));
+    }
     ASSERT_TRUE(FbxPathUtil::CreateFolderTree(deep.c_str()));
     ASSERT_TRUE(FbxPathUtil::SetCurrentFolder(deep.c_str()));
-    char* real = realpath(deep.c_str(), nullptr);
-    ASSERT_NE(real, nullptr);
+    const std::string real = testing::RealPath(deep);
+    ASSERT_FALSE(real.empty());
     EXPECT_EQ(S(FbxPathUtil::CurrentFolder()), real);
-    std::free(real);
     EXPECT_FALSE(FbxPathUtil::SetCurrentFolder((folder / "missing").c_str()));
 }
 
@@ -398,7 +404,7 @@ TEST(PathUtil, FolderQueries) {
     EXPECT_FALSE(FbxPathUtil::FolderExists(nullptr));
 
     const std::string empty = folder / "empty";
-    ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+    ASSERT_TRUE(testing::MakeFolder(empty));
     EXPECT_TRUE(FbxPathUtil::FolderIsEmpty(empty.c_str()));
     EXPECT_FALSE(FbxPathUtil::FolderIsEmpty(folder.Path().c_str()));
     EXPECT_TRUE(FbxPathUtil::FolderIsEmpty((folder / "missing").c_str()));
@@ -435,9 +441,10 @@ TEST(PathUtil, RemoveFolderTreeStaysInsideTheTree) {
     const std::string outside = folder / "outside";
     ASSERT_TRUE(FbxPathUtil::CreateFolderTree(outside.c_str()));
     folder.WriteFile("outside/keep.txt", "3");
-    ASSERT_EQ(symlink(outside.c_str(), (tree + "/a/link").c_str()), 0);
     const std::string topLink = folder / "toplink";
-    ASSERT_EQ(symlink(outside.c_str(), topLink.c_str()), 0);
+    if (!testing::MakeLink(outside, tree + "/a/link") || !testing::MakeLink(outside, topLink)) {
+        GTEST_SKIP() << "the system makes no symbolic links for this process";
+    }
 
     // A link is never followed, at the top or inside.
     EXPECT_FALSE(FbxPathUtil::RemoveFolderTree(topLink.c_str()));
@@ -459,24 +466,10 @@ TEST(PathUtil, RemoveFolderTreeWalksBeyondTheLongestPath) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.Ready());
     const std::string tree = folder / "tree";
-    ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
-    const int top = open(tree.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(top, 0);
-    const std::string name(200, 'd');
-    int current = dup(top);
-    for (int depth = 0; depth < 30; ++depth) {  // 6000 bytes of path below the tree
-        ASSERT_EQ(mkdirat(current, name.c_str(), 0700), 0);
-        const int file = openat(current, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(file, 0);
-        close(file);
-        const int next = openat(current, name.c_str(), O_RDONLY | O_DIRECTORY);
-        close(current);
-        ASSERT_GE(next, 0);
-        current = next;
-    }
-    ASSERT_EQ(symlinkat(folder.Path().c_str(), current, "up"), 0);
-    close(current);
-    close(top);
+    ASSERT_TRUE(testing::MakeFolder(tree));
+    // Paths below the tree longer than the system takes, and a link back up
+    // at the bottom.
+    ASSERT_TRUE(testing::MakeDeepTree(tree, testing::DeepTreeLevels(), folder.Path()));
 
     EXPECT_TRUE(FbxPathUtil::RemoveFolderTree(tree.c_str()));
     EXPECT_FALSE(FbxPathUtil::FolderExists(tree.c_str()));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/system_clock.h"
 #include "foundation/worker_thread.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
@@ -42,6 +44,29 @@ TEST(FbxWaitHandle, WaitEndsWhenAnotherThreadReleases) {
     FbxWorkerThread worker(echo, &exchange, false);
     EXPECT_TRUE(exchange.request.ReleaseCount(2));
     EXPECT_TRUE(exchange.reply.Wait());
+    EXPECT_TRUE(worker.Wait());
+}
+
+// Waits are alertable: a call queued to the waiting thread runs, and the wait
+// goes on until the object is signalled.
+TEST(FbxWaitHandle, WaitsRunTheCallsQueuedToTheirThreadAndWaitOn) {
+    int ran = 0;
+    const auto count = [](void* argument) { ++*static_cast<int*>(argument); };
+    if (!testing::QueueCallToThisThread(count, &ran)) {
+        GTEST_SKIP() << "the system queues no calls to a thread";
+    }
+    FbxWaitHandle semaphore(FbxWaitHandle::Kind::Semaphore);
+    EXPECT_FALSE(semaphore.Poll());
+    EXPECT_EQ(ran, 1);
+
+    ASSERT_TRUE(testing::QueueCallToThisThread(count, &ran));
+    auto release = [](void* argument) {
+        FbxSystemClock::Sleep(50);
+        (void)static_cast<FbxWaitHandle*>(argument)->ReleaseCount(1);
+    };
+    FbxWorkerThread worker(release, &semaphore, false);
+    EXPECT_TRUE(semaphore.Wait());
+    EXPECT_EQ(ran, 2);
     EXPECT_TRUE(worker.Wait());
 }
 

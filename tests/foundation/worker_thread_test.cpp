@@ -8,6 +8,7 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/system_clock.h"
 #include "foundation/wait_handle.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
@@ -72,11 +73,17 @@ TEST(FbxWorkerThread, SuspendedThreadRunsOnlyAfterResume) {
     EXPECT_EQ(job.Runs(), 1);
 }
 
-TEST(FbxWorkerThread, RunningCallbackCannotBeSuspended) {
+TEST(FbxWorkerThread, RunningCallbackIsSuspendedOnlyWhereTheSystemCan) {
     Job job;
     FbxWorkerThread worker(&Job::Run, &job, false);
     while (job.Runs() == 0) FbxSystemClock::Sleep(1);
-    EXPECT_FALSE(worker.Suspend());
+    if (testing::RunningThreadsCanBeSuspended()) {
+        EXPECT_TRUE(worker.Suspend());
+        EXPECT_EQ(worker.IsRunning(), 1);
+        EXPECT_TRUE(worker.Resume());
+    } else {
+        EXPECT_FALSE(worker.Suspend());
+    }
     job.go.Signal();
     EXPECT_TRUE(worker.Wait());
 }

@@ -1,12 +1,7 @@
 #include "foundation/xml_util.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libxml/SAX2.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <climits>
 #include <clocale>
@@ -15,10 +10,12 @@
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/system.h"
 
 namespace rezida {
 namespace {
 
+using testing::LoopbackListener;
 using testing::ScratchFolder;
 
 // Frees the document of a root element at the end of a scope.
@@ -253,42 +250,6 @@ TEST(XmlUtil, ParsingWorksAgainAfterTheGlobalsAreReleased) {
     ASSERT_NE(doc.Root(), nullptr);
     EXPECT_EQ(FbxXmlUtil::AttributeInt(doc.Root(), "x", 0), 1);
 }
-
-// A listening socket on the loopback: any attempt of the parser to fetch a
-// resource from it leaves a pending connection.
-class LoopbackListener {
-public:
-    LoopbackListener() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ >= 0 &&
-            ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(socket_, 8) == 0 &&
-            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~LoopbackListener() {
-        if (socket_ >= 0) ::close(socket_);
-    }
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
-
-    bool Ready() const { return port_ != 0; }
-    std::string Url(const char* file) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + file;
-    }
-    bool WasContacted() const {
-        pollfd waiting{socket_, POLLIN, 0};
-        return ::poll(&waiting, 1, 0) > 0;
-    }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
 
 // Documents that pull in other files or network resources, each with the
 // options that would make a careless parser fetch them.

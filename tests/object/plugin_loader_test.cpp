@@ -7,6 +7,7 @@
 
 #include "object/event_type.h"
 #include "object/object.h"
+#include "platform/file_system.h"
 #include "platform/module.h"
 #include "support/scratch_folder.h"
 #include "test_classes.h"
@@ -75,9 +76,17 @@ protected:
 };
 
 TEST_F(Plugins, ModuleOfAFolderIsRegisteredStartedWithItsSettingsAndUnloaded) {
-    const std::string module = Place(REZIDA_TEST_PLUGIN_PATH_GOOD, "plugins", "good.so");
-    Place(REZIDA_TEST_PLUGIN_PATH_SILENT, "plugins", "silent.so");
-    Place(REZIDA_TEST_PLUGIN_PATH_GOOD, "plugins", "other.SO");  // the extension differs
+    const std::string extension = kPluginModuleExtension;
+    const std::string module =
+        Place(REZIDA_TEST_PLUGIN_PATH_GOOD, "plugins", "good." + extension);
+    Place(REZIDA_TEST_PLUGIN_PATH_SILENT, "plugins", "silent." + extension);
+    // The extension differs: by case alone where names are case-sensitive.
+    std::string other = "other.x" + extension;
+    if (!platform::EntryNamesMatch("a", 1, "A", 1)) {
+        other = "other.";
+        for (const char c : extension) other += static_cast<char>(c - 'a' + 'A');
+    }
+    Place(REZIDA_TEST_PLUGIN_PATH_GOOD, "plugins", other);
     const ModuleProbe probe(module);
     ASSERT_TRUE(probe.Ready());
     probe.ListenTo(ImportStarted::StaticTypeId());

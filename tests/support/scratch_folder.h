@@ -17,6 +17,11 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         std::string pattern = platform::TempFolder();
+#ifdef _WIN32
+        // The library hands back the paths it has cleaned with '/' between
+        // the parts; the tests build the paths they expect in that form.
+        std::replace(pattern.begin(), pattern.end(), '\\', '/');
+#endif
         pattern += "/rezida-test-XXXXXX";
         if (platform::CreateTempFolder(pattern.data())) path_ = pattern;
     }
@@ -39,8 +44,10 @@ public:
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(PathOf(path), std::ios::binary);
+    static std::string ReadFile(const char* path) { return ReadFile(PathOf(path)); }
+    static std::string ReadFile(const std::string& path) { return ReadFile(PathOf(path)); }
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Every regular file below the folder, relative to it, sorted, with '/'
@@ -66,5 +73,13 @@ public:
 private:
     std::string path_;
 };
+
+// The standard library's path as UTF-8 text in the system's own form (on
+// Linux what path::string gives; on Windows that would be in the system's
+// code page, or no narrow text at all).
+inline std::string TextOf(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 }  // namespace rezida::testing

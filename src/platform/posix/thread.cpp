@@ -115,6 +115,10 @@ bool GetExitCodeThread(Thread* handle, std::uint32_t* exitCode) {
     return true;
 }
 
+WaitResult WaitForThreadAlertably(Thread* handle, std::uint32_t timeoutMilliseconds) {
+    return WaitForThread(handle, timeoutMilliseconds);
+}
+
 WaitResult WaitForThread(Thread* handle, std::uint32_t timeoutMilliseconds) {
     ThreadState* thread = StateOf(handle);
     if (pthread_mutex_lock(&thread->mutex) != 0) return WaitResult::Failed;

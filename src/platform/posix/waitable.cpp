@@ -84,6 +84,10 @@ void CloseWaitable(Waitable* object) {
     pthread_mutex_destroy(&state->mutex);
 }
 
+WaitResult WaitForWaitableAlertably(Waitable* object, std::uint32_t timeoutMilliseconds) {
+    return WaitForWaitable(object, timeoutMilliseconds);
+}
+
 WaitResult WaitForWaitable(Waitable* object, std::uint32_t timeoutMilliseconds) {
     WaitableState* state = StateOf(object);
     if (pthread_mutex_lock(&state->mutex) != 0) return WaitResult::Failed;

@@ -85,7 +85,13 @@ bool File::OpenTemporary(char* pathTemplate) {
 
 bool File::Seek(std::int64_t offset, SeekOrigin origin) {
     if (stream_ == nullptr) return false;
-    if (_fseeki64(stream_, offset, detail::SeekWhence(origin)) != 0) return false;
+    // A refused seek (before the start) must leave the position where it
+    // was; this runtime gives up the read buffer first, which moves it.
+    const __int64 before = _ftelli64(stream_);
+    if (_fseeki64(stream_, offset, detail::SeekWhence(origin)) != 0) {
+        if (before >= 0) (void)_fseeki64(stream_, before, SEEK_SET);
+        return false;
+    }
     // A successful seek ends the end-of-file state, which this runtime's
     // 64-bit seek leaves set. The error state, when set, stays with it.
     if (std::feof(stream_) != 0 && std::ferror(stream_) == 0) std::clearerr(stream_);

@@ -77,7 +77,11 @@ bool GetExitCodeThread(Thread* handle, std::uint32_t* exitCode) {
 }
 
 WaitResult WaitForThread(Thread* handle, std::uint32_t timeoutMilliseconds) {
-    return detail::WaitForHandle(StateOf(handle)->handle, timeoutMilliseconds);
+    return detail::WaitForHandle(StateOf(handle)->handle, timeoutMilliseconds, false);
+}
+
+WaitResult WaitForThreadAlertably(Thread* handle, std::uint32_t timeoutMilliseconds) {
+    return detail::WaitForHandle(StateOf(handle)->handle, timeoutMilliseconds, true);
 }
 
 bool CloseThread(Thread* handle) {

@@ -34,12 +34,14 @@ void CloseWaitable(Waitable* object) { CloseHandle(StateOf(object)->handle); }
 
 namespace detail {
 
-WaitResult WaitForHandle(HANDLE handle, std::uint32_t timeoutMilliseconds) {
-    switch (WaitForSingleObjectEx(handle, timeoutMilliseconds, FALSE)) {
+WaitResult WaitForHandle(HANDLE handle, std::uint32_t timeoutMilliseconds, bool alertable) {
+    switch (WaitForSingleObjectEx(handle, timeoutMilliseconds, alertable ? TRUE : FALSE)) {
         case WAIT_OBJECT_0:
             return WaitResult::Signalled;
         case WAIT_TIMEOUT:
             return WaitResult::TimedOut;
+        case WAIT_IO_COMPLETION:
+            return WaitResult::Alerted;
         default:
             return WaitResult::Failed;
     }
@@ -48,7 +50,11 @@ WaitResult WaitForHandle(HANDLE handle, std::uint32_t timeoutMilliseconds) {
 }  // namespace detail
 
 WaitResult WaitForWaitable(Waitable* object, std::uint32_t timeoutMilliseconds) {
-    return detail::WaitForHandle(StateOf(object)->handle, timeoutMilliseconds);
+    return detail::WaitForHandle(StateOf(object)->handle, timeoutMilliseconds, false);
+}
+
+WaitResult WaitForWaitableAlertably(Waitable* object, std::uint32_t timeoutMilliseconds) {
+    return detail::WaitForHandle(StateOf(object)->handle, timeoutMilliseconds, true);
 }
 
 bool ReleaseSemaphore(Waitable* object, std::int32_t count) {

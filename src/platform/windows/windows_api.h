@@ -71,8 +71,9 @@ using WidePath = WideText<kWidePathUnits>;
 // length, kTextTooLong (a larger buffer should be tried) or 0 (no text).
 std::size_t NarrowInto(const wchar_t* text, char* buffer, std::size_t size);
 
-// Waits, not alertably, for the object of a kernel handle.
-WaitResult WaitForHandle(HANDLE handle, std::uint32_t timeoutMilliseconds);
+// Waits for the object of a kernel handle; an alertable wait ends after
+// running the calls queued to the thread (Alerted).
+WaitResult WaitForHandle(HANDLE handle, std::uint32_t timeoutMilliseconds, bool alertable);
 
 // Replaces the trailing "XXXXXX" of a template (UTF-8) with unpredictable
 // characters; false when the template has no such end or no random bytes

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "channels/channel_test_support.h"
@@ -79,7 +80,7 @@ TEST_F(ChannelEvalTest, RotationLayersComposeAsMatrices) {
 }
 
 TEST_F(ChannelEvalTest, QuaternionChannelsWriteEulerAngles) {
-    const float s = static_cast<float>(std::sin(M_PI / 4));
+    const float s = static_cast<float>(std::sin(std::numbers::pi / 4));
     ChannelPtr quaternion(Components("Q", KFCurveChannel::kQuaternion, {0, 0, s, s}));
     double out[8];
     ASSERT_EQ(EvaluateInto(*quaternion, out, 0.0), 3);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "channels/channel_test_support.h"
 #include "foundation/affine_matrix.h"
@@ -80,7 +81,7 @@ TEST_F(RotationTest, ClassicModeBlendsLinearKeysLinearly) {
     EXPECT_GT(std::fabs(quarter - 22.5), 0.01);
     EXPECT_NEAR(
         quarter,
-        2 * std::atan2(0.25 * std::sin(M_PI / 4), 0.75 + 0.25 * std::cos(M_PI / 4)) * 180 / M_PI,
+        2 * std::atan2(0.25 * std::sin(std::numbers::pi / 4), 0.75 + 0.25 * std::cos(std::numbers::pi / 4)) * 180 / std::numbers::pi,
         1e-9);
 
     // Constant keys fall back to the curves.
@@ -97,7 +98,7 @@ TEST_F(RotationTest, ClassicModeMakesMissingNeighboursFromTheSegment) {
     // without a next one Q squared. Automatic tangents (parameter 0) are
     // the mean of the velocities on both sides, so the control points are
     // P + (Q - O) / 6 and Q - (R - P) / 6.
-    const double s = std::sin(M_PI / 4);
+    const double s = std::sin(std::numbers::pi / 4);
     const FbxQuat P(0, 0, 0, 1);
     const FbxQuat Q(0, 0, s, s);
     const FbxQuat O(0, 0, -s, s);

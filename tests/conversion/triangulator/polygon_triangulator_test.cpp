@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <set>
 #include <vector>
@@ -386,7 +387,7 @@ TEST(PolygonTriangulatorTest, RandomSimplePolygonsAreTiled) {
             // One vertex in each of n equal sectors around the centre, so
             // the polygon is star-shaped about it.
             for (int i = 0; i < n; ++i) {
-                const double angle = (i + 0.9 * unit(random)) * 2 * M_PI / n;
+                const double angle = (i + 0.9 * unit(random)) * 2 * std::numbers::pi / n;
                 const double radius = 0.2 + unit(random);
                 polygon.push_back({3 + radius * std::cos(angle), -2 + radius * std::sin(angle)});
             }
@@ -456,7 +457,7 @@ TEST(PolygonTriangulatorTest, TheShortcutsDecideAsThePlainSearches) {
                                              : 4 + static_cast<int>(random() % 120);
         Points points;
         for (int i = 0; i < n; ++i) {
-            const double angle = 2 * M_PI * i / n;
+            const double angle = 2 * std::numbers::pi * i / n;
             switch (kind) {
                 case 0:  // scattered, as an untidy polygon gives
                     points.push_back({unit(random) * 10, unit(random) * 10});

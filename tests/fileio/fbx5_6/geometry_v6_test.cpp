@@ -702,11 +702,11 @@ TEST_F(Fbx6GeometryTest, DamagedRealGeometryLoadsRepaired) {
         const std::string whole = ReadAll(DataPath(name));
         for (std::size_t length = 0; length < whole.size(); length += whole.size() / 17 + 1) {
             std::ofstream(damaged / "cut.fbx", std::ios::binary) << whole.substr(0, length);
-            (void)Import(damaged / "cut.fbx");
+            (void)Import(testing::TextOf(damaged / "cut.fbx"));
             std::string flipped = whole;
             flipped[length] = static_cast<char>(~flipped[length]);
             std::ofstream(damaged / "flipped.fbx", std::ios::binary) << flipped;
-            (void)Import(damaged / "flipped.fbx");
+            (void)Import(testing::TextOf(damaged / "flipped.fbx"));
         }
     }
     // The images of the flipped copies that stayed readable were extracted.
@@ -717,7 +717,7 @@ TEST_F(Fbx6GeometryTest, DamagedRealGeometryLoadsRepaired) {
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(damaged)) {
         const std::filesystem::path relative = entry.path().lexically_relative(damaged);
-        const std::string top = relative.begin()->string();
+        const std::string top = testing::TextOf(*relative.begin());
         if (relative == top) {
             EXPECT_TRUE(top == "cut.fbx" || top == "flipped.fbx" || top == "cut.fbm" ||
                         top == "flipped.fbm")

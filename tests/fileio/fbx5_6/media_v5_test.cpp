@@ -105,7 +105,7 @@ TEST_F(Fbx5MediaTest, TexturesCamerasAndLightsTakeTheFilesOfTheirClips) {
         ASSERT_TRUE(light->PropertyByName("FileName").SetString(FbxCharString("Absent")));
 
         ASSERT_TRUE(file.Reader().RelinkMedia(users.scene));
-        const std::string stone = (media / "stone.png").string();
+        const std::string stone = testing::TextOf(media) + "/stone.png";
         EXPECT_EQ(std::string(embedded->FileName()), stone);
         EXPECT_EQ(std::string(embedded->RelativeFileName()), name + ".fbm/stone.png");
         EXPECT_EQ(ScratchFolder::ReadFile(stone), "PIXELS");
@@ -114,7 +114,7 @@ TEST_F(Fbx5MediaTest, TexturesCamerasAndLightsTakeTheFilesOfTheirClips) {
         EXPECT_EQ(std::string(ownRelative->FileName()), folder / "textures/a.png");
         EXPECT_EQ(std::string(relative->FileName()), folder / "textures/gone.png");
         EXPECT_STREQ(other->FileName(), "");
-        EXPECT_EQ(std::string(climb->FileName()), (media / "climb.png").string());
+        EXPECT_EQ(std::string(climb->FileName()), testing::TextOf(media) + "/climb.png");
         EXPECT_EQ(std::string(camera->BackgroundFileName()), folder / "textures/a.png");
         EXPECT_EQ(camera->ForegroundFileName(), nullptr);
         EXPECT_EQ(light->PropertyByName("FileName").GetString(), FbxCharString("/missing/b.png"));

@@ -258,7 +258,9 @@ TEST_F(Fbx6Test, TextureFileNamesAreCleanedAndLightsTakeTheFileOfTheirMedia) {
         EXPECT_STREQ(texture->FileName(), "/art/gobo.png");
         // The relative name is the cleaned name seen from the file's folder.
         const fs::path relative = fs::path(folder.Path()) / texture->RelativeFileName();
-        EXPECT_EQ(relative.lexically_normal(), fs::path("/art/gobo.png"));
+        // ("/art" lies on the drive of the folder where paths have drives.)
+        EXPECT_EQ(relative.lexically_normal(),
+                  fs::path(testing::TextOf(fs::path(folder.Path()).root_name()) + "/art/gobo.png"));
         auto* lamp = dynamic_cast<FbxNode*>(SourceNamed(scene, "Lamp"));
         ASSERT_NE(lamp, nullptr);
         auto* light = dynamic_cast<FbxLight*>(lamp->NodeAttribute());

@@ -249,7 +249,8 @@ TEST_F(Fbx6Test, BindingTablesKeepTheirEntriesAndExtractTheirFiles) {
                   std::filesystem::path(secondFile).parent_path());
         EXPECT_EQ(ScratchFolder::ReadFile(firstFile), "FIRST");
         EXPECT_EQ(ScratchFolder::ReadFile(secondFile), "SECOND");
-        const std::string media = std::filesystem::path(firstFile).parent_path().filename();
+        const std::string media =
+            testing::TextOf(std::filesystem::path(firstFile).parent_path().filename());
         EXPECT_EQ(relative, media + "/first.fx|" + media + "/second.cgfx");
 
         // A table whose file cannot be written keeps its block's values.

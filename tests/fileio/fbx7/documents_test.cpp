@@ -211,9 +211,11 @@ TEST_F(Fbx7Test, EmbeddedFilesGoIntoTheMediaFolderUnderTheirBaseName) {
         ASSERT_NE(scene, nullptr) << StatusText();
         const std::string media = folder / (name + ".fbm");
         std::vector<std::string> written;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(testing::ScratchFolder::PathOf(folder.Path()))) {
             if (entry.is_regular_file() && entry.path().extension() == ".png") {
-                written.push_back(entry.path().string());
+                const std::u8string name = entry.path().generic_u8string();
+                written.emplace_back(name.begin(), name.end());
             }
         }
         std::sort(written.begin(), written.end());

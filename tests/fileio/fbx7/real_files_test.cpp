@@ -274,7 +274,8 @@ TEST_F(Fbx7Test, RealFilesLoadWithTheirHierarchyAndObjects) {
             EXPECT_EQ(Tree(scene->RootNode()), entry.tree);
         }
         if (std::strstr(entry.file, "_embedded_") != nullptr) {
-            const std::filesystem::path media = std::filesystem::path(copy).replace_extension(".fbm");
+            const std::filesystem::path media =
+                ScratchFolder::PathOf(copy).replace_extension(".fbm");
             for (const char* image : {"checker_blue.png", "checker_red.png"}) {
                 EXPECT_FALSE(ScratchFolder::ReadFile(media / image).empty()) << image;
             }

@@ -1,6 +1,6 @@
 // What the platform layer does over the Windows kernel and registry that a
 // POSIX system cannot: UTF-16 paths, names that ignore case, threads stopped
-// wherever they are, and the registry look-ups.
+// wherever they are, alertable waits and the registry look-ups.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/local_time.h"
 #include "platform/thread.h"
 #include "platform/user_folders.h"
+#include "platform/waitable.h"
 #include "support/scratch_folder.h"
 
 namespace rezida::platform {
@@ -140,6 +142,64 @@ TEST(WindowsPlatform, ClosingASuspendedRunningThreadLetsItFinish) {
     EXPECT_EQ(SuspendThread(&thread), 0);
     AtomicStore(&spinner.stop, 1);
     EXPECT_TRUE(CloseThread(&thread));  // resumes it and waits for its end
+}
+
+// A call queued to a thread runs only in an alertable wait of that thread,
+// which then ends.
+struct QueuedCalls {
+    Waitable event;
+    std::atomic<int> ran{0};
+    std::atomic<int> plainWait{-1};
+    std::atomic<int> alertableWait{-1};
+    std::atomic<bool> waitingPlainly{false};
+};
+
+void CALLBACK CountCall(ULONG_PTR argument) { ++reinterpret_cast<QueuedCalls*>(argument)->ran; }
+
+DWORD WINAPI WaitPlainlyThenAlertably(void* argument) {
+    auto* calls = static_cast<QueuedCalls*>(argument);
+    calls->waitingPlainly = true;
+    calls->plainWait = static_cast<int>(WaitForWaitable(&calls->event, 300));
+    calls->alertableWait = static_cast<int>(WaitForWaitableAlertably(&calls->event, kWaitInfinite));
+    return 0;
+}
+
+TEST(WindowsPlatform, AQueuedCallEndsOnlyAnAlertableWait) {
+    QueuedCalls calls;
+    ASSERT_TRUE(InitEvent(&calls.event, true, false));
+    const HANDLE waiter = CreateThread(nullptr, 0, WaitPlainlyThenAlertably, &calls, 0, nullptr);
+    ASSERT_NE(waiter, nullptr);
+    while (!calls.waitingPlainly) Sleep(1);
+    // Queued during the plain wait, the call waits for the alertable one.
+    ASSERT_NE(QueueUserAPC(CountCall, waiter, reinterpret_cast<ULONG_PTR>(&calls)), 0u);
+    ASSERT_EQ(WaitForSingleObject(waiter, 10000), WAIT_OBJECT_0);
+    CloseHandle(waiter);
+    EXPECT_EQ(calls.plainWait, static_cast<int>(WaitResult::TimedOut));
+    EXPECT_EQ(calls.alertableWait, static_cast<int>(WaitResult::Alerted));
+    EXPECT_EQ(calls.ran, 1);
+    // Nothing queued: the alertable wait is the plain one.
+    EXPECT_EQ(WaitForWaitableAlertably(&calls.event, 0), WaitResult::TimedOut);
+    ASSERT_TRUE(SetEvent(&calls.event));
+    EXPECT_EQ(WaitForWaitableAlertably(&calls.event, kWaitInfinite), WaitResult::Signalled);
+    CloseWaitable(&calls.event);
+}
+
+TEST(WindowsPlatform, AnAlertableWaitForAThreadRunsTheCallsQueuedToTheWaiter) {
+    Thread thread;
+    ASSERT_TRUE(StartThread(&thread, [](void*) -> std::uint32_t { return 7; }, nullptr, true));
+    QueuedCalls calls;
+    ASSERT_NE(QueueUserAPC(CountCall, GetCurrentThread(), reinterpret_cast<ULONG_PTR>(&calls)), 0u);
+    // The thread is held suspended: only the queued call ends the wait.
+    EXPECT_EQ(WaitForThread(&thread, 0), WaitResult::TimedOut);
+    EXPECT_EQ(calls.ran, 0);
+    EXPECT_EQ(WaitForThreadAlertably(&thread, kWaitInfinite), WaitResult::Alerted);
+    EXPECT_EQ(calls.ran, 1);
+    EXPECT_EQ(ResumeThread(&thread), 1);
+    EXPECT_EQ(WaitForThreadAlertably(&thread, kWaitInfinite), WaitResult::Signalled);
+    std::uint32_t code = 0;
+    EXPECT_TRUE(GetExitCodeThread(&thread, &code));
+    EXPECT_EQ(code, 7u);
+    EXPECT_TRUE(CloseThread(&thread));
 }
 
 TEST(WindowsPlatform, LocalAndUniversalTimesAreReadings) {
