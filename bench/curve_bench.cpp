@@ -119,8 +119,12 @@ std::string CurveText(int keys, bool shuffled) {
         const int slot = shuffled && i > 0 ? (i % 2 == 0 ? i - 1 : i + 1) : i;
         FbxTimeValue time;
         time.SetSeconds(slot / 30.0);
-        times += (i > 0 ? "," : "") + std::to_string(time.Ticks());
-        values += (i > 0 ? "," : "") + std::to_string((i * 7919) % 13);
+        if (i > 0) {
+            times += ',';
+            values += ',';
+        }
+        times += std::to_string(time.Ticks());
+        values += std::to_string((i * 7919) % 13);
     }
     const std::string count = std::to_string(keys);
     return "; FBX 7.4.0 project file\nCurve: {\nDefault: 0\nKeyVer: 4009\nKeyTime: *" + count +
