@@ -145,7 +145,9 @@ TEST(ArrayCompressorTest, InflatesWholeArraysOfTheStatedSizeOnly) {
         EXPECT_EQ(compressor.InflateWhole(out.data(), c.size, c.input->data(), c.length),
                   c.inflates)
             << c.what;
-        if (c.inflates) EXPECT_EQ(out, data) << c.what;
+        if (c.inflates) {
+            EXPECT_EQ(out, data) << c.what;
+        }
     }
 }
 

@@ -480,16 +480,16 @@ TEST(PolygonTriangulatorTest, TheShortcutsDecideAsThePlainSearches) {
                                       static_cast<double>(random() % 3)});
                     break;
                 case 5: {  // convex: an ellipse, its corners spaced unevenly
-                    const double at = 2 * M_PI * (i + 0.8 * unit(random)) / n;
+                    const double at = 2 * std::numbers::pi * (i + 0.8 * unit(random)) / n;
                     points.push_back({3 * std::cos(at), std::sin(at)});
                     break;
                 }
                 case 6:  // a convex outline around a smaller one turned the other way
                     if (i < n / 2) {
-                        const double at = 2 * M_PI * i / (n / 2);
+                        const double at = 2 * std::numbers::pi * i / (n / 2);
                         points.push_back({2 * std::cos(at), 2 * std::sin(at)});
                     } else {
-                        const double at = -2 * M_PI * (i - n / 2) / (n - n / 2);
+                        const double at = -2 * std::numbers::pi * (i - n / 2) / (n - n / 2);
                         points.push_back({0.5 * std::cos(at), 0.5 * std::sin(at) + 0.1});
                     }
                     break;

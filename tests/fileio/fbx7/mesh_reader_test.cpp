@@ -375,10 +375,14 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
         ASSERT_NE(mesh, nullptr);
         const Read r = read(*mesh);
         EXPECT_EQ(r.points.empty(), field == "Vertices");
-        if (field != "Vertices") EXPECT_EQ(r.points, expected.points);
+        if (field != "Vertices") {
+            EXPECT_EQ(r.points, expected.points);
+        }
         EXPECT_EQ(r.normals.empty(), field == "Normals");
         EXPECT_EQ(r.uvs.empty(), field == "UV");
-        if (field != "UV") EXPECT_EQ(r.uvs, expected.uvs);
+        if (field != "UV") {
+            EXPECT_EQ(r.uvs, expected.uvs);
+        }
         EXPECT_EQ(r.uvIndex.empty(), field == "UVIndex");
         scene->Dispose();
     }
