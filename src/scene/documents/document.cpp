@@ -424,7 +424,9 @@ FbxTakeRecord* FbxDocument::TakeRecordAt(int index) const noexcept {
 }
 
 bool FbxDocument::SetTakeRecord(const FbxTakeRecord& record) {
-    if (!HasAnimStackNamed(record.name)) return false;
+    // One search of the stacks: storing a record leaves them as they are.
+    FbxObject* stack = FindMember(AnimStackCriterion(), record.name.Text(), 0);
+    if (stack == nullptr) return false;
     FbxTakeRecord* stored = TakeRecordByName(record.name);
     if (stored != nullptr) {
         *stored = record;
@@ -436,8 +438,7 @@ bool FbxDocument::SetTakeRecord(const FbxTakeRecord& record) {
             return false;
         }
     }
-    FbxObject* stack = FindMember(AnimStackCriterion(), record.name.Text(), 0);
-    if (stack != nullptr && documentHooks.resetAnimStackFromTake != nullptr) {
+    if (documentHooks.resetAnimStackFromTake != nullptr) {
         documentHooks.resetAnimStackFromTake(*stack, stored);
     }
     return true;
