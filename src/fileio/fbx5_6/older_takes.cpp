@@ -37,6 +37,7 @@ bool FbxReadTakeSection(FbxFileCodec& codec, FbxDocument& document,
     }
     bool result = true;
     if (codec.EnterBlock()) {
+        const FbxTakeBatch batch(document);
         while (codec.BeginField("Take")) {
             const FbxCharString name(codec.ReadNextString());
             FbxTakeRecord* take = nullptr;

@@ -158,15 +158,15 @@ bool FbxReaderV6::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxAnimS
 bool FbxReaderV6::ShiftTakeTime(FbxScene* scene, FbxAnimStack* stack, int offsetMode,
                                 FbxTimeValue offset) {
     if (scene == nullptr || stack == nullptr) return true;
-    FbxDynArray<FbxNode*> nodes;
-    const FbxPropertyRef root = scene->RootProperty();
-    for (int i = 0; i < root.CountSourceObjects(); ++i) {
-        if (auto* node = dynamic_cast<FbxNode*>(root.SourceObjectAt(i))) (void)nodes.Append(node);
-    }
     FbxTimeValue shift = offset;
     if (offsetMode != 1) {
+        // The scene's node list, not all its members: every take read adds
+        // members (stack, layer, curves), and a walk of them all per take
+        // made many takes cost the square of their count.
         FbxTimeRange range{FbxTimeValue(kLatestTime), FbxTimeValue(kEarliestTime)};
-        for (FbxNode* node : nodes) (void)node->AnimationInterval(range, stack);
+        for (int i = 0; i < scene->NodeCount(); ++i) {
+            if (FbxNode* node = scene->NodeAt(i)) (void)node->AnimationInterval(range, stack);
+        }
         if (range.Start().Ticks() == kLatestTime) return true;
         shift = FbxTimeValue(offset.Ticks() - range.Start().Ticks());
     }

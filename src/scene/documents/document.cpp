@@ -1,5 +1,7 @@
 #include "scene/documents/document.h"
 
+#include <cstring>
+
 #include "object/class_table.h"
 #include "object/link_point.h"
 #include "object/object_manager.h"
@@ -104,6 +106,7 @@ FbxObject& FbxDocument::CopyFromPeer(const FbxObject& other) {
         FbxTakeRecord* copy = FbxNew<FbxTakeRecord>(*record);
         if (copy != nullptr && !takeRecords_.Append(copy)) FbxDelete(copy);
     }
+    DropTakeIndex();
     if (info_ != nullptr) {
         info_->ResetValues();
         if (peer.info_ != nullptr) info_->CopyFromPeer(*peer.info_);
@@ -409,10 +412,72 @@ void FbxDocument::ListAnimStackNames(FbxDynArray<FbxCharString*>& names) const {
 }
 
 bool FbxDocument::HasAnimStackNamed(const FbxCharString& name) const {
-    return FindMember(AnimStackCriterion(), name.Text(), 0) != nullptr;
+    return StackNamed(name.Text()) != nullptr;
+}
+
+void FbxDocument::CloseTakeBatch() noexcept {
+    if (takeBatches_ > 0 && --takeBatches_ == 0) DropTakeIndex();
+}
+
+void FbxDocument::DropTakeIndex() const noexcept {
+    indexedStacks_.Release();
+    stackPositions_.Clear();
+    recordsByName_.Clear();
+    takeIndexBuilt_ = false;
+}
+
+bool FbxDocument::RefreshTakeIndex() const {
+    if (takeBatches_ == 0) return false;
+    const FbxObjectCriterion stacks = AnimStackCriterion();
+    const int count = MemberCount(stacks);
+    // Stacks are added at the end. A stack met before and removed (or one
+    // put in among them) moves the last stack met, and the index is then
+    // made again.
+    const int met = indexedStacks_.Count();
+    const bool kept = takeIndexBuilt_ && count >= met &&
+                      (met == 0 || MemberAt(stacks, met - 1) == indexedStacks_[met - 1]);
+    if (!kept) {
+        DropTakeIndex();
+        for (FbxTakeRecord* record : takeRecords_) {
+            if (recordsByName_.FindOrInsert(record->name.Text(), record).node == nullptr) {
+                DropTakeIndex();
+                return false;
+            }
+        }
+        takeIndexBuilt_ = true;
+    }
+    for (int i = indexedStacks_.Count(); i < count; ++i) {
+        FbxObject* stack = MemberAt(stacks, i);
+        // An earlier stack of the same name stays the one found.
+        if (stack == nullptr || !indexedStacks_.Append(stack) ||
+            stackPositions_.FindOrInsert(stack->NameText(), i).node == nullptr) {
+            DropTakeIndex();
+            return false;
+        }
+    }
+    return true;
+}
+
+FbxObject* FbxDocument::StackNamed(const char* name) const {
+    if (RefreshTakeIndex()) {
+        const auto* found = stackPositions_.Find(name != nullptr ? name : "");
+        if (found == nullptr) return nullptr;
+        const int position = found->Value();
+        FbxObject* stack = MemberAt(AnimStackCriterion(), position);
+        // The stack still where it was met and still of that name.
+        if (stack == indexedStacks_[position] && std::strcmp(stack->NameText(), name) == 0) {
+            return stack;
+        }
+        DropTakeIndex();
+    }
+    return FindMember(AnimStackCriterion(), name, 0);
 }
 
 FbxTakeRecord* FbxDocument::TakeRecordByName(const FbxCharString& name) const {
+    if (RefreshTakeIndex()) {
+        const auto* found = recordsByName_.Find(name.Text());
+        return found != nullptr ? found->Value() : nullptr;
+    }
     for (FbxTakeRecord* record : takeRecords_) {
         if (record->name == name) return record;
     }
@@ -424,7 +489,9 @@ FbxTakeRecord* FbxDocument::TakeRecordAt(int index) const noexcept {
 }
 
 bool FbxDocument::SetTakeRecord(const FbxTakeRecord& record) {
-    if (!HasAnimStackNamed(record.name)) return false;
+    // One search of the stacks: storing a record leaves them as they are.
+    FbxObject* stack = StackNamed(record.name.Text());
+    if (stack == nullptr) return false;
     FbxTakeRecord* stored = TakeRecordByName(record.name);
     if (stored != nullptr) {
         *stored = record;
@@ -435,9 +502,12 @@ bool FbxDocument::SetTakeRecord(const FbxTakeRecord& record) {
             FbxDelete(stored);
             return false;
         }
+        if (takeIndexBuilt_ &&
+            recordsByName_.FindOrInsert(stored->name.Text(), stored).node == nullptr) {
+            DropTakeIndex();
+        }
     }
-    FbxObject* stack = FindMember(AnimStackCriterion(), record.name.Text(), 0);
-    if (stack != nullptr && documentHooks.resetAnimStackFromTake != nullptr) {
+    if (documentHooks.resetAnimStackFromTake != nullptr) {
         documentHooks.resetAnimStackFromTake(*stack, stored);
     }
     return true;
@@ -446,6 +516,7 @@ bool FbxDocument::SetTakeRecord(const FbxTakeRecord& record) {
 void FbxDocument::ClearTakeRecords() noexcept {
     for (FbxTakeRecord* record : takeRecords_) FbxDelete(record);
     takeRecords_.Release();
+    DropTakeIndex();
 }
 
 }  // namespace rezida

@@ -7,6 +7,7 @@
 
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
+#include "foundation/ordered_map.h"
 #include "foundation/result.h"
 #include "object/property_ref.h"
 #include "scene/documents/collection.h"
@@ -150,6 +151,12 @@ public:
     FbxTakeRecord* TakeRecordAt(int index) const noexcept;
     // Deletes every take record (the scene's clear does too).
     void ClearTakeRecords() noexcept;
+    // Many records stored in a row: while a batch is open (batches nest),
+    // stacks and records are found by name through an index instead of a
+    // search of them all. Stacks added or removed meanwhile are noticed; the
+    // holder of the batch neither renames nor reorders stacks or records.
+    void OpenTakeBatch() noexcept { ++takeBatches_; }
+    void CloseTakeBatch() noexcept;
 
     FbxPropertyRef sourceObject;
     FbxPropertyRef activeAnimStackName;
@@ -168,6 +175,12 @@ private:
     template <typename Visit>
     void ForEachNestedMember(Visit&& visit) const;
     FbxObjectCriterion AnimStackCriterion() const;
+    // The first stack of the name, through the batch index when one is open.
+    FbxObject* StackNamed(const char* name) const;
+    // Brings the batch index up to the stacks and records; false when it
+    // cannot be had (a search is made instead).
+    bool RefreshTakeIndex() const;
+    void DropTakeIndex() const noexcept;
     // A video named `name` with the file names, connected as a source of the
     // property unless the property has a video source already; null when
     // none was made.
@@ -177,8 +190,30 @@ private:
     // Owned records, in order of storing.
     FbxDynArray<FbxTakeRecord*> takeRecords_;
     FbxOffloadPeripheral* contentStore_ = nullptr;
+    int takeBatches_ = 0;
+    // The batch index: the stacks met so far, in member order, the position
+    // of the first stack of each name among them, and the first record of
+    // each name. Kept only while a batch is open.
+    mutable FbxDynArray<FbxObject*> indexedStacks_;
+    mutable FbxTextMap<int> stackPositions_;
+    mutable FbxTextMap<FbxTakeRecord*> recordsByName_;
+    mutable bool takeIndexBuilt_ = false;
     // Owned; null after DropAllMembers until AttachInfo.
     FbxDocumentInfo* info_ = nullptr;
+};
+
+// Holds a take batch open on a document for its own lifetime.
+class FbxTakeBatch {
+public:
+    explicit FbxTakeBatch(FbxDocument& document) noexcept : document_(document) {
+        document_.OpenTakeBatch();
+    }
+    ~FbxTakeBatch() { document_.CloseTakeBatch(); }
+    FbxTakeBatch(const FbxTakeBatch&) = delete;
+    FbxTakeBatch& operator=(const FbxTakeBatch&) = delete;
+
+private:
+    FbxDocument& document_;
 };
 
 }  // namespace rezida

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "foundation/offload_peripheral.h"
@@ -110,6 +112,75 @@ TEST_F(DocumentTest, ADuplicateStackNameIsRefused) {
     EXPECT_STREQ(result.Message(), "An AnimStack with this name already exists: Take 001");
     EXPECT_EQ(document->MemberCountOf<FbxAnimStack>(), 1);
     EXPECT_EQ(document->MemberCountOf<FbxAnimLayer>(), 1);
+}
+
+TEST_F(DocumentTest, ATakeBatchFindsTheStacksAndRecordsASearchFinds) {
+    FbxDocument* document = FbxDocument::Create(manager, "Doc");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(document->MakeAnimStack(("S" + std::to_string(i)).c_str()));
+    }
+    // Readers make stacks directly: a name can repeat, the first one wins.
+    FbxAnimStack* firstDup = FbxAnimStack::CreateIn(document, "Dup");
+    FbxAnimStack* secondDup = FbxAnimStack::CreateIn(document, "Dup");
+    ASSERT_NE(secondDup, nullptr);
+    const auto described = [&](const char* name) {
+        FbxAnimStack* stack = Stack(document, name);
+        return stack != nullptr ? std::string(stack->description.GetString().Text()) : "none";
+    };
+    {
+        const FbxTakeBatch batch(*document);
+        for (int i = 0; i < 300; i += 7) {
+            const std::string name = "S" + std::to_string(i);
+            ASSERT_TRUE(document->SetTakeRecord(Take(name.c_str(), name.c_str(), i)));
+            EXPECT_EQ(described(name.c_str()), name);
+        }
+        ASSERT_TRUE(document->SetTakeRecord(Take("Dup", "first", 0)));
+        EXPECT_STREQ(firstDup->description.GetString().Text(), "first");
+        EXPECT_STREQ(secondDup->description.GetString().Text(), "");
+        EXPECT_FALSE(document->SetTakeRecord(Take("S300", "", 0)));
+
+        // Added, removed and renamed while the batch is open.
+        ASSERT_TRUE(document->MakeAnimStack("Late"));
+        EXPECT_TRUE(document->SetTakeRecord(Take("Late", "late", 0)));
+        EXPECT_EQ(described("Late"), "late");
+        ASSERT_TRUE(document->DropAnimStack("S14"));
+        EXPECT_FALSE(document->SetTakeRecord(Take("S14", "gone", 0)));
+        EXPECT_TRUE(document->SetTakeRecord(Take("S299", "after", 0)));
+        EXPECT_EQ(described("S299"), "after");
+        firstDup->Dispose(false);
+        EXPECT_TRUE(document->SetTakeRecord(Take("Dup", "second", 0)));
+        EXPECT_STREQ(secondDup->description.GetString().Text(), "second");
+        Stack(document, "S20")->Rename("S20b");
+        EXPECT_FALSE(document->SetTakeRecord(Take("S20", "old name", 0)));
+        EXPECT_TRUE(document->SetTakeRecord(Take("S20b", "new name", 0)));
+        EXPECT_EQ(described("S20b"), "new name");
+
+        FbxTakeRecord* record = document->TakeRecordByName("S7");
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->description.Text(), "S7");
+        EXPECT_EQ(document->TakeRecordByName("Dup"),
+                  document->TakeRecordByName(FbxCharString("Dup")));
+        EXPECT_STREQ(document->TakeRecordByName("Dup")->description.Text(), "second");
+        // A record outlives its stack.
+        EXPECT_NE(document->TakeRecordByName("S14"), nullptr);
+    }
+    // Closed: names changed since are found by search.
+    Stack(document, "S21")->Rename("S0");
+    EXPECT_TRUE(document->SetTakeRecord(Take("S0", "again", 0)));
+    EXPECT_STREQ(document->TakeRecordByName("S0")->description.Text(), "again");
+    EXPECT_EQ(described("S0"), "again");
+    {
+        const FbxTakeBatch batch(*document);
+        Stack(document, "S28")->Rename("S1");
+        // The first "S1" stays the one found, after a batch reopened.
+        EXPECT_TRUE(document->SetTakeRecord(Take("S1", "one", 0)));
+        EXPECT_EQ(described("S1"), "one");
+        document->ClearTakeRecords();
+        EXPECT_EQ(document->TakeRecordByName("S0"), nullptr);
+        EXPECT_TRUE(document->SetTakeRecord(Take("S0", "cleared", 0)));
+        EXPECT_EQ(document->TakeRecordCount(), 1);
+        EXPECT_STREQ(document->TakeRecordByName("S0")->description.Text(), "cleared");
+    }
 }
 
 TEST_F(DocumentTest, StackNamesAndTheActiveStack) {
