@@ -355,6 +355,17 @@ TEST(CodecHostileTest, DamagedRecordsAndArraysFail) {
     }
 }
 
+// A binary FBX 7.4 file of one field "A" holding an int array stored as
+// `data` with the element count `count` (compressed), whatever the data holds.
+Bytes OneRawIntArrayFile(std::uint32_t count, const Bytes& data) {
+    FileBuilder builder(7400, false);
+    Node node{"A", builder.NewProps(), {}};
+    node.props.RawArray('i', count, 1, data);
+    Section section;
+    section.nodes = {node};
+    return builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+}
+
 // A compressed array that claims more than its data can inflate to, or more
 // than the file may still inflate, is refused before anything is allocated
 // for it: a few bytes of file never reserve hundreds of megabytes.
@@ -372,12 +383,7 @@ TEST(CodecHostileTest, CompressedArraysAreRefusedBeforeAllocating) {
         {"within both", 1000, &small, 4000, false},
     };
     for (const auto& c : cases) {
-        FileBuilder builder(7400, false);
-        Node node{"A", builder.NewProps(), {}};
-        node.props.RawArray('i', c.count, 1, *c.data);
-        Section section;
-        section.nodes = {node};
-        const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+        const Bytes bytes = OneRawIntArrayFile(c.count, *c.data);
         FbxResult status;
         FbxFileCodec codec(&status);
         if (c.inflate_limit != 0) codec.Limits().max_total_inflated_bytes = c.inflate_limit;
@@ -426,12 +432,7 @@ TEST(CodecHostileTest, CompressedArraysOfAnotherSizeReadEmpty) {
         {"bytes after the stream", 1000, &trailing, false},
     };
     for (const auto& c : cases) {
-        FileBuilder builder(7400, false);
-        Node node{"A", builder.NewProps(), {}};
-        node.props.RawArray('i', c.count, 1, *c.data);
-        Section section;
-        section.nodes = {node};
-        const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+        const Bytes bytes = OneRawIntArrayFile(c.count, *c.data);
         FbxResult status;
         FbxFileCodec codec(&status);
         ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << c.what;
