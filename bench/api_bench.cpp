@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench_floor.h"
-#include "fileio/importer.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/importer.h"
+#include "fileio/import/io_settings.h"
 #include "model_files.h"
 #include "object/object_manager.h"
 #include "peak_memory.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "codec_test_support.h"
+#include "codec/codec_test_support.h"
 #include "codec_walk.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/result.h"
 #include "temporary_file.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "codec_walker.h"
-#include "fileio/file_codec.h"
+#include "codec/codec_walker.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/result.h"
 
 namespace rezida::bench {

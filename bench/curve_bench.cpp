@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench_floor.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/result.h"
 
 #include "animation/curves/kf_curve.h"

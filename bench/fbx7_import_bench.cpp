@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "bench_floor.h"
-#include "codec_test_support.h"
+#include "codec/codec_test_support.h"
 #include "codec_walk.h"
 #include "fbx7/bind_libraries.h"
-#include "fileio/file_codec.h"
-#include "fileio/importer.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/importer.h"
 #include "foundation/result.h"
 #include "geometry/mesh/mesh.h"
 #include "object/object_manager.h"

@@ -19,7 +19,7 @@
 
 #include "codec_walk.h"
 #include "fbx7/bind_libraries.h"
-#include "fileio/importer.h"
+#include "fileio/import/importer.h"
 #include "object/object_manager.h"
 #include "scene/documents/scene.h"
 

@@ -21,7 +21,7 @@
 #include "fbx5_6/older_layout_records.h"
 #include "fbx7/bind_libraries.h"
 #include "fbx7/file_description.h"
-#include "fileio/importer.h"
+#include "fileio/import/importer.h"
 #include "object/object_manager.h"
 #include "peak_memory.h"
 #include "scene/documents/scene.h"

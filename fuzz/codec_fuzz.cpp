@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec_walker.h"
-#include "fileio/file_codec.h"
+#include "codec/codec_walker.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/result.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/result.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "fileio/io_settings.h"
+#include "fileio/import/io_settings.h"
 #include "import_from_memory.h"
 #include "platform/file_system.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "fbx7/bind_libraries.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/result.h"
 #include "object/object_manager.h"
 #include "scene/documents/scene.h"
-#include "vector_stream.h"
+#include "codec/vector_stream.h"
 
 namespace rezida::testing {
 

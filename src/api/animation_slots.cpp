@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "api/model.h"
-#include "fileio/importer.h"
+#include "fileio/import/importer.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/time_mode_table.h"
 #include "foundation/time_value.h"

@@ -6,8 +6,8 @@
 
 #include "api/library_binding.h"
 #include "conversion/geometry_conversion.h"
-#include "fileio/importer.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/importer.h"
+#include "fileio/import/io_settings.h"
 #include "geometry/mesh/mesh.h"
 #include "object/object_manager.h"
 #include "platform/task_allocator.h"

@@ -1,9 +1,9 @@
 #include "fileio/fileio_classes.h"
 
-#include "fileio/embedded_file_store.h"
-#include "fileio/format_registry.h"
-#include "fileio/importer.h"
-#include "fileio/io_settings.h"
+#include "fileio/codec/embedded_file_store.h"
+#include "fileio/import/format_registry.h"
+#include "fileio/import/importer.h"
+#include "fileio/import/io_settings.h"
 #include "object/class_table.h"
 #include "object/object_manager.h"
 #include "scene/documents/document.h"

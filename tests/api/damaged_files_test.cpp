@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "api/library_binding.h"
-#include "fileio/importer.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/importer.h"
+#include "fileio/import/io_settings.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"

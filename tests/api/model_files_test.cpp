@@ -14,8 +14,8 @@
 
 #include "api/model.h"
 #include "conversion/geometry_conversion.h"
-#include "fileio/importer.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/importer.h"
+#include "fileio/import/io_settings.h"
 #include "geometry/mesh/mesh.h"
 #include "model_files.h"
 #include "object/object_manager.h"

@@ -6,7 +6,7 @@
 #include "animation/channels/channel_type.h"
 #include "animation/channels/curve_channel.h"
 #include "animation/filters/kf_curve_filter_settings.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/ordered_map.h"
 

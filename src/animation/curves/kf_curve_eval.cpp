@@ -7,7 +7,7 @@
 
 #include "animation/curves/kf_curve.h"
 #include "animation/curves/kf_curve_math.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 
 namespace rezida {
 

@@ -10,7 +10,7 @@
 #include "animation/curves/kf_curve.h"
 #include "animation/curves/kf_curve_math.h"
 #include "animation/curves/kf_curve_stores.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/char_string.h"
 
 namespace rezida {

@@ -1,5 +1,5 @@
 // The fix-ups after a read that reach into animation curves, which the FBX
-// readers share (those that need no curves are in fileio/scene_fixups.h):
+// readers share (those that need no curves are in fileio/document_read/scene_fixups.h):
 // the animated "Camera Index" of a scene's camera switcher renumbered, and
 // the older form of a blend shape channel's deform percentage moved onto
 // the channel.

@@ -3,7 +3,7 @@
 #include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/char_string.h"
 #include "foundation/result.h"
 

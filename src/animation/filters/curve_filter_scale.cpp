@@ -5,7 +5,7 @@
 #include "animation/curves/anim_curve.h"
 #include "animation/curves/kf_curve.h"
 #include "animation/eval/anim_curve_node.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/result.h"
 #include "object/value_kind.h"
 

@@ -8,7 +8,7 @@
 #include "animation/eval/anim_stack.h"
 #include "animation/filters/curve_filter_key_reducer.h"
 #include "animation/filters/curve_filter_scale.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/vector.h"
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"

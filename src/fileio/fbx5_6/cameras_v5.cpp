@@ -6,8 +6,8 @@
 
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/fbx5_6/node_names.h"
-#include "fileio/file_codec.h"
-#include "fileio/node_attribute_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/node_attribute_fields.h"
 #include "foundation/char_string.h"
 #include "foundation/ordered_map.h"
 #include "foundation/vector.h"

@@ -14,7 +14,7 @@
 #include "animation/filters/kf_curve_filter_settings.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/char_string.h"
 #include "object/object.h"
 #include "object/property_ref.h"

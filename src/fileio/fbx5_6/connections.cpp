@@ -3,10 +3,10 @@
 // property paths. The older layout attached deformers, weighted maps and the
 // textures of lights and cameras to the model; the scene model attaches them
 // to the model's attribute, so those links move there.
-#include "fileio/connection_rules.h"
+#include "fileio/document_read/connection_rules.h"
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "object/object.h"
 #include "object/property_ref.h"
 #include "scene/documents/document.h"

@@ -3,10 +3,10 @@
 // and tied to their nodes once every model is read, and blend shape targets
 // as offsets of the points they move), and the "Deformer" objects of the
 // newer layout, which connections tie to geometry and bones.
-#include "fileio/deformer_fields.h"
+#include "fileio/fields/deformer_fields.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
-#include "fileio/io_settings.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/io_settings.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"

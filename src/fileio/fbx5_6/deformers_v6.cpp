@@ -3,9 +3,9 @@
 // as offsets of the points they move), and "Deformer" sections of their own
 // (skins, clusters, vertex cache deformers) that connections tie to
 // geometry and bones. The "GlobalSettings" section is read here too.
-#include "fileio/deformer_fields.h"
+#include "fileio/fields/deformer_fields.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/dyn_array.h"
 #include "foundation/time_mode_table.h"
 #include "object/object.h"

@@ -6,9 +6,9 @@
 // background textures that FBX 5 cameras name.
 #include "fileio/fbx5_6/document_sections.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
-#include "fileio/io_settings.h"
-#include "fileio/scene_info_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/io_settings.h"
+#include "fileio/fields/scene_info_fields.h"
 #include "object/object.h"
 #include "object/property_ref.h"
 #include "scene/documents/document_info.h"

@@ -5,8 +5,8 @@
 // block to the scene information and its thumbnail.
 #include "fileio/fbx5_6/document_sections.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/scene_info_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/scene_info_fields.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
 

@@ -12,12 +12,12 @@
 #include <cstring>
 
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/field_numbers.h"
-#include "fileio/file_codec.h"
-#include "fileio/geometry_repair.h"
-#include "fileio/layer_element_reader.h"
-#include "fileio/mesh_fields.h"
-#include "fileio/surface_fields.h"
+#include "fileio/fields/field_numbers.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/geometry_repair.h"
+#include "fileio/fields/layer_element_reader.h"
+#include "fileio/fields/mesh_fields.h"
+#include "fileio/fields/surface_fields.h"
 #include "foundation/char_string.h"
 #include "foundation/result.h"
 #include "geometry/layers/geometry_layer.h"

@@ -8,11 +8,11 @@
 // damaged file puts outside their arrays are dropped or repaired as they are
 // read, and the mesh never fails the file.
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/geometry_repair.h"
-#include "fileio/layer_element_reader.h"
-#include "fileio/mesh_fields.h"
-#include "fileio/surface_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/geometry_repair.h"
+#include "fileio/fields/layer_element_reader.h"
+#include "fileio/fields/mesh_fields.h"
+#include "fileio/fields/surface_fields.h"
 #include "foundation/char_string.h"
 #include "foundation/result.h"
 #include "geometry/mesh/mesh.h"

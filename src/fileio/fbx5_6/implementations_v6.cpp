@@ -1,9 +1,9 @@
 // "Implementation", "BindingTable", "BindingOperator", "Collection" and
 // "Document" sections of FBX 6 files.
-#include "fileio/embedded_media.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/shading_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/shading_fields.h"
 #include "object/object.h"
 #include "object/property_ref.h"
 #include "shading/binding_table.h"

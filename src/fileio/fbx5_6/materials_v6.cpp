@@ -1,7 +1,7 @@
 // "Material", "Texture" and "LayeredTexture" sections of FBX 6 files.
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/shading_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/shading_fields.h"
 #include "object/object.h"
 #include "object/object_manager.h"
 #include "object/property_ref.h"

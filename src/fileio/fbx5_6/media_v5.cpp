@@ -6,9 +6,9 @@
 // tested for existence only where that touches a local file.
 #include <cstring>
 
-#include "fileio/embedded_media.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
 #include "foundation/memory_hooks.h"

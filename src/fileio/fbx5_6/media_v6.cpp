@@ -4,10 +4,10 @@
 // textures they name.
 #include <cstring>
 
-#include "fileio/embedded_media.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/shading_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/shading_fields.h"
 #include "foundation/dyn_array.h"
 #include "foundation/path_util.h"
 #include "geometry/cache/cache.h"

@@ -10,9 +10,9 @@
 
 #include "fileio/fbx5_6/reader_v5.h"
 #include "fileio/fbx5_6/node_names.h"
-#include "fileio/file_codec.h"
-#include "fileio/io_settings.h"
-#include "fileio/node_attribute_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/io_settings.h"
+#include "fileio/fields/node_attribute_fields.h"
 #include "foundation/dyn_array.h"
 #include "foundation/vector.h"
 #include "geometry/deformers/deformer.h"

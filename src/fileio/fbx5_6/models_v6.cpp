@@ -4,10 +4,10 @@
 // property block.
 #include <cstring>
 
-#include "fileio/external_reference_table.h"
+#include "fileio/document_read/external_reference_table.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/node_attribute_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/node_attribute_fields.h"
 #include "foundation/vector.h"
 #include "object/object.h"
 #include "object/property_ref.h"

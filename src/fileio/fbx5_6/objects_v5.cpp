@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "fileio/definitions_walk.h"
+#include "fileio/document_read/definitions_walk.h"
 #include "fileio/fbx5_6/older_objects.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
-#include "fileio/importer.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/importer.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "object/object.h"

@@ -1,7 +1,7 @@
 #include "fileio/fbx5_6/older_header.h"
 
-#include "fileio/file_codec.h"
-#include "fileio/io_settings.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/char_string.h"
 
 namespace rezida {

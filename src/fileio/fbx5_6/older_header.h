@@ -3,8 +3,8 @@
 // block, the password check and the order of the header pass itself.
 #pragma once
 
-#include "fileio/file_codec.h"
-#include "fileio/take_files.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/take_files.h"
 #include "foundation/dyn_array.h"
 #include "foundation/result.h"
 

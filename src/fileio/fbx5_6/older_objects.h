@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "object/object.h"
 #include "scene/documents/scene.h"
 #include "scene/rigging/pose.h"

@@ -2,8 +2,8 @@
 // each with its type and, for bind and rest poses, entries naming their
 // nodes by full name.
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
-#include "fileio/rigging_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/rigging_fields.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {

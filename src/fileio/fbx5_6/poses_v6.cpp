@@ -2,8 +2,8 @@
 // their nodes by full name ("Model::Arm"); selection nodes get their node
 // and sets get their members through connections.
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/rigging_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/rigging_fields.h"
 #include "scene/documents/selection_set.h"
 
 namespace rezida {

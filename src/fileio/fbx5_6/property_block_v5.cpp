@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
-#include "fileio/property_values.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/property_values.h"
 #include "foundation/vector.h"
 #include "object/class_table.h"
 #include "object/object.h"

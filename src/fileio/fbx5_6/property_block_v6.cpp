@@ -1,8 +1,8 @@
 // Property blocks of FBX 6 files ("Properties60", or "Properties70" with a
 // secondary type name) and the making of objects with their templates.
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/property_values.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/property_values.h"
 #include "object/class_info.h"
 #include "object/object.h"
 #include "object/object_manager.h"

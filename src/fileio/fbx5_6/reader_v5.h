@@ -10,7 +10,7 @@
 #pragma once
 
 #include "animation/filters/kf_curve_filter_settings.h"
-#include "fileio/codec_reader.h"
+#include "fileio/import/codec_reader.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"

@@ -11,9 +11,9 @@
 // each such name.
 #pragma once
 
-#include "fileio/codec_reader.h"
+#include "fileio/import/codec_reader.h"
 #include "fileio/fbx5_6/older_takes.h"
-#include "fileio/template_map.h"
+#include "fileio/document_read/template_map.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"

@@ -2,10 +2,10 @@
 // the handlers of the document being read so that they can load them, and
 // the named references object records use, resolved against the documents
 // of the manager.
-#include "fileio/external_reference_table.h"
+#include "fileio/document_read/external_reference_table.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/import_events.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/import_events.h"
 #include "foundation/result.h"
 #include "object/object.h"
 #include "object/object_manager.h"

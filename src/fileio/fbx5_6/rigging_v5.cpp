@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
-#include "fileio/io_settings.h"
-#include "fileio/rigging_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/io_settings.h"
+#include "fileio/fields/rigging_fields.h"
 #include "object/object.h"
 #include "object/property_ref.h"
 #include "object/value_convert.h"

@@ -4,8 +4,8 @@
 // Parent constraints of the oldest FBX 6 version keep the offsets of their
 // first source beside the property block.
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
-#include "fileio/rigging_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/rigging_fields.h"
 #include "scene/rigging/character.h"
 
 namespace rezida {

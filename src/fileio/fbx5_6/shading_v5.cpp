@@ -5,11 +5,11 @@
 // one whatever shading model it names.
 #include <cstring>
 
-#include "fileio/embedded_media.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
-#include "fileio/io_settings.h"
-#include "fileio/shading_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/io_settings.h"
+#include "fileio/fields/shading_fields.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"

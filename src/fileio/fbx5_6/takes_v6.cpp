@@ -10,7 +10,7 @@
 #include "animation/eval/scene_curve_fixups.h"
 #include "fileio/fbx5_6/older_takes.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/geometry.h"
 #include "geometry/deformers/shape.h"

@@ -1,8 +1,8 @@
 // "Connections": the links between the objects and properties of a file, by
 // file id, in file order.
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/connection_rules.h"
-#include "fileio/file_codec.h"
+#include "fileio/document_read/connection_rules.h"
+#include "fileio/codec/file_codec.h"
 #include "object/class_table.h"
 #include "object/object.h"
 #include "object/property_ref.h"

@@ -1,9 +1,9 @@
 // "Definitions": the object types of a file, their counts and the property
 // templates every new object of a class starts from.
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/definitions_walk.h"
-#include "fileio/file_codec.h"
-#include "fileio/type_count_list.h"
+#include "fileio/document_read/definitions_walk.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/type_count_list.h"
 #include "foundation/memory_hooks.h"
 #include "object/class_info.h"
 #include "object/object.h"

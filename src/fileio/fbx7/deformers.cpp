@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "animation/eval/scene_curve_fixups.h"
-#include "fileio/deformer_fields.h"
+#include "fileio/fields/deformer_fields.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/dyn_array.h"
 #include "geometry/cache/cache.h"

@@ -2,14 +2,14 @@
 // information about its scene, and the media files embedded in it.
 #include <cstring>
 
-#include "fileio/blob_stream.h"
-#include "fileio/scene_fixups.h"
-#include "fileio/embedded_media.h"
+#include "fileio/fields/blob_stream.h"
+#include "fileio/document_read/scene_fixups.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/object_class_resolution.h"
-#include "fileio/scene_info_fields.h"
-#include "fileio/shading_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/document_read/object_class_resolution.h"
+#include "fileio/fields/scene_info_fields.h"
+#include "fileio/fields/shading_fields.h"
 #include "foundation/file_system.h"
 #include "foundation/path_util.h"
 #include "object/class_table.h"

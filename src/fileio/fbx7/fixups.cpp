@@ -5,9 +5,9 @@
 // take their current form.
 #include "animation/eval/scene_curve_fixups.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/importer.h"
-#include "fileio/scene_fixups.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/importer.h"
+#include "fileio/document_read/scene_fixups.h"
 #include "scene/documents/scene.h"
 #include "scene/rigging/character.h"
 

@@ -1,11 +1,11 @@
 // Shading implementations with their binding tables and operators,
 // selection nodes and sets, collections, nested documents, containers with
 // their template files, and cache objects.
-#include "fileio/embedded_media.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/rigging_fields.h"
-#include "fileio/shading_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/rigging_fields.h"
+#include "fileio/fields/shading_fields.h"
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
 #include "geometry/cache/cache.h"

@@ -3,10 +3,10 @@
 // block. Corners and layer entries a damaged file puts outside their arrays
 // are dropped or repaired as they are read; the mesh never fails the file.
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/geometry_repair.h"
-#include "fileio/layer_element_reader.h"
-#include "fileio/mesh_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/geometry_repair.h"
+#include "fileio/fields/layer_element_reader.h"
+#include "fileio/fields/mesh_fields.h"
 #include "geometry/geometry_base.h"
 #include "geometry/mesh/mesh.h"
 

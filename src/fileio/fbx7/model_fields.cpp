@@ -2,8 +2,8 @@
 // "Properties70": a model's display fields and target rotations, and the
 // property records of a pose node, read by position.
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/node_attribute_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/node_attribute_fields.h"
 #include "foundation/vector.h"
 #include "object/property_ref.h"
 #include "object/value_kind.h"

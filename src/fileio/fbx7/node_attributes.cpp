@@ -3,11 +3,11 @@
 // the attribute's block.
 #include <cstring>
 
-#include "fileio/embedded_media.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/node_attribute_fields.h"
-#include "fileio/object_class_resolution.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/node_attribute_fields.h"
+#include "fileio/document_read/object_class_resolution.h"
 #include "object/object.h"
 #include "object/object_manager.h"
 #include "object/property_ref.h"

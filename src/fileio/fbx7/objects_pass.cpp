@@ -3,12 +3,12 @@
 // its file id for the connections.
 #include <cstring>
 
-#include "fileio/external_reference_table.h"
+#include "fileio/document_read/external_reference_table.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/object_class_resolution.h"
-#include "fileio/progress_report.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/document_read/object_class_resolution.h"
+#include "fileio/import/progress_report.h"
 #include "foundation/memory_hooks.h"
 #include "object/class_info.h"
 #include "object/object.h"

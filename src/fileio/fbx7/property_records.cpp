@@ -2,10 +2,10 @@
 #include <cstdint>
 
 #include "animation/curves/anim_curve.h"
-#include "fileio/blob_stream.h"
+#include "fileio/fields/blob_stream.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/property_values.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/property_values.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/result.h"
 #include "foundation/vector.h"

@@ -6,9 +6,9 @@
 // document section by section.
 #pragma once
 
-#include "fileio/codec_reader.h"
+#include "fileio/import/codec_reader.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_header_record.h"
+#include "fileio/codec/file_header_record.h"
 
 namespace rezida {
 

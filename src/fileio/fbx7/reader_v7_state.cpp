@@ -1,9 +1,9 @@
 #include "fileio/fbx7/reader_v7_state.h"
 
-#include "fileio/file_codec.h"
-#include "fileio/io_settings.h"
-#include "fileio/progress_report.h"
-#include "fileio/type_count_list.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/io_settings.h"
+#include "fileio/import/progress_report.h"
+#include "fileio/import/type_count_list.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
 #include "object/object_manager.h"

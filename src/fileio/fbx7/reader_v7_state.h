@@ -15,7 +15,7 @@
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
 #include "foundation/pair_table.h"
-#include "fileio/template_map.h"
+#include "fileio/document_read/template_map.h"
 #include "object/class_table.h"
 #include "object/property_ref.h"
 

@@ -1,9 +1,9 @@
 // "References": objects that object records name by reference name, in this
 // file or in other documents, and the files that hold such documents.
-#include "fileio/external_reference_table.h"
-#include "fileio/import_events.h"
+#include "fileio/document_read/external_reference_table.h"
+#include "fileio/import/import_events.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "scene/documents/document.h"
 
 namespace rezida {

@@ -2,10 +2,10 @@
 // per node, characters with their links, the other constraints, and
 // character poses with the small scene each holds.
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/rigging_fields.h"
-#include "fileio/importer.h"
-#include "fileio/io_settings.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/rigging_fields.h"
+#include "fileio/import/importer.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/matrix44.h"
 #include "foundation/ordered_map.h"
 #include "foundation/vector.h"

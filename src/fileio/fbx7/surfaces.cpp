@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/scene_fixups.h"
-#include "fileio/surface_fields.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/document_read/scene_fixups.h"
+#include "fileio/fields/surface_fields.h"
 #include "foundation/result.h"
 #include "foundation/vector.h"
 #include "geometry/surfaces/boundary.h"

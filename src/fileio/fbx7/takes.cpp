@@ -2,8 +2,8 @@
 // the stacks, layers and curves of "Objects"; a take only names a stack and
 // gives it a description and time spans.
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/file_codec.h"
-#include "fileio/take_files.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/fields/take_files.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"

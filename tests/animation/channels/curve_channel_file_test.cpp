@@ -7,8 +7,8 @@
 
 #include "animation/filters/kf_curve_filter_settings.h"
 #include "channel_test_support.h"
-#include "fileio/file_codec.h"
-#include "fileio/vector_stream.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/codec/vector_stream.h"
 #include "foundation/result.h"
 
 namespace rezida::testing {

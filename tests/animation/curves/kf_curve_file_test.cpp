@@ -6,8 +6,8 @@
 #include "animation/curves/kf_curve.h"
 #include "animation/curves/kf_curve_stores.h"
 #include "curve_test_support.h"
-#include "fileio/file_codec.h"
-#include "fileio/vector_stream.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/codec/vector_stream.h"
 #include "foundation/result.h"
 
 namespace rezida {

@@ -8,7 +8,7 @@
 #include "animation/filters/curve_filter_key_reducer.h"
 #include "animation/filters/curve_filter_key_sync.h"
 #include "animation/filters/curve_filter_scale.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/io_settings.h"
 #include "filters/filter_test_support.h"
 #include "foundation/result.h"
 #include "object/value_kind.h"

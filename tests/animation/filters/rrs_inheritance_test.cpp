@@ -7,7 +7,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/io_settings.h"
 #include "filters/filter_test_support.h"
 #include "object/value_kind.h"
 

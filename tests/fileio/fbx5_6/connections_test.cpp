@@ -5,7 +5,7 @@
 
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "older_layout_records.h"
 #include "object/property_ref.h"
 #include "scene/nodes/node_attribute.h"

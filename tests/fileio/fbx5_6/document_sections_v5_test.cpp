@@ -13,7 +13,7 @@
 #include "fbx5_descriptions.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/scene_fixups.h"
+#include "fileio/document_read/scene_fixups.h"
 #include "foundation/time_mode_table.h"
 #include "older_layout_records.h"
 #include "scene/documents/document_info.h"

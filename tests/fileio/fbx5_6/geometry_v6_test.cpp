@@ -16,7 +16,7 @@
 
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
-#include "fileio/layer_element_reader.h"
+#include "fileio/fields/layer_element_reader.h"
 #include "foundation/result.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"

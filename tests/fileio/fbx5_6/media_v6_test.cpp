@@ -8,7 +8,7 @@
 
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
-#include "fileio/embedded_media.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fbx5_6/reader_v6.h"
 #include "geometry/cache/cache.h"
 #include "object/property_ref.h"

@@ -10,8 +10,8 @@
 
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/fbx_reader_options.h"
-#include "fileio/file_codec.h"
+#include "fileio/import/fbx_reader_options.h"
+#include "fileio/codec/file_codec.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"

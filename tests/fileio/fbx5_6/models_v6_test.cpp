@@ -8,7 +8,7 @@
 
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
-#include "fileio/object_class_resolution.h"
+#include "fileio/document_read/object_class_resolution.h"
 #include "object/class_info.h"
 #include "object/class_table.h"
 #include "object/value_type.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fbx7_test_support.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "object/class_table.h"
 #include "object/object.h"
 #include "object/object_manager.h"

@@ -11,7 +11,7 @@
 
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
-#include "fileio/import_events.h"
+#include "fileio/import/import_events.h"
 #include "object/event_type.h"
 #include "scene/documents/document.h"
 #include "support/counting_hooks.h"

@@ -11,8 +11,8 @@
 
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v6.h"
-#include "fileio/fbx_reader_options.h"
-#include "fileio/format_registry.h"
+#include "fileio/import/fbx_reader_options.h"
+#include "fileio/import/format_registry.h"
 #include "object/class_table.h"
 #include "object/value_kind.h"
 #include "object/value_type.h"

@@ -10,7 +10,7 @@
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/file_codec.h"
+#include "fileio/codec/file_codec.h"
 #include "foundation/vector.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/character_control_set.h"

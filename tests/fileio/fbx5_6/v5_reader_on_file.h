@@ -8,10 +8,10 @@
 #include <string>
 
 #include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/fbx_reader_options.h"
-#include "fileio/file_codec.h"
-#include "fileio/format_registry.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/fbx_reader_options.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/format_registry.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/result.h"
 #include "scene/documents/scene.h"
 

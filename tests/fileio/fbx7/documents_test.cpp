@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fbx7_test_support.h"
-#include "fileio/import_events.h"
+#include "fileio/import/import_events.h"
 #include "foundation/memory_hooks.h"
 #include "object/property_ref.h"
 #include "scene/documents/document.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "fileio/fbx7/reader_v7.h"
-#include "fileio/file_codec.h"
-#include "fileio/import_events.h"
-#include "fileio/importer.h"
-#include "fileio/io_settings.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/import/import_events.h"
+#include "fileio/import/importer.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/result.h"
 #include "object/event_emitter.h"
 #include "object/object_manager.h"

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "fileio/file_codec.h"
-#include "fileio/file_header_record.h"
+#include "fileio/codec/file_codec.h"
+#include "fileio/codec/file_header_record.h"
 #include "foundation/result.h"
 
 namespace rezida::testing {

@@ -6,7 +6,7 @@
 #include "fbx7_test_support.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/type_count_list.h"
+#include "fileio/import/type_count_list.h"
 #include "foundation/vector.h"
 #include "object/property_ref.h"
 #include "object/unit_scale.h"

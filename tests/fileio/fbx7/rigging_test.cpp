@@ -5,7 +5,7 @@
 
 #include "fbx7_test_support.h"
 #include "foundation/matrix44.h"
-#include "fileio/io_settings.h"
+#include "fileio/import/io_settings.h"
 #include "foundation/vector.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"

@@ -9,7 +9,7 @@
 #include "fileio/fbx7/reader_v7.h"
 #include "sample_scenes.h"
 #include "support/counting_hooks.h"
-#include "vector_stream.h"
+#include "codec/vector_stream.h"
 
 namespace rezida {
 namespace {

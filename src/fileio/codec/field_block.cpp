@@ -1,0 +1,1106 @@
+#include "fileio/codec/field_block.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "fileio/codec/byte_cursor.h"
+#include "fileio/codec/wrapped_file.h"
+#include "foundation/memory_hooks.h"
+#include "foundation/pair_table.h"
+
+namespace rezida {
+
+namespace {
+
+// A hash of a name that two names equal without regard to case share
+// (FNV-1a over the lower-case bytes).
+std::uint64_t NameHash(const char* name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char* c = name; *c != '\0'; ++c) {
+        hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(*c)));
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Blank characters, line ends included. The scans over a line run through
+// the C library's span functions: they stop at the zero byte that follows
+// every line handed out, and a line is short.
+constexpr char kBlanks[] = " \t\r\n\v\f";
+
+// Longest piece of a line handed to the ASCII loader at once.
+constexpr std::size_t kLinePiece = 6143;
+
+// Reads an ASCII block line by line (lines keep their line feed; a longer
+// line comes in pieces), tracking the file position of each line. A line
+// that lies wholly in the chunk read last is handed out in place. Every line
+// handed out is followed by a zero byte (put in place of the next line's
+// first byte until the next call), so that scans need no bound of their own.
+// Reads start small and grow: most blocks are a few lines long, and a block
+// costs what it reads, not a whole chunk.
+class LineReader {
+public:
+    LineReader(FbxWrappedFile* stream, std::uint64_t position)
+        : stream_(stream), position_(position) {}
+
+    bool Next(const char** line, std::size_t* length, std::uint64_t* position) {
+        if (sentinel_ != nullptr) *sentinel_ = saved_;
+        sentinel_ = nullptr;
+        if (next_ == filled_ && !Refill()) return false;
+        // A piece resumed inside a line ends where that line's piece would.
+        const std::size_t limit = resumed_room_ < kLinePiece ? resumed_room_ : kLinePiece;
+        resumed_room_ = kLinePiece;
+        const std::size_t available = filled_ - next_;
+        const std::size_t window = available < limit ? available : limit;
+        char* start = chunk_ + next_;
+        const void* end = std::memchr(start, '\n', window);
+        std::size_t taken;
+        char* out;
+        if (end != nullptr || window == limit) {
+            taken = end != nullptr
+                        ? static_cast<std::size_t>(static_cast<const char*>(end) - start) + 1
+                        : window;
+            next_ += taken;
+            out = start;
+        } else {
+            // The line runs on past the chunk: gather it.
+            taken = 0;
+            while (taken < limit) {
+                if (next_ == filled_ && !Refill()) break;
+                const std::size_t room = limit - taken;
+                const std::size_t left = filled_ - next_;
+                const std::size_t want = left < room ? left : room;
+                const char* from = chunk_ + next_;
+                const void* feed = std::memchr(from, '\n', want);
+                const std::size_t n =
+                    feed != nullptr
+                        ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) + 1
+                        : want;
+                std::memcpy(line_ + taken, from, n);
+                taken += n;
+                next_ += n;
+                if (feed != nullptr) break;
+            }
+            out = line_;
+        }
+        sentinel_ = out + taken;
+        saved_ = *sentinel_;
+        *sentinel_ = '\0';
+        *line = out;
+        *length = taken;
+        *position = position_;
+        position_ += taken;
+        cut_ = taken == limit && (taken == 0 || out[taken - 1] != '\n');
+        return true;
+    }
+
+    // Whether the piece handed out last ended before its line did.
+    bool Cut() const { return cut_; }
+
+    // Goes on at `position`, past the end of the piece handed out last, in
+    // the piece of a line that began at `piece_start`.
+    void SkipTo(std::uint64_t position, std::uint64_t piece_start) {
+        resumed_room_ = static_cast<std::size_t>(piece_start + kLinePiece - position);
+        if (sentinel_ != nullptr) *sentinel_ = saved_;
+        sentinel_ = nullptr;
+        const std::uint64_t ahead = position - position_;
+        if (ahead <= filled_ - next_) {
+            next_ += static_cast<std::size_t>(ahead);
+        } else {
+            filled_ = 0;
+            next_ = 0;
+            request_ = kFirstRequest;
+            at_end_ =
+                !stream_->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart);
+        }
+        position_ = position;
+    }
+
+private:
+    bool Refill() {
+        if (at_end_) return false;
+        const std::size_t n = stream_->Read(chunk_, request_);
+        if (n == 0) {
+            at_end_ = true;
+            return false;
+        }
+        filled_ = n;
+        next_ = 0;
+        if (filled_ < request_) at_end_ = true;
+        if (request_ < kChunkSize) request_ *= 2;
+        return true;
+    }
+
+    static constexpr std::size_t kChunkSize = 16384;
+    static constexpr std::size_t kFirstRequest = 512;
+    FbxWrappedFile* stream_;
+    std::uint64_t position_;
+    // One byte more than is read into each, for the zero after a line.
+    char chunk_[kChunkSize + 1];
+    std::size_t filled_ = 0;
+    std::size_t next_ = 0;
+    std::size_t request_ = kFirstRequest;
+    bool at_end_ = false;
+    bool cut_ = false;
+    std::size_t resumed_room_ = kLinePiece;
+    char line_[kLinePiece + 1];
+    char* sentinel_ = nullptr;
+    char saved_ = 0;
+};
+
+// The characters that shape a line of ASCII text.
+constexpr char kShapes[] = "\"{}";
+
+// Nested blocks are noted down to this depth: readers stop far above it, and
+// a file of nothing but opening braces keeps a table of bounded size.
+constexpr int kNotedDepth = 1024;
+// The end of a nested block that no closing brace ends.
+constexpr std::uint64_t kRunsToEnd = ~std::uint64_t{0};
+
+// Makes room for one more element: eight at first, then twice as many, so
+// that a block of a few fields allocates once.
+template <typename T>
+bool RoomForOne(FbxDynArray<T>& array) {
+    const int count = array.Count();
+    if (count < array.Capacity()) return true;
+    return array.Reserve(count < 8 ? 8 : (count > INT_MAX / 2 ? INT_MAX : count * 2));
+}
+
+// Where a token of loaded text ends, by character (see Tokenize).
+enum TokenClass : unsigned char { kPlain, kComma, kColon, kAt, kLineEnd, kSpace, kStop };
+
+struct TokenTable {
+    TokenClass of[256];
+    constexpr TokenTable() : of() {
+        for (int c = 0; c < 256; ++c) of[c] = c >= 0x80 ? kStop : kPlain;
+        of[0] = kStop;
+        of[static_cast<unsigned char>(',')] = kComma;
+        of[static_cast<unsigned char>(':')] = kColon;
+        of[static_cast<unsigned char>('@')] = kAt;
+        of[static_cast<unsigned char>('\n')] = kLineEnd;
+        of[static_cast<unsigned char>('\r')] = kLineEnd;
+        of[static_cast<unsigned char>(' ')] = kSpace;
+        of[static_cast<unsigned char>('\t')] = kSpace;
+    }
+};
+constexpr TokenTable kTokenTable;
+
+// What stops the look-ahead for a name's ':' behind a blank: the colon, or
+// whatever ends a value (a '@' only when it is a loader's marker).
+constexpr char kAheadStops[] = ":\",\n\r@";
+
+// Characters by membership. The scans over a block's loaded text step
+// through such tables rather than the C library's span functions: that text
+// is as long as the block and ends in its only zero byte, and a sanitizer
+// that checks a string whole on every call (ASan's strict_string_checks)
+// would make each scan cost the rest of the block. The zero byte belongs to
+// a table of stops, so that a scan for what lies outside the set ends there.
+struct CharTable {
+    bool in[256];
+    constexpr CharTable(const char* members, bool zero) : in() {
+        for (; *members != '\0'; ++members) in[static_cast<unsigned char>(*members)] = true;
+        in[0] = zero;
+    }
+    bool operator()(char c) const { return in[static_cast<unsigned char>(c)]; }
+};
+constexpr CharTable kIsBlank(kBlanks, false);
+constexpr CharTable kIsAheadStop(kAheadStops, true);
+
+}  // namespace
+
+struct FbxFieldBlock::RecordHeader {
+    std::uint64_t end = 0;
+    std::uint64_t property_count = 0;
+    std::uint64_t property_length = 0;
+    std::uint8_t name_length = 0;
+    char name[256];
+    std::uint64_t size = 0;  // header and name
+};
+
+FbxFieldBlock::FbxFieldBlock(FbxWrappedFile* stream, std::uint64_t start, std::uint64_t limit,
+                             bool binary, bool byte_swap, bool wide_headers, const Buffer* shared)
+    : stream_(stream),
+      start_(start),
+      limit_(limit),
+      binary_(binary),
+      byte_swap_(byte_swap),
+      wide_headers_(wide_headers) {
+    if (binary && shared != nullptr && shared->data != nullptr) {
+        buffer_ = shared->data;
+        capacity_ = shared->capacity;
+        owns_buffer_ = false;
+    }
+}
+
+FbxFieldBlock::~FbxFieldBlock() { Release(); }
+
+void FbxFieldBlock::Release() {
+    Empty(false);
+    FbxDelete(spare_);
+    spare_ = nullptr;
+}
+
+void FbxFieldBlock::Empty(bool keep_text) {
+    ReleaseChild();
+    for (FbxFieldInstance& instance : instances_) {
+        if (instance.owns_property_bytes) {
+            FbxMemoryHooks::Release(const_cast<unsigned char*>(instance.property_bytes));
+        }
+        FbxMemoryHooks::Release(instance.scratch);
+    }
+    instances_.Release();
+    entries_.Release();
+    order_.Release();
+    name_slots_.Release();
+    by_entry_.Release();
+    FbxMemoryHooks::Release(names_);
+    names_ = nullptr;
+    names_used_ = 0;
+    names_capacity_ = 0;
+    values_.Release();
+    markers_.Release();
+    own_extents_.extents.Release();
+    own_extents_.complete = false;
+    if (owns_buffer_ && !(keep_text && !binary_)) {
+        FbxMemoryHooks::Release(buffer_);
+        buffer_ = nullptr;
+        capacity_ = 0;
+    }
+    read_position_ = 0;
+    used_ = 0;
+    next_marker_ = 0;
+    ended_ = false;
+    current_field_ = 0;
+    current_instance_ = nullptr;
+}
+
+void FbxFieldBlock::Restart(FbxWrappedFile* stream, std::uint64_t start, std::uint64_t limit,
+                            const Buffer* shared) {
+    Empty(true);
+    stream_ = stream;
+    start_ = start;
+    limit_ = limit;
+    if (binary_) {
+        // A binary block takes its parent's buffer, or makes its own.
+        if (owns_buffer_) FbxMemoryHooks::Release(buffer_);
+        buffer_ = nullptr;
+        capacity_ = 0;
+        owns_buffer_ = true;
+        if (shared != nullptr && shared->data != nullptr) {
+            buffer_ = shared->data;
+            capacity_ = shared->capacity;
+            owns_buffer_ = false;
+        }
+    }
+}
+
+FbxFieldBlock* FbxFieldBlock::CreateChild(std::uint64_t offset, std::uint64_t limit) {
+    ReleaseChild();
+    Buffer shared;
+    if (binary_ && buffer_ != nullptr) {
+        shared.data = buffer_ + read_position_;
+        shared.capacity = capacity_ - read_position_;
+    }
+    // A nested block never reaches past the block that holds it.
+    if (limit > limit_) limit = limit_;
+    return MakeChild(stream_, offset, limit, binary_ && buffer_ != nullptr ? &shared : nullptr);
+}
+
+FbxFieldBlock* FbxFieldBlock::CreateEmptyChild() {
+    ReleaseChild();
+    return MakeChild(nullptr, 0, 0, nullptr);
+}
+
+// The child is the spare when there is one, else a new block.
+FbxFieldBlock* FbxFieldBlock::MakeChild(FbxWrappedFile* stream, std::uint64_t offset,
+                                        std::uint64_t limit, const Buffer* shared) {
+    if (spare_ != nullptr) {
+        child_ = spare_;
+        spare_ = nullptr;
+        child_->Restart(stream, offset, limit, shared);
+    } else {
+        child_ = FbxNew<FbxFieldBlock>(stream, offset, limit, binary_, byte_swap_, wide_headers_,
+                                       shared);
+    }
+    if (child_ != nullptr) {
+        child_->parent_ = this;
+        child_->depth_ = depth_ + 1;
+        child_->extents_ = extents_;
+    }
+    return child_;
+}
+
+// The child left is emptied and kept, with its text buffer and its own
+// spare, for the next child: a reader walks many sibling blocks in turn.
+void FbxFieldBlock::ReleaseChild() {
+    if (child_ == nullptr) return;
+    child_->Empty(true);
+    if (spare_ == nullptr) {
+        spare_ = child_;
+    } else {
+        FbxDelete(child_);
+    }
+    child_ = nullptr;
+}
+
+void FbxFieldBlock::Rewind() {
+    ReleaseChild();
+    for (FbxFieldEntry& entry : entries_) {
+        entry.current = 0;
+        entry.last_added = entry.InstanceCount() > 0 ? 0 : -1;
+    }
+    for (FbxFieldInstance& instance : instances_) instance.value_cursor = 0;
+    Select(0, -1);
+}
+
+FbxFieldInstance* FbxFieldBlock::Select(int field, int j) {
+    current_field_ = field;
+    FbxFieldEntry* entry = EntryAt(field);
+    if (entry != nullptr && j >= 0) entry->current = j;
+    current_instance_ = entry != nullptr ? InstanceOf(entry, entry->current) : nullptr;
+    return current_instance_;
+}
+
+void FbxFieldBlock::StepInstance() {
+    FbxFieldEntry* entry = EntryAt(current_field_);
+    if (entry == nullptr) return;
+    if (entry->current < entry->InstanceCount()) ++entry->current;
+    current_instance_ = InstanceOf(entry, entry->current);
+}
+
+FbxFieldEntry* FbxFieldBlock::EntryAt(int index) {
+    if (index < 0 || index >= order_.Count()) return nullptr;
+    return &entries_[order_[index]];
+}
+
+const char* FbxFieldBlock::NameAt(int index) const {
+    if (index < 0 || index >= order_.Count()) return "";
+    return names_ + entries_[order_[index]].name_;
+}
+
+bool FbxFieldBlock::SearchName(const char* name, int* position) const {
+    int low = 0;
+    int high = order_.Count() - 1;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        const int order = FbxCompareTableKeys(names_ + entries_[order_[middle]].name_, name, false);
+        if (order == 0) {
+            *position = middle;
+            return true;
+        }
+        if (order < 0) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    *position = low;
+    return false;
+}
+
+FbxFieldEntry* FbxFieldBlock::FindEntry(const char* name, int* index) {
+    int position = -1;
+    const bool found = name != nullptr && SearchName(name, &position);
+    if (index != nullptr) *index = found ? position : -1;
+    return found ? &entries_[order_[position]] : nullptr;
+}
+
+// Names are taken whole: a binary name holds at most 255 bytes, and an ASCII
+// name is as long as its text, so two names never share an entry unless
+// they are equal (without regard to case).
+int FbxFieldBlock::FindOrCreate(const char* name) {
+    if (static_cast<std::int64_t>(entries_.Count()) * 2 + 2 > name_slots_.Count() &&
+        !GrowNameSlots()) {
+        return -1;
+    }
+    const int mask = name_slots_.Count() - 1;
+    int slot = static_cast<int>(NameHash(name) & static_cast<std::uint64_t>(mask));
+    while (name_slots_[slot] != 0) {
+        const int index = name_slots_[slot] - 1;
+        if (FbxCompareTableKeys(names_ + entries_[index].name_, name, false) == 0) return index;
+        slot = (slot + 1) & mask;
+    }
+    const std::uint64_t length = std::strlen(name) + 1;
+    if (length > names_capacity_ - names_used_) {
+        std::uint64_t capacity = names_capacity_ == 0 ? 256 : names_capacity_;
+        while (capacity - names_used_ < length) capacity *= 2;
+        auto* grown = static_cast<char*>(FbxMemoryHooks::Reallocate(names_, capacity));
+        if (grown == nullptr) return -1;
+        names_ = grown;
+        names_capacity_ = capacity;
+    }
+    if (!RoomForOne(entries_) || !RoomForOne(order_)) return -1;
+    FbxFieldEntry entry;
+    entry.name_ = names_used_;
+    std::memcpy(names_ + names_used_, name, static_cast<std::size_t>(length));
+    names_used_ += length;
+    entries_.Append(entry);
+    order_.Append(entries_.Count() - 1);
+    name_slots_[slot] = entries_.Count();
+    return entries_.Count() - 1;
+}
+
+bool FbxFieldBlock::GrowNameSlots() {
+    const int count = name_slots_.Count() < 16 ? 16 : name_slots_.Count();
+    if (count > INT_MAX / 2) return false;
+    FbxDynArray<int> grown;
+    if (!grown.Resize(count * 2)) return false;
+    for (int i = 0; i < grown.Count(); ++i) grown[i] = 0;
+    const int mask = grown.Count() - 1;
+    for (int index = 0; index < entries_.Count(); ++index) {
+        int slot = static_cast<int>(NameHash(names_ + entries_[index].name_) &
+                                    static_cast<std::uint64_t>(mask));
+        while (grown[slot] != 0) slot = (slot + 1) & mask;
+        grown[slot] = index + 1;
+    }
+    name_slots_.Swap(grown);
+    return true;
+}
+
+void FbxFieldBlock::SortNames() {
+    name_slots_.Release();
+    if (order_.Count() < 2) return;
+    std::sort(order_.Data(), order_.Data() + order_.Count(), [this](int a, int b) {
+        return FbxCompareTableKeys(names_ + entries_[a].name_, names_ + entries_[b].name_,
+                                   false) < 0;
+    });
+}
+
+int FbxFieldBlock::AddInstance(int entry) {
+    FbxFieldInstance instance;
+    instance.first_value = values_.Count();
+    instance.entry = entry;
+    if (!RoomForOne(instances_)) return -1;
+    instances_.Append(instance);
+    FbxFieldEntry& owner = entries_[entry];
+    owner.last_added = owner.count_++;
+    return instances_.Count() - 1;
+}
+
+bool FbxFieldBlock::GroupInstances() {
+    by_entry_.Release();
+    int first = 0;
+    for (FbxFieldEntry& entry : entries_) {
+        entry.first_ = first;
+        first += entry.count_;
+    }
+    if (first == 0) return true;
+    if (!by_entry_.Resize(first)) return false;
+    // Each entry's slots fill in file order.
+    for (FbxFieldEntry& entry : entries_) entry.count_ = 0;
+    for (int i = 0; i < instances_.Count(); ++i) {
+        FbxFieldEntry& entry = entries_[instances_[i].entry];
+        by_entry_[entry.first_ + entry.count_++] = i;
+    }
+    return true;
+}
+
+bool FbxFieldBlock::Holds(const FbxFieldInstance* instance) const {
+    const FbxFieldInstance* first = instances_.Data();
+    return first != nullptr && std::less_equal<>()(first, instance) &&
+           std::less<>()(instance, first + instances_.Count());
+}
+
+FbxFieldInstance* FbxFieldBlock::InstanceOf(FbxFieldEntry* entry, int j) {
+    if (entry == nullptr || j < 0 || j >= entry->InstanceCount()) return nullptr;
+    return &instances_[by_entry_[entry->first_ + j]];
+}
+
+std::uint64_t FbxFieldBlock::ValueOffset(const FbxFieldInstance& instance, int k) const {
+    return values_[instance.first_value + k];
+}
+
+const char* FbxFieldBlock::ValueText(const FbxFieldInstance& instance, int k) const {
+    return reinterpret_cast<const char*>(buffer_) + values_[instance.first_value + k];
+}
+
+bool FbxFieldBlock::Parse() {
+    if (stream_ == nullptr || !stream_->IsOpened()) return true;
+    const bool parsed = binary_ ? ParseBinary() : ParseAscii();
+    SortNames();
+    // What was read before a failure stays readable; without room for the
+    // list by name, nothing is.
+    if (!GroupInstances()) {
+        entries_.Release();
+        order_.Release();
+        Select(0, -1);
+        return false;
+    }
+    Select(0, -1);
+    return parsed;
+}
+
+// ---------------------------------------------------------------------------
+// Binary records
+
+bool FbxFieldBlock::ReadAt(std::uint64_t position, void* out, std::uint64_t count) {
+    if (position > limit_ || count > limit_ - position) return false;
+    if (count == 0) return true;
+    return stream_->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart) &&
+           stream_->Read(out, static_cast<std::size_t>(count)) == count;
+}
+
+bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* header,
+                                     bool with_name) {
+    const int size = wide_headers_ ? kWideHeaderSize : kNarrowHeaderSize;
+    unsigned char bytes[kWideHeaderSize];
+    if (!ReadAt(position, bytes, static_cast<std::uint64_t>(size))) return false;
+    FbxByteCursor cursor(bytes, static_cast<std::uint64_t>(size), byte_swap_);
+    if (wide_headers_) {
+        header->end = cursor.ReadU64();
+        header->property_count = cursor.ReadU64();
+        header->property_length = cursor.ReadU64();
+    } else {
+        header->end = cursor.ReadU32();
+        header->property_count = cursor.ReadU32();
+        header->property_length = cursor.ReadU32();
+    }
+    header->name_length = cursor.ReadU8();
+    header->size = static_cast<std::uint64_t>(size) + header->name_length;
+    if (header->end == 0) return true;  // the null record closing the block
+    // The record must hold its header, name and property list, and end
+    // inside the block; offsets that wrap or point backwards fail here.
+    if (header->end > limit_ || header->end < position ||
+        header->end - position < header->size ||
+        header->end - position - header->size < header->property_length) {
+        return false;
+    }
+    if (!with_name) return true;
+    if (!ReadAt(position + static_cast<std::uint64_t>(size), header->name, header->name_length)) {
+        return false;
+    }
+    header->name[header->name_length] = '\0';
+    return true;
+}
+
+bool FbxFieldBlock::ParseBinary() {
+    RecordHeader header;
+    // First pass: walk the records of this level to find where they end.
+    std::uint64_t position = start_;
+    std::uint64_t end = start_;
+    for (;;) {
+        if (!ReadRecordHeader(position, &header, false)) return false;
+        if (header.end == 0) break;
+        end = header.end;
+        position = header.end;
+    }
+
+    if (buffer_ == nullptr && owns_buffer_) {
+        const std::uint64_t size = end - start_;
+        if (size > 0 && size <= kSharedBufferLimit) {
+            buffer_ = static_cast<unsigned char*>(FbxMemoryHooks::Allocate(size));
+            if (buffer_ != nullptr) capacity_ = size;
+        }
+    }
+    read_position_ = 0;
+
+    position = start_;
+    for (;;) {
+        if (!ReadRecordHeader(position, &header)) return false;
+        if (header.end == 0) return true;
+        const int entry = FindOrCreate(header.name);
+        if (entry < 0) return false;
+        const int index = AddInstance(entry);
+        if (index < 0) return false;
+        const std::uint64_t properties = position + header.size;
+        const std::uint64_t length = header.property_length;
+        if (header.property_count != 0) {
+            // Every value takes at least a type letter and one byte.
+            if (header.property_count > length / 2) return false;
+            unsigned char* bytes;
+            bool owned = false;
+            if (buffer_ != nullptr) {
+                if (length > capacity_ - read_position_) return false;
+                bytes = buffer_ + read_position_;
+                read_position_ += length;
+            } else {
+                bytes = static_cast<unsigned char*>(FbxMemoryHooks::Allocate(length));
+                if (bytes == nullptr) return false;
+                owned = true;
+            }
+            FbxFieldInstance& instance = instances_[index];
+            instance.property_bytes = bytes;
+            instance.property_length = length;
+            instance.owns_property_bytes = owned;
+            if (!ReadAt(properties, bytes, length)) return false;
+            if (!IndexProperties(instance, static_cast<std::uint32_t>(header.property_count))) {
+                return false;
+            }
+        }
+        if (properties + length < header.end) {
+            instances_[index].sub_block_offset = properties + length;
+            instances_[index].sub_block_end = header.end;
+        }
+        position = header.end;
+    }
+}
+
+bool FbxFieldBlock::IndexProperties(FbxFieldInstance& instance, std::uint32_t count) {
+    FbxByteCursor cursor(instance.property_bytes, instance.property_length, byte_swap_);
+    const int held = values_.Count();
+    if (count > static_cast<std::uint32_t>(0x7FFFFFFF - held)) return false;
+    const int needed = held + static_cast<int>(count);
+    if (needed > values_.Capacity()) {
+        const int doubled = values_.Capacity() > 0x3FFFFFFF ? 0x7FFFFFFF : values_.Capacity() * 2;
+        if (!values_.Reserve(needed > doubled ? needed : doubled)) return false;
+    }
+    instance.first_value = values_.Count();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char letter = static_cast<char>(cursor.ReadU8());
+        if (cursor.Failed()) return false;
+        values_.Append(cursor.Position());
+        ++instance.value_count;
+        std::uint64_t payload;
+        switch (letter) {
+            case 'C': case 'Z': payload = 1; break;
+            case 'Y': payload = 2; break;
+            case 'F': case 'I': payload = 4; break;
+            case 'D': case 'L': payload = 8; break;
+            case 'S': case 'R': payload = cursor.ReadU32(); break;
+            case 'b': case 'c': case 'd': case 'f': case 'h': case 'i': case 'l':
+                cursor.Skip(8);
+                payload = cursor.ReadU32();
+                break;
+            default: return false;
+        }
+        // The payload lies wholly inside the property list.
+        if (!cursor.Skip(payload)) return false;
+    }
+    return true;
+}
+
+bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
+    if (stream_ == nullptr || !stream_->IsOpened()) return false;
+    if (binary_) {
+        RecordHeader header;
+        if (!ReadRecordHeader(start_, &header) || header.end == 0) return false;
+        if (std::strlen(name) != header.name_length ||
+            std::memcmp(name, header.name, header.name_length) != 0) {
+            return false;
+        }
+        const std::uint64_t nested = start_ + header.size + header.property_length;
+        if (nested >= header.end) return false;
+        if (after != nullptr) {
+            *after = header.end;
+            RecordHeader next;
+            if (ReadRecordHeader(header.end, &next, false) && next.end == 0) {
+                *after = header.end + (wide_headers_ ? kWideHeaderSize : kNarrowHeaderSize);
+            }
+        }
+        start_ = nested;
+        limit_ = header.end;
+        return true;
+    }
+
+    struct Search {
+        const char* wanted;
+        int names = 0;
+        bool first_matches = false;
+        bool found = false;
+        std::uint64_t offset = 0;
+        bool Name(const char* text) {
+            first_matches = names == 0 && std::strcmp(text, wanted) == 0;
+            return ++names < 2;
+        }
+        bool Value(std::uint64_t) { return true; }
+        bool Offset(std::uint64_t value) {
+            found = first_matches;
+            offset = value;
+            return false;
+        }
+    } search{name};
+    // The search ends at the first block offset at the latest: the text up
+    // to it is all it needs.
+    if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
+        !LoadAsciiText(true)) {
+        ClearText();
+        return false;
+    }
+    Tokenize(search);
+    ClearText();
+    if (!search.found) return false;
+    start_ = search.offset;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// ASCII text
+
+// The text buffer stays for the next load of this block (Release frees it).
+void FbxFieldBlock::ClearText() {
+    if (!binary_ && buffer_ != nullptr) buffer_[0] = '\0';
+    used_ = 0;
+    read_position_ = 0;
+    markers_.Release();
+    next_marker_ = 0;
+    ended_ = false;
+}
+
+bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
+    // One byte more than the text for the terminating zero.
+    if (used_ + length + 1 > capacity_) {
+        std::uint64_t capacity = capacity_ == 0 ? 512 : capacity_;
+        while (capacity < used_ + length + 1) capacity *= 2;
+        auto* grown = static_cast<unsigned char*>(FbxMemoryHooks::Reallocate(buffer_, capacity));
+        if (grown == nullptr) return false;
+        buffer_ = grown;
+        capacity_ = capacity;
+    }
+    if (length != 0) std::memcpy(buffer_ + used_, text, length);
+    used_ += length;
+    buffer_[used_] = '\0';
+    return true;
+}
+
+bool FbxFieldBlock::AppendBlockOffset(std::uint64_t offset) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + offset % 10);
+        offset /= 10;
+    } while (offset != 0);
+    char text[26];
+    int length = 0;
+    text[length++] = ' ';
+    while (n > 0) text[length++] = digits[--n];
+    if (!AppendText(text, static_cast<std::size_t>(length))) return false;
+    if (!markers_.Append(used_)) return false;
+    return AppendText("@", 1);
+}
+
+// Loads this level of the block: every line up to the brace that closes it
+// (or the end of the file), leaving out comment and blank lines and the text
+// of nested blocks, which stand as " <offset>@" with the file position just
+// after their opening brace. With `first_block_only` the load stops after the
+// first nested block's offset.
+//
+// The full load of the outermost block notes where every nested block ends.
+// The blocks inside it read their own level only and jump over their nested
+// blocks, so that a file costs one pass however deep it nests. Every load
+// cuts lines into the same pieces from each line feed on; only on a block's
+// first line, which its load begins in the middle of, can pieces (and so
+// quotes and comments) differ from the outermost load's. A block opening on
+// that line is jumped over only when neither load cut the line there.
+bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
+    ClearText();
+    if (!AppendText("", 0)) return false;
+    const bool outermost = extents_ == &own_extents_;
+    FbxDynArray<NestedExtent>& noted = own_extents_.extents;
+    if (outermost) {
+        noted.Release();
+        own_extents_.complete = false;
+    }
+    bool noting = outermost && !first_block_only;
+    const bool jumping = !outermost && extents_->complete;
+    int open = -1;  // innermost noted block still open
+    auto finish_noting = [&]() {
+        if (!noting) return;
+        for (; open >= 0; open = noted[open].enclosing) noted[open].close = kRunsToEnd;
+        own_extents_.complete = true;
+    };
+
+    LineReader reader(stream_, start_);
+    const char* line;
+    std::size_t length;
+    std::uint64_t position;
+    int depth = 0;
+    bool first_line = true;
+    // The piece goes on after a nested block jumped over: its line was
+    // checked when it began, and started with blanks when `indented`.
+    bool resumed = false;
+    bool resumed_indented = false;
+    while (reader.Next(&line, &length, &position)) {
+        std::size_t first = 0;
+        bool leading_blanks = resumed_indented;
+        if (!resumed) {
+            first = std::strspn(line, kBlanks);
+            if (first >= length || line[first] == ';') {
+                if (length > 0 && line[length - 1] == '\n') first_line = false;
+                continue;
+            }
+            leading_blanks = first > 0;
+        }
+        resumed = false;
+        std::size_t copy = first;
+        bool first_piece = true;
+        // Only quotes and braces shape the line: the scan jumps from one to
+        // the next. Braces between the two quotes of a pair are text; a last
+        // quote without its partner opens no pair.
+        for (std::size_t k = first;; ++k) {
+            k += std::strcspn(line + k, kShapes);
+            if (k >= length) break;
+            const char c = line[k];
+            if (c == '\0') continue;
+            if (c == '"') {
+                const void* partner = std::memchr(line + k + 1, '"', length - k - 1);
+                if (partner == nullptr) continue;
+                k = static_cast<std::size_t>(static_cast<const char*>(partner) - line);
+                continue;
+            }
+            if (c == '{') {
+                if (depth == 0) {
+                    if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
+                    if (!AppendText(line + copy, k - copy)) return false;
+                    if (!AppendBlockOffset(position + k + 1)) return false;
+                    if (first_block_only) return true;
+                    first_piece = false;
+                    copy = k + 1;
+                    const NestedExtent* extent = jumping ? FindExtent(position + k + 1) : nullptr;
+                    if (extent != nullptr &&
+                        (!first_line || (!extent->opening_cut && !reader.Cut()))) {
+                        if (extent->close == kRunsToEnd) {
+                            ended_ = true;
+                            return true;
+                        }
+                        if (extent->close < position + length) {
+                            k = static_cast<std::size_t>(extent->close - position);
+                            copy = k + 1;
+                            continue;
+                        }
+                        reader.SkipTo(extent->close + 1, extent->closing_piece);
+                        resumed = true;
+                        resumed_indented = extent->indented;
+                        first_line = false;
+                        break;
+                    }
+                }
+                if (noting && depth < kNotedDepth) {
+                    NestedExtent extent;
+                    extent.start = position + k + 1;
+                    extent.opening_cut = reader.Cut();
+                    extent.enclosing = open;
+                    if (noted.Append(extent)) {
+                        open = noted.Count() - 1;
+                    } else {
+                        // Without the table the blocks inside read through.
+                        noting = false;
+                        noted.Release();
+                    }
+                }
+                ++depth;
+            } else {
+                if (--depth < 0) {
+                    // What stands before the closing brace on its line is
+                    // still this level's text.
+                    if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
+                    if (!AppendText(line + copy, k - copy)) return false;
+                    finish_noting();
+                    ended_ = true;
+                    return true;
+                }
+                if (noting && depth < kNotedDepth) {
+                    NestedExtent& extent = noted[open];
+                    extent.close = position + k;
+                    extent.closing_piece = position;
+                    extent.indented = leading_blanks;
+                    open = extent.enclosing;
+                }
+                if (depth == 0) copy = k + 1;
+            }
+        }
+        if (resumed) continue;
+        if (length > 0 && line[length - 1] == '\n') first_line = false;
+        if (depth == 0) {
+            if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
+            if (!AppendText(line + copy, length - copy)) return false;
+        }
+    }
+    finish_noting();
+    ended_ = true;
+    return true;
+}
+
+const FbxFieldBlock::NestedExtent* FbxFieldBlock::FindExtent(std::uint64_t start) const {
+    const FbxDynArray<NestedExtent>& table = extents_->extents;
+    int low = 0;
+    int high = table.Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (table[middle].start < start) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low < table.Count() && table[low].start == start ? &table[low] : nullptr;
+}
+
+bool FbxFieldBlock::IsMarker(std::uint64_t position) {
+    while (next_marker_ < markers_.Count() && markers_[next_marker_] < position) ++next_marker_;
+    return next_marker_ < markers_.Count() && markers_[next_marker_] == position;
+}
+
+// Splits the loaded text into tokens and hands each to the handler: names
+// (ending in ':'), values (ending in ',' or a blank) and nested block offsets
+// (ending in a loader's '@'). A handler call returning false stops the scan.
+template <typename Handler>
+void FbxFieldBlock::Tokenize(Handler& handler) {
+    char* text = reinterpret_cast<char*>(buffer_);
+    std::uint64_t pos = 0;
+    char previous_kind = ' ';
+    next_marker_ = 0;
+    // The look-ahead behind a blank stops at the same place from every blank
+    // before that place: remembered, it costs one pass per line.
+    std::uint64_t ahead_from = 1;
+    std::uint64_t ahead_to = 0;
+    auto look_ahead = [&](std::uint64_t from) {
+        if (from >= ahead_from && from <= ahead_to) return ahead_to;
+        std::uint64_t at = from;
+        for (;; ++at) {
+            while (!kIsAheadStop(text[at])) ++at;
+            if (at >= used_) break;
+            if (text[at] == '\0' || (text[at] == '@' && !IsMarker(at))) continue;
+            break;
+        }
+        ahead_from = from;
+        ahead_to = at;
+        return at;
+    };
+    while (pos < used_) {
+        while (kIsBlank(text[pos])) ++pos;
+        if (pos >= used_) break;
+
+        std::uint64_t token = pos;
+        std::uint64_t text_end = 0;
+        bool quoted = false;
+        if (text[pos] == '"') {
+            quoted = true;
+            token = pos + 1;
+            const void* found = std::memchr(text + token, '"', used_ - token);
+            const std::uint64_t close =
+                found != nullptr
+                    ? static_cast<std::uint64_t>(static_cast<const char*>(found) - text)
+                    : used_;
+            text_end = close;
+            pos = close < used_ ? close + 1 : used_;
+        }
+        char kind = ' ';
+        for (;; ++pos) {
+            // The text ends in a zero byte, which stops the scan.
+            while (kTokenTable.of[static_cast<unsigned char>(text[pos])] == kPlain) ++pos;
+            if (pos >= used_) {
+                kind = ' ';
+                break;
+            }
+            const TokenClass token_class = kTokenTable.of[static_cast<unsigned char>(text[pos])];
+            if (token_class == kAt && !IsMarker(pos)) continue;
+            if (token_class == kComma || token_class == kColon || token_class == kAt) {
+                kind = text[pos];
+                break;
+            }
+            if (token_class == kLineEnd) {
+                kind = ' ';
+                break;
+            }
+            if (token_class == kSpace) {
+                kind = ' ';
+                if (!quoted) {
+                    const std::uint64_t ahead = look_ahead(pos);
+                    if (ahead < used_ && text[ahead] == ':') {
+                        pos = ahead;
+                        kind = ':';
+                    }
+                }
+                break;
+            }
+            // A zero byte or one of 0x80 and above: only the loader's own
+            // markers make block offsets, so a token of file text never
+            // inherits that kind.
+            kind = previous_kind == '@' ? ' ' : previous_kind;
+            break;
+        }
+        if (!quoted) text_end = pos;
+        const bool empty = text_end == token;
+        if (text_end < used_) text[text_end] = '\0';
+        if (pos < used_) text[pos] = '\0';
+        const std::uint64_t next = pos < used_ ? pos + 1 : used_;
+        previous_kind = kind;
+
+        if (empty && !quoted) {
+            pos = next;
+            continue;
+        }
+        bool go_on = true;
+        if (kind == ':') {
+            go_on = handler.Name(text + token);
+        } else if (kind == '@') {
+            char* digits_end = nullptr;
+            const unsigned long long value = std::strtoull(text + token, &digits_end, 10);
+            go_on = handler.Offset(value);
+        } else {
+            go_on = handler.Value(token);
+        }
+        if (!go_on) return;
+        pos = next;
+    }
+}
+
+bool FbxFieldBlock::ParseAscii() {
+    if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
+        !LoadAsciiText()) {
+        return false;
+    }
+
+    struct Builder {
+        FbxFieldBlock* block;
+        char* text;
+        int current = -1;
+        const char* current_name = "";
+        int instance = -1;
+        bool ok = true;
+
+        bool Name(const char* name) {
+            current_name = name;
+            current = block->FindOrCreate(name);
+            instance = current < 0 ? -1 : block->AddInstance(current);
+            ok = instance >= 0;
+            return ok;
+        }
+        bool Ensure() {
+            if (current < 0) return Name(current_name);
+            return true;
+        }
+        bool Value(std::uint64_t offset) {
+            if (!Ensure()) return false;
+            Unescape(text + offset);
+            if (!block->values_.Append(offset)) return ok = false;
+            ++block->instances_[instance].value_count;
+            return true;
+        }
+        bool Offset(std::uint64_t value) {
+            if (!Ensure()) return false;
+            // A nested block begins after its brace, so strictly after the
+            // start of this one; anything else could lead a reader in circles.
+            if (value <= block->start_) return true;
+            block->instances_[instance].sub_block_offset = value;
+            return true;
+        }
+        static void Replace(char* s, const char* pattern, char with) {
+            const std::size_t n = std::strlen(pattern);
+            char* out = s;
+            for (char* in = s; *in != '\0';) {
+                if (std::strncmp(in, pattern, n) == 0) {
+                    *out++ = with;
+                    in += n;
+                } else {
+                    *out++ = *in++;
+                }
+            }
+            *out = '\0';
+        }
+        static void Unescape(char* s) {
+            if (std::strchr(s, '&') == nullptr) return;
+            Replace(s, "&quot;", '"');
+            Replace(s, "&lf;", '\n');
+            Replace(s, "&cr;", '\r');
+        }
+    } builder{this, reinterpret_cast<char*>(buffer_)};
+    Tokenize(builder);
+    return builder.ok;
+}
+
+}  // namespace rezida

@@ -1,0 +1,46 @@
+#include "fileio/fields/blob_stream.h"
+
+#include <cstring>
+
+#include "foundation/path_util.h"
+
+namespace rezida {
+
+bool FbxBlobMemorySink::Begin(int byteCount) {
+    if (byteCount < 0) return false;
+    block_ = FbxByteBlock::InitSized(byteCount);
+    position_ = 0;
+    // A block that could not be had is refused rather than left short.
+    return byteCount == 0 || block_.Size() == byteCount;
+}
+
+bool FbxBlobMemorySink::Write(const void* bytes, int count) {
+    if (count < 0 || count > block_.Size() - position_) return false;
+    if (count == 0) return true;
+    std::uint8_t* data = block_.MutableData();
+    if (data == nullptr) return false;
+    std::memcpy(data + position_, bytes, static_cast<std::size_t>(count));
+    position_ += count;
+    return true;
+}
+
+FbxBlobFileSink::~FbxBlobFileSink() { (void)Finish(); }
+
+bool FbxBlobFileSink::Begin(int /*byteCount*/) {
+    (void)Finish();
+    const FbxCharString folder = FbxPathUtil::FolderPart(path_.Text());
+    if (!folder.IsBlank() && !FbxPathUtil::CreateFolderTree(folder.Text())) return false;
+    return file_.Open(path_.Text(), FbxDiskFile::kModeWrite, true);
+}
+
+bool FbxBlobFileSink::Write(const void* bytes, int count) {
+    if (!file_.IsOpened() || count < 0) return false;
+    return file_.Write(bytes, static_cast<std::size_t>(count)) == static_cast<std::size_t>(count);
+}
+
+bool FbxBlobFileSink::Finish() {
+    if (!file_.IsOpened()) return true;
+    return file_.Close();
+}
+
+}  // namespace rezida

@@ -1,0 +1,131 @@
+#include "fileio/fields/mesh_fields.h"
+
+#include <cstdint>
+
+#include "fileio/fields/field_numbers.h"
+#include "fileio/codec/file_codec.h"
+#include "foundation/vector.h"
+#include "geometry/geometry_base.h"
+#include "geometry/mesh/mesh.h"
+
+namespace rezida {
+
+void FbxReadMeshSmoothness(FbxFileCodec& codec, FbxMesh* mesh) {
+    if (!codec.BeginField("Smoothness")) return;
+    mesh->StoreSmoothness(codec.ReadNextInt());
+    codec.EndField();
+    struct IntField {
+        const char* name;
+        void (FbxMesh::*store)(std::int32_t) noexcept;
+    };
+    static constexpr IntField kInts[] = {
+        {"PreviewDivisionLevels", &FbxMesh::StorePreviewLevels},
+        {"RenderDivisionLevels", &FbxMesh::StoreRenderLevels},
+        {"BoundaryRule", &FbxMesh::StoreBoundaryRule},
+    };
+    struct BoolField {
+        const char* name;
+        void (FbxMesh::*store)(bool) noexcept;
+    };
+    static constexpr BoolField kBools[] = {
+        {"DisplaySubdivisions", &FbxMesh::StoreShowSubdivisions},
+        {"PreserveBorders", &FbxMesh::StoreKeepBorders},
+        {"PreserveHardEdges", &FbxMesh::StoreKeepHardEdges},
+        {"PropagateEdgeHardness", &FbxMesh::StoreEdgeHardnessSpread},
+    };
+    for (const IntField& field : kInts) {
+        if (!codec.BeginField(field.name)) continue;
+        (mesh->*field.store)(codec.ReadNextInt());
+        codec.EndField();
+    }
+    for (const BoolField& field : kBools) {
+        if (!codec.BeginField(field.name)) continue;
+        (mesh->*field.store)(codec.ReadNextInt() != 0);
+        codec.EndField();
+    }
+}
+
+namespace {
+
+// The points of a binary array decoded where they are kept, so that the
+// array is never held twice. Only for a geometry without points, whose new
+// points are zero: w stays 0, as the copy leaves it. False when the value is
+// not such an array; the caller then reads it through a copy.
+bool ReadVerticesInPlace(FbxFileCodec& codec, FbxGeometryBase* geometry) {
+    const int n = codec.NextDirectDoubleArrayCount();
+    if (n <= 0 || n % 3 != 0 || geometry->ControlPointCount() != 0) return false;
+    const int points = n / 3;
+    if (!geometry->ResizeControlPoints(points) || geometry->ControlPointCount() != points) {
+        return false;
+    }
+    static_assert(sizeof(FbxVec4) == 4 * sizeof(double));
+    FbxVec4* out = geometry->ControlPoints();
+    if (out == nullptr) return false;
+    if (!FbxReadDoubleGroupsInto(codec, out->Data(), points, 3, 4, 0.0)) {
+        // Damage reads as no points, as through the copy.
+        (void)geometry->ResizeControlPoints(0);
+    }
+    return true;
+}
+
+}  // namespace
+
+void FbxReadVertices(FbxFileCodec& codec, FbxGeometryBase* geometry) {
+    if (!codec.BeginField("Vertices")) return;
+    if (ReadVerticesInPlace(codec, geometry)) {
+        codec.EndField();
+        return;
+    }
+    const FbxFieldNumbers<double> values(codec);
+    // One or two trailing values make no point.
+    const int points = values.Count() / 3;
+    if (geometry->ResizeControlPoints(points)) {
+        FbxCopyCoordinates(geometry->ControlPoints(), values.Data(), points);
+    }
+    codec.EndField();
+}
+
+void FbxCopyCoordinates(FbxVec4* points, const double* values, int count) {
+    // The fourth component stays as it was.
+    for (int i = 0; i < count; ++i) {
+        points[i][0] = values[3 * i];
+        points[i][1] = values[3 * i + 1];
+        points[i][2] = values[3 * i + 2];
+    }
+}
+
+void FbxReadPolygonVertexIndex(FbxFileCodec& codec, FbxMesh* mesh) {
+    if (!codec.BeginField("PolygonVertexIndex")) return;
+    const FbxFieldNumbers<std::int32_t> entries(codec);
+    const int n = entries.Count();
+    if (n > 0) {
+        mesh->OpenPolygon(-1, -1, -1, true);
+        for (int i = 0; i < n; ++i) {
+            const std::int32_t v = entries[i];
+            if (v >= 0) {
+                mesh->AppendPolygonVertex(v);
+                continue;
+            }
+            // A negative entry is the one's complement of the polygon's last
+            // corner (-v - 1, which cannot overflow).
+            mesh->AppendPolygonVertex(~v);
+            mesh->ClosePolygon();
+            if (i + 1 < n) mesh->OpenPolygon(-1, -1, -1, true);
+        }
+    }
+    codec.EndField();
+}
+
+void FbxReadEdges(FbxFileCodec& codec, FbxMesh* mesh) {
+    if (!codec.BeginField("Edges")) return;
+    const FbxFieldNumbers<std::int32_t> entries(codec);
+    const int n = entries.Count();
+    if (n > 0) {
+        mesh->ResizeEdges(n);
+        // An entry naming no polygon vertex stays 0: the mesh refuses it.
+        for (int i = 0; i < n; ++i) (void)mesh->StoreEdgeVertex(i, entries[i]);
+    }
+    codec.EndField();
+}
+
+}  // namespace rezida

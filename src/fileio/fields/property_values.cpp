@@ -1,0 +1,214 @@
+#include "fileio/fields/property_values.h"
+
+#include "fileio/fields/blob_stream.h"
+#include "fileio/codec/file_codec.h"
+#include "foundation/affine_matrix.h"
+#include "foundation/char_string.h"
+#include "foundation/result.h"
+#include "foundation/vector.h"
+#include "object/byte_block.h"
+#include "object/date_time_value.h"
+#include "object/distance_value.h"
+#include "object/half_value.h"
+#include "object/property_ref.h"
+#include "object/value_kind.h"
+
+namespace rezida {
+
+namespace {
+
+using K = FbxValueKind;
+
+void Fail(FbxResult* status) {
+    if (status != nullptr) {
+        status->SetCodeFormatted(FbxResult::kUnknownError, "%s", "Error decoding binary data chunk");
+    }
+}
+
+template <typename T>
+void Write(const FbxPropertyRef& property, const T& value, std::int32_t kind) {
+    (void)property.WriteValue(&value, kind, true);
+}
+
+}  // namespace
+
+void FbxReadPropertyValue(FbxFileCodec& codec, const FbxPropertyRef& property, std::int32_t kind,
+                          int* enumValue, FbxResult* status) {
+    switch (kind) {
+        case K::kByte: Write(property, codec.ReadNextSByte(), kind); break;
+        case K::kUByte: Write(property, codec.ReadNextUByte(), kind); break;
+        case K::kShort: Write(property, codec.ReadNextShort(), kind); break;
+        case K::kUShort: Write(property, codec.ReadNextUShort(), kind); break;
+        case K::kUInteger: Write(property, codec.ReadNextUInt(), kind); break;
+        case K::kLongLong: Write(property, codec.ReadNextInt64(), kind); break;
+        case K::kULongLong: Write(property, codec.ReadNextUInt64(), kind); break;
+        case K::kHalfFloat: Write(property, FbxHalfValue::FromFloat(codec.ReadNextFloat()), kind); break;
+        case K::kBool: {
+            const std::uint8_t value = codec.ReadNextBool() ? 1 : 0;
+            Write(property, value, kind);
+            break;
+        }
+        case K::kInteger: Write(property, codec.ReadNextInt(), kind); break;
+        case K::kFloat: Write(property, codec.ReadNextFloat(), kind); break;
+        case K::kNumber: Write(property, codec.ReadNextDouble(), kind); break;
+        case K::kVector2: {
+            double values[2];
+            codec.ReadNextDoubles(values, 2);
+            Write(property, FbxVec2(values[0], values[1]), kind);
+            break;
+        }
+        case K::kVector: {
+            double values[3];
+            codec.ReadNextDouble3(values);
+            Write(property, FbxVec3(values[0], values[1], values[2]), kind);
+            break;
+        }
+        case K::kVector4: {
+            double values[4];
+            codec.ReadNextDouble4(values);
+            Write(property, FbxVec4(values[0], values[1], values[2], values[3]), kind);
+            break;
+        }
+        case K::kMatrix: {
+            FbxAffine4 matrix;
+            for (int row = 0; row < 4; ++row) {
+                double values[4];
+                codec.ReadNextDouble4(values);
+                matrix.PutRow(row, FbxVec4(values[0], values[1], values[2], values[3]));
+            }
+            Write(property, matrix, kind);
+            break;
+        }
+        case K::kEnum:
+            *enumValue = codec.ReadNextInt();
+            Write(property, *enumValue, K::kInteger);
+            break;
+        case K::kKString: Write(property, FbxCharString(codec.ReadNextText()), kind); break;
+        case K::kTime: Write(property, codec.ReadNextTime(), kind); break;
+        case K::kBlob: {
+            FbxBlobMemorySink sink;
+            if (FbxReadBinaryData(codec, sink, status)) Write(property, sink.Block(), kind);
+            break;
+        }
+        case K::kDistance: {
+            const float magnitude = codec.ReadNextFloat();
+            const FbxCharString unit(codec.ReadNextText());
+            Write(property, FbxDistanceValue(magnitude, unit.Text()), kind);
+            break;
+        }
+        case K::kDateTime: {
+            const FbxCharString text(codec.ReadNextString());
+            FbxDateTimeValue value;
+            if (!text.IsBlank() && value.Parse(text.Text())) Write(property, value, kind);
+            break;
+        }
+        default: break;  // references and undefined kinds carry no value
+    }
+}
+
+void FbxReadPropertyLimits(FbxFileCodec& codec, const FbxPropertyRef& property,
+                           std::int32_t kind, int enumValue, bool withLongLong) {
+    double minimum = 0.0;
+    double maximum = 0.0;
+    switch (kind) {
+        case K::kByte:
+            minimum = codec.ReadNextSByte();
+            maximum = codec.ReadNextSByte();
+            break;
+        case K::kUByte:
+            minimum = codec.ReadNextUByte();
+            maximum = codec.ReadNextUByte();
+            break;
+        case K::kShort:
+            minimum = codec.ReadNextShort();
+            maximum = codec.ReadNextShort();
+            break;
+        case K::kUShort:
+            minimum = codec.ReadNextUShort();
+            maximum = codec.ReadNextUShort();
+            break;
+        case K::kUInteger:
+            minimum = codec.ReadNextUInt();
+            maximum = codec.ReadNextUInt();
+            break;
+        case K::kInteger:
+            minimum = codec.ReadNextInt();
+            maximum = codec.ReadNextInt();
+            break;
+        case K::kLongLong:
+            if (!withLongLong) return;
+            minimum = static_cast<double>(codec.ReadNextInt64());
+            maximum = static_cast<double>(codec.ReadNextInt64());
+            break;
+        case K::kULongLong:
+            minimum = static_cast<double>(codec.ReadNextUInt64());
+            maximum = static_cast<double>(codec.ReadNextUInt64());
+            break;
+        case K::kHalfFloat:
+        case K::kBool:
+        case K::kFloat:
+        case K::kNumber:
+            minimum = codec.ReadNextDouble();
+            maximum = codec.ReadNextDouble();
+            break;
+        case K::kEnum: {
+            const FbxCharString texts(codec.ReadNextText());
+            const int count = texts.CountTokens("~");
+            for (int i = 0; i < count; ++i) (void)property.AddEnumValue(texts.TokenAt(i, "~").Text());
+            // The value was written before its texts existed.
+            Write(property, enumValue, K::kInteger);
+            return;
+        }
+        default: return;
+    }
+    (void)property.StoreMinimum(minimum);
+    (void)property.StoreMaximum(maximum);
+}
+
+bool FbxReadBinaryData(FbxFileCodec& codec, FbxBlobStream& sink, FbxResult* status) {
+    const int announced = codec.ReadNextInt();
+    // The count comes from the file: it is held against the bytes the chunks
+    // carry before the sink makes room for it.
+    std::int64_t present = 0;
+    const bool hasBlock = codec.EnterBlock();
+    const int chunks = hasBlock ? codec.FieldInstanceCount("BinaryData") : 0;
+    for (int i = 0; i < chunks && present < announced; ++i) {
+        if (!codec.BeginFieldInstance("BinaryData", i)) break;
+        for (int left = codec.RemainingValueCount(); left > 0 && present < announced; --left) {
+            int size = 0;
+            (void)codec.ReadNextBytes(&size);
+            present += size;
+        }
+        codec.EndField();
+    }
+    if (announced < 0 || present < announced || !sink.Begin(announced)) {
+        if (hasBlock) codec.EndBlock();
+        Fail(status);
+        return false;
+    }
+    bool failed = false;
+    int taken = 0;
+    for (int i = 0; i < chunks && !failed && taken < announced; ++i) {
+        if (!codec.BeginFieldInstance("BinaryData", i)) break;
+        for (int left = codec.RemainingValueCount(); left > 0 && taken < announced; --left) {
+            int size = 0;
+            const void* bytes = codec.ReadNextBytes(&size);
+            if (bytes == nullptr && size == 0) {
+                failed = true;
+                break;
+            }
+            const int wanted = size < announced - taken ? size : announced - taken;
+            if (!sink.Write(bytes, wanted)) {
+                failed = true;
+                break;
+            }
+            taken += wanted;
+        }
+        codec.EndField();
+    }
+    if (hasBlock) codec.EndBlock();
+    if (failed) Fail(status);
+    return !failed;
+}
+
+}  // namespace rezida

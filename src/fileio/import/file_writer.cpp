@@ -1,0 +1,11 @@
+#include "fileio/import/file_writer.h"
+
+#include "object/object_manager.h"
+
+namespace rezida {
+
+const FbxFormatRegistry* FbxFileWriter::FormatRegistry() const {
+    return manager_ != nullptr ? manager_->FormatRegistry() : nullptr;
+}
+
+}  // namespace rezida

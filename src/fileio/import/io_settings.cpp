@@ -1,0 +1,384 @@
+#include "fileio/import/io_settings.h"
+
+#include <cstring>
+
+#include "object/class_table.h"
+#include "object/object_manager.h"
+#include "object/property_store.h"
+#include "object/value_kind.h"
+#include "platform/user_folders.h"
+#include "scene/scene_classes.h"
+
+namespace rezida {
+
+namespace {
+
+constexpr const char* kRootName = "IOSRoot";
+constexpr int kRootNameLength = 7;
+
+constexpr const char* kLanguageCodes[kUiLanguageCount] = {"ENU", "DEU", "FRA",
+                                                          "JPN", "KOR", "CHS"};
+// The subkeys below a product's settings key that name its label language.
+constexpr const char* kLanguageSubkeys[kUiLanguageCount] = {
+    "\\MAX-1:409", "\\MAX-1:407", "\\MAX-1:40C", "\\MAX-1:411", "\\MAX-1:412", "\\MAX-1:804"};
+
+constexpr const char* kMergeModeDescriptions[] = {
+    "Adds content to the scene.",
+    "Adds new content and updates only animation on matching objects in the scene.",
+    "Updates only animation on matching objects in the scene.",
+};
+
+bool SameTextNoCase(const char* a, const char* b) {
+    return FbxCharString(a).CompareTextNoCase(b != nullptr ? b : "") == 0;
+}
+
+// Presence, visibility and activity of a new group or option.
+void ApplyCreationFlags(const FbxPropertyRef& property, bool visible, bool savable,
+                        bool enabled) {
+    property.ChangeFlag(FbxIOSettings::kHidden, !visible);
+    property.ChangeFlag(FbxIOSettings::kNotSaved, !savable);
+    property.ChangeFlag(FbxIOSettings::kDisabled, !enabled);
+}
+
+}  // namespace
+
+FbxIOSettings::FbxIOSettings(FbxObjectManager* manager, const char* name)
+    : FbxObject(manager, name) {}
+
+FbxClassInfo* FbxIOSettings::StaticClassId() noexcept {
+    return FbxClassTable::Id(FbxClassSlot::IOSettings);
+}
+
+FbxClassInfo* FbxIOSettings::ClassIdOf() const { return StaticClassId(); }
+
+FbxIOSettings* FbxIOSettings::Create(FbxObjectManager* manager, const char* name) {
+    return FbxCreateObject<FbxIOSettings>(manager, name);
+}
+
+FbxIOSettings* FbxIOSettings::CreateIn(FbxObject* container, const char* name) {
+    return FbxCreateObjectIn<FbxIOSettings>(container, name);
+}
+
+bool FbxIOSettings::InitStorage(FbxObject* /*cloneSource*/) {
+    // The class template would share every option's items, labels and label
+    // records between all settings objects; each object gets a store of its
+    // own instead. The instance count still follows the object, so the
+    // class bookkeeping of the teardown stays balanced.
+    FbxClassInfo::CountInstance(ClassIdOf());
+    FbxPropertyStore* store = FbxPropertyStore::MakeDerived(nullptr);
+    if (store == nullptr) return false;
+    store->SetOwner(this);
+    SetRootStore(store);
+    store->BeginCreate();
+    BuildProperties(true);
+    store->EndCreate();
+
+    ModifyObjectFlag(kFlagSystem, true);
+    currentLanguage_ = 0;
+    importRate_.Reset();
+    importRate_.direction = 0;
+    importRate_.settings = this;
+    exportRate_.Reset();
+    exportRate_.direction = 1;
+    exportRate_.settings = this;
+    return true;
+}
+
+void FbxIOSettings::BuildProperties(bool /*forceSet*/) {
+    const FbxPropertyRef root = RootProperty();
+    root.ChangeFlag(kGroup, true);
+    root.ChangeFlag(kHidden, true);
+    FillDefaultOptions(OwningManager(), *this, true);
+    FillDefaultOptions(OwningManager(), *this, false);
+    if (OwningManager() != nullptr) {
+        OwningManager()->FillReaderOptions(*this);
+        OwningManager()->FillWriterOptions(*this);
+    }
+}
+
+void FbxIOSettings::TearDown(bool recursive) {
+    ReleaseAllLabels(RootProperty());
+    FbxObject::TearDown(recursive);
+}
+
+// ---- Paths ----
+
+FbxPropertyRef FbxIOSettings::OptionAt(const char* path) const {
+    const FbxPropertyRef root = RootProperty();
+    if (path == nullptr) return {};
+    if (std::strcmp(path, kRootName) == 0) return root;
+    if (std::strlen(path) > kRootNameLength + 1 &&
+        std::strncmp(path, kRootName, kRootNameLength) == 0 && path[kRootNameLength] == '|') {
+        path += kRootNameLength + 1;
+    }
+    return root.DescendantByPath(path, true);
+}
+
+FbxPropertyRef FbxIOSettings::OptionBelow(const FbxPropertyRef& property, const char* path) {
+    if (!property.IsUsable() || path == nullptr) return {};
+    return property.DescendantByPath(path, true);
+}
+
+// ---- Typed access ----
+
+namespace {
+
+template <typename T>
+T ReadOption(const FbxPropertyRef& option, std::int32_t kind, const T& defaultValue) {
+    T value{};
+    if (!option.IsUsable() || !option.ReadValue(&value, kind)) return defaultValue;
+    return value;
+}
+
+template <typename T>
+bool WriteOption(const FbxPropertyRef& option, std::int32_t kind, const T& value) {
+    return option.IsUsable() && option.WriteValue(&value, kind, true);
+}
+
+}  // namespace
+
+bool FbxIOSettings::GetBoolOption(const char* path, bool defaultValue) const {
+    return ReadOption(OptionAt(path), FbxValueKind::kBool, defaultValue);
+}
+
+bool FbxIOSettings::SetBoolOption(const char* path, bool value) {
+    return WriteOption(OptionAt(path), FbxValueKind::kBool, value);
+}
+
+int FbxIOSettings::GetIntOption(const char* path, int defaultValue) const {
+    return ReadOption(OptionAt(path), FbxValueKind::kInteger, defaultValue);
+}
+
+bool FbxIOSettings::SetIntOption(const char* path, int value) {
+    return WriteOption(OptionAt(path), FbxValueKind::kInteger, value);
+}
+
+double FbxIOSettings::GetDoubleOption(const char* path, double defaultValue) const {
+    return ReadOption(OptionAt(path), FbxValueKind::kNumber, defaultValue);
+}
+
+bool FbxIOSettings::SetDoubleOption(const char* path, double value) {
+    return WriteOption(OptionAt(path), FbxValueKind::kNumber, value);
+}
+
+FbxTimeValue FbxIOSettings::GetTimeOption(const char* path, FbxTimeValue defaultValue) const {
+    return ReadOption(OptionAt(path), FbxValueKind::kTime, defaultValue);
+}
+
+bool FbxIOSettings::SetTimeOption(const char* path, FbxTimeValue value) {
+    return WriteOption(OptionAt(path), FbxValueKind::kTime, value);
+}
+
+FbxCharString FbxIOSettings::GetStringOption(const char* path, const char* defaultText) const {
+    return ReadOption(OptionAt(path), FbxValueKind::kKString, FbxCharString(defaultText));
+}
+
+void FbxIOSettings::SetStringOption(const char* path, const char* text) {
+    (void)WriteOption(OptionAt(path), FbxValueKind::kKString, FbxCharString(text));
+}
+
+int FbxIOSettings::GetEnumOption(const char* path, int defaultValue) const {
+    return GetIntOption(path, defaultValue);
+}
+
+bool FbxIOSettings::SetEnumOption(const char* path, int index) {
+    return SetIntOption(path, index);
+}
+
+// ---- Enum items ----
+
+FbxCharString FbxIOSettings::GetEnumText(const char* path, const char* defaultText) const {
+    const FbxPropertyRef option = OptionAt(path);
+    const int index = ReadOption(option, FbxValueKind::kInteger, -1);
+    const char* text = index != -1 ? option.EnumValue(index) : nullptr;
+    return FbxCharString(text != nullptr ? text : defaultText);
+}
+
+void FbxIOSettings::SelectEnumText(const char* path, const char* text) {
+    const FbxPropertyRef option = OptionAt(path);
+    const int index = EnumIndexOf(option, text, true);
+    if (index >= 0) (void)WriteOption(option, FbxValueKind::kInteger, index);
+}
+
+void FbxIOSettings::RemoveEnumText(const char* path, const char* text) {
+    const FbxPropertyRef option = OptionAt(path);
+    const int selected = ReadOption(option, FbxValueKind::kInteger, -1);
+    const int index = EnumIndexOf(option, text, true);
+    if (index < 0 || !option.RemoveEnumValue(index)) return;
+    // Other selections are kept as they stand, even past the last item.
+    if (index == selected) (void)WriteOption(option, FbxValueKind::kInteger, 0);
+}
+
+bool FbxIOSettings::ClearEnumItems(const char* path) {
+    const FbxPropertyRef option = OptionAt(path);
+    if (!option.IsUsable()) return false;
+    for (int count = option.EnumCount(); count > 0; --count) (void)option.RemoveEnumValue(0);
+    (void)WriteOption(option, FbxValueKind::kInteger, 0);
+    return true;
+}
+
+int FbxIOSettings::EnumIndexAt(const char* path, const char* text) const {
+    return EnumIndexOf(OptionAt(path), text, false);
+}
+
+int FbxIOSettings::EnumIndexOf(const FbxPropertyRef& option, const char* text, bool ignoreCase) {
+    if (!option.IsUsable()) return -1;
+    if (text == nullptr) text = "";
+    for (int i = 0, count = option.EnumCount(); i < count; ++i) {
+        const char* item = option.EnumValue(i);
+        if (item == nullptr) continue;
+        if (ignoreCase ? SameTextNoCase(item, text) : std::strcmp(item, text) == 0) return i;
+    }
+    return -1;
+}
+
+bool FbxIOSettings::HasEnumText(const FbxPropertyRef& option, const char* text) {
+    return EnumIndexOf(option, text, true) >= 0;
+}
+
+// ---- Flags ----
+
+bool FbxIOSettings::SetOptionFlags(const char* path, std::uint32_t bits, bool value) {
+    const FbxPropertyRef option = OptionAt(path);
+    return option.IsUsable() && option.ChangeFlag(bits, value);
+}
+
+void FbxIOSettings::SetOptionVisible(const FbxPropertyRef& option, bool recursive, bool visible) {
+    if (!option.IsUsable()) return;
+    option.ChangeFlag(kHidden, !visible);
+    if (!recursive) return;
+    for (FbxPropertyRef child = option.FirstChild(); child.IsUsable();
+         child = child.NextSibling()) {
+        SetOptionVisible(child, true, visible);
+    }
+}
+
+// ---- Creation ----
+
+FbxPropertyRef FbxIOSettings::AddRootGroup(const char* name, const FbxValueType& type,
+                                           const char* label) {
+    const FbxPropertyRef group = RootProperty().AppendChild(type, name, label, true);
+    if (!group.IsUsable()) return group;
+    group.SetLabel(label);
+    group.ChangeFlag(kGroup, true);
+    AttachLabels(group);
+    return group;
+}
+
+FbxPropertyRef FbxIOSettings::AddGroup(const FbxPropertyRef& parent, const char* name,
+                                       const FbxValueType& type, const char* label, bool visible,
+                                       bool savable, bool enabled) {
+    if (!parent.IsUsable()) return {};
+    const FbxPropertyRef group = parent.AppendChild(type, name, label, true);
+    if (!group.IsUsable()) return group;
+    group.SetLabel(label);
+    group.ChangeFlag(kGroup, true);
+    ApplyCreationFlags(group, visible, savable, enabled);
+    AttachLabels(group);
+    return group;
+}
+
+FbxPropertyRef FbxIOSettings::AddOption(const FbxPropertyRef& parent, const char* name,
+                                        const FbxValueType& type, const char* label,
+                                        const void* value, bool visible, bool savable,
+                                        bool enabled) {
+    return AddRangedOption(parent, name, type, label, value, nullptr, nullptr, visible, savable,
+                           enabled);
+}
+
+FbxPropertyRef FbxIOSettings::AddRangedOption(const FbxPropertyRef& parent, const char* name,
+                                              const FbxValueType& type, const char* label,
+                                              const void* value, const double* minimum,
+                                              const double* maximum, bool visible, bool savable,
+                                              bool enabled) {
+    if (!parent.IsUsable()) return {};
+    const FbxPropertyRef option = parent.AppendChild(type, name, label, true);
+    if (!option.IsUsable()) return option;
+    option.SetLabel(label);
+    if (value != nullptr) (void)option.WriteValue(value, type.KindOf(), true);
+    if (minimum != nullptr) option.StoreMinimum(*minimum);
+    if (maximum != nullptr) option.StoreMaximum(*maximum);
+    ApplyCreationFlags(option, visible, savable, enabled);
+    AttachLabels(option);
+    return option;
+}
+
+// ---- Labels ----
+
+FbxOptionLabels* FbxIOSettings::LabelsOf(const FbxPropertyRef& option) {
+    return option.IsUsable() ? static_cast<FbxOptionLabels*>(option.UserPointer()) : nullptr;
+}
+
+void FbxIOSettings::AttachLabels(const FbxPropertyRef& option) {
+    if (!option.IsUsable()) return;
+    ReleaseLabels(option);
+    auto* labels = FbxNew<FbxOptionLabels>();
+    if (labels == nullptr) return;
+    labels->texts[0] = option.LabelOrName(true);
+    if (!option.SetUserPointer(labels)) FbxDelete(labels);
+}
+
+FbxCharString FbxIOSettings::LabelText(const FbxPropertyRef& option) const {
+    const FbxOptionLabels* labels = LabelsOf(option);
+    if (labels == nullptr) return FbxCharString();
+    const int language =
+        currentLanguage_ >= 0 && currentLanguage_ < kUiLanguageCount ? currentLanguage_ : 0;
+    const FbxCharString& text = labels->texts[language];
+    return text.IsBlank() ? labels->texts[0] : text;
+}
+
+void FbxIOSettings::SetLabelText(const FbxPropertyRef& option, const char* text) {
+    FbxOptionLabels* labels = LabelsOf(option);
+    if (labels == nullptr) return;
+    labels->texts[0] = text;
+    option.SetLabel(text);
+}
+
+void FbxIOSettings::ReleaseLabels(const FbxPropertyRef& option) {
+    FbxOptionLabels* labels = LabelsOf(option);
+    if (labels == nullptr) return;
+    option.SetUserPointer(nullptr);
+    FbxDelete(labels);
+}
+
+void FbxIOSettings::ReleaseAllLabels(const FbxPropertyRef& option) {
+    if (!option.IsUsable()) return;
+    ReleaseLabels(option);
+    for (FbxPropertyRef child = option.FirstChild(); child.IsUsable();
+         child = child.NextSibling()) {
+        ReleaseAllLabels(child);
+    }
+}
+
+const char* FbxIOSettings::MergeModeDescription(int index) {
+    return index >= 0 && index < 3 ? kMergeModeDescriptions[index] : nullptr;
+}
+
+const char* FbxIOSettings::LanguageCode(int index) {
+    return index >= 0 && index < kUiLanguageCount ? kLanguageCodes[index] : nullptr;
+}
+
+// ---- The user's folders and machine keys ----
+
+FbxCharString FbxIOSettings::DocumentsFolder() {
+    char buffer[1024];
+    if (!platform::UserDocumentsFolder(buffer, sizeof buffer)) return FbxCharString();
+    return FbxCharString(buffer);
+}
+
+bool FbxIOSettings::RegistryKeyExists(const char* key) {
+    return key != nullptr && platform::MachineSettingsKeyExists(key);
+}
+
+int FbxIOSettings::LanguageFromRegistry(const char* key) {
+    for (int i = 0; i < kUiLanguageCount; ++i) {
+        if (RegistryKeyExists(FbxCharString(key).ConcatText(kLanguageSubkeys[i]).Text())) return i;
+    }
+    return 0;
+}
+
+FbxValueType FbxIOSettings::TypeNamed(const char* name) const {
+    return FbxValueTypeRegistry::ByName(name);
+}
+
+}  // namespace rezida

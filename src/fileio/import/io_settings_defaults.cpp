@@ -1,0 +1,332 @@
+// The default import and export trees every new settings object starts
+// with, as tables of rows in creation order.
+#include <iterator>
+
+#include "fileio/import/io_settings.h"
+#include "object/unit_scale.h"
+#include "object/value_kind.h"
+
+namespace rezida {
+
+namespace {
+
+using D = FbxOptionDefault;
+using S = FbxIOSettings;
+
+constexpr std::uint32_t H = S::kHidden;
+constexpr std::uint32_t N = S::kNotSaved;
+constexpr std::uint32_t Dis = S::kDisabled;
+
+constexpr const char* kLanguageItems[] = {"ENU", "DEU", "FRA", "JPN", "KOR", "CHS", nullptr};
+constexpr const char* kMergeModeItems[] = {"Add", "Add and update animation", "Update animation",
+                                           nullptr};
+constexpr const char* kSamplingItems[] = {"Scene", "File", "Custom", nullptr};
+
+// Only the path of the update-check address is fixed; nothing in this
+// program fetches it.
+constexpr const char* kPluginVersionsUrl =
+    "https://www.dovaruvo.com/us/fbx/versions/fbxversion.xml";
+
+constexpr FbxOptionRow Group(const char* parent, const char* name, const char* label,
+                             std::uint32_t flags = 0) {
+    return {parent, name, "KString", label, D::None(), flags, true};
+}
+
+constexpr FbxOptionRow Option(const char* parent, const char* name, const char* type,
+                              const char* label, FbxOptionDefault value, std::uint32_t flags = 0,
+                              const char* const* items = nullptr) {
+    return {parent, name, type, label, value, flags, false, items};
+}
+
+constexpr FbxOptionRow Ranged(const char* parent, const char* name, const char* label,
+                              double value, double minimum, double maximum) {
+    return {parent, name, "Number", label, D::Real(value), 0, false, nullptr, true, minimum,
+            maximum};
+}
+
+// ---- Import ----
+
+constexpr FbxOptionRow kImportGroups[] = {
+    Group(nullptr, "Import", "Import", S::kTopLevel),
+    Group("Import", "FirstTimeRunNotice", "Welcome!", N | S::kStoredSaved),
+    Option("Import|FirstTimeRunNotice", "FirstTimeRunNotice", "Warning", "FirstTimeRunNotice",
+           D::Text("*** Welcome! ***")),
+    Group("Import", "PlugInGrp", "Plugin Information", H),
+    Group("Import", "PresetsGrp", "Presets", S::kStoredSavedAlt),
+    Option("Import|PresetsGrp", "Presets", "Presets", "Current Preset", D::None()),
+    Group("Import", "StatisticsGrp", "Statistics", S::kStoredSaved),
+    Option("Import|StatisticsGrp", "Statistics", "Statistics", "Statistics", D::None()),
+    Group("Import", "IncludeGrp", "Include", S::kStoredSaved),
+    Option("Import|IncludeGrp", "MergeMode", "Enum", "File content", D::Int(1), 0,
+           kMergeModeItems),
+    Option("Import|IncludeGrp", "MergeModeDescription", "TextLine", "MergeModeDescription",
+           D::Text("---"), N),
+    Option("Import|IncludeGrp", "OneClickMerge", "Bool", "One Click Merge", D::Bool(false), H | N),
+    Option("Import|IncludeGrp", "OneClickMergeTexture", "Bool", "One Click Merge for Texture only",
+           D::Bool(false), H | N),
+    Group("Import|IncludeGrp", "Geometry", "Geometry"),
+    Option("Import|IncludeGrp", "Animation", "Bool", "Animation", D::Bool(true), S::kBoolGroup),
+    Group("Import|IncludeGrp|Animation", "ExtraGrp", "Extra Options"),
+    Group("Import|IncludeGrp", "CameraGrp", "Cameras"),
+    Group("Import|IncludeGrp", "LightGrp", "Lights"),
+    Group("Import|IncludeGrp", "EmbedTexture", "Embed Media", H | N),
+    Option("Import|IncludeGrp|EmbedTexture", "ExtractFolder", "KString", "Extract Folder",
+           D::Text("")),
+    Option("Import|IncludeGrp|Animation", "Deformation", "Bool", "Deformations", D::Bool(true),
+           S::kBoolGroup),
+    Group("Import", "AdvOptGrp", "Advanced Options"),
+    Group("Import", "FBXExtentionsSDK", "FBX Extensions SDK", H),
+    Option("Import|FBXExtentionsSDK", "FBXExtentionsSDKWarning", "Warning",
+           "FBX Extensions SDK Warning", D::Text("Add your custom properties here.")),
+    Group("Import|AdvOptGrp", "UnitsGrp", "Units"),
+    Group("Import|AdvOptGrp", "AxisConvGrp", "Axis Conversion", H | N),
+    Group("Import|AdvOptGrp", "UI", "UI"),
+    Group("Import|AdvOptGrp", "Cache", "Cache", H | N),
+};
+
+constexpr FbxOptionRow kImportOptions[] = {
+    Option("Import|PlugInGrp", "PlugInUIWidth", "Integer", "Plugin UI Width", D::Int(500), H),
+    Option("Import|PlugInGrp", "PlugInUIHeight", "Integer", "Plugin UI Height", D::Int(500), H),
+    Option("Import|PlugInGrp", "PlugInUIXpos", "Integer", "Plugin UI X Position", D::Int(100), H),
+    Option("Import|PlugInGrp", "PlugInUIYpos", "Integer", "Plugin UI Y Position", D::Int(100), H),
+    Option("Import|PlugInGrp", "PresetSelected", "KString", "Preset Selected", D::Text(""), H),
+    Option("Import|PlugInGrp", "UILIndex", "Enum", "UI language", D::Int(0), H, kLanguageItems),
+    Option("Import|PlugInGrp", "PluginProductFamily", "KString", "Plugin product family",
+           D::Text("")),
+
+    Option("Import|AdvOptGrp|UnitsGrp", "ScaleConversion", "Bool", "Use Scale Conversion",
+           D::Bool(true), H | N),
+    Option("Import|AdvOptGrp|UnitsGrp", "TotalUnitsScale", "TextLine", "Total Units Scale",
+           D::None()),
+    Option("Import|AdvOptGrp|UnitsGrp", "DynamicScaleConversion", "Bool", "Automatic",
+           D::Bool(true), S::kStoredOnly),
+    // Its nine unit names are added after the table (FillDefaultOptions).
+    Option("Import|AdvOptGrp|UnitsGrp", "UnitsSelector", "Enum", "File units converted to",
+           D::Int(0), Dis),
+    Option("Import|AdvOptGrp|UnitsGrp", "MasterScale", "Number", "Additional Scale Factor",
+           D::Real(1.0), H | N),
+    Option("Import|AdvOptGrp|UnitsGrp", "UnitsScale", "Number", "Units Conversion Factor",
+           D::Real(1.0), H | N),
+
+    Group("Import|IncludeGrp|Animation", "SamplingPanel", "Sampling Rate", H | N),
+    Option("Import|IncludeGrp|Animation|SamplingPanel", "SamplingRateSelector", "Enum",
+           "Use sampling rate from", D::Int(0), 0, kSamplingItems),
+    Option("Import|IncludeGrp|Animation|SamplingPanel", "CurveFilterSamplingRate", "Number",
+           "Convert Animation Curves At: (fps)", D::Real(30.0)),
+    Option("Import|IncludeGrp|Animation", "CurveFilter", "Bool", "Curve Filters", D::Bool(false),
+           H | S::kBoolGroup),
+
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "Take", "Enum", "Animation Take", D::Int(-1)),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "KeepFrameRate", "Bool", "Keep file frame",
+           D::Bool(false), H | N),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "TimeLine", "Bool", "Fill Timeline",
+           D::Bool(false)),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "TimeLineSpan", "Bool", "Fill Timeline Span",
+           D::Bool(false), H | N),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "BakeAnimationLayers", "Bool",
+           "Bake Animation Layers", D::Bool(true)),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "Markers", "Bool", "Optical Markers",
+           D::Bool(false)),
+
+    Option("Import|IncludeGrp|CameraGrp", "Camera", "Bool", "Cameras", D::Bool(true)),
+    Option("Import|IncludeGrp|LightGrp", "Light", "Bool", "Lights", D::Bool(true)),
+
+    Option("Import|AdvOptGrp|UI", "ShowWarningsManager", "Bool", "Show Warning Manager",
+           D::Bool(true)),
+    Option("Import|AdvOptGrp|UI", "GenerateLogData", "Bool", "Generate Log Data", D::Bool(true)),
+    Option("Import|AdvOptGrp|UI", "PluginVersionsURL", "KString", "Plugin Versions URL",
+           D::Text(kPluginVersionsUrl), H),
+    Option("Import|AdvOptGrp|UI", "ShowUIMode", "Bool", "Show UI", D::Bool(true), H | N),
+
+    Option("Import|IncludeGrp|Animation|Deformation", "Skins", "Bool", "Skins", D::Bool(true)),
+    Option("Import|IncludeGrp|Animation|Deformation", "UseMatrixFromPose", "Bool",
+           "Use Matrix From Pose", D::Bool(false), H | N),
+
+    Option("Import|AdvOptGrp|AxisConvGrp", "AxisConversion", "Bool", "Axis Conversion",
+           D::Bool(true)),
+    Option("Import|AdvOptGrp|AxisConvGrp", "AutoAxis", "Bool", "Auto Axis Conversion",
+           D::Bool(true), H | N),
+
+    Option("Import|AdvOptGrp|Cache", "CacheSize", "Integer", "Cache size", D::Int(8), H | N),
+};
+
+// ---- Export ----
+
+constexpr FbxOptionRow kExportGroups[] = {
+    Group(nullptr, "Export", "Export", S::kTopLevel),
+    Group("Export", "FirstTimeRunNotice", "Welcome!", N | S::kStoredSaved),
+    Option("Export|FirstTimeRunNotice", "FirstTimeRunNotice", "Warning", "FirstTimeRunNotice",
+           D::Text("*** Welcome! ***")),
+    Group("Export", "PlugInGrp", "Plugin Information", H),
+    Group("Export", "PresetsGrp", "Presets", S::kStoredSavedAlt),
+    Option("Export|PresetsGrp", "Presets", "Presets", "Current Preset", D::None()),
+    Group("Export", "StatisticsGrp", "Statistics", S::kStoredSaved | H),
+    Option("Export|StatisticsGrp", "Statistics", "Statistics", "Statistics", D::None()),
+    Group("Export", "IncludeGrp", "Include", S::kStoredSaved),
+    Group("Export|IncludeGrp", "Geometry", "Geometry"),
+    Option("Export|IncludeGrp", "Animation", "Bool", "Animation", D::Bool(true), S::kBoolGroup),
+    Group("Export|IncludeGrp|Animation", "ExtraGrp", "Extra Options"),
+    Group("Export|IncludeGrp", "CameraGrp", "Cameras"),
+    Group("Export|IncludeGrp", "LightGrp", "Lights"),
+    Group("Export|IncludeGrp", "EmbedTextureGrp", "Embed Media"),
+    Option("Export|IncludeGrp|Animation", "BakeComplexAnimation", "Bool", "Bake Animation",
+           D::Bool(false), S::kBoolGroup),
+    Group("Export", "AdvOptGrp", "Advanced Options"),
+    Group("Export", "FBXExtentionsSDK", "FBX Extensions SDK", H),
+    Option("Export|FBXExtentionsSDK", "FBXExtentionsSDKWarning", "Warning",
+           "FBX Extensions SDK Warning", D::Text("Add your custom properties here.")),
+    Group("Export|AdvOptGrp", "UnitsGrp", "Units"),
+    Group("Export|AdvOptGrp", "AxisConvGrp", "Axis Conversion"),
+    Group("Export|AdvOptGrp", "UI", "UI"),
+    Option("Export|IncludeGrp|Animation", "Deformation", "Bool", "Deformations", D::Bool(true),
+           S::kBoolGroup),
+    Group("Export|AdvOptGrp", "Cache", "Cache", H | N),
+};
+
+constexpr const char* kBake = "Export|IncludeGrp|Animation|BakeComplexAnimation";
+constexpr const char* kKeyReducer =
+    "Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed";
+
+constexpr FbxOptionRow kExportOptions[] = {
+    Option("Export|PlugInGrp", "PlugInUIWidth", "Integer", "Plugin UI Width", D::Int(500), H),
+    Option("Export|PlugInGrp", "PlugInUIHeight", "Integer", "Plugin UI Height", D::Int(500), H),
+    Option("Export|PlugInGrp", "PlugInUIXpos", "Integer", "Plugin UI X Position", D::Int(100), H),
+    Option("Export|PlugInGrp", "PlugInUIYpos", "Integer", "Plugin UI Y Position", D::Int(100), H),
+    Option("Export|PlugInGrp", "UILIndex", "Enum", "UI language", D::Int(0), H, kLanguageItems),
+    Option("Export|PlugInGrp", "PluginProductFamily", "KString", "Plugin product family",
+           D::Text("")),
+    Option("Export|PlugInGrp", "PresetSelected", "KString", "Preset Selected", D::Text(""), H),
+    Option("Export|PlugInGrp", "UseTmpFilePeripheral", "Bool", "Use Offload Peripheral",
+           D::Bool(false), H | N),
+
+    Option("Export|AdvOptGrp|UnitsGrp", "TotalUnitsScale", "TextLine", "Total Units Scale",
+           D::None()),
+    Option("Export|AdvOptGrp|UnitsGrp", "DynamicScaleConversion", "Bool", "Automatic",
+           D::Bool(true), S::kStoredOnly),
+    Option("Export|AdvOptGrp|UnitsGrp", "UnitsSelector", "Enum", "Scene units converted to",
+           D::Int(0), Dis),
+    Option("Export|AdvOptGrp|UnitsGrp", "UnitsScale", "Number", "Unit Scale Factor", D::Real(1.0),
+           H | N),
+    Option("Export|AdvOptGrp|UnitsGrp", "MasterScale", "Number", "Additional Scale Factor",
+           D::Real(1.0), H | N),
+
+    Option(kBake, "BakeFrameStart", "Integer", "Start", D::Int(1)),
+    Option(kBake, "BakeFrameEnd", "Integer", "End", D::Int(200)),
+    Option(kBake, "BakeFrameStep", "Integer", "Step", D::Int(1)),
+    Option(kBake, "ResampleAnimationCurves", "Bool", "Resample All", D::Bool(false)),
+    Option(kBake, "BakeFrameStartNoReset", "Bool", "Bake Frame Start No Reset", D::Bool(false),
+           H | N),
+    Option(kBake, "BakeFrameEndNoReset", "Bool", "Bake Frame End No Reset", D::Bool(false), H | N),
+    Option(kBake, "BakeFrameStepNoReset", "Bool", "Bake Frame Step No Reset", D::Bool(false),
+           H | N),
+    Option("Export|IncludeGrp|Animation", "CurveFilter", "Bool", "Curve Filters", D::Bool(false),
+           S::kBoolGroup),
+    Option("Export|IncludeGrp|Animation|CurveFilter", "CurveFilterApplyCstKeyRed", "Bool",
+           "Constant Key Reducer", D::Bool(false), S::kBoolGroup),
+    Option(kKeyReducer, "CurveFilterSamplingRate", "Number", "Resampling Rate (fps)",
+           D::Real(30.0), H | N),
+    Ranged(kKeyReducer, "CurveFilterCstKeyRedTPrec", "Translation Precision", 0.00009, 0.0, 1.0),
+    Ranged(kKeyReducer, "CurveFilterCstKeyRedRPrec", "Rotation Precision", 0.009, 0.0, 1.0),
+    Ranged(kKeyReducer, "CurveFilterCstKeyRedSPrec", "Scaling Precision", 0.004, 0.0, 1.0),
+    Ranged(kKeyReducer, "CurveFilterCstKeyRedOPrec", "Other Precision", 0.009, 0.0, 1.0),
+    Option(kKeyReducer, "AutoTangentsOnly", "Bool", "Auto tangents only", D::Bool(true)),
+
+    Option("Export|IncludeGrp|Animation|ExtraGrp", "UseSceneName", "Bool", "Use scene name",
+           D::Bool(false)),
+    Option("Export|IncludeGrp|Animation|ExtraGrp", "RemoveSingleKey", "Bool", "Remove single key",
+           D::Bool(false)),
+
+    Option("Export|IncludeGrp", "BindPose", "Bool", "Bind Pose", D::Bool(true), H),
+    Option("Export|IncludeGrp", "PivotToNulls", "Bool", "Pivot To Null", D::Bool(false), H),
+
+    Option("Export|IncludeGrp|EmbedTextureGrp", "EmbedTexture", "Bool", "Embed Media",
+           D::Bool(false)),
+    Option("Export|IncludeGrp|CameraGrp", "Camera", "Bool", "Cameras", D::Bool(true)),
+    Option("Export|IncludeGrp|LightGrp", "Light", "Bool", "Lights", D::Bool(true)),
+
+    Option("Export|IncludeGrp|Animation|Deformation", "Skins", "Bool", "Skins", D::Bool(true)),
+
+    Option("Export|AdvOptGrp|UI", "ShowWarningsManager", "Bool", "Show Warning Manager",
+           D::Bool(true)),
+    Option("Export|AdvOptGrp|UI", "GenerateLogData", "Bool", "Generate Log Data", D::Bool(true)),
+    Option("Export|AdvOptGrp|UI", "PluginVersionsURL", "KString", "Plugin Versions URL",
+           D::Text(kPluginVersionsUrl), H),
+    Option("Export|AdvOptGrp|UI", "ShowUIMode", "Bool", "Show UI", D::Bool(true), H | N),
+
+    Option("Export|AdvOptGrp|Cache", "CacheSize", "Integer", "Cache size", D::Int(8), H | N),
+};
+
+// The file-format step: the group the registered readers and writers fill.
+constexpr FbxOptionRow kImportFileFormat[] = {
+    Group("Import|AdvOptGrp", "FileFormat", "File Format", H | N)};
+constexpr FbxOptionRow kExportFileFormat[] = {
+    Group("Export|AdvOptGrp", "FileFormat", "File Format", H | N)};
+
+template <std::size_t Count>
+void AddTable(FbxIOSettings& settings, const FbxOptionRow (&rows)[Count]) {
+    settings.AddRows(rows, static_cast<int>(Count));
+}
+
+}  // namespace
+
+void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
+    for (int i = 0; i < count; ++i) {
+        const FbxOptionRow& row = rows[i];
+        const FbxValueType type = TypeNamed(row.type);
+        const bool visible = (row.flags & kHidden) == 0;
+        const bool savable = (row.flags & kNotSaved) == 0;
+        const bool enabled = (row.flags & kDisabled) == 0;
+        FbxPropertyRef made;
+        if (row.parent == nullptr) {
+            made = AddRootGroup(row.name, type, row.label);
+        } else {
+            const FbxPropertyRef parent = OptionAt(row.parent);
+            if (!parent.IsUsable()) continue;
+            if (row.group) {
+                made = AddGroup(parent, row.name, type, row.label, visible, savable, enabled);
+            } else {
+                const FbxOptionDefault& value = row.value;
+                const FbxCharString text(value.text);
+                const void* given = nullptr;
+                switch (value.kind) {
+                    case FbxOptionDefault::kNone: break;
+                    case FbxOptionDefault::kBool: given = &value.boolean; break;
+                    case FbxOptionDefault::kInt: given = &value.integer; break;
+                    case FbxOptionDefault::kDouble: given = &value.real; break;
+                    case FbxOptionDefault::kText: given = &text; break;
+                }
+                made = AddRangedOption(parent, row.name, type, row.label, given,
+                                       row.ranged ? &row.minimum : nullptr,
+                                       row.ranged ? &row.maximum : nullptr, visible, savable,
+                                       enabled);
+            }
+        }
+        if (!made.IsUsable()) continue;
+        const std::uint32_t extra = row.flags & ~(kHidden | kNotSaved | kDisabled);
+        if (extra != 0) made.ChangeFlag(extra, true);
+        for (const char* const* item = row.items; item != nullptr && *item != nullptr; ++item) {
+            (void)made.AddEnumValue(*item);
+        }
+    }
+}
+
+void FbxIOSettings::FillDefaultOptions(FbxObjectManager* /*manager*/, FbxIOSettings& settings,
+                                       bool import) {
+    if (import) {
+        AddTable(settings, kImportGroups);
+        AddTable(settings, kImportOptions);
+        // The units a file's scene may be converted to, by their display
+        // names.
+        const FbxPropertyRef selector = settings.OptionAt("Import|AdvOptGrp|UnitsGrp|UnitsSelector");
+        for (const FbxUnitScale& unit : FbxUnitScale::StandardUnits) {
+            if (selector.IsUsable()) (void)selector.AddEnumValue(unit.UnitLabel().Text());
+        }
+        AddTable(settings, kImportFileFormat);
+    } else {
+        AddTable(settings, kExportGroups);
+        AddTable(settings, kExportOptions);
+        AddTable(settings, kExportFileFormat);
+    }
+}
+
+}  // namespace rezida

@@ -1,0 +1,189 @@
+#include "fileio/import/fbx_reader_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/codec_test_support.h"
+#include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/fbx5_6/reader_v6.h"
+#include "fileio/fbx7/reader_v7.h"
+#include "fileio/import/format_registry.h"
+#include "fileio/import/importer.h"
+#include "foundation/disk_file.h"
+#include "foundation/memory_file.h"
+#include "foundation/memory_hooks.h"
+#include "import/import_test_support.h"
+#include "support/scratch_folder.h"
+#include "codec/vector_stream.h"
+
+namespace rezida {
+namespace {
+
+using testing::DataPath;
+using testing::ImportTest;
+using testing::ScratchFolder;
+
+enum class Kind { kNone, kV5, kV6, kV7 };
+
+Kind KindOf(FbxFileReader* reader) {
+    if (reader == nullptr) return Kind::kNone;
+    if (dynamic_cast<FbxReaderV7*>(reader) != nullptr) return Kind::kV7;
+    if (dynamic_cast<FbxReaderV6*>(reader) != nullptr) return Kind::kV6;
+    if (dynamic_cast<FbxReaderV5*>(reader) != nullptr) return Kind::kV5;
+    return Kind::kNone;
+}
+
+struct FileCase {
+    const char* file;
+    Kind kind;
+    int major;
+};
+
+const FileCase kFiles[] = {
+    {"ok/handmade_header_only_5800_ascii.fbx", Kind::kV5, 5},
+    {"ok/handmade_header_only_6100_ascii.fbx", Kind::kV6, 6},
+    {"ok/handmade_header_only_7400_ascii.fbx", Kind::kV7, 7},
+    {"ok/handmade_header_only_7700_ascii.fbx", Kind::kV7, 7},
+    {"ok/blender_cube_7400_binary.fbx", Kind::kV7, 7},
+    {"ok/reencoded_cube_7500_binary.fbx", Kind::kV7, 7},
+    {"errors/handmade_header_only_8000_ascii.fbx", Kind::kNone, 0},
+    {"ok/no_such_file.fbx", Kind::kNone, 0},
+};
+
+class FbxReaderFactoryTest : public ImportTest {
+protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        importer_ = FbxImporter::Create(manager_, "Importer");
+        ASSERT_NE(importer_, nullptr);
+    }
+
+    // The factory's choice for an importer that names the file.
+    Kind ChooseByName(const std::string& path) {
+        importer_->FbxIOBase::Initialize(path.c_str(), 0, nullptr);
+        FbxFileReader* reader = CreateFbxReader(manager_, importer_, 0, 0);
+        const Kind kind = KindOf(reader);
+        FbxDelete(reader);
+        return kind;
+    }
+
+    FbxImporter* importer_ = nullptr;
+};
+
+TEST_F(FbxReaderFactoryTest, TheReaderFollowsTheMajorVersionOfANamedFile) {
+    for (const FileCase& c : kFiles) {
+        EXPECT_EQ(ChooseByName(DataPath(c.file)), c.kind) << c.file;
+    }
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    EXPECT_EQ(ChooseByName(folder.WriteFile("text.fbx", "not an FBX file at all\n")), Kind::kNone);
+    // Nothing to read: the FBX 7 reader, without probing.
+    importer_->FbxIOBase::Initialize("", 0, nullptr);
+    FbxFileReader* reader = CreateFbxReader(manager_, importer_, 0, 0);
+    EXPECT_EQ(KindOf(reader), Kind::kV7);
+    FbxDelete(reader);
+    EXPECT_EQ(CreateFbxReader(manager_, nullptr, 0, 0), nullptr);
+}
+
+TEST_F(FbxReaderFactoryTest, FileObjectsAndStreamsChooseAsTheirNameWould) {
+    for (const FileCase& c : kFiles) {
+        SCOPED_TRACE(c.file);
+        const testing::Bytes bytes = testing::ReadFixture(c.file);
+        if (bytes.empty()) continue;
+
+        auto* block = static_cast<unsigned char*>(FbxMemoryHooks::Allocate(bytes.size()));
+        ASSERT_NE(block, nullptr);
+        std::copy(bytes.begin(), bytes.end(), block);
+        auto* file = FbxNew<FbxMemoryFile>();
+        ASSERT_TRUE(file->AttachBlock(block, bytes.size()));
+        const bool fromFile = importer_->InitializeFromFile(file, nullptr);
+        EXPECT_EQ(fromFile, c.kind != Kind::kNone) << importer_->Status().Message();
+        int major = -1;
+        importer_->FileVersion(&major, nullptr, nullptr);
+        EXPECT_EQ(major, c.major);
+        importer_->Initialize("", -1, nullptr);  // releases the file object
+        FbxMemoryHooks::Release(block);
+
+        std::vector<unsigned char> copy(bytes.begin(), bytes.end());
+        testing::VectorStream stream(&copy);
+        EXPECT_EQ(importer_->InitializeFromStream(&stream, nullptr, 0, nullptr),
+                  c.kind != Kind::kNone);
+        importer_->FileVersion(&major, nullptr, nullptr);
+        EXPECT_EQ(major, c.major);
+        importer_->Initialize("", -1, nullptr);  // the reader lets go of the stream
+    }
+}
+
+TEST_F(FbxReaderFactoryTest, TheFbxReadersOpenTheirFilesAndRefuseWhatTheyCannotRead) {
+    FbxResult status;
+    struct Case {
+        const char* file;
+        bool v5, v6, v7;
+    } cases[] = {
+        {"ok/handmade_header_only_5800_ascii.fbx", true, true, true},
+        {"ok/handmade_header_only_6100_ascii.fbx", true, true, true},
+        {"ok/handmade_header_only_7400_ascii.fbx", false, false, true},
+        {"errors/handmade_header_only_8000_ascii.fbx", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = DataPath(c.file);
+        FbxReaderV5 v5(manager_, importer_, 0, &status);
+        FbxReaderV6 v6(manager_, importer_, 0, &status);
+        FbxReaderV7 v7(manager_, importer_, 0, &status);
+        EXPECT_EQ(v5.FileOpen(path.c_str()), c.v5);
+        EXPECT_EQ(v6.FileOpen(path.c_str()), c.v6);
+        EXPECT_EQ(v7.FileOpen(path.c_str()), c.v7);
+        if (!c.v7) {
+            EXPECT_EQ(status.Code(), FbxResult::kUnsupportedFileVersion);
+            EXPECT_STREQ(status.Message(), "FBX file version 8.0.0 is not supported in this product");
+        }
+        EXPECT_EQ(v7.IsFileOpen(), c.v7);
+        EXPECT_TRUE(v5.SupportsStreams() && v6.SupportsStreams() && v7.SupportsStreams());
+        EXPECT_EQ(v5.FileKind(), 0);
+    }
+    FbxReaderV7 reader(manager_, importer_, 0, &status);
+    ASSERT_TRUE(reader.FileOpen(DataPath("ok/blender_cube_7400_binary.fbx").c_str()));
+    int major = 0, minor = 0, revision = 0;
+    EXPECT_TRUE(reader.FileVersion(&major, &minor, &revision));
+    EXPECT_EQ(major * 100 + minor * 10 + revision, 740);
+    EXPECT_TRUE(reader.FileClose());
+    EXPECT_FALSE(reader.IsFileOpen());
+    EXPECT_FALSE(reader.FileVersion(&major, &minor, &revision));
+    EXPECT_FALSE(reader.FileClose());
+}
+
+TEST_F(FbxReaderFactoryTest, TheFbx5ReaderReadsAHeaderOnlyFileButNoMissingDocument) {
+    FbxResult status;
+    FbxReaderV5 reader(manager_, importer_, 0, &status);
+    ASSERT_TRUE(reader.FileOpen(DataPath("ok/handmade_header_only_5800_ascii.fbx").c_str()));
+    EXPECT_TRUE(reader.ReadOptions(true));
+    EXPECT_FALSE(reader.Read(nullptr));
+    EXPECT_EQ(status.Code(), FbxResult::kUnknownError);
+    EXPECT_STREQ(status.Message(), "Invalid document handle");
+}
+
+TEST_F(FbxReaderFactoryTest, ReadersTakeTheImportersSettingsAndHeaderRecord) {
+    ASSERT_TRUE(importer_->Initialize(DataPath("ok/handmade_header_only_6100_ascii.fbx").c_str(),
+                                      -1, nullptr));
+    FbxCharString camera, mode;
+    double width = 0.0, height = 0.0;
+    ASSERT_TRUE(importer_->RenderResolution(&camera, &mode, &width, &height));
+    EXPECT_STREQ(camera.Text(), "Producer Perspective");
+    EXPECT_EQ(width, 640.0);
+    EXPECT_EQ(height, 480.0);
+    EXPECT_EQ(importer_->FileHeaderInfo()->fbx_version, 6100);
+
+    // The FBX 7 reader keeps a resolution with both sizes and a mode name.
+    ASSERT_TRUE(importer_->Initialize(DataPath("ok/handmade_header_only_7400_ascii.fbx").c_str(),
+                                      -1, nullptr));
+    ASSERT_TRUE(importer_->RenderResolution(&camera, &mode, &width, &height));
+    EXPECT_STREQ(mode.Text(), "Window size");
+    EXPECT_EQ(importer_->FileHeaderInfo()->fbx_version, 7400);
+}
+
+}  // namespace
+}  // namespace rezida
