@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/affine_matrix.h"
-#include "scene/settings/conversion_hooks.h"
+#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

@@ -14,7 +14,7 @@
 #include "object/value_slot.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/conversion_hooks.h"
+#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

@@ -22,7 +22,7 @@
 #include "scene/rigging/control_set_plug.h"
 #include "scene/rigging/generic_node.h"
 #include "scene/rigging/pose.h"
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/global_settings.h"
 
 namespace rezida {
 

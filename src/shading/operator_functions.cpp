@@ -14,8 +14,8 @@
 #include "platform/number_format.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/axis_convention.h"
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/axis_convention.h"
+#include "scene/scene_wide/global_settings.h"
 #include "shading/binding_operator.h"
 #include "shading/operand_conversion.h"
 

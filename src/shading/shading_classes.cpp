@@ -3,7 +3,7 @@
 #include "object/class_table.h"
 #include "object/object.h"
 #include "scene/documents/document.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/binding_operator.h"
 #include "shading/binding_table.h"
 #include "shading/cached_effect.h"

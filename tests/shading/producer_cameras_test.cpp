@@ -1,4 +1,4 @@
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "animation/eval/anim_stack.h"
 #include "animation/eval/pivot_animation_transfer.h"
 #include "object/property_ref.h"
-#include "scene/settings/conversion_hooks.h"
+#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 namespace {

@@ -5,7 +5,7 @@
 // translation. The scene's node reaches it through its conversion hooks.
 #pragma once
 
-#include "scene/settings/conversion_hooks.h"
+#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

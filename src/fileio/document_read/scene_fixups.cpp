@@ -8,7 +8,7 @@
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/constraint.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 #include "shading/layered_texture.h"

@@ -10,9 +10,9 @@
 #include "object/object.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
-#include "scene/settings/global_settings.h"
-#include "scene/settings/producer_cameras.h"
-#include "scene/settings/scene_lighting.h"
+#include "scene/scene_wide/global_settings.h"
+#include "scene/scene_wide/producer_cameras.h"
+#include "scene/scene_wide/scene_lighting.h"
 
 namespace rezida {
 

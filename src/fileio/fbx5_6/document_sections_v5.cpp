@@ -14,8 +14,8 @@
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
-#include "scene/settings/global_settings.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/global_settings.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/file_texture.h"
 
 namespace rezida {

@@ -18,7 +18,7 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/global_settings.h"
 
 namespace rezida {
 

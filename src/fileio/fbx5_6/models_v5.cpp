@@ -24,7 +24,7 @@
 #include "object/object.h"
 #include "object/property_ref.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/limits_view.h"
+#include "scene/views/limits_view.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 #include "shading/light.h"

@@ -25,7 +25,7 @@
 #include "scene/rigging/generic_node.h"
 #include "scene/documents/selection_set.h"
 #include "scene/rigging/pose.h"
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/global_settings.h"
 
 namespace rezida {
 

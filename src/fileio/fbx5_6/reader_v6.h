@@ -21,7 +21,7 @@
 #include "foundation/vector.h"
 #include "animation/filters/kf_curve_filter_settings.h"
 #include "object/class_table.h"
-#include "scene/settings/axis_convention.h"
+#include "scene/scene_wide/axis_convention.h"
 #include "object/unit_scale.h"
 
 namespace rezida {

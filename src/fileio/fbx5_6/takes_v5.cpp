@@ -36,7 +36,7 @@
 #include "scene/documents/take_record.h"
 #include "scene/documents/thumbnail.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/file_texture.h"
 
 namespace rezida {

@@ -14,7 +14,7 @@
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/camera_switcher.h"
 #include "shading/marker.h"
 #include "shading/skeleton.h"

@@ -19,7 +19,7 @@
 #include "scene/rigging/character.h"
 #include "scene/rigging/character_pose.h"
 #include "scene/rigging/pose.h"
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/global_settings.h"
 
 namespace rezida {
 

@@ -17,7 +17,7 @@
 #include "scene/documents/document_info.h"
 #include "scene/documents/library.h"
 #include "scene/documents/scene.h"
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/global_settings.h"
 
 namespace rezida {
 

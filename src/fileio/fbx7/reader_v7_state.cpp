@@ -10,7 +10,7 @@
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/global_settings.h"
 
 namespace rezida {
 

@@ -14,7 +14,7 @@
 #include "fileio/import/type_count_list.h"
 #include "foundation/dyn_array.h"
 #include "object/unit_scale.h"
-#include "scene/settings/axis_convention.h"
+#include "scene/scene_wide/axis_convention.h"
 
 namespace rezida {
 

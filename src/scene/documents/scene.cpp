@@ -15,8 +15,8 @@
 #include "scene/rigging/character_pose.h"
 #include "scene/rigging/pose.h"
 #include "scene/scene_classes.h"
-#include "scene/settings/global_settings.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/global_settings.h"
+#include "scene/scene_wide/producer_cameras.h"
 
 namespace rezida {
 namespace {

@@ -14,7 +14,7 @@
 #include "object/object_criterion.h"
 #include "object/property_ref.h"
 #include "scene/documents/document.h"
-#include "scene/settings/scene_lighting.h"
+#include "scene/scene_wide/scene_lighting.h"
 
 namespace rezida {
 

@@ -21,7 +21,7 @@
 #include "scene/nodes/node_attribute.h"
 #include "scene/nodes/node_transform_data.h"
 #include "scene/nodes/pivot_sets.h"
-#include "scene/settings/conversion_hooks.h"
+#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

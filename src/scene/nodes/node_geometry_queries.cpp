@@ -4,7 +4,7 @@
 
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/conversion_hooks.h"
+#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

@@ -8,7 +8,7 @@
 
 #include "animation_test_support.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 #include "shading/shading_classes.h"

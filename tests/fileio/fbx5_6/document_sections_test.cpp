@@ -12,9 +12,9 @@
 #include "older_layout_records.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/thumbnail.h"
-#include "scene/settings/global_settings.h"
-#include "scene/settings/producer_cameras.h"
-#include "scene/settings/scene_lighting.h"
+#include "scene/scene_wide/global_settings.h"
+#include "scene/scene_wide/producer_cameras.h"
+#include "scene/scene_wide/scene_lighting.h"
 
 namespace rezida::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "object/class_table.h"
 #include "object/value_type.h"
 #include "scene/nodes/node_attribute.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 #include "shading/marker.h"

@@ -15,7 +15,7 @@
 #include "object/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 

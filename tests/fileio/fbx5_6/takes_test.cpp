@@ -16,7 +16,7 @@
 #include "geometry/deformers/shape.h"
 #include "geometry/mesh/mesh.h"
 #include "object/value_type.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 #include "older_layout_records.h"

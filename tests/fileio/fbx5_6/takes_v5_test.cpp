@@ -27,7 +27,7 @@
 #include "older_layout_records.h"
 #include "older_take_records.h"
 #include "scene/documents/take_record.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 

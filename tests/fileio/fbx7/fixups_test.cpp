@@ -14,7 +14,7 @@
 #include "object/property_ref.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
-#include "scene/settings/producer_cameras.h"
+#include "scene/scene_wide/producer_cameras.h"
 #include "shading/camera.h"
 #include "shading/camera_switcher.h"
 #include "shading/layered_texture.h"

@@ -9,7 +9,7 @@
 
 #include "object/class_info.h"
 #include "scene/documents/document_info.h"
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/global_settings.h"
 #include "scene_test_support.h"
 #include "shading/light.h"
 #include "shading/surface_material.h"

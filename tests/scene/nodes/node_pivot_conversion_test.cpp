@@ -13,7 +13,7 @@
 #include "geometry/mesh/mesh.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"
-#include "settings/conversion_test_support.h"
+#include "conversions/conversion_test_support.h"
 
 namespace rezida {
 namespace {

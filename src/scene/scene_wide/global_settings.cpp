@@ -1,4 +1,4 @@
-#include "scene/settings/global_settings.h"
+#include "scene/scene_wide/global_settings.h"
 
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "scene/settings/conversion_node_set.h"
+#include "scene/conversions/conversion_node_set.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "nodes/node_test_support.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/axis_convention.h"
-#include "scene/settings/global_settings.h"
-#include "scene/settings/unit_conversion.h"
+#include "scene/scene_wide/axis_convention.h"
+#include "scene/scene_wide/global_settings.h"
+#include "scene/conversions/unit_conversion.h"
 #include "shading/null.h"
 
 namespace rezida {

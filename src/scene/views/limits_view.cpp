@@ -1,4 +1,4 @@
-#include "scene/settings/limits_view.h"
+#include "scene/views/limits_view.h"
 
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_transform_data.h"

@@ -1,4 +1,4 @@
-#include "scene/settings/conversion_node_set.h"
+#include "scene/conversions/conversion_node_set.h"
 
 #include "foundation/char_string.h"
 #include "object/class_table.h"
@@ -7,7 +7,7 @@
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/nodes/node_walk.h"
-#include "scene/settings/conversion_hooks.h"
+#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

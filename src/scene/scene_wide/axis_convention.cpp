@@ -1,4 +1,4 @@
-#include "scene/settings/axis_convention.h"
+#include "scene/scene_wide/axis_convention.h"
 
 #include <climits>
 #include <initializer_list>

@@ -9,12 +9,12 @@
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/axis_convention.h"
-#include "scene/settings/conversion_hooks.h"
-#include "scene/settings/conversion_node_set.h"
-#include "scene/settings/conversion_steps.h"
-#include "scene/settings/global_settings.h"
-#include "scene/settings/limits_view.h"
+#include "scene/scene_wide/axis_convention.h"
+#include "scene/conversions/conversion_hooks.h"
+#include "scene/conversions/conversion_node_set.h"
+#include "scene/conversions/conversion_steps.h"
+#include "scene/scene_wide/global_settings.h"
+#include "scene/views/limits_view.h"
 
 namespace rezida {
 

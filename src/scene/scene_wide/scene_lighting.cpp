@@ -1,4 +1,4 @@
-#include "scene/settings/scene_lighting.h"
+#include "scene/scene_wide/scene_lighting.h"
 
 namespace rezida {
 

@@ -1,4 +1,4 @@
-#include "scene/settings/limits_view.h"
+#include "scene/views/limits_view.h"
 
 #include <gtest/gtest.h>
 

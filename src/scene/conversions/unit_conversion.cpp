@@ -1,4 +1,4 @@
-#include "scene/settings/unit_conversion.h"
+#include "scene/conversions/unit_conversion.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "scene/settings/conversion_hooks.h"
-#include "scene/settings/conversion_node_set.h"
-#include "scene/settings/conversion_steps.h"
-#include "scene/settings/global_settings.h"
-#include "scene/settings/limits_view.h"
+#include "scene/conversions/conversion_hooks.h"
+#include "scene/conversions/conversion_node_set.h"
+#include "scene/conversions/conversion_steps.h"
+#include "scene/scene_wide/global_settings.h"
+#include "scene/views/limits_view.h"
 
 namespace rezida {
 

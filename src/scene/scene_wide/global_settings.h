@@ -11,7 +11,7 @@
 #include "object/property_ref.h"
 #include "object/rgba.h"
 #include "object/unit_scale.h"
-#include "scene/settings/axis_convention.h"
+#include "scene/scene_wide/axis_convention.h"
 
 namespace rezida {
 

@@ -1,4 +1,4 @@
-#include "scene/settings/notification_view.h"
+#include "scene/views/notification_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/settings/conversion_steps.h"
+#include "scene/conversions/conversion_steps.h"
 
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"

@@ -5,9 +5,9 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"
-#include "scene/settings/axis_convention.h"
-#include "scene/settings/global_settings.h"
-#include "settings/conversion_test_support.h"
+#include "scene/scene_wide/axis_convention.h"
+#include "scene/scene_wide/global_settings.h"
+#include "conversions/conversion_test_support.h"
 
 namespace rezida {
 namespace {

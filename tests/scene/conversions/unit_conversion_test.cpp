@@ -1,4 +1,4 @@
-#include "scene/settings/unit_conversion.h"
+#include "scene/conversions/unit_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"
-#include "scene/settings/global_settings.h"
-#include "settings/conversion_test_support.h"
+#include "scene/scene_wide/global_settings.h"
+#include "conversions/conversion_test_support.h"
 #include "shading/light.h"
 
 namespace rezida {
