@@ -15,23 +15,6 @@ namespace rezida {
 
 namespace {
 
-// The four flags a record's letters decide; 'N' (attribute property) is no
-// flag of the property.
-void ApplyLetters(const FbxPropertyRef& property, const FbxCharString& letters) {
-    const struct {
-        char letter;
-        std::uint32_t bit;
-    } kLetters[] = {{'A', FbxPropertyFlags::kAnimatable},
-                    {'U', FbxPropertyFlags::kUserDefined},
-                    {'+', FbxPropertyFlags::kAnimated},
-                    {'H', FbxPropertyFlags::kHidden}};
-    for (const auto& entry : kLetters) {
-        const bool on = letters.FindChar(entry.letter) >= 0;
-        // Only where the record contradicts what the property inherits.
-        if (property.TestFlag(entry.bit) != on) (void)property.ChangeFlag(entry.bit, on);
-    }
-}
-
 bool IsValuelessType(const FbxValueType& type) {
     const char* name = type.NameText();
     return name != nullptr && (std::string_view(name) == "Action" ||
@@ -103,8 +86,8 @@ bool FbxReaderV6::ReadOneProperty(FbxObject* object, FbxFileCodec& codec, int in
     const FbxCharString name(codec.ReadNextText());
     const FbxCharString typeName(codec.ReadNextText());
     const FbxCharString secondary(seventy ? codec.ReadNextText() : "");
-    const FbxCharString letters(codec.ReadNextText());
-    const bool attributeRecord = letters.FindChar('N') >= 0;
+    const FbxFlagLetters flags = FbxDecodeFlagLetters(FbxCharString(codec.ReadNextText()));
+    const bool attributeRecord = flags.attribute;
     FbxObjectManager* manager = Manager();
     if ((attributeRecord && !allowAttribute) || manager == nullptr) {
         codec.EndField();
@@ -133,11 +116,11 @@ bool FbxReaderV6::ReadOneProperty(FbxObject* object, FbxFileCodec& codec, int in
     }
     if (!property.IsUsable()) property = MakeProperty(target, name, type);
     if (property.IsUsable()) {
-        ApplyLetters(property, letters);
+        FbxApplyFlagLetters(property, flags);
         const std::int32_t kind = property.ValueKind();
         int enumValue = property.GetInteger();
         if (!IsValuelessType(type)) FbxReadPropertyValue(codec, property, kind, &enumValue, Status());
-        if (letters.FindChar('U') >= 0) {
+        if (flags.userDefined) {
             FbxReadPropertyLimits(codec, property, kind, enumValue, true);
         }
     }

@@ -4,6 +4,7 @@
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/fields/node_attribute_fields.h"
+#include "fileio/fields/property_values.h"
 #include "foundation/vector.h"
 #include "object/property_ref.h"
 #include "object/value_kind.h"
@@ -27,18 +28,7 @@ void FbxReaderV7State::ReadPoseNodeProperty(const FbxPropertyRef& property, int 
     (void)codec_->ReadNextString();  // name
     (void)codec_->ReadNextString();  // type
     (void)codec_->ReadNextString();  // secondary type
-    const FbxCharString letters(codec_->ReadNextString());
-    static const struct {
-        char letter;
-        std::uint32_t flag;
-    } kLetters[] = {{'A', FbxPropertyFlags::kAnimatable},
-                    {'+', FbxPropertyFlags::kAnimated},
-                    {'U', FbxPropertyFlags::kUserDefined},
-                    {'H', FbxPropertyFlags::kHidden}};
-    for (const auto& entry : kLetters) {
-        const bool present = letters.FindChar(entry.letter) >= 0;
-        if (property.TestFlag(entry.flag) != present) (void)property.ChangeFlag(entry.flag, present);
-    }
+    FbxApplyFlagLetters(property, FbxDecodeFlagLetters(FbxCharString(codec_->ReadNextString())));
     if (property.ValueKind() == FbxValueKind::kVector) {
         double values[3];
         codec_->ReadNextDouble3(values);

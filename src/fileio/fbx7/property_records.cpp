@@ -26,66 +26,6 @@ namespace {
 
 using K = FbxValueKind;
 
-// The flags of a record's letters. Each letter counts wherever it stands;
-// the level of a lock or mute field is the character right after the first
-// 'L' or 'M': '1'-'9' and 'a'-'e' give 1 to 14, anything else (the end of the
-// text included) 15.
-struct RecordFlags {
-    bool animatable = false;
-    bool animated = false;
-    bool userDefined = false;
-    bool hidden = false;
-    std::uint32_t lockLevel = 0;
-    std::uint32_t muteLevel = 0;
-};
-
-std::uint32_t LevelAfter(const char* letters, char letter) {
-    for (const char* cursor = letters; *cursor != '\0'; ++cursor) {
-        if (*cursor != letter) continue;
-        const char level = cursor[1];
-        if (level >= '1' && level <= '9') return static_cast<std::uint32_t>(level - '0');
-        if (level >= 'a' && level <= 'e') return static_cast<std::uint32_t>(level - 'a' + 10);
-        return 15;
-    }
-    return 0;
-}
-
-RecordFlags DecodeLetters(const FbxCharString& letters) {
-    RecordFlags flags;
-    flags.animatable = letters.FindChar('A') >= 0;
-    flags.animated = letters.FindChar('+') >= 0;
-    flags.userDefined = letters.FindChar('U') >= 0;
-    flags.hidden = letters.FindChar('H') >= 0;
-    flags.lockLevel = LevelAfter(letters.Text(), 'L');
-    flags.muteLevel = LevelAfter(letters.Text(), 'M');
-    return flags;
-}
-
-void ApplyFlags(const FbxPropertyRef& property, const RecordFlags& flags) {
-    const struct {
-        std::uint32_t bit;
-        bool on;
-    } letters[] = {{FbxPropertyFlags::kAnimatable, flags.animatable},
-                   {FbxPropertyFlags::kUserDefined, flags.userDefined},
-                   {FbxPropertyFlags::kAnimated, flags.animated},
-                   {FbxPropertyFlags::kHidden, flags.hidden}};
-    for (const auto& letter : letters) {
-        if (property.TestFlag(letter.bit) != letter.on) (void)property.ChangeFlag(letter.bit, letter.on);
-    }
-    const struct {
-        std::uint32_t mask;
-        int shift;
-        std::uint32_t level;
-    } fields[] = {{FbxPropertyFlags::kLockField, FbxPropertyFlags::kLockShift, flags.lockLevel},
-                  {FbxPropertyFlags::kMuteField, FbxPropertyFlags::kMuteShift, flags.muteLevel}};
-    for (const auto& field : fields) {
-        const std::uint32_t current = (property.Flags() & field.mask) >> field.shift;
-        if (current == field.level) continue;
-        (void)property.ChangeFlag(field.mask, false);
-        if (field.level != 0) (void)property.ChangeFlag(field.level << field.shift, true);
-    }
-}
-
 // The data type of a record: the secondary name first when there is one.
 FbxValueType RecordType(const FbxObjectManager* manager, const FbxCharString& type,
                         const FbxCharString& secondary) {
@@ -127,12 +67,13 @@ bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int instance) {
     const FbxCharString type(codec_->ReadNextText());
     const FbxCharString secondary(codec_->ReadNextText());
     const FbxCharString letters(codec_->ReadNextText());
-    const RecordFlags flags = DecodeLetters(letters);
+    const FbxFlagLetters flags = FbxDecodeFlagLetters(letters);
     const FbxValueType dataType = RecordType(manager_, type, secondary);
     if (dataType.IsValid()) {
         const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType);
         if (property.IsUsable()) {
-            ApplyFlags(property, flags);
+            FbxApplyFlagLetters(property, flags);
+            FbxApplyFlagLevels(property, flags);
             const std::int32_t kind = property.ValueKind();
             int enumValue = property.GetInteger();
             // The event, action and compound types carry no value, whatever

@@ -30,7 +30,58 @@ void Write(const FbxPropertyRef& property, const T& value, std::int32_t kind) {
     (void)property.WriteValue(&value, kind, true);
 }
 
+std::uint32_t LevelAfter(const char* letters, char letter) {
+    for (const char* cursor = letters; *cursor != '\0'; ++cursor) {
+        if (*cursor != letter) continue;
+        const char level = cursor[1];
+        if (level >= '1' && level <= '9') return static_cast<std::uint32_t>(level - '0');
+        if (level >= 'a' && level <= 'e') return static_cast<std::uint32_t>(level - 'a' + 10);
+        return 15;
+    }
+    return 0;
+}
+
 }  // namespace
+
+FbxFlagLetters FbxDecodeFlagLetters(const FbxCharString& letters) {
+    FbxFlagLetters flags;
+    flags.animatable = letters.FindChar('A') >= 0;
+    flags.animated = letters.FindChar('+') >= 0;
+    flags.userDefined = letters.FindChar('U') >= 0;
+    flags.hidden = letters.FindChar('H') >= 0;
+    flags.attribute = letters.FindChar('N') >= 0;
+    flags.lockLevel = LevelAfter(letters.Text(), 'L');
+    flags.muteLevel = LevelAfter(letters.Text(), 'M');
+    return flags;
+}
+
+void FbxApplyFlagLetters(const FbxPropertyRef& property, const FbxFlagLetters& flags) {
+    const struct {
+        std::uint32_t bit;
+        bool on;
+    } letters[] = {{FbxPropertyFlags::kAnimatable, flags.animatable},
+                   {FbxPropertyFlags::kUserDefined, flags.userDefined},
+                   {FbxPropertyFlags::kAnimated, flags.animated},
+                   {FbxPropertyFlags::kHidden, flags.hidden}};
+    for (const auto& letter : letters) {
+        if (property.TestFlag(letter.bit) != letter.on) (void)property.ChangeFlag(letter.bit, letter.on);
+    }
+}
+
+void FbxApplyFlagLevels(const FbxPropertyRef& property, const FbxFlagLetters& flags) {
+    const struct {
+        std::uint32_t mask;
+        int shift;
+        std::uint32_t level;
+    } fields[] = {{FbxPropertyFlags::kLockField, FbxPropertyFlags::kLockShift, flags.lockLevel},
+                  {FbxPropertyFlags::kMuteField, FbxPropertyFlags::kMuteShift, flags.muteLevel}};
+    for (const auto& field : fields) {
+        const std::uint32_t current = (property.Flags() & field.mask) >> field.shift;
+        if (current == field.level) continue;
+        (void)property.ChangeFlag(field.mask, false);
+        if (field.level != 0) (void)property.ChangeFlag(field.level << field.shift, true);
+    }
+}
 
 void FbxReadPropertyValue(FbxFileCodec& codec, const FbxPropertyRef& property, std::int32_t kind,
                           int* enumValue, FbxResult* status) {

@@ -1,5 +1,5 @@
-// The values of property records as FBX 6 and FBX 7 files write them after a
-// record's names and flag letters: one value (or a few) by the kind of the
+// Property records as FBX 6 and FBX 7 files write them: the flag letters
+// after a record's names, then one value (or a few) by the kind of the
 // property it goes to, the limits or enum texts of a user-defined property,
 // and blob bytes carried in "BinaryData" chunks.
 #pragma once
@@ -9,9 +9,37 @@
 namespace rezida {
 
 class FbxBlobStream;
+class FbxCharString;
 class FbxFileCodec;
 class FbxPropertyRef;
 class FbxResult;
+
+// What a record's flag letters say. Each letter counts wherever it stands;
+// other characters are ignored.
+struct FbxFlagLetters {
+    bool animatable = false;   // 'A'
+    bool animated = false;     // '+'
+    bool userDefined = false;  // 'U': the user property extras follow the value
+    bool hidden = false;       // 'H'
+    bool attribute = false;    // 'N': the record belongs to the model's node attribute
+    // The character right after the first 'L' (lock) or 'M' (mute): '1'-'9'
+    // and 'a'-'e' give 1 to 14, anything else (the end of the text included)
+    // 15; 0 without the letter.
+    std::uint32_t lockLevel = 0;
+    std::uint32_t muteLevel = 0;
+};
+
+FbxFlagLetters FbxDecodeFlagLetters(const FbxCharString& letters);
+
+// The animatable, user-defined, animated and hidden flags of the property
+// set or cleared only where its effective (inherited) state differs from the
+// letters: a property keeps what its class template gives it until a record
+// contradicts it.
+void FbxApplyFlagLetters(const FbxPropertyRef& property, const FbxFlagLetters& flags);
+
+// The lock and mute fields of the property, each replaced where it differs
+// from the record's level.
+void FbxApplyFlagLevels(const FbxPropertyRef& property, const FbxFlagLetters& flags);
 
 // Reads the next value(s) of the current field by `kind` (the property's own
 // kind, whatever the record says) and writes them into the property. An

@@ -1,0 +1,42 @@
+// The flag letters of property records, decoded once for the FBX 6 and
+// FBX 7 property blocks and the FBX 7 pose nodes.
+#include <gtest/gtest.h>
+
+#include "fileio/fields/property_values.h"
+#include "foundation/char_string.h"
+
+namespace rezida {
+namespace {
+
+struct LettersCase {
+    const char* letters;
+    bool animatable, animated, userDefined, hidden, attribute;
+    std::uint32_t lockLevel, muteLevel;
+};
+
+TEST(FlagLettersTest, DecodeEveryLetterWhereverItStands) {
+    const LettersCase cases[] = {
+        {"", false, false, false, false, false, 0, 0},
+        {"A+UHN", true, true, true, true, true, 0, 0},
+        {"x UzA", true, false, true, false, false, 0, 0},
+        {"L", false, false, false, false, false, 15, 0},
+        {"AL0", true, false, false, false, false, 15, 0},
+        {"L9M1", false, false, false, false, false, 9, 1},
+        {"LaMe", false, false, false, false, false, 10, 14},
+        {"LfMA", true, false, false, false, false, 15, 15},
+        {"L2L3", false, false, false, false, false, 2, 0},
+    };
+    for (const LettersCase& c : cases) {
+        const FbxFlagLetters flags = FbxDecodeFlagLetters(FbxCharString(c.letters));
+        EXPECT_EQ(flags.animatable, c.animatable) << c.letters;
+        EXPECT_EQ(flags.animated, c.animated) << c.letters;
+        EXPECT_EQ(flags.userDefined, c.userDefined) << c.letters;
+        EXPECT_EQ(flags.hidden, c.hidden) << c.letters;
+        EXPECT_EQ(flags.attribute, c.attribute) << c.letters;
+        EXPECT_EQ(flags.lockLevel, c.lockLevel) << c.letters;
+        EXPECT_EQ(flags.muteLevel, c.muteLevel) << c.letters;
+    }
+}
+
+}  // namespace
+}  // namespace rezida
