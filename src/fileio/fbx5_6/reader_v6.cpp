@@ -4,6 +4,7 @@
 
 #include "fileio/codec/embedded_file_store.h"
 #include "fileio/fbx5_6/older_header.h"
+#include "fileio/document_read/document_read_flow.h"
 #include "fileio/document_read/external_reference_table.h"
 #include "fileio/import/fbx_reader_factory.h"
 #include "fileio/codec/file_codec.h"
@@ -27,7 +28,6 @@ namespace rezida {
 
 namespace {
 
-constexpr const char kFileNotOpened[] = "File not opened";
 constexpr const char kInvalidDocument[] = "Invalid document handle";
 
 constexpr const char kTakeFailed[] = "A take could not be read";
@@ -242,116 +242,105 @@ void FbxReaderV6::ReadObjectProperties(FbxObject* object) {
     (void)ReadPropertyBlock(object, *codec, false);
 }
 
-// The numbers of ASCII files are parsed by the codec with a '.', whatever
-// the process's locale says, so the read leaves the locale alone.
-bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) {
-    if (document == nullptr) {
-        Fail(FbxResult::kUnknownError, kInvalidDocument);
-        return false;
-    }
-    FbxObjectManager* manager = Manager();
-    auto* scene = dynamic_cast<FbxScene*>(document);
-    if (manager != nullptr) (void)manager->DispatchEvent(FbxEventPreImport(document));
+// The FBX 6 steps of the document read. The numbers of ASCII files are
+// parsed by the codec with a '.', whatever the process's locale says, so the
+// read leaves the locale alone.
+class FbxReaderV6::DocumentFlow final : public FbxDocumentReadFlow {
+public:
+    explicit DocumentFlow(FbxReaderV6& reader)
+        : FbxDocumentReadFlow(reader.Manager(), reader.Status(), nullptr), reader_(reader) {}
 
-    templates_.DisposeAll();
-    objects_.Clear();
-
-    FbxFileCodec* own = codec_;
-    FbxFileCodec* codec = passed != nullptr ? passed : Codec();
-    bool ok = codec != nullptr;
-    if (!ok) Fail(FbxResult::kUnknownError, kFileNotOpened);
-    codec_ = codec;
-
-    const FbxEmbeddedFileStoreScope storeScope(codec, manager);
-    if (ok) {
-        if (codec->CurrentSectionIndex() == -1) {
-            ok = codec->OpenFirstSection();
-        } else if (passed == nullptr) {
-            codec->RewindFields();
-        }
+private:
+    FbxFileCodec* OwnCodec() override { return reader_.Codec(); }
+    FbxFileCodec* CurrentCodec() override { return reader_.codec_; }
+    void UseCodec(FbxFileCodec* codec) override { reader_.codec_ = codec; }
+    void Begin(FbxScene*) override {
+        reader_.templates_.DisposeAll();
+        reader_.objects_.Clear();
     }
-    if (ok && passed == nullptr && !CheckPassword()) {
-        Fail(FbxResult::kInvalidPassword, "Wrong password");
-        ok = false;
+    bool Unlock(FbxFileCodec&) override { return reader_.CheckPassword(); }
+    void PrepareDocument(FbxDocument*, FbxScene* scene) override {
+        if (scene != nullptr) reader_.nodes_.Clear();
     }
-    if (scene != nullptr) {
-        (void)scene->DropAllMembers();
-        nodes_.Clear();
-    }
-    if (ok) {
+    bool ReadHead(FbxDocument* document, FbxScene*, FbxFileCodec& codec) override {
         FbxCharString name;
-        if (codec->BeginField("Document")) {
-            if (codec->EnterBlock()) {
-                name = codec->ReadStringField("Name", "");
-                codec->EndBlock();
+        if (codec.BeginField("Document")) {
+            if (codec.EnterBlock()) {
+                name = codec.ReadStringField("Name", "");
+                codec.EndBlock();
             }
-            codec->EndField();
+            codec.EndField();
         }
         document->ResetNames(name.Text());
+        return true;
     }
-    FbxExternalReferenceTable references;
-    if (ok) {
-        (void)ReadReferences(document, references);
-        ResolveReferences(document, references);
+    // References that fail to read or resolve leave the read going.
+    bool ReadReferences(FbxDocument* document, FbxExternalReferenceTable& references) override {
+        (void)reader_.ReadReferences(document, references);
+        reader_.ResolveReferences(document, references);
+        return true;
     }
-    FbxDynArray<FbxCharString*> typeNames;
-    bool definitionsRead = false;
-    if (ok) {
-        ok = ReadDefinitions(typeNames);
-        definitionsRead = true;
+    bool ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) override {
+        return reader_.ReadDefinitions(typeNames);
     }
-    if (definitionsRead && ok) {
-        if (scene != nullptr) ReadSwitcherSection(scene);
-        codec->RewindFields();
-        progressMuted_ = false;
-        ok = ReadObjects(document, typeNames, references);
-        progressMuted_ = true;
+    void ReadSwitcher(FbxScene* scene) override { reader_.ReadSwitcherSection(scene); }
+    void SetInObjectsPass(bool inside) override { reader_.progressMuted_ = !inside; }
+    bool ReadObjects(FbxDocument* document, FbxDynArray<FbxCharString*>& typeNames,
+                     const FbxExternalReferenceTable& references) override {
+        return reader_.ReadObjects(document, typeNames, references);
+    }
+    bool AfterObjects(FbxDocument* document, FbxScene* scene, bool objectsRead) override {
         if (scene != nullptr && scene->RootNode() != nullptr) {
-            (void)objects_.EraseKey(FbxCharString("Model::Scene"));
-            RegisterObject("Model::Scene", scene->RootNode());
+            (void)reader_.objects_.EraseKey(FbxCharString("Model::Scene"));
+            reader_.RegisterObject("Model::Scene", scene->RootNode());
         }
+        if (!objectsRead) return false;
         // File names are mended only after a sound read of the objects.
-        if (ok && BoolOption(kTextureOption, true)) (void)FixTextureFileNames(document);
-    }
-    if (ok && scene != nullptr && BoolOption(kGlobalSettingsOption, true) &&
-        codec->BeginField("Version5")) {
-        if (codec->EnterBlock()) {
-            ReadVersion5Settings(scene);
-            ReadTimeSettings(scene);
-            ReadRendererSettings(scene);
-            codec->EndBlock();
-        }
-        codec->EndField();
-    }
-    if (ok) {
-        (void)ReadConnections(document);
-        if (BoolOption(kAnimationOption, true) && takes_.Count() > 0) {
-            ok = ReadTakes(document);
-            if (!ok) Fail(FbxResult::kUnknownError, kTakeFailed);
-        }
-    }
-    if (ok && scene != nullptr) FixUpScene(scene);
-    if (codec != nullptr) {
-        // Where the media of this file were put, when a reader of the file
-        // chose a folder, for whoever reads the document's information later;
-        // even a failed read may have extracted some.
-        const FbxCharString base = StringOption(kExtractFolderOption);
-        const FbxCharString media =
-            codec->MediaFolderPath(false, base.IsBlank() ? nullptr : base.Text());
-        if (!media.IsBlank()) {
-            FbxDocumentInfo* info = document->DocumentInfo();
-            if (info == nullptr && manager != nullptr) {
-                info = FbxDocumentInfo::Create(manager, "");
-                if (info != nullptr) document->AttachInfo(info);
+        if (reader_.BoolOption(kTextureOption, true)) (void)reader_.FixTextureFileNames(document);
+        FbxFileCodec& codec = *reader_.codec_;
+        if (scene != nullptr && reader_.BoolOption(kGlobalSettingsOption, true) &&
+            codec.BeginField("Version5")) {
+            if (codec.EnterBlock()) {
+                reader_.ReadVersion5Settings(scene);
+                reader_.ReadTimeSettings(scene);
+                reader_.ReadRendererSettings(scene);
+                codec.EndBlock();
             }
-            if (info != nullptr) (void)info->documentEmbeddedUrl.SetString(media);
+            codec.EndField();
         }
+        return true;
     }
-    if (ok) StripDocumentPrefixes(document);
-    codec_ = own;
-    typeNames.DeleteAll();
-    if (ok && manager != nullptr) (void)manager->DispatchEvent(FbxEventPostImport(document));
-    return ok;
+    void ReadConnections(FbxDocument* document) override {
+        (void)reader_.ReadConnections(document);
+    }
+    void AfterConnections(FbxScene*) override {}
+    bool ReadsTakes() override {
+        return reader_.BoolOption(kAnimationOption, true) && reader_.takes_.Count() > 0;
+    }
+    bool ReadTakes(FbxDocument* document, FbxScene*) override {
+        if (reader_.ReadTakes(document)) return true;
+        reader_.Fail(FbxResult::kUnknownError, kTakeFailed);
+        return false;
+    }
+    bool ReadTrailer(FbxDocument*) override { return true; }
+    void FixUpScene(FbxScene* scene) override { reader_.FixUpScene(scene); }
+    // Even a failed read may have extracted some media.
+    FbxCharString MediaFolder(FbxFileCodec* codec, bool) override {
+        if (codec == nullptr) return FbxCharString();
+        const FbxCharString base = reader_.StringOption(kExtractFolderOption);
+        return codec->MediaFolderPath(false, base.IsBlank() ? nullptr : base.Text());
+    }
+    void StripDocumentPrefixes(FbxDocument* document) override {
+        FbxReaderV6::StripDocumentPrefixes(document);
+    }
+    void End() override {}
+
+    FbxReaderV6& reader_;
+};
+
+bool FbxReaderV6::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) {
+    DocumentFlow flow(*this);
+    return flow.Run(document, passed);
 }
 
 FbxObject* FbxReaderV6::ObjectNamed(const char* fullName) const {

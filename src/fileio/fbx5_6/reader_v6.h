@@ -317,6 +317,8 @@ protected:
     void AfterOpen(bool opened) override;
 
 private:
+    class DocumentFlow;
+
     bool ReadHeaderWith(FbxFileCodec* codec, bool parseFile);
     bool ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed);
     bool ReadSummary(int* sectionIndex);

@@ -4,6 +4,7 @@
 
 #include "animation/eval/anim_curve_node.h"
 #include "fileio/codec/embedded_file_store.h"
+#include "fileio/document_read/document_read_flow.h"
 #include "fileio/document_read/external_reference_table.h"
 #include "fileio/import/import_events.h"
 #include "fileio/import/fbx_reader_factory.h"
@@ -284,115 +285,96 @@ bool FbxReaderV7::ReadDocument(FbxDocument* document, FbxFileCodec& codec) {
     return ReadDocumentWith(document, &codec);
 }
 
-bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) {
-    if (document == nullptr) {
-        Report(Status(), FbxResult::kUnknownError, kInvalidDocument);
-        return false;
+// The FBX 7 steps of the document read.
+class FbxReaderV7::DocumentFlow final : public FbxDocumentReadFlow {
+public:
+    explicit DocumentFlow(FbxReaderV7& reader)
+        : FbxDocumentReadFlow(reader.Manager(), reader.Status(), "File is corrupted (or invalid)"),
+          reader_(reader),
+          state_(reader.state_) {}
+
+private:
+    FbxFileCodec* OwnCodec() override { return reader_.Codec(); }
+    FbxFileCodec* CurrentCodec() override { return state_.Codec(); }
+    void UseCodec(FbxFileCodec* codec) override { state_.SetCodec(codec); }
+    void Begin(FbxScene* scene) override {
+        state_.SetScene(scene);
+        // Nothing of an earlier read carries over: templates, ids and objects.
+        state_.ReleaseTemplates();
+        state_.ClearIdMap();
     }
-    FbxObjectManager* manager = Manager();
-    auto* scene = dynamic_cast<FbxScene*>(document);
-    state_.SetScene(scene);
-    if (manager != nullptr) (void)manager->DispatchEvent(FbxEventPreImport(document));
-
-    // Nothing of an earlier read carries over: templates, ids and objects.
-    state_.ReleaseTemplates();
-    state_.ClearIdMap();
-
-    FbxFileCodec* own = state_.Codec();
-    FbxFileCodec* codec = passed != nullptr ? passed : Codec();
-    bool result = codec != nullptr;
-    if (!result) Report(Status(), FbxResult::kUnknownError, kFileNotOpened);
-    state_.SetCodec(codec);
-
-    const FbxEmbeddedFileStoreScope storeScope(codec, manager);
-
-    if (result) {
-        if (codec->CurrentSectionIndex() == -1) {
-            if (!codec->OpenFirstSection()) {
-                Report(Status(), FbxResult::kUnknownError, "File is corrupted (or invalid)");
-                result = false;
-            }
-        } else if (passed == nullptr) {
-            codec->RewindFields();
-        }
-    }
-    if (result && passed == nullptr && codec->IsPasswordLocked()) {
+    bool Unlock(FbxFileCodec& codec) override {
+        if (!codec.IsPasswordLocked()) return true;
         const FbxCharString password =
             state_.StringOption("Import|AdvOptGrp|FileFormat|Fbx|Password", "");
-        if (!codec->UnlockWithPassword(password.Text())) {
-            Report(Status(), FbxResult::kInvalidPassword, "Wrong password");
-            result = false;
+        return codec.UnlockWithPassword(password.Text());
+    }
+    void PrepareDocument(FbxDocument* document, FbxScene* scene) override {
+        if (scene != nullptr) state_.NodeTable().Clear();
+        if (state_.SceneInformation() != nullptr) {
+            document->AttachInfo(state_.ReleaseSceneInformation());
         }
     }
-    if (scene != nullptr) {
-        (void)scene->DropAllMembers();
-        state_.NodeTable().Clear();
-    }
-    if (state_.SceneInformation() != nullptr) {
-        document->AttachInfo(state_.ReleaseSceneInformation());
-    }
-    if (result && scene != nullptr && codec->BeginField("GlobalSettings")) {
-        if (codec->EnterBlock()) {
-            if (FbxGlobalSettings* settings = scene->GlobalSettings()) {
-                (void)state_.ReadGlobalSettings(settings);
+    bool ReadHead(FbxDocument* document, FbxScene* scene, FbxFileCodec& codec) override {
+        if (scene != nullptr && codec.BeginField("GlobalSettings")) {
+            if (codec.EnterBlock()) {
+                if (FbxGlobalSettings* settings = scene->GlobalSettings()) {
+                    (void)state_.ReadGlobalSettings(settings);
+                }
+                codec.EndBlock();
             }
-            codec->EndBlock();
+            codec.EndField();
         }
-        codec->EndField();
+        return state_.ReadDocuments(document);
     }
-    if (result) result = state_.ReadDocuments(document);
-
-    FbxExternalReferenceTable references;
-    if (result) {
-        result = state_.ReadReferences(document, references);
-        if (result) ResolveReferences(state_, document, references);
+    bool ReadReferences(FbxDocument* document, FbxExternalReferenceTable& references) override {
+        if (!state_.ReadReferences(document, references)) return false;
+        ResolveReferences(state_, document, references);
+        return true;
     }
-    FbxDynArray<FbxCharString*> typeNames;
-    if (result) result = state_.ReadDefinitions(typeNames);
-
-    state_.SetInObjectsPass(true);
-    if (result) {
-        if (scene != nullptr) state_.ReadSceneSwitcher(scene);
-        codec->RewindFields();
-        result = state_.ReadObjects(document, typeNames, references);
+    bool ReadDefinitions(FbxDynArray<FbxCharString*>& typeNames) override {
+        return state_.ReadDefinitions(typeNames);
     }
-    state_.SetInObjectsPass(false);
-
-    if (result) {
+    void ReadSwitcher(FbxScene* scene) override { state_.ReadSceneSwitcher(scene); }
+    void SetInObjectsPass(bool inside) override { state_.SetInObjectsPass(inside); }
+    bool ReadObjects(FbxDocument* document, FbxDynArray<FbxCharString*>& typeNames,
+                     const FbxExternalReferenceTable& references) override {
+        return state_.ReadObjects(document, typeNames, references);
+    }
+    bool AfterObjects(FbxDocument*, FbxScene*, bool objectsRead) override { return objectsRead; }
+    void ReadConnections(FbxDocument* document) override {
         (void)state_.ReadConnections(document);
+    }
+    void AfterConnections(FbxScene* scene) override {
         // Influences are bounded once each deformer knows its geometry.
         if (scene != nullptr) state_.DropInfluencesOutsideGeometry(scene);
-        if (state_.BoolOption("Import|AdvOptGrp|FileFormat|Fbx|Animation", true) &&
-            state_.TakeList().Count() > 0) {
-            result = state_.ReadTakes(document);
-            if (result && scene != nullptr) SetCurveNodeChannelKinds(*scene);
-        }
-        if (result) result = state_.ReadEmbedding(document);
     }
-    // Damage the codec met in a block or an array, or a reader in an object,
-    // is in the status already: what it touched was dropped or repaired where
-    // it was read, and the fix-ups run on the rest of the file.
-    if (result && scene != nullptr) state_.FixUpScene(scene);
-    if (result) {
-        // Where this read put the embedded media, for whoever reads the
-        // document's information later.
-        const FbxCharString media = state_.MediaFolder(false);
-        if (!media.IsBlank()) {
-            FbxDocumentInfo* info = document->DocumentInfo();
-            if (info == nullptr) {
-                info = FbxDocumentInfo::Create(manager, "");
-                if (info != nullptr) document->AttachInfo(info);
-            }
-            if (info != nullptr) (void)info->documentEmbeddedUrl.SetString(media);
-        }
+    bool ReadsTakes() override {
+        return state_.BoolOption("Import|AdvOptGrp|FileFormat|Fbx|Animation", true) &&
+               state_.TakeList().Count() > 0;
+    }
+    bool ReadTakes(FbxDocument* document, FbxScene* scene) override {
+        if (!state_.ReadTakes(document)) return false;
+        if (scene != nullptr) SetCurveNodeChannelKinds(*scene);
+        return true;
+    }
+    bool ReadTrailer(FbxDocument* document) override { return state_.ReadEmbedding(document); }
+    void FixUpScene(FbxScene* scene) override { state_.FixUpScene(scene); }
+    FbxCharString MediaFolder(FbxFileCodec*, bool read) override {
+        return read ? state_.MediaFolder(false) : FbxCharString();
+    }
+    void StripDocumentPrefixes(FbxDocument* document) override {
         FbxReaderV7State::StripDocumentPrefixes(document);
     }
-    state_.SetCodec(own);
-    if (result && manager != nullptr) (void)manager->DispatchEvent(FbxEventPostImport(document));
+    void End() override { state_.SetScene(nullptr); }
 
-    state_.SetScene(nullptr);
-    typeNames.DeleteAll();
-    return result;
+    FbxReaderV7& reader_;
+    FbxReaderV7State& state_;
+};
+
+bool FbxReaderV7::ReadDocumentWith(FbxDocument* document, FbxFileCodec* passed) {
+    DocumentFlow flow(*this);
+    return flow.Run(document, passed);
 }
 
 }  // namespace rezida

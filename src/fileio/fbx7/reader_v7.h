@@ -78,6 +78,8 @@ protected:
     void AfterOpen(bool opened) override;
 
 private:
+    class DocumentFlow;
+
     // With a null codec, the reader's own.
     bool ReadHeaderWith(FbxFileCodec* codec, bool parseFile);
     bool ReadDocumentWith(FbxDocument* document, FbxFileCodec* codec);
