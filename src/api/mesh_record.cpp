@@ -454,10 +454,10 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int 
     }
     FbxDynArray<std::int32_t> first;
     FbxDynArray<unsigned char> chained;
+    // One link per unique vertex, grown with them: sized for every corner
+    // it would be written whole and hold the memory of the ones that repeat.
     FbxDynArray<std::int32_t> next;
-    if (!first.Resize(groups) || !chained.Resize(groups) || (count > 0 && !next.Resize(count))) {
-        return false;
-    }
+    if (!first.Resize(groups) || !chained.Resize(groups)) return false;
     for (std::int32_t& head : first) head = -1;
     for (unsigned char& length : chained) length = 0;
     // Made when a group first outgrows its chain.
@@ -500,8 +500,8 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int 
         }
         if (found < 0) {
             found = vertices.count;
+            if (!next.Append(-1)) return false;
             StoreVertex(unique[vertices.count++], vertex);
-            next[found] = -1;
             if (full) {
                 overflow[static_cast<int>(slot)] = found;
             } else {

@@ -188,6 +188,8 @@ std::int32_t rezidaBuildTableRecord(RezidaModel* handle, const RezidaTableMesh& 
     if (!FbxGeometryConversion::PlanTriangles(*mesh.mesh, plan)) {
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
+    // The plan holds all the record needs of the polygons.
+    mesh.mesh->ClearPolygons();
     return rezidaBuildMeshRecord(handle, mesh.mesh, record, &plan);
 }
 
