@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "api/model.h"
+#include "conversion/geometry_conversion.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/dyn_array.h"
 #include "foundation/time_value.h"
@@ -51,9 +52,15 @@ void InverseStaticTransform(FbxNode* node, float out[16]) {
 
 // Three corners per polygon: its first three control points, -1 where a
 // polygon has fewer. A mesh of triangles laid out one after another holds
-// them already, in its polygon-vertex list, which then serves as it is.
+// them already, in its polygon-vertex list, which then serves as it is; so
+// does the plan of a mesh's triangles.
 class TriangleCorners {
 public:
+    void Adopt(const FbxTrianglePlan& plan) {
+        data_ = plan.corners.Data();
+        count_ = plan.corners.Count();
+        sources_ = plan.sources.Data();
+    }
     bool Collect(const FbxMesh& mesh) {
         const int polygons = mesh.PolygonCount();
         const std::int64_t count = 3LL * polygons;
@@ -78,10 +85,14 @@ public:
     }
     const std::int32_t* Data() const { return data_; }
     int Count() const { return count_; }
+    // Per corner of a plan, the polygon vertex whose values it takes; null
+    // for a mesh read as it is, whose corner i is its polygon vertex i.
+    const std::int32_t* Sources() const { return sources_; }
 
 private:
     WorkArray own_;
     const std::int32_t* data_ = nullptr;
+    const std::int32_t* sources_ = nullptr;
     int count_ = 0;
 };
 
@@ -149,10 +160,11 @@ private:
 // control point or by polygon vertex.
 class ChannelReader {
 public:
-    explicit ChannelReader(FbxLayerChannel& channel)
+    ChannelReader(FbxLayerChannel& channel, const TriangleCorners& corners)
         : channel_(channel),
           indexed_(channel.Reference() == FbxLayerChannel::kIndexToDirect),
           byControlPoint_(channel.Mapping() == FbxLayerChannel::kByControlPoint),
+          sources_(corners.Sources()),
           direct_(channel.DirectChannelArray()),
           index_(indexed_ ? channel.IndexChannelArray() : nullptr) {}
 
@@ -180,6 +192,11 @@ public:
                 break;
             }
             case FbxLayerChannel::kByPolygonVertex: {
+                // A plan's triangles are the mesh's polygons.
+                if (sources_ != nullptr) {
+                    for (int i = 0; allValid && i < corners.Count(); ++i) allValid = valid(sources_[i]);
+                    break;
+                }
                 int counter = 0;
                 for (int p = 0; allValid && p < mesh.PolygonCount(); ++p) {
                     for (int k = 0; allValid && k < mesh.PolygonSize(p); ++k) {
@@ -195,7 +212,10 @@ public:
     }
 
     // The mapping position of corner i, whose control point is `point`.
-    int PositionOf(int corner, int point) const { return byControlPoint_ ? point : corner; }
+    int PositionOf(int corner, int point) const {
+        if (byControlPoint_) return point;
+        return sources_ != nullptr ? sources_[corner] : corner;
+    }
     FbxVec4 Vec4(int position) const {
         FbxVec4 value;
         direct_.Read<sizeof(double) * 4>(Element(position), value.Data());
@@ -223,6 +243,7 @@ private:
     FbxLayerChannel& channel_;
     const bool indexed_;
     const bool byControlPoint_;
+    const std::int32_t* sources_;
     LockedElements direct_;
     LockedElements index_;
 };
@@ -433,10 +454,10 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int 
     }
     FbxDynArray<std::int32_t> first;
     FbxDynArray<unsigned char> chained;
+    // One link per unique vertex, grown with them: sized for every corner
+    // it would be written whole and hold the memory of the ones that repeat.
     FbxDynArray<std::int32_t> next;
-    if (!first.Resize(groups) || !chained.Resize(groups) || (count > 0 && !next.Resize(count))) {
-        return false;
-    }
+    if (!first.Resize(groups) || !chained.Resize(groups)) return false;
     for (std::int32_t& head : first) head = -1;
     for (unsigned char& length : chained) length = 0;
     // Made when a group first outgrows its chain.
@@ -479,8 +500,8 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int 
         }
         if (found < 0) {
             found = vertices.count;
+            if (!next.Append(-1)) return false;
             StoreVertex(unique[vertices.count++], vertex);
-            next[found] = -1;
             if (full) {
                 overflow[static_cast<int>(slot)] = found;
             } else {
@@ -502,7 +523,8 @@ void rezidaReleaseMeshRecord(RezidaMesh& record) {
     rezidaArrayRelease(record.boneInverseGlobals);
 }
 
-std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMesh* record) {
+std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMesh* record,
+                                   const FbxTrianglePlan* plan) {
     if (record == nullptr) return rezidaRecord(handle, REZIDA_NULL_MESH_RECORD);
     // A mesh no node uses has no node with exactly one material either.
     FbxNode* node = mesh->NodeAt(0);
@@ -514,7 +536,9 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     InverseStaticTransform(node, record->inverseGlobal);
 
     TriangleCorners corners;
-    if (!corners.Collect(*mesh)) {
+    if (plan != nullptr) {
+        corners.Adopt(*plan);
+    } else if (!corners.Collect(*mesh)) {
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
     std::int32_t code = CheckPositions(handle, *mesh, corners);
@@ -525,13 +549,13 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     // record.
     int normalCount = 0;
     if (mesh->NormalLayerCount() != 1) return rezidaRecord(handle, REZIDA_NORMAL_LAYER_COUNT);
-    const ChannelReader normals(*mesh->NormalChannel(0));
+    const ChannelReader normals(*mesh->NormalChannel(0), corners);
     code = normals.Check(handle, *mesh, corners, true, normalCount);
     if (code != 0) return code;
 
     int uvCount = 0;
     if (mesh->UVChannelCount(0) <= 0) return rezidaRecord(handle, REZIDA_NO_UV_CHANNEL);
-    const ChannelReader uvs(*mesh->UVChannel(0, 0));
+    const ChannelReader uvs(*mesh->UVChannel(0, 0), corners);
     code = uvs.Check(handle, *mesh, corners, false, uvCount);
     if (code != 0) return code;
 

@@ -2,7 +2,9 @@
 // filled tables, and their release.
 #include "api/model.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "api/library_binding.h"
 #include "conversion/geometry_conversion.h"
@@ -12,6 +14,7 @@
 #include "object/object_manager.h"
 #include "platform/task_allocator.h"
 #include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
 
 namespace rezida {
 
@@ -95,39 +98,100 @@ std::int32_t BuildMaterialTable(RezidaModel* handle) {
     return 0;
 }
 
-// Every mesh connected to the scene, in connection order.
-std::int32_t BuildMeshTable(RezidaModel* handle) {
-    const FbxPropertyRef root = handle->scene->RootProperty();
-    const int sources = root.CountSourceObjects();
-    int count = 0;
-    for (int i = 0; i < sources; ++i) {
-        if (FbxCastToMesh(root.SourceObjectAt(i)) != nullptr) ++count;
+// The scene a deferred mesh's triangulated mesh would join: that of the
+// first of its nodes that lies in one, as the new mesh joins the document of
+// the first node it is attached to.
+bool JoinsScene(const FbxMesh& mesh, const FbxScene* scene) {
+    for (int i = 0; i < mesh.NodeCount(); ++i) {
+        const FbxObject* document = mesh.NodeAt(i)->OwningDocument();
+        if (document != nullptr) return document == scene;
     }
-    if (!rezidaArrayCreate(handle->meshes, count, sizeof(RezidaMesh))) {
+    return false;
+}
+
+std::int32_t BuildMeshTable(RezidaModel* handle,
+                            const FbxDynArray<FbxSceneTriangulationMesh>& made) {
+    FbxDynArray<RezidaTableMesh> meshes;
+    if (!rezidaCollectTableMeshes(handle->scene, made, meshes) ||
+        !rezidaArrayCreate(handle->meshes, meshes.Count(), sizeof(RezidaMesh))) {
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
-    for (int i = 0; i < sources; ++i) {
-        FbxMesh* mesh = FbxCastToMesh(root.SourceObjectAt(i));
-        if (mesh == nullptr) continue;
+    for (const RezidaTableMesh& mesh : meshes) {
         RezidaMesh record{};
         // The record is all the handle gives out of the mesh, so the
         // mesh's content goes as soon as the record is made (the
         // triangulation's copy of the polygons, which the record does not
         // read, before): the memory of the load then holds the record and
         // not the mesh too.
-        mesh->ReleaseTriangulationSource();
-        const std::int32_t code = rezidaBuildMeshRecord(handle, mesh, &record);
+        mesh.mesh->ReleaseTriangulationSource();
+        const std::int32_t code = rezidaBuildTableRecord(handle, mesh, &record);
         if (code != 0) {
             rezidaReleaseMeshRecord(record);
             return code;
         }
         (void)rezidaArrayAppend(handle->meshes, &record);
-        mesh->ResetContent();
+        mesh.mesh->ResetContent();
     }
     return 0;
 }
 
 }  // namespace
+
+bool rezidaCollectTableMeshes(FbxScene* scene,
+                              const FbxDynArray<FbxSceneTriangulationMesh>& made,
+                              FbxDynArray<RezidaTableMesh>& meshes) {
+    // The made meshes by address, so that the walk over the scene passes
+    // them over without a search through the list.
+    struct Made {
+        const FbxMesh* mesh;
+        int index;
+    };
+    FbxDynArray<Made> byAddress;
+    FbxDynArray<unsigned char> inScene;
+    const int madeCount = made.Count();
+    if (madeCount > 0 && (!byAddress.Resize(madeCount) || !inScene.Resize(madeCount))) {
+        return false;
+    }
+    for (int j = 0; j < madeCount; ++j) {
+        byAddress[j] = Made{made[j].mesh, j};
+        inScene[j] = 0;
+    }
+    const auto before = [](const Made& a, const Made& b) {
+        return std::less<const FbxMesh*>()(a.mesh, b.mesh);
+    };
+    std::sort(byAddress.begin(), byAddress.end(), before);
+    const FbxPropertyRef root = scene->RootProperty();
+    const int sources = root.CountSourceObjects();
+    for (int i = 0; i < sources; ++i) {
+        FbxMesh* mesh = FbxCastToMesh(root.SourceObjectAt(i));
+        if (mesh == nullptr) continue;
+        const Made key{mesh, 0};
+        const Made* found = std::lower_bound(byAddress.begin(), byAddress.end(), key, before);
+        if (found != byAddress.end() && found->mesh == mesh) {
+            inScene[found->index] = 1;
+        } else if (!meshes.Append(RezidaTableMesh{mesh, false})) {
+            return false;
+        }
+    }
+    for (int j = 0; j < madeCount; ++j) {
+        const FbxSceneTriangulationMesh& entry = made[j];
+        const bool listed = entry.deferred ? JoinsScene(*entry.mesh, scene) : inScene[j] != 0;
+        if (listed && !meshes.Append(RezidaTableMesh{entry.mesh, entry.deferred})) return false;
+    }
+    return true;
+}
+
+std::int32_t rezidaBuildTableRecord(RezidaModel* handle, const RezidaTableMesh& mesh,
+                                    RezidaMesh* record) {
+    if (!mesh.planned) return rezidaBuildMeshRecord(handle, mesh.mesh, record);
+    FbxTrianglePlan plan;
+    if (!FbxGeometryConversion::PlanTriangles(*mesh.mesh, plan)) {
+        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+    }
+    // The plan holds all the record needs of the polygons.
+    mesh.mesh->ClearPolygons();
+    return rezidaBuildMeshRecord(handle, mesh.mesh, record, &plan);
+}
 
 // ---- Lifecycle ----
 
@@ -170,10 +234,14 @@ std::int32_t rezidaCreateModel(const char* path, RezidaModel** outHandle) {
 }
 
 std::int32_t rezidaBuildModelTables(RezidaModel* handle) {
+    // The meshes that need cutting are read once, through the plan of
+    // their triangles, when their records are made: the triangulated
+    // meshes are never built.
     FbxGeometryConversion conversion(handle->manager);
-    (void)conversion.TriangulateScene(handle->scene, true, false);
+    FbxDynArray<FbxSceneTriangulationMesh> made;
+    (void)conversion.TriangulateSceneDeferred(handle->scene, made);
     const std::int32_t code = BuildMaterialTable(handle);
-    return code != 0 ? code : BuildMeshTable(handle);
+    return code != 0 ? code : BuildMeshTable(handle, made);
 }
 
 void rezidaReleaseModel(RezidaModel* handle) {

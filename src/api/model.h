@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/dyn_array.h"
 #include "rezida.h"
 
 namespace rezida {
@@ -15,6 +16,8 @@ class FbxObject;
 class FbxObjectManager;
 class FbxScene;
 class FbxTakeRecord;
+struct FbxSceneTriangulationMesh;
+struct FbxTrianglePlan;
 
 // Animation slots of a handle.
 constexpr int kRezidaSlotCount = 10;
@@ -94,8 +97,30 @@ void rezidaReleaseModel(RezidaModel* handle);
 // ---- Records ----
 
 // Fills a zero-filled record from the mesh; 0 (also after -115, which leaves
-// the record without vertices) or a recorded failure code.
-std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMesh* record);
+// the record without vertices) or a recorded failure code. With a plan the
+// mesh is read as the triangulated mesh the plan stands for: its triangles
+// are the plan's and its per-polygon-vertex values those of the plan's
+// sources.
+std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMesh* record,
+                                   const FbxTrianglePlan* plan = nullptr);
+
+// A mesh of the table: read as it is, or through the plan of its triangles.
+struct RezidaTableMesh {
+    FbxMesh* mesh;
+    bool planned;
+};
+// The meshes of the mesh table, in the order in which a triangulation that
+// replaces every mesh leaves them connected to the scene: first those it
+// keeps (the triangle meshes), in scene order, then those it makes, in the
+// order it makes them, each mesh it deferred standing where its
+// triangulated mesh would. False when memory runs out.
+[[nodiscard]] bool rezidaCollectTableMeshes(FbxScene* scene,
+                                            const FbxDynArray<FbxSceneTriangulationMesh>& made,
+                                            FbxDynArray<RezidaTableMesh>& meshes);
+// The record of one mesh of the table: a planned mesh's triangles are
+// planned first. 0 or the recorded failure code, as rezidaBuildMeshRecord.
+std::int32_t rezidaBuildTableRecord(RezidaModel* handle, const RezidaTableMesh& mesh,
+                                    RezidaMesh* record);
 // Releases the four arrays of a record.
 void rezidaReleaseMeshRecord(RezidaMesh& record);
 // Fills a zero-filled record from the material; 0 or a recorded failure.

@@ -148,6 +148,16 @@ void KeepTriangulationSource(const FbxMesh& source, FbxMesh& result) {
 }  // namespace
 
 bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool legacy) {
+    return TriangulateSceneWith(scene, replace, legacy, nullptr);
+}
+
+bool FbxGeometryConversion::TriangulateSceneDeferred(
+    FbxScene* scene, FbxDynArray<FbxSceneTriangulationMesh>& made) {
+    return TriangulateSceneWith(scene, true, false, &made);
+}
+
+bool FbxGeometryConversion::TriangulateSceneWith(FbxScene* scene, bool replace, bool legacy,
+                                                 FbxDynArray<FbxSceneTriangulationMesh>* made) {
     if (scene == nullptr) return false;
     struct Gathered {
         FbxNodeAttribute* attribute;
@@ -166,12 +176,15 @@ bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool
     }
     bool all = true;
     for (const Gathered& item : gathered) {
-        FbxNodeAttribute* result = TriangulateAttribute(item.attribute, replace, legacy);
+        const int before = made != nullptr ? made->Count() : 0;
+        FbxNodeAttribute* result = TriangulateAttributeWith(item.attribute, replace, legacy, made);
         if (result == nullptr) {
             all = false;
             continue;
         }
-        if (!replace || result != item.attribute) continue;
+        // A mesh left for planning has lost no user.
+        const bool deferred = made != nullptr && made->Count() > before && (*made)[before].deferred;
+        if (!replace || result != item.attribute || deferred) continue;
         // An attribute left over from a geometry replaced earlier in the
         // pass (the target shape of a blend-shape channel that went away)
         // has lost a user and serves nothing now.
@@ -187,12 +200,21 @@ bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool
 
 FbxNodeAttribute* FbxGeometryConversion::TriangulateAttribute(FbxNodeAttribute* attribute,
                                                               bool replace, bool legacy) {
+    return TriangulateAttributeWith(attribute, replace, legacy, nullptr);
+}
+
+FbxNodeAttribute* FbxGeometryConversion::TriangulateAttributeWith(
+    FbxNodeAttribute* attribute, bool replace, bool legacy,
+    FbxDynArray<FbxSceneTriangulationMesh>* made) {
     if (attribute == nullptr) return nullptr;
     FbxGeometry* converted = nullptr;
     switch (attribute->AttributeKind()) {
         case FbxAttributeKind::kMesh: {
             FbxMesh* mesh = FbxCastToMesh(attribute);
             if (mesh == nullptr || mesh->AllTriangles()) return attribute;
+            if (made != nullptr) {
+                return made->Append(FbxSceneTriangulationMesh{mesh, true}) ? attribute : nullptr;
+            }
             FbxMesh* triangles = legacy ? TriangulateMeshLegacy(*mesh) : TriangulateMesh(*mesh);
             if (triangles != nullptr) KeepTriangulationSource(*mesh, *triangles);
             converted = triangles;
@@ -231,6 +253,10 @@ FbxNodeAttribute* FbxGeometryConversion::TriangulateAttribute(FbxNodeAttribute* 
     if (replace) {
         RemoveBlendShapes(old, true);
         attribute->Dispose();
+    }
+    if (made != nullptr) {
+        auto* mesh = FbxCastToMesh(converted);
+        if (mesh != nullptr) (void)made->Append(FbxSceneTriangulationMesh{mesh, false});
     }
     return converted;
 }

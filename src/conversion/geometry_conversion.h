@@ -32,6 +32,24 @@ class FbxObjectManager;
 class FbxScene;
 class FbxUserDataChannel;
 
+// The triangles the mesh triangulation cuts a mesh into, planned without
+// building the triangulated mesh: per corner of the triangles, in the order
+// the triangulated mesh lists them, the control point and the source polygon
+// vertex whose per-polygon-vertex values the corner takes there (-1 where
+// the triangulated mesh gives it zero values).
+struct FbxTrianglePlan {
+    FbxDynArray<std::int32_t> corners;
+    FbxDynArray<std::int32_t> sources;
+};
+
+// A mesh of the scene that a deferring triangulation made or left for later:
+// `deferred` when it is the source mesh, still as it was read, whose triangles
+// are to be planned.
+struct FbxSceneTriangulationMesh {
+    FbxMesh* mesh;
+    bool deferred;
+};
+
 class FbxGeometryConversion {
 public:
     // Every object the conversion makes is made in this manager.
@@ -49,6 +67,14 @@ public:
     // new geometry alone and the old one is destroyed; without it the new
     // geometry joins the old one on each node as the default attribute.
     bool TriangulateScene(FbxScene* scene, bool replace, bool legacy);
+    // As TriangulateScene with `replace` and without `legacy`, except that a
+    // polygon mesh that is not all triangles is not converted: it stays in
+    // the scene, on its nodes and with its blend shapes, for its triangles
+    // to be planned (PlanTriangles) by a caller that reads them once. `made`
+    // receives, in the order the replacing pass appends new meshes to the
+    // scene, each mesh a conversion made and each mesh left for planning.
+    bool TriangulateSceneDeferred(FbxScene* scene,
+                                  FbxDynArray<FbxSceneTriangulationMesh>& made);
     // The new triangle geometry, the attribute itself when it needs no
     // conversion, or null for a null attribute or a failed conversion.
     FbxNodeAttribute* TriangulateAttribute(FbxNodeAttribute* attribute, bool replace, bool legacy);
@@ -78,6 +104,10 @@ public:
     // (with the strip's inner diagonals appended) instead of rebuilt.
     // Polygons of fewer than three corners give nothing.
     FbxMesh* TriangulateMeshLegacy(FbxMesh& source);
+    // The triangles TriangulateMesh would give the mesh, each corner with
+    // the polygon vertex its values would come from; the mesh is left as it
+    // was. False when memory runs out.
+    [[nodiscard]] static bool PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan);
     // The 3(n - 2) local indices with which the triangulation cuts an n-gon
     // it cannot triangulate otherwise: (0, 1, 2), then triangles that close
     // in from both ends. Nothing for n below 3; false when memory runs out.
@@ -333,6 +363,11 @@ private:
     FbxDynArray<FbxCluster*> MapClusters(FbxDynArray<FbxCluster*>& clusters, int sourceCount,
                                          int destinationCount, FbxWeightedMappingTable& table);
     FbxMesh* TriangulateMeshWith(FbxMesh& source, bool legacy);
+    bool TriangulateSceneWith(FbxScene* scene, bool replace, bool legacy,
+                              FbxDynArray<FbxSceneTriangulationMesh>* made);
+    FbxNodeAttribute* TriangulateAttributeWith(FbxNodeAttribute* attribute, bool replace,
+                                               bool legacy,
+                                               FbxDynArray<FbxSceneTriangulationMesh>* made);
 
     FbxObjectManager* manager_;
 };

@@ -188,9 +188,15 @@ public:
     // takes the strip, and corners keep the values of their own polygon
     // vertex.
     MeshTriangulation(FbxMesh& source, FbxMesh& result, bool legacy = false)
-        : source_(source), result_(result), legacy_(legacy) {}
+        : source_(source), result_(&result), legacy_(legacy) {}
+    // Plans the triangles alone: CutPolygons, then TakePlan.
+    explicit MeshTriangulation(FbxMesh& source) : source_(source), result_(nullptr), legacy_(false) {}
 
     bool CutPolygons();
+    // After CutPolygons: the corners, with the polygon vertex each one takes
+    // its per-polygon-vertex values from as RemapChannel picks it, handed to
+    // the plan.
+    bool TakePlan(FbxTrianglePlan& plan);
     // Legacy only: the source's edges moved onto the corners of the
     // triangles that carry the same sides, the edges of dropped polygons
     // removed, and the strip's inner diagonals appended. False when memory
@@ -215,7 +221,8 @@ private:
     void RemapChannel(ChannelCopy& copy, int p, int c0, int t0, int count);
 
     FbxMesh& source_;
-    FbxMesh& result_;
+    // Null while only planning.
+    FbxMesh* result_;
     const bool legacy_;
     // The source's control points, read many times per polygon.
     const FbxVec4* controlPoints_ = nullptr;
@@ -361,8 +368,8 @@ bool MeshTriangulation::AppendCorners(const std::int32_t* local, int count) {
 }
 
 bool MeshTriangulation::PrepareChannels() {
-    for (int i = 0; i < result_.LayerCount(); ++i) {
-        FbxGeometryLayer* layer = result_.Layer(i);
+    for (int i = 0; i < result_->LayerCount(); ++i) {
+        FbxGeometryLayer* layer = result_->Layer(i);
         const FbxGeometryLayer* sourceLayer = source_.Layer(i);
         bool ok = true;
         ForEachRemappedSlot([&](int kind, bool uv) {
@@ -444,15 +451,15 @@ bool MeshTriangulation::RebuildPolygons(const FbxChannelArray* materials) {
         const int count = triangleCounts_[p];
         const int material = materials != nullptr ? materialOf(p) : -1;
         for (int t = 0; t < count; ++t) {
-            result_.OpenPolygon(material, -1, -1, false);
-            for (int k = 0; k < 3; ++k) result_.AppendPolygonVertex(corners_[corner + 3 * t + k]);
-            result_.ClosePolygon();
+            result_->OpenPolygon(material, -1, -1, false);
+            for (int k = 0; k < 3; ++k) result_->AppendPolygonVertex(corners_[corner + 3 * t + k]);
+            result_->ClosePolygon();
         }
         if (!RemapPolygonChannels(p, corner, triangle, count)) return false;
         corner += 3 * count;
         triangle += count;
     }
-    return result_.PolygonCount() == triangle && result_.PolygonVertexCount() == corner;
+    return result_->PolygonCount() == triangle && result_->PolygonVertexCount() == corner;
 }
 
 bool MeshTriangulation::RemapPolygonChannels(int p, int c0, int t0, int count) {
@@ -555,6 +562,31 @@ void MeshTriangulation::RemapChannel(ChannelCopy& copy, int p, int c0, int t0, i
     }
 }
 
+bool MeshTriangulation::TakePlan(FbxTrianglePlan& plan) {
+    // locals_ turns into the sources in place: each polygon's entries are
+    // read before they are written.
+    const int vertexCount = source_.PolygonVertexCount();
+    int corner = 0;
+    for (int p = 0; p < triangleCounts_.Count(); ++p) {
+        const int count = triangleCounts_[p];
+        if (count == 0) continue;
+        const int b = source_.PolygonFirstVertex(p);
+        if (count == 1) {
+            for (int k = 0; k < 3; ++k) locals_[corner + k] = b + k;
+        } else {
+            if (!FindFirstLocals(p)) return false;
+            for (int i = corner; i < corner + 3 * count; ++i) {
+                const int position = b + firstLocals_[locals_[i]];
+                locals_[i] = b >= 0 && position < vertexCount ? position : -1;
+            }
+        }
+        corner += 3 * count;
+    }
+    plan.corners.Swap(corners_);
+    plan.sources.Swap(locals_);
+    return true;
+}
+
 bool MeshTriangulation::RenumberEdges() {
     const int edgeCount = source_.EdgeCount();
     if (edgeCount <= 0) return true;
@@ -587,12 +619,12 @@ bool MeshTriangulation::RenumberEdges() {
 
     FbxDynArray<int> dropped;
     FbxDynArray<std::int32_t> kept;
-    result_.ResizeEdges(edgeCount);
-    if (result_.EdgeCount() != edgeCount) return false;
+    result_->ResizeEdges(edgeCount);
+    if (result_->EdgeCount() != edgeCount) return false;
     for (int e = 0; e < edgeCount; ++e) {
         const int v = source_.EdgeVertex(e);
         const int to = v >= 0 && v < sourceVertices ? renumber[v] : -1;
-        if (to < 0 || !result_.StoreEdgeVertex(e, to)) {
+        if (to < 0 || !result_->StoreEdgeVertex(e, to)) {
             if (!dropped.Append(e)) return false;
         } else if (!kept.Append(to)) {
             return false;
@@ -600,15 +632,15 @@ bool MeshTriangulation::RenumberEdges() {
     }
     // Removing through the mesh keeps layer 0's per-edge values in step;
     // without layer 0 there are none to keep.
-    if (!dropped.IsEmpty() && result_.RemoveEdges(dropped) < 0) {
-        result_.ResizeEdges(kept.Count());
-        for (int e = 0; e < kept.Count(); ++e) (void)result_.StoreEdgeVertex(e, kept[e]);
+    if (!dropped.IsEmpty() && result_->RemoveEdges(dropped) < 0) {
+        result_->ResizeEdges(kept.Count());
+        for (int e = 0; e < kept.Count(); ++e) (void)result_->StoreEdgeVertex(e, kept[e]);
     }
-    const int first = result_.EdgeCount();
-    result_.ResizeEdges(first + diagonals.Count());
-    if (result_.EdgeCount() != first + diagonals.Count()) return false;
+    const int first = result_->EdgeCount();
+    result_->ResizeEdges(first + diagonals.Count());
+    if (result_->EdgeCount() != first + diagonals.Count()) return false;
     for (int i = 0; i < diagonals.Count(); ++i) {
-        (void)result_.StoreEdgeVertex(first + i, diagonals[i]);
+        (void)result_->StoreEdgeVertex(first + i, diagonals[i]);
     }
     return true;
 }
@@ -687,6 +719,11 @@ bool FbxGeometryConversion::StripTriangleIndices(FbxElementArray& out, int n) {
         ++k;
     }
     return true;
+}
+
+bool FbxGeometryConversion::PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan) {
+    MeshTriangulation work(source);
+    return work.CutPolygons() && work.TakePlan(plan);
 }
 
 FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh& source) {

@@ -462,9 +462,10 @@ FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 
     // A path whose every question gets the same answer is the path the
     // replay would take: its outcome is the replay's.
     for (int k = 0; k < pathCount_; ++k) {
-        if (!Follows(paths_[k], all)) continue;
-        if (k > 0) std::swap(paths_[k], paths_[k - 1]);
-        return Answer(paths_[k > 0 ? k - 1 : 0], triangles);
+        const int slot = order_[k];
+        if (!Follows(paths_[slot], all)) continue;
+        if (k > 0) std::swap(order_[k], order_[k - 1]);
+        return Answer(paths_[slot], triangles);
     }
 
     PathRecorder recorder;
@@ -486,8 +487,11 @@ FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 
     }
     if (path.stepCount <= kMaxSteps) {
         // The newest path goes last, behind the ones that served before.
-        if (pathCount_ < kMaxPaths) ++pathCount_;
-        paths_[pathCount_ - 1] = path;
+        if (pathCount_ < kMaxPaths) {
+            order_[pathCount_] = pathCount_;
+            ++pathCount_;
+        }
+        paths_[order_[pathCount_ - 1]] = path;
     }
     return Answer(path, triangles);
 }

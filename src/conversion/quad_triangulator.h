@@ -72,6 +72,9 @@ private:
     static Outcome Answer(const Path& path, std::int32_t triangles[6]) noexcept;
 
     Path paths_[kMaxPaths];
+    // The paths in the order they are tried: the slots of paths_, so that a
+    // path moves forward without its steps being copied.
+    int order_[kMaxPaths] = {};
     int pathCount_ = 0;
 };
 
