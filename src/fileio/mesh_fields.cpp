@@ -116,12 +116,21 @@ void FbxReadPolygonVertexIndex(FbxFileCodec& codec, FbxMesh* mesh) {
 
 void FbxReadEdges(FbxFileCodec& codec, FbxMesh* mesh) {
     if (!codec.BeginField("Edges")) return;
+    // A binary array is decoded straight into a mesh without edges; damage
+    // leaves it without, as the empty copy would.
+    const int n = codec.NextDirectIntArrayCount();
+    if (n > 0 && mesh->EdgeCount() == 0) {
+        (void)mesh->ReplaceEdgeEntries(
+            n, [&codec, n](std::int32_t* out) { return codec.ReadNextIntArrayInto(out, n); });
+        codec.EndField();
+        return;
+    }
     const FbxFieldNumbers<std::int32_t> entries(codec);
-    const int n = entries.Count();
-    if (n > 0) {
-        mesh->ResizeEdges(n);
+    const int count = entries.Count();
+    if (count > 0) {
+        mesh->ResizeEdges(count);
         // An entry naming no polygon vertex stays 0: the mesh refuses it.
-        for (int i = 0; i < n; ++i) (void)mesh->StoreEdgeVertex(i, entries[i]);
+        for (int i = 0; i < count; ++i) (void)mesh->StoreEdgeVertex(i, entries[i]);
     }
     codec.EndField();
 }

@@ -265,6 +265,16 @@ public:
     // Makes the edge open at a polygon vertex; false for an edge or a
     // polygon vertex outside the mesh.
     bool StoreEdgeVertex(int edge, int polygonVertex);
+    // Replaces the edges by `n` entries that `decode(std::int32_t* entries)`
+    // writes straight into the edge array, so that a large list is never
+    // held twice; an entry naming no polygon vertex becomes 0, as
+    // StoreEdgeVertex over new edges leaves it. False, without edges, for n
+    // below 1, when memory runs out or when decode answers false.
+    template <typename Decode>
+    bool ReplaceEdgeEntries(int n, Decode&& decode) {
+        std::int32_t* room = EdgeEntryRoom(n);
+        return room != nullptr && FinishEdgeEntries(decode(room));
+    }
     // The control points the edge joins; both -1 for an edge outside the
     // edges or one that opens outside the polygon vertices.
     void EdgeEnds(int edge, int& start, int& end) const;
@@ -460,6 +470,11 @@ private:
     // The n newest entries become polygons when they were decoded; otherwise
     // they go. Whether polygons were appended.
     bool FinishPolygonEntries(int n, bool decoded);
+    // n edges for ReplaceEdgeEntries to decode into, the old ones gone;
+    // null for n below 1 or when memory runs out.
+    std::int32_t* EdgeEntryRoom(int n);
+    // The decoded edges checked against the polygon vertices, or none.
+    bool FinishEdgeEntries(bool decoded);
     // Layer 0's UV channel of the texture kind, made and installed when
     // missing; null for another kind or when it cannot be made.
     FbxUVChannel* LayerZeroUVChannel(int textureKind);
