@@ -7,7 +7,10 @@
 // a CGFX material whose diffuse texture is bound, so that the load builds
 // the whole record. Counters: "vs_floor" is rezidaInitialize's time as a
 // multiple of the floor's, "import_vs_floor" the import's alone,
-// "peak_rss_mib" the process's peak resident memory over the loads.
+// "peak_rss_mib" the process's peak resident memory over the loads, and
+// "floor_touch_mib" and "import_touch_mib" the memory one floor run and one
+// import touch for the first time (where page faults are dear, as on a
+// virtual machine, they weigh on both times).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -181,13 +184,17 @@ int Initialize(const std::string& path) {
     return triangles;
 }
 
+// The best time of three runs, and the fewest MiB first touched by one.
 template <typename Work>
-double BestOfThree(Work work) {
+double BestOfThree(Work work, double* touchedMiB) {
     double best = 1e30;
+    *touchedMiB = 1e30;
     for (int round = 0; round < 3; ++round) {
+        const double touchedBefore = rezida::bench::FirstTouchMiB();
         const rezida::bench::Clock::time_point start = rezida::bench::Clock::now();
         benchmark::DoNotOptimize(work());
         best = std::min(best, std::chrono::duration<double>(rezida::bench::Clock::now() - start).count());
+        *touchedMiB = std::min(*touchedMiB, rezida::bench::FirstTouchMiB() - touchedBefore);
     }
     return best;
 }
@@ -199,7 +206,9 @@ void BM_RezidaInitialize(benchmark::State& state) {
         return;
     }
     const double floor = rezida::bench::FloorSeconds([&] { benchmark::DoNotOptimize(ReadAndInflate(file.path)); });
-    const double import = BestOfThree([&] { return ImportOnly(file.path); });
+    double floorTouched = 0, importTouched = 0;
+    (void)BestOfThree([&] { return ReadAndInflate(file.path); }, &floorTouched);
+    const double import = BestOfThree([&] { return ImportOnly(file.path); }, &importTouched);
     double best = 1e30;
     rezida::bench::ResetPeakResident();
     for (auto _ : state) {
@@ -212,6 +221,8 @@ void BM_RezidaInitialize(benchmark::State& state) {
     state.counters["initialize_ms"] = best * 1000.0;
     state.counters["vs_floor"] = best / floor;
     state.counters["import_vs_floor"] = import / floor;
+    state.counters["floor_touch_mib"] = floorTouched;
+    state.counters["import_touch_mib"] = importTouched;
     state.counters["peak_rss_mib"] = rezida::bench::PeakResidentMiB();
 }
 BENCHMARK(BM_RezidaInitialize)->Unit(benchmark::kMillisecond)->Iterations(3);

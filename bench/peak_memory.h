@@ -2,6 +2,8 @@
 // benchmark does before its measured runs (making its file) does not count.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 namespace rezida::bench {
@@ -30,5 +32,14 @@ inline double PeakResidentMiB() { return StatusMiB("VmHWM: %lf kB"); }
 
 // The resident memory now: what a peak is counted from.
 inline double ResidentMiB() { return StatusMiB("VmRSS: %lf kB"); }
+
+// MiB of memory the process has touched for the first time so far (minor
+// page faults, one per 4 KiB page). On a virtual machine a first touch can
+// cost more than the work done on the page, so benchmarks report it too.
+inline double FirstTouchMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt) * 4096.0 / (1024.0 * 1024.0);
+}
 
 }  // namespace rezida::bench

@@ -82,12 +82,15 @@ private:
 // count NextDirectDoubleArrayCount gave), decoded straight into `elements`:
 // memory of `groups` elements of `slots` doubles each (slots >= width), the
 // reader's own. The doubles land in the last groups x width doubles of it
-// and are spread forward, each element's tail after its `width` values set
-// to `pad`; element i ends no later than group i + 1 begins, so no group is
-// overwritten before it is read. False when the data is damaged (reported
-// by the codec); the elements are then partly written.
+// and are spread forward; the slot after an element's `width` values takes
+// tail[i] for element i below `tailCount` and `pad` otherwise, and any
+// later slots `pad`, so that each element is written once. Element i ends
+// no later than group i + 1 begins, so no group is overwritten before it is
+// read. False when the data is damaged (reported by the codec); the
+// elements are then partly written.
 inline bool FbxReadDoubleGroupsInto(FbxFileCodec& codec, double* elements, int groups, int width,
-                                    int slots, double pad) {
+                                    int slots, double pad, const double* tail = nullptr,
+                                    int tailCount = 0) {
     const std::size_t spare =
         static_cast<std::size_t>(groups) * static_cast<std::size_t>(slots - width);
     double* source = elements + spare;
@@ -96,6 +99,7 @@ inline bool FbxReadDoubleGroupsInto(FbxFileCodec& codec, double* elements, int g
     for (int i = 0; i < groups; ++i) {
         double group[4] = {pad, pad, pad, pad};
         for (int k = 0; k < width; ++k) group[k] = source[width * i + k];
+        if (i < tailCount) group[width] = tail[i];
         for (int k = 0; k < slots; ++k) elements[slots * i + k] = group[k];
     }
     return true;

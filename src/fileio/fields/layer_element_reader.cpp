@@ -23,14 +23,21 @@ using K = FbxValueKind;
 using Row = FbxLayerElementFields;
 using Data = FbxLayerElementFields::Data;
 
+// The values of the slot after each group's doubles: element i's from
+// values[i] while i is below count, 0 for the others.
+struct Tail {
+    const double* values = nullptr;
+    int count = 0;
+};
+
 // A binary array of whole groups decoded straight into the channel array's
 // elements, resized to their count: `width` doubles per element of T (ints
-// when T is one), the rest of each element 0. Every element is
-// written, as the copy writes them; damage leaves the array empty, as the
-// copy leaves it. False when the value is not such an array: the caller
-// then reads it through a copy.
+// when T is one), then the tail's value, the rest of each element 0. Every
+// element is written, as the copy writes them; damage leaves the array
+// empty, as the copy leaves it. False when the value is not such an array:
+// the caller then reads it through a copy.
 template <typename T, int width>
-bool ReadInPlace(FbxFileCodec& codec, FbxChannelArray& array) {
+bool ReadInPlace(FbxFileCodec& codec, FbxChannelArray& array, Tail tail = {}) {
     constexpr bool ints = std::is_same_v<T, std::int32_t>;
     const int n = ints ? codec.NextDirectIntArrayCount() : codec.NextDirectDoubleArrayCount();
     if (n <= 0 || n % width != 0 || array.ElementSize() != static_cast<int>(sizeof(T))) {
@@ -47,7 +54,8 @@ bool ReadInPlace(FbxFileCodec& codec, FbxChannelArray& array) {
     } else {
         static_assert(sizeof(T) % sizeof(double) == 0);
         read = FbxReadDoubleGroupsInto(codec, out->Data(), count, width,
-                                       static_cast<int>(sizeof(T) / sizeof(double)), 0.0);
+                                       static_cast<int>(sizeof(T) / sizeof(double)), 0.0,
+                                       tail.values, tail.count);
     }
     array.ReleaseView(out, array.Kind());
     if (!read) array.Resize(0);
@@ -70,37 +78,47 @@ void ReadNumbersInto(FbxFileCodec& codec, const char* field, FbxChannelArray& ar
 }
 
 // Groups of `width` doubles into the direct array; an incomplete last group
-// is dropped.
+// is dropped. make(group, i) gives element i.
 template <typename T, int width, typename Make>
-void ReadGroups(FbxFileCodec& codec, const char* field, FbxChannelArray& array, Make make) {
+void ReadGroups(FbxFileCodec& codec, const char* field, FbxChannelArray& array, Make make,
+                Tail tail = {}) {
     if (!codec.BeginField(field)) return;
-    if (ReadInPlace<T, width>(codec, array)) {
+    if (ReadInPlace<T, width>(codec, array, tail)) {
         codec.EndField();
         return;
     }
     const FbxFieldNumbers<double> values(codec);
     const double* v = values.Data();
-    FbxFillChannelArray<T>(array, values.Count() / width, [v, make](int i) { return make(v + width * i); });
+    FbxFillChannelArray<T>(array, values.Count() / width,
+                           [v, make](int i) { return make(v + width * i, i); });
     codec.EndField();
 }
 
 // Normals, tangents and binormals: three doubles per vector, and w from the
 // optional W array where the rules read it. A W array shorter than the
-// vectors gives only the w it holds; the others stay 0.
+// vectors gives only the w it holds; the others stay 0. The W array is read
+// first, whatever the order of the fields, so that each vector is written
+// once with its w.
+void ReadVectorsWithW(FbxFileCodec& codec, FbxChannelArray& direct, const char* field,
+                      Tail w) {
+    ReadGroups<FbxVec4, 3>(
+        codec, field, direct,
+        [w](const double* p, int i) {
+            return FbxVec4(p[0], p[1], p[2], i < w.count ? w.values[i] : 0.0);
+        },
+        w);
+}
+
 void ReadVectors(FbxFileCodec& codec, FbxLayerChannel& channel, bool readsW, const Row& row,
                  bool indexed) {
     FbxChannelArray& direct = *channel.DirectChannelArray();
-    ReadGroups<FbxVec4, 3>(codec, row.field, direct,
-                           [](const double* p) { return FbxVec4(p[0], p[1], p[2], 0.0); });
     if (readsW && codec.BeginField(row.wField)) {
+        // The W array's elements stay until w goes, after the vectors.
         const FbxFieldNumbers<double> w(codec);
-        const int count = direct.Count();
-        FbxVec4* out = count > 0 ? direct.LockAsVec4(FbxChannelArray::kReadWrite) : nullptr;
-        if (out != nullptr) {
-            for (int i = 0; i < count && i < w.Count(); ++i) out[i][3] = w[i];
-            direct.ReleaseView(out, K::kVector4);
-        }
         codec.EndField();
+        ReadVectorsWithW(codec, direct, row.field, Tail{w.Data(), w.Count()});
+    } else {
+        ReadVectorsWithW(codec, direct, row.field, Tail{});
     }
     if (indexed) ReadNumbersInto<std::int32_t>(codec, row.indexField, *channel.IndexChannelArray());
 }
@@ -151,14 +169,14 @@ void ReadElementData(FbxFileCodec& codec, const Row& row, FbxLayerChannel& chann
                         !fbx5 && (reference == L::kIndex || indexToDirect));
             break;
         case Data::kColor:
-            ReadGroups<FbxVec4, 4>(codec, row.field, direct, [](const double* p) {
+            ReadGroups<FbxVec4, 4>(codec, row.field, direct, [](const double* p, int) {
                 return FbxVec4(p[0], p[1], p[2], p[3]);
             });
             if (indexToDirect) ReadNumbersInto<std::int32_t>(codec, row.indexField, index);
             break;
         case Data::kUV:
             ReadGroups<FbxVec2, 2>(codec, row.field, direct,
-                                   [](const double* p) { return FbxVec2(p[0], p[1]); });
+                                   [](const double* p, int) { return FbxVec2(p[0], p[1]); });
             if (indexToDirect) ReadNumbersInto<std::int32_t>(codec, row.indexField, index);
             break;
         case Data::kSmoothing:

@@ -1,6 +1,7 @@
 #include "fileio/fields/mesh_fields.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "fileio/fields/field_numbers.h"
 #include "fileio/codec/file_codec.h"
@@ -96,34 +97,40 @@ void FbxCopyCoordinates(FbxVec4* points, const double* values, int count) {
 
 void FbxReadPolygonVertexIndex(FbxFileCodec& codec, FbxMesh* mesh) {
     if (!codec.BeginField("PolygonVertexIndex")) return;
-    const FbxFieldNumbers<std::int32_t> entries(codec);
-    const int n = entries.Count();
+    // A binary array is decoded straight into the mesh; damage appends no
+    // polygon, as the empty copy would.
+    const int n = codec.NextDirectIntArrayCount();
     if (n > 0) {
-        mesh->OpenPolygon(-1, -1, -1, true);
-        for (int i = 0; i < n; ++i) {
-            const std::int32_t v = entries[i];
-            if (v >= 0) {
-                mesh->AppendPolygonVertex(v);
-                continue;
-            }
-            // A negative entry is the one's complement of the polygon's last
-            // corner (-v - 1, which cannot overflow).
-            mesh->AppendPolygonVertex(~v);
-            mesh->ClosePolygon();
-            if (i + 1 < n) mesh->OpenPolygon(-1, -1, -1, true);
-        }
+        (void)mesh->AppendPolygonEntries(
+            n, [&codec, n](std::int32_t* out) { return codec.ReadNextIntArrayInto(out, n); });
+    } else {
+        const FbxFieldNumbers<std::int32_t> entries(codec);
+        (void)mesh->AppendPolygonEntries(entries.Count(), [&entries](std::int32_t* out) {
+            std::memcpy(out, entries.Data(),
+                        static_cast<std::size_t>(entries.Count()) * sizeof(std::int32_t));
+            return true;
+        });
     }
     codec.EndField();
 }
 
 void FbxReadEdges(FbxFileCodec& codec, FbxMesh* mesh) {
     if (!codec.BeginField("Edges")) return;
+    // A binary array is decoded straight into a mesh without edges; damage
+    // leaves it without, as the empty copy would.
+    const int n = codec.NextDirectIntArrayCount();
+    if (n > 0 && mesh->EdgeCount() == 0) {
+        (void)mesh->ReplaceEdgeEntries(
+            n, [&codec, n](std::int32_t* out) { return codec.ReadNextIntArrayInto(out, n); });
+        codec.EndField();
+        return;
+    }
     const FbxFieldNumbers<std::int32_t> entries(codec);
-    const int n = entries.Count();
-    if (n > 0) {
-        mesh->ResizeEdges(n);
+    const int count = entries.Count();
+    if (count > 0) {
+        mesh->ResizeEdges(count);
         // An entry naming no polygon vertex stays 0: the mesh refuses it.
-        for (int i = 0; i < n; ++i) (void)mesh->StoreEdgeVertex(i, entries[i]);
+        for (int i = 0; i < count; ++i) (void)mesh->StoreEdgeVertex(i, entries[i]);
     }
     codec.EndField();
 }

@@ -1,5 +1,7 @@
 #include "geometry/mesh/mesh.h"
 
+#include <climits>
+
 #include "foundation/memory_hooks.h"
 #include "geometry/exact_copy.h"
 #include "object/class_table.h"
@@ -188,6 +190,51 @@ void FbxMesh::AppendPolygonVertex(int controlPoint, int uvIndex) {
                             uvIndex);
     }
     ++polygons_.Last().size;
+}
+
+std::int32_t* FbxMesh::PolygonEntryRoom(int n) {
+    const int first = polygonVertices_.Count();
+    if (n < 1 || n > INT_MAX - first || !polygonVertices_.Resize(first + n)) return nullptr;
+    return polygonVertices_.Data() + first;
+}
+
+bool FbxMesh::FinishPolygonEntries(int n, bool decoded) {
+    const int first = polygonVertices_.Count() - n;
+    const int end = polygonVertices_.Count();
+    std::int32_t* entries = polygonVertices_.Data();
+    // One record per closing entry, and one for an open last polygon.
+    int added = 0;
+    if (decoded) {
+        for (int i = first; i < end; ++i) added += entries[i] < 0 ? 1 : 0;
+        if (entries[end - 1] >= 0) ++added;
+    }
+    const int before = polygons_.Count();
+    if (!decoded || added > INT_MAX - before || !polygons_.Reserve(before + added)) {
+        (void)polygonVertices_.Resize(first);
+        return false;
+    }
+    int start = first;
+    for (int i = first; i < end; ++i) {
+        const std::int32_t v = entries[i];
+        if (v >= 0) continue;
+        // -v - 1, which cannot overflow.
+        entries[i] = ~v;
+        (void)polygons_.Append(FbxMeshPolygon{start, i + 1 - start, -1});
+        start = i + 1;
+    }
+    if (start < end) (void)polygons_.Append(FbxMeshPolygon{start, end - start, -1});
+    // What OpenPolygon leaves in layer 0 for polygons without material or
+    // texture: -1 in the index channels it maintains.
+    FbxGeometryLayer* layer = FirstLayer();
+    if (layer == nullptr) return true;
+    FbxMaterialChannel* materials = layer->MaterialChannel();
+    FbxTextureChannel* textures = layer->TextureChannel(FbxLayerChannel::kDiffuseTexture);
+    if (materials == nullptr && textures == nullptr) return true;
+    for (int count = before + 1; count <= polygons_.Count(); ++count) {
+        StoreIndexForNewest(materials, FbxLayerChannel::kByPolygon, true, count, -1);
+        StoreIndexForNewest(textures, FbxLayerChannel::kByPolygon, true, count, -1);
+    }
+    return true;
 }
 
 void FbxMesh::ClearPolygons() noexcept {

@@ -123,6 +123,20 @@ public:
     void AppendPolygonVertex(int controlPoint, int uvIndex = -1);
     // Polygons end when the next one opens; readers call this for form.
     void ClosePolygon() {}
+    // Appends the polygons of `n` polygon-vertex entries as files keep them,
+    // which `decode(std::int32_t* entries)` writes straight into the mesh's
+    // polygon-vertex array, so that a large list is never held twice: a
+    // negative entry is the one's complement of its polygon's last corner,
+    // and entries after the last such one make a polygon left open. The mesh
+    // becomes what OpenPolygon(-1, -1, -1, true) before each polygon and
+    // AppendPolygonVertex for each corner make, each array grown once.
+    // False, with nothing appended, for n below 1, when memory runs out or
+    // when decode answers false.
+    template <typename Decode>
+    bool AppendPolygonEntries(int n, Decode&& decode) {
+        std::int32_t* room = PolygonEntryRoom(n);
+        return room != nullptr && FinishPolygonEntries(n, decode(room));
+    }
     // Empties the polygon records and polygon vertices, so that the polygons
     // can be laid out anew over the same control points and layers; the
     // edges and the layers' values stay as they are.
@@ -251,6 +265,16 @@ public:
     // Makes the edge open at a polygon vertex; false for an edge or a
     // polygon vertex outside the mesh.
     bool StoreEdgeVertex(int edge, int polygonVertex);
+    // Replaces the edges by `n` entries that `decode(std::int32_t* entries)`
+    // writes straight into the edge array, so that a large list is never
+    // held twice; an entry naming no polygon vertex becomes 0, as
+    // StoreEdgeVertex over new edges leaves it. False, without edges, for n
+    // below 1, when memory runs out or when decode answers false.
+    template <typename Decode>
+    bool ReplaceEdgeEntries(int n, Decode&& decode) {
+        std::int32_t* room = EdgeEntryRoom(n);
+        return room != nullptr && FinishEdgeEntries(decode(room));
+    }
     // The control points the edge joins; both -1 for an edge outside the
     // edges or one that opens outside the polygon vertices.
     void EdgeEnds(int edge, int& start, int& end) const;
@@ -440,6 +464,17 @@ public:
 private:
     // Layer 0, appended when the mesh has none; null when it cannot be made.
     FbxGeometryLayer* FirstLayer();
+    // n more polygon-vertex entries for AppendPolygonEntries to decode into;
+    // null for n below 1 or when memory runs out.
+    std::int32_t* PolygonEntryRoom(int n);
+    // The n newest entries become polygons when they were decoded; otherwise
+    // they go. Whether polygons were appended.
+    bool FinishPolygonEntries(int n, bool decoded);
+    // n edges for ReplaceEdgeEntries to decode into, the old ones gone;
+    // null for n below 1 or when memory runs out.
+    std::int32_t* EdgeEntryRoom(int n);
+    // The decoded edges checked against the polygon vertices, or none.
+    bool FinishEdgeEntries(bool decoded);
     // Layer 0's UV channel of the texture kind, made and installed when
     // missing; null for another kind or when it cannot be made.
     FbxUVChannel* LayerZeroUVChannel(int textureKind);

@@ -102,6 +102,24 @@ bool FbxMesh::SideAt(int polygon, int position, int& corner, int& a, int& b) con
 
 void FbxMesh::ResizeEdges(int n) { (void)edges_.Resize(n); }
 
+std::int32_t* FbxMesh::EdgeEntryRoom(int n) {
+    edges_.Release();
+    if (n < 1 || !edges_.Resize(n)) return nullptr;
+    return edges_.Data();
+}
+
+bool FbxMesh::FinishEdgeEntries(bool decoded) {
+    if (!decoded) {
+        edges_.Release();
+        return false;
+    }
+    const int corners = polygonVertices_.Count();
+    for (std::int32_t& entry : edges_) {
+        if (entry < 0 || entry >= corners) entry = 0;
+    }
+    return true;
+}
+
 int FbxMesh::EdgeVertex(int edge) const noexcept {
     return edge >= 0 && edge < edges_.Count() ? edges_[edge] : -1;
 }

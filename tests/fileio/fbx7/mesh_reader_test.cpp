@@ -286,7 +286,7 @@ TEST_F(Fbx7MeshTest, ElementsReadTheFieldsOfTheirVersionAndReference) {
 TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn) {
     constexpr int kPoints = 400;
     Doubles points, normals, normalsW, uvs;
-    Ints polygons, uvIndex;
+    Ints polygons, uvIndex, edges;
     for (int i = 0; i < kPoints; ++i) {
         points.insert(points.end(), {i * 1.0, i * 0.5, -i * 0.25});
         normals.insert(normals.end(), {i * 0.125, 1.0, -i * 0.5});
@@ -294,9 +294,11 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
         uvs.insert(uvs.end(), {i * 0.25, 1.0 - i * 0.25});
         polygons.push_back(i % 4 == 3 ? ~i : i);
         uvIndex.push_back(kPoints - 1 - i);
+        // Every other one names no polygon vertex.
+        edges.push_back(i % 2 == 0 ? i : kPoints + i);
     }
     const std::vector<Rec> fields = {
-        R("Vertices", {points}), R("PolygonVertexIndex", {polygons}),
+        R("Vertices", {points}), R("PolygonVertexIndex", {polygons}), R("Edges", {edges}),
         LayerElement("LayerElementNormal", 102, "ByVertice", "Direct",
                      {R("Normals", {normals}), R("NormalsW", {normalsW})}),
         LayerElement("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
@@ -304,10 +306,18 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
         Layer(0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}})};
     struct Read {
         std::vector<Doubles> points, normals, uvs;
-        Ints uvIndex;
+        Ints uvIndex, edges;
+        std::vector<Ints> polygons;
     };
     const auto read = [](FbxMesh& mesh) {
         Read r;
+        for (int p = 0; p < mesh.PolygonCount(); ++p) {
+            r.polygons.emplace_back();
+            for (int k = 0; k < mesh.PolygonSize(p); ++k) {
+                r.polygons.back().push_back(mesh.PolygonVertex(p, k));
+            }
+        }
+        for (int e = 0; e < mesh.EdgeCount(); ++e) r.edges.push_back(mesh.EdgeVertex(e));
         for (int i = 0; i < mesh.ControlPointCount(); ++i) {
             r.points.push_back(Xyzw(mesh.ControlPoints()[i]));
         }
@@ -327,6 +337,8 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
         expected.normals.push_back(
             {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2], normalsW[i]});
         expected.uvs.push_back({uvs[2 * i], uvs[2 * i + 1]});
+        if (i % 4 == 0) expected.polygons.push_back({i, i + 1, i + 2, i + 3});
+        expected.edges.push_back(i % 2 == 0 ? i : 0);
     }
     expected.uvIndex = uvIndex;
     FileDescription fileDesc = MeshFile(fields);
@@ -344,6 +356,8 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
         EXPECT_EQ(r.normals, expected.normals);
         EXPECT_EQ(r.uvs, expected.uvs);
         EXPECT_EQ(r.uvIndex, expected.uvIndex);
+        EXPECT_EQ(r.polygons, expected.polygons);
+        EXPECT_EQ(r.edges, expected.edges);
         scene->Dispose();
     }
     // The compressed file with the checksum of one array's stream changed.
@@ -352,11 +366,13 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
     const std::string good = Write("good.fbx", fileDesc);
     std::ifstream in(good, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const std::string field : {"Vertices", "Normals", "UV", "UVIndex"}) {
+    for (const std::string field :
+         {"Vertices", "PolygonVertexIndex", "Edges", "Normals", "NormalsW", "UV", "UVIndex"}) {
         SCOPED_TRACE(field);
         // The record's name, then its one array value: letter, count,
         // encoding and length, then the stream.
-        const char letter = field == "UVIndex" ? 'i' : 'd';
+        const char letter =
+            field == "UVIndex" || field == "PolygonVertexIndex" || field == "Edges" ? 'i' : 'd';
         const std::size_t name =
             bytes.find(std::string(1, static_cast<char>(field.size())) + field + letter);
         ASSERT_NE(name, std::string::npos);
@@ -378,7 +394,24 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
         if (field != "Vertices") {
             EXPECT_EQ(r.points, expected.points);
         }
+        // Without points every polygon is off them and goes.
+        const bool noPolygons = field == "PolygonVertexIndex" || field == "Vertices";
+        EXPECT_EQ(r.polygons.empty(), noPolygons);
+        if (!noPolygons) {
+            EXPECT_EQ(r.polygons, expected.polygons);
+        }
+        EXPECT_EQ(r.edges.empty(), field == "Edges");
         EXPECT_EQ(r.normals.empty(), field == "Normals");
+        if (field == "NormalsW") {
+            // The vectors whole, their w as without a W array.
+            for (int i = 0; i < static_cast<int>(r.normals.size()); ++i) {
+                Doubles withoutW = expected.normals[i];
+                withoutW[3] = 0.0;
+                EXPECT_EQ(r.normals[i], withoutW);
+            }
+        } else if (field != "Normals") {
+            EXPECT_EQ(r.normals, expected.normals);
+        }
         EXPECT_EQ(r.uvs.empty(), field == "UV");
         if (field != "UV") {
             EXPECT_EQ(r.uvs, expected.uvs);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -104,6 +105,33 @@ TEST_F(MeshEdgesTest, EdgesAreFoundByPairAndByCornerWithOrWithoutTheLookup) {
     }
     pair->DropEdgeLookupAndTable();
     EXPECT_FALSE(pair->HasEdgeLookup());
+}
+
+// Entries decoded straight into the edge array give the edges that storing
+// each one in new edges gives: an entry naming no polygon vertex is 0.
+TEST_F(MeshEdgesTest, DecodedEdgeEntriesAreTheEdgesStoringEachGives) {
+    const std::vector<std::int32_t> entries = {-1, 0, 5, 6, 2, 2147483647, -2147483647 - 1};
+    FbxMesh* stored = NewPair();
+    stored->ResizeEdges(static_cast<int>(entries.size()));
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        (void)stored->StoreEdgeVertex(i, entries[i]);
+    }
+    FbxMesh* decoded = NewPair();
+    decoded->ResizeEdges(2);  // replaced whole
+    ASSERT_TRUE(decoded->ReplaceEdgeEntries(static_cast<int>(entries.size()),
+                                            [&entries](std::int32_t* out) {
+                                                std::copy(entries.begin(), entries.end(), out);
+                                                return true;
+                                            }));
+    EXPECT_EQ(Edges(*decoded), (std::vector<int>{0, 0, 5, 0, 2, 0, 0}));
+    EXPECT_EQ(Edges(*decoded), Edges(*stored));
+
+    // A decoder that fails, or no entries, leave no edges.
+    EXPECT_FALSE(decoded->ReplaceEdgeEntries(3, [](std::int32_t*) { return false; }));
+    EXPECT_EQ(decoded->EdgeCount(), 0);
+    decoded->ResizeEdges(2);
+    EXPECT_FALSE(decoded->ReplaceEdgeEntries(0, [](std::int32_t*) { return true; }));
+    EXPECT_EQ(decoded->EdgeCount(), 0);
 }
 
 TEST_F(MeshEdgesTest, EdgesAreStoredAppendedAndReopenedAtFreeSides) {

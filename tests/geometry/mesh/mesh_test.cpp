@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -209,6 +210,109 @@ TEST_F(MeshTest, PolygonIndicesGoWhereTheChannelMapsByPolygonThroughAnIndex) {
         EXPECT_EQ(Values(textures->IndexArray()), c.stored);
         mesh->Dispose();
     }
+}
+
+// Entries as files keep them, decoded straight into the mesh, make the mesh
+// that opening a polygon before each one and appending each corner makes:
+// after polygons already there, with -1 in the index channels layer 0
+// keeps by polygon.
+TEST_F(MeshTest, PolygonEntriesMakeThePolygonsThatOpeningAndAppendingMake) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> entries;
+    };
+    const std::vector<Case> cases = {
+        {"one triangle", {0, 1, ~2}},
+        {"a triangle and a quadrilateral", {0, 1, ~2, 3, 4, 5, ~6}},
+        {"a single corner", {~0}},
+        {"left open", {0, 1, 2}},
+        {"open after a closed one", {0, ~1, 2, 3}},
+        {"extreme points", {2147483647, ~2147483647}},
+    };
+    const int kIndexedKinds[] = {C::kMaterial, C::kDiffuseTexture};
+    const auto describe = [](FbxMesh& mesh) {
+        std::vector<std::vector<int>> polygons;
+        for (int p = 0; p < mesh.PolygonCount(); ++p) {
+            std::vector<int> polygon = {mesh.PolygonFirstVertex(p), mesh.PolygonGroup(p)};
+            for (int c : Corners(mesh, p)) polygon.push_back(c);
+            polygons.push_back(polygon);
+        }
+        return polygons;
+    };
+    for (const bool withChannels : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (withChannels ? ", channels" : ""));
+            FbxMesh* meshes[2] = {NewMesh("opened"), NewMesh("decoded")};
+            for (FbxMesh* mesh : meshes) {
+                // One polygon before, with its material and texture index.
+                mesh->OpenPolygon(3, 4, 9, true);
+                mesh->AppendPolygonVertex(7);
+                if (!withChannels) continue;
+                FbxGeometryLayer* layer = mesh->Layer(0);
+                for (const int kind : kIndexedKinds) {
+                    FbxLayerChannel* channel = layer->CreateChannelOfKind(kind, false);
+                    ASSERT_NE(channel, nullptr);
+                    channel->SetMapping(C::kByPolygon);
+                    channel->SetReference(C::kIndexToDirect);
+                    (void)channel->IndexChannelArray()->AppendInt(5);
+                }
+            }
+            FbxMesh& opened = *meshes[0];
+            const int n = static_cast<int>(c.entries.size());
+            opened.OpenPolygon(-1, -1, -1, true);
+            for (int i = 0; i < n; ++i) {
+                opened.AppendPolygonVertex(c.entries[i] < 0 ? ~c.entries[i] : c.entries[i]);
+                if (c.entries[i] < 0 && i + 1 < n) opened.OpenPolygon(-1, -1, -1, true);
+            }
+            FbxMesh& decoded = *meshes[1];
+            ASSERT_TRUE(decoded.AppendPolygonEntries(n, [&c](std::int32_t* out) {
+                std::copy(c.entries.begin(), c.entries.end(), out);
+                return true;
+            }));
+            EXPECT_EQ(describe(decoded), describe(opened));
+            EXPECT_EQ(decoded.PolygonVertexCount(), opened.PolygonVertexCount());
+            ASSERT_EQ(decoded.LayerCount(), 1);
+            for (const int kind : kIndexedKinds) {
+                FbxLayerChannel* mine = decoded.Layer(0)->ChannelOfKind(kind, false);
+                FbxLayerChannel* theirs = opened.Layer(0)->ChannelOfKind(kind, false);
+                ASSERT_EQ(mine == nullptr, theirs == nullptr);
+                if (mine != nullptr) {
+                    EXPECT_EQ(Values(*mine->IndexChannelArray()), Values(*theirs->IndexChannelArray()));
+                }
+            }
+            for (FbxMesh* mesh : meshes) mesh->Dispose();
+        }
+    }
+}
+
+// A decoder that fails, no entries, or no memory append nothing.
+TEST_F(MeshTest, PolygonEntriesThatCannotBeHadAppendNothing) {
+    FbxMesh* mesh = NewMesh();
+    AddTriangleAndQuad(*mesh);
+    bool called = false;
+    EXPECT_FALSE(mesh->AppendPolygonEntries(0, [&called](std::int32_t*) { return called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(mesh->AppendPolygonEntries(3, [](std::int32_t* out) {
+        out[0] = 1;
+        return false;
+    }));
+    EXPECT_EQ(mesh->PolygonCount(), 2);
+    EXPECT_EQ(mesh->PolygonVertexCount(), 7);
+    EXPECT_EQ(Corners(*mesh, 1), (std::vector<int>{3, 4, 5, 6}));
+
+    FbxObjectManager* manager = registered_.Manager();
+    ForEachFailedAllocation([manager] {
+        FbxMesh* built = FbxMesh::Create(manager, "mesh");
+        if (built == nullptr) return;
+        const bool appended = built->AppendPolygonEntries(4, [](std::int32_t* out) {
+            const std::int32_t entries[4] = {0, 1, ~2, ~3};
+            std::copy(entries, entries + 4, out);
+            return true;
+        });
+        EXPECT_EQ(built->PolygonCount(), appended ? 2 : 0);
+        EXPECT_EQ(built->PolygonVertexCount(), appended ? 4 : 0);
+        built->Dispose();
+    });
 }
 
 TEST_F(MeshTest, TextureIndicesFollowTheTextureFlagAndTheirKind) {
