@@ -165,11 +165,16 @@ bool ReadsNewMeshes(const std::filesystem::path& path) {
 }
 
 TEST(TableRecordsTest, EveryFileOfTheTestDataGivesTheRecordsOfItsTriangulatedMeshes) {
+    // Each file is read from a copy: a file with embedded media has them
+    // written out beside it.
+    const t::ScratchFolder folder;
     int planned = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(t::TestDataPath(""))) {
-        if (entry.is_regular_file() && ReadsNewMeshes(entry.path())) {
-            planned += ExpectSameRecords(entry.path().string());
-        }
+        if (!entry.is_regular_file() || !ReadsNewMeshes(entry.path())) continue;
+        const std::string copy = folder / entry.path().filename().string();
+        std::filesystem::copy_file(entry.path(), copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        planned += ExpectSameRecords(copy);
     }
     // The real files hold polygon meshes that need cutting.
     EXPECT_GT(planned, 10);
