@@ -42,8 +42,8 @@ struct ManagerShape {
         shape.classes = manager.ClassCount();
         shape.valueTypes = manager.ValueTypeCount();
         shape.folders = manager.PathResolver().Count();
-        shape.extras = manager.MadeDefaultEvaluator() != nullptr ||
-                       manager.IOSettingsPointer() != nullptr;
+        shape.extras =
+            manager.MadeDefaultEvaluator() != nullptr || manager.IOSettingsPointer() != nullptr;
         return shape;
     }
     friend bool operator==(const ManagerShape&, const ManagerShape&) = default;
@@ -64,9 +64,7 @@ struct KeptManager {
     // At exit, before the registries of classes and types, made with the
     // first manager, go: the manager frees what it registered there.
     void DisposeAtExit() {
-        static const bool registered = [] {
-            return std::atexit([] { Kept().Dispose(); }) == 0;
-        }();
+        static const bool registered = [] { return std::atexit([] { Kept().Dispose(); }) == 0; }();
         (void)registered;
     }
     void Dispose() {
