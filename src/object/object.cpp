@@ -555,15 +555,19 @@ bool CopyIntoSharedShape(const FbxPropertyRef& destination, const FbxPropertyRef
     const auto copied = [&](std::int32_t id) {
         return from.Kind(id) != FbxValueKind::kReference;
     };
+    // The template's index knows whether any name repeats; only when one does
+    // must the walk see whether it lies in the copied part.
     bool distinct = true;
-    ForEachBelow(from, source.Id(), [&](std::int32_t id) {
-        const FbxPropertyDefinition* definition = from.NearestDefinition(id);
-        if (definition == nullptr ||
-            from.FindChild(from.ParentId(id), definition->Name().Text(), nullptr, true) != id) {
-            distinct = false;
-        }
-        return distinct && copied(id);
-    });
+    if (!from.NamesAreDistinct()) {
+        ForEachBelow(from, source.Id(), [&](std::int32_t id) {
+            const FbxPropertyDefinition* definition = from.NearestDefinition(id);
+            if (definition == nullptr ||
+                from.FindChild(from.ParentId(id), definition->Name().Text(), nullptr, true) != id) {
+                distinct = false;
+            }
+            return distinct && copied(id);
+        });
+    }
     if (!distinct) return false;
     ForEachBelow(from, source.Id(), [&](std::int32_t id) {
         if (!copied(id)) return false;

@@ -552,6 +552,7 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
         return nullptr;
     }
     for (ShapeLinks& links : index.links) links = {kNoRecord, -1, -1, -1};
+    int named = 0;
     // Ids in increasing order, so each list of children is in id order.
     for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
         const std::int32_t id = node->Key();
@@ -572,9 +573,11 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
         }
         if (record->definition != nullptr) {
             (void)index.names.Append(NameEntry{parentId, id, record->definition->Name().Text()});
+            ++named;
         }
     }
     SortKeepingFirst(index.names);
+    index.distinctNames = named == records_.Count() && index.names.Count() == named;
     if (!index.Hash()) return nullptr;
     index.shape = shape_;
     return &index;
@@ -617,6 +620,12 @@ std::int32_t FbxPropertyStore::ShapeIndex::Find(std::int32_t parentId,
         const NameEntry& entry = names[position];
         if (entry.parentId == parentId && std::strcmp(entry.name, name) == 0) return entry.id;
     }
+}
+
+bool FbxPropertyStore::NamesAreDistinct() const {
+    if (parent_ != nullptr) return false;
+    const ShapeIndex* shape = CurrentShape();
+    return shape != nullptr && shape->distinctNames;
 }
 
 const FbxPropertyStore::ShapeIndex* FbxPropertyStore::SharedShape() const {

@@ -137,6 +137,10 @@ public:
     // id of its own: its ids, their parents and their names are the
     // parent's.
     bool SharesParentShape() const { return parent_ != nullptr && ShapeSource() == parent_; }
+    // Whether, in this store without parent, every property has a definition
+    // and is the first of its siblings to bear its name, so that a look-up of
+    // each name finds the property itself. False when unknown (no index).
+    bool NamesAreDistinct() const;
     FbxObject* Owner() const noexcept { return owner_; }
     void SetOwner(FbxObject* owner) noexcept { owner_ = owner; }
     int DerivedStoreCount() const noexcept { return derived_.Count(); }
@@ -375,6 +379,8 @@ private:
         NameIndex names;
         FbxDynArray<std::int32_t> slots;
         std::uint32_t shape = 0;
+        // Every record has a definition and no name repeats among siblings.
+        bool distinctNames = false;
 
         std::int32_t Find(std::int32_t parentId, const char* name) const noexcept;
         bool Hash();

@@ -216,9 +216,65 @@ struct Registry {
     // forgotten.
     FbxDynArray<FbxValueType> unregistered;
     FbxNamedPairTable<int> index{20};
+    // The same index hashed on the case-folded name (positions in `types`,
+    // -1 for a free slot), through which a look-up compares one or two
+    // names instead of searching the sorted table; `hashComplete` is false
+    // when memory ran out while it was filled, and the table answers.
+    FbxDynArray<int> hashed;
+    bool hashComplete = true;
     FbxValueType builtIns[kBuiltInCount];
     FbxValueType kinds[FbxValueKind::kCount];
 };
+
+// ASCII letters folded as the table's comparison folds them.
+std::uint32_t FoldedHash(const char* name) noexcept {
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
+        const unsigned char folded = *c >= 'A' && *c <= 'Z' ? *c + ('a' - 'A') : *c;
+        hash = (hash ^ folded) * 16777619u;
+    }
+    return hash;
+}
+
+void PlaceHashed(Registry& registry, int position) noexcept {
+    const std::uint32_t mask = static_cast<std::uint32_t>(registry.hashed.Count() - 1);
+    std::uint32_t at = FoldedHash(registry.types[position].NameText()) & mask;
+    while (registry.hashed[static_cast<int>(at)] != -1) at = (at + 1) & mask;
+    registry.hashed[static_cast<int>(at)] = position;
+}
+
+// Enters the newest registered type, growing the slots to keep them at most
+// half full.
+void HashNewest(Registry& registry) noexcept {
+    if (!registry.hashComplete) return;
+    const int count = registry.types.Count();
+    if (count * 2 > registry.hashed.Count()) {
+        int size = 256;
+        while (size < count * 2) size *= 2;
+        if (!registry.hashed.Resize(size)) {
+            registry.hashComplete = false;
+            registry.hashed.Release();
+            return;
+        }
+        for (int& slot : registry.hashed) slot = -1;
+        for (int position = 0; position < count; ++position) PlaceHashed(registry, position);
+        return;
+    }
+    PlaceHashed(registry, count - 1);
+}
+
+// The position of the registered type of that name; -1 when none has it.
+int HashedPosition(const Registry& registry, const char* name) noexcept {
+    if (registry.hashed.IsEmpty()) return -1;
+    const std::uint32_t mask = static_cast<std::uint32_t>(registry.hashed.Count() - 1);
+    for (std::uint32_t at = FoldedHash(name) & mask;; at = (at + 1) & mask) {
+        const int position = registry.hashed[static_cast<int>(at)];
+        if (position == -1) return -1;
+        if (FbxCompareTableKeys(registry.types[position].NameText(), name, false) == 0) {
+            return position;
+        }
+    }
+}
 
 Registry& TheRegistry() {
     static Registry registry;
@@ -293,7 +349,10 @@ FbxValueType FbxValueTypeRegistry::Add(const char* name, std::int32_t kind) {
     if (!ByName(name).IsValid()) {
         const int position = registry.types.Count();
         if (registry.types.Append(type)) {
-            if (registry.index.Insert(name, position)) return type;
+            if (registry.index.Insert(name, position)) {
+                HashNewest(registry);
+                return type;
+            }
             registry.types.RemoveLast();
         }
     }
@@ -318,9 +377,14 @@ FbxValueType FbxValueTypeRegistry::ByName(const char* name) {
     if (name == nullptr) return FbxValueType();
     Registry& registry = TheRegistry();
     int position = -1;
-    const int found = registry.index.Find(name, &position);
-    if (position >= 0 && found >= 0 && found < registry.types.Count()) {
-        return registry.types[found];
+    if (registry.hashComplete) {
+        const int hashed = HashedPosition(registry, name);
+        if (hashed >= 0) return registry.types[hashed];
+    } else {
+        const int found = registry.index.Find(name, &position);
+        if (position >= 0 && found >= 0 && found < registry.types.Count()) {
+            return registry.types[found];
+        }
     }
     for (const Alias& alias : kAliases) {
         if (std::strcmp(alias.alias, name) != 0) continue;
@@ -347,6 +411,8 @@ void FbxValueTypeRegistry::Forget() noexcept {
     registry.types.Release();
     registry.unregistered.Release();
     registry.index.Clear();
+    registry.hashed.Release();
+    registry.hashComplete = true;
     for (FbxValueType& type : registry.builtIns) type = FbxValueType();
     for (FbxValueType& type : registry.kinds) type = FbxValueType();
 }

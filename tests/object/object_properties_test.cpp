@@ -152,6 +152,25 @@ TEST_F(ObjectPropertiesTest, ValueCopyFindsTheFirstChildOfEachName) {
     EXPECT_DOUBLE_EQ(b->Weight().GetDouble(), 1.5);
 }
 
+// A class template that repeats a name among siblings resets an object as a
+// copy by name does: both template values land on the first bearer.
+TEST_F(ObjectPropertiesTest, ResetFindsTheFirstBearerOfARepeatedTemplateName) {
+    Weighted* a = MakeWeighted("a");
+    Weighted* b = MakeWeighted("b");
+    const FbxValueType number = FbxValueType::ForKind(FbxValueKind::kNumber);
+    const FbxPropertyRef classTemplate = a->ClassTemplate();
+    ASSERT_TRUE(classTemplate.CreateChild("Single", number, nullptr).SetDouble(2.0));
+    b->ResetPropertiesToClassDefaults();
+    EXPECT_DOUBLE_EQ(b->PropertyByName("Single").GetDouble(), 2.0);
+
+    ASSERT_TRUE(classTemplate.CreateChild("Twin", number, nullptr).SetDouble(5.0));
+    ASSERT_TRUE(classTemplate.CreateChild("Twin", number, nullptr).SetDouble(6.0));
+    b->ResetPropertiesToClassDefaults();
+    const FbxPropertyRef twin = b->PropertyByName("Twin");
+    EXPECT_DOUBLE_EQ(twin.GetDouble(), 6.0);
+    EXPECT_DOUBLE_EQ(classTemplate.ChildByName("Twin").GetDouble(), 5.0);
+}
+
 TEST_F(ObjectPropertiesTest, PropertyOperationsOfTheRootProperty) {
     Weighted* a = MakeWeighted("a");
     const FbxValueType number = FbxValueType::ForKind(FbxValueKind::kNumber);

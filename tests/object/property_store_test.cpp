@@ -233,6 +233,8 @@ TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
 // template's index; the answers stay those of the records as the template
 // gains, loses and repeats names and as the store takes ids of its own.
 TEST_F(TemplateTest, AStoreSharingItsTemplatesIdsWalksAndFindsAsItsRecordsSay) {
+    EXPECT_TRUE(templateStore->NamesAreDistinct());
+    EXPECT_FALSE(other->NamesAreDistinct());
     const double value = 7.0;
     ASSERT_TRUE(other->WriteValue(size, &value, FbxValueKind::kNumber, true));
     EXPECT_EQ(other->FindChild(0, "Group", nullptr, true), group);
@@ -248,6 +250,7 @@ TEST_F(TemplateTest, AStoreSharingItsTemplatesIdsWalksAndFindsAsItsRecordsSay) {
     const std::int32_t again = templateStore->CreatePropertyOfKind(0, "Size", 0);
     EXPECT_EQ(other->FindChild(0, "Size", nullptr, true), size);
     EXPECT_EQ(other->NextSibling(group), again);
+    EXPECT_FALSE(templateStore->NamesAreDistinct());
     ASSERT_TRUE(FbxPropertyStore::EraseProperty(templateStore, late));
     EXPECT_EQ(other->FindChild(group, "Late", nullptr, true), -1);
     EXPECT_EQ(other->NextSibling(inner), -1);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "object/property_store.h"
 #include "object/value_kind.h"
@@ -154,10 +156,34 @@ TEST_F(ValueTypeTest, DerivedTypesTakeTheirBaseKind) {
     EXPECT_FALSE(derived.IsValid());
 }
 
+// Every registered type is found by its name in any case, however many are
+// registered and wherever memory ran out on the way.
+void ExpectEveryTypeFound() {
+    for (int i = 0; i < FbxValueTypeRegistry::Count(); ++i) {
+        const FbxValueType type = FbxValueTypeRegistry::At(i);
+        std::string upper = type.NameText();
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ASSERT_EQ(FbxValueTypeRegistry::ByName(upper.c_str()), type) << upper;
+    }
+}
+
+TEST_F(ValueTypeTest, EveryRegisteredNameIsFoundAsTheRegistryGrows) {
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "Extra" + std::to_string(i);
+        ASSERT_EQ(FbxValueTypeRegistry::Add(name.c_str(), 12), FbxValueTypeRegistry::At(112 + i));
+    }
+    ExpectEveryTypeFound();
+    EXPECT_FALSE(FbxValueTypeRegistry::ByName("Extra600").IsValid());
+}
+
 TEST_F(TextPoolTest, RegistrationSurvivesEveryFailedAllocation) {
     ForEachFailedAllocation([] {
         FbxValueTypeRegistry::AddBuiltIns();
-        FbxValueTypeRegistry::Add("Extra", 12);
+        // Enough to grow the hashed index once (past 128 types).
+        for (int i = 0; i < 17; ++i) {
+            FbxValueTypeRegistry::Add(("Extra" + std::to_string(i)).c_str(), 12);
+        }
+        ExpectEveryTypeFound();
         FbxValueTypeRegistry::Forget();
     });
 }

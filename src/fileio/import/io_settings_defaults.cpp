@@ -1,5 +1,6 @@
 // The default import and export trees every new settings object starts
 // with, as tables of rows in creation order.
+#include <cstring>
 #include <iterator>
 
 #include "fileio/import/io_settings.h"
@@ -270,6 +271,11 @@ void AddTable(FbxIOSettings& settings, const FbxOptionRow (&rows)[Count]) {
 }  // namespace
 
 void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
+    // Runs of rows share a parent path: it is looked up once per run. A row
+    // makes only a child of its parent, so the option a path names stays
+    // the same along the run.
+    const char* lastPath = nullptr;
+    FbxPropertyRef lastParent;
     for (int i = 0; i < count; ++i) {
         const FbxOptionRow& row = rows[i];
         const FbxValueType type = TypeNamed(row.type);
@@ -280,7 +286,11 @@ void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
         if (row.parent == nullptr) {
             made = AddRootGroup(row.name, type, row.label);
         } else {
-            const FbxPropertyRef parent = OptionAt(row.parent);
+            if (lastPath == nullptr || std::strcmp(lastPath, row.parent) != 0) {
+                lastParent = OptionAt(row.parent);
+                lastPath = row.parent;
+            }
+            const FbxPropertyRef parent = lastParent;
             if (!parent.IsUsable()) continue;
             if (row.group) {
                 made = AddGroup(parent, row.name, type, row.label, visible, savable, enabled);
