@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The full check, as continuous integration runs it:
+# - no include in src/ reaches up the layers (check-layers.sh);
 # - one build with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
 #   Debug: assertions on) runs every test and replays the real files, the
 #   fuzz seeds and every reproducer through the fuzz targets; it holds the
@@ -21,6 +22,7 @@
 # scripts/compiler-cache.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/check-layers.sh
 bash scripts/setup-deps.sh
 source scripts/compiler-cache.sh
 

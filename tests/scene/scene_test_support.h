@@ -1,7 +1,7 @@
 // Shared pieces of the scene tests: the classes of every library the test
-// program links, with a stand-in for what is not built yet (shapes), the
-// real evaluator with counters, and a fixture that owns an object manager for
-// a test.
+// program links, a geometry of the mesh kind that is not a mesh in the
+// shape slot, the real evaluator with counters, and a fixture that owns an
+// object manager for a test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,15 +32,6 @@
 
 namespace rezida::testing {
 
-// A stand-in of the class bound to `Slot`, derived from `Base`.
-template <FbxClassSlot Slot, typename Base = FbxObject>
-class StandIn : public Base {
-public:
-    StandIn(FbxObjectManager* manager, const char* name) : Base(manager, name) {}
-    static FbxClassInfo* StaticClassId() noexcept { return FbxClassTable::Id(Slot); }
-    FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
-};
-
 using TestNode = FbxNode;
 // A geometry of a class bound to `Slot` that answers `Kind`.
 template <FbxClassSlot Slot, FbxAttributeKind Kind>
@@ -51,7 +42,9 @@ public:
     FbxClassInfo* ClassIdOf() const override { return StaticClassId(); }
     FbxAttributeKind AttributeKind() const override { return Kind; }
 };
-// A class of the mesh kind that is not a mesh.
+// A class of the mesh kind that is not a mesh, for the node's queries that
+// must check the class besides the kind; it takes the shape slot, whose own
+// class the scene tests do not use.
 using TestShape = TestGeometry<FbxClassSlot::Shape, FbxAttributeKind::kMesh>;
 
 // The real evaluator, counting its evaluations.
@@ -78,7 +71,7 @@ public:
 using TestScene = FbxScene;
 
 // The one place the scene test program binds its classes: those of the
-// libraries it links, then stand-ins for the classes not built yet, before
+// libraries it links, then the test classes above in their slots, before
 // the first manager of every test. Fixtures that need a class the others must
 // not see (deformers) bind it for their own tests only.
 inline void BindSceneTestClasses() {

@@ -23,17 +23,8 @@ std::string Flags(const FbxObject& object) {
     return joined.Text();
 }
 
-// The cache class is known to the effect by its identity alone.
-using TestCache = testing::StandIn<FbxClassSlot::Cache>;
-
 class LesserAttributesTest : public testing::MediaTest {
 protected:
-    void SetUp() override {
-        if (!FbxClassTable::IsBound(FbxClassSlot::Cache)) {
-            FbxClassTable::Bind(FbxClassSlot::Cache, &FbxAllocateObject<TestCache>);
-        }
-        MediaTest::SetUp();
-    }
     FbxObject* MakeCache(const char* name) {
         return manager->MakeObject(FbxClassTable::Id(FbxClassSlot::Cache), name, nullptr, nullptr);
     }

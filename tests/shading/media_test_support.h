@@ -1,6 +1,6 @@
 // The fixture of the texture, video and light tests: the scene test classes
-// with the shading library's own texture, video and light classes over their
-// stand-ins, and an object manager for each test.
+// with the shading library's classes bound again last (the camera among
+// them), and an object manager for each test.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The fixture of the shading tests: the node test classes, with the shading
-// library's own classes over their stand-ins.
+// library's classes bound again last, so that the camera slot the scene tests
+// leave empty holds the real camera and scenes get their producer cameras.
 #pragma once
 
 #include "nodes/node_test_support.h"
@@ -9,8 +10,8 @@ namespace rezida::testing {
 
 class ShadingTest : public NodeTest {
 protected:
-    // In place of the scene fixture's set-up, which would bind the stand-ins
-    // last.
+    // In place of the scene fixture's set-up, which would leave the camera
+    // slot empty.
     void SetUp() override {
         BindNodeTestClasses();
         FbxShadingClasses::Bind();

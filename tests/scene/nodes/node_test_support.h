@@ -1,5 +1,5 @@
 // Shared pieces of the node and evaluation tests: vector comparison and a
-// fixture that makes nodes and scenes holding an evaluator (the stand-ins
+// fixture that makes nodes and scenes holding an evaluator (the test classes
 // they use are bound with every other scene test class).
 #pragma once
 
@@ -57,7 +57,7 @@ inline void ExpectPropertyValue(const FbxPropertyRef& property, double x, double
     }
 }
 
-// Every stand-in a node test uses is bound with the scene test classes.
+// Every test class a node test uses is bound with the scene test classes.
 inline void BindNodeTestClasses() { BindSceneTestClasses(); }
 
 class NodeTest : public SceneTest {
