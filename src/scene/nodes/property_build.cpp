@@ -105,18 +105,40 @@ FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row,
     return property;
 }
 
-void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
-                          std::span<FbxPropertyRef> handles, bool forceSet,
-                          FbxRowNumberDefault numberDefault) {
+namespace {
+
+// Declares every row in order and hands each property to `keep` with its
+// row's slot.
+template <typename Keep>
+void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool forceSet,
+               FbxRowNumberDefault numberDefault, Keep keep) {
     for (const FbxPropertyRow& row : rows) {
         double number = row.value.x;
         const bool computed = numberDefault != nullptr && numberDefault(object, row, number);
         const FbxPropertyRef property =
             FbxBuildPropertyRow(object, row, forceSet, computed ? &number : nullptr);
-        if (row.slot >= 0 && static_cast<std::size_t>(row.slot) < handles.size()) {
-            handles[static_cast<std::size_t>(row.slot)] = property;
-        }
+        if (row.slot >= 0) keep(static_cast<std::size_t>(row.slot), property);
     }
+}
+
+}  // namespace
+
+void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
+                          std::span<FbxPropertyRef> handles, bool forceSet,
+                          FbxRowNumberDefault numberDefault) {
+    BuildRows(object, rows, forceSet, numberDefault,
+              [&](std::size_t slot, const FbxPropertyRef& property) {
+                  if (slot < handles.size()) handles[slot] = property;
+              });
+}
+
+void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
+                          std::span<std::int32_t> ids, bool forceSet,
+                          FbxRowNumberDefault numberDefault) {
+    BuildRows(object, rows, forceSet, numberDefault,
+              [&](std::size_t slot, const FbxPropertyRef& property) {
+                  if (slot < ids.size()) ids[slot] = property.IsUsable() ? property.Id() : -1;
+              });
 }
 
 }  // namespace rezida
