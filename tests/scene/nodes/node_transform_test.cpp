@@ -30,7 +30,7 @@ void ExpectSameRecord(const FbxNodeTransformData& actual, const FbxNodeTransform
     EXPECT_EQ(actual.RotationLimits(), expected.RotationLimits());
     EXPECT_EQ(actual.ScalingLimits(), expected.ScalingLimits());
     EXPECT_EQ(actual.RotationSpaceForLimitOnly(), expected.RotationSpaceForLimitOnly());
-    EXPECT_EQ(actual.RotationSpace().flags, expected.RotationSpace().flags);
+    EXPECT_EQ(actual.RotationFlags(), expected.RotationFlags());
     EXPECT_EQ(actual.PreRotationMatrix().Compare(expected.PreRotationMatrix(), 0.0), 0);
     EXPECT_EQ(actual.PostRotationMatrix().Compare(expected.PostRotationMatrix(), 0.0), 0);
     EXPECT_EQ(actual.RotationOrder().Order(), expected.RotationOrder().Order());
@@ -39,7 +39,7 @@ void ExpectSameRecord(const FbxNodeTransformData& actual, const FbxNodeTransform
 TEST_F(NodeTransformTest, NewTransformDataIsNeutral) {
     const FbxNodeTransformData data;
     EXPECT_EQ(data.PivotFlags(), 0);
-    EXPECT_EQ(data.RotationSpace().flags, 0);
+    EXPECT_EQ(data.RotationFlags(), 0);
     EXPECT_TRUE(data.PreRotationMatrix().IsIdentity(0.0));
     EXPECT_TRUE(data.PostRotationMatrix().IsIdentity(0.0));
     EXPECT_FALSE(data.TranslationLimits().IsActive());
