@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -182,34 +183,54 @@ void BM_ImportDeepChain(benchmark::State& state) {
     state.counters["deep_ms"] = deep * 1e3;
     state.counters["deep_over_flat"] = deep / flat;
 }
+// Seconds of processor time since the start of the process: on a shared
+// machine the process's own time varies far less than the time that passes.
+double ProcessorNow() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 // A flat FBX 7 scene of N plain models under the root, imported with a
 // manager of its own and disposed of, against the floor of the same run:
 // the codec's walk of the same file. "us_per_node" is the import's time
-// over N, "kib_per_node" the peak resident memory it added over N.
+// over N and "cpu_us_per_node" its processor time, "kib_per_node" the peak
+// resident memory it added over N; "vs_walk" and "cpu_vs_walk" the ratios
+// to the walk's time and processor time.
 void BM_ImportFlatScene(benchmark::State& state) {
     rezida::testing::BindAllClasses();
     const int count = static_cast<int>(state.range(0));
     const ChainFile file(7, count, false);
     double best = 1e30;
+    double bestProcessor = 1e30;
     double added = 0;
     for (auto _ : state) {
         rezida::bench::ResetPeakResident();
         const double before = rezida::bench::ResidentMiB();
+        const double processorStart = ProcessorNow();
         const double seconds = ImportOnce(file, count, false);
+        const double processor = ProcessorNow() - processorStart;
         if (seconds < 0) {
             state.SkipWithError("the scene came back with other parenting");
             return;
         }
         best = std::min(best, seconds);
+        bestProcessor = std::min(bestProcessor, processor);
         added = std::max(added, rezida::bench::PeakResidentMiB() - before);
     }
-    const double walk = rezida::bench::FloorSeconds([&] {
+    const auto walkFile = [&] {
         if (rezida::bench::WalkWholeFile(file.path.c_str(), true) < 0) std::abort();
-    });
+    };
+    const double walk = rezida::bench::FloorSeconds(walkFile);
+    double walkProcessor = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        const double start = ProcessorNow();
+        walkFile();
+        walkProcessor = std::min(walkProcessor, ProcessorNow() - start);
+    }
     Report(state, best, count);
     state.counters["import_ms"] = best * 1e3;
     state.counters["walk_ms"] = walk * 1e3;
     state.counters["vs_walk"] = best / walk;
+    state.counters["cpu_import_ms"] = bestProcessor * 1e3;
+    state.counters["cpu_us_per_node"] = bestProcessor * 1e6 / count;
+    state.counters["cpu_vs_walk"] = bestProcessor / walkProcessor;
     state.counters["added_mib"] = added;
     state.counters["kib_per_node"] = added * 1024.0 / count;
 }

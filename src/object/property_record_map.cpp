@@ -15,15 +15,9 @@ std::size_t FbxPropertyNodePool::HeaderSize() noexcept {
 
 void* FbxPropertyNodePool::Take(std::int64_t count) {
     if (count <= 0 || nodeSize_ == 0) return nullptr;
-    // A block serves a request only while it fits strictly inside the room
-    // left, so the last slot of a block stays unused.
-    if (blocks_ == nullptr || blocks_->capacity - blocks_->used <= count) {
-        std::int64_t capacity = kFirstBlockNodes;
-        if (blocks_ != nullptr) {
-            capacity = std::max(count, allocated_ < 8 ? std::int64_t{2} : allocated_ / 8);
-        }
-        // Room for the request even in a fresh block of the minimum size.
-        capacity = std::max(capacity, count + 1);
+    if (blocks_ == nullptr || blocks_->capacity - blocks_->used < count) {
+        const std::int64_t capacity =
+            std::max({count, allocated_, kFirstBlockNodes});
         const std::int64_t limit =
             static_cast<std::int64_t>((SIZE_MAX - HeaderSize()) / nodeSize_);
         if (capacity > limit) return nullptr;

@@ -13,13 +13,14 @@ namespace rezida {
 
 struct FbxPropertyRecord;
 
-// Hands out node-sized slots from blocks: the first block holds 32 nodes;
-// when the last block has no room a new one is added, of the requested count
-// or of 2 nodes while fewer than 8 were handed out in all, else of an eighth
-// of those handed out so far, whichever is larger.
+// Hands out node-sized slots from blocks. Most stores hold a handful of
+// records (an object's connected root property and a few written values), so
+// the first block is small; when the last block has no room a new one is
+// added, of the requested count or of as many nodes as all blocks so far hold,
+// whichever is larger: a store of many records makes few blocks.
 class FbxPropertyNodePool {
 public:
-    static constexpr std::int64_t kFirstBlockNodes = 32;
+    static constexpr std::int64_t kFirstBlockNodes = 4;
 
     explicit FbxPropertyNodePool(std::size_t nodeSize) noexcept : nodeSize_(nodeSize) {}
     ~FbxPropertyNodePool() { Release(); }

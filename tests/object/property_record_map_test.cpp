@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/counting_hooks.h"
@@ -19,22 +20,37 @@ std::vector<std::int32_t> Keys(const FbxPropertyRecordMap& map) {
     return keys;
 }
 
-TEST(FbxPropertyNodePool, BlocksGrowByTheRuleAndLeaveTheirLastSlot) {
+TEST(FbxPropertyNodePool, BlocksStartSmallAndDoubleWhatThePoolHolds) {
     FbxPropertyNodePool pool(16);
-    // The first block of 32 serves 31 single requests.
-    for (int i = 0; i < 31; ++i) ASSERT_NE(pool.Take(1), nullptr);
-    EXPECT_EQ(pool.BlockCount(), 1);
-    EXPECT_EQ(pool.NodesAllocated(), 32);
-    // Then one eighth of the 32 handed out: a block of 4, serving 3.
-    for (int i = 0; i < 3; ++i) ASSERT_NE(pool.Take(1), nullptr);
-    EXPECT_EQ(pool.BlockCount(), 2);
-    EXPECT_EQ(pool.NodesAllocated(), 36);
-    ASSERT_NE(pool.Take(1), nullptr);
-    EXPECT_EQ(pool.NodesAllocated(), 40);
-    // A larger request than the rule gives makes a block of that size (and
-    // the one slot a block always keeps).
-    ASSERT_NE(pool.Take(20), nullptr);
-    EXPECT_EQ(pool.NodesAllocated(), 61);
+    // Each step: the request, then the blocks and nodes held after it. Every
+    // slot of a block serves; a full block adds one as large as all before
+    // it, or as large as the request when that is larger.
+    struct Step {
+        std::int64_t request;
+        int blocks;
+        std::int64_t nodes;
+    };
+    const Step steps[] = {
+        {1, 1, 4}, {1, 1, 4}, {2, 1, 4},  // the first block, filled exactly
+        {1, 2, 8}, {3, 2, 8},             // a second of 4
+        {2, 3, 16},                       // then 8
+        {20, 4, 36},                      // a request larger than the rule
+        {1, 5, 72},
+    };
+    std::vector<unsigned char*> slots;
+    for (const Step& step : steps) {
+        auto* slot = static_cast<unsigned char*>(pool.Take(step.request));
+        ASSERT_NE(slot, nullptr) << step.request;
+        // Slots never overlap: each is written whole.
+        std::fill(slot, slot + 16 * step.request, static_cast<unsigned char>(slots.size()));
+        slots.push_back(slot);
+        EXPECT_EQ(pool.BlockCount(), step.blocks) << slots.size();
+        EXPECT_EQ(pool.NodesAllocated(), step.nodes) << slots.size();
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        EXPECT_EQ(slots[i][0], static_cast<unsigned char>(i));
+    }
+    EXPECT_EQ(pool.Take(0), nullptr);
     pool.Release();
     EXPECT_EQ(pool.BlockCount(), 0);
     EXPECT_EQ(pool.NodesAllocated(), 0);

@@ -2,6 +2,7 @@
 // operations it overrides from FbxObject, and its destruction.
 #include "scene/nodes/node.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -110,7 +111,9 @@ FbxNodeAnimationHooks animationHooks;
 
 }  // namespace
 
-FbxNode::FbxNode(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
+FbxNode::FbxNode(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {
+    std::fill(std::begin(propertyIds_), std::end(propertyIds_), -1);
+}
 
 FbxNode::~FbxNode() {
     characterRefs_.Release();
@@ -142,7 +145,7 @@ const char* FbxNode::PropertyName(FbxNodeProperty which) noexcept {
 
 void FbxNode::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
-    FbxBuildPropertyRows(*this, kRows, properties_, forceSet);
+    FbxBuildPropertyRows(*this, kRows, propertyIds_, forceSet);
 }
 
 bool FbxNode::InitStorage(FbxObject* cloneSource) {

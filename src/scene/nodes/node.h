@@ -200,8 +200,12 @@ public:
 
     // ---- Properties. ----
 
-    const FbxPropertyRef& Property(FbxNodeProperty which) const noexcept {
-        return properties_[static_cast<int>(which)];
+    // A handle made from the id the property has in the node's store: a
+    // scene of many nodes keeps one id per property instead of a handle.
+    FbxPropertyRef Property(FbxNodeProperty which) const noexcept {
+        const std::int32_t id = propertyIds_[static_cast<int>(which)];
+        FbxPropertyStore* store = RootStore();
+        return id >= 0 && store != nullptr ? FbxPropertyRef(store, id) : FbxPropertyRef();
     }
     // The property's name as the class declares it.
     static const char* PropertyName(FbxNodeProperty which) noexcept;
@@ -556,6 +560,9 @@ private:
         return dynamic_cast<T*>(object);
     }
 
+    FbxPropertyRef PropertyAt(int index) const noexcept {
+        return Property(static_cast<FbxNodeProperty>(index));
+    }
     bool SetTarget(const FbxPropertyRef& property, FbxNode* target);
     FbxNode* TargetOf(const FbxPropertyRef& property) const;
     // Searches from the last attribute to the first; -1 when absent.
@@ -580,7 +587,9 @@ private:
     bool UniteIntervalsOfObject(const FbxObject& object, FbxTimeRange& range,
                                 const FbxObject& layer) const;
 
-    FbxPropertyRef properties_[kPropertyCount];
+    // Every handle of a declared property names the node's own store; -1
+    // until the property is declared (or when it could not be).
+    std::int32_t propertyIds_[kPropertyCount];
     int culling_ = kCullingOff;
     bool legacySkeleton_ = false;
     FbxNodeTransformData transformData_;

@@ -395,13 +395,13 @@ bool FbxNode::Visibility() const {
 
 void FbxNode::WriteTriple(FbxNodeProperty x, const FbxVec4& value) {
     const int first = static_cast<int>(x);
-    for (int i = 0; i < 3; ++i) properties_[first + i].SetDouble(value[i]);
+    for (int i = 0; i < 3; ++i) PropertyAt(first + i).SetDouble(value[i]);
 }
 
 FbxVec4 FbxNode::ReadTriple(FbxNodeProperty x) const {
     const int first = static_cast<int>(x);
     FbxVec4 value(0.0, 0.0, 0.0, 0.0);
-    for (int i = 0; i < 3; ++i) value[i] = properties_[first + i].GetDouble();
+    for (int i = 0; i < 3; ++i) value[i] = PropertyAt(first + i).GetDouble();
     return value;
 }
 

@@ -165,10 +165,10 @@ void FbxNode::SyncLimitsFromProperties(FbxTransformLimits& limits, FbxNodeProper
                                        FbxNodeProperty firstMinFlag) {
     const int flag = static_cast<int>(firstMinFlag);
     limits.SetActive(Property(active).GetBool());
-    limits.SetMinActive(properties_[flag].GetBool(), properties_[flag + 1].GetBool(),
-                        properties_[flag + 2].GetBool());
-    limits.SetMaxActive(properties_[flag + 3].GetBool(), properties_[flag + 4].GetBool(),
-                        properties_[flag + 5].GetBool());
+    limits.SetMinActive(PropertyAt(flag).GetBool(), PropertyAt(flag + 1).GetBool(),
+                        PropertyAt(flag + 2).GetBool());
+    limits.SetMaxActive(PropertyAt(flag + 3).GetBool(), PropertyAt(flag + 4).GetBool(),
+                        PropertyAt(flag + 5).GetBool());
     limits.SetMin(Property(min).GetVec3());
     limits.SetMax(Property(max).GetVec3());
 }
@@ -180,14 +180,14 @@ void FbxNode::SyncPropertiesFromLimits(const FbxTransformLimits& limits, FbxNode
     bool x = false, y = false, z = false;
     Property(active).SetBool(limits.IsActive());
     limits.MinActive(x, y, z);
-    properties_[flag].SetBool(x);
-    properties_[flag + 1].SetBool(y);
-    properties_[flag + 2].SetBool(z);
+    PropertyAt(flag).SetBool(x);
+    PropertyAt(flag + 1).SetBool(y);
+    PropertyAt(flag + 2).SetBool(z);
     Property(min).SetVec3(limits.Min());
     limits.MaxActive(x, y, z);
-    properties_[flag + 3].SetBool(x);
-    properties_[flag + 4].SetBool(y);
-    properties_[flag + 5].SetBool(z);
+    PropertyAt(flag + 3).SetBool(x);
+    PropertyAt(flag + 4).SetBool(y);
+    PropertyAt(flag + 5).SetBool(z);
     Property(max).SetVec3(limits.Max());
 }
 

@@ -1,5 +1,9 @@
 #include "scene/nodes/node_transform_data.h"
 
+#include <cstring>
+
+#include "foundation/memory_hooks.h"
+
 namespace rezida {
 namespace {
 
@@ -10,6 +14,39 @@ bool AnyNonZero3(const FbxVec4& value) {
 
 std::uint8_t WithBit(std::uint8_t flags, std::uint8_t bit, bool on) {
     return static_cast<std::uint8_t>(on ? (flags | bit) : (flags & ~bit));
+}
+
+const FbxAffine4& Identity() noexcept {
+    static const FbxAffine4 identity;
+    return identity;
+}
+
+// The matrix of zero angles, which holds negative zeros, and its inverse:
+// what every node whose file gives no pre- or post-rotation stores.
+const FbxAffine4& ZeroTurn() noexcept {
+    static const FbxAffine4 turn = [] {
+        FbxAffine4 matrix;
+        matrix.SetEulerDegrees(FbxVec4(0.0, 0.0, 0.0, 1.0));
+        return matrix;
+    }();
+    return turn;
+}
+
+const FbxAffine4& ZeroTurnInverse() noexcept {
+    static const FbxAffine4 inverse = ZeroTurn().Inverted();
+    return inverse;
+}
+
+// Bit for bit: a matrix with a negative zero elsewhere is kept as made.
+bool SameBits(const FbxAffine4& a, const FbxAffine4& b) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const double x = a.Element(r, c);
+            const double y = b.Element(r, c);
+            if (std::memcmp(&x, &y, sizeof x) != 0) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -63,17 +100,89 @@ void FbxNodeTransformData::SetScalingPivot(const FbxVec4& value) {
     StorePivot(scalingPivot_, kScalingPivotSet, value);
 }
 
+FbxRotationSpaceBox::~FbxRotationSpaceBox() { FbxDelete(space_); }
+
+FbxRotationSpaceBox& FbxRotationSpaceBox::operator=(const FbxRotationSpaceBox& other) {
+    if (this == &other) return *this;
+    if (other.space_ == nullptr) {
+        FbxDelete(space_);
+        space_ = nullptr;
+    } else if (space_ != nullptr) {
+        *space_ = *other.space_;
+    } else {
+        space_ = FbxNew<FbxRotationSpace>(*other.space_);
+    }
+    return *this;
+}
+
+FbxRotationSpace* FbxRotationSpaceBox::Make(const FbxRotationOrder& order) {
+    if (space_ == nullptr) {
+        space_ = FbxNew<FbxRotationSpace>();
+        if (space_ != nullptr) space_->order = order;
+    }
+    return space_;
+}
+
+const FbxAffine4& FbxNodeTransformData::PreRotationMatrix() const noexcept {
+    if (const FbxRotationSpace* space = space_.Get()) return space->preRotation;
+    return (zeroTurns_ & kPreZeroTurn) != 0 ? ZeroTurn() : Identity();
+}
+
+const FbxAffine4& FbxNodeTransformData::PostRotationMatrix() const noexcept {
+    if (const FbxRotationSpace* space = space_.Get()) return space->postRotation;
+    return (zeroTurns_ & kPostZeroTurn) != 0 ? ZeroTurn() : Identity();
+}
+
+FbxRotationSpace* FbxNodeTransformData::MakeSpace() {
+    if (FbxRotationSpace* space = space_.Get()) return space;
+    const bool preTurn = (zeroTurns_ & kPreZeroTurn) != 0;
+    const bool postTurn = (zeroTurns_ & kPostZeroTurn) != 0;
+    FbxRotationSpace* space = space_.Make(order_);
+    if (space == nullptr) return nullptr;
+    if (preTurn) space->preRotation = ZeroTurn();
+    if (postTurn) {
+        space->postRotation = ZeroTurn();
+        space->postRotationInverse = ZeroTurnInverse();
+    }
+    return space;
+}
+
+// Without a rotation space neither flag is set and each matrix reads as the
+// identity or as the matrix of zero angles, so a store that leaves it so
+// needs no space. Without memory for the space the rotation stays as it was.
 void FbxNodeTransformData::SetPreRotation(const FbxVec4& degrees) {
-    rotationSpace_.flags =
-        WithBit(rotationSpace_.flags, FbxRotationSpace::kPreRotationSet, AnyNonZero3(degrees));
-    rotationSpace_.preRotation.SetEulerDegrees(degrees);
+    const bool set = AnyNonZero3(degrees);
+    FbxAffine4 matrix;
+    matrix.SetEulerDegrees(degrees);
+    if (space_.Get() == nullptr && !set) {
+        if (SameBits(matrix, Identity()) || SameBits(matrix, ZeroTurn())) {
+            zeroTurns_ = WithBit(zeroTurns_, kPreZeroTurn, !SameBits(matrix, Identity()));
+            return;
+        }
+    }
+    FbxRotationSpace* space = MakeSpace();
+    if (space == nullptr) return;
+    space->flags = WithBit(space->flags, FbxRotationSpace::kPreRotationSet, set);
+    space->preRotation = matrix;
 }
 
 void FbxNodeTransformData::SetPostRotation(const FbxVec4& degrees) {
-    rotationSpace_.flags =
-        WithBit(rotationSpace_.flags, FbxRotationSpace::kPostRotationSet, AnyNonZero3(degrees));
-    rotationSpace_.postRotation.SetEulerDegrees(degrees);
-    rotationSpace_.postRotationInverse = rotationSpace_.postRotation.Inverted();
+    const bool set = AnyNonZero3(degrees);
+    FbxAffine4 matrix;
+    matrix.SetEulerDegrees(degrees);
+    const FbxAffine4 inverse = matrix.Inverted();
+    if (space_.Get() == nullptr && !set) {
+        const bool identity = SameBits(matrix, Identity()) && SameBits(inverse, Identity());
+        if (identity || (SameBits(matrix, ZeroTurn()) && SameBits(inverse, ZeroTurnInverse()))) {
+            zeroTurns_ = WithBit(zeroTurns_, kPostZeroTurn, !identity);
+            return;
+        }
+    }
+    FbxRotationSpace* space = MakeSpace();
+    if (space == nullptr) return;
+    space->flags = WithBit(space->flags, FbxRotationSpace::kPostRotationSet, set);
+    space->postRotation = matrix;
+    space->postRotationInverse = inverse;
 }
 
 // ---- Limits ----
@@ -154,14 +263,22 @@ bool FbxNodeTransformData::UsesRotationSpace(bool asked) const noexcept {
 }
 
 FbxAffine4 FbxNodeTransformData::RotationMatrix(const FbxVec4& angles, bool asked) const {
-    if (UsesRotationSpace(asked)) return rotationSpace_.RotationMatrix(angles);
+    if (UsesRotationSpace(asked)) {
+        // Without a space no pre- or post-rotation is set: the angles alone
+        // in the node's order.
+        const FbxRotationSpace* space = space_.Get();
+        return space != nullptr ? space->RotationMatrix(angles) : order_.EulerToMatrix(angles);
+    }
     FbxAffine4 matrix;
     matrix.SetEulerDegrees(angles);
     return matrix;
 }
 
 FbxVec4 FbxNodeTransformData::RotationFromMatrix(const FbxAffine4& matrix, bool asked) const {
-    if (UsesRotationSpace(asked)) return rotationSpace_.EulerFromMatrix(matrix);
+    if (UsesRotationSpace(asked)) {
+        const FbxRotationSpace* space = space_.Get();
+        return space != nullptr ? space->EulerFromMatrix(matrix) : order_.MatrixToEuler(matrix);
+    }
     return matrix.EulerOfRotationPart();
 }
 

@@ -104,6 +104,26 @@ struct FbxRotationSpace {
     FbxRotationOrder order;
 };
 
+// The rotation space of a node's transform data, made on the first store of
+// a pre- or post-rotation that sets a flag or whose matrix is neither the
+// identity nor that of zero angles: a scene of many plain nodes keeps none.
+// A copy copies the space.
+class FbxRotationSpaceBox {
+public:
+    FbxRotationSpaceBox() noexcept = default;
+    ~FbxRotationSpaceBox();
+    FbxRotationSpaceBox(const FbxRotationSpaceBox& other) { *this = other; }
+    // Without memory for the copy, this box is left holding no space.
+    FbxRotationSpaceBox& operator=(const FbxRotationSpaceBox& other);
+
+    FbxRotationSpace* Get() const noexcept { return space_; }
+    // The space, made with the order when missing; null without memory.
+    FbxRotationSpace* Make(const FbxRotationOrder& order);
+
+private:
+    FbxRotationSpace* space_ = nullptr;
+};
+
 class FbxNodeTransformData {
 public:
     // Bits of the pivot flags: which vector has a non-zero x, y or z.
@@ -136,20 +156,27 @@ public:
     // as for the pivots.
     void SetPreRotation(const FbxVec4& degrees);
     void SetPostRotation(const FbxVec4& degrees);
-    const FbxRotationSpace& RotationSpace() const noexcept { return rotationSpace_; }
-    const FbxAffine4& PreRotationMatrix() const noexcept { return rotationSpace_.preRotation; }
-    const FbxAffine4& PostRotationMatrix() const noexcept { return rotationSpace_.postRotation; }
+    // The FbxRotationSpace bits of the pre- and post-rotation.
+    std::uint8_t RotationFlags() const noexcept {
+        return space_.Get() != nullptr ? space_.Get()->flags : 0;
+    }
+    // The identity until a rotation is stored.
+    const FbxAffine4& PreRotationMatrix() const noexcept;
+    const FbxAffine4& PostRotationMatrix() const noexcept;
     bool HasPreRotation() const noexcept {
-        return (rotationSpace_.flags & FbxRotationSpace::kPreRotationSet) != 0;
+        return (RotationFlags() & FbxRotationSpace::kPreRotationSet) != 0;
     }
     bool HasPostRotation() const noexcept {
-        return (rotationSpace_.flags & FbxRotationSpace::kPostRotationSet) != 0;
+        return (RotationFlags() & FbxRotationSpace::kPostRotationSet) != 0;
     }
 
     int InheritType() const noexcept { return inheritType_; }
     void SetInheritType(int type) noexcept { inheritType_ = type; }
-    const FbxRotationOrder& RotationOrder() const noexcept { return rotationSpace_.order; }
-    void SetRotationOrder(int order) noexcept { rotationSpace_.order.SetOrder(order); }
+    const FbxRotationOrder& RotationOrder() const noexcept { return order_; }
+    void SetRotationOrder(int order) noexcept {
+        order_.SetOrder(order);
+        if (FbxRotationSpace* space = space_.Get()) space->order.SetOrder(order);
+    }
     bool RotationSpaceForLimitOnly() const noexcept { return rotationSpaceForLimitOnly_; }
     void SetRotationSpaceForLimitOnly(bool on) noexcept { rotationSpaceForLimitOnly_ = on; }
 
@@ -211,7 +238,18 @@ private:
     FbxTransformLimits rotationLimits_;
     FbxTransformLimits scalingLimits_;
     bool rotationSpaceForLimitOnly_ = false;
-    FbxRotationSpace rotationSpace_;
+    // Without a rotation space: which of the pre- and post-rotation matrices
+    // read as the matrix of zero angles rather than the identity.
+    static constexpr std::uint8_t kPreZeroTurn = 0x1;
+    static constexpr std::uint8_t kPostZeroTurn = 0x2;
+    // The space, made with the matrices read so far; null without memory.
+    FbxRotationSpace* MakeSpace();
+
+    std::uint8_t zeroTurns_ = 0;
+    // The rotation order, also while there is no rotation space (whose own
+    // order is kept equal to it).
+    FbxRotationOrder order_;
+    FbxRotationSpaceBox space_;
 };
 
 }  // namespace rezida

@@ -1,5 +1,7 @@
 #include "scene/nodes/pivot_sets.h"
 
+#include <cstring>
+
 #include "foundation/memory_hooks.h"
 
 namespace rezida {
@@ -25,9 +27,22 @@ const FbxPivotRecord& FbxPivotRecord::Defaults() noexcept {
     return defaults;
 }
 
+bool FbxPivotRecord::SetVector(FbxPivotVector which, const FbxVec4& value) noexcept {
+    FbxVec4*& stored = vectors_[static_cast<int>(which)];
+    if (stored == nullptr) {
+        // Reads of an unset vector give the default already, to the bit.
+        if (std::memcmp(&value, &DefaultVector(which), sizeof value) == 0) return true;
+        stored = FbxNew<FbxVec4>(value);
+        return stored != nullptr;
+    }
+    *stored = value;
+    return true;
+}
+
 void FbxPivotRecord::Reset() noexcept {
-    for (int i = 0; i < kVectorCount; ++i) {
-        vectors_[i] = DefaultVector(static_cast<FbxPivotVector>(i));
+    for (FbxVec4*& vector : vectors_) {
+        FbxDelete(vector);
+        vector = nullptr;
     }
     rotationOrder_ = 0;
     rotationSpaceForLimitOnly_ = false;
@@ -50,8 +65,7 @@ bool FbxPivotSets::StoreVector(int set, FbxPivotVector which, const FbxVec4& val
     if (untouched_[set] && SameXYZ(value, FbxPivotRecord::DefaultVector(which))) return false;
     FbxPivotRecord* record = Touch(set);
     if (record == nullptr) return false;
-    record->SetVector(which, value);
-    return true;
+    return record->SetVector(which, value);
 }
 
 bool FbxPivotSets::StoreRotationOrder(int set, int order) {

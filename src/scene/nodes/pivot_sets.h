@@ -24,11 +24,17 @@ enum class FbxPivotVector : int {
     kCount,
 };
 
+// A set's values. Each vector is stored on its first write of a value other
+// than its default and read as the default until then: most nodes hold a
+// record only for its rotation-space flag, and a scene may hold many nodes.
 class FbxPivotRecord {
 public:
     static constexpr int kVectorCount = static_cast<int>(FbxPivotVector::kCount);
 
-    FbxPivotRecord() { Reset(); }
+    FbxPivotRecord() noexcept = default;
+    ~FbxPivotRecord() { Reset(); }
+    FbxPivotRecord(const FbxPivotRecord&) = delete;
+    FbxPivotRecord& operator=(const FbxPivotRecord&) = delete;
 
     // The default of every vector: (0, 0, 0, 1), but (1, 1, 1, 1) for the
     // geometric scaling.
@@ -37,11 +43,12 @@ public:
     static const FbxPivotRecord& Defaults() noexcept;
 
     const FbxVec4& Vector(FbxPivotVector which) const noexcept {
-        return vectors_[static_cast<int>(which)];
+        const FbxVec4* stored = vectors_[static_cast<int>(which)];
+        return stored != nullptr ? *stored : DefaultVector(which);
     }
-    void SetVector(FbxPivotVector which, const FbxVec4& value) noexcept {
-        vectors_[static_cast<int>(which)] = value;
-    }
+    // False, with the vector left as it was, when no memory can be had for
+    // it.
+    bool SetVector(FbxPivotVector which, const FbxVec4& value) noexcept;
     int RotationOrder() const noexcept { return rotationOrder_; }
     void SetRotationOrder(int order) noexcept { rotationOrder_ = order; }
     bool RotationSpaceForLimitOnly() const noexcept { return rotationSpaceForLimitOnly_; }
@@ -49,11 +56,11 @@ public:
     int QuaternionMode() const noexcept { return quaternionMode_; }
     void SetQuaternionMode(int mode) noexcept { quaternionMode_ = mode; }
 
-    // Every vector to its default, order 0, flag false, mode 0.
+    // Every vector freed, the order, flag and mode back to 0.
     void Reset() noexcept;
 
 private:
-    FbxVec4 vectors_[kVectorCount];
+    FbxVec4* vectors_[kVectorCount] = {};
     int rotationOrder_ = 0;
     bool rotationSpaceForLimitOnly_ = false;
     int quaternionMode_ = 0;

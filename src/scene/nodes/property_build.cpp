@@ -57,13 +57,26 @@ void WriteRowDefault(const FbxPropertyRef& property, const FbxPropertyRow& row, 
     }
 }
 
+// The object's property of that name when it has one (every object of a
+// class after the first finds the template's), declared otherwise: only a
+// new property needs its data type looked up by name.
+FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char* name,
+                             bool& created) {
+    created = false;
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(&object);
+    if (!root.IsUsable()) return FbxPropertyRef();
+    const FbxPropertyRef existing = root.ChildByName(name, true);
+    if (existing.IsUsable()) return existing;
+    return FbxDeclareProperty(&object, typeName, name, created);
+}
+
 }  // namespace
 
 FbxPropertyRef FbxBuildProperty(FbxObject& object, const char* typeName, const char* name,
                                 bool forceSet, std::uint32_t flags, const void* value,
                                 std::int32_t kind) {
     bool created = false;
-    const FbxPropertyRef property = FbxDeclareProperty(&object, typeName, name, created);
+    const FbxPropertyRef property = FindOrDeclare(object, typeName, name, created);
     if (!property.IsUsable()) return property;
     if (forceSet || created) {
         if (flags != 0) property.ChangeFlag(flags, true);
@@ -93,7 +106,7 @@ FbxPropertyRef FbxAddIntegerProperty(FbxObject& object, const char* name, int va
 FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
                                    const double* numberDefault) {
     bool created = false;
-    const FbxPropertyRef property = FbxDeclareProperty(&object, row.typeName, row.name, created);
+    const FbxPropertyRef property = FindOrDeclare(object, row.typeName, row.name, created);
     if (!property.IsUsable()) return property;
     if (forceSet || created) {
         if (row.flags != 0) property.ChangeFlag(row.flags, true);
@@ -105,18 +118,40 @@ FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row,
     return property;
 }
 
-void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
-                          std::span<FbxPropertyRef> handles, bool forceSet,
-                          FbxRowNumberDefault numberDefault) {
+namespace {
+
+// Declares every row in order and hands each property to `keep` with its
+// row's slot.
+template <typename Keep>
+void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool forceSet,
+               FbxRowNumberDefault numberDefault, Keep keep) {
     for (const FbxPropertyRow& row : rows) {
         double number = row.value.x;
         const bool computed = numberDefault != nullptr && numberDefault(object, row, number);
         const FbxPropertyRef property =
             FbxBuildPropertyRow(object, row, forceSet, computed ? &number : nullptr);
-        if (row.slot >= 0 && static_cast<std::size_t>(row.slot) < handles.size()) {
-            handles[static_cast<std::size_t>(row.slot)] = property;
-        }
+        if (row.slot >= 0) keep(static_cast<std::size_t>(row.slot), property);
     }
+}
+
+}  // namespace
+
+void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
+                          std::span<FbxPropertyRef> handles, bool forceSet,
+                          FbxRowNumberDefault numberDefault) {
+    BuildRows(object, rows, forceSet, numberDefault,
+              [&](std::size_t slot, const FbxPropertyRef& property) {
+                  if (slot < handles.size()) handles[slot] = property;
+              });
+}
+
+void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
+                          std::span<std::int32_t> ids, bool forceSet,
+                          FbxRowNumberDefault numberDefault) {
+    BuildRows(object, rows, forceSet, numberDefault,
+              [&](std::size_t slot, const FbxPropertyRef& property) {
+                  if (slot < ids.size()) ids[slot] = property.IsUsable() ? property.Id() : -1;
+              });
 }
 
 }  // namespace rezida

@@ -115,5 +115,11 @@ FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row,
 void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
                           std::span<FbxPropertyRef> handles, bool forceSet,
                           FbxRowNumberDefault numberDefault = nullptr);
+// The same keeping only each property's id in the object's store (-1 for
+// a property that could not be declared), for classes made by the hundred
+// thousand.
+void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
+                          std::span<std::int32_t> ids, bool forceSet,
+                          FbxRowNumberDefault numberDefault = nullptr);
 
 }  // namespace rezida

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/math_testing.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -45,6 +46,18 @@ FbxAffine4 Turn(const FbxVec4& degrees) {
     FbxAffine4 m;
     m.SetEulerDegrees(degrees);
     return m;
+}
+
+bool SameBits(const FbxAffine4& a, const FbxAffine4& b) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (std::signbit(a.Element(r, c)) != std::signbit(b.Element(r, c)) ||
+                a.Element(r, c) != b.Element(r, c)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 FbxAffine4 Scale(const FbxVec4& s) {
@@ -154,6 +167,62 @@ TEST(NodeTransformData, PreAndPostRotationAndOrderOnlyWhileRotationIsActive) {
     EXPECT_TRUE(Near(data.RotationMatrix(angles, false), plain, 1e-12));
     EXPECT_TRUE(Near(data.RotationMatrix(angles, true), spaced, 1e-12));
     EXPECT_TRUE(Near(data.RotationFromMatrix(spaced, true), angles, 1e-9));
+}
+
+TEST(NodeTransformData, KeepsARotationSpaceOnlyForARotationOtherThanTheIdentity) {
+    using testing::CountingHooks;
+    const FbxRotationOrder zyx(FbxRotationOrder::kEulerZYX);
+    const FbxVec4 angles(10, 20, 30, 0);
+    const FbxVec4 pre(30, 0, 0, 1);
+    const std::size_t before = CountingHooks::LiveBlocks();
+    FbxNodeTransformData data;
+    data.SetRotationOrder(FbxRotationOrder::kEulerZYX);
+    data.RotationLimits().SetActive(true);
+    data.SetPreRotation(FbxVec4(0, 0, 0, 1));
+    data.SetPostRotation(FbxVec4(0, 0, 0, 1));
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before);
+    EXPECT_EQ(data.RotationFlags(), 0);
+    // The matrices read back as they were made, negative zeros included,
+    // also once a space is made for another rotation.
+    const FbxAffine4 zeroTurn = Turn(FbxVec4(0, 0, 0, 1));
+    EXPECT_TRUE(SameBits(data.PreRotationMatrix(), zeroTurn));
+    EXPECT_TRUE(SameBits(data.PostRotationMatrix(), zeroTurn));
+    EXPECT_TRUE(SameBits(FbxNodeTransformData().PreRotationMatrix(), FbxAffine4()));
+    // The order alone still turns the angles.
+    const FbxAffine4 ordered = zyx.EulerToMatrix(angles);
+    EXPECT_TRUE(Near(data.RotationMatrix(angles, false), ordered, 0.0));
+    EXPECT_TRUE(Near(data.RotationFromMatrix(ordered, false), zyx.MatrixToEuler(ordered), 0.0));
+
+    // The space made later takes the order given before it.
+    data.SetPreRotation(pre);
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before + 1);
+    EXPECT_TRUE(data.HasPreRotation());
+    EXPECT_TRUE(SameBits(data.PostRotationMatrix(), zeroTurn));
+    EXPECT_TRUE(Near(data.RotationMatrix(angles, false), Turn(pre).Product(ordered), 1e-12));
+
+    // Copies hold spaces of their own.
+    FbxNodeTransformData copy = data;
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before + 2);
+    copy.SetPreRotation(FbxVec4(0, 0, 0, 1));
+    EXPECT_FALSE(copy.HasPreRotation());
+    EXPECT_TRUE(data.HasPreRotation());
+    copy = FbxNodeTransformData();
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before + 1);
+
+    // Without memory for a space the rotation stays unset, and a copy keeps
+    // everything but the rotations.
+    CountingHooks::FailAllocationAfter(0);
+    copy.SetPostRotation(FbxVec4(0, 0, 45, 1));
+    CountingHooks::FailAllocationAfter(-1);
+    EXPECT_FALSE(copy.HasPostRotation());
+    EXPECT_TRUE(copy.PostRotationMatrix().IsIdentity(0.0));
+    CountingHooks::FailAllocationAfter(0);
+    copy = data;
+    CountingHooks::FailAllocationAfter(-1);
+    EXPECT_EQ(copy.RotationFlags(), 0);
+    EXPECT_EQ(copy.RotationOrder().Order(), FbxRotationOrder::kEulerZYX);
+    EXPECT_TRUE(copy.RotationLimits().IsActive());
+    EXPECT_TRUE(Near(copy.RotationMatrix(angles, false), ordered, 0.0));
 }
 
 TEST(NodeTransformData, RotationSpaceRoundTripsInEveryOrder) {

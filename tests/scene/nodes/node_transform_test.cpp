@@ -1,12 +1,15 @@
 // Pivot sets, the transform data and the synchronisations of a node.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "nodes/node_test_support.h"
 #include "scene/nodes/node.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -27,7 +30,7 @@ void ExpectSameRecord(const FbxNodeTransformData& actual, const FbxNodeTransform
     EXPECT_EQ(actual.RotationLimits(), expected.RotationLimits());
     EXPECT_EQ(actual.ScalingLimits(), expected.ScalingLimits());
     EXPECT_EQ(actual.RotationSpaceForLimitOnly(), expected.RotationSpaceForLimitOnly());
-    EXPECT_EQ(actual.RotationSpace().flags, expected.RotationSpace().flags);
+    EXPECT_EQ(actual.RotationFlags(), expected.RotationFlags());
     EXPECT_EQ(actual.PreRotationMatrix().Compare(expected.PreRotationMatrix(), 0.0), 0);
     EXPECT_EQ(actual.PostRotationMatrix().Compare(expected.PostRotationMatrix(), 0.0), 0);
     EXPECT_EQ(actual.RotationOrder().Order(), expected.RotationOrder().Order());
@@ -36,7 +39,7 @@ void ExpectSameRecord(const FbxNodeTransformData& actual, const FbxNodeTransform
 TEST_F(NodeTransformTest, NewTransformDataIsNeutral) {
     const FbxNodeTransformData data;
     EXPECT_EQ(data.PivotFlags(), 0);
-    EXPECT_EQ(data.RotationSpace().flags, 0);
+    EXPECT_EQ(data.RotationFlags(), 0);
     EXPECT_TRUE(data.PreRotationMatrix().IsIdentity(0.0));
     EXPECT_TRUE(data.PostRotationMatrix().IsIdentity(0.0));
     EXPECT_FALSE(data.TranslationLimits().IsActive());
@@ -120,6 +123,38 @@ TEST_F(NodeTransformTest, SettersSkipDefaultsOfUntouchedSets) {
     node->SetQuaternionMode(0, 4);
     EXPECT_EQ(node->Property(P::kQuaternionInterpolate).GetInteger(), 4);
     EXPECT_EQ(node->QuaternionMode(0), 4);
+}
+
+TEST(PivotRecordTest, StoresAVectorOnItsFirstWriteOfAnotherValue) {
+    using V = FbxPivotVector;
+    using testing::CountingHooks;
+    FbxPivotRecord record;
+    const std::size_t before = CountingHooks::LiveBlocks();
+    // The exact defaults are what an unset vector reads: nothing is stored.
+    EXPECT_TRUE(record.SetVector(V::kGeometricScaling, FbxVec4(1, 1, 1, 1)));
+    EXPECT_TRUE(record.SetVector(V::kRotationPivot, FbxVec4(0, 0, 0, 1)));
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before);
+    // A negative zero and another w are values of their own.
+    EXPECT_TRUE(record.SetVector(V::kRotationPivot, FbxVec4(-0.0, 0, 0, 1)));
+    EXPECT_TRUE(record.SetVector(V::kScalingOffset, FbxVec4(0, 0, 0, 0)));
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before + 2);
+    EXPECT_TRUE(std::signbit(record.Vector(V::kRotationPivot).x()));
+    EXPECT_EQ(record.Vector(V::kScalingOffset).w(), 0.0);
+    // A stored vector is overwritten in place, also with its default.
+    EXPECT_TRUE(record.SetVector(V::kRotationPivot, FbxVec4(1, 2, 3, 1)));
+    EXPECT_TRUE(record.SetVector(V::kScalingOffset, FbxVec4(0, 0, 0, 1)));
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before + 2);
+    EXPECT_VEC4_EQ(record.Vector(V::kRotationPivot), FbxVec4(1, 2, 3, 1));
+    EXPECT_VEC4_EQ(record.Vector(V::kScalingOffset), FbxVec4(0, 0, 0, 1));
+    // Without memory the vector stays unset and reads its default.
+    CountingHooks::FailAllocationAfter(0);
+    EXPECT_FALSE(record.SetVector(V::kPreRotation, FbxVec4(5, 6, 7, 1)));
+    CountingHooks::FailAllocationAfter(-1);
+    EXPECT_VEC4_EQ(record.Vector(V::kPreRotation), FbxVec4(0, 0, 0, 1));
+    record.Reset();
+    EXPECT_EQ(CountingHooks::LiveBlocks(), before);
+    EXPECT_VEC4_EQ(record.Vector(V::kRotationPivot), FbxVec4(0, 0, 0, 1));
+    EXPECT_VEC4_EQ(record.Vector(V::kGeometricScaling), FbxVec4(1, 1, 1, 1));
 }
 
 TEST_F(NodeTransformTest, StatesOnlyBecomeActive) {
