@@ -1,5 +1,7 @@
 #include "foundation/memory_hooks.h"
 
+#include "platform/memory_advice.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -20,24 +22,47 @@ HookTable g_hooks = {&FbxMemoryHooks::CallMalloc, &FbxMemoryHooks::CallCalloc,
 
 }  // namespace
 
-void* FbxMemoryHooks::CallMalloc(std::size_t size) { return std::malloc(size); }
-void* FbxMemoryHooks::CallCalloc(std::size_t count, std::size_t size) { return std::calloc(count, size); }
-void* FbxMemoryHooks::CallRealloc(void* block, std::size_t size) { return std::realloc(block, size); }
+// Big blocks (a mesh's channels run to tens of MiB) are asked for huge pages:
+// touching them first costs one fault per 4 KiB otherwise, which outweighs
+// the work that fills them. The advice touches nothing, so calloc's fresh
+// zero pages are still faulted in only once, by their first real use.
+void* FbxMemoryHooks::CallMalloc(std::size_t size) {
+    void* block = std::malloc(size);
+    platform::AdviseWholeUse(block, size);
+    return block;
+}
+
+void* FbxMemoryHooks::CallCalloc(std::size_t count, std::size_t size) {
+    void* block = std::calloc(count, size);
+    // calloc has refused a product that overflows; a granted one fits.
+    if (block != nullptr) platform::AdviseWholeUse(block, count * size);
+    return block;
+}
+
+void* FbxMemoryHooks::CallRealloc(void* block, std::size_t size) {
+    void* moved = std::realloc(block, size);
+    // Whether the block moved, grew or shrank, the whole of it is advised:
+    // pages already in use keep their size, the advice only shapes the fresh
+    // ones, and repeating it on a range already advised changes nothing.
+    if (moved != nullptr) platform::AdviseWholeUse(moved, size);
+    return moved;
+}
+
 void FbxMemoryHooks::CallFree(void* block) { std::free(block); }
 
 void* FbxMemoryHooks::Allocate(std::size_t size) {
     AllocateFn handler = g_hooks.allocate;
-    return handler != nullptr ? handler(size) : std::malloc(size);
+    return handler != nullptr ? handler(size) : CallMalloc(size);
 }
 
 void* FbxMemoryHooks::AllocateZeroed(std::size_t count, std::size_t size) {
     AllocateZeroedFn handler = g_hooks.allocateZeroed;
-    return handler != nullptr ? handler(count, size) : std::calloc(count, size);
+    return handler != nullptr ? handler(count, size) : CallCalloc(count, size);
 }
 
 void* FbxMemoryHooks::Reallocate(void* block, std::size_t size) {
     ReallocateFn handler = g_hooks.reallocate;
-    return handler != nullptr ? handler(block, size) : std::realloc(block, size);
+    return handler != nullptr ? handler(block, size) : CallRealloc(block, size);
 }
 
 void FbxMemoryHooks::Release(void* block) {

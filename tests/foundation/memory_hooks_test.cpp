@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +98,40 @@ TEST(MemoryHooks, DefaultsAreTheCLibraryForwarders) {
     EXPECT_EQ(FbxMemoryHooks::DefaultAllocateZeroed(), &FbxMemoryHooks::CallCalloc);
     EXPECT_EQ(FbxMemoryHooks::DefaultReallocate(), &FbxMemoryHooks::CallRealloc);
     EXPECT_EQ(FbxMemoryHooks::DefaultRelease(), &FbxMemoryHooks::CallFree);
+}
+
+// The default handlers advise huge pages for big blocks; the blocks must
+// still behave exactly as the C library's.
+TEST(MemoryHooks, DefaultsKeepTheContractsForBigBlocks) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+    // A block just given back full of non-zero bytes is the likeliest place
+    // for a zeroed one to land.
+    const std::size_t zeroedSize = 12 * kMiB + 3;
+    auto* dirty = static_cast<unsigned char*>(FbxMemoryHooks::DefaultAllocate()(zeroedSize));
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xA5, zeroedSize);
+    FbxMemoryHooks::DefaultRelease()(dirty);
+    auto* zeroed = static_cast<unsigned char*>(FbxMemoryHooks::DefaultAllocateZeroed()(3, zeroedSize / 3));
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(std::count(zeroed, zeroed + zeroedSize, 0), static_cast<std::ptrdiff_t>(zeroedSize));
+    FbxMemoryHooks::DefaultRelease()(zeroed);
+
+    // Each step keeps the bytes both sizes share and fills the rest.
+    const std::size_t sizes[] = {1024, 9 * kMiB + 5, 5 * kMiB + 1, 14 * kMiB + 11};
+    std::vector<unsigned char> expected(14 * kMiB + 11);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<unsigned char>(i * 131 + (i >> 12) + 1);
+    unsigned char* block = nullptr;
+    std::size_t kept = 0;
+    for (const std::size_t size : sizes) {
+        block = static_cast<unsigned char*>(FbxMemoryHooks::DefaultReallocate()(block, size));
+        ASSERT_NE(block, nullptr);
+        const std::size_t shared = std::min(kept, size);
+        EXPECT_EQ(std::memcmp(block, expected.data(), shared), 0) << "after reallocating to " << size;
+        std::memcpy(block + shared, expected.data() + shared, size - shared);
+        kept = size;
+    }
+    FbxMemoryHooks::DefaultRelease()(block);
 }
 
 struct Tracked {
