@@ -68,9 +68,9 @@ struct ChainFile {
                 links.push_back(rezida::testing::Connection(
                     "OO", {rezida::testing::L(100 + i), rezida::testing::L(parent)}));
             }
-            file.records = rezida::testing::SceneRecords(
-                {rezida::testing::ObjectType("Model", count)}, std::move(objects),
-                std::move(links));
+            file.records =
+                rezida::testing::SceneRecords({rezida::testing::ObjectType("Model", count)},
+                                              std::move(objects), std::move(links));
         }
         file.binary = true;
         path = (std::filesystem::temp_directory_path() /

@@ -10,7 +10,6 @@
 // at its full size beside ordinary content (see AcceptanceCase), in
 // processor time and peak memory through the library's memory hooks.
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <algorithm>
@@ -44,7 +43,8 @@ namespace {
 namespace hostile = rezida::testing::hostile;
 
 std::string NamesFile(int count, bool descending) {
-    return rezida::bench::WriteTemporaryFile(hostile::FieldNames(count, descending), "rezida_names_");
+    return rezida::bench::WriteTemporaryFile(hostile::FieldNames(count, descending),
+                                             "rezida_names_");
 }
 
 void Load(const std::string& path) {
@@ -127,7 +127,8 @@ std::string TakesFile(int count, int version) {
 
 // FBX 7 "Definitions" listing `count` object types, each once.
 std::string DefinitionsFile(int count) {
-    return rezida::bench::WriteTemporaryFile(hostile::DefinitionTypes(count), "rezida_definitions_");
+    return rezida::bench::WriteTemporaryFile(hostile::DefinitionTypes(count),
+                                             "rezida_definitions_");
 }
 
 // `count` FBX 6 videos embedding content under one file name.
@@ -217,7 +218,8 @@ BENCHMARK(BM_EmbeddedMediaOfOneName)->Arg(2000)->Unit(benchmark::kMillisecond)->
 // 1.2 MB file at 200,000 points): the time and the peak resident memory of
 // the load, against the same file without its shapes.
 std::string ShapesFile(int points, int shapes) {
-    return rezida::bench::WriteTemporaryFile(hostile::EmptyShapes(points, shapes), "rezida_shapes_");
+    return rezida::bench::WriteTemporaryFile(hostile::EmptyShapes(points, shapes),
+                                             "rezida_shapes_");
 }
 
 void BM_EmptyShapesOnALargeBase(benchmark::State& state) {
@@ -339,13 +341,9 @@ MadeFile ModelFile(const rezida::testing::ModelSpec& model) {
     return {WriteDescription(model.File(), "rezida_case_"), nullptr};
 }
 
-MadeFile Chain(int version, int count) {
-    auto chain = std::make_shared<rezida::bench::ChainFile>(version, count, true);
-    return {chain->path, chain};
-}
-
-MadeFile Models(int version, int count) {
-    auto models = std::make_shared<rezida::bench::ChainFile>(version, count, false);
+// Models in one deep chain, or side by side under the root.
+MadeFile Models(int version, int count, bool deep) {
+    auto models = std::make_shared<rezida::bench::ChainFile>(version, count, deep);
     return {models->path, models};
 }
 
@@ -363,31 +361,52 @@ std::vector<AcceptanceCase> AcceptanceCases() {
         {"01_NurbsOrder200Million", [] { return TextFile(hostile::Nurbs(200000000)); }},
         {"01_NurbsOrderNear32Bits", [] { return TextFile(hostile::Nurbs(2147483000)); }},
         {"02_Thumbnails8192", [] { return TextFile(hostile::Thumbnails(8192)); }},
-        {"03_200EmptyShapesOn200kPoints", [] { return TextFile(hostile::EmptyShapes(200000, 200)); }},
-        {"04_Fbx7Chain100k", [] { return Chain(7, 100000); }, [] { return Models(7, 100000); }},
-        {"04_Fbx6Chain100k", [] { return Chain(6, 100000); }, [] { return Models(6, 100000); }},
-        {"04_Fbx5Chain100k", [] { return Chain(5, 100000); }, [] { return Models(5, 100000); }},
+        {"03_200EmptyShapesOn200kPoints",
+         [] { return TextFile(hostile::EmptyShapes(200000, 200)); }},
+        {"04_Fbx7Chain100k", [] { return Models(7, 100000, true); },
+         [] { return Models(7, 100000, false); }},
+        {"04_Fbx6Chain100k", [] { return Models(6, 100000, true); },
+         [] { return Models(6, 100000, false); }},
+        {"04_Fbx5Chain100k", [] { return Models(5, 100000, true); },
+         [] { return Models(5, 100000, false); }},
         {"05_PolygonOf1MCorners", [] { return ModelFile(rezida::testing::StarModel(1000000)); }},
-        {"06_80kKeysEveryOtherOutOfOrder", [] { return TextFile(hostile::CurveKeys(80000, true)); }},
-        {"07_Fbx6Take40kSiblingChannels", [] { return MadeFile{ChannelsFile(40000, 6100), nullptr}; }},
-        {"07_Fbx5Take40kSiblingChannels", [] { return MadeFile{ChannelsFile(40000, 5800), nullptr}; }},
+        {"06_80kKeysEveryOtherOutOfOrder",
+         [] { return TextFile(hostile::CurveKeys(80000, true)); }},
+        {"07_Fbx6Take40kSiblingChannels",
+         [] {
+             return MadeFile{ChannelsFile(40000, 6100), nullptr};
+         }},
+        {"07_Fbx5Take40kSiblingChannels",
+         [] {
+             return MadeFile{ChannelsFile(40000, 5800), nullptr};
+         }},
         {"08_CharacterPose20kNodes",
          [] {
              auto pose = std::make_shared<rezida::bench::PoseFile>(20000);
              return MadeFile{pose->path, pose};
          }},
-        {"09_2000MediaOfOneName", [] { return MadeFile{MediaFile(2000), nullptr}; }},
+        {"09_2000MediaOfOneName",
+         [] {
+             return MadeFile{MediaFile(2000), nullptr};
+         }},
         {"10_4000Implementations",
          [] { return ModelFile(rezida::testing::ManyImplementations(4000)); }},
         {"12_200Characters", [] { return TextFile(hostile::Characters(200)); }},
-        {"13_Fbx6Takes10k", [] { return MadeFile{TakesFile(10000, 6100), nullptr}; }},
-        {"13_Fbx5Takes10k", [] { return MadeFile{TakesFile(10000, 5800), nullptr}; }},
+        {"13_Fbx6Takes10k",
+         [] {
+             return MadeFile{TakesFile(10000, 6100), nullptr};
+         }},
+        {"13_Fbx5Takes10k",
+         [] {
+             return MadeFile{TakesFile(10000, 5800), nullptr};
+         }},
         {"13_Fbx7Takes10k", [] { return TextFile(hostile::Fbx7Takes(10000)); }},
         {"13_Fbx7Definitions70k", [] { return TextFile(hostile::DefinitionTypes(70000)); }},
         {"13_450kNamesDescending", [] { return TextFile(hostile::FieldNames(450000, true)); }},
         {"13_MaterialOn100kModels", [] { return TextFile(hostile::MaterialOnManyModels(100000)); },
          [] { return TextFile(hostile::MaterialOnManyModels(100000, false)); }},
-        {"14_Fbx7Chain400k", [] { return Chain(7, 400000); }, [] { return Models(7, 400000); }},
+        {"14_Fbx7Chain400k", [] { return Models(7, 400000, true); },
+         [] { return Models(7, 400000, false); }},
         {"15_CurveNodeCycle", [] { return TextFile(hostile::CurveNodeCycle()); }},
         {"16_CornerOutsideThePoints", [] { return TextFile(hostile::GridMesh(250000, true)); }},
     };

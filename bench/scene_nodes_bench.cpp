@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_floor.h"
 #include "chain_file.h"
 #include "codec_walk.h"
 #include "fbx5_6/older_layout_records.h"
@@ -27,7 +28,6 @@
 #include "peak_memory.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "bench_floor.h"
 
 namespace {
 

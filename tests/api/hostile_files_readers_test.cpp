@@ -50,8 +50,8 @@ std::function<std::string(const t::ScratchFolder&)> Text(const char* name, std::
 
 std::vector<HostileCase> Cases() {
     return {
-        {"NURBS orders of 200 million, FBX 7",
-         Fixture("handmade_nurbs_huge_order_7400_ascii.fbx"), 16 * kMiB},
+        {"NURBS orders of 200 million, FBX 7", Fixture("handmade_nurbs_huge_order_7400_ascii.fbx"),
+         16 * kMiB},
         {"a NURBS curve order of 200 million, FBX 6",
          Fixture("handmade_nurbs_huge_order_6100_ascii.fbx"), 16 * kMiB},
         {"three thumbnails a template sizes 8192 by 8192",
@@ -81,8 +81,8 @@ std::vector<HostileCase> Cases() {
         {"2,000 FBX 7 takes", Text("takes_7400_ascii.fbx", hostile::Fbx7Takes(2000)), 64 * kMiB},
         {"10,000 object types in FBX 7 \"Definitions\"",
          Text("types_7400_ascii.fbx", hostile::DefinitionTypes(10000)), 64 * kMiB},
-        {"an FBX 7 chain of 1,000 models", Text("chain_7400_ascii.fbx", hostile::ModelChain(1000, true)),
-         64 * kMiB},
+        {"an FBX 7 chain of 1,000 models",
+         Text("chain_7400_ascii.fbx", hostile::ModelChain(1000, true)), 64 * kMiB},
         {"a character pose of 1,000 nodes", Text("pose_7400_ascii.fbx", hostile::PoseNodes(1000)),
          64 * kMiB},
         {"200 videos embedding media of one file name",

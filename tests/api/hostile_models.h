@@ -15,7 +15,7 @@
 namespace rezida::testing {
 
 inline constexpr std::int64_t kHostileNode = 10, kHostileMesh = 100, kHostileMaterial = 200,
-                               kHostileExtra = 10000;
+                              kHostileExtra = 10000;
 
 // One star polygon of n corners with a normal and a UV per polygon vertex,
 // every corner its own control point; a plain CGFX material.
@@ -33,8 +33,8 @@ inline ModelSpec StarModel(int n) {
     ModelSpec model;
     model.AddNode(kHostileNode, "Star", "Mesh", 0);
     model.AddMesh(kHostileMesh, kHostileNode, points, PolygonIndices({corners}),
-                  {NormalElement("ByPolygonVertex", normals),
-                   UVElement("ByPolygonVertex", uvs), OneMaterialElement()});
+                  {NormalElement("ByPolygonVertex", normals), UVElement("ByPolygonVertex", uvs),
+                   OneMaterialElement()});
     model.AddMaterial(kHostileMaterial, "Plain", kHostileNode);
     return model;
 }
@@ -44,17 +44,18 @@ inline ModelSpec StarModel(int n) {
 inline ModelSpec ManyImplementations(int count) {
     ModelSpec model;
     model.AddNode(kHostileNode, "Tri", "Mesh", 0);
-    model.AddMesh(kHostileMesh, kHostileNode, {0, 0, 0, 1, 0, 0, 0, 1, 0}, PolygonIndices({{0, 1, 2}}),
+    model.AddMesh(kHostileMesh, kHostileNode, {0, 0, 0, 1, 0, 0, 0, 1, 0},
+                  PolygonIndices({{0, 1, 2}}),
                   {NormalElement("ByVertice", {0, 0, 1, 0, 0, 1, 0, 0, 1}),
                    UVElement("ByVertice", {0, 0, 1, 0, 0, 1}), OneMaterialElement()});
     model.AddMaterial(kHostileMaterial, "Crowded", kHostileNode);
     for (int i = 0; i < count; ++i) {
         const std::int64_t id = kHostileExtra + i;
-        model.objects.push_back(Object(
-            "Implementation", id, "Implementation::Extra" + std::to_string(i), "",
-            {R("Version", {I(100)}),
-             Properties70({P("ShaderLanguage", "KString", "", "", {S("CGFX")}),
-                              P("RenderAPI", "KString", "", "", {S("OpenGL")})})}));
+        model.objects.push_back(
+            Object("Implementation", id, "Implementation::Extra" + std::to_string(i), "",
+                   {R("Version", {I(100)}),
+                    Properties70({P("ShaderLanguage", "KString", "", "", {S("CGFX")}),
+                                  P("RenderAPI", "KString", "", "", {S("OpenGL")})})}));
         model.Connect(kHostileMaterial, id);
     }
     return model;
@@ -81,9 +82,9 @@ inline ModelSpec GridModel(int quads) {
     }
     ModelSpec model;
     model.AddNode(kHostileNode, "Grid", "Mesh", 0);
-    model.AddMesh(kHostileMesh, kHostileNode, points, PolygonIndices(polygons),
-                  {NormalElement("ByVertice", normals), UVElement("ByVertice", uvs),
-                   OneMaterialElement()});
+    model.AddMesh(
+        kHostileMesh, kHostileNode, points, PolygonIndices(polygons),
+        {NormalElement("ByVertice", normals), UVElement("ByVertice", uvs), OneMaterialElement()});
     model.AddMaterial(kHostileMaterial, "Plain", kHostileNode);
     return model;
 }

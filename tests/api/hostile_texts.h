@@ -54,12 +54,13 @@ inline std::string Nurbs(std::int64_t order) {
 // Three thumbnails whose class template sizes them `size` by `size`.
 inline std::string Thumbnails(int size) {
     const std::string s = std::to_string(size);
-    std::string text = std::string(kFbx7Header) +
-                       "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Thumbnail\" {\n"
-                       "\t\tCount: 3\n\t\tPropertyTemplate: \"FbxThumbnail\" {\n"
-                       "\t\t\tProperties70:  {\n\t\t\t\tP: \"CustomHeight\", \"int\", \"Integer\", \"\"," +
-                       s + "\n\t\t\t\tP: \"CustomWidth\", \"int\", \"Integer\", \"\"," + s +
-                       "\n\t\t\t}\n\t\t}\n\t}\n}\nObjects:  {\n";
+    std::string text =
+        std::string(kFbx7Header) +
+        "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Thumbnail\" {\n"
+        "\t\tCount: 3\n\t\tPropertyTemplate: \"FbxThumbnail\" {\n"
+        "\t\t\tProperties70:  {\n\t\t\t\tP: \"CustomHeight\", \"int\", \"Integer\", \"\"," +
+        s + "\n\t\t\t\tP: \"CustomWidth\", \"int\", \"Integer\", \"\"," + s +
+        "\n\t\t\t}\n\t\t}\n\t}\n}\nObjects:  {\n";
     for (int i = 0; i < 3; ++i) {
         text += "\tThumbnail: " + std::to_string(30 + i) +
                 ", \"Thumbnail::t\", \"\" {\n\t\tVersion: 100\n\t\tFormat: 1\n\t\tSize: -1\n"
@@ -76,11 +77,13 @@ inline std::string EmptyShapes(int points, int shapes) {
         "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n"
         "\tObjectType: \"Geometry\" {\n\t\tCount: 1\n\t}\n\tObjectType: \"Deformer\" {\n"
         "\t\tCount: 1\n\t}\n}\nObjects:  {\n\tGeometry: 100, \"Geometry::Base\", \"Mesh\" {\n"
-        "\t\tVertices: *" + std::to_string(3 * points) + " {\n\t\t\ta: 0";
+        "\t\tVertices: *" +
+        std::to_string(3 * points) + " {\n\t\t\ta: 0";
     for (int i = 1; i < 3 * points; ++i) text += ",0";
-    text += "\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n"
-            "\tModel: 1, \"Model::Base\", \"Mesh\" {\n\t}\n"
-            "\tDeformer: 30, \"Deformer::Face\", \"BlendShape\" {\n\t}\n";
+    text +=
+        "\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n"
+        "\tModel: 1, \"Model::Base\", \"Mesh\" {\n\t}\n"
+        "\tDeformer: 30, \"Deformer::Face\", \"BlendShape\" {\n\t}\n";
     std::string links = "Connections:  {\n\tC: \"OO\",1,0\n\tC: \"OO\",100,1\n\tC: \"OO\",30,100\n";
     for (int i = 0; i < shapes; ++i) {
         const std::string shape = std::to_string(1000 + i);
@@ -106,11 +109,13 @@ inline std::string CurveKeys(int count, bool outOfOrder) {
     const std::string n = std::to_string(count);
     return std::string(kFbx7Header) + Definitions("AnimationCurve", 1) +
            "Objects:  {\n\tAnimationCurve: 200, \"AnimCurve::\", \"\" {\n\t\tDefault: 0\n"
-           "\t\tKeyVer: 4009\n\t\tKeyTime: *" + n + " {\n\t\t\ta: " + times +
-           "\n\t\t}\n\t\tKeyValueFloat: *" + n + " {\n\t\t\ta: " + values +
+           "\t\tKeyVer: 4009\n\t\tKeyTime: *" +
+           n + " {\n\t\t\ta: " + times + "\n\t\t}\n\t\tKeyValueFloat: *" + n +
+           " {\n\t\t\ta: " + values +
            "\n\t\t}\n\t\tKeyAttrFlags: *1 {\n\t\t\ta: 8456\n\t\t}\n"
            "\t\tKeyAttrDataFloat: *4 {\n\t\t\ta: 0,0,218434821,0\n\t\t}\n"
-           "\t\tKeyAttrRefCount: *1 {\n\t\t\ta: " + n + "\n\t\t}\n\t}\n}\n";
+           "\t\tKeyAttrRefCount: *1 {\n\t\t\ta: " +
+           n + "\n\t\t}\n\t}\n}\n";
 }
 
 // An FBX 6 file (or FBX 5 with `version` 5800) of one model and `takes`
@@ -118,8 +123,10 @@ inline std::string CurveKeys(int count, bool outOfOrder) {
 // their names sharing a long prefix.
 inline std::string OlderTakes(int version, int takes, int channels) {
     const std::string v = std::to_string(version);
-    std::string text = "; FBX " + v.substr(0, 1) + "." + v.substr(1, 1) + ".0 project file\n"
-                       "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: " + v +
+    std::string text = "; FBX " + v.substr(0, 1) + "." + v.substr(1, 1) +
+                       ".0 project file\n"
+                       "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: " +
+                       v +
                        "\n}\nDefinitions:  {\n\tVersion: 100\n\tCount: 1\n"
                        "\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n}\n"
                        "Objects:  {\n\tModel: \"Model::Bone\", \"Limb\" {\n\t}\n}\n"
@@ -138,7 +145,8 @@ inline std::string OlderTakes(int version, int takes, int channels) {
 
 // FBX 7 stacks and the takes that describe them, `count` of each.
 inline std::string Fbx7Takes(int count) {
-    std::string text = std::string(kFbx7Header) + Definitions("AnimationStack", count) + "Objects:  {\n";
+    std::string text =
+        std::string(kFbx7Header) + Definitions("AnimationStack", count) + "Objects:  {\n";
     std::string takes = "Takes:  {\n\tCurrent: \"Take0\"\n";
     for (int i = 0; i < count; ++i) {
         const std::string name = "Take" + std::to_string(i);
@@ -213,7 +221,8 @@ inline std::string MediaOfOneName(int count) {
 
 // `count` characters, each made with its whole set of properties.
 inline std::string Characters(int count) {
-    std::string text = std::string(kFbx7Header) + Definitions("Constraint", count) + "Objects:  {\n";
+    std::string text =
+        std::string(kFbx7Header) + Definitions("Constraint", count) + "Objects:  {\n";
     for (int i = 0; i < count; ++i) {
         text += "\tConstraint: " + std::to_string(100 + i) + ", \"Character::C" +
                 std::to_string(i) + "\", \"Character\" {\n\t\tVersion: 100\n\t}\n";
@@ -287,8 +296,9 @@ inline std::string GridMesh(int quads, bool cornerOutside = false) {
            "\tObjectType: \"Geometry\" {\n\t\tCount: 1\n\t}\n}\n"
            "Objects:  {\n\tGeometry: 100, \"Geometry::Grid\", \"Mesh\" {\n\t\tVertices: *" +
            std::to_string(3 * pointCount) + " {\n\t\t\ta: " + points +
-           "\n\t\t}\n\t\tPolygonVertexIndex: *" + std::to_string(4 * quads) + " {\n\t\t\ta: " +
-           corners + "\n\t\t}\n\t}\n\tModel: 1, \"Model::Grid\", \"Mesh\" {\n\t}\n}\n"
+           "\n\t\t}\n\t\tPolygonVertexIndex: *" + std::to_string(4 * quads) +
+           " {\n\t\t\ta: " + corners +
+           "\n\t\t}\n\t}\n\tModel: 1, \"Model::Grid\", \"Mesh\" {\n\t}\n}\n"
            "Connections:  {\n\tC: \"OO\",1,0\n\tC: \"OO\",100,1\n}\n";
 }
 

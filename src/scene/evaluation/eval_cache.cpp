@@ -113,7 +113,8 @@ FbxObject* FbxEvalCache::CurveNodeInLayer(const FbxPropertyRef& property, const 
         bool several = false;
         for (int i = 0; i < memberCount && !several; ++i) {
             FbxObject* curveNode = members.SourceObjectMatchingAt(criterion, i);
-            if (curveNode == nullptr || curveNode == found || !property.HasSourceObject(curveNode)) {
+            if (curveNode == nullptr || curveNode == found ||
+                !property.HasSourceObject(curveNode)) {
                 continue;
             }
             several = found != nullptr;
