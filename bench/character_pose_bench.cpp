@@ -20,6 +20,7 @@
 #include "fileio/import/importer.h"
 #include "foundation/result.h"
 #include "object/object_manager.h"
+#include "pose_file.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character_pose.h"
@@ -27,39 +28,7 @@
 
 namespace {
 
-struct PoseFile {
-    std::string path;
-
-    explicit PoseFile(int count) {
-        std::string text =
-            "; FBX 7.4.0 project file\n"
-            "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
-            "Definitions:  {\n\tVersion: 100\n\tCount: 1\n"
-            "\tObjectType: \"Pose\" {\n\t\tCount: 1\n\t}\n}\n"
-            "Objects:  {\n\tPose: 80, \"Pose::Stance\", \"CharacterPose\" {\n"
-            "\t\tPoseScene:  {\n\t\t\tNbPoseNodes: " +
-            std::to_string(count) + "\n";
-        for (int i = 0; i < count; ++i) {
-            std::string parent("RootNode");
-            if (i > 0) {
-                parent.assign(1, 'N');
-                parent.append(std::to_string((i - 1) / 2));
-            }
-            text.append("\t\t\tPoseNode:  {\n\t\t\t\tNode: \"N");
-            text.append(std::to_string(i));
-            text.append("\"\n\t\t\t\tParent: \"");
-            text.append(parent);
-            text.append("\"\n\t\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",");
-            text.append(std::to_string(i % 7));
-            text.append(",0,0\n\t\t\t}\n");
-        }
-        text += "\t\t}\n\t}\n}\n";
-        path = rezida::bench::WriteTemporaryFile(text, "rezida-pose-bench-");
-    }
-    ~PoseFile() { std::filesystem::remove(path); }
-    PoseFile(const PoseFile&) = delete;
-    PoseFile& operator=(const PoseFile&) = delete;
-};
+using rezida::bench::PoseFile;
 
 std::int64_t Walk(const PoseFile& file) {
     const std::int64_t elements = rezida::bench::WalkWholeFile(file.path.c_str(), true);

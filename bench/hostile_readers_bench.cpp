@@ -6,38 +6,45 @@
 // file name, each against the same shape at an eighth of its size timed in
 // the same run ("vs_linear": the time per item over the small file's, near
 // 1 when the cost is linear); and empty shapes on a large base, with the
-// process's peak resident memory.
+// process's peak resident memory. Last, BM_Acceptance: every hostile case
+// at its full size beside ordinary content (see AcceptanceCase), in
+// processor time and peak memory through the library's memory hooks.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "bench_floor.h"
+#include "chain_file.h"
 #include "fbx5_6/older_layout_records.h"
 #include "fbx5_6/older_take_records.h"
 #include "file_description.h"
+#include "foundation/memory_hooks.h"
+#include "hostile_models.h"
+#include "hostile_texts.h"
 #include "peak_memory.h"
+#include "pose_file.h"
 #include "rezida.h"
 #include "temporary_file.h"
 
 namespace {
 
+namespace hostile = rezida::testing::hostile;
+
 std::string NamesFile(int count, bool descending) {
-    std::string text =
-        "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n"
-        "\tFBXVersion: 7400\n}\n";
-    for (int k = 0; k < count; ++k) {
-        const int i = descending ? count - 1 - k : k;
-        char line[32];
-        const int length = std::snprintf(line, sizeof line, "N%d: 1\n", 10000000 + i);
-        text.append(line, static_cast<std::size_t>(length));
-    }
-    return rezida::bench::WriteTemporaryFile(text, "rezida_names_");
+    return rezida::bench::WriteTemporaryFile(hostile::FieldNames(count, descending),
+                                             "rezida_names_");
 }
 
 void Load(const std::string& path) {
@@ -120,15 +127,8 @@ std::string TakesFile(int count, int version) {
 
 // FBX 7 "Definitions" listing `count` object types, each once.
 std::string DefinitionsFile(int count) {
-    std::vector<Rec> types = {R("Version", {I(100)}), R("Count", {I(count)})};
-    for (int i = 0; i < count; ++i) {
-        types.push_back(R("ObjectType", {S(("Type" + std::to_string(i)).c_str())}, {R("Count", {I(1)})}));
-    }
-    FileDescription file;
-    file.version = 7400;
-    file.binary = true;
-    file.records.push_back(R("Definitions", {}, std::move(types)));
-    return WriteDescription(file, "rezida_definitions_");
+    return rezida::bench::WriteTemporaryFile(hostile::DefinitionTypes(count),
+                                             "rezida_definitions_");
 }
 
 // `count` FBX 6 videos embedding content under one file name.
@@ -197,6 +197,13 @@ void BM_Fbx5ManyTakes(benchmark::State& state) {
 }
 BENCHMARK(BM_Fbx5ManyTakes)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+void BM_Fbx7ManyTakes(benchmark::State& state) {
+    PerItemAgainstAnEighth(state, [](int n) {
+        return rezida::bench::WriteTemporaryFile(hostile::Fbx7Takes(n), "rezida_takes_");
+    });
+}
+BENCHMARK(BM_Fbx7ManyTakes)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_Fbx7DefinitionTypes(benchmark::State& state) {
     PerItemAgainstAnEighth(state, DefinitionsFile);
 }
@@ -211,27 +218,8 @@ BENCHMARK(BM_EmbeddedMediaOfOneName)->Arg(2000)->Unit(benchmark::kMillisecond)->
 // 1.2 MB file at 200,000 points): the time and the peak resident memory of
 // the load, against the same file without its shapes.
 std::string ShapesFile(int points, int shapes) {
-    std::string text = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n"
-                       "\tFBXVersion: 7400\n}\nDefinitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n"
-                       "\t\tCount: 1\n\t}\n\tObjectType: \"Geometry\" {\n\t\tCount: 1\n\t}\n"
-                       "\tObjectType: \"Deformer\" {\n\t\tCount: 1\n\t}\n}\n"
-                       "Objects:  {\n\tGeometry: 100, \"Geometry::Base\", \"Mesh\" {\n"
-                       "\t\tVertices: *" + std::to_string(3 * points) + " {\n\t\t\ta: ";
-    for (int i = 0; i < 3 * points; ++i) text += i > 0 ? ",0" : "0";
-    text += "\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n"
-            "\tModel: 1, \"Model::Base\", \"Mesh\" {\n\t}\n"
-            "\tDeformer: 30, \"Deformer::Face\", \"BlendShape\" {\n\t}\n";
-    std::string connections = "Connections:  {\n\tC: \"OO\",1,0\n\tC: \"OO\",100,1\n\tC: \"OO\",30,100\n";
-    for (int i = 0; i < shapes; ++i) {
-        const std::string shape = std::to_string(1000 + i);
-        const std::string channel = std::to_string(100000 + i);
-        text += "\tGeometry: " + shape + ", \"Geometry::S" + std::to_string(i) + "\", \"Shape\" {\n\t}\n";
-        text += "\tDeformer: " + channel + ", \"SubDeformer::S" + std::to_string(i) +
-                "\", \"BlendShapeChannel\" {\n\t}\n";
-        connections += "\tC: \"OO\"," + channel + ",30\n\tC: \"OO\"," + shape + "," + channel + "\n";
-    }
-    text += "}\n" + connections + "}\n";
-    return rezida::bench::WriteTemporaryFile(text, "rezida_shapes_");
+    return rezida::bench::WriteTemporaryFile(hostile::EmptyShapes(points, shapes),
+                                             "rezida_shapes_");
 }
 
 void BM_EmptyShapesOnALargeBase(benchmark::State& state) {
@@ -260,6 +248,217 @@ void BM_EmptyShapesOnALargeBase(benchmark::State& state) {
     std::filesystem::remove(plain);
 }
 BENCHMARK(BM_EmptyShapesOnALargeBase)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---------------------------------------------------------------------------
+// Acceptance: every hostile case at its full size, through rezidaInitialize
+// and rezidaFinalize, beside ordinary content (see AcceptanceCase).
+// Counters: the processor seconds of the load ("s") and the most memory the
+// library held at once through its memory hooks ("peak_MiB"), the same for
+// the ordinary file, the files' sizes and the loads' status codes.
+
+// Bytes live through the library's memory hooks, and their peak since the
+// last reset. The C library's own block sizes keep the count, so that blocks
+// made before the hooks went in are counted out as they are freed.
+class PeakHooks {
+public:
+    static void Install() {
+        static const bool installed = [] {
+            rezida::FbxMemoryHooks::InstallAllocate(&Allocate);
+            rezida::FbxMemoryHooks::InstallAllocateZeroed(&AllocateZeroed);
+            rezida::FbxMemoryHooks::InstallReallocate(&Reallocate);
+            rezida::FbxMemoryHooks::InstallRelease(&Release);
+            return true;
+        }();
+        (void)installed;
+    }
+    static void ResetPeak() { peak_ = live_ = 0; }
+    static double PeakMiB() { return static_cast<double>(peak_) / (1024.0 * 1024.0); }
+
+private:
+    static void Add(std::int64_t bytes) {
+        live_ += bytes;
+        if (live_ > peak_) peak_ = live_;
+    }
+    static void* Allocate(std::size_t size) {
+        void* block = std::malloc(size);
+        if (block != nullptr) Add(static_cast<std::int64_t>(malloc_usable_size(block)));
+        return block;
+    }
+    static void* AllocateZeroed(std::size_t count, std::size_t size) {
+        void* block = std::calloc(count, size);
+        if (block != nullptr) Add(static_cast<std::int64_t>(malloc_usable_size(block)));
+        return block;
+    }
+    static void* Reallocate(void* block, std::size_t size) {
+        const auto before = static_cast<std::int64_t>(malloc_usable_size(block));
+        void* moved = std::realloc(block, size);
+        if (moved != nullptr) {
+            Add(static_cast<std::int64_t>(malloc_usable_size(moved)) - before);
+        } else if (size == 0 && block != nullptr) {
+            Add(-before);
+        }
+        return moved;
+    }
+    static void Release(void* block) {
+        Add(-static_cast<std::int64_t>(malloc_usable_size(block)));
+        std::free(block);
+    }
+    static inline std::int64_t live_ = 0;
+    static inline std::int64_t peak_ = 0;
+};
+
+struct Measure {
+    double seconds = 0.0;
+    double peakMiB = 0.0;
+    std::int32_t code = 0;
+};
+
+// One load and release of the file, timed in processor time.
+Measure LoadMeasured(const std::string& path) {
+    PeakHooks::Install();
+    PeakHooks::ResetPeak();
+    const std::clock_t start = std::clock();
+    RezidaModel* model = nullptr;
+    Measure measure;
+    measure.code = rezidaInitialize(path.c_str(), &model);
+    rezidaFinalize(model);
+    measure.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    measure.peakMiB = PeakHooks::PeakMiB();
+    return measure;
+}
+
+// A file made for one case, with what keeps it (a file that removes itself).
+struct MadeFile {
+    std::string path;
+    std::shared_ptr<void> keeper;
+};
+
+MadeFile TextFile(const std::string& text) {
+    return {rezida::bench::WriteTemporaryFile(text, "rezida_case_"), nullptr};
+}
+
+MadeFile ModelFile(const rezida::testing::ModelSpec& model) {
+    return {WriteDescription(model.File(), "rezida_case_"), nullptr};
+}
+
+// Models in one deep chain, or side by side under the root.
+MadeFile Models(int version, int count, bool deep) {
+    auto models = std::make_shared<rezida::bench::ChainFile>(version, count, deep);
+    return {models->path, models};
+}
+
+// The ordinary content of a case: a grid model of about as many bytes as
+// the hostile file, unless the case names its own (the same models side by
+// side, the same models unlinked).
+struct AcceptanceCase {
+    const char* name;
+    std::function<MadeFile()> make;
+    std::function<MadeFile()> ordinary = nullptr;
+};
+
+std::vector<AcceptanceCase> AcceptanceCases() {
+    return {
+        {"01_NurbsOrder200Million", [] { return TextFile(hostile::Nurbs(200000000)); }},
+        {"01_NurbsOrderNear32Bits", [] { return TextFile(hostile::Nurbs(2147483000)); }},
+        {"02_Thumbnails8192", [] { return TextFile(hostile::Thumbnails(8192)); }},
+        {"03_200EmptyShapesOn200kPoints",
+         [] { return TextFile(hostile::EmptyShapes(200000, 200)); }},
+        {"04_Fbx7Chain100k", [] { return Models(7, 100000, true); },
+         [] { return Models(7, 100000, false); }},
+        {"04_Fbx6Chain100k", [] { return Models(6, 100000, true); },
+         [] { return Models(6, 100000, false); }},
+        {"04_Fbx5Chain100k", [] { return Models(5, 100000, true); },
+         [] { return Models(5, 100000, false); }},
+        {"05_PolygonOf1MCorners", [] { return ModelFile(rezida::testing::StarModel(1000000)); }},
+        {"06_80kKeysEveryOtherOutOfOrder",
+         [] { return TextFile(hostile::CurveKeys(80000, true)); }},
+        {"07_Fbx6Take40kSiblingChannels",
+         [] {
+             return MadeFile{ChannelsFile(40000, 6100), nullptr};
+         }},
+        {"07_Fbx5Take40kSiblingChannels",
+         [] {
+             return MadeFile{ChannelsFile(40000, 5800), nullptr};
+         }},
+        {"08_CharacterPose20kNodes",
+         [] {
+             auto pose = std::make_shared<rezida::bench::PoseFile>(20000);
+             return MadeFile{pose->path, pose};
+         }},
+        {"09_2000MediaOfOneName",
+         [] {
+             return MadeFile{MediaFile(2000), nullptr};
+         }},
+        {"10_4000Implementations",
+         [] { return ModelFile(rezida::testing::ManyImplementations(4000)); }},
+        {"12_200Characters", [] { return TextFile(hostile::Characters(200)); }},
+        {"13_Fbx6Takes10k",
+         [] {
+             return MadeFile{TakesFile(10000, 6100), nullptr};
+         }},
+        {"13_Fbx5Takes10k",
+         [] {
+             return MadeFile{TakesFile(10000, 5800), nullptr};
+         }},
+        {"13_Fbx7Takes10k", [] { return TextFile(hostile::Fbx7Takes(10000)); }},
+        {"13_Fbx7Definitions70k", [] { return TextFile(hostile::DefinitionTypes(70000)); }},
+        {"13_450kNamesDescending", [] { return TextFile(hostile::FieldNames(450000, true)); }},
+        {"13_MaterialOn100kModels", [] { return TextFile(hostile::MaterialOnManyModels(100000)); },
+         [] { return TextFile(hostile::MaterialOnManyModels(100000, false)); }},
+        {"14_Fbx7Chain400k", [] { return Models(7, 400000, true); },
+         [] { return Models(7, 400000, false); }},
+        {"15_CurveNodeCycle", [] { return TextFile(hostile::CurveNodeCycle()); }},
+        {"16_CornerOutsideThePoints", [] { return TextFile(hostile::GridMesh(250000, true)); }},
+    };
+}
+
+void RemoveMade(const MadeFile& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file.path, ignored);
+    std::filesystem::path media(file.path);
+    media.replace_extension(".fbm");
+    std::filesystem::remove_all(media, ignored);
+}
+
+// The grid model of about `bytes` bytes (at least a quad).
+MadeFile OrdinaryOfSize(std::uintmax_t bytes) {
+    // About 90 bytes of points, normals, UVs and corners per quad.
+    const auto quads = static_cast<int>(std::max<std::uintmax_t>(1, bytes / 90));
+    return ModelFile(rezida::testing::GridModel(quads));
+}
+
+void BM_AcceptanceCase(benchmark::State& state, const AcceptanceCase& c) {
+    const MadeFile hostileFile = c.make();
+    const std::uintmax_t bytes = std::filesystem::file_size(hostileFile.path);
+    const MadeFile ordinaryFile = c.ordinary ? c.ordinary() : OrdinaryOfSize(bytes);
+    // The first load of a process grows its heap: a load of the ordinary
+    // file first, so that both measured loads find the heap grown.
+    (void)LoadMeasured(ordinaryFile.path);
+    Measure hostileRun;
+    for (auto _ : state) hostileRun = LoadMeasured(hostileFile.path);
+    const Measure ordinaryRun = LoadMeasured(ordinaryFile.path);
+    state.counters["s"] = hostileRun.seconds;
+    state.counters["peak_MiB"] = hostileRun.peakMiB;
+    state.counters["ordinary_s"] = ordinaryRun.seconds;
+    state.counters["ordinary_peak_MiB"] = ordinaryRun.peakMiB;
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["ordinary_file_MB"] =
+        static_cast<double>(std::filesystem::file_size(ordinaryFile.path)) / 1e6;
+    state.counters["code"] = hostileRun.code;
+    state.counters["ordinary_code"] = ordinaryRun.code;
+    RemoveMade(hostileFile);
+    RemoveMade(ordinaryFile);
+}
+
+const bool kAcceptanceRegistered = [] {
+    for (const AcceptanceCase& c : AcceptanceCases()) {
+        benchmark::RegisterBenchmark((std::string("BM_Acceptance/") + c.name).c_str(),
+                                     [c](benchmark::State& state) { BM_AcceptanceCase(state, c); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 }  // namespace
 

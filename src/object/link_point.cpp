@@ -238,11 +238,18 @@ bool FbxLinkPoint::Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
     return true;
 }
 
-void FbxLinkPoint::PrepareRemoval(Side side, const FbxLinkPoint* other, bool held, bool sole) {
+void FbxLinkPoint::PrepareRemoval(Side side, const FbxLinkPoint* other, std::int32_t type,
+                                  bool held, bool sole) {
     // A view's list is a sub-list of this one: it names `other` once at most
-    // when this list does.
+    // when this list does, and never when its filter, which judges by what
+    // an end cannot change (its class, its property), turns the entry away.
+    // Without that test, removing the ends that a large view leaves out
+    // (a scene's node attributes beside its view of nodes) would search the
+    // whole view for each.
     for (FbxLinkPoint* view : views_) {
-        view->pending_ = held ? IndexOf(view->List(side), other, sole) : -1;
+        const bool mayHold = held && (view->flags_ & AcceptFlag(side)) != 0 &&
+                             view->FilterAccepts(other, type, true);
+        view->pending_ = mayHold ? IndexOf(view->List(side), other, sole) : -1;
     }
 }
 
@@ -283,7 +290,7 @@ bool FbxLinkPoint::Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination) {
         }
     }
     for (const End& end : ends) {
-        end.point->PrepareRemoval(end.side, end.other, end.index != -1, sole);
+        end.point->PrepareRemoval(end.side, end.other, type, end.index != -1, sole);
         end.point->RemoveEntry(end.side, end.index);
     }
     for (const End& end : ends) {

@@ -226,9 +226,10 @@ private:
     void PrepareViewInsertion(Side side, FbxLinkPoint* other, std::int32_t type, int index);
     void InsertEntry(Side side, int index, const Entry& entry);
     // Steps of a removal at one end: the index of the first entry naming
-    // `other` in every view (when this list `held` one), then the removal
-    // here and in the views.
-    void PrepareRemoval(Side side, const FbxLinkPoint* other, bool held, bool sole);
+    // `other` (of the entry's `type`) in every view that may hold it (when
+    // this list `held` one), then the removal here and in the views.
+    void PrepareRemoval(Side side, const FbxLinkPoint* other, std::int32_t type, bool held,
+                        bool sole);
     void RemoveEntry(Side side, int index);
     void DisconnectAll(Side side);
     bool DisconnectAt(Side side, int index);

@@ -26,32 +26,12 @@ bool FbxReadTakeSection(FbxFileCodec& codec, FbxDocument& document,
                         const FbxDynArray<FbxTakeRecord*>& takes, const FbxCharString& current,
                         bool (*readTake)(void* reader, FbxTakeRecord& take), void* reader) {
     if (!codec.BeginField("Takes")) return true;
-    // The listed takes by name (the first of a name), so that many takes
-    // do not each search the list; without the index the list is searched.
-    FbxTextMap<FbxTakeRecord*> listedByName;
-    bool indexed = true;
-    for (FbxTakeRecord* listed : takes) {
-        if (indexed && listedByName.FindOrInsert(listed->name.Text(), listed).node == nullptr) {
-            indexed = false;
-        }
-    }
+    const FbxListedTakes listed(takes);
     bool result = true;
     if (codec.EnterBlock()) {
         const FbxTakeBatch batch(document);
         while (codec.BeginField("Take")) {
-            const FbxCharString name(codec.ReadNextString());
-            FbxTakeRecord* take = nullptr;
-            if (!name.IsBlank() && indexed) {
-                const auto* found = listedByName.Find(name.Text());
-                take = found != nullptr ? found->Value() : nullptr;
-            } else if (!name.IsBlank()) {
-                for (FbxTakeRecord* listed : takes) {
-                    if (listed->name == name) {
-                        take = listed;
-                        break;
-                    }
-                }
-            }
+            FbxTakeRecord* take = listed.Find(FbxCharString(codec.ReadNextString()));
             if (take != nullptr && take->selected && codec.EnterBlock()) {
                 if (readTake(reader, *take)) {
                     (void)document.SetTakeRecord(*take);

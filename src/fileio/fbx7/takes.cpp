@@ -20,15 +20,11 @@ bool FbxReaderV7State::ReadTakes(FbxDocument* document) {
     if (document == nullptr || dynamic_cast<FbxScene*>(document) == nullptr) return true;
     if (!codec_->BeginField("Takes")) return true;
     if (codec_->EnterBlock()) {
+        const FbxListedTakes listed(takes_);
+        const FbxTakeBatch batch(*document);
         while (codec_->BeginField("Take")) {
-            const FbxCharString name(codec_->ReadNextString());
-            if (!name.IsBlank()) {
-                for (const FbxTakeRecord* take : takes_) {
-                    if (take->name != name) continue;
-                    if (take->selected) (void)document->SetTakeRecord(*take);
-                    break;
-                }
-            }
+            const FbxTakeRecord* take = listed.Find(FbxCharString(codec_->ReadNextString()));
+            if (take != nullptr && take->selected) (void)document->SetTakeRecord(*take);
             codec_->EndField();
         }
         codec_->EndBlock();

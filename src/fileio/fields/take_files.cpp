@@ -96,4 +96,27 @@ void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings,
     }
 }
 
+FbxListedTakes::FbxListedTakes(const FbxDynArray<FbxTakeRecord*>& takes) : takes_(takes) {
+    for (FbxTakeRecord* listed : takes_) {
+        // An earlier take of the same name stays the one found.
+        if (byName_.FindOrInsert(listed->name.Text(), listed).node == nullptr) {
+            indexed_ = false;
+            byName_.Clear();
+            return;
+        }
+    }
+}
+
+FbxTakeRecord* FbxListedTakes::Find(const FbxCharString& name) const {
+    if (name.IsBlank()) return nullptr;
+    if (indexed_) {
+        const auto* found = byName_.Find(name.Text());
+        return found != nullptr ? found->Value() : nullptr;
+    }
+    for (FbxTakeRecord* listed : takes_) {
+        if (listed->name == name) return listed;
+    }
+    return nullptr;
+}
+
 }  // namespace rezida

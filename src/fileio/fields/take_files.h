@@ -5,6 +5,7 @@
 
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
+#include "foundation/ordered_map.h"
 
 namespace rezida {
 
@@ -28,5 +29,20 @@ FbxCharString FbxTakeFilePath(FbxFileCodec& codec, const char* name);
 // "Current" text, or the first take's name when no take bears it.
 void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings,
                      bool fbx7Mode, FbxDynArray<FbxTakeRecord*>& takes);
+
+// The listed takes by name while a document's takes are read: the first
+// listed take of a name, without a search of the list per take of a file
+// of many takes. When the index cannot be made the list is searched.
+class FbxListedTakes {
+public:
+    explicit FbxListedTakes(const FbxDynArray<FbxTakeRecord*>& takes);
+    // Null for a blank name or one that no listed take bears.
+    FbxTakeRecord* Find(const FbxCharString& name) const;
+
+private:
+    const FbxDynArray<FbxTakeRecord*>& takes_;
+    FbxTextMap<FbxTakeRecord*> byName_;
+    bool indexed_ = true;
+};
 
 }  // namespace rezida

@@ -101,6 +101,27 @@ FbxObject* FbxEvalCache::CurveNodeInLayer(const FbxPropertyRef& property, const 
     }
     const FbxObjectCriterion criterion = FbxObjectCriterion::ClassIsA(curveNodeClass);
     const int count = property.CountSourceObjectsMatching(criterion);
+    // A property animated in many layers (a file of many takes) has a curve
+    // node per layer while each layer holds few, and a layer of many curve
+    // nodes holds few per property: the shorter list is walked. Through the
+    // layer's list, a single curve node of the property answers at once;
+    // several are put in the property's order by its own list.
+    const FbxPropertyRef members = FbxPropertyRef::RootOf(collection);
+    const int memberCount = members.CountSourceObjectsMatching(criterion);
+    if (memberCount < count) {
+        FbxObject* found = nullptr;
+        bool several = false;
+        for (int i = 0; i < memberCount && !several; ++i) {
+            FbxObject* curveNode = members.SourceObjectMatchingAt(criterion, i);
+            if (curveNode == nullptr || curveNode == found ||
+                !property.HasSourceObject(curveNode)) {
+                continue;
+            }
+            several = found != nullptr;
+            found = curveNode;
+        }
+        if (!several) return found;
+    }
     for (int i = 0; i < count; ++i) {
         FbxObject* curveNode = property.SourceObjectMatchingAt(criterion, i);
         if (curveNode != nullptr && collection->HoldsMember(curveNode)) return curveNode;

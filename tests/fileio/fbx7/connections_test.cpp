@@ -112,9 +112,12 @@ TEST_F(Fbx7Test, TheTakeListComesFromTakesAndReachesTheStacks) {
           {R("Comments", {S("a stroll")}), R("LocalTime", {L(kSecond), L(2 * kSecond)}),
            R("ReferenceTime", {L(0), L(3 * kSecond)})}),
         testing::Block("Take", {S("Run")}),
+        // A second take of a name reaches no stack: the first one listed does.
+        R("Take", {S("Walk")}, {R("Comments", {S("again")})}),
     });
     ForBothForms("takes", fileDesc, [&](FbxScene& scene) {
-        ASSERT_EQ(importer->TakeCount(), 2);
+        ASSERT_EQ(importer->TakeCount(), 3);
+        EXPECT_STREQ(importer->TakeInfo(2)->description.Text(), "again");
         // A current take the section does not list is the first one.
         EXPECT_STREQ(importer->CurrentTakeName().Text(), "Walk");
         const FbxTakeRecord* walk = importer->TakeInfo(0);

@@ -92,6 +92,51 @@ TEST_F(EvalCacheTest, CurveNodesAreFoundOnceAndForgottenOnInvalidation) {
     EXPECT_EQ(FbxEvalCache::CurveNodeInLayer(rotation, nullptr), nullptr);
 }
 
+// The answer is the same whichever list is the shorter: the property's
+// curve nodes (one per layer of many) or the layer's members.
+TEST_F(EvalCacheTest, TheCurveNodeInALayerIsThePropertysFirstWhicheverListIsShorter) {
+    FbxNode* node = MakeNode("node");
+    const FbxPropertyRef& rotation = node->Property(FbxNodeProperty::kLclRotation);
+    const FbxPropertyRef& scaling = node->Property(FbxNodeProperty::kLclScaling);
+    FbxAnimLayer* layers[6] = {};
+    FbxAnimCurveNode* own[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        layers[i] = Make<FbxAnimLayer>("layer");
+        own[i] = Make<FbxAnimCurveNode>("R", layers[i]);
+        ASSERT_TRUE(rotation.LinkSourceObject(own[i]));
+    }
+    // Layer 1 also holds another property's curve node and an unlinked one.
+    auto* other = Make<FbxAnimCurveNode>("S", layers[1]);
+    ASSERT_TRUE(scaling.LinkSourceObject(other));
+    Make<FbxAnimCurveNode>("loose", layers[1]);
+    // Layer 2 holds a second curve node of the property, listed before the
+    // first among its members but after it among the property's sources.
+    auto* second = Make<FbxAnimCurveNode>("R2", nullptr);
+    ASSERT_TRUE(layers[2]->RemoveMember(own[2]));
+    ASSERT_TRUE(layers[2]->AddMember(second));
+    ASSERT_TRUE(layers[2]->AddMember(own[2]));
+    ASSERT_TRUE(rotation.LinkSourceObject(second));
+    auto* empty = Make<FbxAnimLayer>("empty");
+    // A layer of many curve nodes, with the property's in the middle.
+    auto* crowded = Make<FbxAnimLayer>("crowded");
+    FbxAnimCurveNode* middle = nullptr;
+    for (int i = 0; i < 12; ++i) {
+        auto* curveNode = Make<FbxAnimCurveNode>("many", crowded);
+        if (i == 7) middle = curveNode;
+    }
+    ASSERT_TRUE(rotation.LinkSourceObject(middle));
+
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(FbxEvalCache::CurveNodeInLayer(rotation, layers[i]), own[i]) << i;
+    }
+    EXPECT_EQ(FbxEvalCache::CurveNodeInLayer(scaling, layers[1]), other);
+    EXPECT_EQ(FbxEvalCache::CurveNodeInLayer(scaling, layers[0]), nullptr);
+    EXPECT_EQ(FbxEvalCache::CurveNodeInLayer(rotation, empty), nullptr);
+    EXPECT_EQ(FbxEvalCache::CurveNodeInLayer(rotation, crowded), middle);
+    ASSERT_TRUE(rotation.UnlinkSourceObject(own[2]));
+    EXPECT_EQ(FbxEvalCache::CurveNodeInLayer(rotation, layers[2]), second);
+}
+
 TEST_F(EvalCacheTest, FailedAllocationsStillAnswer) {
     FbxNode* node = MakeNode("node");
     auto* layer = Make<FbxAnimLayer>("layer");
