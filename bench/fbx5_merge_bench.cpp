@@ -8,7 +8,7 @@
 #include <string>
 
 #include "animation/animation_classes.h"
-#include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/fbx5_6/fbx5/reader_v5.h"
 #include "foundation/result.h"
 #include "geometry/geometry_classes.h"
 #include "geometry/layers/layer_channel.h"
