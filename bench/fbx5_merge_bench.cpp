@@ -17,9 +17,9 @@
 #include "object/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/scene_classes.h"
-#include "shading/file_texture.h"
+#include "shading/materials/surface_material.h"
 #include "shading/shading_classes.h"
-#include "shading/surface_material.h"
+#include "shading/textures/file_texture.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_classes.h"
+#include "shading/materials/surface_material.h"
 #include "shading/shading_classes.h"
-#include "shading/surface_material.h"
 
 namespace {
 

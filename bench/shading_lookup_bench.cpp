@@ -15,8 +15,8 @@
 #include "object/object_manager.h"
 #include "scene/documents/property_declare.h"
 #include "scene/scene_classes.h"
-#include "shading/binding_operator.h"
-#include "shading/implementation.h"
+#include "shading/implementations/binding_operator.h"
+#include "shading/implementations/implementation.h"
 #include "shading/shading_classes.h"
 
 namespace {

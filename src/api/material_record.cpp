@@ -6,10 +6,10 @@
 #include "object/object.h"
 #include "object/object_criterion.h"
 #include "object/property_ref.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/implementation.h"
-#include "shading/texture.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

@@ -21,10 +21,10 @@
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/implementation.h"
-#include "shading/surface_material.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida::testing {
 

@@ -13,7 +13,7 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/layers/user_data_channel.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

@@ -9,9 +9,9 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/deformers/weighted_map.h"
 #include "object/object_criterion.h"
-#include "shading/camera.h"
-#include "shading/light.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/light.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 namespace {

@@ -14,7 +14,7 @@
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

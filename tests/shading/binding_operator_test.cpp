@@ -1,4 +1,4 @@
-#include "shading/binding_operator.h"
+#include "shading/implementations/binding_operator.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "scene/documents/scene.h"
 #include "scene/scene_wide/axis_convention.h"
 #include "scene/scene_wide/global_settings.h"
-#include "shading/implementation.h"
-#include "shading/operand_conversion.h"
+#include "shading/implementations/implementation.h"
+#include "shading/implementations/operand_conversion.h"
 #include "shading_test_support.h"
 
 namespace rezida {

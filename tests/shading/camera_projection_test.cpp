@@ -11,7 +11,7 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "foundation/matrix44.h"
-#include "shading/camera.h"
+#include "shading/node_attributes/camera.h"
 #include "shading_test_support.h"
 
 namespace rezida {

@@ -1,4 +1,4 @@
-#include "shading/implementation_file.h"
+#include "shading/implementations/implementation_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/property_declare.h"
-#include "shading/binding_operator.h"
-#include "shading/binding_table.h"
-#include "shading/implementation.h"
-#include "shading/implementation_path.h"
+#include "shading/implementations/binding_operator.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/implementations/implementation_path.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {

@@ -1,4 +1,4 @@
-#include "shading/implementation.h"
+#include "shading/implementations/implementation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "object/object_filter.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
-#include "shading/binding_operator.h"
-#include "shading/binding_table.h"
+#include "shading/implementations/binding_operator.h"
+#include "shading/implementations/binding_table.h"
 
 namespace rezida {
 namespace {

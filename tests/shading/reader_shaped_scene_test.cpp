@@ -12,8 +12,8 @@
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/rigging/pose.h"
-#include "shading/camera.h"
-#include "shading/null.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/null.h"
 #include "shading_test_support.h"
 #include "support/counting_hooks.h"
 

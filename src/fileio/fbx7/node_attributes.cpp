@@ -3,11 +3,11 @@
 // the attribute's block.
 #include <cstring>
 
-#include "fileio/fields/embedded_media.h"
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
-#include "fileio/fields/node_attribute_fields.h"
 #include "fileio/document_read/object_class_resolution.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/fields/embedded_media.h"
+#include "fileio/fields/node_attribute_fields.h"
 #include "object/object.h"
 #include "object/object_manager.h"
 #include "object/property_ref.h"
@@ -15,9 +15,9 @@
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera_switcher.h"
-#include "shading/marker.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 

@@ -9,7 +9,7 @@
 #include "object/object.h"
 #include "object/property_ref.h"
 #include "scene/documents/container.h"
-#include "shading/video.h"
+#include "shading/textures/video.h"
 
 namespace rezida {
 

@@ -10,9 +10,9 @@
 #include "object/rgba.h"
 #include "object/value_kind.h"
 #include "scene/nodes/node.h"
-#include "shading/camera_switcher.h"
-#include "shading/marker.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 

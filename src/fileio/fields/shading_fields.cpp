@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fileio/fields/embedded_media.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fields/embedded_media.h"
 #include "foundation/char_string.h"
 #include "foundation/vector.h"
 #include "object/class_info.h"
@@ -13,10 +13,10 @@
 #include "object/object_manager.h"
 #include "object/property_ref.h"
 #include "scene/documents/thumbnail.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/layered_texture.h"
-#include "shading/texture.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/layered_texture.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 

@@ -6,7 +6,7 @@
 #include "object/property_ref.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"
-#include "shading/file_texture.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 namespace {

@@ -15,10 +15,10 @@
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
-#include "shading/layered_texture.h"
-#include "shading/light.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/layered_texture.h"
 
 namespace rezida {
 namespace {

@@ -21,9 +21,9 @@
 #include "object/object_criterion.h"
 #include "scene/documents/scene.h"
 #include "scene/rigging/pose.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/implementation.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 namespace {

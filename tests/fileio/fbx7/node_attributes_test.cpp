@@ -10,11 +10,11 @@
 #include "object/property_ref.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
-#include "shading/marker.h"
-#include "shading/null.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/null.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 namespace {

@@ -14,8 +14,8 @@
 #include "object/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/nodes/node.h"
-#include "shading/skeleton.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 namespace {

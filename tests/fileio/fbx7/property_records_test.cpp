@@ -10,7 +10,7 @@
 #include "object/distance_value.h"
 #include "object/property_ref.h"
 #include "scene/nodes/node.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 
 namespace rezida {
 namespace {

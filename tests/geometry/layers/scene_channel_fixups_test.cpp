@@ -12,8 +12,8 @@
 #include "object/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

@@ -14,8 +14,8 @@
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 #include "scene_test_support.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

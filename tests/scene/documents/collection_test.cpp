@@ -5,7 +5,7 @@
 #include "object/property_ref.h"
 #include "scene/documents/display_layer.h"
 #include "scene_test_support.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 
 namespace rezida {
 namespace {

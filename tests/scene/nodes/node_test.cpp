@@ -11,9 +11,9 @@
 #include "nodes/node_test_support.h"
 #include "object/value_kind.h"
 #include "object/value_type.h"
-#include "shading/null.h"
-#include "shading/skeleton.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
+#include "shading/node_attributes/null.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 namespace {

@@ -16,8 +16,8 @@
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/camera.h"
-#include "shading/light.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/light.h"
 
 namespace rezida {
 

@@ -16,7 +16,7 @@
 #include "scene/nodes/node_attribute.h"
 #include "scene/scene_wide/global_settings.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/file_texture.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 

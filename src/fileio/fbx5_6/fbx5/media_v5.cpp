@@ -18,9 +18,9 @@
 #include "object/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/camera.h"
-#include "shading/file_texture.h"
-#include "shading/light.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 

@@ -25,13 +25,13 @@
 #include "object/property_ref.h"
 #include "scene/nodes/node.h"
 #include "scene/views/limits_view.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
-#include "shading/light.h"
-#include "shading/marker.h"
-#include "shading/null.h"
-#include "shading/optical_reference.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/light.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/null.h"
+#include "shading/node_attributes/optical_reference.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 

@@ -24,9 +24,9 @@
 #include "scene/rigging/constraint.h"
 #include "scene/rigging/generic_node.h"
 #include "scene/rigging/pose.h"
-#include "shading/file_texture.h"
-#include "shading/surface_material.h"
-#include "shading/video.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/video.h"
 
 namespace rezida {
 

@@ -25,10 +25,10 @@
 #include "object/value_kind.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
-#include "shading/file_texture.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
-#include "shading/video.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/texture.h"
+#include "shading/textures/video.h"
 
 namespace rezida {
 

@@ -37,7 +37,7 @@
 #include "scene/documents/thumbnail.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/file_texture.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 

@@ -6,7 +6,7 @@
 #include "fileio/fields/shading_fields.h"
 #include "object/object.h"
 #include "object/property_ref.h"
-#include "shading/binding_table.h"
+#include "shading/implementations/binding_table.h"
 
 namespace rezida {
 

@@ -5,8 +5,8 @@
 #include "object/object.h"
 #include "object/object_manager.h"
 #include "object/property_ref.h"
-#include "shading/file_texture.h"
-#include "shading/layered_texture.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/layered_texture.h"
 
 namespace rezida {
 

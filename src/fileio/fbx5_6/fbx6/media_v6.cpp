@@ -19,10 +19,10 @@
 #include "scene/documents/scene.h"
 #include "scene/documents/thumbnail.h"
 #include "scene/nodes/node.h"
-#include "shading/camera.h"
-#include "shading/file_texture.h"
-#include "shading/light.h"
-#include "shading/video.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/video.h"
 
 namespace rezida {
 

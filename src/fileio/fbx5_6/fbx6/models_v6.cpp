@@ -15,11 +15,11 @@
 #include "object/value_kind.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
-#include "shading/camera.h"
-#include "shading/camera_stereo.h"
-#include "shading/camera_switcher.h"
-#include "shading/marker.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_stereo.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 

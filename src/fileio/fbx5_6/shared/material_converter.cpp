@@ -12,9 +12,9 @@
 #include "object/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/layered_texture.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/layered_texture.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

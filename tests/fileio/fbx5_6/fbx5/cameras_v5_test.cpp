@@ -8,8 +8,8 @@
 
 #include "fbx7_test_support.h"
 #include "older_layout_records.h"
-#include "shading/camera.h"
-#include "shading/light.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/light.h"
 #include "support/vector_near.h"
 
 namespace rezida::testing {

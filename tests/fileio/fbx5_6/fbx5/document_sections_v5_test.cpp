@@ -20,8 +20,8 @@
 #include "scene/scene_wide/global_settings.h"
 #include "scene/scene_wide/producer_cameras.h"
 #include "scene/scene_wide/scene_lighting.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
 
 namespace rezida::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/fbx5/reader_v5.h"
 #include "object/property_ref.h"
-#include "shading/camera.h"
-#include "shading/file_texture.h"
-#include "shading/light.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/file_texture.h"
 #include "support/counting_hooks.h"
 #include "v5_reader_on_file.h"
 

@@ -17,12 +17,12 @@
 #include "geometry/mesh/mesh.h"
 #include "older_layout_records.h"
 #include "scene/nodes/node_attribute.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
-#include "shading/light.h"
-#include "shading/marker.h"
-#include "shading/optical_reference.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/light.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/optical_reference.h"
+#include "shading/node_attributes/skeleton.h"
 #include "support/vector_near.h"
 
 namespace rezida::testing {

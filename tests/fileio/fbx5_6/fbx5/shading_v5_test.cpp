@@ -15,10 +15,10 @@
 #include "geometry/mesh/mesh.h"
 #include "object/property_ref.h"
 #include "object/value_kind.h"
-#include "shading/camera.h"
-#include "shading/file_texture.h"
-#include "shading/surface_material.h"
-#include "shading/video.h"
+#include "shading/materials/surface_material.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/video.h"
 #include "v5_reader_on_file.h"
 
 namespace rezida::testing {

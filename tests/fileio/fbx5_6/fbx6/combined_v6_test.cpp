@@ -18,10 +18,10 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/layer_channel.h"
 #include "geometry/mesh/mesh.h"
-#include "shading/binding_table.h"
-#include "shading/implementation.h"
-#include "shading/surface_material.h"
-#include "shading/video.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/video.h"
 
 namespace rezida::testing {
 namespace {

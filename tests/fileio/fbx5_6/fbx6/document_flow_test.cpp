@@ -20,7 +20,7 @@
 #include "scene/documents/document_info.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node_attribute.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 
 namespace rezida::testing {
 namespace {

@@ -31,9 +31,9 @@
 #include "scene/rigging/pose.h"
 #include "scene/scene_wide/global_settings.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
 
 namespace rezida::testing {
 namespace {

@@ -14,10 +14,10 @@
 #include "object/property_ref.h"
 #include "scene/documents/container.h"
 #include "scene/documents/thumbnail.h"
-#include "shading/camera.h"
-#include "shading/file_texture.h"
-#include "shading/light.h"
-#include "shading/video.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/video.h"
 
 namespace rezida::testing {
 namespace {

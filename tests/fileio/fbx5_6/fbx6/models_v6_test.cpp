@@ -14,9 +14,9 @@
 #include "object/value_type.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
-#include "shading/marker.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/marker.h"
 
 namespace rezida::testing {
 namespace {

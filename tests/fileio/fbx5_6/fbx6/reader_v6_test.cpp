@@ -21,9 +21,9 @@
 #include "object/value_kind.h"
 #include "scene/documents/document.h"
 #include "scene/nodes/node_attribute.h"
-#include "shading/camera_switcher.h"
-#include "shading/light.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/light.h"
+#include "shading/node_attributes/skeleton.h"
 #include "support/counting_hooks.h"
 
 namespace rezida::testing {

@@ -6,15 +6,15 @@
 
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
-#include "object/property_ref.h"
 #include "object/class_info.h"
-#include "shading/binding_operator.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/implementation.h"
-#include "shading/layered_texture.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "object/property_ref.h"
+#include "shading/implementations/binding_operator.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/layered_texture.h"
+#include "shading/textures/texture.h"
 
 namespace rezida::testing {
 namespace {

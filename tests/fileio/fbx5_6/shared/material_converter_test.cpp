@@ -16,10 +16,10 @@
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
-#include "shading/file_texture.h"
-#include "shading/layered_texture.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/layered_texture.h"
+#include "shading/textures/texture.h"
 #include "support/counting_hooks.h"
 
 namespace rezida::testing {

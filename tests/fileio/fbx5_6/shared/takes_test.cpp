@@ -23,8 +23,8 @@
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
 
 namespace rezida::testing {
 namespace {
