@@ -19,7 +19,7 @@
 #include "fileio/codec/file_codec.h"
 #include "fileio/import/importer.h"
 #include "foundation/result.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character_pose.h"

@@ -26,9 +26,9 @@
 #include "fileio/import/importer.h"
 #include "foundation/result.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_manager.h"
-#include "scene/documents/scene.h"
+#include "object/objects/object_manager.h"
 #include "peak_memory.h"
+#include "scene/documents/scene.h"
 #include "temporary_file.h"
 
 namespace {

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_floor.h"
 #include "codec_walk.h"
 #include "fbx5_6/older_layout_records.h"
 #include "fbx7/bind_libraries.h"
 #include "fbx7/file_description.h"
 #include "fileio/import/importer.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "peak_memory.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "bench_floor.h"
 
 namespace {
 

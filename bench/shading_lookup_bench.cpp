@@ -12,7 +12,7 @@
 
 #include "bench_floor.h"
 #include "geometry/geometry_classes.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/property_declare.h"
 #include "scene/scene_classes.h"
 #include "shading/implementations/binding_operator.h"

@@ -9,7 +9,7 @@
 #include "foundation/affine_matrix.h"
 #include "foundation/time_mode_table.h"
 #include "foundation/time_value.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"

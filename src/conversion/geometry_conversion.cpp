@@ -16,9 +16,9 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

@@ -15,7 +15,7 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/dyn_array.h"
 #include "foundation/vector.h"
 #include "geometry/layer_container.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

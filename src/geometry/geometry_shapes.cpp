@@ -7,8 +7,8 @@
 #include "geometry/geometry.h"
 #include "geometry/layers/channel_array.h"
 #include "geometry/layers/layer_channel.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

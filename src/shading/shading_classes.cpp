@@ -1,7 +1,7 @@
 #include "shading/shading_classes.h"
 
-#include "object/class_table.h"
-#include "object/object.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
 #include "scene/documents/document.h"
 #include "scene/scene_wide/producer_cameras.h"
 #include "shading/implementations/binding_operator.h"

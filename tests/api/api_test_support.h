@@ -16,7 +16,7 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "platform/task_allocator.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"

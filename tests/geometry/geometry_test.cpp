@@ -9,7 +9,7 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry/registered_types.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/copying/duplicator.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"

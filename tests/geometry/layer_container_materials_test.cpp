@@ -5,7 +5,7 @@
 #include "geometry/layer_container.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry/registered_types.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"

@@ -11,9 +11,9 @@
 
 #include "foundation/memory_hooks.h"
 #include "foundation/pair_id_registry.h"
-#include "object/binding_function_registry.h"
-#include "object/distance_value.h"
-#include "object/value_kind.h"
+#include "object/classes/binding_function_registry.h"
+#include "object/values/distance_value.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"
 #include "scene/scene_wide/axis_convention.h"

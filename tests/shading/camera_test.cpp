@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "shading/textures/texture.h"
 #include "shading_test_support.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "media_test_support.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/document.h"
 #include "scene/nodes/node.h"
 #include "shading/node_attributes/light.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "media_test_support.h"
-#include "object/class_info.h"
-#include "object/object_filter.h"
-#include "object/path_resolver.h"
+#include "object/classes/class_info.h"
+#include "object/objects/object_filter.h"
+#include "object/objects/path_resolver.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/property_declare.h"

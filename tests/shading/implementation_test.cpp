@@ -5,7 +5,7 @@
 #include <string>
 
 #include "media_test_support.h"
-#include "object/object_filter.h"
+#include "object/objects/object_filter.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
 #include "shading/implementations/binding_operator.h"

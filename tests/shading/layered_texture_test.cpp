@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "media_test_support.h"
-#include "object/byte_block.h"
+#include "object/values/byte_block.h"
 #include "shading/textures/file_texture.h"
 #include "shading/textures/procedural_texture.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media_test_support.h"
-#include "object/class_info.h"
+#include "object/classes/class_info.h"
 #include "shading/textures/file_texture.h"
 
 namespace rezida {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "media_test_support.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/property_declare.h"
 #include "shading/materials/cached_effect.h"
 #include "shading/node_attributes/camera_switcher.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media_test_support.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/property_declare.h"
 #include "shading/implementations/binding_table.h"
 #include "shading/implementations/implementation.h"

@@ -8,8 +8,8 @@
 
 #include "animation/curves/kf_curve.h"
 #include "foundation/time_value.h"
-#include "object/curve_key.h"
-#include "object/object.h"
+#include "object/objects/object.h"
+#include "object/values/curve_key.h"
 
 namespace rezida {
 

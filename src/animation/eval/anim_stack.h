@@ -5,7 +5,7 @@
 
 #include "foundation/dyn_array.h"
 #include "foundation/time_value.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {

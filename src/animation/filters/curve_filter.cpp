@@ -7,7 +7,7 @@
 #include "animation/eval/anim_stack.h"
 #include "foundation/result.h"
 #include "foundation/rotation_order.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

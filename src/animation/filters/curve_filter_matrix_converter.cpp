@@ -9,7 +9,7 @@
 #include "animation/filters/curve_filter_resample.h"
 #include "animation/filters/curve_filter_unroll.h"
 #include "foundation/result.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

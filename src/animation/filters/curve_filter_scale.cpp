@@ -7,7 +7,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "fileio/import/io_settings.h"
 #include "foundation/result.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

@@ -10,7 +10,7 @@
 #include "animation/filters/curve_filter_scale.h"
 #include "fileio/import/io_settings.h"
 #include "foundation/vector.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"

@@ -21,7 +21,7 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

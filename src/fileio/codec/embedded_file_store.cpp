@@ -5,9 +5,9 @@
 #include "foundation/folder_scan.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/path_util.h"
-#include "object/object_manager.h"
-#include "object/path_resolver.h"
-#include "object/property_ref.h"
+#include "object/objects/object_manager.h"
+#include "object/objects/path_resolver.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 

@@ -12,7 +12,7 @@
 #include "foundation/dyn_array.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/ordered_map.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -5,7 +5,7 @@
 #include "fileio/document_read/external_reference_table.h"
 #include "fileio/import/import_events.h"
 #include "foundation/result.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"

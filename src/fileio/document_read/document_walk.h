@@ -5,8 +5,8 @@
 
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

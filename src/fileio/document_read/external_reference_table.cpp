@@ -2,8 +2,8 @@
 
 #include "fileio/document_read/document_walk.h"
 #include "foundation/memory_hooks.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 
 namespace rezida {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "foundation/char_string.h"
-#include "object/class_info.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
+#include "object/classes/class_info.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
 
 namespace rezida {
 

@@ -8,9 +8,9 @@
 #include "foundation/char_string.h"
 #include "foundation/ordered_map.h"
 #include "foundation/pair_table.h"
-#include "object/object.h"
-#include "object/object_criterion.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/objects/object_criterion.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -9,7 +9,7 @@
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
 #include "geometry/cache/cache.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/container.h"
 #include "scene/documents/selection_set.h"
 #include "shading/implementations/binding_table.h"

@@ -3,17 +3,17 @@
 // its file id for the connections.
 #include <cstring>
 
+#include "fileio/codec/file_codec.h"
 #include "fileio/document_read/external_reference_table.h"
+#include "fileio/document_read/object_class_resolution.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/codec/file_codec.h"
-#include "fileio/document_read/object_class_resolution.h"
 #include "fileio/import/progress_report.h"
 #include "foundation/memory_hooks.h"
-#include "object/class_info.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "object/classes/class_info.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"

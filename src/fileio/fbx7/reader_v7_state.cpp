@@ -6,7 +6,7 @@
 #include "fileio/import/type_count_list.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/result.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"

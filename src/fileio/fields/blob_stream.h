@@ -4,7 +4,7 @@
 
 #include "foundation/char_string.h"
 #include "foundation/disk_file.h"
-#include "object/byte_block.h"
+#include "object/values/byte_block.h"
 
 namespace rezida {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fileio/fields/field_numbers.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fields/field_numbers.h"
 #include "fileio/fields/mesh_fields.h"
 #include "foundation/affine_matrix.h"
 #include "foundation/char_string.h"
@@ -16,7 +16,7 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/layers/geometry_layer.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -6,8 +6,8 @@
 #include "foundation/file_system.h"
 #include "foundation/path_util.h"
 #include "geometry/cache/cache.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/container.h"
 #include "shading/textures/video.h"
 

@@ -7,7 +7,7 @@
 #include "geometry/geometry_base.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -4,11 +4,11 @@
 #include "foundation/file_system.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/path_util.h"
-#include "object/extension_plugin.h"
-#include "object/notification_list.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/plugin_loader.h"
+#include "object/classes/extension_plugin.h"
+#include "object/classes/plugin_loader.h"
+#include "object/messages/notification_list.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 
 namespace rezida {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/char_string.h"
-#include "object/event_type.h"
+#include "object/messages/event_type.h"
 
 namespace rezida {
 

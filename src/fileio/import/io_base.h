@@ -4,7 +4,7 @@
 
 #include "foundation/char_string.h"
 #include "foundation/result.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

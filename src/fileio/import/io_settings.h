@@ -12,9 +12,9 @@
 
 #include "foundation/char_string.h"
 #include "foundation/time_value.h"
-#include "object/object.h"
-#include "object/property_ref.h"
-#include "object/value_type.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 

@@ -11,7 +11,7 @@
 #include "fileio/import/io_settings.h"
 #include "foundation/file_system.h"
 #include "foundation/xml_util.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "platform/number_format.h"
 
 namespace rezida {

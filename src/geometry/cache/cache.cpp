@@ -7,8 +7,8 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/path_util.h"
 #include "geometry/cache/cache_open_state.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "foundation/dyn_array.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

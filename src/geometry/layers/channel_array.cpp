@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/memory_hooks.h"
-#include "object/value_convert.h"
+#include "object/values/value_convert.h"
 
 namespace rezida {
 namespace {

@@ -14,8 +14,8 @@
 #include "foundation/dyn_array.h"
 #include "foundation/vector.h"
 #include "geometry/layers/channel_storage.h"
-#include "object/rgba.h"
-#include "object/value_kind.h"
+#include "object/values/rgba.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

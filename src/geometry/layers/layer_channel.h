@@ -13,8 +13,8 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/vector.h"
 #include "geometry/layers/channel_array.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 

@@ -2,9 +2,9 @@
 
 #include "foundation/dyn_array.h"
 #include "geometry/layer_container.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

@@ -4,7 +4,7 @@
 
 #include "foundation/memory_hooks.h"
 #include "geometry/exact_copy.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -7,7 +7,7 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/ordered_map.h"
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

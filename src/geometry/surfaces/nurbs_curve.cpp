@@ -7,7 +7,7 @@
 #include "foundation/b_spline.h"
 #include "geometry/surfaces/line.h"
 #include "geometry/surfaces/nurbs.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "foundation/caller_stream.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "foundation/affine_matrix.h"
-#include "object/value_kind.h"
-#include "scene/documents/scene.h"
-#include "scene/nodes/node.h"
-#include "scene/scene_wide/axis_convention.h"
+#include "object/values/value_kind.h"
 #include "scene/conversions/conversion_hooks.h"
 #include "scene/conversions/conversion_node_set.h"
 #include "scene/conversions/conversion_steps.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
+#include "scene/scene_wide/axis_convention.h"
 #include "scene/scene_wide/global_settings.h"
 #include "scene/views/limits_view.h"
 

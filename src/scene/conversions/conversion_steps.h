@@ -6,7 +6,7 @@
 #include "foundation/affine_matrix.h"
 #include "foundation/matrix44.h"
 #include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

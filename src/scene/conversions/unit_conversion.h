@@ -10,7 +10,7 @@
 
 #include "foundation/affine_matrix.h"
 #include "foundation/dyn_array.h"
-#include "object/unit_scale.h"
+#include "object/values/unit_scale.h"
 
 namespace rezida {
 

@@ -11,9 +11,9 @@
 
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/object_criterion.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_criterion.h"
 
 namespace rezida {
 

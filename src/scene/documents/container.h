@@ -10,8 +10,8 @@
 
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

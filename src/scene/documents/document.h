@@ -9,7 +9,7 @@
 #include "foundation/dyn_array.h"
 #include "foundation/ordered_map.h"
 #include "foundation/result.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/char_string.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/document.h"
 
 namespace rezida {

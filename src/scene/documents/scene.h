@@ -10,9 +10,9 @@
 #include "foundation/pair_table.h"
 #include "foundation/time_value.h"
 #include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/scene_wide/scene_lighting.h"
 

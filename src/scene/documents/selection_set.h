@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/dyn_array.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {

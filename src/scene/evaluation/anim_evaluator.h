@@ -8,7 +8,7 @@
 #pragma once
 
 #include "foundation/time_value.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 #include "scene/evaluation/eval_cache.h"
 
 namespace rezida {

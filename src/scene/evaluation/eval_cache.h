@@ -16,7 +16,7 @@
 #include "foundation/ordered_map.h"
 #include "foundation/time_value.h"
 #include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

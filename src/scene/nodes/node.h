@@ -15,13 +15,13 @@
 #include "foundation/result.h"
 #include "foundation/time_value.h"
 #include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
+#include "scene/conversions/conversion_hooks.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/nodes/node_transform_data.h"
 #include "scene/nodes/pivot_sets.h"
-#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

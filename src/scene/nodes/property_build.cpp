@@ -3,8 +3,8 @@
 #include "foundation/char_string.h"
 #include "foundation/time_value.h"
 #include "foundation/vector.h"
-#include "object/object.h"
-#include "object/value_kind.h"
+#include "object/objects/object.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 
 namespace rezida {

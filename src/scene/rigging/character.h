@@ -11,7 +11,7 @@
 
 #include "foundation/char_string.h"
 #include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node_transform_data.h"
 #include "scene/rigging/constraint.h"
 

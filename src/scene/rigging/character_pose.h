@@ -6,7 +6,7 @@
 
 #include "foundation/affine_matrix.h"
 #include "foundation/vector.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "foundation/dyn_array.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -10,8 +10,8 @@
 #include "foundation/matrix44.h"
 #include "foundation/name_record.h"
 #include "foundation/result.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

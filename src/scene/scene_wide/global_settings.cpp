@@ -6,8 +6,8 @@
 
 #include "foundation/time_mode_table.h"
 #include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "platform/number_format.h"
 #include "scene/documents/property_declare.h"
 #include "scene/scene_classes.h"

@@ -7,7 +7,7 @@
 #include "foundation/dyn_array.h"
 #include "foundation/result.h"
 #include "foundation/vector.h"
-#include "object/rgba.h"
+#include "object/values/rgba.h"
 
 namespace rezida {
 

@@ -1,9 +1,9 @@
 #include "shading/implementations/binding_operator.h"
 
 #include "foundation/memory_hooks.h"
-#include "object/binding_function_registry.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/binding_function_registry.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 #include "shading/implementations/implementation.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "shading/implementations/binding_table.h"
 
 namespace rezida {

@@ -2,9 +2,9 @@
 
 #include "foundation/file_system.h"
 #include "foundation/path_util.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/path_resolver.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/objects/path_resolver.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 

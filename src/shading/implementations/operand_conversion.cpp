@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "object/distance_value.h"
-#include "object/half_value.h"
-#include "object/value_convert.h"
-#include "object/value_kind.h"
-#include "object/value_text.h"
+#include "object/values/distance_value.h"
+#include "object/values/half_value.h"
+#include "object/values/value_convert.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_text.h"
 
 namespace rezida {
 namespace {

@@ -16,7 +16,7 @@
 
 #include <span>
 
-#include "object/binding_function_registry.h"
+#include "object/classes/binding_function_registry.h"
 
 namespace rezida {
 

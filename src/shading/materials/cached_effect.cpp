@@ -1,8 +1,8 @@
 #include "shading/materials/cached_effect.h"
 
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

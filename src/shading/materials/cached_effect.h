@@ -2,7 +2,7 @@
 // FbxCache source of the effect) with a category.
 #pragma once
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

@@ -7,8 +7,8 @@
 // "Material", so readers choose the class from the "ShadingModel" text.
 #pragma once
 
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <iterator>
 
-#include "object/class_table.h"
-#include "object/object_manager.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

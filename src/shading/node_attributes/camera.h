@@ -11,7 +11,7 @@
 #include "foundation/matrix44.h"
 #include "foundation/time_value.h"
 #include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

@@ -8,9 +8,9 @@
 
 #include "foundation/affine_matrix.h"
 #include "foundation/matrix44.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
-#include "object/value_slot.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_slot.h"
 #include "scene/documents/scene.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/evaluation/eval_cache.h"

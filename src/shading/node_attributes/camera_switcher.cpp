@@ -1,8 +1,8 @@
 #include "shading/node_attributes/camera_switcher.h"
 
 #include "foundation/memory_hooks.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

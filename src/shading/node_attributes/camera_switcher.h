@@ -5,7 +5,7 @@
 
 #include "foundation/char_string.h"
 #include "foundation/dyn_array.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

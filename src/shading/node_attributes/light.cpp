@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 #include "shading/textures/texture.h"

@@ -5,7 +5,7 @@
 // into "FileName".
 #pragma once
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

@@ -5,8 +5,8 @@
 // the end.
 #pragma once
 
-#include "object/distance_value.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
+#include "object/values/distance_value.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

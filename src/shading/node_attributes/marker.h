@@ -4,8 +4,8 @@
 // with SetMarkerType.
 #pragma once
 
-#include "object/property_ref.h"
-#include "object/rgba.h"
+#include "object/properties/property_ref.h"
+#include "object/values/rgba.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

@@ -1,7 +1,7 @@
 // The null attribute: a plain locator drawn as a cross, with a display size.
 #pragma once
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

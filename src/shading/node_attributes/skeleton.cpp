@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"

@@ -3,8 +3,8 @@
 // limb nodes, a colour of their own. A root's colour is not saved.
 #pragma once
 
-#include "object/property_ref.h"
-#include "object/rgba.h"
+#include "object/properties/property_ref.h"
+#include "object/values/rgba.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

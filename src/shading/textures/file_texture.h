@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/char_string.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "shading/textures/texture.h"
 
 namespace rezida {

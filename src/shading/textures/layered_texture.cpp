@@ -1,7 +1,7 @@
 #include "shading/textures/layered_texture.h"
 
-#include "object/class_table.h"
-#include "object/link_point.h"
+#include "object/classes/class_table.h"
+#include "object/properties/link_point.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -2,8 +2,8 @@
 // description as an opaque block of bytes in "BlobProp".
 #pragma once
 
-#include "object/byte_block.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
+#include "object/values/byte_block.h"
 #include "shading/textures/texture.h"
 
 namespace rezida {

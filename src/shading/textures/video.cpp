@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <iterator>
 
-#include "object/class_table.h"
-#include "object/link_point.h"
-#include "object/object_criterion.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/properties/link_point.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 #include "shading/node_attributes/light.h"

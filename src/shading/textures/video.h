@@ -7,8 +7,8 @@
 
 #include "foundation/char_string.h"
 #include "foundation/time_value.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -4,8 +4,8 @@
 
 #include "animation_test_support.h"
 #include "foundation/vector.h"
-#include "object/class_info.h"
-#include "object/value_kind.h"
+#include "object/classes/class_info.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

@@ -11,7 +11,7 @@
 #include "fileio/import/io_settings.h"
 #include "filters/filter_test_support.h"
 #include "foundation/result.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida::testing {
 namespace {

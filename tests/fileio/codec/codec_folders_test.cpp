@@ -13,7 +13,7 @@
 #include "fileio/codec/file_codec.h"
 #include "foundation/path_util.h"
 #include "foundation/result.h"
-#include "object/path_resolver.h"
+#include "object/objects/path_resolver.h"
 #include "support/scratch_folder.h"
 #include "support/system.h"
 

@@ -7,7 +7,7 @@
 
 #include "foundation/path_util.h"
 #include "import/import_test_support.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/library.h"

@@ -11,7 +11,7 @@
 #include "fbx7_test_support.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 #include "scene/scene_wide/producer_cameras.h"

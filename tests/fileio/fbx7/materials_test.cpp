@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fbx7_test_support.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/thumbnail.h"
 #include "shading/materials/surface_material.h"
 #include "shading/textures/file_texture.h"

@@ -18,7 +18,7 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry_scenes.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/scene.h"
 #include "scene/rigging/pose.h"
 #include "shading/implementations/binding_table.h"

@@ -8,8 +8,8 @@
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/import/type_count_list.h"
 #include "foundation/vector.h"
-#include "object/property_ref.h"
-#include "object/unit_scale.h"
+#include "object/properties/property_ref.h"
+#include "object/values/unit_scale.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

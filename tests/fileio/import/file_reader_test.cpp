@@ -14,7 +14,7 @@
 #include "foundation/module_loader.h"
 #include "foundation/path_util.h"
 #include "import/import_test_support.h"
-#include "object/notification_list.h"
+#include "object/messages/notification_list.h"
 #include "scene/documents/document.h"
 #include "support/scratch_folder.h"
 

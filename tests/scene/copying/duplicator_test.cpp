@@ -7,7 +7,7 @@
 #include "animation/eval/anim_stack.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"

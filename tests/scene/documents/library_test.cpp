@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "object/class_info.h"
+#include "object/classes/class_info.h"
 #include "scene/documents/document_info.h"
 #include "scene/scene_wide/global_settings.h"
 #include "scene_test_support.h"

@@ -9,7 +9,7 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs_curve.h"
 #include "nodes/node_test_support.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/document_info.h"
 #include "scene/rigging/pose.h"
 #include "scene/scene_wide/global_settings.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/time_value.h"
 #include "foundation/vector.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene_test_support.h"
 
 namespace rezida {

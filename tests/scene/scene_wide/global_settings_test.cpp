@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/time_mode_table.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene_test_support.h"
 
 namespace rezida {

@@ -24,7 +24,7 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -7,13 +7,13 @@
 #include "fileio/fbx5_6/fbx5/reader_v5.h"
 #include "fileio/fields/property_values.h"
 #include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
-#include "object/rgba.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
+#include "object/values/rgba.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 

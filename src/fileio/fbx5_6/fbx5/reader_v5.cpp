@@ -11,7 +11,7 @@
 #include "fileio/import/fbx_reader_factory.h"
 #include "fileio/import/io_settings.h"
 #include "foundation/result.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/scene.h"

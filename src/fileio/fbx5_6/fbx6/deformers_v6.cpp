@@ -9,7 +9,7 @@
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -13,7 +13,7 @@
 #include "fileio/fbx5_6/shared/name_clash_rule.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/sub_div.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"

@@ -22,7 +22,7 @@
 #include "geometry/surfaces/patch.h"
 #include "geometry/surfaces/sub_div.h"
 #include "geometry/surfaces/trim_nurbs_surface.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

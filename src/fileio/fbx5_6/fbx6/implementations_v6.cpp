@@ -4,8 +4,8 @@
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fields/embedded_media.h"
 #include "fileio/fields/shading_fields.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "shading/implementations/binding_table.h"
 
 namespace rezida {

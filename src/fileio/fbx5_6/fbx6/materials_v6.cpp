@@ -2,9 +2,9 @@
 #include "fileio/codec/file_codec.h"
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fields/shading_fields.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "shading/textures/file_texture.h"
 #include "shading/textures/layered_texture.h"
 

@@ -20,8 +20,8 @@
 #include "foundation/ordered_map.h"
 #include "foundation/pair_table.h"
 #include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/unit_scale.h"
+#include "object/classes/class_table.h"
+#include "object/values/unit_scale.h"
 #include "scene/scene_wide/axis_convention.h"
 
 namespace rezida {

@@ -7,8 +7,8 @@
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/import/import_events.h"
 #include "foundation/result.h"
-#include "object/object.h"
-#include "object/object_manager.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/documents/library.h"
 

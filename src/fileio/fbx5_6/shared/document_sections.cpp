@@ -7,7 +7,7 @@
 #include "fileio/codec/file_codec.h"
 #include "foundation/dyn_array.h"
 #include "foundation/time_mode_table.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/scene_wide/global_settings.h"

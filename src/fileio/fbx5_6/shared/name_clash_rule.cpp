@@ -9,9 +9,9 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/name_record.h"
 #include "foundation/text_codec.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "platform/number_format.h"
 #include "scene/documents/scene.h"
 

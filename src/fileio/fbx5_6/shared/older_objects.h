@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fileio/codec/file_codec.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 #include "scene/documents/scene.h"
 #include "scene/rigging/pose.h"
 

@@ -29,8 +29,8 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
-#include "object/object.h"
-#include "object/value_kind.h"
+#include "object/objects/object.h"
+#include "object/values/value_kind.h"
 #include "support/counting_hooks.h"
 #include "v5_reader_on_file.h"
 

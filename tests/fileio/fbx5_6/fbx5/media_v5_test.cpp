@@ -7,7 +7,7 @@
 
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/fbx5/reader_v5.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "shading/node_attributes/camera.h"
 #include "shading/node_attributes/light.h"
 #include "shading/textures/file_texture.h"

@@ -9,11 +9,11 @@
 
 #include "fbx7_test_support.h"
 #include "fileio/codec/file_codec.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida::testing {

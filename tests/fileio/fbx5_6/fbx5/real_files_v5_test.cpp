@@ -18,7 +18,7 @@
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/geometry.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 
 namespace rezida::testing {
 namespace {

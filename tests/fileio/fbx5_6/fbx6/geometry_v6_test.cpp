@@ -28,8 +28,8 @@
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/nurbs_curve.h"
 #include "geometry/surfaces/patch.h"
-#include "object/object.h"
-#include "object/value_kind.h"
+#include "object/objects/object.h"
+#include "object/values/value_kind.h"
 #include "support/counting_hooks.h"
 
 namespace rezida::testing {

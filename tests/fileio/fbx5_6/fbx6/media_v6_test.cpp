@@ -11,7 +11,7 @@
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fields/embedded_media.h"
 #include "geometry/cache/cache.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/container.h"
 #include "scene/documents/thumbnail.h"
 #include "shading/node_attributes/camera.h"

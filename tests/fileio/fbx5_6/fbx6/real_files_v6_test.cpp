@@ -13,9 +13,9 @@
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/import/fbx_reader_options.h"
 #include "fileio/import/format_registry.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/rigging/pose.h"
 

@@ -6,8 +6,8 @@
 
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
-#include "object/class_info.h"
-#include "object/property_ref.h"
+#include "object/classes/class_info.h"
+#include "object/properties/property_ref.h"
 #include "shading/implementations/binding_operator.h"
 #include "shading/implementations/binding_table.h"
 #include "shading/implementations/implementation.h"

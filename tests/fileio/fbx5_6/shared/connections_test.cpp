@@ -6,7 +6,7 @@
 #include "fbx7_test_support.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/fbx5_6/fbx5/reader_v5.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "older_layout_records.h"
 #include "scene/nodes/node_attribute.h"
 

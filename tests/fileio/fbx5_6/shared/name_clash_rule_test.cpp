@@ -7,9 +7,9 @@
 
 #include "fbx7_test_support.h"
 #include "foundation/name_record.h"
-#include "object/class_info.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
+#include "object/classes/class_info.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {
