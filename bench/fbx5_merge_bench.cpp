@@ -9,7 +9,7 @@
 
 #include "animation/animation_classes.h"
 #include "fileio/fbx5_6/fbx5/reader_v5.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "geometry/geometry_classes.h"
 #include "geometry/layers/layer_channel.h"
 #include "geometry/mesh/mesh.h"

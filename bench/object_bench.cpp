@@ -15,7 +15,7 @@
 
 #include "bench_floor.h"
 #include "fbx7/bind_libraries.h"
-#include "foundation/pair_table.h"
+#include "foundation/containers/pair_table.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/property_ref.h"

@@ -18,7 +18,7 @@
 #include "codec/vector_stream.h"
 #include "fbx7/bind_libraries.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 

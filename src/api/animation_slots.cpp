@@ -6,9 +6,9 @@
 
 #include "api/model.h"
 #include "fileio/import/importer.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/time_mode_table.h"
-#include "foundation/time_value.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/time/time_mode_table.h"
+#include "foundation/time/time_value.h"
 #include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"

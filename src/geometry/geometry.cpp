@@ -1,6 +1,6 @@
 #include "geometry/geometry.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/deformers/deformer.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "foundation/caller_stream.h"
+#include "foundation/files/caller_stream.h"
 #include "geometry/exact_copy.h"
 #include "geometry/layers/channel_content.h"
 #include "object/classes/class_table.h"

@@ -1,6 +1,6 @@
 // The geometry's reach through its blend shapes to their channels and target
 // shapes, its weighted maps, and the baking of its pivot.
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/weighted_map.h"

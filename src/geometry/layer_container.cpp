@@ -1,6 +1,6 @@
 #include "geometry/layer_container.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 

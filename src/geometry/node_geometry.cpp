@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion_test_support.h"
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/material_channel.h"

@@ -13,7 +13,7 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "conversion_test_support.h"
-#include "foundation/time_value.h"
+#include "foundation/time/time_value.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"

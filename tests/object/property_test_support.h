@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/text_pool.h"
+#include "foundation/strings/text_pool.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/link_point.h"

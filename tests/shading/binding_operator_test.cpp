@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory_hooks.h"
-#include "foundation/pair_id_registry.h"
+#include "foundation/containers/pair_id_registry.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/binding_function_registry.h"
 #include "object/values/distance_value.h"
 #include "object/values/value_kind.h"

@@ -8,7 +8,7 @@
 #include "animation/filters/curve_filter_key_reducer.h"
 #include "animation/filters/curve_filter_resample.h"
 #include "animation/filters/curve_filter_unroll.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "object/values/value_kind.h"
 
 namespace rezida {

@@ -9,7 +9,7 @@
 #include "animation/filters/curve_filter_key_reducer.h"
 #include "animation/filters/curve_filter_scale.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"

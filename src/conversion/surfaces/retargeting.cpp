@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "conversion/geometry_conversion.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/cache/bit_array.h"
 #include "geometry/deformers/weighted_map.h"
 #include "geometry/layers/channel_array.h"

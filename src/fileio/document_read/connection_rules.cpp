@@ -1,6 +1,6 @@
 #include "fileio/document_read/connection_rules.h"
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "object/classes/class_info.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"

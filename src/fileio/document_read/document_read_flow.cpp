@@ -4,7 +4,7 @@
 #include "fileio/codec/file_codec.h"
 #include "fileio/document_read/external_reference_table.h"
 #include "fileio/import/import_events.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/classes/class_info.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"

@@ -1,7 +1,7 @@
 #include "fileio/document_read/scene_fixups.h"
 
 #include "fileio/document_read/document_walk.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/surfaces/trim_nurbs_surface.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"

@@ -5,9 +5,9 @@
 // sub-documents lose their document's prefix.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/ordered_map.h"
-#include "foundation/pair_table.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object.h"
 #include "object/objects/object_criterion.h"
 #include "object/properties/property_ref.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/property_ref.h"

@@ -4,7 +4,7 @@
 #include "fileio/document_read/definitions_walk.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/import/type_count_list.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_info.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"

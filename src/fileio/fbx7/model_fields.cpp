@@ -5,7 +5,7 @@
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/fields/node_attribute_fields.h"
 #include "fileio/fields/property_values.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/properties/property_ref.h"
 #include "object/values/value_kind.h"
 #include "scene/nodes/node.h"

@@ -9,7 +9,7 @@
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/import/progress_report.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_info.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"

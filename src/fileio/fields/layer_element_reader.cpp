@@ -5,7 +5,7 @@
 #include "fileio/codec/file_codec.h"
 #include "fileio/fields/field_numbers.h"
 #include "fileio/fields/layer_element_fields.h"
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/material_channel.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fileio/codec/file_codec.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/property_ref.h"

@@ -5,8 +5,8 @@
 
 #include "fileio/codec/file_codec.h"
 #include "fileio/fields/embedded_media.h"
-#include "foundation/char_string.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
 #include "object/classes/class_info.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"

@@ -1,9 +1,9 @@
 #include "fileio/import/file_reader.h"
 
-#include "foundation/disk_file.h"
-#include "foundation/file_system.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/files/file_system.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
 #include "object/classes/extension_plugin.h"
 #include "object/classes/plugin_loader.h"
 #include "object/messages/notification_list.h"

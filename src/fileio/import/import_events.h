@@ -3,7 +3,7 @@
 // handlers of the document itself.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/messages/event_type.h"
 
 namespace rezida {

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/time_value.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 #include "object/values/value_type.h"

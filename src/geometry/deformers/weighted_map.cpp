@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/geometry.h"
 #include "object/classes/class_table.h"
 #include "object/properties/property_ref.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "object/objects/object.h"
 
 namespace rezida {

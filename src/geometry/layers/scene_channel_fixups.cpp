@@ -1,6 +1,6 @@
 #include "geometry/layers/scene_channel_fixups.h"
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/layer_container.h"
 #include "object/properties/property_ref.h"
 #include "object/values/value_kind.h"

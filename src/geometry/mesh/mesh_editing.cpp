@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"

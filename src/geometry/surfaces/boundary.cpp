@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/surfaces/nurbs_curve.h"
 #include "object/classes/class_table.h"
 #include "object/values/value_kind.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "foundation/b_spline.h"
+#include "foundation/math/b_spline.h"
 #include "geometry/surfaces/line.h"
 #include "geometry/surfaces/nurbs.h"
 #include "object/classes/class_table.h"

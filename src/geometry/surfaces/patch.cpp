@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "foundation/caller_stream.h"
+#include "foundation/files/caller_stream.h"
 #include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 

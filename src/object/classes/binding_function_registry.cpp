@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 
 namespace rezida {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

@@ -3,7 +3,7 @@
 // class, and every operation below accepts it.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -1,7 +1,7 @@
 #include "object/classes/class_registry.h"
 
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
 
 namespace rezida {
 namespace {

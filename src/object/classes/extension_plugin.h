@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/module_loader.h"
+#include "foundation/files/module_loader.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/folder_scan.h"
+#include "foundation/files/folder_scan.h"
 #include "platform/module.h"
 
 namespace rezida {

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/module_loader.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/files/module_loader.h"
+#include "foundation/strings/char_string.h"
 #include "object/classes/extension_plugin.h"
 #include "object/messages/event_emitter.h"
 

@@ -1,6 +1,6 @@
 #include "object/messages/event_emitter.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 namespace {

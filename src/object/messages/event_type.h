@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 #include "object/messages/event_emitter.h"
 
 namespace rezida {

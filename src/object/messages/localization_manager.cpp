@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/folder_scan.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
+#include "foundation/files/folder_scan.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
 #include "object/messages/localized_table.h"
 
 namespace rezida {

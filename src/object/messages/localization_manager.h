@@ -2,9 +2,9 @@
 // loads a language's table on first use and keeps one table current.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/critical_lock.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/threads/critical_lock.h"
 
 namespace rezida {
 

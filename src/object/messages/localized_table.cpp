@@ -5,10 +5,10 @@
 
 #include <libxml/tree.h>
 
-#include "foundation/file_system.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/xml_util.h"
-#include "foundation/xml_writer.h"
+#include "foundation/files/file_system.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/xml_util.h"
+#include "foundation/strings/xml_writer.h"
 
 namespace rezida {
 

@@ -2,8 +2,8 @@
 // keyed by the unit's identifier, or by its source text when it has none.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

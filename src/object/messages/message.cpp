@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/base64.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/base64.h"
 #include "object/messages/localized_table.h"
 #include "object/values/value_text.h"
 #include "platform/local_time.h"

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

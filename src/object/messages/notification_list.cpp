@@ -1,7 +1,7 @@
 #include "object/messages/notification_list.h"
 
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
 #include "object/messages/log_emitter.h"
 #include "object/messages/message.h"
 #include "object/messages/message_emitter.h"

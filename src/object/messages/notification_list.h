@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/pair_table.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstring>
 
-#include "foundation/dyn_array.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_table.h"
 #include "object/messages/message.h"
 #include "object/messages/message_emitter.h"

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/char_string_list.h"
-#include "foundation/dyn_array.h"
-#include "foundation/name_record.h"
-#include "foundation/offload_peripheral.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/name_record.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/strings/char_string_list.h"
+#include "foundation/threads/offload_peripheral.h"
 #include "object/classes/class_info.h"
 #include "object/messages/event_emitter.h"
 

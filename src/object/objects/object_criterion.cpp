@@ -1,6 +1,6 @@
 #include "object/objects/object_criterion.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_info.h"
 #include "object/objects/object.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 #include "object/properties/link_point.h"
 
 namespace rezida {

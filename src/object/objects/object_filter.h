@@ -3,7 +3,7 @@
 // interface.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object_criterion.h"
 
 namespace rezida {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <new>
 
-#include "foundation/memory_hooks.h"
-#include "foundation/text_pool.h"
-#include "foundation/time_mode_table.h"
-#include "foundation/xml_util.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/text_pool.h"
+#include "foundation/strings/xml_util.h"
+#include "foundation/time/time_mode_table.h"
 #include "object/classes/class_registry.h"
 #include "object/classes/class_table.h"
 #include "object/messages/localized_table.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/front_gap_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/front_gap_array.h"
 #include "object/classes/class_info.h"
 #include "object/objects/path_resolver.h"
 #include "object/values/value_type.h"

@@ -2,7 +2,7 @@
 // tables.
 #include "object/objects/object_manager.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/messages/localized_table.h"
 #include "object/messages/log_emitter.h"
 #include "object/messages/message_emitter.h"

@@ -1,7 +1,7 @@
 // The object manager's plug-in loaders.
 #include "object/objects/object_manager.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/plugin_loader.h"
 
 namespace rezida {

@@ -3,8 +3,8 @@
 // empty when the manager is made.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

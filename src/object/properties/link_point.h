@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/front_gap_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/front_gap_array.h"
 
 namespace rezida {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 
 namespace rezida {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "foundation/char_string_list.h"
-#include "foundation/dyn_array.h"
-#include "foundation/text_pool.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string_list.h"
+#include "foundation/strings/text_pool.h"
 #include "object/properties/property_record_map.h"
 
 namespace rezida {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "foundation/time_value.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

@@ -2,7 +2,7 @@
 // unit.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/values/unit_scale.h"
 
 namespace rezida {

@@ -3,7 +3,7 @@
 // unchanged, as both of its comparisons fail.
 #pragma once
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 
 namespace rezida {
 

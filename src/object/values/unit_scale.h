@@ -3,7 +3,7 @@
 // so a unit computed by arithmetic still matches its standard unit.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

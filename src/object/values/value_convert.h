@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/values/value_kind.h"
 
 namespace rezida {

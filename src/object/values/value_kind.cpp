@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/values/value_kind_types.h"
 
 namespace rezida {

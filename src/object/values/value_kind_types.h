@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/char_string.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 #include "object/values/byte_block.h"
 #include "object/values/date_time_value.h"
 #include "object/values/distance_value.h"

@@ -1,6 +1,6 @@
 #include "object/values/value_slot.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/values/value_convert.h"
 #include "object/values/value_kind.h"
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/values/half_value.h"
 
 namespace rezida {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/dyn_array.h"
-#include "foundation/pair_table.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/pair_table.h"
 #include "object/properties/property_store.h"
 #include "object/values/value_kind.h"
 

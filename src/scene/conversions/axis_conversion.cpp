@@ -5,7 +5,7 @@
 // clusters hold global values and are converted at every depth.
 #include <cstring>
 
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 #include "object/values/value_kind.h"
 #include "scene/conversions/conversion_hooks.h"
 #include "scene/conversions/conversion_node_set.h"

@@ -1,6 +1,6 @@
 #include "scene/conversions/conversion_node_set.h"
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/classes/class_table.h"
 #include "object/properties/property_ref.h"
 #include "scene/conversions/conversion_hooks.h"

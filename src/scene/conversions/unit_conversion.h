@@ -8,8 +8,8 @@
 // scene, so the conversion is a class of its own around the target unit.
 #pragma once
 
-#include "foundation/affine_matrix.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/affine_matrix.h"
 #include "object/values/unit_scale.h"
 
 namespace rezida {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"
 #include "object/objects/object_criterion.h"

@@ -8,8 +8,8 @@
 
 #include <libxml/tree.h>
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 

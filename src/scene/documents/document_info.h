@@ -3,7 +3,7 @@
 // texts and an optional preview image.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 

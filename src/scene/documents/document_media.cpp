@@ -1,5 +1,5 @@
 // The document's preparation of media objects for writing.
-#include "foundation/path_util.h"
+#include "foundation/strings/path_util.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_criterion.h"
 #include "object/objects/object_manager.h"

@@ -1,6 +1,6 @@
 #include "scene/documents/library.h"
 
-#include "foundation/path_util.h"
+#include "foundation/strings/path_util.h"
 #include "object/classes/class_table.h"
 #include "object/messages/localization_manager.h"
 #include "object/messages/localized_table.h"

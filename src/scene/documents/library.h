@@ -4,7 +4,7 @@
 // members.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object_criterion.h"
 #include "scene/documents/document.h"
 

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 #include "object/objects/object_manager.h"
 #include "object/values/value_kind.h"
 #include "scene/copying/duplicator.h"

@@ -6,10 +6,10 @@
 // lighting record and the time-warp sets of its takes.
 #pragma once
 
-#include "foundation/dyn_array.h"
-#include "foundation/pair_table.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_criterion.h"
 #include "object/properties/property_ref.h"

@@ -1,7 +1,7 @@
 #include "scene/evaluation/anim_evaluator.h"
 
-#include "foundation/dyn_array.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"

@@ -9,12 +9,12 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/char_string_list.h"
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/strings/char_string_list.h"
+#include "foundation/time/time_value.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"

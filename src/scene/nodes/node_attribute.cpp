@@ -1,6 +1,6 @@
 #include "scene/nodes/node_attribute.h"
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_criterion.h"
 #include "scene/nodes/node.h"

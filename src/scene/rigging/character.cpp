@@ -1,6 +1,6 @@
 #include "scene/rigging/character.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/link_point.h"

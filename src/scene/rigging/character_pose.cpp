@@ -1,6 +1,6 @@
 #include "scene/rigging/character_pose.h"
 
-#include "foundation/time_value.h"
+#include "foundation/time/time_value.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/property_ref.h"

@@ -6,7 +6,7 @@
 // read into the character's control set.
 #pragma once
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 #include "object/classes/class_table.h"
 #include "object/messages/notification_list.h"
 #include "object/objects/object_criterion.h"

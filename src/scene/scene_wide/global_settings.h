@@ -4,9 +4,9 @@
 // named time markers.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/result.h"
-#include "foundation/time_value.h"
+#include "foundation/containers/result.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 #include "object/values/rgba.h"

@@ -5,7 +5,7 @@
 // never stored.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "shading/implementations/binding_table.h"
 
 namespace rezida {

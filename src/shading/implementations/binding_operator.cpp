@@ -1,6 +1,6 @@
 #include "shading/implementations/binding_operator.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/binding_function_registry.h"
 #include "object/classes/class_table.h"
 #include "object/values/value_kind.h"

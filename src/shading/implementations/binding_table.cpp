@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_table.h"
 #include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"

@@ -6,8 +6,8 @@
 // binding operators; FbxBindingTable adds the table's descriptive properties.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 

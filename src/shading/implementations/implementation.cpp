@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstring>
 
-#include "foundation/path_util.h"
-#include "foundation/xml_util.h"
+#include "foundation/strings/path_util.h"
+#include "foundation/strings/xml_util.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_criterion.h"
 #include "object/objects/object_filter.h"

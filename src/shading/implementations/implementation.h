@@ -7,7 +7,7 @@
 // implementation file that the object names.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 

@@ -2,8 +2,8 @@
 
 #include <libxml/parser.h>
 
-#include "foundation/vector.h"
-#include "foundation/xml_util.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/xml_util.h"
 #include "object/objects/object.h"
 #include "object/objects/object_filter.h"
 #include "object/objects/object_manager.h"

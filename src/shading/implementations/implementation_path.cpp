@@ -1,7 +1,7 @@
 #include "shading/implementations/implementation_path.h"
 
-#include "foundation/file_system.h"
-#include "foundation/path_util.h"
+#include "foundation/files/file_system.h"
+#include "foundation/strings/path_util.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"
 #include "object/objects/path_resolver.h"

@@ -5,7 +5,7 @@
 // share and device names and names with ".." parts are refused.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

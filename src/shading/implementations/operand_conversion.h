@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/pair_id_registry.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/containers/pair_id_registry.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/vector.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/time/time_value.h"
 #include "object/values/distance_value.h"
 #include "object/values/value_kind.h"
 #include "object/values/value_type.h"

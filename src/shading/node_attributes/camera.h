@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/matrix44.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/math/matrix44.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 #include "object/properties/property_ref.h"
 #include "scene/nodes/node_attribute.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/matrix44.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/matrix44.h"
 #include "object/classes/class_table.h"
 #include "object/values/value_kind.h"
 #include "object/values/value_slot.h"

@@ -5,7 +5,7 @@
 // cameras are connected objects: the rig neither makes nor destroys them.
 #pragma once
 
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 #include "shading/node_attributes/camera.h"
 
 namespace rezida {

@@ -1,6 +1,6 @@
 #include "shading/node_attributes/camera_switcher.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_table.h"
 #include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"

@@ -3,8 +3,8 @@
 // list that readers and writers fill and read. It computes nothing.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 #include "object/properties/property_ref.h"
 #include "scene/nodes/node_attribute.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_criterion.h"
 #include "object/values/value_kind.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <span>
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/classes/class_table.h"
 #include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/classes/class_table.h"
 #include "object/values/value_kind.h"
 #include "scene/nodes/node.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/properties/property_ref.h"
 #include "shading/textures/texture.h"
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 

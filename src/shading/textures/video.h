@@ -5,8 +5,8 @@
 // it hands them to the first file texture that uses it.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/time_value.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 

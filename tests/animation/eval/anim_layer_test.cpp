@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "animation_test_support.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/classes/class_info.h"
 #include "object/values/value_kind.h"
 

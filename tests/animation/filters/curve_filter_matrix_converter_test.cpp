@@ -6,7 +6,7 @@
 
 #include "animation/eval/anim_curve_node.h"
 #include "filters/filter_test_support.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "object/values/value_kind.h"
 
 namespace rezida::testing {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/path_util.h"
+#include "foundation/strings/path_util.h"
 #include "import/import_test_support.h"
 #include "object/objects/object_manager.h"
 #include "scene/documents/document.h"

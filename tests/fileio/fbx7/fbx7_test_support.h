@@ -21,7 +21,7 @@
 #include "fileio/import/import_events.h"
 #include "fileio/import/importer.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "object/messages/event_emitter.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/property_ref.h"

@@ -10,7 +10,7 @@
 #include "animation/eval/anim_stack.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/properties/property_ref.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"

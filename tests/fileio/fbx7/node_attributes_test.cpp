@@ -5,7 +5,7 @@
 #include "fbx7_test_support.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/classes/class_info.h"
 #include "object/properties/property_ref.h"
 #include "scene/nodes/node.h"

@@ -7,7 +7,7 @@
 #include "fbx7_test_support.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "geometry/cache/cache.h"
 #include "geometry/geometry.h"
 #include "object/classes/class_info.h"

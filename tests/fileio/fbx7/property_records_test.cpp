@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fbx7_test_support.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/properties/property_ref.h"
 #include "object/values/byte_block.h"
 #include "object/values/date_time_value.h"

@@ -13,9 +13,9 @@
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/import/format_registry.h"
 #include "fileio/import/importer.h"
-#include "foundation/disk_file.h"
-#include "foundation/memory_file.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/files/memory_file.h"
+#include "foundation/memory/memory_hooks.h"
 #include "import/import_test_support.h"
 #include "support/scratch_folder.h"
 

@@ -6,7 +6,7 @@
 // handed over).
 #include <cstring>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/classes/extension_plugin.h"
 #include "object/classes/plugin_loader.h"
 #include "object/objects/object.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/base64.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/base64.h"
 #include "object/messages/localized_table.h"
 #include "support/counting_hooks.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/path_util.h"
+#include "foundation/strings/path_util.h"
 #include "object/messages/log_emitter.h"
 #include "object/messages/message.h"
 #include "object/messages/message_emitter.h"

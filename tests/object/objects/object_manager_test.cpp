@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/offload_peripheral.h"
-#include "foundation/text_pool.h"
+#include "foundation/strings/text_pool.h"
+#include "foundation/threads/offload_peripheral.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"
 #include "object/objects/object_criterion.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "property_test_support.h"
 
 namespace rezida::testing {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
 #include "object/values/byte_block.h"
 #include "object/values/date_time_value.h"
 #include "object/values/distance_value.h"

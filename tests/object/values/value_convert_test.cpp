@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "foundation/time_mode_table.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_mode_table.h"
 #include "object/values/byte_block.h"
 #include "object/values/date_time_value.h"
 #include "object/values/distance_value.h"

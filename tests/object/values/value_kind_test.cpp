@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/char_string.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/strings/char_string.h"
 #include "object/values/byte_block.h"
 #include "object/values/date_time_value.h"
 #include "object/values/distance_value.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "foundation/char_string.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
 #include "object/values/value_kind.h"
 #include "support/counting_hooks.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/vector.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/vector.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/property_ref.h"

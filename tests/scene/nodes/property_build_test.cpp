@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
 #include "object/values/value_kind.h"
 #include "scene_test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/time_mode_table.h"
+#include "foundation/time/time_mode_table.h"
 #include "object/values/value_kind.h"
 #include "scene_test_support.h"
 

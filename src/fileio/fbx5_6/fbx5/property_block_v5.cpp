@@ -6,7 +6,7 @@
 #include "fileio/codec/file_codec.h"
 #include "fileio/fbx5_6/fbx5/reader_v5.h"
 #include "fileio/fields/property_values.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"

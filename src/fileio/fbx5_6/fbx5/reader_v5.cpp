@@ -10,7 +10,7 @@
 #include "fileio/fields/take_files.h"
 #include "fileio/import/fbx_reader_factory.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "object/objects/object.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"

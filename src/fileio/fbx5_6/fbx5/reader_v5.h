@@ -12,10 +12,10 @@
 #include "animation/filters/kf_curve_filter_settings.h"
 #include "fileio/fbx5_6/shared/older_takes.h"
 #include "fileio/import/codec_reader.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
-#include "foundation/pair_table.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

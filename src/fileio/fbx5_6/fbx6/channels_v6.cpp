@@ -15,7 +15,7 @@
 #include "fileio/codec/file_codec.h"
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fbx5_6/shared/older_takes.h"
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"

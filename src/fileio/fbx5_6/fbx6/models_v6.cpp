@@ -8,7 +8,7 @@
 #include "fileio/document_read/external_reference_table.h"
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fields/node_attribute_fields.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/property_ref.h"

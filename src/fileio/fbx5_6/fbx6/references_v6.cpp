@@ -6,7 +6,7 @@
 #include "fileio/document_read/external_reference_table.h"
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/import/import_events.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"
 #include "scene/documents/document.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "fileio/codec/file_codec.h"
-#include "foundation/dyn_array.h"
-#include "foundation/time_mode_table.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/time/time_mode_table.h"
 #include "object/objects/object.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"

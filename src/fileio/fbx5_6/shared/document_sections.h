@@ -6,7 +6,7 @@
 // objects it makes, FBX 5 does not.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/geometry.h"
 #include "geometry/layer_container.h"
 #include "geometry/layers/scene_channel_fixups.h"

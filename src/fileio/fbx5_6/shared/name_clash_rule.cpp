@@ -6,9 +6,9 @@
 #include <cwctype>
 #include <string>
 
-#include "foundation/memory_hooks.h"
-#include "foundation/name_record.h"
-#include "foundation/text_codec.h"
+#include "foundation/containers/name_record.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/text_codec.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"

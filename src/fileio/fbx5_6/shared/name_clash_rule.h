@@ -12,8 +12,8 @@
 // "FBXCHR" (a UTF-16 unit, five hexadecimal digits) escapes.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/pair_table.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -5,9 +5,9 @@
 // asks for.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/strings/char_string.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

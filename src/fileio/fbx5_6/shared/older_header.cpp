@@ -2,7 +2,7 @@
 
 #include "fileio/codec/file_codec.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

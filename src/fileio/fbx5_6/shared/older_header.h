@@ -5,8 +5,8 @@
 
 #include "fileio/codec/file_codec.h"
 #include "fileio/fields/take_files.h"
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
 
 namespace rezida {
 

@@ -8,7 +8,7 @@
 #include "animation/filters/curve_filter.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/fields/take_files.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/geometry.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "animation/filters/kf_curve_filter_settings.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
-#include "foundation/time_value.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

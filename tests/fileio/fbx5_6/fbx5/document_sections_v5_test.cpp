@@ -14,7 +14,7 @@
 #include "fbx7_test_support.h"
 #include "fileio/document_read/scene_fixups.h"
 #include "fileio/fbx5_6/fbx5/reader_v5.h"
-#include "foundation/time_mode_table.h"
+#include "foundation/time/time_mode_table.h"
 #include "older_layout_records.h"
 #include "scene/documents/document_info.h"
 #include "scene/scene_wide/global_settings.h"

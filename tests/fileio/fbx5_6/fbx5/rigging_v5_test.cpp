@@ -11,7 +11,7 @@
 #include "fbx7_test_support.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/fbx5_6/fbx5/reader_v5.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/character_control_set.h"
 #include "scene/rigging/constraint.h"

@@ -12,7 +12,7 @@
 #include "fileio/import/fbx_reader_options.h"
 #include "fileio/import/format_registry.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "scene/documents/scene.h"
 
 namespace rezida::testing {

@@ -15,7 +15,7 @@
 #include "fileio/import/format_registry.h"
 #include "fileio/import/progress_report.h"
 #include "fileio/import/type_count_list.h"
-#include "foundation/module_loader.h"
+#include "foundation/files/module_loader.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/take_record.h"

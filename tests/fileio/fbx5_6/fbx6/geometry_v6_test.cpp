@@ -17,7 +17,7 @@
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
 #include "fileio/fields/layer_element_reader.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"

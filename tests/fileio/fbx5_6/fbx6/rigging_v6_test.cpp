@@ -9,7 +9,7 @@
 #include "fbx6_descriptions.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/constraint.h"
 

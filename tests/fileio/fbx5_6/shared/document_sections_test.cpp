@@ -8,7 +8,7 @@
 
 #include "fbx7_test_support.h"
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
-#include "foundation/time_mode_table.h"
+#include "foundation/time/time_mode_table.h"
 #include "older_layout_records.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/thumbnail.h"

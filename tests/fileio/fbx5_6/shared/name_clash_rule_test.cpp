@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fbx7_test_support.h"
-#include "foundation/name_record.h"
+#include "foundation/containers/name_record.h"
 #include "object/classes/class_info.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"

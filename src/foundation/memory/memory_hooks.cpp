@@ -1,0 +1,85 @@
+#include "foundation/memory/memory_hooks.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace rezida {
+namespace {
+
+// Plain data, initialised before any code runs; a later install applies to
+// every later call because each entry point reads its slot at call time.
+struct HookTable {
+    FbxMemoryHooks::AllocateFn allocate;
+    FbxMemoryHooks::AllocateZeroedFn allocateZeroed;
+    FbxMemoryHooks::ReallocateFn reallocate;
+    FbxMemoryHooks::ReleaseFn release;
+};
+
+HookTable g_hooks = {&FbxMemoryHooks::CallMalloc, &FbxMemoryHooks::CallCalloc,
+                     &FbxMemoryHooks::CallRealloc, &FbxMemoryHooks::CallFree};
+
+}  // namespace
+
+void* FbxMemoryHooks::CallMalloc(std::size_t size) { return std::malloc(size); }
+void* FbxMemoryHooks::CallCalloc(std::size_t count, std::size_t size) { return std::calloc(count, size); }
+void* FbxMemoryHooks::CallRealloc(void* block, std::size_t size) { return std::realloc(block, size); }
+void FbxMemoryHooks::CallFree(void* block) { std::free(block); }
+
+void* FbxMemoryHooks::Allocate(std::size_t size) {
+    AllocateFn handler = g_hooks.allocate;
+    return handler != nullptr ? handler(size) : std::malloc(size);
+}
+
+void* FbxMemoryHooks::AllocateZeroed(std::size_t count, std::size_t size) {
+    AllocateZeroedFn handler = g_hooks.allocateZeroed;
+    return handler != nullptr ? handler(count, size) : std::calloc(count, size);
+}
+
+void* FbxMemoryHooks::Reallocate(void* block, std::size_t size) {
+    ReallocateFn handler = g_hooks.reallocate;
+    return handler != nullptr ? handler(block, size) : std::realloc(block, size);
+}
+
+void FbxMemoryHooks::Release(void* block) {
+    ReleaseFn handler = g_hooks.release;
+    if (handler != nullptr) {
+        handler(block);
+    } else {
+        std::free(block);
+    }
+}
+
+char* FbxMemoryHooks::DuplicateText(const char* text) {
+    if (text == nullptr) return nullptr;
+    const std::size_t bytes = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(Allocate(bytes));
+    if (copy != nullptr) std::memcpy(copy, text, bytes);
+    return copy;
+}
+
+char16_t* FbxMemoryHooks::DuplicateWide(const char16_t* text) {
+    if (text == nullptr) return nullptr;
+    std::size_t units = 0;
+    while (text[units] != u'\0') ++units;
+    const std::size_t bytes = (units + 1) * sizeof(char16_t);
+    char16_t* copy = static_cast<char16_t*>(Allocate(bytes));
+    if (copy != nullptr) std::memcpy(copy, text, bytes);
+    return copy;
+}
+
+void FbxMemoryHooks::InstallAllocate(AllocateFn handler) { g_hooks.allocate = handler; }
+void FbxMemoryHooks::InstallAllocateZeroed(AllocateZeroedFn handler) { g_hooks.allocateZeroed = handler; }
+void FbxMemoryHooks::InstallReallocate(ReallocateFn handler) { g_hooks.reallocate = handler; }
+void FbxMemoryHooks::InstallRelease(ReleaseFn handler) { g_hooks.release = handler; }
+
+FbxMemoryHooks::AllocateFn FbxMemoryHooks::InstalledAllocate() { return g_hooks.allocate; }
+FbxMemoryHooks::AllocateZeroedFn FbxMemoryHooks::InstalledAllocateZeroed() { return g_hooks.allocateZeroed; }
+FbxMemoryHooks::ReallocateFn FbxMemoryHooks::InstalledReallocate() { return g_hooks.reallocate; }
+FbxMemoryHooks::ReleaseFn FbxMemoryHooks::InstalledRelease() { return g_hooks.release; }
+
+FbxMemoryHooks::AllocateFn FbxMemoryHooks::DefaultAllocate() { return &CallMalloc; }
+FbxMemoryHooks::AllocateZeroedFn FbxMemoryHooks::DefaultAllocateZeroed() { return &CallCalloc; }
+FbxMemoryHooks::ReallocateFn FbxMemoryHooks::DefaultReallocate() { return &CallRealloc; }
+FbxMemoryHooks::ReleaseFn FbxMemoryHooks::DefaultRelease() { return &CallFree; }
+
+}  // namespace rezida
