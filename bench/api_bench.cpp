@@ -29,7 +29,7 @@
 #include "fileio/import/importer.h"
 #include "fileio/import/io_settings.h"
 #include "model_files.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "peak_memory.h"
 #include "rezida.h"
 #include "scene/documents/scene.h"

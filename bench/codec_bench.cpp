@@ -19,7 +19,7 @@
 #include "codec/codec_test_support.h"
 #include "codec_walk.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "temporary_file.h"
 
 namespace {

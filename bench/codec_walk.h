@@ -6,7 +6,7 @@
 
 #include "codec/codec_walker.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace rezida::bench {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_floor.h"
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "bench_floor.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 #include "animation/curves/kf_curve.h"
 #include "animation/curves/kf_curve_math.h"

@@ -23,7 +23,7 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "bench_floor.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_classes.h"

@@ -8,18 +8,18 @@
 #include <string>
 
 #include "animation/animation_classes.h"
-#include "fileio/fbx5_6/reader_v5.h"
-#include "foundation/result.h"
+#include "fileio/fbx5_6/fbx5/reader_v5.h"
+#include "foundation/containers/result.h"
 #include "geometry/geometry_classes.h"
 #include "geometry/layers/layer_channel.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/scene_classes.h"
-#include "shading/file_texture.h"
+#include "shading/materials/surface_material.h"
 #include "shading/shading_classes.h"
-#include "shading/surface_material.h"
+#include "shading/textures/file_texture.h"
 
 namespace {
 

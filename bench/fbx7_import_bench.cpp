@@ -24,11 +24,11 @@
 #include "fbx7/bind_libraries.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/import/importer.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_manager.h"
-#include "scene/documents/scene.h"
+#include "object/objects/object_manager.h"
 #include "peak_memory.h"
+#include "scene/documents/scene.h"
 #include "temporary_file.h"
 
 namespace {

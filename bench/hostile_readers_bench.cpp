@@ -30,7 +30,7 @@
 #include "fbx5_6/older_layout_records.h"
 #include "fbx5_6/older_take_records.h"
 #include "file_description.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "hostile_models.h"
 #include "hostile_texts.h"
 #include "peak_memory.h"

@@ -11,12 +11,12 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_classes.h"
+#include "shading/materials/surface_material.h"
 #include "shading/shading_classes.h"
-#include "shading/surface_material.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 
 #include "bench_floor.h"
 #include "fbx7/bind_libraries.h"
-#include "foundation/pair_table.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "foundation/containers/pair_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 

@@ -20,7 +20,7 @@
 #include "codec_walk.h"
 #include "fbx7/bind_libraries.h"
 #include "fileio/import/importer.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "fbx7/bind_libraries.h"
 #include "fbx7/file_description.h"
 #include "fileio/import/importer.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "peak_memory.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"

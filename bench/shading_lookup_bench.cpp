@@ -12,11 +12,11 @@
 
 #include "bench_floor.h"
 #include "geometry/geometry_classes.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/property_declare.h"
 #include "scene/scene_classes.h"
-#include "shading/binding_operator.h"
-#include "shading/implementation.h"
+#include "shading/implementations/binding_operator.h"
+#include "shading/implementations/implementation.h"
 #include "shading/shading_classes.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/ordered_map.h"
-#include "foundation/text_pool.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/strings/text_pool.h"
 
 namespace {
 

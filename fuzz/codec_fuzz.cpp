@@ -7,7 +7,7 @@
 
 #include "codec/codec_walker.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace rezida;

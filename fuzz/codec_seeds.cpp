@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fileio/codec/file_codec.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace {
 

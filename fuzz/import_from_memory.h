@@ -15,12 +15,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "codec/vector_stream.h"
 #include "fbx7/bind_libraries.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/result.h"
-#include "object/object_manager.h"
+#include "foundation/containers/result.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
-#include "codec/vector_stream.h"
 
 namespace rezida::testing {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "extract_folder.h"
-#include "fileio/fbx5_6/reader_v5.h"
+#include "fileio/fbx5_6/fbx5/reader_v5.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rezida::testing::ImportWithPrivateMediaFolder<rezida::FbxReaderV5>(data, size);

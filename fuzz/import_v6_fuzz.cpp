@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "extract_folder.h"
-#include "fileio/fbx5_6/reader_v6.h"
+#include "fileio/fbx5_6/fbx6/reader_v6.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rezida::testing::ImportWithPrivateMediaFolder<rezida::FbxReaderV6>(data, size);

@@ -15,9 +15,9 @@
 #include <random>
 #include <vector>
 
-#include "fuzz_bytes.h"
 #include "animation/animation_classes.h"
 #include "conversion/geometry_conversion.h"
+#include "fuzz_bytes.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
@@ -27,7 +27,7 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/scene_classes.h"
 #include "shading/shading_classes.h"
 

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "api/model.h"
-#include "object/object.h"
-#include "object/object_criterion.h"
-#include "object/property_ref.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/implementation.h"
-#include "shading/texture.h"
+#include "object/objects/object.h"
+#include "object/objects/object_criterion.h"
+#include "object/properties/property_ref.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

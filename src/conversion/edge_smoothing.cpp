@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "conversion/geometry_conversion.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/mesh/mesh.h"
 
 namespace rezida {

@@ -8,9 +8,9 @@
 
 #include "conversion/channel_values.h"
 #include "conversion/geometry_conversion.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/dyn_array.h"
-#include "foundation/time_value.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/time/time_value.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/channel_array.h"

@@ -11,7 +11,7 @@
 #include "conversion/geometry_conversion.h"
 #include "conversion/quad_triangulator.h"
 #include "conversion/triangulator/polygon_triangulator.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
 

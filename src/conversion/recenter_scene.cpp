@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "conversion/geometry_conversion.h"
-#include "foundation/dyn_array.h"
-#include "foundation/time_value.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/time/time_value.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

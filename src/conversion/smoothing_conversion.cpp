@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "conversion/geometry_conversion.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"

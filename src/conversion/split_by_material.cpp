@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "conversion/geometry_conversion.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
@@ -15,7 +15,7 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

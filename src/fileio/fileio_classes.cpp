@@ -4,8 +4,8 @@
 #include "fileio/import/format_registry.h"
 #include "fileio/import/importer.h"
 #include "fileio/import/io_settings.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/documents/library.h"
 

@@ -1,6 +1,6 @@
 #include "geometry/clone_parts.h"
 
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/copying/duplicator.h"
 
 namespace rezida {

@@ -6,7 +6,7 @@
 // shell.
 #pragma once
 
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

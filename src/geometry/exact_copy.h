@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 
 namespace rezida {
 

@@ -1,10 +1,10 @@
 #include "geometry/geometry.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/deformers/deformer.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "scene/copying/duplicator.h"
 #include "scene/scene_classes.h"
 

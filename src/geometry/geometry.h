@@ -5,10 +5,10 @@
 // target shapes.
 #pragma once
 
-#include "foundation/affine_matrix.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/clone_parts.h"
 #include "geometry/geometry_base.h"
 

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstring>
 
-#include "foundation/caller_stream.h"
+#include "foundation/files/caller_stream.h"
 #include "geometry/exact_copy.h"
 #include "geometry/layers/channel_content.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

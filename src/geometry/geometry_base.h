@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "foundation/char_string_list.h"
-#include "foundation/dyn_array.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string_list.h"
 #include "geometry/layer_container.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -24,7 +24,7 @@
 #include "geometry/surfaces/patch.h"
 #include "geometry/surfaces/sub_div.h"
 #include "geometry/surfaces/trim_nurbs_surface.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/copying/duplicator.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"

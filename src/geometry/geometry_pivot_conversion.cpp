@@ -3,7 +3,7 @@
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

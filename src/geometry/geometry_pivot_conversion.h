@@ -4,7 +4,7 @@
 // points. The scene reaches these through its conversion hooks.
 #pragma once
 
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 #include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {

@@ -1,14 +1,14 @@
 // The geometry's reach through its blend shapes to their channels and target
 // shapes, its weighted maps, and the baking of its pivot.
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/weighted_map.h"
 #include "geometry/geometry.h"
 #include "geometry/layers/channel_array.h"
 #include "geometry/layers/layer_channel.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

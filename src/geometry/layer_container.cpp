@@ -1,7 +1,7 @@
 #include "geometry/layer_container.h"
 
-#include "foundation/memory_hooks.h"
-#include "object/class_table.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -4,7 +4,7 @@
 // go all at once.
 #pragma once
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/layer_channel.h"
 #include "scene/nodes/node_attribute.h"

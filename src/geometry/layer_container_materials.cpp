@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "geometry/layer_container.h"
-#include "object/link_point.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "object/properties/link_point.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

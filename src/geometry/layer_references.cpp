@@ -3,7 +3,7 @@
 #include "geometry/layer_container.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/material_channel.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/copying/duplicator.h"
 
 namespace rezida {

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
-#include "object/value_slot.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_slot.h"
+#include "scene/conversions/conversion_hooks.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

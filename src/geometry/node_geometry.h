@@ -3,9 +3,9 @@
 // the control points first; the scene reaches these through its hooks.
 #pragma once
 
-#include "foundation/dyn_array.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

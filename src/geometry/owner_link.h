@@ -4,9 +4,9 @@
 // destination of the owner's class.
 #pragma once
 
-#include "object/class_info.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/classes/class_info.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -3,12 +3,12 @@
 // named after the shapes.
 #include <cstring>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/geometry.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 #include "scene/nodes/node.h"
 

@@ -2,9 +2,9 @@
 // the creation pair every one of them offers.
 #pragma once
 
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/object_manager.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
 
 namespace rezida {
 

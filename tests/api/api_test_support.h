@@ -16,15 +16,15 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "platform/task_allocator.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/implementation.h"
-#include "shading/surface_material.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida::testing {
 

@@ -18,7 +18,7 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "rezida.h"
 #include "scene/documents/scene.h"
 #include "support/scratch_folder.h"

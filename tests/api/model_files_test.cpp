@@ -18,7 +18,7 @@
 #include "fileio/import/io_settings.h"
 #include "geometry/mesh/mesh.h"
 #include "model_files.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "platform/task_allocator.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"

@@ -11,7 +11,7 @@
 
 #include "api_test_support.h"
 #include "fileio/fbx7/fbx7_test_support.h"
-#include "foundation/time_value.h"
+#include "foundation/time/time_value.h"
 #include "scene/documents/take_record.h"
 #include "support/scratch_folder.h"
 #include "support/test_data.h"

@@ -17,7 +17,7 @@
 #include "fileio/import/io_settings.h"
 #include "geometry/mesh/mesh.h"
 #include "model_files.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 #include "support/scratch_folder.h"
 #include "support/test_data.h"

@@ -14,7 +14,7 @@
 #include "geometry/geometry_classes.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_classes.h"

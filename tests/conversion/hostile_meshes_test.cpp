@@ -13,7 +13,7 @@
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/material_channel.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 
 namespace rezida {
 namespace {

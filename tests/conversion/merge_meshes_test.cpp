@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "conversion_test_support.h"
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/layers/user_data_channel.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

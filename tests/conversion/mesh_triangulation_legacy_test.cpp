@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conversion_test_support.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

@@ -10,7 +10,7 @@
 
 #include "conversion_test_support.h"
 #include "geometry/layers/material_channel.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 #include "support/counting_hooks.h"
 #include "support/plane_polygons.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion_test_support.h"
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 
 namespace rezida {
 namespace {

@@ -8,10 +8,10 @@
 #include "conversion_test_support.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/deformers/weighted_map.h"
-#include "object/object_criterion.h"
-#include "shading/camera.h"
-#include "shading/light.h"
-#include "shading/skeleton.h"
+#include "object/objects/object_criterion.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/light.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 namespace {

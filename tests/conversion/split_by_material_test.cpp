@@ -13,14 +13,14 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "conversion_test_support.h"
-#include "foundation/time_value.h"
+#include "foundation/time/time_value.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/layers/user_data_channel.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

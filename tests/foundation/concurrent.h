@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/worker_thread.h"
+#include "foundation/threads/worker_thread.h"
 
 namespace rezida::testing {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <random>
 
-#include "foundation/matrix44.h"
-#include "foundation/quaternion.h"
-#include "foundation/vector.h"
+#include "foundation/math/matrix44.h"
+#include "foundation/math/quaternion.h"
+#include "foundation/math/vector.h"
 
 namespace rezida::testing {
 

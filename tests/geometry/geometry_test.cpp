@@ -9,12 +9,12 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry/registered_types.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/copying/duplicator.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

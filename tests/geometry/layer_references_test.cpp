@@ -9,8 +9,8 @@
 #include "geometry/registered_types.h"
 #include "scene/copying/duplicator.h"
 #include "scene/nodes/node.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

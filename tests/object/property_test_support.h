@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/text_pool.h"
-#include "object/link_point.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
-#include "object/property_store.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "foundation/strings/text_pool.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/link_point.h"
+#include "object/properties/property_ref.h"
+#include "object/properties/property_store.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 
 namespace rezida::testing {
 

@@ -8,9 +8,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/object_manager.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
 
 namespace rezida::testing {
 

@@ -2,10 +2,10 @@
 // whose plug-in starts, one whose plug-in fails to start and one without the
 // registration exports. The module carries its own copy of the library code
 // it uses; the tests reach its counters through the exports below.
-#include "foundation/memory_hooks.h"
-#include "object/event_emitter.h"
-#include "object/extension_plugin.h"
-#include "object/plugin_loader.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/classes/extension_plugin.h"
+#include "object/classes/plugin_loader.h"
+#include "object/messages/event_emitter.h"
 
 #define REZIDA_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 

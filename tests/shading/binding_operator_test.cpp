@@ -1,4 +1,4 @@
-#include "shading/binding_operator.h"
+#include "shading/implementations/binding_operator.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory_hooks.h"
-#include "foundation/pair_id_registry.h"
-#include "object/binding_function_registry.h"
-#include "object/distance_value.h"
-#include "object/value_kind.h"
+#include "foundation/containers/pair_id_registry.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/classes/binding_function_registry.h"
+#include "object/values/distance_value.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"
 #include "scene/scene_wide/axis_convention.h"
 #include "scene/scene_wide/global_settings.h"
-#include "shading/implementation.h"
-#include "shading/operand_conversion.h"
+#include "shading/implementations/implementation.h"
+#include "shading/implementations/operand_conversion.h"
 #include "shading_test_support.h"
 
 namespace rezida {

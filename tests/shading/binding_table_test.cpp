@@ -1,12 +1,12 @@
-#include "shading/binding_table.h"
+#include "shading/implementations/binding_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "media_test_support.h"
-#include "shading/binding_entry_view.h"
-#include "shading/binding_operator.h"
+#include "shading/implementations/binding_entry_view.h"
+#include "shading/implementations/binding_operator.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

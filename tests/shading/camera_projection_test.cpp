@@ -10,8 +10,8 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
-#include "foundation/matrix44.h"
-#include "shading/camera.h"
+#include "foundation/math/matrix44.h"
+#include "shading/node_attributes/camera.h"
 #include "shading_test_support.h"
 
 namespace rezida {

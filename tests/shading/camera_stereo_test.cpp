@@ -1,4 +1,4 @@
-#include "shading/camera_stereo.h"
+#include "shading/node_attributes/camera_stereo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "shading/camera.h"
+#include "shading/node_attributes/camera.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "object/value_kind.h"
-#include "shading/texture.h"
+#include "object/values/value_kind.h"
+#include "shading/textures/texture.h"
 #include "shading_test_support.h"
 
 namespace rezida {

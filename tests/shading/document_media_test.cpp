@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "media_test_support.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/document.h"
 #include "scene/nodes/node.h"
-#include "shading/file_texture.h"
-#include "shading/light.h"
-#include "shading/video.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/video.h"
 
 namespace rezida {
 namespace {

@@ -1,4 +1,4 @@
-#include "shading/implementation_file.h"
+#include "shading/implementations/implementation_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 #include <string>
 
 #include "media_test_support.h"
-#include "object/class_info.h"
-#include "object/object_filter.h"
-#include "object/path_resolver.h"
+#include "object/classes/class_info.h"
+#include "object/objects/object_filter.h"
+#include "object/objects/path_resolver.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/property_declare.h"
-#include "shading/binding_operator.h"
-#include "shading/binding_table.h"
-#include "shading/implementation.h"
-#include "shading/implementation_path.h"
+#include "shading/implementations/binding_operator.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/implementations/implementation_path.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {

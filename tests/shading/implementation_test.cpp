@@ -1,15 +1,15 @@
-#include "shading/implementation.h"
+#include "shading/implementations/implementation.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "media_test_support.h"
-#include "object/object_filter.h"
+#include "object/objects/object_filter.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
-#include "shading/binding_operator.h"
-#include "shading/binding_table.h"
+#include "shading/implementations/binding_operator.h"
+#include "shading/implementations/binding_table.h"
 
 namespace rezida {
 namespace {

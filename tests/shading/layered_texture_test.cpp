@@ -1,4 +1,4 @@
-#include "shading/layered_texture.h"
+#include "shading/textures/layered_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "media_test_support.h"
-#include "object/byte_block.h"
-#include "shading/file_texture.h"
-#include "shading/procedural_texture.h"
+#include "object/values/byte_block.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/procedural_texture.h"
 
 namespace rezida {
 namespace {

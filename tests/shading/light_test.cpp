@@ -1,10 +1,10 @@
-#include "shading/light.h"
+#include "shading/node_attributes/light.h"
 
 #include <gtest/gtest.h>
 
 #include "media_test_support.h"
-#include "object/class_info.h"
-#include "shading/file_texture.h"
+#include "object/classes/class_info.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 namespace {

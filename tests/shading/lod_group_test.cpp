@@ -1,17 +1,17 @@
 // LOD groups, optical references, cached effects and camera switchers.
-#include "shading/lod_group.h"
+#include "shading/node_attributes/lod_group.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "media_test_support.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/property_declare.h"
-#include "shading/cached_effect.h"
-#include "shading/camera_switcher.h"
-#include "shading/optical_reference.h"
+#include "shading/materials/cached_effect.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/optical_reference.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

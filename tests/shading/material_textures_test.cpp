@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "media_test_support.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/property_declare.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/implementation.h"
-#include "shading/surface_material.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 namespace {

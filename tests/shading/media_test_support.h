@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene_test_support.h"
 #include "shading/shading_classes.h"
 

@@ -6,9 +6,9 @@
 
 #include "media_test_support.h"
 #include "scene/nodes/node.h"
-#include "shading/marker.h"
-#include "shading/null.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/null.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 namespace {

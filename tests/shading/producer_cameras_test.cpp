@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/documents/scene.h"
-#include "shading/camera.h"
+#include "shading/node_attributes/camera.h"
 #include "shading_test_support.h"
 
 namespace rezida {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "media_test_support.h"
-#include "object/class_info.h"
-#include "object/class_registry.h"
-#include "object/object_manager.h"
-#include "object/value_kind.h"
+#include "object/classes/class_info.h"
+#include "object/classes/class_registry.h"
+#include "object/objects/object_manager.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/node_attribute.h"
 
 namespace rezida {

@@ -1,4 +1,4 @@
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media_test_support.h"
-#include "shading/file_texture.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 namespace {

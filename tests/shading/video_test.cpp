@@ -1,11 +1,11 @@
-#include "shading/video.h"
+#include "shading/textures/video.h"
 
 #include <gtest/gtest.h>
 
 #include "media_test_support.h"
-#include "object/class_info.h"
-#include "shading/file_texture.h"
-#include "shading/light.h"
+#include "object/classes/class_info.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 namespace {

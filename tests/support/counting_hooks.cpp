@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida::testing {
 namespace {

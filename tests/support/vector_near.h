@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 
 namespace rezida::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/time_value.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 namespace {

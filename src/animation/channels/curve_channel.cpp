@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "animation/channels/channel_type.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 namespace {

@@ -27,11 +27,11 @@
 #include <cstdint>
 
 #include "animation/curves/kf_curve.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/quaternion.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/quaternion.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

@@ -7,8 +7,8 @@
 #include "animation/channels/curve_channel.h"
 #include "animation/filters/kf_curve_filter_settings.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "animation/channels/curve_channel.h"
-#include "foundation/rotation_order.h"
+#include "foundation/math/rotation_order.h"
 
 namespace rezida {
 namespace {

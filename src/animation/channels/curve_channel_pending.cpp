@@ -10,9 +10,9 @@
 
 #include "animation/channels/curve_channel.h"
 #include "animation/channels/value_scratch.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/rotation_order.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/rotation_order.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 namespace {

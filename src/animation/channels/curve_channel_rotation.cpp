@@ -14,8 +14,8 @@
 
 #include "animation/channels/curve_channel.h"
 #include "animation/curves/kf_curve_math.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/rotation_order.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/rotation_order.h"
 
 namespace rezida {
 namespace {

@@ -2,7 +2,7 @@
 // handful, from the memory hooks for larger trees.
 #pragma once
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 
 namespace rezida {
 

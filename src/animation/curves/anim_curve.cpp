@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

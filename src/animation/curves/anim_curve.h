@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "animation/curves/kf_curve.h"
-#include "foundation/time_value.h"
-#include "object/curve_key.h"
-#include "object/object.h"
+#include "foundation/time/time_value.h"
+#include "object/objects/object.h"
+#include "object/values/curve_key.h"
 
 namespace rezida {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "animation/curves/kf_curve_stores.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "animation/curves/kf_curve_key.h"
-#include "foundation/dyn_array.h"
-#include "foundation/time_value.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

@@ -11,7 +11,7 @@
 #include "animation/curves/kf_curve_math.h"
 #include "animation/curves/kf_curve_stores.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/time_value.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida::kfcurve_math {
 

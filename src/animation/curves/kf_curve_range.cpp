@@ -5,7 +5,7 @@
 
 #include "animation/curves/kf_curve.h"
 #include "animation/curves/kf_curve_math.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 namespace {

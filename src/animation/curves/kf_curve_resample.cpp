@@ -7,7 +7,7 @@
 
 #include "animation/curves/kf_curve.h"
 #include "animation/curves/kf_curve_math.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace rezida {
 

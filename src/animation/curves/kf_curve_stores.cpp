@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "animation/curves/kf_curve.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "animation/curves/kf_curve_key.h"
-#include "foundation/block_pool.h"
+#include "foundation/memory/block_pool.h"
 
 namespace rezida {
 

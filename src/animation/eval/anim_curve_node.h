@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/time_value.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/time/time_value.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

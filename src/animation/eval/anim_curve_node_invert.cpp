@@ -6,9 +6,9 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

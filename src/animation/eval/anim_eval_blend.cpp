@@ -6,7 +6,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_eval_classic.h"
 #include "animation/eval/anim_layer.h"
-#include "foundation/rotation_order.h"
+#include "foundation/math/rotation_order.h"
 #include "scene/nodes/node_transform_data.h"
 
 namespace rezida {

@@ -11,7 +11,7 @@
 // largest time asks for the static pose: no layer applies.
 #pragma once
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "scene/evaluation/anim_evaluator.h"
 
 namespace rezida {

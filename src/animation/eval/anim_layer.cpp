@@ -1,9 +1,9 @@
 #include "animation/eval/anim_layer.h"
 
 #include "animation/eval/anim_curve_node.h"
-#include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "foundation/math/vector.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {

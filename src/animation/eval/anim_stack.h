@@ -3,9 +3,9 @@
 // layer) with a local time span, the playable range, and a reference span.
 #pragma once
 
-#include "foundation/dyn_array.h"
-#include "foundation/time_value.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/time/time_value.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {

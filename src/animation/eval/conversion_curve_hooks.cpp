@@ -5,7 +5,7 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "animation/eval/pivot_animation_transfer.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {

@@ -4,7 +4,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "geometry/geometry.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 namespace {

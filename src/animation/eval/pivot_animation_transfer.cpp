@@ -6,7 +6,7 @@
 #include "animation/filters/curve_filter_matrix_converter.h"
 #include "animation/filters/curve_filter_unroll.h"
 #include "geometry/geometry_pivot_conversion.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

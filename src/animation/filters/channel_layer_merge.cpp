@@ -10,9 +10,9 @@
 
 #include "animation/channels/value_scratch.h"
 #include "animation/curves/kf_curve.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/quaternion.h"
-#include "foundation/rotation_order.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/quaternion.h"
+#include "foundation/math/rotation_order.h"
 
 namespace rezida {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "animation/channels/curve_channel.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

@@ -5,9 +5,9 @@
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_stack.h"
-#include "foundation/result.h"
-#include "foundation/rotation_order.h"
-#include "object/object.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/rotation_order.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

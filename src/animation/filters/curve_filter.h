@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

@@ -4,8 +4,8 @@
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/char_string.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -2,8 +2,8 @@
 
 #include "animation/curves/anim_curve.h"
 #include "animation/filters/kf_curve_filter.h"
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
 
 namespace rezida {
 

@@ -8,8 +8,8 @@
 #include "animation/filters/curve_filter_key_reducer.h"
 #include "animation/filters/curve_filter_resample.h"
 #include "animation/filters/curve_filter_unroll.h"
-#include "foundation/result.h"
-#include "object/value_kind.h"
+#include "foundation/containers/result.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "animation/filters/curve_filter.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/rotation_order.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/rotation_order.h"
 #include "scene/nodes/node_transform_data.h"
 
 namespace rezida {

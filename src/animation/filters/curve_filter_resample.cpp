@@ -4,7 +4,7 @@
 
 #include "animation/curves/anim_curve.h"
 #include "animation/curves/kf_curve.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace rezida {
 

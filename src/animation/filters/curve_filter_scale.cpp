@@ -6,8 +6,8 @@
 #include "animation/curves/kf_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/result.h"
-#include "object/value_kind.h"
+#include "foundation/containers/result.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

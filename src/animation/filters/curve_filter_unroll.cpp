@@ -8,9 +8,9 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/filters/curve_filter_key_sync.h"
 #include "animation/filters/kf_curve_filter_settings.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/result.h"
-#include "foundation/rotation_order.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/rotation_order.h"
 
 namespace rezida {
 

@@ -5,7 +5,7 @@
 
 #include "animation/channels/curve_channel.h"
 #include "animation/curves/kf_curve.h"
-#include "foundation/disk_file.h"
+#include "foundation/files/disk_file.h"
 
 namespace rezida {
 

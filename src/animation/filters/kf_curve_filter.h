@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "animation/filters/key_reducer_settings.h"
-#include "foundation/result.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

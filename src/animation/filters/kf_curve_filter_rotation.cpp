@@ -10,8 +10,8 @@
 #include "animation/curves/kf_curve.h"
 #include "animation/filters/curve_filter_unroll.h"
 #include "animation/filters/kf_curve_filter_settings.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/rotation_order.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/rotation_order.h"
 
 namespace rezida {
 

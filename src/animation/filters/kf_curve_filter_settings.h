@@ -9,8 +9,8 @@
 // setting run on one thread at a time.
 #pragma once
 
-#include "foundation/pair_table.h"
-#include "foundation/time_value.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "conversion/geometry_conversion.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/cache/bit_array.h"
 #include "geometry/deformers/weighted_map.h"
 #include "geometry/layers/channel_array.h"
@@ -16,7 +16,7 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "conversion/geometry_conversion.h"
 #include "conversion/surfaces/surface_evaluator.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
@@ -21,7 +21,7 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/deformers/weighted_map.h"
 
 namespace rezida {

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/vector.h"
 
 namespace rezida {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "conversion/geometry_conversion.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
@@ -18,7 +18,7 @@
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/nurbs_curve.h"
 #include "geometry/surfaces/patch.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

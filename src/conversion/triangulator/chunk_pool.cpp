@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 
 namespace rezida {
 

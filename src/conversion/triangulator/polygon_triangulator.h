@@ -7,7 +7,7 @@
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/half_edge_mesh.h"
 #include "conversion/triangulator/rb_tree.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 
 namespace rezida {
 

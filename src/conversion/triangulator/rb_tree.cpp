@@ -1,6 +1,6 @@
 #include "conversion/triangulator/rb_tree.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

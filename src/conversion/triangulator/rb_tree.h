@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 
 namespace rezida {
 

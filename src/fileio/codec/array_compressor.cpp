@@ -8,8 +8,8 @@
 #include <mutex>
 #include <new>
 
-#include "foundation/disk_file.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

@@ -4,7 +4,7 @@
 // that looks at it (the reader factory opens one file several times).
 #pragma once
 
-#include "foundation/disk_file.h"
+#include "foundation/files/disk_file.h"
 
 namespace rezida {
 

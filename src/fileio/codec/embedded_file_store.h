@@ -6,7 +6,7 @@
 // too); the store reads and changes it and adds the document folders.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

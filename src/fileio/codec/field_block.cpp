@@ -9,8 +9,8 @@
 
 #include "fileio/codec/byte_cursor.h"
 #include "fileio/codec/wrapped_file.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/pair_table.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

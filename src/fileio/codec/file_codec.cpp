@@ -10,9 +10,9 @@
 #include "fileio/codec/cipher_file.h"
 #include "fileio/codec/crc_file.h"
 #include "fileio/codec/wrapped_file.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
 
 namespace rezida {
 

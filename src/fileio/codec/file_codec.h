@@ -12,10 +12,10 @@
 #include "fileio/codec/array_compressor.h"
 #include "fileio/codec/field_block.h"
 #include "fileio/codec/file_header_record.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/pair_table.h"
-#include "foundation/time_value.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 #include "platform/printf_format.h"
 
 namespace rezida {

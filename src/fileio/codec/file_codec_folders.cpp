@@ -8,9 +8,9 @@
 
 #include "fileio/codec/embedded_file_store.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/file_system.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/files/file_system.h"
+#include "foundation/strings/path_util.h"
 #include "platform/file_system.h"
 #include "platform/number_format.h"
 

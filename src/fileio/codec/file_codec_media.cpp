@@ -2,10 +2,10 @@
 #include <cstdio>
 
 #include "fileio/codec/file_codec.h"
-#include "foundation/disk_file.h"
-#include "foundation/file_system.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/files/file_system.h"
+#include "foundation/strings/path_util.h"
 
 namespace rezida {
 

@@ -5,7 +5,7 @@
 #include "fileio/codec/byte_cursor.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/wrapped_file.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

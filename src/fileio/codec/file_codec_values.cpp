@@ -7,9 +7,9 @@
 #include "fileio/codec/byte_cursor.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/wrapped_file.h"
-#include "foundation/base64.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/base64.h"
 #include "platform/number_format.h"
 
 namespace rezida {

@@ -6,13 +6,13 @@
 
 #include "fileio/codec/cipher_file.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/codec/wrapped_file.h"
 #include "fileio/import/file_writer.h"
 #include "fileio/import/format_registry.h"
-#include "fileio/codec/wrapped_file.h"
-#include "foundation/file_system.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/files/file_system.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
 #include "platform/random.h"
 
 namespace rezida {

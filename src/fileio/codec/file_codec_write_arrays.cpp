@@ -6,7 +6,7 @@
 #include "fileio/codec/byte_cursor.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/wrapped_file.h"
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -7,11 +7,11 @@
 
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/wrapped_file.h"
-#include "foundation/base64.h"
-#include "foundation/disk_file.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/base64.h"
+#include "foundation/strings/path_util.h"
 #include "platform/number_format.h"
 
 namespace rezida {

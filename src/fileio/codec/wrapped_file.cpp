@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "foundation/buffered_file.h"
-#include "foundation/memory_file.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/files/buffered_file.h"
+#include "foundation/files/memory_file.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

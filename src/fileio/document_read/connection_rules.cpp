@@ -1,9 +1,9 @@
 #include "fileio/document_read/connection_rules.h"
 
-#include "foundation/dyn_array.h"
-#include "object/class_info.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "object/classes/class_info.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

@@ -3,7 +3,7 @@
 // root node of a scene to another object.
 #pragma once
 
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 
 namespace rezida {
 

@@ -8,11 +8,11 @@
 #include <type_traits>
 
 #include "fileio/codec/file_codec.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/ordered_map.h"
-#include "object/object.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

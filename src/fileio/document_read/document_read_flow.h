@@ -6,8 +6,8 @@
 // reads at each step.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

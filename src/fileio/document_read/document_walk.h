@@ -3,10 +3,10 @@
 // the walk keeps its own stack and enters each document once.
 #pragma once
 
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -1,9 +1,9 @@
 #include "fileio/document_read/external_reference_table.h"
 
 #include "fileio/document_read/document_walk.h"
-#include "foundation/memory_hooks.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 
 namespace rezida {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

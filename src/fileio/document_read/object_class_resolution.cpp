@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "foundation/char_string.h"
-#include "object/class_info.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
+#include "foundation/strings/char_string.h"
+#include "object/classes/class_info.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
 
 namespace rezida {
 

@@ -1,7 +1,7 @@
 #include "fileio/document_read/scene_fixups.h"
 
 #include "fileio/document_read/document_walk.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/surfaces/trim_nurbs_surface.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
@@ -9,11 +9,11 @@
 #include "scene/rigging/character.h"
 #include "scene/rigging/constraint.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
-#include "shading/layered_texture.h"
-#include "shading/texture.h"
-#include "shading/light.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/layered_texture.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 

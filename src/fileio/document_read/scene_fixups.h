@@ -5,12 +5,12 @@
 // sub-documents lose their document's prefix.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/ordered_map.h"
-#include "foundation/pair_table.h"
-#include "object/object.h"
-#include "object/object_criterion.h"
-#include "object/property_ref.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object.h"
+#include "object/objects/object_criterion.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

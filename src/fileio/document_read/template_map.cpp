@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

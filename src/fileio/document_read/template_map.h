@@ -4,7 +4,7 @@
 // no document and are taken off the manager's list when they are made.
 #pragma once
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 
 namespace rezida {
 

@@ -1,11 +1,11 @@
 // "Connections": the links between the objects and properties of a file, by
 // file id, in file order.
-#include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/document_read/connection_rules.h"
 #include "fileio/codec/file_codec.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "fileio/document_read/connection_rules.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"

@@ -1,14 +1,14 @@
 // "Definitions": the object types of a file, their counts and the property
 // templates every new object of a class starts from.
-#include "fileio/fbx7/reader_v7_state.h"
-#include "fileio/document_read/definitions_walk.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/document_read/definitions_walk.h"
+#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/import/type_count_list.h"
-#include "foundation/memory_hooks.h"
-#include "object/class_info.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/classes/class_info.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "animation/eval/scene_curve_fixups.h"
-#include "fileio/fields/deformer_fields.h"
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/dyn_array.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/fields/deformer_fields.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/affine_matrix.h"
 #include "geometry/cache/cache.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
@@ -21,7 +21,7 @@
 #include "geometry/deformers/vertex_cache_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/layers/geometry_layer.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {

@@ -1,18 +1,18 @@
 // Shading implementations with their binding tables and operators,
 // selection nodes and sets, collections, nested documents, containers with
 // their template files, and cache objects.
-#include "fileio/fields/embedded_media.h"
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fields/rigging_fields.h"
 #include "fileio/fields/shading_fields.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/cache/cache.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/container.h"
 #include "scene/documents/selection_set.h"
-#include "shading/binding_table.h"
+#include "shading/implementations/binding_table.h"
 
 namespace rezida {
 

@@ -1,16 +1,16 @@
 // Shading objects of "Objects": surface materials of the shading model the
 // record names, file textures with their file names, layered and procedural
 // textures, video clips and thumbnails.
-#include "fileio/fields/embedded_media.h"
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/fields/embedded_media.h"
 #include "fileio/fields/shading_fields.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/thumbnail.h"
-#include "shading/file_texture.h"
-#include "shading/layered_texture.h"
-#include "shading/video.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/layered_texture.h"
+#include "shading/textures/video.h"
 
 namespace rezida {
 

@@ -1,13 +1,13 @@
 // Fields of the older layouts that FBX 7 files still carry beside
 // "Properties70": a model's display fields and target rotations, and the
 // property records of a pose node, read by position.
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/fields/node_attribute_fields.h"
 #include "fileio/fields/property_values.h"
-#include "foundation/vector.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "foundation/math/vector.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

@@ -3,21 +3,21 @@
 // the attribute's block.
 #include <cstring>
 
-#include "fileio/fields/embedded_media.h"
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
-#include "fileio/fields/node_attribute_fields.h"
 #include "fileio/document_read/object_class_resolution.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/fields/embedded_media.h"
+#include "fileio/fields/node_attribute_fields.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera_switcher.h"
-#include "shading/marker.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 

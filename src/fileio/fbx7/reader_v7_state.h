@@ -11,13 +11,13 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
-#include "foundation/pair_table.h"
 #include "fileio/document_read/template_map.h"
-#include "object/class_table.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/strings/char_string.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -1,14 +1,14 @@
 // The rigging records of an FBX 7 file: bind and rest poses with a matrix
 // per node, characters with their links, the other constraints, and
 // character poses with the small scene each holds.
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/fields/rigging_fields.h"
 #include "fileio/import/importer.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/matrix44.h"
-#include "foundation/ordered_map.h"
-#include "foundation/vector.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/math/matrix44.h"
+#include "foundation/math/vector.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"

@@ -3,12 +3,12 @@
 // which become a blend shape with one channel per shape, and "Link" fields,
 // which become the clusters of a skin of the geometry.
 
-#include "fileio/fields/deformer_fields.h"
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fbx7/reader_v7_state.h"
+#include "fileio/fields/deformer_fields.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/geometry.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {

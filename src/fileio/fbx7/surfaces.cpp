@@ -7,20 +7,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/document_read/scene_fixups.h"
+#include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/fields/surface_fields.h"
-#include "foundation/result.h"
-#include "foundation/vector.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/vector.h"
 #include "geometry/surfaces/boundary.h"
 #include "geometry/surfaces/line.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/nurbs_curve.h"
 #include "geometry/surfaces/patch.h"
 #include "geometry/surfaces/trim_nurbs_surface.h"
-#include "object/object_criterion.h"
-#include "object/property_ref.h"
+#include "object/objects/object_criterion.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/path_util.h"
+#include "foundation/strings/path_util.h"
 
 namespace rezida {
 

@@ -2,9 +2,9 @@
 // read: into a property's byte block, or into a file of the media folder.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/disk_file.h"
-#include "object/byte_block.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/strings/char_string.h"
+#include "object/values/byte_block.h"
 
 namespace rezida {
 

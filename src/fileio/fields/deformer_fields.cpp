@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fileio/fields/field_numbers.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fields/field_numbers.h"
 #include "fileio/fields/mesh_fields.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/layers/geometry_layer.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -2,14 +2,14 @@
 
 #include "fileio/codec/file_codec.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/dyn_array.h"
-#include "foundation/file_system.h"
-#include "foundation/path_util.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/files/file_system.h"
+#include "foundation/strings/path_util.h"
 #include "geometry/cache/cache.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/container.h"
-#include "shading/video.h"
+#include "shading/textures/video.h"
 
 namespace rezida {
 

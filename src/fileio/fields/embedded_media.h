@@ -8,7 +8,7 @@
 // and a share or device name is never probed.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

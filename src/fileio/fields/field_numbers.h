@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "fileio/codec/file_codec.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 
 namespace rezida {
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

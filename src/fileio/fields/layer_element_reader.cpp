@@ -2,17 +2,17 @@
 
 #include <type_traits>
 
-#include "fileio/fields/field_numbers.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fields/field_numbers.h"
 #include "fileio/fields/layer_element_fields.h"
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/geometry_base.h"
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/layers/user_data_channel.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/value_kind.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/layers/channel_array.h"
 
 namespace rezida {

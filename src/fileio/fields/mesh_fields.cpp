@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fileio/fields/field_numbers.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/vector.h"
+#include "fileio/fields/field_numbers.h"
+#include "foundation/math/vector.h"
 #include "geometry/geometry_base.h"
 #include "geometry/mesh/mesh.h"
 

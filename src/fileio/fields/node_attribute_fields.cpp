@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "fileio/codec/file_codec.h"
-#include "foundation/vector.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
-#include "object/rgba.h"
-#include "object/value_kind.h"
+#include "foundation/math/vector.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
+#include "object/values/rgba.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/node.h"
-#include "shading/camera_switcher.h"
-#include "shading/marker.h"
-#include "shading/skeleton.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/marker.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 

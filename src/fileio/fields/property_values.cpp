@@ -1,17 +1,17 @@
 #include "fileio/fields/property_values.h"
 
-#include "fileio/fields/blob_stream.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/char_string.h"
-#include "foundation/result.h"
-#include "foundation/vector.h"
-#include "object/byte_block.h"
-#include "object/date_time_value.h"
-#include "object/distance_value.h"
-#include "object/half_value.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "fileio/fields/blob_stream.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "object/properties/property_ref.h"
+#include "object/values/byte_block.h"
+#include "object/values/date_time_value.h"
+#include "object/values/distance_value.h"
+#include "object/values/half_value.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

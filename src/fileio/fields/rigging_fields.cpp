@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/selection_set.h"
 #include "scene/rigging/constraint.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "fileio/codec/file_codec.h"
-#include "foundation/matrix44.h"
+#include "foundation/math/matrix44.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/pose.h"

@@ -2,7 +2,7 @@
 
 #include "fileio/codec/file_codec.h"
 #include "fileio/fields/shading_fields.h"
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/thumbnail.h"
 

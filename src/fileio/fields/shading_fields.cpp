@@ -3,20 +3,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fileio/fields/embedded_media.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/char_string.h"
-#include "foundation/vector.h"
-#include "object/class_info.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "fileio/fields/embedded_media.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "object/classes/class_info.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/thumbnail.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/layered_texture.h"
-#include "shading/texture.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/layered_texture.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 

@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstring>
 
-#include "fileio/fields/field_numbers.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/char_string.h"
-#include "foundation/result.h"
-#include "foundation/vector.h"
+#include "fileio/fields/field_numbers.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/nurbs_curve.h"
 #include "geometry/surfaces/patch.h"

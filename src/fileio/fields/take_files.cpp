@@ -2,9 +2,9 @@
 
 #include "fileio/codec/file_codec.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
 #include "scene/documents/take_record.h"
 
 namespace rezida {

@@ -3,9 +3,9 @@
 // them, which is followed only inside the folder of the file being read.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

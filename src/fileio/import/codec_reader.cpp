@@ -1,14 +1,14 @@
 #include "fileio/import/codec_reader.h"
 
+#include "fileio/codec/borrowed_file.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/import/importer.h"
 #include "fileio/import/io_settings.h"
-#include "fileio/codec/borrowed_file.h"
-#include "foundation/caller_stream.h"
-#include "foundation/disk_file.h"
-#include "foundation/file_system.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/files/caller_stream.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/files/file_system.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

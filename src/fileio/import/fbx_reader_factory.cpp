@@ -5,7 +5,7 @@
 #include "fileio/import/file_reader.h"
 #include "fileio/import/format_registry.h"
 #include "fileio/import/importer.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

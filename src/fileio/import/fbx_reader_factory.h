@@ -3,7 +3,7 @@
 // 5, FBX 6 or FBX 7 reader.
 #pragma once
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

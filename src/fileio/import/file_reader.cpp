@@ -1,14 +1,14 @@
 #include "fileio/import/file_reader.h"
 
-#include "foundation/disk_file.h"
-#include "foundation/file_system.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
-#include "object/extension_plugin.h"
-#include "object/notification_list.h"
-#include "object/object.h"
-#include "object/object_manager.h"
-#include "object/plugin_loader.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/files/file_system.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
+#include "object/classes/extension_plugin.h"
+#include "object/classes/plugin_loader.h"
+#include "object/messages/notification_list.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 
 namespace rezida {

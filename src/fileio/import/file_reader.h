@@ -7,8 +7,8 @@
 #pragma once
 
 #include "fileio/codec/file_header_record.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -1,6 +1,6 @@
 #include "fileio/import/file_writer.h"
 
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 
 namespace rezida {
 

@@ -6,9 +6,9 @@
 
 #include "fileio/import/fbx_reader_factory.h"
 #include "fileio/import/fbx_reader_options.h"
-#include "foundation/char_string.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/module_loader.h"
+#include "foundation/files/module_loader.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

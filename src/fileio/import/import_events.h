@@ -3,8 +3,8 @@
 // handlers of the document itself.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "object/event_type.h"
+#include "foundation/strings/char_string.h"
+#include "object/messages/event_type.h"
 
 namespace rezida {
 

@@ -12,8 +12,8 @@
 #include "fileio/import/io_base.h"
 #include "fileio/import/progress_report.h"
 #include "fileio/import/type_count_list.h"
-#include "foundation/dyn_array.h"
-#include "object/unit_scale.h"
+#include "foundation/containers/dyn_array.h"
+#include "object/values/unit_scale.h"
 #include "scene/scene_wide/axis_convention.h"
 
 namespace rezida {

@@ -1,8 +1,8 @@
 #include "fileio/import/io_base.h"
 
 #include "fileio/import/format_registry.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -2,9 +2,9 @@
 // Initialize and the status record every failure fills.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/result.h"
-#include "object/object.h"
+#include "foundation/containers/result.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "object/class_table.h"
-#include "object/object_manager.h"
-#include "object/property_store.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_store.h"
+#include "object/values/value_kind.h"
 #include "platform/user_folders.h"
 #include "scene/scene_classes.h"
 

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "fileio/import/io_settings.h"
-#include "object/unit_scale.h"
-#include "object/value_kind.h"
+#include "object/values/unit_scale.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

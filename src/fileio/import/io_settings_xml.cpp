@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "fileio/import/io_settings.h"
-#include "foundation/file_system.h"
-#include "foundation/xml_util.h"
-#include "object/value_kind.h"
+#include "foundation/files/file_system.h"
+#include "foundation/strings/xml_util.h"
+#include "object/values/value_kind.h"
 #include "platform/number_format.h"
 
 namespace rezida {

@@ -8,8 +8,8 @@
 
 #include <atomic>
 
-#include "foundation/char_string.h"
-#include "foundation/spin_lock.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/threads/spin_lock.h"
 
 namespace rezida {
 

@@ -1,6 +1,6 @@
 #include "fileio/import/type_count_list.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

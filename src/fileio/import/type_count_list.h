@@ -3,8 +3,8 @@
 // as the total of its progress report.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

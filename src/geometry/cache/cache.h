@@ -14,11 +14,11 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/result.h"
-#include "foundation/time_value.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/result.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/time_value.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

@@ -1,6 +1,6 @@
 // PC2 caches written again as MC caches beside them, and MC channels as PC2
 // files. The cache object is neither opened nor changed.
-#include "foundation/path_util.h"
+#include "foundation/strings/path_util.h"
 #include "geometry/cache/cache.h"
 #include "geometry/cache/cache_components.h"
 

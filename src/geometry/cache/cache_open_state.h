@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "geometry/cache/cache_components.h"
 #include "geometry/cache/pc2_file.h"
 

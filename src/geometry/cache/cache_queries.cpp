@@ -1,5 +1,5 @@
 // What an open cache holds: channels, sampling, times and data files.
-#include "foundation/path_util.h"
+#include "foundation/strings/path_util.h"
 #include "geometry/cache/cache.h"
 #include "geometry/cache/cache_open_state.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/cache/cache.h"
 #include "geometry/cache/cache_open_state.h"
 

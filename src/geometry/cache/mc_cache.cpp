@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "foundation/folder_scan.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/xml_util.h"
+#include "foundation/files/folder_scan.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/xml_util.h"
 #include "geometry/cache/cache.h"
 
 namespace rezida {

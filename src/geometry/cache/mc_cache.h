@@ -28,8 +28,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/cache/cache_components.h"
 #include "geometry/cache/mc_chunks.h"
 

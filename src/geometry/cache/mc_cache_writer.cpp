@@ -2,8 +2,8 @@
 // written, the description when the cache is finished.
 #include <cstring>
 
-#include "foundation/memory_hooks.h"
-#include "foundation/xml_writer.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/xml_writer.h"
 #include "geometry/cache/cache.h"
 #include "geometry/cache/mc_cache.h"
 

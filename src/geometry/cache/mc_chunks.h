@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/disk_file.h"
+#include "foundation/files/disk_file.h"
 
 namespace rezida {
 

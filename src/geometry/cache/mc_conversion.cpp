@@ -2,8 +2,8 @@
 // PC2 files, sample by sample through the two components.
 #include <climits>
 
-#include "foundation/dyn_array.h"
-#include "foundation/path_util.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/path_util.h"
 #include "geometry/cache/cache.h"
 #include "geometry/cache/mc_cache.h"
 #include "geometry/cache/pc2_file.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/disk_file.h"
+#include "foundation/files/disk_file.h"
 
 namespace rezida {
 

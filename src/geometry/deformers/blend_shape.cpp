@@ -5,9 +5,9 @@
 #include "geometry/exact_copy.h"
 #include "geometry/geometry.h"
 #include "geometry/owner_link.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

@@ -6,10 +6,10 @@
 // Nothing here computes blended positions.
 #pragma once
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

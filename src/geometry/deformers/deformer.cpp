@@ -4,8 +4,8 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/owner_link.h"
-#include "object/class_table.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

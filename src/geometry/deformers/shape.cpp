@@ -5,7 +5,7 @@
 #include "geometry/exact_copy.h"
 #include "geometry/geometry.h"
 #include "geometry/owner_link.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

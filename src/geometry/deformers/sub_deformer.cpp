@@ -1,8 +1,8 @@
 #include "geometry/deformers/sub_deformer.h"
 
 #include "geometry/exact_copy.h"
-#include "object/class_table.h"
-#include "object/value_type.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_type.h"
 #include "scene/documents/property_declare.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_classes.h"

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/matrix44.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/matrix44.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

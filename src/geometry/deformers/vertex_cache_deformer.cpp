@@ -1,9 +1,9 @@
 #include "geometry/deformers/vertex_cache_deformer.h"
 
 #include "geometry/cache/cache.h"
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "geometry/deformers/deformer.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

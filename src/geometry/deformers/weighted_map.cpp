@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/geometry.h"
-#include "object/class_table.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

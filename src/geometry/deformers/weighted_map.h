@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "object/object.h"
+#include "foundation/containers/dyn_array.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstring>
 
-#include "foundation/memory_hooks.h"
-#include "object/value_convert.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/values/value_convert.h"
 
 namespace rezida {
 namespace {

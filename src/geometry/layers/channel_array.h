@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/vector.h"
 #include "geometry/layers/channel_storage.h"
-#include "object/rgba.h"
-#include "object/value_kind.h"
+#include "object/values/rgba.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 

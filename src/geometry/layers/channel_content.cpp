@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "foundation/caller_stream.h"
+#include "foundation/files/caller_stream.h"
 #include "geometry/layers/channel_array.h"
 
 namespace rezida {

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 namespace {

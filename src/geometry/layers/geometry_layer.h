@@ -6,7 +6,7 @@
 // SetUVChannelForTexture or CreateChannelOfKind.
 #pragma once
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/layers/layer_channel.h"
 #include "geometry/layers/material_channel.h"
 #include "geometry/layers/user_data_channel.h"

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <typeinfo>
 
-#include "foundation/caller_stream.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/files/caller_stream.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/layer_container.h"
 #include "geometry/layers/channel_content.h"
 #include "geometry/mesh/mesh.h"

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "foundation/char_string.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/layers/channel_array.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 

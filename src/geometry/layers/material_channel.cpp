@@ -4,11 +4,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "foundation/dyn_array.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/layer_container.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

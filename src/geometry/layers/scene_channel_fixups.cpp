@@ -1,10 +1,10 @@
 #include "geometry/layers/scene_channel_fixups.h"
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/layer_container.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

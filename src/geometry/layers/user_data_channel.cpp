@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "foundation/char_string.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/char_string.h"
 #include "geometry/layers/channel_content.h"
 
 namespace rezida {

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/layers/layer_channel.h"
-#include "object/value_type.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
 #include "geometry/geometry.h"
 
 namespace rezida {

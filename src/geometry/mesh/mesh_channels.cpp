@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstdint>
 
-#include "foundation/memory_hooks.h"
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

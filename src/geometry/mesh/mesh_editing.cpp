@@ -5,12 +5,12 @@
 #include <climits>
 #include <cstdint>
 
-#include "foundation/ordered_map.h"
+#include "foundation/containers/ordered_map.h"
 #include "geometry/deformers/blend_shape.h"
 #include "geometry/deformers/shape.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

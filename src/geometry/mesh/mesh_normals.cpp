@@ -2,7 +2,7 @@
 // control point, smoothing by polygon and by edge, and the test of stored
 // normals against the winding.
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

@@ -2,7 +2,7 @@
 // positions, normals and UVs, merged over the polygon vertices of a control
 // point that share a normal, a UV index and a handedness.
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/surfaces/nurbs_curve.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

@@ -6,7 +6,7 @@
 // well formed; they look at the curves' control polygons, not the curves.
 #pragma once
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "geometry/geometry.h"
 
 namespace rezida {

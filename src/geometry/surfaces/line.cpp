@@ -1,8 +1,8 @@
 #include "geometry/surfaces/line.h"
 
 #include "geometry/exact_copy.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

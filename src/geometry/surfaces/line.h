@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "geometry/geometry.h"
 
 namespace rezida {

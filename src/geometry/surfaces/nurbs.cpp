@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "object/class_table.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_classes.h"
 

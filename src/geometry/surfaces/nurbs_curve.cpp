@@ -4,10 +4,10 @@
 #include <cstring>
 #include <span>
 
-#include "foundation/b_spline.h"
+#include "foundation/math/b_spline.h"
 #include "geometry/surfaces/line.h"
 #include "geometry/surfaces/nurbs.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

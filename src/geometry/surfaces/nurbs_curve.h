@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/vector.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/vector.h"
 #include "geometry/geometry.h"
 
 namespace rezida {

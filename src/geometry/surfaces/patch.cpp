@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "foundation/caller_stream.h"
-#include "object/class_table.h"
+#include "foundation/files/caller_stream.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -5,7 +5,7 @@
 #include "geometry/exact_copy.h"
 #include "geometry/surfaces/boundary.h"
 #include "geometry/surfaces/nurbs.h"
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
 #include "geometry/geometry.h"
 
 namespace rezida {

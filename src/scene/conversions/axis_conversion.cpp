@@ -5,14 +5,14 @@
 // clusters hold global values and are converted at every depth.
 #include <cstring>
 
-#include "foundation/affine_matrix.h"
-#include "object/value_kind.h"
-#include "scene/documents/scene.h"
-#include "scene/nodes/node.h"
-#include "scene/scene_wide/axis_convention.h"
+#include "foundation/math/affine_matrix.h"
+#include "object/values/value_kind.h"
 #include "scene/conversions/conversion_hooks.h"
 #include "scene/conversions/conversion_node_set.h"
 #include "scene/conversions/conversion_steps.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
+#include "scene/scene_wide/axis_convention.h"
 #include "scene/scene_wide/global_settings.h"
 #include "scene/views/limits_view.h"
 

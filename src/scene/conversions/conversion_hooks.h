@@ -7,12 +7,12 @@
 // the program, and the step that needs it does nothing.
 #pragma once
 
-#include "foundation/affine_matrix.h"
-#include "foundation/matrix44.h"
-#include "foundation/ordered_map.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/matrix44.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

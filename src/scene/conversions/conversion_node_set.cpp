@@ -1,13 +1,13 @@
 #include "scene/conversions/conversion_node_set.h"
 
-#include "foundation/char_string.h"
-#include "object/class_table.h"
-#include "object/property_ref.h"
+#include "foundation/strings/char_string.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
+#include "scene/conversions/conversion_hooks.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/nodes/node_walk.h"
-#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

@@ -3,7 +3,7 @@
 // rotation and scaling in every animation stack of their scene.
 #pragma once
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 
 namespace rezida {
 

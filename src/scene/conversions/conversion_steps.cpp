@@ -1,6 +1,6 @@
 #include "scene/conversions/conversion_steps.h"
 
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"

@@ -3,10 +3,10 @@
 // rewriting of pose entries.
 #pragma once
 
-#include "foundation/affine_matrix.h"
-#include "foundation/matrix44.h"
-#include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/matrix44.h"
+#include "foundation/math/vector.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

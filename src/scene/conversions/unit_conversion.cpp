@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "object/class_table.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
-#include "scene/documents/scene.h"
-#include "scene/nodes/node.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "scene/conversions/conversion_hooks.h"
 #include "scene/conversions/conversion_node_set.h"
 #include "scene/conversions/conversion_steps.h"
+#include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
 #include "scene/scene_wide/global_settings.h"
 #include "scene/views/limits_view.h"
 

@@ -8,9 +8,9 @@
 // scene, so the conversion is a class of its own around the target unit.
 #pragma once
 
-#include "foundation/affine_matrix.h"
-#include "foundation/dyn_array.h"
-#include "object/unit_scale.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/affine_matrix.h"
+#include "object/values/unit_scale.h"
 
 namespace rezida {
 

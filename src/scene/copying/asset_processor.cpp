@@ -1,7 +1,7 @@
 #include "scene/copying/asset_processor.h"
 
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 
 namespace rezida {

@@ -4,8 +4,8 @@
 // library's media folder.
 #pragma once
 
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 namespace {

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/object_criterion.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_criterion.h"
 
 namespace rezida {
 

@@ -1,7 +1,7 @@
 #include "scene/documents/collection.h"
 
-#include "object/class_table.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

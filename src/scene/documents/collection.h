@@ -4,8 +4,8 @@
 // sources in connection order. A collection owns none of its members.
 #pragma once
 
-#include "object/object.h"
-#include "object/object_criterion.h"
+#include "object/objects/object.h"
+#include "object/objects/object_criterion.h"
 
 namespace rezida {
 

@@ -1,10 +1,10 @@
 #include "scene/documents/container.h"
 
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
-#include "foundation/xml_util.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
+#include "foundation/strings/xml_util.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

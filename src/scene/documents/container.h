@@ -8,10 +8,10 @@
 
 #include <libxml/tree.h>
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -2,7 +2,7 @@
 // layer) with a colour and switches to show, freeze and draw as a box.
 #pragma once
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {

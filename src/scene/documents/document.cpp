@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "object/class_table.h"
-#include "object/link_point.h"
-#include "object/object_manager.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/link_point.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/take_record.h"

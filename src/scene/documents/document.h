@@ -5,11 +5,11 @@
 // destination.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/ordered_map.h"
-#include "foundation/result.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/ordered_map.h"
+#include "foundation/containers/result.h"
+#include "foundation/strings/char_string.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {

@@ -1,8 +1,8 @@
 #include "scene/documents/document_info.h"
 
-#include "object/class_table.h"
-#include "object/date_time_value.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/date_time_value.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/thumbnail.h"
 #include "scene/scene_classes.h"

@@ -3,9 +3,9 @@
 // texts and an optional preview image.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

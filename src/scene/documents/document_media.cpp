@@ -1,8 +1,8 @@
 // The document's preparation of media objects for writing.
-#include "foundation/path_util.h"
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/object_manager.h"
+#include "foundation/strings/path_util.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/nodes/node.h"
 

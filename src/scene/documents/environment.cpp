@@ -1,8 +1,8 @@
 #include "scene/documents/environment.h"
 
-#include "object/class_table.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -2,7 +2,7 @@
 // file or a caller gives it.
 #pragma once
 
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -4,8 +4,8 @@
 // members.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "object/object_criterion.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/document.h"
 
 namespace rezida {

@@ -1,6 +1,6 @@
 #include "scene/documents/object_meta_data.h"
 
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

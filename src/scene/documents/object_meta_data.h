@@ -2,7 +2,7 @@
 // file, carrying the properties the file lists and nothing of its own.
 #pragma once
 
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

@@ -1,6 +1,6 @@
 #include "scene/documents/property_declare.h"
 
-#include "object/value_type.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 

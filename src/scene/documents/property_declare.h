@@ -2,7 +2,7 @@
 // added under an object's root property, or the existing one of that name.
 #pragma once
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -2,16 +2,16 @@
 
 #include <cfloat>
 
-#include "foundation/ordered_map.h"
-#include "object/object_manager.h"
-#include "object/value_kind.h"
+#include "foundation/containers/ordered_map.h"
+#include "object/objects/object_manager.h"
+#include "object/values/value_kind.h"
 #include "scene/copying/duplicator.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/thumbnail.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
-#include "scene/nodes/node_walk.h"
 #include "scene/nodes/node_attribute.h"
+#include "scene/nodes/node_walk.h"
 #include "scene/rigging/character_pose.h"
 #include "scene/rigging/pose.h"
 #include "scene/scene_classes.h"

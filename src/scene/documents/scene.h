@@ -6,13 +6,13 @@
 // lighting record and the time-warp sets of its takes.
 #pragma once
 
-#include "foundation/dyn_array.h"
-#include "foundation/pair_table.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/pair_table.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/scene_wide/scene_lighting.h"
 

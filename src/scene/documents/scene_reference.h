@@ -5,8 +5,8 @@
 // opened here.
 #pragma once
 
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "object/class_info.h"
-#include "object/class_table.h"
-#include "object/link_point.h"
-#include "object/value_kind.h"
+#include "object/classes/class_info.h"
+#include "object/classes/class_table.h"
+#include "object/properties/link_point.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"
 

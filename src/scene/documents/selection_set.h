@@ -4,8 +4,8 @@
 // fill them; nothing on the loading road reads them.
 #pragma once
 
-#include "foundation/dyn_array.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/collection.h"
 
 namespace rezida {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/dyn_array.h"
-#include "foundation/time_value.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 
 namespace rezida {
 

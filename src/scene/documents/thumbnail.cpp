@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstring>
 
-#include "foundation/memory_hooks.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 #include "scene/scene_classes.h"
 

@@ -1,9 +1,9 @@
 #include "scene/evaluation/anim_evaluator.h"
 
-#include "foundation/dyn_array.h"
-#include "foundation/memory_hooks.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

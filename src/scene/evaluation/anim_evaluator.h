@@ -7,8 +7,8 @@
 // default one for nodes outside any scene.
 #pragma once
 
-#include "foundation/time_value.h"
-#include "object/object.h"
+#include "foundation/time/time_value.h"
+#include "object/objects/object.h"
 #include "scene/evaluation/eval_cache.h"
 
 namespace rezida {

@@ -1,8 +1,8 @@
 #include "scene/evaluation/eval_cache.h"
 
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/value_slot.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/values/value_slot.h"
 #include "scene/documents/collection.h"
 #include "scene/nodes/node.h"
 

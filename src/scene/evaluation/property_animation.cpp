@@ -1,9 +1,9 @@
 // The animation operations of property handles. The handle belongs to the
 // object layer; the evaluators it reaches live here.
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
-#include "object/object.h"
-#include "object/object_manager.h"
+#include "object/objects/object.h"
+#include "object/objects/object_manager.h"
 #include "scene/evaluation/anim_evaluator.h"
 
 namespace rezida {

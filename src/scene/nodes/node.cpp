@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "object/link_point.h"
-#include "object/value_kind.h"
+#include "object/properties/link_point.h"
+#include "object/values/value_kind.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/property_build.h"
 #include "scene/rigging/character.h"

@@ -9,19 +9,19 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/char_string_list.h"
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/strings/char_string_list.h"
+#include "foundation/time/time_value.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
+#include "scene/conversions/conversion_hooks.h"
 #include "scene/nodes/node_attribute.h"
 #include "scene/nodes/node_transform_data.h"
 #include "scene/nodes/pivot_sets.h"
-#include "scene/conversions/conversion_hooks.h"
 
 namespace rezida {
 

@@ -1,8 +1,8 @@
 #include "scene/nodes/node_attribute.h"
 
-#include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/object_criterion.h"
+#include "foundation/math/vector.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"

@@ -3,8 +3,8 @@
 // character back-references.
 #include <cstring>
 
-#include "object/object_criterion.h"
-#include "object/object_manager.h"
+#include "object/objects/object_criterion.h"
+#include "object/objects/object_manager.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_walk.h"
 

@@ -3,7 +3,7 @@
 // converter belong to the animation library and skins, clusters and control
 // points to the geometry library, which the conversion reaches through their
 // hooks.
-#include "foundation/matrix44.h"
+#include "foundation/math/matrix44.h"
 #include "scene/documents/scene.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"

@@ -1,9 +1,9 @@
 // The node's pivot sets and transform data: the setters that keep set 0 and
 // the transform data together, the synchronisations with the properties,
 // the limits, and the transforms asked of the evaluator.
-#include "object/object_criterion.h"
-#include "object/object_manager.h"
-#include "object/value_kind.h"
+#include "object/objects/object_criterion.h"
+#include "object/objects/object_manager.h"
+#include "object/values/value_kind.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
 

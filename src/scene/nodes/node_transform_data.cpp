@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 namespace {

@@ -18,9 +18,9 @@
 
 #include <cstdint>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/rotation_order.h"
-#include "foundation/vector.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/rotation_order.h"
+#include "foundation/math/vector.h"
 
 namespace rezida {
 

@@ -2,7 +2,7 @@
 // read from a file can be deeper than the call stack.
 #pragma once
 
-#include "foundation/dyn_array.h"
+#include "foundation/containers/dyn_array.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

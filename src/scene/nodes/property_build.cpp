@@ -1,10 +1,10 @@
 #include "scene/nodes/property_build.h"
 
-#include "foundation/char_string.h"
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
-#include "object/object.h"
-#include "object/value_kind.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
+#include "object/objects/object.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 
 namespace rezida {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

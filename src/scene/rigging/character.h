@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node_transform_data.h"
 #include "scene/rigging/constraint.h"
 

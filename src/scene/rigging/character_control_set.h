@@ -7,7 +7,7 @@
 // the slot when it goes away.
 #pragma once
 
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

@@ -1,9 +1,9 @@
 #include "scene/rigging/character_pose.h"
 
-#include "foundation/time_value.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "foundation/time/time_value.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "scene/copying/duplicator.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"

@@ -4,9 +4,9 @@
 // document; the readers fill it from the file's pose section.
 #pragma once
 
-#include "foundation/affine_matrix.h"
-#include "foundation/vector.h"
-#include "object/object.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/vector.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

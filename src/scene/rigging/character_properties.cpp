@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 
 namespace rezida {

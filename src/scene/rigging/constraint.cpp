@@ -4,8 +4,8 @@
 #include <iterator>
 #include <span>
 
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 #include "scene/nodes/property_build.h"
 #include "scene/scene_classes.h"

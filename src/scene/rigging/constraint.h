@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "foundation/char_string.h"
-#include "foundation/vector.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <iterator>
 
-#include "object/class_table.h"
-#include "object/object_criterion.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_criterion.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/property_build.h"
 #include "scene/rigging/character.h"

@@ -6,9 +6,9 @@
 // read into the character's control set.
 #pragma once
 
-#include "foundation/dyn_array.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

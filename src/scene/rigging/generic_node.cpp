@@ -1,6 +1,6 @@
 #include "scene/rigging/generic_node.h"
 
-#include "object/class_table.h"
+#include "object/classes/class_table.h"
 #include "scene/scene_classes.h"
 
 namespace rezida {

@@ -4,7 +4,7 @@
 // properties the file gives them.
 #pragma once
 
-#include "object/object.h"
+#include "object/objects/object.h"
 
 namespace rezida {
 

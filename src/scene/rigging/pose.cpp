@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "foundation/ordered_map.h"
-#include "object/class_table.h"
-#include "object/notification_list.h"
-#include "object/object_criterion.h"
-#include "object/object_manager.h"
-#include "object/value_type.h"
+#include "foundation/containers/ordered_map.h"
+#include "object/classes/class_table.h"
+#include "object/messages/notification_list.h"
+#include "object/objects/object_criterion.h"
+#include "object/objects/object_manager.h"
+#include "object/values/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"

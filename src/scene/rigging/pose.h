@@ -5,13 +5,13 @@
 // date ("stale") reads them again from those connections before use.
 #pragma once
 
-#include "foundation/affine_matrix.h"
-#include "foundation/dyn_array.h"
-#include "foundation/matrix44.h"
-#include "foundation/name_record.h"
-#include "foundation/result.h"
-#include "object/object.h"
-#include "object/property_ref.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/name_record.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/matrix44.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <initializer_list>
 
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 
 namespace rezida {
 namespace {

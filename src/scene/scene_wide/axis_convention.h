@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/dyn_array.h"
-#include "foundation/matrix44.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/matrix44.h"
 
 namespace rezida {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/time_mode_table.h"
-#include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/value_kind.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_mode_table.h"
+#include "object/classes/class_table.h"
+#include "object/values/value_kind.h"
 #include "platform/number_format.h"
 #include "scene/documents/property_declare.h"
 #include "scene/scene_classes.h"

@@ -4,13 +4,13 @@
 // named time markers.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/result.h"
-#include "foundation/time_value.h"
-#include "object/object.h"
-#include "object/property_ref.h"
-#include "object/rgba.h"
-#include "object/unit_scale.h"
+#include "foundation/containers/result.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
+#include "object/objects/object.h"
+#include "object/properties/property_ref.h"
+#include "object/values/rgba.h"
+#include "object/values/unit_scale.h"
 #include "scene/scene_wide/axis_convention.h"
 
 namespace rezida {

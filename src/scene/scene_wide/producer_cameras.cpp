@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "object/class_table.h"
-#include "object/object.h"
-#include "object/object_criterion.h"
-#include "object/object_manager.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object.h"
+#include "object/objects/object_criterion.h"
+#include "object/objects/object_manager.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
 

@@ -6,9 +6,9 @@
 // nodes.
 #pragma once
 
-#include "foundation/char_string.h"
-#include "foundation/result.h"
-#include "foundation/vector.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 

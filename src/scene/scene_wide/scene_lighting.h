@@ -4,10 +4,10 @@
 // fill it, and nothing in the library computes lighting from it.
 #pragma once
 
-#include "foundation/dyn_array.h"
-#include "foundation/result.h"
-#include "foundation/vector.h"
-#include "object/rgba.h"
+#include "foundation/containers/dyn_array.h"
+#include "foundation/containers/result.h"
+#include "foundation/math/vector.h"
+#include "object/values/rgba.h"
 
 namespace rezida {
 

@@ -5,7 +5,7 @@
 // The scene conversions read and write limits through it.
 #pragma once
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 
 namespace rezida {
 

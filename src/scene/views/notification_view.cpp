@@ -1,6 +1,6 @@
 #include "scene/views/notification_view.h"
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 
 namespace rezida {
 

@@ -4,7 +4,7 @@
 // occurrence's detail alone. Later notifications do not change a view.
 #pragma once
 
-#include "object/notification_list.h"
+#include "object/messages/notification_list.h"
 
 namespace rezida {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "channels/channel_test_support.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/rotation_order.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/rotation_order.h"
 
 namespace rezida {
 namespace {

@@ -9,7 +9,7 @@
 #include "channel_test_support.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/vector_stream.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace rezida::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "channels/channel_test_support.h"
-#include "foundation/affine_matrix.h"
+#include "foundation/math/affine_matrix.h"
 
 namespace rezida {
 namespace {

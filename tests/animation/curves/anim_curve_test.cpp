@@ -6,7 +6,7 @@
 
 #include "animation/eval/anim_layer.h"
 #include "animation_test_support.h"
-#include "object/class_info.h"
+#include "object/classes/class_info.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

@@ -8,7 +8,7 @@
 #include "curve_test_support.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/vector_stream.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace rezida {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "curves/curve_test_support.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

@@ -8,10 +8,10 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "animation_test_support.h"
-#include "foundation/affine_matrix.h"
-#include "foundation/vector.h"
-#include "object/class_info.h"
-#include "object/value_type.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/vector.h"
+#include "object/classes/class_info.h"
+#include "object/values/value_type.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {

@@ -4,10 +4,10 @@
 
 #include "animation/eval/anim_layer.h"
 #include "animation_test_support.h"
-#include "object/class_info.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
-#include "object/value_slot.h"
+#include "object/classes/class_info.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_slot.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "animation_test_support.h"
-#include "foundation/vector.h"
-#include "object/class_info.h"
-#include "object/value_kind.h"
+#include "foundation/math/vector.h"
+#include "object/classes/class_info.h"
+#include "object/values/value_kind.h"
 
 namespace rezida {
 namespace {

@@ -6,7 +6,7 @@
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation_test_support.h"
-#include "object/class_info.h"
+#include "object/classes/class_info.h"
 #include "scene/documents/document.h"
 #include "scene/documents/scene.h"
 #include "scene/documents/take_record.h"

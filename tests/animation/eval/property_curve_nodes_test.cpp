@@ -6,9 +6,9 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "animation_test_support.h"
-#include "foundation/vector.h"
-#include "object/property_ref.h"
-#include "object/value_type.h"
+#include "foundation/math/vector.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_type.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {

@@ -9,8 +9,8 @@
 #include "animation_test_support.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
 #include "shading/shading_classes.h"
 
 namespace rezida {

@@ -10,8 +10,8 @@
 #include "animation/filters/curve_filter_scale.h"
 #include "fileio/import/io_settings.h"
 #include "filters/filter_test_support.h"
-#include "foundation/result.h"
-#include "object/value_kind.h"
+#include "foundation/containers/result.h"
+#include "object/values/value_kind.h"
 
 namespace rezida::testing {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "animation/eval/anim_curve_node.h"
 #include "filters/filter_test_support.h"
-#include "foundation/result.h"
-#include "object/value_kind.h"
+#include "foundation/containers/result.h"
+#include "object/values/value_kind.h"
 
 namespace rezida::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "animation/filters/curve_filter_resample.h"
 #include "animation/filters/curve_filter_unroll.h"
 #include "filters/filter_test_support.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace rezida::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "filters/filter_test_support.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "scene/nodes/node.h"
 
 namespace rezida::testing {

@@ -15,7 +15,7 @@
 #include "animation/filters/kf_curve_filter.h"
 #include "channels/channel_test_support.h"
 #include "filters/filter_test_support.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace rezida::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "animation/eval/anim_stack.h"
 #include "fileio/import/io_settings.h"
 #include "filters/filter_test_support.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 
 namespace rezida::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/twofish.h"
 #include "fileio/codec/wrapped_file.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {

@@ -11,9 +11,9 @@
 #include "codec/codec_test_support.h"
 #include "fileio/codec/embedded_file_store.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
-#include "object/path_resolver.h"
+#include "foundation/containers/result.h"
+#include "foundation/strings/path_util.h"
+#include "object/objects/path_resolver.h"
 #include "support/scratch_folder.h"
 #include "support/system.h"
 

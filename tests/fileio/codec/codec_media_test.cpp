@@ -8,8 +8,8 @@
 
 #include "codec/codec_test_support.h"
 #include "fileio/codec/file_codec.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/strings/path_util.h"
 #include "support/scratch_folder.h"
 #include "support/system.h"
 

@@ -10,10 +10,10 @@
 #include "codec/codec_walker.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/wrapped_file.h"
-#include "foundation/caller_stream.h"
-#include "foundation/disk_file.h"
-#include "foundation/path_util.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
+#include "foundation/files/caller_stream.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/strings/path_util.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {

@@ -9,10 +9,10 @@
 
 #include "codec/codec_test_support.h"
 #include "codec/codec_walker.h"
-#include "fileio/fields/field_numbers.h"
-#include "foundation/result.h"
-#include "support/counting_hooks.h"
 #include "codec/vector_stream.h"
+#include "fileio/fields/field_numbers.h"
+#include "foundation/containers/result.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {

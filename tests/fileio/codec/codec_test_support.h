@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fileio/codec/file_codec.h"
-#include "foundation/memory_hooks.h"
 #include "codec/record_builder.h"
+#include "fileio/codec/file_codec.h"
+#include "foundation/memory/memory_hooks.h"
 #include "support/test_data.h"
 
 namespace rezida::testing {

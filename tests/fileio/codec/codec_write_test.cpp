@@ -10,19 +10,19 @@
 
 #include "codec/codec_test_support.h"
 #include "codec/codec_walker.h"
+#include "codec/vector_stream.h"
 #include "fileio/codec/crc_file.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/codec/wrapped_file.h"
 #include "fileio/import/file_writer.h"
 #include "fileio/import/format_registry.h"
-#include "fileio/codec/wrapped_file.h"
-#include "foundation/disk_file.h"
-#include "foundation/memory_file.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/result.h"
-#include "object/object_manager.h"
+#include "foundation/containers/result.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/files/memory_file.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/objects/object_manager.h"
 #include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
-#include "codec/vector_stream.h"
 
 namespace rezida {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/path_util.h"
+#include "foundation/strings/path_util.h"
 #include "import/import_test_support.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/library.h"

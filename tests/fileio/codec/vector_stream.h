@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "foundation/caller_stream.h"
+#include "foundation/files/caller_stream.h"
 
 namespace rezida::testing {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "animation/animation_classes.h"
-#include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/fbx5_6/reader_v6.h"
+#include "fileio/fbx5_6/fbx5/reader_v5.h"
+#include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fileio_classes.h"
 #include "geometry/geometry_classes.h"

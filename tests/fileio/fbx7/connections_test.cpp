@@ -3,10 +3,10 @@
 #include <string>
 
 #include "fbx7_test_support.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/take_record.h"
 #include "scene/nodes/node.h"
-#include "shading/file_texture.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 namespace {

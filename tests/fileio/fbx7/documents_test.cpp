@@ -6,8 +6,8 @@
 
 #include "fbx7_test_support.h"
 #include "fileio/import/import_events.h"
-#include "foundation/memory_hooks.h"
-#include "object/property_ref.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/thumbnail.h"

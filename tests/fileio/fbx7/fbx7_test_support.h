@@ -14,19 +14,19 @@
 #include <variant>
 #include <vector>
 
-#include "fileio/fbx7/reader_v7.h"
+#include "bind_libraries.h"
+#include "file_description.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/fbx7/reader_v7.h"
 #include "fileio/import/import_events.h"
 #include "fileio/import/importer.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/result.h"
-#include "object/event_emitter.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
+#include "foundation/containers/result.h"
+#include "object/messages/event_emitter.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "bind_libraries.h"
-#include "file_description.h"
 #include "support/scratch_folder.h"
 #include "support/test_data.h"
 

@@ -12,7 +12,7 @@
 
 #include "fileio/codec/file_codec.h"
 #include "fileio/codec/file_header_record.h"
-#include "foundation/result.h"
+#include "foundation/containers/result.h"
 
 namespace rezida::testing {
 

@@ -10,15 +10,15 @@
 #include "animation/eval/anim_stack.h"
 #include "fbx7_test_support.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "foundation/vector.h"
-#include "object/property_ref.h"
+#include "foundation/math/vector.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/camera.h"
-#include "shading/camera_switcher.h"
-#include "shading/layered_texture.h"
-#include "shading/light.h"
+#include "shading/node_attributes/camera.h"
+#include "shading/node_attributes/camera_switcher.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/layered_texture.h"
 
 namespace rezida {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "file_description.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 
 namespace rezida::testing {
 

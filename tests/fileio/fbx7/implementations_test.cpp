@@ -7,7 +7,7 @@
 #include "geometry/cache/cache.h"
 #include "scene/documents/container.h"
 #include "scene/documents/selection_set.h"
-#include "shading/binding_table.h"
+#include "shading/implementations/binding_table.h"
 
 namespace rezida {
 namespace {

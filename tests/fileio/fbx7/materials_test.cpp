@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "fbx7_test_support.h"
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/thumbnail.h"
-#include "shading/file_texture.h"
-#include "shading/layered_texture.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
-#include "shading/video.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/file_texture.h"
+#include "shading/textures/layered_texture.h"
+#include "shading/textures/texture.h"
+#include "shading/textures/video.h"
 
 namespace rezida {
 namespace {

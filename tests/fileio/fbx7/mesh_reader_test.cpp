@@ -18,12 +18,12 @@
 #include "geometry/layers/geometry_layer.h"
 #include "geometry/mesh/mesh.h"
 #include "geometry_scenes.h"
-#include "object/object_criterion.h"
+#include "object/objects/object_criterion.h"
 #include "scene/documents/scene.h"
 #include "scene/rigging/pose.h"
-#include "shading/binding_table.h"
-#include "shading/file_texture.h"
-#include "shading/implementation.h"
+#include "shading/implementations/binding_table.h"
+#include "shading/implementations/implementation.h"
+#include "shading/textures/file_texture.h"
 
 namespace rezida {
 namespace {

@@ -7,15 +7,15 @@
 #include "fbx7_test_support.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 #include "geometry/cache/cache.h"
 #include "geometry/geometry.h"
-#include "object/class_info.h"
-#include "object/property_ref.h"
+#include "object/classes/class_info.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/document.h"
 #include "scene/nodes/node.h"
-#include "shading/skeleton.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 namespace {

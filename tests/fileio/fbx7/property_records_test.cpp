@@ -4,13 +4,13 @@
 #include <string>
 
 #include "fbx7_test_support.h"
-#include "foundation/vector.h"
-#include "object/byte_block.h"
-#include "object/date_time_value.h"
-#include "object/distance_value.h"
-#include "object/property_ref.h"
+#include "foundation/math/vector.h"
+#include "object/properties/property_ref.h"
+#include "object/values/byte_block.h"
+#include "object/values/date_time_value.h"
+#include "object/values/distance_value.h"
 #include "scene/nodes/node.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 
 namespace rezida {
 namespace {

@@ -7,9 +7,9 @@
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fbx7/reader_v7_state.h"
 #include "fileio/import/type_count_list.h"
-#include "foundation/vector.h"
-#include "object/property_ref.h"
-#include "object/unit_scale.h"
+#include "foundation/math/vector.h"
+#include "object/properties/property_ref.h"
+#include "object/values/unit_scale.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

@@ -13,11 +13,11 @@
 
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
+#include "fbx7_test_support.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
-#include "fbx7_test_support.h"
-#include "object/class_table.h"
-#include "object/property_ref.h"
+#include "object/classes/class_table.h"
+#include "object/properties/property_ref.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

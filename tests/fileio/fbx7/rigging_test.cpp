@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "fbx7_test_support.h"
-#include "foundation/matrix44.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/vector.h"
+#include "foundation/math/matrix44.h"
+#include "foundation/math/vector.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/character_pose.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fileio/fields/property_values.h"
-#include "foundation/char_string.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 namespace {

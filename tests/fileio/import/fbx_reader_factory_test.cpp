@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "codec/codec_test_support.h"
-#include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/fbx5_6/reader_v6.h"
+#include "codec/vector_stream.h"
+#include "fileio/fbx5_6/fbx5/reader_v5.h"
+#include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/import/format_registry.h"
 #include "fileio/import/importer.h"
-#include "foundation/disk_file.h"
-#include "foundation/memory_file.h"
-#include "foundation/memory_hooks.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/files/memory_file.h"
+#include "foundation/memory/memory_hooks.h"
 #include "import/import_test_support.h"
 #include "support/scratch_folder.h"
-#include "codec/vector_stream.h"
 
 namespace rezida {
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "fileio/import/type_count_list.h"
-#include "foundation/disk_file.h"
-#include "foundation/memory_file.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/module_loader.h"
-#include "foundation/path_util.h"
+#include "foundation/files/disk_file.h"
+#include "foundation/files/memory_file.h"
+#include "foundation/files/module_loader.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
 #include "import/import_test_support.h"
-#include "object/notification_list.h"
+#include "object/messages/notification_list.h"
 #include "scene/documents/document.h"
 #include "support/scratch_folder.h"
 

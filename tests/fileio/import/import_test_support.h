@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "fileio/fbx5_6/reader_v5.h"
-#include "fileio/fbx5_6/reader_v6.h"
+#include "fileio/fbx5_6/fbx5/reader_v5.h"
+#include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/fileio_classes.h"
-#include "object/object_manager.h"
+#include "object/objects/object_manager.h"
 #include "scene/scene_classes.h"
 #include "support/test_data.h"
 

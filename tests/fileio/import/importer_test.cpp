@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "codec/codec_test_support.h"
+#include "codec/vector_stream.h"
 #include "fileio/codec/file_codec.h"
 #include "fileio/import/file_reader.h"
 #include "fileio/import/format_registry.h"
 #include "fileio/import/io_settings.h"
-#include "foundation/memory_hooks.h"
-#include "foundation/path_util.h"
+#include "foundation/memory/memory_hooks.h"
+#include "foundation/strings/path_util.h"
 #include "import/import_test_support.h"
 #include "scene/documents/document.h"
 #include "scene/documents/document_info.h"
@@ -24,7 +25,6 @@
 #include "scene/nodes/node.h"
 #include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
-#include "codec/vector_stream.h"
 
 namespace rezida {
 namespace {

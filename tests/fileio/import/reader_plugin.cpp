@@ -6,10 +6,10 @@
 // handed over).
 #include <cstring>
 
-#include "foundation/memory_hooks.h"
-#include "object/extension_plugin.h"
-#include "object/object.h"
-#include "object/plugin_loader.h"
+#include "foundation/memory/memory_hooks.h"
+#include "object/classes/extension_plugin.h"
+#include "object/classes/plugin_loader.h"
+#include "object/objects/object.h"
 
 #define REZIDA_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 

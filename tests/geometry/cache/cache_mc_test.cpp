@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory_hooks.h"
+#include "foundation/memory/memory_hooks.h"
 #include "geometry/cache/cache.h"
 #include "geometry/cache/cache_components.h"
 #include "geometry/registered_types.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/time_mode_table.h"
+#include "foundation/time/time_mode_table.h"
 #include "geometry/cache/cache_components.h"
 #include "geometry/registered_types.h"
 #include "support/counting_hooks.h"

@@ -7,7 +7,7 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/registered_types.h"
-#include "object/class_info.h"
+#include "object/classes/class_info.h"
 #include "scene/copying/duplicator.h"
 #include "scene/nodes/node.h"
 

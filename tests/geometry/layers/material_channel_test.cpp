@@ -8,8 +8,8 @@
 #include "geometry/layers/memory_stream.h"
 #include "geometry/registered_types.h"
 #include "scene/nodes/node.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

@@ -7,13 +7,13 @@
 
 #include "geometry/geometry.h"
 #include "geometry/registered_types.h"
-#include "object/object_criterion.h"
-#include "object/property_ref.h"
-#include "object/value_type.h"
+#include "object/objects/object_criterion.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_type.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/registered_types.h"
-#include "object/class_info.h"
+#include "object/classes/class_info.h"
 #include "scene/nodes/node.h"
 #include "support/counting_hooks.h"
 

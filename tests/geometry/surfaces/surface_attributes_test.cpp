@@ -12,7 +12,7 @@
 #include "geometry/surfaces/patch.h"
 #include "geometry/surfaces/sub_div.h"
 #include "geometry/surfaces/trim_nurbs_surface.h"
-#include "object/class_info.h"
+#include "object/classes/class_info.h"
 #include "scene/nodes/node.h"
 
 namespace rezida {

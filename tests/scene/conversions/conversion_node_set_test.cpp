@@ -8,12 +8,12 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "nodes/node_test_support.h"
+#include "scene/conversions/unit_conversion.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_wide/axis_convention.h"
 #include "scene/scene_wide/global_settings.h"
-#include "scene/conversions/unit_conversion.h"
-#include "shading/null.h"
+#include "shading/node_attributes/null.h"
 
 namespace rezida {
 namespace {

@@ -13,7 +13,7 @@
 #include "nodes/node_test_support.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
-#include "shading/camera.h"
+#include "shading/node_attributes/camera.h"
 
 namespace rezida::testing {
 

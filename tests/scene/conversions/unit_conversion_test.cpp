@@ -4,12 +4,12 @@
 
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
+#include "conversions/conversion_test_support.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"
 #include "scene/scene_wide/global_settings.h"
-#include "conversions/conversion_test_support.h"
-#include "shading/light.h"
+#include "shading/node_attributes/light.h"
 
 namespace rezida {
 namespace {

@@ -7,15 +7,15 @@
 #include "animation/eval/anim_stack.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/mesh/mesh.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/document.h"
 #include "scene/documents/property_declare.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 #include "scene_test_support.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/textures/texture.h"
 
 namespace rezida {
 namespace {

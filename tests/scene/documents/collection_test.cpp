@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 #include "scene/documents/display_layer.h"
 #include "scene_test_support.h"
-#include "shading/surface_material.h"
+#include "shading/materials/surface_material.h"
 
 namespace rezida {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "object/date_time_value.h"
-#include "object/value_kind.h"
+#include "object/values/date_time_value.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/thumbnail.h"
 #include "scene_test_support.h"
 

@@ -6,9 +6,9 @@
 
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
-#include "foundation/offload_peripheral.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "foundation/threads/offload_peripheral.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/document_info.h"
 #include "scene/documents/take_record.h"
 #include "scene_test_support.h"

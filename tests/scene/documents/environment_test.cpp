@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "object/property_ref.h"
-#include "object/value_type.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_type.h"
 #include "scene/documents/object_meta_data.h"
 #include "scene_test_support.h"
 

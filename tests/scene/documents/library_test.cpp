@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "object/class_info.h"
+#include "object/classes/class_info.h"
 #include "scene/documents/document_info.h"
 #include "scene/scene_wide/global_settings.h"
 #include "scene_test_support.h"
-#include "shading/light.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/node_attributes/light.h"
+#include "shading/textures/texture.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {

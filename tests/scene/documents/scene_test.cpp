@@ -9,14 +9,14 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs_curve.h"
 #include "nodes/node_test_support.h"
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/document_info.h"
 #include "scene/rigging/pose.h"
 #include "scene/scene_wide/global_settings.h"
 #include "scene/scene_wide/producer_cameras.h"
-#include "shading/skeleton.h"
-#include "shading/surface_material.h"
-#include "shading/texture.h"
+#include "shading/materials/surface_material.h"
+#include "shading/node_attributes/skeleton.h"
+#include "shading/textures/texture.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/display_layer.h"
 #include "scene/nodes/node.h"
 #include "scene_test_support.h"

@@ -6,8 +6,8 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "nodes/node_test_support.h"
-#include "object/value_kind.h"
-#include "object/value_slot.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_slot.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {

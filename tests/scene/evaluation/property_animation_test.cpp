@@ -1,4 +1,4 @@
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 #include <gtest/gtest.h>
 

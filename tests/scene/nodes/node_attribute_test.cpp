@@ -4,7 +4,7 @@
 
 #include "geometry/mesh/mesh.h"
 #include "nodes/node_test_support.h"
-#include "object/value_type.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 namespace {

@@ -7,13 +7,13 @@
 
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
-#include "foundation/matrix44.h"
+#include "conversions/conversion_test_support.h"
+#include "foundation/math/matrix44.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/pose.h"
-#include "conversions/conversion_test_support.h"
 
 namespace rezida {
 namespace {

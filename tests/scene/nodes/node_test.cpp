@@ -9,11 +9,11 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "nodes/node_test_support.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
-#include "shading/null.h"
-#include "shading/skeleton.h"
-#include "shading/surface_material.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
+#include "shading/materials/surface_material.h"
+#include "shading/node_attributes/null.h"
+#include "shading/node_attributes/skeleton.h"
 
 namespace rezida {
 namespace {

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/affine_matrix.h"
-#include "foundation/vector.h"
-#include "object/class_table.h"
-#include "object/object_manager.h"
-#include "object/property_ref.h"
-#include "object/value_kind.h"
+#include "foundation/math/affine_matrix.h"
+#include "foundation/math/vector.h"
+#include "object/classes/class_table.h"
+#include "object/objects/object_manager.h"
+#include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "foundation/time_value.h"
-#include "foundation/vector.h"
-#include "object/value_kind.h"
+#include "foundation/math/vector.h"
+#include "foundation/time/time_value.h"
+#include "object/values/value_kind.h"
 #include "scene_test_support.h"
 
 namespace rezida {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "object/value_kind.h"
+#include "object/values/value_kind.h"
 #include "rigging_test_support.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/control_set_plug.h"

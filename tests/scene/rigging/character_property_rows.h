@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "object/property_ref.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida::testing {
 

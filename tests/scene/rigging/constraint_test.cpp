@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "nodes/node_test_support.h"
-#include "object/value_kind.h"
-#include "object/value_type.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 #include "scene/rigging/character.h"
 
 namespace rezida {

@@ -9,7 +9,7 @@
 #include "geometry/deformers/sub_deformer.h"
 #include "geometry/mesh/mesh.h"
 #include "nodes/node_test_support.h"
-#include "object/notification_list.h"
+#include "object/messages/notification_list.h"
 #include "scene/documents/scene.h"
 
 namespace rezida {

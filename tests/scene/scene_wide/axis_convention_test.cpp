@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "foundation/vector.h"
+#include "foundation/math/vector.h"
 
 namespace rezida {
 namespace {

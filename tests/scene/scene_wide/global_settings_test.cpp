@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/time_mode_table.h"
-#include "object/value_kind.h"
+#include "foundation/time/time_mode_table.h"
+#include "object/values/value_kind.h"
 #include "scene_test_support.h"
 
 namespace rezida {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "object/notification_list.h"
+#include "object/messages/notification_list.h"
 #include "scene_test_support.h"
 
 namespace rezida {

@@ -1,0 +1,114 @@
+#include "foundation/strings/text_pool.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+#include "foundation/memory/memory_hooks.h"
+
+namespace rezida {
+
+namespace {
+
+FbxTextPool* pool = nullptr;
+
+constexpr int kFirstCapacity = 256;
+
+// Mixes eight bytes at a time: names of properties are mostly 8 to 30 bytes,
+// so a byte-wise hash would spend more time than the probe that follows.
+std::uint32_t HashBytes(const char* text, std::size_t length) noexcept {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = length * kMultiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, text + at, 8);
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    if (at < length) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, text + at, length - at);
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    hash *= kMultiplier;
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+}  // namespace
+
+FbxTextPool::~FbxTextPool() {
+    for (const Slot& slot : slots_) FbxMemoryHooks::Release(const_cast<char*>(slot.text));
+}
+
+bool FbxTextPool::Create() {
+    if (pool == nullptr) pool = FbxNew<FbxTextPool>();
+    return pool != nullptr;
+}
+
+void FbxTextPool::Destroy() noexcept {
+    FbxDelete(pool);
+    pool = nullptr;
+}
+
+bool FbxTextPool::Exists() noexcept { return pool != nullptr; }
+
+int FbxTextPool::Count() noexcept { return pool != nullptr ? pool->count_ : 0; }
+
+FbxPooledText FbxTextPool::Intern(const char* text) {
+    if (pool == nullptr) return {};
+    return pool->Find(text != nullptr ? text : "");
+}
+
+FbxPooledText FbxTextPool::InternOrNull(const char* text) {
+    if (pool == nullptr || text == nullptr) return {};
+    return pool->Find(text);
+}
+
+FbxPooledText FbxTextPool::Find(const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(INT_MAX) - 1) return {};
+    const std::uint32_t hash = HashBytes(text, length);
+    if (slots_.Count() != 0) {
+        const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;
+        for (std::uint32_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[static_cast<int>(i)];
+            if (slot.text == nullptr) break;
+            if (slot.hash == hash && slot.length == static_cast<int>(length) &&
+                std::memcmp(slot.text, text, length) == 0)
+                return FbxPooledText(slot.text);
+        }
+    }
+
+    // A new text: make room first so that a failure leaves the pool as it was.
+    if (2 * (count_ + 1) > slots_.Count() && !Grow()) return {};
+    char* stored = static_cast<char*>(FbxMemoryHooks::Allocate(length + 1));
+    if (stored == nullptr) return {};
+    std::memcpy(stored, text, length + 1);
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;
+    std::uint32_t i = hash & mask;
+    while (slots_[static_cast<int>(i)].text != nullptr) i = (i + 1) & mask;
+    slots_[static_cast<int>(i)] = Slot{stored, hash, static_cast<int>(length)};
+    ++count_;
+    return FbxPooledText(stored);
+}
+
+bool FbxTextPool::Grow() {
+    const int oldCapacity = slots_.Count();
+    if (oldCapacity > (1 << 29)) return false;
+    const int capacity = oldCapacity == 0 ? kFirstCapacity : 2 * oldCapacity;
+    FbxDynArray<Slot> grown;
+    if (!grown.Resize(capacity)) return false;  // zero-filled: every slot empty
+    const std::uint32_t mask = static_cast<std::uint32_t>(capacity) - 1;
+    for (const Slot& slot : slots_) {
+        if (slot.text == nullptr) continue;
+        std::uint32_t i = slot.hash & mask;
+        while (grown[static_cast<int>(i)].text != nullptr) i = (i + 1) & mask;
+        grown[static_cast<int>(i)] = slot;
+    }
+    slots_.Swap(grown);
+    return true;
+}
+
+}  // namespace rezida

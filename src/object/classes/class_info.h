@@ -1,0 +1,94 @@
+// The record that describes one registered object class. A class is referred
+// to everywhere by a pointer to its record (its class id); null stands for no
+// class, and every operation below accepts it.
+#pragma once
+
+#include "foundation/strings/char_string.h"
+
+namespace rezida {
+
+class FbxObject;
+class FbxObjectManager;
+class FbxPropertyStore;
+
+// Makes an object of a class: allocates it through the memory hooks, runs its
+// constructor with the manager and the name, initialises its properties with
+// FbxObject::InitStorage (from the clone source when given) and sets object
+// flag 0x1. It neither stores the class id in the object nor connects nor
+// registers it; FbxObjectManager::MakeObject does that. Null on failure.
+using FbxObjectAllocator = FbxObject* (*)(FbxObjectManager* manager, const char* name,
+                                          FbxObject* cloneSource);
+
+class FbxClassInfo {
+public:
+    // A new record through the memory hooks; null type name and subtype
+    // become "". Null when memory runs out.
+    static FbxClassInfo* Create(const char* className, FbxClassInfo* parent,
+                                FbxObjectAllocator allocator, const char* typeName,
+                                const char* subtype);
+    // Deletes the record a class id variable holds and nulls the variable.
+    // The class template must have been released by the last object's tear
+    // down; a record is only deleted once no object of the class lives.
+    static void Delete(FbxClassInfo*& classId) noexcept;
+    static void ResetHandle(FbxClassInfo*& classId) noexcept { classId = nullptr; }
+
+    static const char* Name(const FbxClassInfo* classId) noexcept;
+    static FbxClassInfo* Parent(const FbxClassInfo* classId) noexcept;
+    // True when the class is `other` or `other` is one of its ancestors.
+    static bool DerivesFrom(const FbxClassInfo* classId, const FbxClassInfo* other) noexcept;
+    // The own FBX type name; with `inherit`, an empty own name is replaced by
+    // the first non-empty one up the parent chain.
+    static const char* TypeName(const FbxClassInfo* classId, bool inherit) noexcept;
+    static const char* SubtypeName(const FbxClassInfo* classId) noexcept;
+    // The own prefix of written object names, or the nearest ancestor's when
+    // the own one is empty.
+    static const char* NamePrefix(const FbxClassInfo* classId) noexcept;
+    static void SetNamePrefix(FbxClassInfo* classId, const char* text);
+    static bool SetTypeName(FbxClassInfo* classId, const char* text);
+    static bool SetSubtype(FbxClassInfo* classId, const char* text);
+    static bool SetAllocator(FbxClassInfo* classId, FbxObjectAllocator allocator) noexcept;
+    static FbxObjectAllocator Allocator(const FbxClassInfo* classId) noexcept;
+
+    // The class template: the property store holding the class's declared
+    // properties and defaults (its root property is id 0). Null until the
+    // first object of the class builds it and again after the last is torn
+    // down.
+    static FbxPropertyStore* TemplateHandle(const FbxClassInfo* classId) noexcept;
+    static void SetTemplateHandle(FbxClassInfo* classId, FbxPropertyStore* store) noexcept;
+
+    // Objects of the class that have initialised their properties and are
+    // not yet torn down; the first two return the new value.
+    static int CountInstance(FbxClassInfo* classId) noexcept;
+    static int UncountInstance(FbxClassInfo* classId) noexcept;
+    static int InstanceCount(const FbxClassInfo* classId) noexcept;
+
+    static bool Equals(const FbxClassInfo* a, const FbxClassInfo* b) noexcept { return a == b; }
+    static bool Differs(const FbxClassInfo* a, const FbxClassInfo* b) noexcept { return a != b; }
+
+    // The keys of the two process-wide indexes.
+    const FbxCharString& ClassName() const noexcept { return className_; }
+    const FbxCharString& OwnTypeName() const noexcept { return typeName_; }
+    const FbxCharString& OwnSubtype() const noexcept { return subtype_; }
+
+    FbxClassInfo(const FbxClassInfo&) = delete;
+    FbxClassInfo& operator=(const FbxClassInfo&) = delete;
+
+private:
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    template <typename T>
+    friend void FbxDelete(T* object);
+    FbxClassInfo() = default;
+    ~FbxClassInfo() = default;
+
+    FbxCharString className_;
+    FbxClassInfo* parent_ = nullptr;
+    FbxObjectAllocator allocator_ = nullptr;
+    FbxCharString typeName_;
+    FbxCharString subtype_;
+    FbxCharString namePrefix_;
+    FbxPropertyStore* templateStore_ = nullptr;
+    int instanceCount_ = 0;
+};
+
+}  // namespace rezida

@@ -1,0 +1,96 @@
+// The map from property id to record inside a property store. Its tree nodes
+// come from blocks the map owns: a store makes a node for every property it
+// declares or overrides, and thousands of objects each hold a few, so nodes
+// are carved from blocks instead of being allocated one by one. Nodes of
+// erased records are not reused; every block goes with the map.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/containers/ordered_map.h"
+
+namespace rezida {
+
+struct FbxPropertyRecord;
+
+// Hands out node-sized slots from blocks. Most stores hold a handful of
+// records (an object's connected root property and a few written values), so
+// the first block is small; when the last block has no room a new one is
+// added, of the requested count or of as many nodes as all blocks so far hold,
+// whichever is larger: a store of many records makes few blocks.
+class FbxPropertyNodePool {
+public:
+    static constexpr std::int64_t kFirstBlockNodes = 4;
+
+    explicit FbxPropertyNodePool(std::size_t nodeSize) noexcept : nodeSize_(nodeSize) {}
+    ~FbxPropertyNodePool() { Release(); }
+    FbxPropertyNodePool(const FbxPropertyNodePool&) = delete;
+    FbxPropertyNodePool& operator=(const FbxPropertyNodePool&) = delete;
+
+    // Room for `count` nodes, uninitialised; null when memory runs out.
+    void* Take(std::int64_t count);
+    // Frees every block.
+    void Release() noexcept;
+
+    std::int64_t NodesAllocated() const noexcept { return allocated_; }
+    int BlockCount() const noexcept;
+
+private:
+    struct Block {
+        Block* next;
+        std::int64_t capacity;  // nodes
+        std::int64_t used;      // nodes
+    };
+    static std::size_t HeaderSize() noexcept;
+
+    std::size_t nodeSize_;
+    Block* blocks_ = nullptr;  // newest first
+    std::int64_t allocated_ = 0;
+};
+
+class FbxPropertyRecordMap {
+public:
+    class Node : public FbxTreeLinks {
+    public:
+        std::int32_t Key() const noexcept { return id_; }
+        FbxPropertyRecord* Value() const noexcept { return record_; }
+        Node* Left() const noexcept { return static_cast<Node*>(LeftLink()); }
+        Node* Right() const noexcept { return static_cast<Node*>(RightLink()); }
+
+    private:
+        friend class FbxPropertyRecordMap;
+        Node(std::int32_t id, FbxPropertyRecord* record) noexcept : id_(id), record_(record) {}
+
+        std::int32_t id_;
+        FbxPropertyRecord* record_;
+    };
+
+    FbxPropertyRecordMap() noexcept : pool_(sizeof(Node)) {}
+    ~FbxPropertyRecordMap() = default;
+    FbxPropertyRecordMap(const FbxPropertyRecordMap&) = delete;
+    FbxPropertyRecordMap& operator=(const FbxPropertyRecordMap&) = delete;
+
+    int Count() const noexcept { return count_; }
+    Node* Root() const noexcept { return static_cast<Node*>(root_); }
+    Node* First() const noexcept { return static_cast<Node*>(FbxTreeBalance::Leftmost(root_)); }
+    static Node* Next(const Node* node) noexcept {
+        return static_cast<Node*>(FbxTreeBalance::Successor(node));
+    }
+    Node* Find(std::int32_t id) const noexcept;
+    // The node of the id, holding the given record when it is new; an id
+    // already present keeps its record. Null when no node can be had.
+    Node* FindOrInsert(std::int32_t id, FbxPropertyRecord* record);
+    // Unlinks the node; its slot stays in its block until the map goes.
+    void Erase(Node* node) noexcept;
+    // Forgets every node and frees the blocks.
+    void Clear() noexcept;
+
+    const FbxPropertyNodePool& Pool() const noexcept { return pool_; }
+
+private:
+    FbxTreeLinks* root_ = nullptr;
+    int count_ = 0;
+    FbxPropertyNodePool pool_;
+};
+
+}  // namespace rezida

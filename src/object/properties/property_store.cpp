@@ -1,0 +1,1293 @@
+#include "object/properties/property_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "object/properties/link_point.h"
+#include "object/values/value_convert.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_slot.h"
+
+namespace rezida {
+
+namespace {
+
+// Case-insensitive comparison of ASCII letters, as the C library's
+// case-insensitive comparison does in the "C" locale.
+bool EqualsNoCase(const char* a, const char* b) noexcept {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+// Gives up the creator's hold on a slot that may have no reference yet.
+void DiscardSlot(FbxValueSlot* slot) noexcept {
+    if (slot == nullptr) return;
+    slot->AddRef();
+    slot->Release();
+}
+
+void DiscardDefinition(FbxPropertyDefinition* definition) noexcept {
+    if (definition == nullptr) return;
+    definition->AddRef();
+    definition->Release();
+}
+
+// The kind a definition stands for: through its data types down to the base
+// type's kind; 0 when some step has no definition.
+std::int32_t KindOfDefinition(const FbxPropertyDefinition* definition) {
+    while (definition != nullptr && definition->DataType() != nullptr) {
+        definition = definition->DataType()->NearestDefinition(0);
+    }
+    return definition != nullptr ? definition->OwnKind() : 0;
+}
+
+std::int32_t KindOfType(const FbxPropertyStore* dataType) {
+    return dataType != nullptr ? dataType->Kind(0) : 0;
+}
+
+}  // namespace
+
+// ---- FbxPropertyDefinition ----
+
+FbxPropertyDefinition* FbxPropertyDefinition::Create(FbxPooledText name, std::int32_t kind,
+                                                     FbxPropertyStore* dataType) {
+    return FbxNew<FbxPropertyDefinition>(name, kind, dataType);
+}
+
+FbxPropertyDefinition::~FbxPropertyDefinition() {
+    for (Limit& limit : limits_) {
+        if (limit.storage != nullptr) FbxValueKind::FreeValue(limit.kind, limit.storage);
+    }
+    FbxDelete(enumTexts_);
+}
+
+void FbxPropertyDefinition::Release() noexcept {
+    if (--references_ <= 0) FbxDelete(this);
+}
+
+bool FbxPropertyDefinition::HasLimit(int slot) const noexcept {
+    return slot >= 0 && slot < kLimitSlots && limits_[slot].storage != nullptr;
+}
+
+bool FbxPropertyDefinition::ReadLimit(int slot, void* buffer, std::int32_t wanted) const {
+    if (!HasLimit(slot)) return false;
+    return FbxValueConvert::Convert(buffer, wanted, limits_[slot].storage, limits_[slot].kind);
+}
+
+bool FbxPropertyDefinition::WriteLimit(int slot, std::int32_t kind, const void* value,
+                                       std::int32_t given) {
+    if (slot < 0 || slot >= kLimitSlots) return false;
+    Limit& limit = limits_[slot];
+    if (limit.storage == nullptr) {
+        if (FbxValueKind::SizeOf(kind) == 0) return false;
+        limit.storage = FbxValueKind::AllocateValue(kind);
+        if (limit.storage == nullptr) return false;
+        limit.kind = kind;
+    }
+    return FbxValueConvert::Convert(limit.storage, limit.kind, value, given);
+}
+
+FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
+    if (enumTexts_ == nullptr) enumTexts_ = FbxNew<FbxCharStringList>();
+    return enumTexts_;
+}
+
+// ---- Construction and destruction ----
+
+int FbxPropertyStore::CompareNames(const NameEntry& entry, std::int32_t parentId,
+                                   const char* name) noexcept {
+    if (entry.parentId != parentId) return entry.parentId < parentId ? -1 : 1;
+    return std::strcmp(entry.name, name);
+}
+
+int FbxPropertyStore::NameSlot(std::int32_t parentId, const char* name,
+                               bool* found) const noexcept {
+    int low = 0;
+    int high = names_.Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareNames(names_[middle], parentId, name) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    *found = low < names_.Count() && CompareNames(names_[low], parentId, name) == 0;
+    return low;
+}
+
+FbxPropertyStore::~FbxPropertyStore() {
+    for (auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+        ReleaseRecord(node->Value());
+    }
+    records_.Clear();
+    if (ids_ != nullptr && --ids_->references <= 0) FbxDelete(ids_);
+    FbxDelete(shapeIndex_);
+}
+
+FbxPropertyStore* FbxPropertyStore::MakeParentless(const char* rootName, std::int32_t kind,
+                                                   FbxPropertyStore* dataType) {
+    FbxPropertyStore* store = FbxNew<FbxPropertyStore>();
+    if (store == nullptr) return nullptr;
+    store->ids_ = FbxNew<IdBlock>(IdBlock{1, 0, 0});
+    const FbxPooledText name = FbxTextPool::Intern(rootName);
+    if (store->ids_ == nullptr || name.IsNull()) {
+        FbxDelete(store);
+        return nullptr;
+    }
+    if (dataType != nullptr) kind = KindOfType(dataType);
+    FbxPropertyDefinition* definition = FbxPropertyDefinition::Create(name, kind, dataType);
+    FbxValueSlot* value = definition != nullptr ? FbxValueSlot::Create(nullptr, kind) : nullptr;
+    const std::int32_t id =
+        value != nullptr ? store->AddProperty(-1, definition, value, nullptr, false) : -1;
+    DiscardDefinition(definition);
+    DiscardSlot(value);
+    if (id != 0) {
+        FbxDelete(store);
+        return nullptr;
+    }
+    return store;
+}
+
+FbxPropertyStore* FbxPropertyStore::MakeRoot(const char* rootName, std::int32_t kind) {
+    return MakeParentless(rootName, kind, nullptr);
+}
+
+FbxPropertyStore* FbxPropertyStore::MakeTyped(const char* rootName, FbxPropertyStore* dataType) {
+    return MakeParentless(rootName, 0, dataType);
+}
+
+FbxPropertyStore* FbxPropertyStore::MakeDerived(FbxPropertyStore* parent) {
+    if (parent == nullptr) return MakeParentless("", 0, nullptr);
+    FbxPropertyStore* store = FbxNew<FbxPropertyStore>();
+    if (store == nullptr) return nullptr;
+    if (!parent->derived_.Append(store)) {
+        FbxDelete(store);
+        return nullptr;
+    }
+    store->derivedIndex_ = parent->derived_.Count() - 1;
+    store->parent_ = parent;
+    store->ids_ = parent->ids_;
+    ++store->ids_->references;
+    return store;
+}
+
+void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
+    if (store == nullptr) return;
+    // The stores deriving from this one change hands: their indexes go.
+    if (store->ids_ != nullptr) ++store->ids_->changes;
+    const std::int32_t limit = store->IdLimit();
+    for (FbxPropertyStore* derived : store->derived_) {
+        derived->Flatten(limit);
+        derived->parent_ = nullptr;
+        derived->ChangeShape();
+        derived->derivedIndex_ = -1;
+    }
+    store->derived_.Release();
+    for (auto* node = store->records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+        ReleaseRecord(node->Value());
+    }
+    store->records_.Clear();
+    if (FbxPropertyStore* parent = store->parent_) {
+        // A class template has a derived store per instance: the store knows
+        // its place, and the last one fills it.
+        FbxDynArray<FbxPropertyStore*>& siblings = parent->derived_;
+        const int index = store->derivedIndex_;
+        if (index >= 0 && index < siblings.Count() && siblings[index] == store) {
+            siblings[index] = siblings.Last();
+            siblings[index]->derivedIndex_ = index;
+            siblings.RemoveLast();
+        }
+        store->parent_ = nullptr;
+    }
+    store->names_.Release();
+    FbxDelete(store);
+}
+
+void FbxPropertyStore::Flatten(std::int32_t limit) {
+    for (std::int32_t id = 0; id < limit; ++id) {
+        const FbxPropertyStore* holder = nullptr;
+        if (NearestRecord(id, &holder) == nullptr) continue;
+        const std::uint32_t effective = EffectiveFlags(id);
+        FbxPropertyRecord* own = OwnRecord(id, false);
+        if (own == nullptr) continue;  // out of memory: this property is lost
+        const FbxPropertyStore* definitionHolder = nullptr;
+        const FbxPropertyDefinition* definition = NearestDefinition(id, &definitionHolder);
+        if (definition != nullptr && definitionHolder != this) {
+            own->definition = BareCopy(*definition);
+            if (own->definition != nullptr) own->definition->AddRef();
+        }
+        const FbxPropertyStore* valueHolder = nullptr;
+        const FbxValueSlot* value = NearestValue(id, &valueHolder);
+        if (value != nullptr && valueHolder != this) {
+            own->value = value->Clone();
+            if (own->value != nullptr) own->value->AddRef();
+        }
+        own->flags = {effective, FbxPropertyFlagSet::kAllBits};
+    }
+}
+
+FbxPropertyStore* FbxPropertyStore::DerivedStoreAt(int index) const noexcept {
+    return index >= 0 && index < derived_.Count() ? derived_[index] : nullptr;
+}
+
+FbxObject* FbxPropertyStore::ReferencedOwner() const noexcept {
+    return parent_ != nullptr ? parent_->owner_ : nullptr;
+}
+
+// ---- Records ----
+
+void FbxPropertyStore::ReleaseRecord(FbxPropertyRecord* record) noexcept {
+    if (record == nullptr) return;
+    if (record->definition != nullptr) record->definition->Release();
+    if (record->value != nullptr) record->value->Release();
+    if (record->link != nullptr) record->link->Release();
+    FbxDelete(record);
+}
+
+FbxPropertyRecord* FbxPropertyStore::FindOwnRecord(std::int32_t id) const {
+    const RecordMap::Node* node = records_.Find(id);
+    return node != nullptr ? node->Value() : nullptr;
+}
+
+FbxPropertyRecord* FbxPropertyStore::NearestRecord(std::int32_t id,
+                                                   const FbxPropertyStore** holder) const {
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        if (FbxPropertyRecord* record = store->FindOwnRecord(id)) {
+            if (holder != nullptr) *holder = store;
+            return record;
+        }
+    }
+    if (holder != nullptr) *holder = nullptr;
+    return nullptr;
+}
+
+template <typename Part>
+Part* FbxPropertyStore::NearestPart(std::int32_t id, Part* FbxPropertyRecord::*part,
+                                    const FbxPropertyStore** holder) const {
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        const FbxPropertyRecord* record = store->FindOwnRecord(id);
+        if (record != nullptr && record->*part != nullptr) {
+            if (holder != nullptr) *holder = store;
+            return record->*part;
+        }
+    }
+    if (holder != nullptr) *holder = nullptr;
+    return nullptr;
+}
+
+FbxPropertyDefinition* FbxPropertyStore::NearestDefinition(
+    std::int32_t id, const FbxPropertyStore** holder) const {
+    return NearestPart(id, &FbxPropertyRecord::definition, holder);
+}
+
+FbxValueSlot* FbxPropertyStore::NearestValue(std::int32_t id,
+                                             const FbxPropertyStore** holder) const {
+    return NearestPart(id, &FbxPropertyRecord::value, holder);
+}
+
+FbxLinkEntry* FbxPropertyStore::NearestLinkEntry(std::int32_t id,
+                                                 const FbxPropertyStore** holder) const {
+    return NearestPart(id, &FbxPropertyRecord::link, holder);
+}
+
+FbxLinkEntry* FbxPropertyStore::OwnLinkEntry(std::int32_t id) const {
+    const FbxPropertyRecord* record = FindOwnRecord(id);
+    return record != nullptr ? record->link : nullptr;
+}
+
+FbxPropertyRecord* FbxPropertyStore::InsertRecord(std::int32_t id, std::int32_t parentId) {
+    if (FbxPropertyRecord* own = FindOwnRecord(id)) return own;
+    FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
+    if (record == nullptr) return nullptr;
+    record->parentId = parentId;
+    if (records_.FindOrInsert(id, record) == nullptr) {
+        FbxDelete(record);
+        return nullptr;
+    }
+    ChangeShape();
+    return record;
+}
+
+FbxPropertyRecord* FbxPropertyStore::OwnRecord(std::int32_t id, bool drop) {
+    if (drop) {
+        EraseOwnRecord(id);
+        return nullptr;
+    }
+    const FbxPropertyRecord* nearest = NearestRecord(id);
+    if (nearest == nullptr) return nullptr;
+    return InsertRecord(id, nearest->parentId);
+}
+
+void FbxPropertyStore::EraseOwnRecord(std::int32_t id) {
+    RecordMap::Node* node = records_.Find(id);
+    if (node == nullptr) return;
+    if (ids_ != nullptr) ++ids_->changes;
+    ChangeShape();
+    FbxPropertyRecord* record = node->Value();
+    records_.Erase(node);
+    ReleaseRecord(record);
+}
+
+void FbxPropertyStore::DropIfEmpty(std::int32_t id) {
+    const FbxPropertyRecord* record = FindOwnRecord(id);
+    if (record != nullptr && record->IsEmpty()) EraseOwnRecord(id);
+}
+
+// ---- Creation ----
+
+void FbxPropertyStore::IndexName(std::int32_t parentId, FbxPooledText name, std::int32_t id) {
+    // The earlier property keeps a name; a key that cannot be stored leaves
+    // the index incomplete, so lookups fall back to walking the children.
+    bool found = false;
+    const int slot = NameSlot(parentId, name.Text(), &found);
+    if (found) return;
+    if (names_.InsertAt(slot, NameEntry{parentId, id, name.Text()}) < 0) namesComplete_ = false;
+}
+
+std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
+                                           FbxPropertyDefinition* definition,
+                                           FbxValueSlot* value, FbxLinkEntry* link,
+                                           bool withChildren) {
+    if (ids_ == nullptr || ids_->nextId == INT32_MAX) return -1;
+    const std::int32_t id = ids_->nextId++;
+    FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
+    if (record == nullptr) return -1;
+    record->definition = definition;
+    record->value = value;
+    record->link = link;
+    record->parentId = parentId;
+    // A new property decides all its flags itself, all clear.
+    record->flags = {0, FbxPropertyFlagSet::kAllBits};
+    if (records_.FindOrInsert(id, record) == nullptr) {
+        FbxDelete(record);
+        return -1;
+    }
+    ChangeShape();
+    if (definition != nullptr) definition->AddRef();
+    if (value != nullptr) value->AddRef();
+    if (link != nullptr) link->AddRef();
+    // An index outside creation that was current stays so with the new name.
+    const bool indexCurrent = creationDepth_ == 0 && indexedChanges_ == ids_->changes;
+    ++ids_->changes;
+    if (indexCurrent) indexedChanges_ = ids_->changes;
+    if ((creationDepth_ == 1 || indexCurrent) && definition != nullptr) {
+        IndexName(parentId, definition->Name(), id);
+    }
+    if (withChildren && definition != nullptr && definition->DataType() != nullptr) {
+        AddTypeChildren(id, definition->DataType(), 0);
+    }
+    return id;
+}
+
+FbxPropertyDefinition* FbxPropertyStore::BareCopy(const FbxPropertyDefinition& model) {
+    return FbxPropertyDefinition::Create(model.Name(), model.OwnKind(), model.DataType());
+}
+
+bool FbxPropertyStore::AddTypeChildren(std::int32_t id, const FbxPropertyStore* type,
+                                       std::int32_t typeId) {
+    bool complete = true;
+    for (std::int32_t child = type->FirstChild(typeId); child != -1;
+         child = type->NextSibling(child)) {
+        const FbxPropertyDefinition* model = type->NearestDefinition(child);
+        FbxPropertyDefinition* definition = model != nullptr ? BareCopy(*model) : nullptr;
+        const FbxValueSlot* modelValue = type->NearestValue(child);
+        FbxValueSlot* value = modelValue != nullptr ? modelValue->Clone() : nullptr;
+        std::int32_t added = -1;
+        if (definition != nullptr && (modelValue == nullptr || value != nullptr)) {
+            added = AddProperty(id, definition, value, nullptr, true);
+        }
+        DiscardDefinition(definition);
+        DiscardSlot(value);
+        if (added == -1) {
+            complete = false;
+            continue;
+        }
+        if (type->NearestLinkEntry(child) != nullptr) {
+            FbxPropertyRecord* record = FindOwnRecord(added);
+            record->link = FbxLinkEntry::Create(this, added);
+            if (record->link != nullptr) {
+                record->link->AddRef();
+            } else {
+                complete = false;
+            }
+        }
+    }
+    return complete;
+}
+
+std::int32_t FbxPropertyStore::CreateProperty(std::int32_t parentId, const char* name,
+                                              FbxPropertyStore* dataType) {
+    return CreateNamed(parentId, name, KindOfType(dataType), dataType);
+}
+
+std::int32_t FbxPropertyStore::CreatePropertyOfKind(std::int32_t parentId, const char* name,
+                                                    std::int32_t kind) {
+    return CreateNamed(parentId, name, kind, nullptr);
+}
+
+std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* name,
+                                           std::int32_t kind, FbxPropertyStore* dataType) {
+    const FbxPooledText pooled = FbxTextPool::Intern(name);
+    if (pooled.IsNull()) return -1;
+    FbxPropertyDefinition* definition = FbxPropertyDefinition::Create(pooled, kind, dataType);
+    FbxValueSlot* value = definition != nullptr ? FbxValueSlot::Create(nullptr, kind) : nullptr;
+    const std::int32_t id =
+        value != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
+    DiscardDefinition(definition);
+    DiscardSlot(value);
+    return id;
+}
+
+void FbxPropertyStore::BeginCreate() {
+    if (creationDepth_ != 0) return;
+    names_.Release();
+    indexedChanges_ = UINT64_MAX;
+    // A store that holds only its parent's ids (an object just made from its
+    // class template) looks names up in the parent's shape index, and keeps
+    // in names_ only the properties added meanwhile.
+    creationShared_ =
+        parent_ != nullptr && ShapeSource() == parent_ && parent_->CurrentShape() != nullptr;
+    if (creationShared_) {
+        namesComplete_ = true;
+        creationDepth_ = 1;
+        return;
+    }
+    namesComplete_ = BuildNameIndex();
+    if (!namesComplete_) names_.Release();
+    creationDepth_ = 1;
+}
+
+bool FbxPropertyStore::BuildNameIndex() {
+    // The root-most record of the chain speaks for an id: the stores are
+    // visited from the root down, and an id met once is done.
+    FbxDynArray<const FbxPropertyStore*> chain;
+    int records = 0;
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        if (!chain.Append(store)) return false;
+        records += store->records_.Count();
+    }
+    const std::int32_t limit = IdLimit();
+    FbxDynArray<bool> seen;
+    if (limit > 0 && !seen.Resize(limit)) return false;
+    if (records > 0 && !names_.Reserve(records)) return false;
+    for (int level = chain.Count() - 1; level >= 0; --level) {
+        const RecordMap& map = chain[level]->records_;
+        for (const auto* node = map.First(); node != nullptr; node = RecordMap::Next(node)) {
+            const std::int32_t id = node->Key();
+            if (id < 0 || id >= limit || seen[id]) continue;
+            seen[id] = true;
+            const FbxPropertyRecord* record = node->Value();
+            if (record->definition == nullptr) continue;
+            (void)names_.Append(NameEntry{record->parentId, id, record->definition->Name().Text()});
+        }
+    }
+    SortKeepingFirst(names_);
+    return true;
+}
+
+void FbxPropertyStore::SortKeepingFirst(NameIndex& names) {
+    // The earliest property keeps a name: order by key, then id, and keep
+    // the first of each key.
+    std::sort(names.begin(), names.end(), [](const NameEntry& a, const NameEntry& b) {
+        const int order = CompareNames(a, b.parentId, b.name);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+    int kept = 0;
+    for (int i = 0; i < names.Count(); ++i) {
+        if (kept > 0 && CompareNames(names[kept - 1], names[i].parentId, names[i].name) == 0) {
+            continue;
+        }
+        names[kept++] = names[i];
+    }
+    while (names.Count() > kept) names.RemoveLast();
+}
+
+void FbxPropertyStore::EndCreate() noexcept {
+    if (creationDepth_ == 0) return;
+    if (--creationDepth_ == 0) {
+        names_.Release();
+        creationShared_ = false;
+    }
+}
+
+// ---- Shape index ----
+
+const FbxPropertyStore* FbxPropertyStore::ShapeSource() const {
+    if (parent_ == nullptr) return this;
+    if (parent_->parent_ != nullptr) return nullptr;
+    if (sharedAt_ != shape_ || sharedParentAt_ != parent_->shape_) {
+        sharesShape_ = true;
+        for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+            if (parent_->FindOwnRecord(node->Key()) == nullptr) {
+                sharesShape_ = false;
+                break;
+            }
+        }
+        sharedAt_ = shape_;
+        sharedParentAt_ = parent_->shape_;
+    }
+    return sharesShape_ ? parent_ : nullptr;
+}
+
+const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
+    if (shapeIndex_ != nullptr && shapeIndex_->shape == shape_) return shapeIndex_;
+    if (shapeIndex_ == nullptr) {
+        shapeIndex_ = FbxNew<ShapeIndex>();
+        if (shapeIndex_ == nullptr) return nullptr;
+    }
+    ShapeIndex& index = *shapeIndex_;
+    index.links.Release();
+    index.names.Release();
+    // Stale until complete: a failure below leaves it so.
+    index.shape = shape_ - 1;
+    const std::int32_t limit = IdLimit();
+    if (limit > 0 && (!index.links.Resize(limit) || !index.names.Reserve(records_.Count()))) {
+        return nullptr;
+    }
+    for (ShapeLinks& links : index.links) links = {kNoRecord, -1, -1, -1};
+    int named = 0;
+    // Ids in increasing order, so each list of children is in id order.
+    for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+        const std::int32_t id = node->Key();
+        if (id < 0) return nullptr;
+        const FbxPropertyRecord* record = node->Value();
+        const std::int32_t parentId = record->parentId;
+        // The walks look for children after their parent only.
+        if (parentId >= id || parentId < -1) return nullptr;
+        index.links[id].parentId = parentId;
+        if (parentId >= 0) {
+            ShapeLinks& parent = index.links[parentId];
+            if (parent.firstChild == -1) {
+                parent.firstChild = id;
+            } else {
+                index.links[parent.lastChild].nextSibling = id;
+            }
+            parent.lastChild = id;
+        }
+        if (record->definition != nullptr) {
+            (void)index.names.Append(NameEntry{parentId, id, record->definition->Name().Text()});
+            ++named;
+        }
+    }
+    SortKeepingFirst(index.names);
+    index.distinctNames = named == records_.Count() && index.names.Count() == named;
+    if (!index.Hash()) return nullptr;
+    index.shape = shape_;
+    return &index;
+}
+
+namespace {
+
+std::uint32_t NameHash(std::int32_t parentId, const char* name) noexcept {
+    // FNV-1a over the name, then the parent id.
+    std::uint32_t hash = 2166136261u;
+    for (const char* c = name; *c != '\0'; ++c) {
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    }
+    return (hash ^ static_cast<std::uint32_t>(parentId)) * 16777619u;
+}
+
+}  // namespace
+
+bool FbxPropertyStore::ShapeIndex::Hash() {
+    int size = 16;
+    while (size < names.Count() * 2) size *= 2;
+    if (!slots.Resize(size)) return false;
+    for (std::int32_t& slot : slots) slot = -1;
+    const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
+    for (int i = 0; i < names.Count(); ++i) {
+        std::uint32_t at = NameHash(names[i].parentId, names[i].name) & mask;
+        while (slots[static_cast<int>(at)] != -1) at = (at + 1) & mask;
+        slots[static_cast<int>(at)] = i;
+    }
+    return true;
+}
+
+std::int32_t FbxPropertyStore::ShapeIndex::Find(std::int32_t parentId,
+                                                const char* name) const noexcept {
+    if (slots.IsEmpty()) return -1;
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots.Count() - 1);
+    for (std::uint32_t at = NameHash(parentId, name) & mask;; at = (at + 1) & mask) {
+        const std::int32_t position = slots[static_cast<int>(at)];
+        if (position == -1) return -1;
+        const NameEntry& entry = names[position];
+        if (entry.parentId == parentId && std::strcmp(entry.name, name) == 0) return entry.id;
+    }
+}
+
+bool FbxPropertyStore::NamesAreDistinct() const {
+    if (parent_ != nullptr) return false;
+    const ShapeIndex* shape = CurrentShape();
+    return shape != nullptr && shape->distinctNames;
+}
+
+const FbxPropertyStore::ShapeIndex* FbxPropertyStore::SharedShape() const {
+    const FbxPropertyStore* source = ShapeSource();
+    return source != nullptr ? source->CurrentShape() : nullptr;
+}
+
+// ---- Tree navigation ----
+
+std::int32_t FbxPropertyStore::OwnNextId(std::int32_t id) const {
+    std::int32_t best = -1;
+    for (const RecordMap::Node* node = records_.Root(); node != nullptr;) {
+        if (node->Key() > id) {
+            best = node->Key();
+            node = node->Left();
+        } else {
+            node = node->Right();
+        }
+    }
+    return best;
+}
+
+std::int32_t FbxPropertyStore::NextId(std::int32_t id) const {
+    if (id < 0) id = 0;
+    std::int32_t best = -1;
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        const std::int32_t next = store->OwnNextId(id);
+        if (next != -1 && (best == -1 || next < best)) best = next;
+    }
+    return best;
+}
+
+std::int32_t FbxPropertyStore::IdLimit() const {
+    std::int32_t limit = 0;
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        const RecordMap::Node* node = store->records_.Root();
+        if (node == nullptr) continue;
+        while (node->Right() != nullptr) node = node->Right();
+        if (node->Key() + 1 > limit) limit = node->Key() + 1;
+    }
+    return limit;
+}
+
+std::int32_t FbxPropertyStore::ParentId(std::int32_t id) const {
+    const FbxPropertyRecord* record = NearestRecord(id);
+    return record != nullptr ? record->parentId : -1;
+}
+
+std::int32_t FbxPropertyStore::FirstChild(std::int32_t id) const {
+    if (id == -1) return -1;
+    if (const ShapeIndex* shape = SharedShape()) {
+        return id >= 0 && id < shape->links.Count() ? shape->links[id].firstChild : -1;
+    }
+    for (std::int32_t next = NextId(id); next != -1; next = NextId(next)) {
+        if (ParentId(next) == id) return next;
+    }
+    return -1;
+}
+
+std::int32_t FbxPropertyStore::NextSibling(std::int32_t id) const {
+    if (id == -1) return -1;
+    if (const ShapeIndex* shape = SharedShape()) {
+        if (id < 0 || id >= shape->links.Count()) return -1;
+        const ShapeLinks& links = shape->links[id];
+        return links.parentId >= 0 ? links.nextSibling : -1;
+    }
+    const std::int32_t parentId = ParentId(id);
+    if (parentId == -1) return -1;
+    for (std::int32_t next = NextId(id); next != -1; next = NextId(next)) {
+        if (ParentId(next) == parentId) return next;
+    }
+    return -1;
+}
+
+bool FbxPropertyStore::IsDescendant(std::int32_t id, std::int32_t ancestor) const {
+    if (ancestor < 1) return true;
+    // A parent is always created before its children, so the ids fall on
+    // the way up.
+    for (std::int32_t current = id, up = ParentId(id); up != -1 && up < current;
+         current = up, up = ParentId(up)) {
+        if (up == ancestor) return true;
+    }
+    return false;
+}
+
+bool FbxPropertyStore::IsChildOf(std::int32_t id, std::int32_t parentId) const {
+    return ParentId(id) == parentId;
+}
+
+std::int32_t FbxPropertyStore::FirstDescendant(std::int32_t id) const {
+    for (std::int32_t next = NextId(id); next != -1; next = NextId(next)) {
+        if (ParentId(next) != -1 && IsDescendant(next, id)) return next;
+    }
+    return -1;
+}
+
+std::int32_t FbxPropertyStore::NextDescendant(std::int32_t id, std::int32_t current) const {
+    for (std::int32_t next = NextId(current); next != -1; next = NextId(next)) {
+        if (IsDescendant(next, id)) return next;
+    }
+    return -1;
+}
+
+// ---- Lookup by name ----
+
+std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name,
+                                         const FbxPropertyStore* dataType,
+                                         bool caseSensitive) const {
+    if (name == nullptr) name = "";
+    const ShapeIndex* parentShape =
+        creationDepth_ == 1 && creationShared_ ? parent_->CurrentShape() : nullptr;
+    if (parentShape != nullptr && namesComplete_ &&
+        !(parentShape->names.IsEmpty() && names_.IsEmpty())) {
+        // The parent's ids come before those added since the creation began.
+        std::int32_t id = parentShape->Find(parentId, name);
+        if (id == -1) {
+            bool found = false;
+            const int slot = NameSlot(parentId, name, &found);
+            if (found) id = names_[slot].id;
+        }
+        if (id == -1) return -1;
+        if (dataType == nullptr) return id;
+        const FbxPropertyDefinition* definition = NearestDefinition(id);
+        if (definition != nullptr && definition->DataType() == dataType) return id;
+    } else if (creationDepth_ == 1 && namesComplete_ && !names_.IsEmpty()) {
+        // While a class declares its properties only exact names are found.
+        bool found = false;
+        const int slot = NameSlot(parentId, name, &found);
+        if (!found) return -1;
+        const std::int32_t id = names_[slot].id;
+        if (id == -1 || dataType == nullptr) return id;
+        const FbxPropertyDefinition* definition = NearestDefinition(id);
+        if (definition != nullptr && definition->DataType() == dataType) return id;
+    }
+    if (creationDepth_ == 0 && caseSensitive) {
+        if (const ShapeIndex* shape = SharedShape()) {
+            const std::int32_t id = shape->Find(parentId, name);
+            if (id == -1 || dataType == nullptr) return id;
+            // Only the first bearer of the name is indexed: the walk looks
+            // further for one of the data type.
+            const FbxPropertyDefinition* definition = NearestDefinition(id);
+            if (definition != nullptr && definition->DataType() == dataType) return id;
+        }
+    }
+    if (creationDepth_ == 0 && caseSensitive) {
+        bool answered = false;
+        const std::int32_t id = FindIndexed(parentId, name, dataType, &answered);
+        if (answered) return id;
+    }
+    const FbxPooledText pooled = caseSensitive ? FbxTextPool::Intern(name) : FbxPooledText();
+    for (std::int32_t child = FirstChild(parentId); child != -1; child = NextSibling(child)) {
+        const FbxPropertyDefinition* definition = NearestDefinition(child);
+        if (dataType != nullptr && (definition == nullptr || definition->DataType() != dataType)) {
+            continue;
+        }
+        const FbxPooledText childName =
+            definition != nullptr ? definition->Name() : FbxPooledText();
+        bool same;
+        if (!caseSensitive) {
+            same = EqualsNoCase(childName.Text(), name);
+        } else if (!pooled.IsNull() && !childName.IsNull()) {
+            same = pooled == childName;
+        } else {
+            // Out of memory for the interned name: compare the texts.
+            same = std::strcmp(childName.Text(), name) == 0;
+        }
+        if (same) return child;
+    }
+    return -1;
+}
+
+std::int32_t FbxPropertyStore::FindIndexed(std::int32_t parentId, const char* name,
+                                           const FbxPropertyStore* dataType,
+                                           bool* answered) const {
+    *answered = false;
+    if (ids_ == nullptr) return -1;
+    if (indexedChanges_ != ids_->changes || !namesComplete_) {
+        names_.Release();
+        indexedChanges_ = UINT64_MAX;
+        if (IdLimit() < kIndexedSize) return -1;
+        auto* self = const_cast<FbxPropertyStore*>(this);
+        namesComplete_ = self->BuildNameIndex();
+        if (!namesComplete_) {
+            names_.Release();
+            return -1;
+        }
+        indexedChanges_ = ids_->changes;
+    }
+    bool found = false;
+    const int slot = NameSlot(parentId, name, &found);
+    const std::int32_t id = found ? names_[slot].id : -1;
+    if (id != -1 && dataType != nullptr) {
+        // Only the first bearer of the name is indexed: the walk looks
+        // further for one of the data type.
+        const FbxPropertyDefinition* definition = NearestDefinition(id);
+        if (definition == nullptr || definition->DataType() != dataType) return -1;
+    }
+    *answered = true;
+    return id;
+}
+
+std::int32_t FbxPropertyStore::FindPath(std::int32_t startId, const char* path,
+                                        const FbxPropertyStore* dataType, bool caseSensitive,
+                                        const char* separators) const {
+    if (path == nullptr) path = "";
+    if (separators == nullptr) separators = "";
+    std::int32_t current = startId;
+    for (;;) {
+        const std::size_t length = std::strcspn(path, separators);
+        if (path[length] == '\0') return FindChild(current, path, dataType, caseSensitive);
+        FbxCharString segment;
+        if (!segment.AssignBytes(static_cast<int>(length), path)) return -1;
+        current = FindChild(current, segment.Text(), nullptr, caseSensitive);
+        if (current == -1) return -1;
+        path += length + 1;
+    }
+}
+
+// ---- Definition attributes ----
+
+const char* FbxPropertyStore::Name(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->Name().Text() : "";
+}
+
+const char* FbxPropertyStore::Label(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->Label().Text() : "";
+}
+
+bool FbxPropertyStore::SetLabel(std::int32_t id, const char* text) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return false;
+    const FbxPooledText label = FbxTextPool::Intern(text);
+    if (label.IsNull()) return false;
+    definition->SetLabel(label);
+    return true;
+}
+
+std::int32_t FbxPropertyStore::Kind(std::int32_t id) const {
+    return KindOfDefinition(NearestDefinition(id));
+}
+
+FbxPropertyStore* FbxPropertyStore::DataType(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->DataType() : nullptr;
+}
+
+std::int32_t FbxPropertyStore::UserTag(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->UserTag() : 0;
+}
+
+bool FbxPropertyStore::SetUserTag(std::int32_t id, std::int32_t tag) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return false;
+    definition->SetUserTag(tag);
+    return true;
+}
+
+void* FbxPropertyStore::UserPointer(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr ? definition->UserPointer() : nullptr;
+}
+
+bool FbxPropertyStore::SetUserPointer(std::int32_t id, void* pointer) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return false;
+    definition->SetUserPointer(pointer);
+    return true;
+}
+
+bool FbxPropertyStore::HasLimit(std::int32_t id, int slot) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr && definition->HasLimit(slot);
+}
+
+bool FbxPropertyStore::ReadLimit(std::int32_t id, int slot, void* buffer,
+                                 std::int32_t kind) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    return definition != nullptr && definition->ReadLimit(slot, buffer, kind);
+}
+
+bool FbxPropertyStore::WriteLimit(std::int32_t id, int slot, const void* value,
+                                  std::int32_t kind) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return false;
+    return definition->WriteLimit(slot, KindOfDefinition(definition), value, kind);
+}
+
+int FbxPropertyStore::AddEnumValue(std::int32_t id, const char* text) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return -1;
+    FbxCharStringList* texts = definition->MakeEnumTexts();
+    if (texts == nullptr) return -1;
+    if (text == nullptr) text = "";
+    for (int i = 0; i < texts->Count(); ++i) {
+        if (texts->ItemAt(i)->text.EqualsText(text)) return -1;
+    }
+    return texts->Append(text);
+}
+
+bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* text) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
+    FbxCharStringList* texts = definition->MakeEnumTexts();
+    if (texts == nullptr) return false;
+    if (index < 0) index = 0;
+    return texts->InsertAt(index, text, 0) != -1;
+}
+
+bool FbxPropertyStore::SetEnumValue(std::int32_t id, int index, const char* text) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
+    FbxCharStringList* texts = definition->EnumTexts();
+    return texts != nullptr && texts->SetTextAt(index, text);
+}
+
+bool FbxPropertyStore::RemoveEnumValue(std::int32_t id, int index) {
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
+    FbxCharStringList* texts = definition->EnumTexts();
+    return texts != nullptr && texts->RemoveAt(index);
+}
+
+int FbxPropertyStore::EnumCount(std::int32_t id) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || definition->EnumTexts() == nullptr) return 0;
+    return definition->EnumTexts()->Count();
+}
+
+const char* FbxPropertyStore::EnumValue(std::int32_t id, int index) const {
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr) return "";
+    if (KindOfDefinition(definition) != FbxValueKind::kEnum) return nullptr;
+    const FbxCharStringList* texts = definition->EnumTexts();
+    const FbxCharStringListItem* item = texts != nullptr ? texts->ItemAt(index) : nullptr;
+    return item != nullptr ? item->text.Text() : nullptr;
+}
+
+// ---- Values ----
+
+bool FbxPropertyStore::ReadValue(std::int32_t id, void* buffer, std::int32_t kind) const {
+    const FbxValueSlot* value = NearestValue(id);
+    return value != nullptr && value->ReadAs(buffer, kind);
+}
+
+bool FbxPropertyStore::WriteValue(std::int32_t id, const void* value, std::int32_t kind,
+                                  bool checkEqual) {
+    if (checkEqual && FbxValueKind::SizeOf(kind) != 0) {
+        void* temporary = FbxValueKind::AllocateValue(kind);
+        if (temporary == nullptr) return false;
+        const FbxPropertyStore* holder = nullptr;
+        const FbxValueSlot* nearest = NearestValue(id, &holder);
+        int verdict = -1;  // -1 go on writing, 0 store nothing, 1 inherit again
+        if (nearest != nullptr && holder != this) {
+            if (nearest->ReadAs(temporary, kind) &&
+                FbxValueKind::ValuesEqual(temporary, value, kind)) {
+                verdict = 0;
+            }
+        } else if (parent_ != nullptr) {
+            const FbxValueSlot* above = parent_->NearestValue(id);
+            if (above != nullptr && above->ReadAs(temporary, kind) &&
+                FbxValueKind::ValuesEqual(temporary, value, kind)) {
+                verdict = 1;
+            }
+        }
+        FbxValueKind::FreeValue(kind, temporary);
+        if (verdict == 0) return false;
+        if (verdict == 1) {
+            OverrideValue(id, kOverrideGiveBack);
+            return true;
+        }
+    }
+    FbxValueSlot* own = OverrideValue(id, kOverrideTake);
+    return own != nullptr && own->WriteFrom(value, kind);
+}
+
+bool FbxPropertyStore::ReadDefaultValue(std::int32_t id, void* buffer,
+                                        std::int32_t kind) const {
+    const FbxValueSlot* rootMost = nullptr;
+    for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
+        const FbxPropertyRecord* record = store->FindOwnRecord(id);
+        if (record != nullptr && record->value != nullptr) rootMost = record->value;
+    }
+    return rootMost != nullptr && rootMost->ReadAs(buffer, kind);
+}
+
+int FbxPropertyStore::ValueInheritance(std::int32_t id, bool throughReferences) const {
+    const FbxPropertyStore* holder = nullptr;
+    if (NearestValue(id, &holder) == nullptr) return 1;
+    if (holder == this) return 0;
+    if (!throughReferences) return 1;
+    return holder->parent_ != nullptr && holder->parent_->NearestValue(id) != nullptr ? 0 : 1;
+}
+
+bool FbxPropertyStore::ChooseValueSource(std::int32_t id, int source) {
+    if (source != 0 && source != 1) return false;
+    OverrideValue(id, source == 0 ? kOverrideTake : kOverrideGiveBack);
+    const FbxPropertyStore* holder = nullptr;
+    const bool inherited = NearestValue(id, &holder) != nullptr && holder != this;
+    return inherited == (source == 1);
+}
+
+// ---- Overrides ----
+
+// Mode 0 gives the store its own copy of the part (made by `copy`) when the
+// nearest one lies in an ancestor; modes 1 and 2 release the own part (mode 1
+// only when an ancestor holds one) and drop the record once it is empty.
+template <typename Part, typename Copy>
+Part* FbxPropertyStore::OverridePart(std::int32_t id, OverrideMode mode,
+                                     Part* FbxPropertyRecord::*part, Copy copy) {
+    if (mode == kOverrideTake) {
+        const FbxPropertyStore* holder = nullptr;
+        Part* nearest = NearestPart(id, part, &holder);
+        if (nearest == nullptr || holder == this) return nearest;
+        FbxPropertyRecord* own = OwnRecord(id, false);
+        if (own == nullptr) return nullptr;
+        Part* made = copy(*nearest);
+        if (made == nullptr) {
+            DropIfEmpty(id);
+            return nullptr;
+        }
+        made->AddRef();
+        own->*part = made;
+        return made;
+    }
+    if (mode == kOverrideGiveBack &&
+        (parent_ == nullptr || parent_->NearestPart(id, part, nullptr) == nullptr)) {
+        return nullptr;
+    }
+    FbxPropertyRecord* own = FindOwnRecord(id);
+    if (own != nullptr && own->*part != nullptr) {
+        (own->*part)->Release();
+        own->*part = nullptr;
+        DropIfEmpty(id);
+    }
+    return nullptr;
+}
+
+FbxValueSlot* FbxPropertyStore::OverrideValue(std::int32_t id, OverrideMode mode) {
+    return OverridePart(id, mode, &FbxPropertyRecord::value,
+                        [](const FbxValueSlot& value) { return value.Clone(); });
+}
+
+FbxPropertyDefinition* FbxPropertyStore::OverrideDefinition(std::int32_t id, OverrideMode mode) {
+    // The own copy carries the name and the type only.
+    return OverridePart(id, mode, &FbxPropertyRecord::definition,
+                        [](const FbxPropertyDefinition& model) { return BareCopy(model); });
+}
+
+FbxPropertyFlagSet* FbxPropertyStore::OverrideFlags(std::int32_t id, OverrideMode mode) {
+    if (mode == kOverrideTake) {
+        const FbxPropertyStore* holder = nullptr;
+        FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+        if (nearest == nullptr) return nullptr;
+        if (holder == this) return &nearest->flags;
+        FbxPropertyRecord* own = OwnRecord(id, false);
+        if (own == nullptr) return nullptr;
+        own->flags = {};
+        return &own->flags;
+    }
+    if (mode == kOverrideGiveBack && (parent_ == nullptr || parent_->NearestRecord(id) == nullptr)) {
+        return nullptr;
+    }
+    if (FbxPropertyRecord* own = FindOwnRecord(id)) {
+        own->flags = {};
+        DropIfEmpty(id);
+    }
+    return nullptr;
+}
+
+// ---- Flags ----
+
+std::uint32_t FbxPropertyStore::EffectiveFlags(std::int32_t id) const {
+    const FbxPropertyRecord* record = NearestRecord(id);
+    if (record == nullptr) return 0;
+    const FbxPropertyFlagSet flags = record->flags;
+    if (parent_ == nullptr) return flags.values;
+    return (parent_->EffectiveFlags(id) & ~flags.mask) | flags.values;
+}
+
+namespace {
+
+void ApplyFlagChange(FbxPropertyFlagSet& flags, std::uint32_t bits, bool on) noexcept {
+    flags.mask |= bits;
+    if (on) {
+        flags.values |= bits;
+    } else {
+        flags.values &= ~bits;
+    }
+}
+
+}  // namespace
+
+bool FbxPropertyStore::ChangeFlag(std::int32_t id, std::uint32_t bits, bool on, bool check) {
+    if (check) {
+        const FbxPropertyStore* holder = nullptr;
+        FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+        if (nearest != nullptr && holder == this) {
+            ApplyFlagChange(nearest->flags, bits, on);
+            const FbxPropertyRecord* above =
+                parent_ != nullptr ? parent_->NearestRecord(id) : nullptr;
+            if (above != nullptr && ((above->flags.values ^ nearest->flags.values) & bits) == 0) {
+                // The parent chain says the same: let it decide these bits.
+                nearest->flags.mask &= ~bits;
+                if (nearest->flags.mask == 0) OverrideFlags(id, kOverrideGiveBack);
+            }
+            return true;
+        }
+        if (nearest != nullptr) {
+            const std::uint32_t state = nearest->flags.values & bits;
+            if (state == (on ? bits : 0)) return true;
+        }
+    }
+    FbxPropertyFlagSet* own = OverrideFlags(id, kOverrideTake);
+    if (own == nullptr) return false;
+    ApplyFlagChange(*own, bits, on);
+    return true;
+}
+
+int FbxPropertyStore::FlagInheritance(std::uint32_t bits, bool throughReferences,
+                                      std::int32_t id) const {
+    const FbxPropertyStore* holder = nullptr;
+    const FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+    if (nearest == nullptr) return 1;
+    if (!throughReferences) return holder == this && (bits & nearest->flags.mask) != 0 ? 0 : 1;
+    bool seen = false;
+    for (const FbxPropertyStore* store = holder; store != nullptr; store = store->parent_) {
+        const FbxPropertyRecord* record = store->NearestRecord(id);
+        if (record == nullptr) break;
+        if ((bits & record->flags.mask) != 0) {
+            if (store == this || seen) return 0;
+            seen = true;
+        }
+    }
+    return 1;
+}
+
+bool FbxPropertyStore::SetFlagInheritance(int mode, std::uint32_t bits, std::int32_t id) {
+    if (mode == 0) {
+        if (OverrideFlags(id, kOverrideTake) == nullptr) return false;
+        const FbxPropertyRecord* above = parent_ != nullptr ? parent_->NearestRecord(id) : nullptr;
+        if (above == nullptr) return false;
+        FbxPropertyRecord* own = FindOwnRecord(id);
+        own->flags.values = above->flags.values | (own->flags.values & ~bits);
+        own->flags.mask |= bits;
+        return true;
+    }
+    if (mode == 1) {
+        const FbxPropertyStore* holder = nullptr;
+        FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+        if (nearest == nullptr) return false;
+        if (holder == this) {
+            nearest->flags.mask &= ~bits;
+            if (nearest->flags.mask == 0) OverrideFlags(id, kOverrideGiveBack);
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- Connections ----
+
+bool FbxPropertyStore::Link(std::int32_t id, FbxPropertyStore* sourceStore,
+                            std::int32_t sourceId, std::int32_t type) {
+    if (sourceStore == nullptr) return false;
+    FbxPropertyRecord* destination = OwnRecord(id, false);
+    if (destination == nullptr) return false;
+    FbxPropertyRecord* source = sourceStore->OwnRecord(sourceId, false);
+    bool ready = source != nullptr;
+    if (ready && destination->link == nullptr) {
+        destination->link = FbxLinkEntry::Create(this, id);
+        if (destination->link != nullptr) destination->link->AddRef();
+        ready = destination->link != nullptr;
+    }
+    if (ready && source->link == nullptr) {
+        source->link = FbxLinkEntry::Create(sourceStore, sourceId);
+        if (source->link != nullptr) source->link->AddRef();
+        ready = source->link != nullptr;
+    }
+    if (!ready) {
+        DropIfEmpty(id);
+        if (source != nullptr) sourceStore->DropIfEmpty(sourceId);
+        return false;
+    }
+    return FbxLinkPoint::Connect(&source->link->Point(), nullptr, &destination->link->Point(),
+                                 nullptr, type);
+}
+
+bool FbxPropertyStore::Unlink(std::int32_t id, FbxPropertyStore* sourceStore,
+                              std::int32_t sourceId) {
+    if (sourceStore == nullptr) return false;
+    FbxLinkEntry* destination = OwnLinkEntry(id);
+    FbxLinkEntry* source = sourceStore->OwnLinkEntry(sourceId);
+    if (destination == nullptr || source == nullptr) return false;
+    return FbxLinkPoint::Disconnect(&source->Point(), &destination->Point());
+}
+
+bool FbxPropertyStore::HasLink(std::int32_t id, const FbxPropertyStore* sourceStore,
+                               std::int32_t sourceId) const {
+    if (sourceStore == nullptr) return false;
+    FbxLinkEntry* destination = OwnLinkEntry(id);
+    FbxLinkEntry* source = sourceStore->OwnLinkEntry(sourceId);
+    if (destination == nullptr || source == nullptr) return false;
+    // Both ends list the link; the shorter list answers sooner (a document
+    // lists every member, a member few destinations).
+    const FbxLinkPoint& to = destination->Point();
+    const FbxLinkPoint& from = source->Point();
+    return from.DestinationCount() < to.SourceCount() ? from.HasDestination(&to)
+                                                       : to.HasSource(&from);
+}
+
+// ---- Templates and removal ----
+
+bool FbxPropertyStore::PromoteToTemplate() {
+    FbxPropertyStore* target = parent_;
+    if (target == nullptr) return false;
+    // The template's definitions change: its shape index goes.
+    target->ChangeShape();
+    bool complete = true;
+    const std::int32_t limit = IdLimit();
+    // Only ids this store holds have anything to move: for the others the
+    // nearest record already is the template's.
+    for (std::int32_t id = 0; id < limit; ++id) {
+        FbxPropertyRecord* own = FindOwnRecord(id);
+        if (own == nullptr) continue;
+        FbxPropertyRecord* record = target->OwnRecord(id, false);
+        if (record == nullptr) record = target->InsertRecord(id, own->parentId);
+        if (record == nullptr) {
+            complete = false;
+            continue;
+        }
+        // A part this store does not hold stays the template's: a record kept
+        // here only for a connection must not wipe the template's parts.
+        if (own->definition != nullptr) {
+            own->definition->AddRef();
+            if (record->definition != nullptr) record->definition->Release();
+            record->definition = own->definition;
+        }
+        if (own->value != nullptr) {
+            own->value->AddRef();
+            if (record->value != nullptr) record->value->Release();
+            record->value = own->value;
+        }
+        if (own->flags.mask != 0) record->flags = own->flags;
+        OverrideDefinition(id, kOverrideGiveBack);
+        OverrideValue(id, kOverrideGiveBack);
+        OverrideFlags(id, kOverrideGiveBack);
+    }
+    return complete;
+}
+
+bool FbxPropertyStore::EraseProperty(FbxPropertyStore* store, std::int32_t id) {
+    if (store == nullptr || id == -1) return false;
+    if (id == 0) {
+        Destroy(store);
+        return true;
+    }
+    if (store->FindOwnRecord(id) == nullptr) return false;
+    store->EraseOwnRecord(id);
+    return true;
+}
+
+}  // namespace rezida

@@ -1,0 +1,90 @@
+#include "object/values/value_kind.h"
+
+#include <new>
+
+#include "foundation/memory/memory_hooks.h"
+#include "object/values/value_kind_types.h"
+
+namespace rezida {
+
+using value_kind_detail::VisitKind;
+
+namespace {
+
+template <int N>
+bool ComponentsEqual(const double* a, const double* b) {
+    for (int i = 0; i < N; ++i) {
+        if (!(a[i] == b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t FbxValueKind::SizeOf(std::int32_t kind) {
+    return VisitKind(kind, std::size_t{0},
+                     [](auto tag) { return sizeof(typename decltype(tag)::Type); });
+}
+
+int FbxValueKind::ComponentCount(std::int32_t kind) {
+    switch (kind) {
+        case kVector2:
+            return 2;
+        case kVector:
+            return 3;
+        case kVector4:
+            return 4;
+        case kMatrix:
+            return 16;
+        case kEnum:
+            return 1;
+        default:
+            return kind >= kByte && kind <= kNumber ? 1 : 0;
+    }
+}
+
+void* FbxValueKind::AllocateValue(std::int32_t kind) {
+    return VisitKind(kind, static_cast<void*>(nullptr), [](auto tag) -> void* {
+        using T = typename decltype(tag)::Type;
+        T* value = FbxNew<T>();
+        if (value == nullptr) return nullptr;
+        // The matrix type constructs as the identity; a new stored matrix is
+        // all zeros.
+        if constexpr (std::is_same_v<T, FbxAffine4>) {
+            for (int i = 0; i < 16; ++i) value->Data()[i] = 0.0;
+        }
+        return value;
+    });
+}
+
+bool FbxValueKind::FreeValue(std::int32_t kind, void* storage) {
+    return VisitKind(kind, false, [storage](auto tag) {
+        using T = typename decltype(tag)::Type;
+        FbxDelete(static_cast<T*>(storage));
+        return true;
+    });
+}
+
+bool FbxValueKind::ValuesEqual(const void* a, const void* b, std::int32_t kind) {
+    if (a == nullptr || b == nullptr) return false;
+    return VisitKind(kind, false, [a, b](auto tag) {
+        using T = typename decltype(tag)::Type;
+        const T& x = *static_cast<const T*>(a);
+        const T& y = *static_cast<const T*>(b);
+        if constexpr (decltype(tag)::kKind == kReference) {
+            return false;
+        } else if constexpr (std::is_same_v<T, FbxVec2>) {
+            return ComponentsEqual<2>(x.Data(), y.Data());
+        } else if constexpr (std::is_same_v<T, FbxVec3>) {
+            return ComponentsEqual<3>(x.Data(), y.Data());
+        } else if constexpr (std::is_same_v<T, FbxVec4>) {
+            return ComponentsEqual<4>(x.Data(), y.Data());
+        } else if constexpr (std::is_same_v<T, FbxAffine4>) {
+            return ComponentsEqual<16>(x.Data(), y.Data());
+        } else {
+            return x == y;
+        }
+    });
+}
+
+}  // namespace rezida

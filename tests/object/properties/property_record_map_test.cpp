@@ -1,0 +1,105 @@
+#include "object/properties/property_record_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "support/counting_hooks.h"
+
+namespace rezida::testing {
+namespace {
+
+FbxPropertyRecord* Tag(std::intptr_t n) { return reinterpret_cast<FbxPropertyRecord*>(n); }
+
+std::vector<std::int32_t> Keys(const FbxPropertyRecordMap& map) {
+    std::vector<std::int32_t> keys;
+    for (auto* node = map.First(); node != nullptr; node = FbxPropertyRecordMap::Next(node)) {
+        keys.push_back(node->Key());
+    }
+    return keys;
+}
+
+TEST(FbxPropertyNodePool, BlocksStartSmallAndDoubleWhatThePoolHolds) {
+    FbxPropertyNodePool pool(16);
+    // Each step: the request, then the blocks and nodes held after it. Every
+    // slot of a block serves; a full block adds one as large as all before
+    // it, or as large as the request when that is larger.
+    struct Step {
+        std::int64_t request;
+        int blocks;
+        std::int64_t nodes;
+    };
+    const Step steps[] = {
+        {1, 1, 4}, {1, 1, 4}, {2, 1, 4},  // the first block, filled exactly
+        {1, 2, 8}, {3, 2, 8},             // a second of 4
+        {2, 3, 16},                       // then 8
+        {20, 4, 36},                      // a request larger than the rule
+        {1, 5, 72},
+    };
+    std::vector<unsigned char*> slots;
+    for (const Step& step : steps) {
+        auto* slot = static_cast<unsigned char*>(pool.Take(step.request));
+        ASSERT_NE(slot, nullptr) << step.request;
+        // Slots never overlap: each is written whole.
+        std::fill(slot, slot + 16 * step.request, static_cast<unsigned char>(slots.size()));
+        slots.push_back(slot);
+        EXPECT_EQ(pool.BlockCount(), step.blocks) << slots.size();
+        EXPECT_EQ(pool.NodesAllocated(), step.nodes) << slots.size();
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        EXPECT_EQ(slots[i][0], static_cast<unsigned char>(i));
+    }
+    EXPECT_EQ(pool.Take(0), nullptr);
+    pool.Release();
+    EXPECT_EQ(pool.BlockCount(), 0);
+    EXPECT_EQ(pool.NodesAllocated(), 0);
+}
+
+TEST(FbxPropertyRecordMap, KeepsIdsInOrderThroughInsertsAndErasures) {
+    FbxPropertyRecordMap map;
+    std::vector<std::int32_t> expected;
+    for (std::int32_t id = 0; id < 200; ++id) {
+        const std::int32_t key = (id * 37) % 200;  // every id once, out of order
+        ASSERT_NE(map.FindOrInsert(key, Tag(key + 1)), nullptr);
+    }
+    EXPECT_EQ(map.Count(), 200);
+    // An id already present keeps its record.
+    EXPECT_EQ(map.FindOrInsert(5, Tag(999))->Value(), Tag(6));
+    for (std::int32_t id = 0; id < 200; id += 3) map.Erase(map.Find(id));
+    for (std::int32_t id = 0; id < 200; ++id) {
+        if (id % 3 != 0) expected.push_back(id);
+        const auto* node = map.Find(id);
+        if (id % 3 == 0) {
+            EXPECT_EQ(node, nullptr) << id;
+        } else {
+            ASSERT_NE(node, nullptr) << id;
+            EXPECT_EQ(node->Value(), Tag(id + 1));
+        }
+    }
+    EXPECT_EQ(Keys(map), expected);
+    EXPECT_EQ(map.Count(), static_cast<int>(expected.size()));
+    // Erased nodes are not reused: the pool only grows until the map clears.
+    const std::int64_t before = map.Pool().NodesAllocated();
+    ASSERT_NE(map.FindOrInsert(0, Tag(1)), nullptr);
+    EXPECT_GE(map.Pool().NodesAllocated(), before);
+    map.Clear();
+    EXPECT_EQ(map.Count(), 0);
+    EXPECT_EQ(map.First(), nullptr);
+    EXPECT_EQ(map.Pool().BlockCount(), 0);
+}
+
+TEST(FbxPropertyRecordMap, InsertSurvivesEveryFailedAllocation) {
+    ForEachFailedAllocation([] {
+        FbxPropertyRecordMap map;
+        for (std::int32_t id = 0; id < 40; ++id) {
+            if (map.FindOrInsert(id, Tag(id + 1)) == nullptr) {
+                EXPECT_EQ(map.Find(id), nullptr);
+                break;
+            }
+        }
+    });
+}
+
+}  // namespace
+}  // namespace rezida::testing

@@ -1,0 +1,427 @@
+#include "object/properties/property_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "object/values/value_kind.h"
+#include "property_test_support.h"
+#include "support/counting_hooks.h"
+
+namespace rezida::testing {
+namespace {
+
+// A class template built the way objects build theirs: the first instance
+// declares the properties in its own store, then hands them to the template.
+class TemplateTest : public TextPoolTest {
+protected:
+    void SetUp() override {
+        TextPoolTest::SetUp();
+        templateStore = FbxPropertyStore::MakeRoot("FbxProbe", 0);
+        ASSERT_NE(templateStore, nullptr);
+        builder = FbxPropertyStore::MakeDerived(templateStore);
+        ASSERT_NE(builder, nullptr);
+        builder->BeginCreate();
+        size = builder->CreatePropertyOfKind(0, "Size", FbxValueKind::kNumber);
+        const double defaultSize = 2.5;
+        builder->WriteValue(size, &defaultSize, FbxValueKind::kNumber, false);
+        builder->ChangeFlag(size, 0x1 | 0x2, true);
+        mode = builder->CreatePropertyOfKind(0, "Mode", FbxValueKind::kEnum);
+        builder->AddEnumValue(mode, "Off");
+        group = builder->CreatePropertyOfKind(0, "Group", 0);
+        inner = builder->CreatePropertyOfKind(group, "Inner", FbxValueKind::kInteger);
+        builder->EndCreate();
+        ASSERT_TRUE(builder->PromoteToTemplate());
+        other = FbxPropertyStore::MakeDerived(templateStore);
+        ASSERT_NE(other, nullptr);
+    }
+    void TearDown() override {
+        FbxPropertyStore::Destroy(other);
+        FbxPropertyStore::Destroy(builder);
+        FbxPropertyStore::Destroy(templateStore);
+        TextPoolTest::TearDown();
+    }
+
+    double ReadNumber(FbxPropertyStore* store, std::int32_t id) {
+        double value = -1.0;
+        EXPECT_TRUE(store->ReadValue(id, &value, FbxValueKind::kNumber));
+        return value;
+    }
+
+    FbxPropertyStore* templateStore = nullptr;
+    FbxPropertyStore* builder = nullptr;
+    FbxPropertyStore* other = nullptr;
+    std::int32_t size = -1;
+    std::int32_t mode = -1;
+    std::int32_t group = -1;
+    std::int32_t inner = -1;
+};
+
+TEST_F(TemplateTest, PromotionLeavesTheFirstInstanceOwningNothing) {
+    EXPECT_EQ(size, 1);
+    EXPECT_EQ(inner, 4);
+    for (std::int32_t id = 0; id < templateStore->IdLimit(); ++id) {
+        EXPECT_EQ(builder->FindOwnRecord(id), nullptr) << id;
+        EXPECT_NE(templateStore->FindOwnRecord(id), nullptr) << id;
+    }
+    EXPECT_EQ(ReadNumber(builder, size), 2.5);
+    EXPECT_EQ(ReadNumber(other, size), 2.5);
+    EXPECT_EQ(builder->EffectiveFlags(size), 0x3u);
+    EXPECT_STREQ(other->Name(inner), "Inner");
+    EXPECT_EQ(other->ParentId(inner), group);
+}
+
+TEST_F(TemplateTest, DefinitionAttributesAreSharedAcrossTheClass) {
+    ASSERT_TRUE(builder->SetLabel(size, "Size label"));
+    EXPECT_STREQ(other->Label(size), "Size label");
+    EXPECT_EQ(other->AddEnumValue(mode, "On"), 1);
+    EXPECT_EQ(builder->EnumCount(mode), 2);
+    EXPECT_STREQ(builder->EnumValue(mode, 1), "On");
+    EXPECT_EQ(builder->AddEnumValue(mode, "On"), -1);
+    EXPECT_EQ(builder->AddEnumValue(size, "On"), -1);  // not an enum
+    EXPECT_EQ(builder->EnumValue(size, 0), nullptr);
+    EXPECT_STREQ(builder->EnumValue(99, 0), "");
+}
+
+TEST_F(TemplateTest, WritesEqualToTheDefaultStoreNothingAndDropOverrides) {
+    const double same = 2.5;
+    const double changed = 7.0;
+    EXPECT_FALSE(other->WriteValue(size, &same, FbxValueKind::kNumber, true));
+    EXPECT_EQ(other->FindOwnRecord(size), nullptr);
+    EXPECT_EQ(other->ValueInheritance(size, false), 1);
+
+    EXPECT_TRUE(other->WriteValue(size, &changed, FbxValueKind::kNumber, true));
+    EXPECT_EQ(ReadNumber(other, size), 7.0);
+    EXPECT_EQ(ReadNumber(builder, size), 2.5);
+    EXPECT_EQ(other->ValueInheritance(size, false), 0);
+
+    // The default written again gives the override back.
+    EXPECT_TRUE(other->WriteValue(size, &same, FbxValueKind::kNumber, true));
+    EXPECT_EQ(other->FindOwnRecord(size), nullptr);
+    EXPECT_EQ(ReadNumber(other, size), 2.5);
+
+    // An integer equal to the default is equal after conversion too.
+    const std::int32_t three = 3;
+    EXPECT_TRUE(other->WriteValue(size, &three, FbxValueKind::kInteger, true));
+    EXPECT_EQ(ReadNumber(other, size), 3.0);
+}
+
+TEST_F(TemplateTest, FlagsAgainstTheTemplate) {
+    // Setting a flag the template has set stores nothing.
+    EXPECT_TRUE(other->ChangeFlag(size, 0x2, true));
+    EXPECT_EQ(other->FindOwnRecord(size), nullptr);
+    EXPECT_EQ(other->FlagInheritance(0x2, false, size), 1);
+
+    // Clearing it makes the bit explicit here and clears it.
+    EXPECT_TRUE(other->ChangeFlag(size, 0x2, false));
+    ASSERT_NE(other->FindOwnRecord(size), nullptr);
+    EXPECT_EQ(other->FindOwnRecord(size)->flags.mask, 0x2u);
+    EXPECT_EQ(other->EffectiveFlags(size), 0x1u);
+    EXPECT_EQ(other->FlagInheritance(0x2, false, size), 0);
+    EXPECT_EQ(builder->EffectiveFlags(size), 0x3u);
+
+    // Setting it again agrees with the template: the record goes away.
+    EXPECT_TRUE(other->ChangeFlag(size, 0x2, true));
+    EXPECT_EQ(other->FindOwnRecord(size), nullptr);
+    EXPECT_EQ(other->EffectiveFlags(size), 0x3u);
+
+    EXPECT_FALSE(other->ChangeFlag(99, 0x2, true));
+    EXPECT_EQ(other->EffectiveFlags(99), 0u);
+}
+
+TEST_F(TemplateTest, IdsAreNeverSharedWithinTheFamily) {
+    const std::int32_t own = other->CreatePropertyOfKind(0, "Extra", FbxValueKind::kInteger);
+    EXPECT_EQ(own, templateStore->IdLimit());
+    EXPECT_EQ(builder->FindChild(0, "Extra", nullptr, true), -1);
+    const std::int32_t later = templateStore->CreatePropertyOfKind(0, "Later", 0);
+    EXPECT_GT(later, own);
+    EXPECT_EQ(other->FindChild(0, "Later", nullptr, true), later);
+    EXPECT_EQ(other->NextId(inner), own);
+}
+
+TEST_F(TemplateTest, TreeNavigationFollowsCreationOrder) {
+    const std::int32_t extra = other->CreatePropertyOfKind(group, "Extra", 0);
+    EXPECT_EQ(other->FirstChild(0), size);
+    EXPECT_EQ(other->NextSibling(size), mode);
+    EXPECT_EQ(other->NextSibling(mode), group);
+    EXPECT_EQ(other->NextSibling(group), -1);
+    EXPECT_EQ(other->FirstChild(group), inner);
+    EXPECT_EQ(other->NextSibling(inner), extra);
+    EXPECT_EQ(builder->NextSibling(inner), -1);
+    EXPECT_EQ(other->NextSibling(0), -1);
+    EXPECT_EQ(other->FirstChild(-1), -1);
+    EXPECT_TRUE(other->IsDescendant(extra, group));
+    EXPECT_TRUE(other->IsDescendant(extra, 0));
+    EXPECT_FALSE(other->IsDescendant(size, group));
+    EXPECT_FALSE(other->IsDescendant(group, group));
+    EXPECT_TRUE(other->IsChildOf(inner, group));
+    EXPECT_EQ(other->FirstDescendant(group), inner);
+    EXPECT_EQ(other->NextDescendant(group, inner), extra);
+    EXPECT_EQ(other->NextDescendant(group, extra), -1);
+    EXPECT_EQ(other->FirstDescendant(0), size);
+}
+
+TEST_F(TemplateTest, FindChildAndPath) {
+    EXPECT_EQ(other->FindChild(0, "Size", nullptr, true), size);
+    EXPECT_EQ(other->FindChild(0, "size", nullptr, true), -1);
+    EXPECT_EQ(other->FindChild(0, "size", nullptr, false), size);
+    EXPECT_EQ(other->FindChild(0, "Inner", nullptr, true), -1);
+    EXPECT_EQ(other->FindPath(0, "Group|Inner", nullptr, true, "|"), inner);
+    EXPECT_EQ(other->FindPath(0, "group|inner", nullptr, false, "|"), inner);
+    EXPECT_EQ(other->FindPath(0, "Group|", nullptr, true, "|"), -1);
+    EXPECT_EQ(other->FindPath(0, "|Group", nullptr, true, "|"), -1);
+    EXPECT_EQ(other->FindPath(0, "Size|Inner", nullptr, true, "|"), -1);
+
+    // While a class declares its properties only exact names are found.
+    other->BeginCreate();
+    EXPECT_EQ(other->FindChild(0, "size", nullptr, false), -1);
+    EXPECT_EQ(other->FindChild(0, "Size", nullptr, false), size);
+    EXPECT_EQ(other->FindChild(group, "Inner", nullptr, true), inner);
+    const std::int32_t added = other->CreatePropertyOfKind(0, "Added", 0);
+    EXPECT_EQ(other->FindChild(0, "Added", nullptr, true), added);
+    other->EndCreate();
+    EXPECT_EQ(other->FindChild(0, "added", nullptr, false), added);
+}
+
+// A store large enough to answer exact names through its index finds the
+// first child of each name, and keeps finding right across additions to it
+// and to its template, erasures and typed lookups.
+TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
+    constexpr int kCount = 400;
+    // Built by appending: GCC 12 at -O3 takes `"P" + std::to_string(i)` for an
+    // overlapping copy (-Wrestrict) that cannot happen.
+    const auto nameOf = [](int i) {
+        std::string text = "P";
+        text += std::to_string(i);
+        return text;
+    };
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = nameOf(i);
+        ASSERT_EQ(other->FindChild(0, name.c_str(), nullptr, true), -1);
+        ids.push_back(other->CreatePropertyOfKind(0, name.c_str(), FbxValueKind::kNumber));
+        ASSERT_EQ(other->FindChild(0, name.c_str(), nullptr, true), ids.back());
+    }
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(other->FindChild(0, nameOf(i).c_str(), nullptr, true), ids[i]);
+    }
+    EXPECT_EQ(other->FindChild(0, "Size", nullptr, true), size);
+    EXPECT_EQ(other->FindChild(group, "Inner", nullptr, true), inner);
+    EXPECT_EQ(other->FindChild(0, "p7", nullptr, true), -1);
+    EXPECT_EQ(other->FindChild(0, "p7", nullptr, false), ids[7]);
+    // A second child of a name leaves the first found.
+    const std::int32_t second = other->CreatePropertyOfKind(0, "P3", FbxValueKind::kNumber);
+    EXPECT_EQ(other->FindChild(0, "P3", nullptr, true), ids[3]);
+    // Gone from the store, gone from the lookups.
+    ASSERT_TRUE(FbxPropertyStore::EraseProperty(other, ids[3]));
+    EXPECT_EQ(other->FindChild(0, "P3", nullptr, true), second);
+    // A name the template gains is found through the instance.
+    const std::int32_t late = templateStore->CreatePropertyOfKind(0, "Late", 0);
+    EXPECT_EQ(other->FindChild(0, "Late", nullptr, true), late);
+    // A typed lookup passes over a first bearer of another type.
+    FbxPropertyStore* type = FbxPropertyStore::MakeRoot("Typed", FbxValueKind::kNumber);
+    ASSERT_NE(type, nullptr);
+    const std::int32_t typed = other->CreateProperty(0, "P9", type);
+    EXPECT_EQ(other->FindChild(0, "P9", type, true), typed);
+    EXPECT_EQ(other->FindChild(0, "P9", nullptr, true), ids[9]);
+    FbxPropertyStore::Destroy(type);
+}
+
+// A store holding only its template's ids walks and finds through the
+// template's index; the answers stay those of the records as the template
+// gains, loses and repeats names and as the store takes ids of its own.
+TEST_F(TemplateTest, AStoreSharingItsTemplatesIdsWalksAndFindsAsItsRecordsSay) {
+    EXPECT_TRUE(templateStore->NamesAreDistinct());
+    EXPECT_FALSE(other->NamesAreDistinct());
+    const double value = 7.0;
+    ASSERT_TRUE(other->WriteValue(size, &value, FbxValueKind::kNumber, true));
+    EXPECT_EQ(other->FindChild(0, "Group", nullptr, true), group);
+    EXPECT_EQ(other->FirstChild(group), inner);
+    EXPECT_EQ(other->NextSibling(inner), -1);
+    EXPECT_EQ(other->NextSibling(-5), -1);
+    EXPECT_EQ(other->FirstChild(1000), -1);
+
+    const std::int32_t late = templateStore->CreatePropertyOfKind(group, "Late", 0);
+    EXPECT_EQ(other->NextSibling(inner), late);
+    EXPECT_EQ(other->FindChild(group, "Late", nullptr, true), late);
+    // A second bearer of a name leaves the first found.
+    const std::int32_t again = templateStore->CreatePropertyOfKind(0, "Size", 0);
+    EXPECT_EQ(other->FindChild(0, "Size", nullptr, true), size);
+    EXPECT_EQ(other->NextSibling(group), again);
+    EXPECT_FALSE(templateStore->NamesAreDistinct());
+    ASSERT_TRUE(FbxPropertyStore::EraseProperty(templateStore, late));
+    EXPECT_EQ(other->FindChild(group, "Late", nullptr, true), -1);
+    EXPECT_EQ(other->NextSibling(inner), -1);
+
+    const std::int32_t own = other->CreatePropertyOfKind(group, "Own", 0);
+    EXPECT_EQ(other->NextSibling(inner), own);
+    EXPECT_EQ(other->FindChild(group, "Own", nullptr, true), own);
+    EXPECT_EQ(templateStore->FindChild(group, "Own", nullptr, true), -1);
+    EXPECT_EQ(templateStore->NextSibling(inner), -1);
+
+    // While a class declares its properties into a store sharing the
+    // template's ids, the names added meanwhile are found after the
+    // template's.
+    FbxPropertyStore* fresh = FbxPropertyStore::MakeDerived(templateStore);
+    ASSERT_NE(fresh, nullptr);
+    fresh->BeginCreate();
+    EXPECT_EQ(fresh->FindChild(0, "size", nullptr, false), -1);
+    const std::int32_t added = fresh->CreatePropertyOfKind(group, "Added", 0);
+    EXPECT_EQ(fresh->FindChild(group, "Added", nullptr, true), added);
+    EXPECT_EQ(fresh->FindChild(group, "Inner", nullptr, true), inner);
+    EXPECT_EQ(fresh->FindChild(group, "Own", nullptr, true), -1);
+    fresh->EndCreate();
+    EXPECT_EQ(fresh->NextSibling(inner), added);
+    FbxPropertyStore::Destroy(fresh);
+}
+
+TEST_F(TemplateTest, LimitsLiveInTheDefinition) {
+    const double low = -1.5;
+    EXPECT_FALSE(other->HasLimit(size, 0));
+    ASSERT_TRUE(other->WriteLimit(size, 0, &low, FbxValueKind::kNumber));
+    EXPECT_TRUE(builder->HasLimit(size, 0));
+    double read = 0.0;
+    ASSERT_TRUE(builder->ReadLimit(size, 0, &read, FbxValueKind::kNumber));
+    EXPECT_EQ(read, -1.5);
+    EXPECT_FALSE(builder->ReadLimit(size, 2, &read, FbxValueKind::kNumber));
+    // A property without storage (kind 0) takes no limit.
+    EXPECT_FALSE(other->WriteLimit(group, 0, &low, FbxValueKind::kNumber));
+}
+
+TEST_F(TemplateTest, RemovingThroughAnInheritingStoreLeavesTheTemplateIntact) {
+    EXPECT_FALSE(FbxPropertyStore::EraseProperty(other, size));
+    EXPECT_EQ(other->FindChild(0, "Size", nullptr, true), size);
+    EXPECT_EQ(builder->FindChild(0, "Size", nullptr, true), size);
+
+    // An override is the store's own and can go.
+    const double changed = 9.0;
+    ASSERT_TRUE(other->WriteValue(size, &changed, FbxValueKind::kNumber, true));
+    EXPECT_TRUE(FbxPropertyStore::EraseProperty(other, size));
+    EXPECT_EQ(ReadNumber(other, size), 2.5);
+
+    // A property of the store alone disappears.
+    const std::int32_t own = other->CreatePropertyOfKind(0, "Own", 0);
+    EXPECT_TRUE(FbxPropertyStore::EraseProperty(other, own));
+    EXPECT_EQ(other->FindChild(0, "Own", nullptr, true), -1);
+}
+
+TEST_F(TemplateTest, DestroyingAStoreFlattensTheStoresDerivedFromIt) {
+    // `derived` derives from `other` (a reference instance) and overrides
+    // one value; `other` overrides another value and a flag.
+    FbxPropertyStore* derived = FbxPropertyStore::MakeDerived(other);
+    ASSERT_NE(derived, nullptr);
+    const std::int32_t one = 1;
+    const double changed = 4.0;
+    ASSERT_TRUE(other->WriteValue(size, &changed, FbxValueKind::kNumber, true));
+    ASSERT_TRUE(other->ChangeFlag(size, 0x20, true));
+    ASSERT_TRUE(derived->WriteValue(inner, &one, FbxValueKind::kInteger, true));
+    const std::uint32_t flagsBefore = derived->EffectiveFlags(size);
+
+    FbxPropertyStore::Destroy(other);
+    other = nullptr;
+    EXPECT_EQ(derived->Parent(), nullptr);
+    EXPECT_EQ(templateStore->DerivedStoreCount(), 1);  // the builder alone
+    EXPECT_EQ(ReadNumber(derived, size), 4.0);
+    std::int32_t innerValue = 0;
+    ASSERT_TRUE(derived->ReadValue(inner, &innerValue, FbxValueKind::kInteger));
+    EXPECT_EQ(innerValue, 1);
+    EXPECT_EQ(derived->EffectiveFlags(size), flagsBefore);
+    EXPECT_STREQ(derived->Name(inner), "Inner");
+    EXPECT_EQ(derived->Kind(mode), FbxValueKind::kEnum);
+    EXPECT_EQ(derived->FindPath(0, "Group|Inner", nullptr, true, "|"), inner);
+    FbxPropertyStore::Destroy(derived);
+}
+
+TEST_F(TemplateTest, ValueSourceAndDefaults) {
+    EXPECT_FALSE(other->ChooseValueSource(size, 2));
+    EXPECT_TRUE(other->ChooseValueSource(size, 0));
+    EXPECT_EQ(other->ValueInheritance(size, false), 0);
+    const double changed = 3.0;
+    ASSERT_TRUE(other->WriteValue(size, &changed, FbxValueKind::kNumber, false));
+    double value = 0.0;
+    ASSERT_TRUE(other->ReadDefaultValue(size, &value, FbxValueKind::kNumber));
+    EXPECT_EQ(value, 2.5);
+    EXPECT_TRUE(other->ChooseValueSource(size, 1));
+    EXPECT_EQ(ReadNumber(other, size), 2.5);
+    EXPECT_EQ(other->ValueInheritance(99, false), 1);
+}
+
+TEST_F(TemplateTest, OverridesOfEachPart) {
+    FbxPropertyDefinition* own = other->OverrideDefinition(size, FbxPropertyStore::kOverrideTake);
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(own->Name().Text(), "Size");
+    EXPECT_EQ(own->Label().Text()[0], '\0');
+    EXPECT_EQ(other->Kind(size), FbxValueKind::kNumber);
+    ASSERT_TRUE(other->SetLabel(size, "Mine"));
+    EXPECT_STREQ(builder->Label(size), "");
+    other->OverrideDefinition(size, FbxPropertyStore::kOverrideGiveBack);
+    EXPECT_EQ(other->FindOwnRecord(size), nullptr);
+
+    // A property of this store alone has nothing to give back to in mode 1.
+    const std::int32_t extra = other->CreatePropertyOfKind(0, "Extra", FbxValueKind::kInteger);
+    other->OverrideValue(extra, FbxPropertyStore::kOverrideGiveBack);
+    EXPECT_NE(other->NearestValue(extra), nullptr);
+    other->OverrideValue(extra, FbxPropertyStore::kOverrideDrop);
+    EXPECT_EQ(other->NearestValue(extra), nullptr);
+}
+
+TEST_F(TemplateTest, FlagInheritanceThroughReferences) {
+    FbxPropertyStore* derived = FbxPropertyStore::MakeDerived(other);
+    ASSERT_NE(derived, nullptr);
+    // Decided by the template alone: inherited.
+    EXPECT_EQ(derived->FlagInheritance(0x20, true, size), 1);
+    // Explicit in the referenced store and in the template: decided here too.
+    ASSERT_TRUE(other->ChangeFlag(size, 0x20, true));
+    EXPECT_EQ(derived->FlagInheritance(0x20, false, size), 1);
+    EXPECT_EQ(derived->FlagInheritance(0x20, true, size), 0);
+    ASSERT_TRUE(derived->ChangeFlag(size, 0x10, true));
+    EXPECT_EQ(derived->FlagInheritance(0x10, true, size), 0);
+    // Explicit in two stores of the chain above: decided here as well.
+    ASSERT_TRUE(derived->SetFlagInheritance(0, 0x20, size));
+    EXPECT_EQ(derived->FlagInheritance(0x20, false, size), 0);
+    EXPECT_EQ(derived->EffectiveFlags(size) & 0x20u, 0x20u);
+    ASSERT_TRUE(derived->SetFlagInheritance(1, 0x20 | 0x10, size));
+    EXPECT_EQ(derived->FlagInheritance(0x20, false, size), 1);
+    EXPECT_FALSE(derived->SetFlagInheritance(2, 0x20, size));
+    FbxPropertyStore::Destroy(derived);
+}
+
+// Building and promoting a template, deriving from it and destroying it all
+// end cleanly whichever allocation fails.
+TEST_F(TextPoolTest, TemplateLifecycleSurvivesEveryFailedAllocation) {
+    FbxTextPool::Intern("FbxSweep");
+    FbxTextPool::Intern("Value");
+    FbxTextPool::Intern("Child");
+    ForEachFailedAllocation([] {
+        FbxPropertyStore* root = FbxPropertyStore::MakeRoot("FbxSweep", 0);
+        if (root == nullptr) return;
+        FbxPropertyStore* first = FbxPropertyStore::MakeDerived(root);
+        if (first != nullptr) {
+            first->BeginCreate();
+            const std::int32_t value =
+                first->CreatePropertyOfKind(0, "Value", FbxValueKind::kNumber);
+            const double two = 2.0;
+            first->WriteValue(value, &two, FbxValueKind::kNumber, false);
+            first->ChangeFlag(value, 0x2, true);
+            first->CreatePropertyOfKind(value, "Child", FbxValueKind::kKString);
+            first->EndCreate();
+            first->PromoteToTemplate();
+            FbxPropertyStore* second = FbxPropertyStore::MakeDerived(root);
+            if (second != nullptr) {
+                const double three = 3.0;
+                second->WriteValue(value, &three, FbxValueKind::kNumber, true);
+                second->ChangeFlag(value, 0x2, false);
+            }
+            FbxPropertyStore::Destroy(root);  // flattens both
+            FbxPropertyStore::Destroy(second);
+            FbxPropertyStore::Destroy(first);
+        } else {
+            FbxPropertyStore::Destroy(root);
+        }
+    });
+}
+
+}  // namespace
+}  // namespace rezida::testing

@@ -1,0 +1,137 @@
+#include "object/values/value_slot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "object/values/value_kind.h"
+#include "support/counting_hooks.h"
+
+namespace rezida {
+namespace {
+
+using K = FbxValueKind;
+
+// Releases the slot at the end of a test; the slot starts unreferenced.
+struct SlotRef {
+    explicit SlotRef(FbxValueSlot* s) : slot(s) {
+        if (slot != nullptr) slot->AddRef();
+    }
+    ~SlotRef() {
+        if (slot != nullptr) slot->Release();
+    }
+    FbxValueSlot* slot;
+};
+
+TEST(FbxValueSlot, ReadsAndWritesThroughItsKind) {
+    SlotRef vector(FbxValueSlot::Create(nullptr, K::kVector));
+    ASSERT_NE(vector.slot, nullptr);
+    EXPECT_EQ(vector.slot->Kind(), K::kVector);
+    EXPECT_EQ(vector.slot->References(), 1);
+
+    // A number written into a vector fills every component; read back as a
+    // number it gives x.
+    const double number = 2.5;
+    ASSERT_TRUE(vector.slot->WriteFrom(&number, K::kNumber));
+    FbxVec3 read;
+    ASSERT_TRUE(vector.slot->ReadAs(&read, K::kVector));
+    EXPECT_EQ(read, FbxVec3(2.5, 2.5, 2.5));
+
+    const FbxVec3 xyz(1.0, 2.0, 3.0);
+    ASSERT_TRUE(vector.slot->WriteFrom(&xyz, K::kVector));
+    double x = 0.0;
+    ASSERT_TRUE(vector.slot->ReadAs(&x, K::kNumber));
+    EXPECT_EQ(x, 1.0);
+
+    // Refused pairs write nothing either way.
+    FbxVec2 flat(7.0, 7.0);
+    EXPECT_FALSE(vector.slot->ReadAs(&flat, K::kVector2));
+    EXPECT_EQ(flat[0], 7.0);
+    const FbxCharString text("4");
+    EXPECT_FALSE(vector.slot->WriteFrom(&text, K::kKString));
+    ASSERT_TRUE(vector.slot->ReadAs(&read, K::kVector));
+    EXPECT_EQ(read, xyz);
+
+    // A Vector written into a Vector4 slot keeps the slot's w.
+    const FbxVec4 initial(0.0, 0.0, 0.0, 5.0);
+    SlotRef four(FbxValueSlot::Create(&initial, K::kVector4));
+    ASSERT_TRUE(four.slot->WriteFrom(&xyz, K::kVector));
+    FbxVec4 result;
+    ASSERT_TRUE(four.slot->ReadAs(&result, K::kVector4));
+    EXPECT_EQ(result[3], 5.0);
+    EXPECT_EQ(result[2], 3.0);
+}
+
+TEST(FbxValueSlot, ReferenceAndUndefinedSlots) {
+    int target = 0;
+    void* pointer = &target;
+    SlotRef reference(FbxValueSlot::Create(&pointer, K::kReference));
+    ASSERT_NE(reference.slot, nullptr);
+    EXPECT_TRUE(reference.slot->HasStorage());
+    // The initial value is not copied, and no read or write passes.
+    EXPECT_EQ(*static_cast<void* const*>(reference.slot->Storage()), nullptr);
+    void* out = &out;
+    EXPECT_FALSE(reference.slot->ReadAs(&out, K::kReference));
+    EXPECT_FALSE(reference.slot->WriteFrom(&pointer, K::kReference));
+
+    for (const std::int32_t kind : {0, 24, -3}) {
+        SlotRef undefined(FbxValueSlot::Create(nullptr, kind));
+        ASSERT_NE(undefined.slot, nullptr);
+        EXPECT_FALSE(undefined.slot->HasStorage());
+        double value = 1.0;
+        EXPECT_FALSE(undefined.slot->ReadAs(&value, K::kNumber));
+        EXPECT_FALSE(undefined.slot->WriteFrom(&value, K::kNumber));
+        FbxValueSlot* clone = undefined.slot->Clone();
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->Kind(), kind);
+        clone->Release();  // never referenced: freed
+    }
+}
+
+TEST(FbxValueSlot, CloneCopiesAndSharingCounts) {
+    const FbxCharString initial("hello");
+    FbxValueSlot* slot = FbxValueSlot::Create(&initial, K::kKString);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->References(), 0);
+    slot->AddRef();
+    slot->AddRef();
+
+    FbxValueSlot* clone = slot->Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->References(), 0);
+    const FbxCharString other("changed");
+    ASSERT_TRUE(clone->WriteFrom(&other, K::kKString));
+    FbxCharString text;
+    ASSERT_TRUE(slot->ReadAs(&text, K::kKString));
+    EXPECT_STREQ(text.Text(), "hello");
+    clone->Release();  // never referenced: freed
+
+    slot->Release();
+    EXPECT_EQ(slot->References(), 1);
+    slot->Release();  // the last reference frees value and slot
+}
+
+TEST(FbxValueSlot, FailedAllocationsGiveNoSlot) {
+    const FbxCharString initial("a text long enough to need its own block");
+    for (const std::int32_t kind : {K::kNumber, K::kKString, K::kMatrix, K::kBlob}) {
+        testing::ForEachFailedAllocation([&] {
+            FbxValueSlot* slot =
+                FbxValueSlot::Create(kind == K::kKString ? &initial : nullptr, kind);
+            if (slot == nullptr) return;
+            FbxValueSlot* clone = slot->Clone();
+            if (clone != nullptr) {
+                if (kind == K::kKString) {
+                    FbxCharString text;
+                    ASSERT_TRUE(clone->ReadAs(&text, K::kKString) || text.IsBlank());
+                }
+                clone->Release();
+            }
+            slot->Release();
+        });
+    }
+}
+
+}  // namespace
+}  // namespace rezida
