@@ -170,7 +170,9 @@ void ExpectEveryTypeFound() {
 TEST_F(ValueTypeTest, EveryRegisteredNameIsFoundAsTheRegistryGrows) {
     for (int i = 0; i < 600; ++i) {
         const std::string name = "Extra" + std::to_string(i);
-        ASSERT_EQ(FbxValueTypeRegistry::Add(name.c_str(), 12), FbxValueTypeRegistry::At(112 + i));
+        // Added before it is looked up: the two sides of an assertion may run in either order.
+        const FbxValueType added = FbxValueTypeRegistry::Add(name.c_str(), 12);
+        ASSERT_EQ(added, FbxValueTypeRegistry::At(112 + i));
     }
     ExpectEveryTypeFound();
     EXPECT_FALSE(FbxValueTypeRegistry::ByName("Extra600").IsValid());
