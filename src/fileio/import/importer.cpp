@@ -136,10 +136,23 @@ bool FbxImporter::OpenByName() {
         return false;
     }
     CloseReader();
-    if (!MakeReader()) return false;
+    if (!MakeAndOpenByName()) return false;
+    return ReadDeclarations();
+}
+
+bool FbxImporter::MakeAndOpenByName() {
+    probeOpenFlags_ = OpenFlags();
+    const bool made = MakeReader();
+    probeOpenFlags_ = -1;
+    if (!made) return false;
+    FbxFormatRegistry* registry = Registry();
+    // The FBX reader factory hands over its probe opened as below.
+    if (registry != nullptr && registry->ReaderIsFbx(formatId_) && reader_->IsFileOpen()) {
+        return true;
+    }
     // The reader writes its failures into this importer's status.
     if (!reader_->OpenFile(FileName().Text(), OpenFlags())) return FailOpening();
-    return ReadDeclarations();
+    return true;
 }
 
 bool FbxImporter::InitializeFromFile(FbxDiskFile* file, FbxIOSettings* settings) {
@@ -159,10 +172,12 @@ bool FbxImporter::OpenReader(FbxDiskFile* file) {
     }
     CloseReader();
     fileObject_ = file;
+    if (fileObject_ == nullptr) {
+        if (!MakeAndOpenByName()) return false;
+        return ReadDeclarations();
+    }
     if (!MakeReader()) return false;
-    const bool opened = fileObject_ != nullptr ? reader_->OpenDiskFile(fileObject_)
-                                               : reader_->OpenFile(FileName().Text(), OpenFlags());
-    if (!opened) return FailOpening();
+    if (!reader_->OpenDiskFile(fileObject_)) return FailOpening();
     return ReadDeclarations();
 }
 

@@ -112,6 +112,10 @@ public:
     bool IsNativeFormat() const;
     bool HasNativeExtension() const;
     FbxDiskFile* FileObject() const { return fileObject_; }
+    // While the importer makes the reader of a file it opens by name: the
+    // flags it opens it with; -1 otherwise. The FBX reader factory opens its
+    // probes with them and hands over the probe of the kind chosen, open.
+    int ProbeOpenFlags() const { return probeOpenFlags_; }
     FbxCallerStream* Stream() const { return stream_; }
     void* StreamData() const { return streamData_; }
 
@@ -141,6 +145,9 @@ private:
     int OpenFlags() const;
     // Steps shared by the ways of opening.
     bool MakeReader();
+    // MakeReader for a file opened by name, then the reader's open (unless
+    // the reader comes already open from the factory's probe).
+    bool MakeAndOpenByName();
     bool OpenByName();
     bool OpenReader(FbxDiskFile* file);
     bool ReadDeclarations();
@@ -170,6 +177,7 @@ private:
     FbxUnitScale unit_{1.0, 1.0};
     int timeMode_ = 0;
     bool readObjectCounts_ = true;
+    int probeOpenFlags_ = -1;
     FbxTypeCountList typeCounts_;
     FbxWorkerThread* worker_ = nullptr;
     SharedImport* shared_ = nullptr;

@@ -13,6 +13,8 @@
 #include "fileio/fbx7/reader_v7.h"
 #include "fileio/import/format_registry.h"
 #include "fileio/import/importer.h"
+#include "fileio/import/type_count_list.h"
+#include "scene/documents/scene.h"
 #include "foundation/files/disk_file.h"
 #include "foundation/files/memory_file.h"
 #include "foundation/memory/memory_hooks.h"
@@ -114,6 +116,72 @@ TEST_F(FbxReaderFactoryTest, FileObjectsAndStreamsChooseAsTheirNameWould) {
         importer_->FileVersion(&major, nullptr, nullptr);
         EXPECT_EQ(major, c.major);
         importer_->Initialize("", -1, nullptr);  // the reader lets go of the stream
+    }
+}
+
+// An importer that opens a named file takes the factory's probe of the
+// chosen kind as its reader, already open: whatever open flags the importer
+// holds, it must stand as a fresh reader opened with them would (the counts
+// of the file's definitions are read at the opening only when asked for; the
+// FBX 7 reader reads the global settings either way), and the header record must still hold what every probe wrote (the FBX 5
+// probe reads the "OtherFlags" of an FBX 7 file, which the FBX 7 reader
+// does not copy).
+TEST_F(FbxReaderFactoryTest, AnImporterHoldsWhatAFreshReaderOfTheFileWouldDeclare) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string path = folder.WriteFile("flags.fbx", R"(; FBX 7.4.0 project file
+FBXHeaderExtension:  {
+	FBXHeaderVersion: 1003
+	FBXVersion: 7400
+	Creator: "Rezida tests"
+	OtherFlags:  {
+		FlagPLE: 1
+		FlagIOPlugin: 1
+	}
+}
+GlobalSettings:  {
+	Version: 1000
+	Properties70:  {
+		P: "TimeMode", "enum", "", "",6
+	}
+}
+Definitions:  {
+	Version: 100
+	Count: 3
+	ObjectType: "Model" {
+		Count: 2
+	}
+	ObjectType: "Geometry" {
+		Count: 1
+	}
+}
+)");
+    struct Case {
+        bool globalSettings, objectCounts;
+    } cases[] = {{false, true}, {true, false}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.globalSettings << c.objectCounts);
+        importer_->SetReadGlobalSettingsOnOpen(c.globalSettings);
+        importer_->SetReadObjectCountsOnOpen(c.objectCounts);
+        ASSERT_TRUE(importer_->Initialize(path.c_str(), -1, nullptr))
+            << importer_->Status().Message();
+        EXPECT_TRUE(importer_->Status().Succeeded());
+        int mode = 0;
+        EXPECT_TRUE(importer_->FileTimeMode(&mode));
+        EXPECT_EQ(mode, 6);
+        FbxTypeCountList counts;
+        EXPECT_TRUE(importer_->TypeCounts(&counts));
+        EXPECT_EQ(counts.Count(), c.objectCounts ? 2 : 0);
+        EXPECT_EQ(importer_->ProgressReport().Total(), c.objectCounts ? 3.0f : 0.0f);
+        const FbxFileHeaderRecord& header = *importer_->FileHeaderInfo();
+        EXPECT_EQ(header.fbx_version, 7400);
+        EXPECT_STREQ(header.creator.Text(), "Rezida tests");
+        EXPECT_TRUE(header.ple_flag);
+        EXPECT_TRUE(header.plugin_flag);
+        // Importing reads the file the reader holds open.
+        FbxScene* scene = FbxScene::Create(manager_, "Scene");
+        EXPECT_TRUE(importer_->Import(scene)) << importer_->Status().Message();
+        scene->Dispose();
     }
 }
 
