@@ -1,35 +1,72 @@
 #include "object/classes/class_registry.h"
 
 #include "foundation/containers/dyn_array.h"
-#include "foundation/containers/ordered_map.h"
+#include "foundation/containers/ordered_map.h"  // FbxTextPairView
 
 namespace rezida {
 namespace {
 
 // Class names, byte-wise and case-sensitive.
-struct NameOrder {
-    int operator()(const FbxClassInfo* a, const char* name) const noexcept {
-        return a->ClassName().CompareText(name);
-    }
-    int operator()(const FbxClassInfo* a, const FbxClassInfo* b) const noexcept {
-        return (*this)(a, b->ClassName().Text());
-    }
-};
+int CompareName(const FbxClassInfo* a, const char* const& name) noexcept {
+    return a->ClassName().CompareText(name);
+}
 
 // The type name, then the subtype, both byte-wise and case-sensitive.
-struct TypeOrder {
-    int operator()(const FbxClassInfo* a, const FbxTextPairView& pair) const noexcept {
-        const int order = a->OwnTypeName().CompareText(pair.first);
-        return order != 0 ? order : a->OwnSubtype().CompareText(pair.second);
+int ComparePair(const FbxClassInfo* a, const FbxTextPairView& pair) noexcept {
+    const int order = a->OwnTypeName().CompareText(pair.first);
+    return order != 0 ? order : a->OwnSubtype().CompareText(pair.second);
+}
+
+FbxTextPairView PairOf(const FbxClassInfo* record) noexcept {
+    return {record->OwnTypeName().Text(), record->OwnSubtype().Text()};
+}
+
+// An index of records sorted by a key that no two of them share: a sorted
+// array searched by halves. The first manager registers about a hundred
+// classes at once; an array takes them in a handful of allocations where a
+// tree would take one per class.
+template <typename Key, int (*Compare)(const FbxClassInfo*, const Key&)>
+class SortedIndex {
+public:
+    // The first position whose record is not below the key.
+    int LowerBound(const Key& key) const noexcept {
+        int low = 0, high = records_.Count();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (Compare(records_[middle], key) < 0) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low;
     }
-    int operator()(const FbxClassInfo* a, const FbxClassInfo* b) const noexcept {
-        return (*this)(a, FbxTextPairView{b->OwnTypeName().Text(), b->OwnSubtype().Text()});
+    // The position of the record of that key; -1 when none has it.
+    int Find(const Key& key) const noexcept {
+        const int at = LowerBound(key);
+        return at < records_.Count() && Compare(records_[at], key) == 0 ? at : -1;
     }
+    // False when the key is taken (the record stays out) or memory runs out.
+    bool Insert(FbxClassInfo* record, const Key& key) {
+        const int at = LowerBound(key);
+        if (at < records_.Count() && Compare(records_[at], key) == 0) return false;
+        if (records_.Capacity() == 0 && !records_.Reserve(kFirstCapacity)) return false;
+        return records_.InsertAt(at, record) >= 0;
+    }
+    void EraseAt(int position) noexcept { (void)records_.RemoveAt(position); }
+    FbxClassInfo* At(int position) const noexcept { return records_[position]; }
+    int Count() const noexcept { return records_.Count(); }
+    void Clear() noexcept { records_.Release(); }
+
+private:
+    // Room for the built-in classes and a few run-time ones.
+    static constexpr int kFirstCapacity = 128;
+    FbxDynArray<FbxClassInfo*> records_;
 };
 
 struct Registry {
-    FbxOrderedSet<FbxClassInfo*, NameOrder> byName;
-    FbxOrderedSet<FbxClassInfo*, TypeOrder> byType;
+    SortedIndex<const char*, &CompareName> byName;
+    SortedIndex<FbxTextPairView, &ComparePair> byType;
     // Every record the registry owns, in the order it received them: the
     // order decides which record answers for a shared (type, subtype) pair.
     FbxDynArray<FbxClassInfo*> owned;
@@ -44,7 +81,12 @@ void IndexByType(FbxClassInfo* record) {
     if (record->OwnTypeName().IsBlank()) return;
     // A taken pair keeps its first record; a failed insertion leaves the
     // class reachable by name only.
-    TheRegistry().byType.FindOrInsert(record);
+    (void)TheRegistry().byType.Insert(record, PairOf(record));
+}
+
+bool Own(Registry& registry, FbxClassInfo* record) {
+    if (registry.owned.Capacity() == 0 && !registry.owned.Reserve(128)) return false;
+    return registry.owned.Append(record);
 }
 
 }  // namespace
@@ -52,11 +94,11 @@ void IndexByType(FbxClassInfo* record) {
 bool FbxClassRegistry::Adopt(FbxClassInfo* record) {
     if (record == nullptr) return false;
     Registry& registry = TheRegistry();
-    if (!registry.owned.Append(record)) {
+    if (!Own(registry, record)) {
         FbxClassInfo::Delete(record);
         return false;
     }
-    registry.byName.FindOrInsert(record);
+    (void)registry.byName.Insert(record, record->ClassName().Text());
     IndexByType(record);
     return true;
 }
@@ -64,9 +106,8 @@ bool FbxClassRegistry::Adopt(FbxClassInfo* record) {
 bool FbxClassRegistry::RegisterExisting(FbxClassInfo* record) {
     if (record == nullptr) return false;
     Registry& registry = TheRegistry();
-    if (!registry.owned.Append(record)) return false;
-    const auto result = registry.byName.FindOrInsert(record);
-    if (!result.inserted) {
+    if (!Own(registry, record)) return false;
+    if (!registry.byName.Insert(record, record->ClassName().Text())) {
         registry.owned.RemoveLast();
         return false;
     }
@@ -85,21 +126,21 @@ void FbxClassRegistry::Remove(FbxClassInfo* record) {
         }
     }
     if (position < 0) return;
-    if (auto* node = registry.byName.Find(record->ClassName().Text());
-        node != nullptr && node->Key() == record) {
-        registry.byName.Erase(node);
+    if (const int at = registry.byName.Find(record->ClassName().Text());
+        at >= 0 && registry.byName.At(at) == record) {
+        registry.byName.EraseAt(at);
     }
-    const FbxTextPairView pair{record->OwnTypeName().Text(), record->OwnSubtype().Text()};
+    const FbxTextPairView pair = PairOf(record);
     bool wasIndexed = false;
-    if (auto* node = registry.byType.Find(pair); node != nullptr && node->Key() == record) {
-        registry.byType.Erase(node);
+    if (const int at = registry.byType.Find(pair); at >= 0 && registry.byType.At(at) == record) {
+        registry.byType.EraseAt(at);
         wasIndexed = true;
     }
     registry.owned.RemoveAt(position);
     if (wasIndexed) {
         // The next record of the pair, in registration order, answers now.
         for (FbxClassInfo* other : registry.owned) {
-            if (TypeOrder{}(other, pair) == 0) {
+            if (ComparePair(other, pair) == 0) {
                 IndexByType(other);
                 break;
             }
@@ -117,27 +158,28 @@ void FbxClassRegistry::Clear() noexcept {
 }
 
 FbxClassInfo* FbxClassRegistry::FindByName(const char* className) {
-    const auto* node = TheRegistry().byName.Find(className != nullptr ? className : "");
-    return node != nullptr ? node->Key() : nullptr;
+    const auto& byName = TheRegistry().byName;
+    const int at = byName.Find(className != nullptr ? className : "");
+    return at >= 0 ? byName.At(at) : nullptr;
 }
 
 FbxClassInfo* FbxClassRegistry::FindByType(const char* typeName, const char* subtype) {
     const FbxTextPairView pair{typeName != nullptr ? typeName : "",
                                subtype != nullptr ? subtype : ""};
-    const auto* node = TheRegistry().byType.Find(pair);
-    return node != nullptr ? node->Key() : nullptr;
+    const auto& byType = TheRegistry().byType;
+    const int at = byType.Find(pair);
+    return at >= 0 ? byType.At(at) : nullptr;
 }
 
 FbxClassInfo* FbxClassRegistry::Next(const FbxClassInfo* record) {
     const auto& byName = TheRegistry().byName;
-    if (record == nullptr) {
-        const auto* first = byName.First();
-        return first != nullptr ? first->Key() : nullptr;
+    int next = 0;
+    if (record != nullptr) {
+        const int at = byName.Find(record->ClassName().Text());
+        if (at < 0) return nullptr;
+        next = at + 1;
     }
-    const auto* node = byName.Find(record->ClassName().Text());
-    if (node == nullptr) return nullptr;
-    const auto* next = byName.Next(node);
-    return next != nullptr ? next->Key() : nullptr;
+    return next < byName.Count() ? byName.At(next) : nullptr;
 }
 
 int FbxClassRegistry::Count() noexcept { return TheRegistry().byName.Count(); }

@@ -1,5 +1,6 @@
 #include "object/classes/class_registry.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,56 @@ TEST_F(ClassRegistryTest, NextClassWalksInClassNameOrder) {
     ASSERT_EQ(static_cast<int>(names.size()), manager_->ClassCount());
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(names.front(), "FbxAnimCurve");
+}
+
+// Run-time classes registered in an order unrelated to their names, past
+// the room the built-in classes take: each is found by its name and its
+// pair, the walk meets every class once in name order, and removing some
+// leaves the others found.
+TEST_F(ClassRegistryTest, ManyRuntimeClassesAreFoundWalkedAndRemoved) {
+    const int builtIn = manager_->ClassCount();
+    const int builtInPairs = FbxClassRegistry::TypeIndexCount();
+    constexpr int kExtra = 300;
+    std::vector<FbxClassInfo*> added;
+    for (int i = 0; i < kExtra; ++i) {
+        // 7 is prime to 300: the names arrive scattered over the order.
+        const std::string name = "Run" + std::to_string(i * 7 % kExtra + 1000);
+        FbxClassInfo* record = manager_->AddClass(name.c_str(), FbxObject::StaticClassId(),
+                                                  &FbxAllocateObject<FbxObject>, "RunType",
+                                                  name.c_str());
+        ASSERT_NE(record, nullptr);
+        added.push_back(record);
+    }
+    EXPECT_EQ(manager_->ClassCount(), builtIn + kExtra);
+    EXPECT_EQ(FbxClassRegistry::TypeIndexCount(), builtInPairs + kExtra);
+    for (FbxClassInfo* record : added) {
+        EXPECT_EQ(manager_->ClassByName(FbxClassInfo::Name(record)), record);
+        EXPECT_EQ(manager_->ClassByTypeName("RunType", FbxClassInfo::SubtypeName(record)), record);
+    }
+    std::vector<std::string> names;
+    for (FbxClassInfo* c = manager_->NextClass(nullptr); c != nullptr; c = manager_->NextClass(c)) {
+        names.emplace_back(FbxClassInfo::Name(c));
+    }
+    EXPECT_EQ(static_cast<int>(names.size()), builtIn + kExtra);
+    EXPECT_TRUE(std::adjacent_find(names.begin(), names.end(),
+                                   [](const std::string& a, const std::string& b) {
+                                       return a >= b;
+                                   }) == names.end());
+
+    // Every third one goes: the rest are still found, the removed are not.
+    for (int i = 0; i < kExtra; i += 3) {
+        const std::string name = FbxClassInfo::Name(added[i]);
+        ASSERT_TRUE(manager_->RemoveClass(added[i]));
+        EXPECT_EQ(manager_->ClassByName(name.c_str()), nullptr);
+        added[i] = nullptr;
+    }
+    for (FbxClassInfo* record : added) {
+        if (record == nullptr) continue;
+        EXPECT_EQ(manager_->ClassByName(FbxClassInfo::Name(record)), record);
+        EXPECT_EQ(manager_->ClassByTypeName("RunType", FbxClassInfo::SubtypeName(record)), record);
+    }
+    EXPECT_EQ(manager_->ClassCount(), builtIn + kExtra - kExtra / 3);
+    EXPECT_EQ(FbxClassRegistry::TypeIndexCount(), builtInPairs + kExtra - kExtra / 3);
 }
 
 TEST_F(ClassRegistryTest, OverrideAllocatorReplacesHowObjectsAreMade) {
