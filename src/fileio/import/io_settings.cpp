@@ -40,6 +40,16 @@ void ApplyCreationFlags(const FbxPropertyRef& property, bool visible, bool savab
     property.ChangeFlag(FbxIOSettings::kDisabled, !enabled);
 }
 
+// The child of that name below the parent, made when missing; its label is
+// the one given either way (a new child takes it as it is made).
+FbxPropertyRef ChildWithLabel(const FbxPropertyRef& parent, const FbxValueType& type,
+                              const char* name, const char* label) {
+    bool found = false;
+    const FbxPropertyRef child = parent.AppendChild(type, name, label, true, &found);
+    if (child.IsUsable() && (found || label == nullptr)) child.SetLabel(label);
+    return child;
+}
+
 }  // namespace
 
 FbxIOSettings::FbxIOSettings(FbxObjectManager* manager, const char* name)
@@ -257,9 +267,8 @@ void FbxIOSettings::SetOptionVisible(const FbxPropertyRef& option, bool recursiv
 
 FbxPropertyRef FbxIOSettings::AddRootGroup(const char* name, const FbxValueType& type,
                                            const char* label) {
-    const FbxPropertyRef group = RootProperty().AppendChild(type, name, label, true);
+    const FbxPropertyRef group = ChildWithLabel(RootProperty(), type, name, label);
     if (!group.IsUsable()) return group;
-    group.SetLabel(label);
     group.ChangeFlag(kGroup, true);
     AttachLabels(group);
     return group;
@@ -269,9 +278,8 @@ FbxPropertyRef FbxIOSettings::AddGroup(const FbxPropertyRef& parent, const char*
                                        const FbxValueType& type, const char* label, bool visible,
                                        bool savable, bool enabled) {
     if (!parent.IsUsable()) return {};
-    const FbxPropertyRef group = parent.AppendChild(type, name, label, true);
+    const FbxPropertyRef group = ChildWithLabel(parent, type, name, label);
     if (!group.IsUsable()) return group;
-    group.SetLabel(label);
     group.ChangeFlag(kGroup, true);
     ApplyCreationFlags(group, visible, savable, enabled);
     AttachLabels(group);
@@ -292,9 +300,8 @@ FbxPropertyRef FbxIOSettings::AddRangedOption(const FbxPropertyRef& parent, cons
                                               const double* maximum, bool visible, bool savable,
                                               bool enabled) {
     if (!parent.IsUsable()) return {};
-    const FbxPropertyRef option = parent.AppendChild(type, name, label, true);
+    const FbxPropertyRef option = ChildWithLabel(parent, type, name, label);
     if (!option.IsUsable()) return option;
-    option.SetLabel(label);
     if (value != nullptr) (void)option.WriteValue(value, type.KindOf(), true);
     if (minimum != nullptr) option.StoreMinimum(*minimum);
     if (maximum != nullptr) option.StoreMaximum(*maximum);
