@@ -6,7 +6,9 @@
 // the same file, every field, value and array read and nothing built.
 // BM_AllRealFiles
 // reports the sum over the files ("total_ms") and its ratio to the sum of
-// the walks, and "manager_ms", a manager made and disposed of alone.
+// the walks, "manager_ms", a manager made and disposed of alone, and
+// "scene_ms", a manager with an empty scene made and disposed of (what every
+// import pays before it reads a byte).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -127,6 +129,7 @@ void BM_AllRealFiles(benchmark::State& state) {
     double total = 0;
     double walks = 0;
     double manager = 0;
+    double scene = 0;
     for (auto _ : state) {
         total = 0;
         walks = 0;
@@ -137,12 +140,18 @@ void BM_AllRealFiles(benchmark::State& state) {
         }
         manager = ProcessorSeconds(
             [] { rezida::FbxObjectManager::MakeManager()->Dispose(); });
+        scene = ProcessorSeconds([] {
+            rezida::FbxObjectManager* owner = rezida::FbxObjectManager::MakeManager();
+            rezida::FbxScene::Create(owner, "scene")->Dispose();
+            owner->Dispose();
+        });
     }
     state.counters["files"] = static_cast<double>(files.size());
     state.counters["total_ms"] = total * 1e3;
     state.counters["walks_ms"] = walks * 1e3;
     state.counters["total_vs_walks"] = total / walks;
     state.counters["manager_ms"] = manager * 1e3;
+    state.counters["scene_ms"] = scene * 1e3;
 }
 BENCHMARK(BM_AllRealFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 

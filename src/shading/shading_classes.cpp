@@ -31,13 +31,17 @@ void FbxShadingClasses::Bind() noexcept {
     FbxClassTable::Bind(FbxClassSlot::CameraStereo, &FbxAllocateObject<FbxCameraStereo>);
 
     FbxCameraHooks hooks;
-    hooks.restoreDefaults = [](FbxNodeAttribute& attribute) {
+    hooks.restoreDefaults = [](FbxNodeAttribute& attribute, bool madeNow) {
         // A rig keeps its last up direction; a plain camera's is reset.
         if (auto* rig = dynamic_cast<FbxCameraStereo*>(&attribute)) {
-            rig->RestoreDefaults();
+            if (!madeNow) rig->RestoreDefaults();
         } else if (auto* camera = dynamic_cast<FbxCamera*>(&attribute)) {
-            camera->RestoreDefaults();
-        } else {
+            if (madeNow) {
+                camera->SetLastUpDirection(FbxCamera::kRestoredUpDirection);
+            } else {
+                camera->RestoreDefaults();
+            }
+        } else if (!madeNow) {
             attribute.ResetPropertiesToClassDefaults();
         }
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "object/values/value_kind.h"
 #include "scene/documents/scene.h"
 #include "shading/node_attributes/camera.h"
 #include "shading_test_support.h"
@@ -77,6 +78,44 @@ TEST_F(ProducerCamerasTest, NewSceneHasTheSevenCamerasInPlace) {
     EXPECT_FALSE(scene->HoldsMember(cameras->TopCamera()));
     EXPECT_TRUE(cameras->HoldsCamera(cameras->TopCamera()));
     EXPECT_FALSE(cameras->HoldsCamera(nullptr));
+}
+
+// Every property of the two objects of one class holds the same value, and
+// each takes it from the same place (the object itself or its class).
+void ExpectSameProperties(const FbxObject& made, const FbxObject& reset, const char* what) {
+    ASSERT_EQ(made.ClassIdOf(), reset.ClassIdOf()) << what;
+    FbxPropertyRef theirs = reset.FirstProperty();
+    for (FbxPropertyRef mine = made.FirstProperty(); mine.IsUsable();
+         mine = made.NextProperty(mine), theirs = reset.NextProperty(theirs)) {
+        ASSERT_TRUE(theirs.IsUsable()) << what;
+        ASSERT_STREQ(mine.NameText(), theirs.NameText()) << what;
+        // A reset leaves references (objects connected) alone.
+        if (mine.ValueKind() == FbxValueKind::kReference) continue;
+        EXPECT_TRUE(mine.SameValueAs(theirs)) << what << " " << mine.NameText();
+        EXPECT_EQ(mine.ValueInheritState(), theirs.ValueInheritState())
+            << what << " " << mine.NameText();
+    }
+    EXPECT_FALSE(theirs.IsUsable()) << what;
+}
+
+// A new scene sets its cameras up without first putting back the class
+// defaults they hold already; the result must be what a reset gives, the
+// first camera of the class (which builds the class defaults) included.
+TEST_F(ProducerCamerasTest, NewCamerasAreWhatAResetMakesOfThem) {
+    const FbxProducerCameras* made = MakeScene("made")->ProducerCameras();
+    FbxProducerCameras* reset = MakeScene("reset")->ProducerCameras();
+    reset->ResetCameraDefaults();
+    for (const Placement& p : kPlacements) {
+        const FbxCamera* camera = made->Camera(p.role);
+        const FbxCamera* other = reset->Camera(p.role);
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(other, nullptr);
+        ExpectSameProperties(*camera, *other, p.nodeName);
+        ExpectSameProperties(*camera->NodeAt(0), *other->NodeAt(0), p.nodeName);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(camera->LastUpDirection()[i], FbxCamera::kRestoredUpDirection[i]);
+        }
+    }
 }
 
 TEST_F(ProducerCamerasTest, ResetAndClearRestoreThePlacements) {

@@ -3,7 +3,9 @@
 #include <cfloat>
 
 #include "foundation/containers/ordered_map.h"
+#include "object/classes/class_info.h"
 #include "object/objects/object_manager.h"
+#include "object/properties/property_store.h"
 #include "object/values/value_kind.h"
 #include "scene/copying/duplicator.h"
 #include "scene/documents/document_info.h"
@@ -290,6 +292,11 @@ FbxObject& FbxScene::CopyFromPeer(const FbxObject& other) {
 bool FbxScene::DropAllMembers() {
     activeStack_ = nullptr;
     const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
+    // The settings' class template dies with its last object; counted as
+    // one more object meanwhile, it outlives the old settings and serves the
+    // new ones instead of being built again.
+    FbxClassInfo* settingsClass = FbxGlobalSettings::StaticClassId();
+    FbxClassInfo::CountInstance(settingsClass);
     // The root node and the evaluator survive a clear.
     if (rootNode_ != nullptr) root.UnlinkSourceObject(rootNode_);
     if (evaluator_ != nullptr) root.UnlinkSourceObject(evaluator_);
@@ -314,6 +321,12 @@ bool FbxScene::DropAllMembers() {
     // Also empties the cache of the manager's default evaluator.
     if (evaluator_ != nullptr) evaluator_->ResetCaches();
     FbxGlobalSettings::CreateIn(this, kGlobalSettingsName);
+    if (FbxClassInfo::UncountInstance(settingsClass) == 0) {
+        // No settings could be made: the template goes as with its last
+        // object.
+        FbxPropertyStore::Destroy(FbxClassInfo::TemplateHandle(settingsClass));
+        FbxClassInfo::SetTemplateHandle(settingsClass, nullptr);
+    }
     return result;
 }
 

@@ -36,6 +36,7 @@ int FbxAnimEvaluator::HoldersOf(const FbxObject& object, FbxAnimEvaluator* (&hol
 }
 
 void FbxAnimEvaluator::PropertyValueSet(FbxObject& owner, const FbxPropertyRef& property) {
+    if (!FbxEvalCache::AnyHoldsPropertyRecords()) return;
     FbxAnimEvaluator* holders[2] = {};
     const int count = HoldersOf(owner, holders);
     for (int i = 0; i < count; ++i) {

@@ -1,5 +1,7 @@
 #include "scene/evaluation/eval_cache.h"
 
+#include <atomic>
+
 #include "object/classes/class_table.h"
 #include "object/objects/object_criterion.h"
 #include "object/values/value_slot.h"
@@ -7,6 +9,13 @@
 #include "scene/nodes/node.h"
 
 namespace rezida {
+namespace {
+
+// The caches whose property records are not empty. Caches of managers used
+// on other threads count too: they only make a change look for caches.
+std::atomic<int> cachesWithPropertyRecords{0};
+
+}  // namespace
 
 void FbxPropertyEvalRecord::MakeValue(std::int32_t kind) {
     DropValue();
@@ -17,6 +26,14 @@ void FbxPropertyEvalRecord::MakeValue(std::int32_t kind) {
 void FbxPropertyEvalRecord::DropValue() noexcept {
     if (value_ != nullptr) value_->Release();
     value_ = nullptr;
+}
+
+FbxEvalCache::~FbxEvalCache() {
+    if (!properties_.IsEmpty()) cachesWithPropertyRecords.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool FbxEvalCache::AnyHoldsPropertyRecords() noexcept {
+    return cachesWithPropertyRecords.load(std::memory_order_relaxed) != 0;
 }
 
 void FbxEvalCache::SetTime(FbxTimeValue time) noexcept {
@@ -52,7 +69,11 @@ void FbxEvalCache::ForgetNode(const FbxNode* node) {
 }
 
 FbxPropertyEvalRecord& FbxEvalCache::PropertyRecord(const FbxPropertyRef& property) {
+    const bool first = properties_.IsEmpty();
     const auto result = properties_.FindOrInsert(property);
+    if (first && result.inserted) {
+        cachesWithPropertyRecords.fetch_add(1, std::memory_order_relaxed);
+    }
     FbxPropertyEvalRecord* record =
         result.node != nullptr ? &result.node->Value() : &spareProperty_;
     if (result.node == nullptr || result.inserted) {
@@ -87,6 +108,7 @@ void FbxEvalCache::InvalidateValue(const FbxPropertyRef& property) {
 void FbxEvalCache::Reset() noexcept {
     time_ = kNoTime;
     nodes_.Clear();
+    if (!properties_.IsEmpty()) cachesWithPropertyRecords.fetch_sub(1, std::memory_order_relaxed);
     properties_.Clear();
     curveNodes_.Clear();
 }

@@ -65,6 +65,7 @@ public:
     static constexpr FbxTimeValue kNoTime{FbxTimeValue::kInfinite};
 
     FbxEvalCache() = default;
+    ~FbxEvalCache();
     FbxEvalCache(const FbxEvalCache&) = delete;
     FbxEvalCache& operator=(const FbxEvalCache&) = delete;
 
@@ -100,6 +101,10 @@ public:
     // Flags the property's record stale (its value changed; what drives it
     // did not).
     void InvalidateValue(const FbxPropertyRef& property);
+    // Whether any cache of the process holds a property record. While none
+    // does, a changed value has no record to flag, and finding the caches
+    // its property could lie in (a walk to its owner's scene) is skipped.
+    static bool AnyHoldsPropertyRecords() noexcept;
 
     // Back to no time, every record and curve-node entry freed.
     void Reset() noexcept;

@@ -155,7 +155,8 @@ bool FbxGlobalSettings::InitStorage(FbxObject* cloneSource) {
     axis_ = FbxAxisConvention(FbxAxisPreset::YUpRightHandedDefault);
     markerCount_ = 0;
     if (cloneSource == nullptr) {
-        RestoreDefaults();
+        // Properties just built hold their class defaults already.
+        RestoreMemberDefaults();
         return result;
     }
     auto* source = dynamic_cast<FbxGlobalSettings*>(cloneSource);
@@ -432,6 +433,10 @@ void FbxGlobalSettings::ClearTimeMarkers() {
 
 void FbxGlobalSettings::RestoreDefaults() {
     ResetPropertiesToClassDefaults();
+    RestoreMemberDefaults();
+}
+
+void FbxGlobalSettings::RestoreMemberDefaults() {
     PushAxisConvention();
     WriteInteger(currentTimeMarker, -1);
     ClearTimeMarkers();

@@ -141,6 +141,9 @@ private:
     // The time mode with "Default" read as the process-wide mode; 0 when
     // that is 0 too.
     int ResolvedTimeMode() const;
+    // What RestoreDefaults does beside the reset of the properties: the axis
+    // member pushed, no markers.
+    void RestoreMemberDefaults();
 
     FbxAxisConvention axis_;
     // 0: not counted yet.

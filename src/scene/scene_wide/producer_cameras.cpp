@@ -91,7 +91,11 @@ void FbxProducerCameras::MakeProducerCameras() {
         node->AttachAttribute(camera);
         cameras_[role] = camera;
     }
-    ResetCameraDefaults();
+    // The reset without its walk over the properties of cameras that hold
+    // nothing but their class defaults yet.
+    defaultCameraName_ = kRoleNames[kPerspective];
+    viewingMode_ = 0;
+    SetUpCameras(true);
 }
 
 void FbxProducerCameras::DestroyWithNode(FbxNodeAttribute* attribute) {
@@ -124,18 +128,23 @@ void FbxProducerCameras::DiscardProducerCameras() {
 void FbxProducerCameras::ResetCameraDefaults() {
     defaultCameraName_ = kRoleNames[kPerspective];
     viewingMode_ = 0;
+    SetUpCameras(false);
+}
+
+void FbxProducerCameras::SetUpCameras(bool madeNow) {
     for (int role = 0; role < kRoleCount; ++role) {
         const Placement& placement = kPlacements[role];
-        SetUpCamera(cameras_[role], placement.projection, placement.position, placement.up);
+        SetUpCamera(cameras_[role], placement.projection, placement.position, placement.up,
+                    madeNow);
     }
 }
 
 void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
-                                     const FbxVec3& position, const FbxVec3& up) {
+                                     const FbxVec3& position, const FbxVec3& up, bool madeNow) {
     if (camera == nullptr) return;
     if (cameraHooks.restoreDefaults != nullptr) {
-        cameraHooks.restoreDefaults(*camera);
-    } else {
+        cameraHooks.restoreDefaults(*camera, madeNow);
+    } else if (!madeNow) {
         camera->ResetPropertiesToClassDefaults();
     }
     CameraProperty(camera, "FieldOfView").SetDouble(40.0);

@@ -22,8 +22,10 @@ class FbxObject;
 // without it the cameras keep their class defaults and their focal length is
 // left alone.
 struct FbxCameraHooks {
-    // The class defaults back on every property of the camera.
-    void (*restoreDefaults)(FbxNodeAttribute& camera) = nullptr;
+    // The class defaults back on the camera. `madeNow`: the camera was just
+    // made, so its properties hold the class defaults already and only what
+    // lies outside them is reset.
+    void (*restoreDefaults)(FbxNodeAttribute& camera, bool madeNow) = nullptr;
     // The camera's focal length for an angle of view, through its film back.
     double (*focalLengthForAngle)(const FbxNodeAttribute& camera, double angle) = nullptr;
 };
@@ -99,8 +101,10 @@ public:
 private:
     void MakeProducerCameras();
     void DiscardProducerCameras();
+    // `madeNow`: every camera was just made (see FbxCameraHooks).
+    void SetUpCameras(bool madeNow);
     static void SetUpCamera(FbxNodeAttribute* camera, int projection, const FbxVec3& position,
-                            const FbxVec3& up);
+                            const FbxVec3& up, bool madeNow);
     // Destroys an attribute through the node that carries it, or by itself
     // when no node does.
     static void DestroyWithNode(FbxNodeAttribute* attribute);

@@ -229,7 +229,7 @@ FbxObject& FbxCamera::CopyFromPeer(const FbxObject& other) {
 
 void FbxCamera::RestoreDefaults() {
     ResetPropertiesToClassDefaults();
-    lastUpDirection_ = FbxVec4(0.0, 1.0, 0.0, 1.0);
+    lastUpDirection_ = kRestoredUpDirection;
 }
 
 double FbxCamera::ApertureSize() const {

@@ -164,8 +164,9 @@ public:
     static const char* PropertyName(FbxCameraProperty which) noexcept;
 
     // The class template's values back on every property; the last up
-    // direction becomes (0, 1, 0, 1).
+    // direction becomes kRestoredUpDirection.
     void RestoreDefaults();
+    static constexpr FbxVec4 kRestoredUpDirection{0.0, 1.0, 0.0, 1.0};
 
     // ---- Angle of view and focal length, through the film back. ----
 

@@ -148,6 +148,11 @@ TEST_F(FbxSceneTest, ClearKeepsRootNodeAndEvaluatorAndRemakesGlobalSettings) {
     FbxAnimEvaluator* evaluator = scene->Evaluator();
     FbxGlobalSettings* settings = scene->GlobalSettings();
     settings->Rename("old settings");
+    settings->StoreSystemUnit(FbxUnitScale(2.54, 1.0));
+    FbxTimeMarker marker;
+    marker.name = "mark";
+    settings->AppendTimeMarker(marker);
+    ASSERT_EQ(settings->TimeMarkerCount(), 1);
     FbxNode* child = MakeNode("child", scene);
     root->AppendChild(child);
     Make<FbxSurfaceMaterial>("material", scene);
@@ -171,6 +176,13 @@ TEST_F(FbxSceneTest, ClearKeepsRootNodeAndEvaluatorAndRemakesGlobalSettings) {
     EXPECT_STREQ(scene->activeAnimStackName.GetString().Text(), "");
     EXPECT_EQ(root->ChildCount(), 0) << "the child member was destroyed";
     EXPECT_EQ(root->Property(P::kLclTranslation).GetVec3()[1], 2.0);
+    // The new settings hold their class defaults, and came last into the
+    // manager, as a settings object made after the clear would.
+    FbxGlobalSettings* fresh = scene->GlobalSettings();
+    EXPECT_EQ(fresh->SystemUnit().ScaleFactor(), 1.0);
+    EXPECT_EQ(fresh->TimeMarkerCount(), 0);
+    EXPECT_EQ(fresh->CurrentTimeMarker(), -1);
+    EXPECT_EQ(manager->ObjectAt(manager->CountObjects() - 1), fresh);
 }
 
 TEST_F(FbxSceneTest, ActiveStackFollowsTheNameOnlyAmongSeveralStacks) {
@@ -323,9 +335,13 @@ TEST_F(FbxSceneTest, DestroyedEvaluatorLeavesTheScene) {
     FbxScene* scene = MakeScene();
     scene->Evaluator()->Dispose();
     EXPECT_EQ(scene->Evaluator(), nullptr);
-    // A clear makes a new one.
+    // A clear makes a new one, before the new settings.
     scene->DropAllMembers();
-    EXPECT_NE(scene->Evaluator(), nullptr);
+    ASSERT_NE(scene->Evaluator(), nullptr);
+    EXPECT_EQ(manager->ObjectAt(manager->CountObjects() - 1), scene->GlobalSettings());
+    const std::vector<FbxObject*> expected = {scene->RootNode(), scene->Evaluator(),
+                                              scene->GlobalSettings()};
+    EXPECT_EQ(Members(scene), expected);
 }
 
 TEST_F(FbxSceneTest, SkeletonInheritTypesAreFixedForLegacyNodesOnly) {

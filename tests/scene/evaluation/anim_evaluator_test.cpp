@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "nodes/node_test_support.h"
+#include "object/values/value_kind.h"
+#include "object/values/value_slot.h"
 
 namespace rezida {
 namespace {
@@ -220,6 +222,50 @@ TEST_F(AnimEvaluatorTest, PropertyValuesAreEvaluatedOncePerTime) {
     evaluator->PropertyValue(visibility, FbxTimeValue(2), false);
     EXPECT_EQ(evaluator->propertyEvaluations, 2);
     EXPECT_EQ(evaluator->PropertyValue(FbxPropertyRef(), FbxTimeValue(2), false), nullptr);
+}
+
+double EvaluatedDouble(TestEvaluator* evaluator, const FbxPropertyRef& property,
+                       FbxTimeValue time) {
+    const FbxValueSlot* value = evaluator->PropertyValue(property, time, false);
+    double result = -1.0;
+    if (value == nullptr || !value->ReadAs(&result, FbxValueKind::kNumber)) return -1.0;
+    return result;
+}
+
+// A changed value flags the property's record stale however other caches
+// come to hold records and lose them again (emptied, destroyed).
+TEST_F(AnimEvaluatorTest, AChangedValueIsEvaluatedAgainWhateverOtherCachesHold) {
+    TestScene* scene = MakeSceneWithEvaluator("scene");
+    TestEvaluator* evaluator = EvaluatorOf(scene);
+    FbxNode* node = MakeNode("node", scene);
+    const FbxPropertyRef& visibility = node->Property(P::kVisibility);
+    const FbxTimeValue time(2);
+    ASSERT_NE(evaluator->PropertyValue(visibility, time, false), nullptr);
+
+    TestScene* other = MakeSceneWithEvaluator("other");
+    FbxNode* otherNode = MakeNode("other node", other);
+    ASSERT_NE(EvaluatorOf(other)->PropertyValue(otherNode->Property(P::kVisibility), time, false),
+              nullptr);
+    // Empties the other scene's cache, twice: the second finds it empty.
+    other->Evaluator()->Cache()->Reset();
+    other->Evaluator()->Cache()->Reset();
+    const double values[] = {0.25, 0.5, 0.75};
+    visibility.SetDouble(values[0]);
+    EXPECT_EQ(EvaluatedDouble(evaluator, visibility, time), values[0]);
+    EXPECT_EQ(evaluator->propertyEvaluations, 2);
+
+    // Destroys the other scene's evaluator with its cache empty.
+    other->Dispose();
+    visibility.SetDouble(values[1]);
+    EXPECT_EQ(EvaluatedDouble(evaluator, visibility, time), values[1]);
+    EXPECT_EQ(evaluator->propertyEvaluations, 3);
+
+    // Once this cache is emptied too, a change has nothing to flag; the next
+    // query evaluates anew all the same.
+    scene->Evaluator()->Cache()->Reset();
+    visibility.SetDouble(values[2]);
+    EXPECT_EQ(EvaluatedDouble(evaluator, visibility, time), values[2]);
+    EXPECT_EQ(evaluator->propertyEvaluations, 4);
 }
 
 }  // namespace
