@@ -188,14 +188,14 @@ bool rezidaCollectTableMeshes(FbxScene* scene,
 
 std::int32_t rezidaBuildTableRecord(RezidaModel* handle, const RezidaTableMesh& mesh,
                                     RezidaMesh* record) {
-    if (!mesh.planned) return rezidaBuildMeshRecord(handle, mesh.mesh, record);
+    if (!mesh.planned) return rezidaBuildMeshRecord(handle, mesh.mesh, record, nullptr, true);
     FbxTrianglePlan plan;
     if (!FbxGeometryConversion::PlanTriangles(*mesh.mesh, plan)) {
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
     // The plan holds all the record needs of the polygons.
     mesh.mesh->ClearPolygons();
-    return rezidaBuildMeshRecord(handle, mesh.mesh, record, &plan);
+    return rezidaBuildMeshRecord(handle, mesh.mesh, record, &plan, true);
 }
 
 // ---- Lifecycle ----
