@@ -410,6 +410,16 @@ bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>&
     return true;
 }
 
+// Copies a key of `stride` words in one fixed-size copy, not through a
+// string move, slow to start for its few bytes.
+void CopyKey(void* to, const void* from, int stride) {
+    if (stride == kKeyWords) {
+        std::memcpy(to, from, kKeyWords * sizeof(std::uint64_t));
+    } else {
+        std::memcpy(to, from, kMaxKeyWords * sizeof(std::uint64_t));
+    }
+}
+
 // The bytes of a key hashed: FNV-1a steps over its words in two interleaved
 // lanes, then the lanes mixed with the high bits folded down, since the
 // products carry low bits only upward.
@@ -453,10 +463,14 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, KeyAt keyAt, SameRest s
     };
     FbxDynArray<std::int32_t> first;
     FbxDynArray<unsigned char> chained;
-    // One link per unique vertex, grown with them: sized for every corner
-    // it would be written whole and hold the memory of the ones that repeat.
+    // One link per unique vertex, appended with them into room for every
+    // corner that is not written ahead: the pages of the links of corners
+    // that repeat are never touched.
     FbxDynArray<std::int32_t> next;
-    if (!first.Resize(groups) || !chained.Resize(groups)) return false;
+    if (!first.Resize(groups) || !chained.Resize(groups) ||
+        (count > 0 && !next.ReserveUninitialized(count))) {
+        return false;
+    }
     for (std::int32_t& head : first) head = -1;
     for (unsigned char& length : chained) length = 0;
     // Made when a group first outgrows its chain.
@@ -499,7 +513,7 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, KeyAt keyAt, SameRest s
         if (found < 0) {
             found = unique;
             if (!next.Append(-1)) return false;
-            std::memcpy(keys + static_cast<std::size_t>(unique++) * keyBytes, key, keyBytes);
+            CopyKey(keys + static_cast<std::size_t>(unique++) * keyBytes, key, stride);
             if (full) {
                 overflow[static_cast<int>(slot)] = found;
             } else {
@@ -524,7 +538,7 @@ void ExpandKeys(RezidaVertex* vertices, int unique, int stride, Fill fill) {
     const std::size_t keyBytes = static_cast<std::size_t>(stride) * sizeof(std::uint64_t);
     for (int u = unique - 1; u >= 0; --u) {
         std::uint64_t key[kMaxKeyWords];
-        std::memcpy(key, keys + static_cast<std::size_t>(u) * keyBytes, keyBytes);
+        CopyKey(key, keys + static_cast<std::size_t>(u) * keyBytes, stride);
         VertexWords words;
         fill(key, words);
         StoreVertex(vertices[u], words);
