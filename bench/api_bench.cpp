@@ -8,8 +8,8 @@
 // the whole record. Counters: "vs_floor" is rezidaInitialize's time as a
 // multiple of the floor's, "import_vs_floor" the import's alone,
 // "peak_rss_mib" the process's peak resident memory over the loads, and
-// "floor_touch_mib" and "import_touch_mib" the memory one floor run and one
-// import touch for the first time (where page faults are dear, as on a
+// "floor_touch_mib", "import_touch_mib" and "initialize_touch_mib" the
+// memory one floor run, one import and one load touch for the first time (where page faults are dear, as on a
 // virtual machine, they weigh on both times).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -210,11 +210,14 @@ void BM_RezidaInitialize(benchmark::State& state) {
     (void)BestOfThree([&] { return ReadAndInflate(file.path); }, &floorTouched);
     const double import = BestOfThree([&] { return ImportOnly(file.path); }, &importTouched);
     double best = 1e30;
+    double initializeTouched = 1e30;
     rezida::bench::ResetPeakResident();
     for (auto _ : state) {
+        const double touchedBefore = rezida::bench::FirstTouchMiB();
         const rezida::bench::Clock::time_point start = rezida::bench::Clock::now();
         benchmark::DoNotOptimize(Initialize(file.path));
         best = std::min(best, std::chrono::duration<double>(rezida::bench::Clock::now() - start).count());
+        initializeTouched = std::min(initializeTouched, rezida::bench::FirstTouchMiB() - touchedBefore);
     }
     state.counters["floor_ms"] = floor * 1000.0;
     state.counters["import_ms"] = import * 1000.0;
@@ -223,6 +226,7 @@ void BM_RezidaInitialize(benchmark::State& state) {
     state.counters["import_vs_floor"] = import / floor;
     state.counters["floor_touch_mib"] = floorTouched;
     state.counters["import_touch_mib"] = importTouched;
+    state.counters["initialize_touch_mib"] = initializeTouched;
     state.counters["peak_rss_mib"] = rezida::bench::PeakResidentMiB();
 }
 BENCHMARK(BM_RezidaInitialize)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -329,6 +329,13 @@ constexpr int kVertexWords = 12;
 static_assert(sizeof(RezidaVertex) == kVertexWords * sizeof(std::uint64_t));
 static_assert(std::endian::native == std::endian::little);
 using VertexWords = std::uint64_t[kVertexWords];
+// What the de-duplication keeps of a unique vertex: its leading words
+// (position, normal, UV), then, for a skinned mesh, one word holding its
+// control point, whose influences make the rest. Three times smaller than
+// the vertex, the keys leave room to free the mesh before the vertices are
+// written out.
+constexpr int kKeyWords = 4;
+constexpr int kMaxKeyWords = kKeyWords + 1;
 
 // The word of two 4-byte fields, the first in the low half as memory holds
 // it.
@@ -337,18 +344,6 @@ std::uint64_t PairWord(std::uint32_t first, std::uint32_t second) {
 }
 std::uint64_t PairWord(float first, float second) {
     return PairWord(std::bit_cast<std::uint32_t>(first), std::bit_cast<std::uint32_t>(second));
-}
-
-// Byte equality of a stored vertex and assembled words, over the leading
-// `words` words.
-bool SameVertex(const RezidaVertex& stored, const VertexWords& words, int compared) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&stored);
-    for (int k = 0; k < compared; ++k) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + k * sizeof word, sizeof word);
-        if (word != words[k]) return false;
-    }
-    return true;
 }
 
 // Writes the words into a vertex by the word: copied as one block, a
@@ -415,13 +410,23 @@ bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>&
     return true;
 }
 
-// The bytes of a vertex hashed: FNV-1a steps over its words in two
-// interleaved lanes, then the lanes mixed with the high bits folded down,
-// since the products carry low bits only upward.
-std::uint64_t VertexHash(const VertexWords& words) {
+// Copies a key of `stride` words in one fixed-size copy, not through a
+// string move, slow to start for its few bytes.
+void CopyKey(void* to, const void* from, int stride) {
+    if (stride == kKeyWords) {
+        std::memcpy(to, from, kKeyWords * sizeof(std::uint64_t));
+    } else {
+        std::memcpy(to, from, kMaxKeyWords * sizeof(std::uint64_t));
+    }
+}
+
+// The bytes of a key hashed: FNV-1a steps over its words in two interleaved
+// lanes, then the lanes mixed with the high bits folded down, since the
+// products carry low bits only upward.
+std::uint64_t KeyHash(const std::uint64_t* words) {
     std::uint64_t a = 14695981039346656037ull;
     std::uint64_t b = 0x9e3779b97f4a7c15ull;
-    for (std::size_t k = 0; k < std::size(words); k += 2) {
+    for (int k = 0; k < kKeyWords; k += 2) {
         a = (a ^ words[k]) * 1099511628211ull;
         b = (b ^ words[k + 1]) * 1099511628211ull;
     }
@@ -437,42 +442,49 @@ std::uint64_t VertexHash(const VertexWords& words) {
 // different vertices at one position costs no quadratic walk.
 constexpr int kChainLimit = 16;
 
-// The unique vertices in order of first use and one index per corner, the
-// vertex of corner i made by `vertexAt`, its position group `groupOf(i)`.
-// Equal means byte for byte, so +0.0 and -0.0 differ and equal NaN patterns
-// match. Equal vertices have equal positions, so a corner is compared only
-// with the vertices of its group, which mesh order tends to keep close by
-// in memory: a hash table over every vertex would cost a cache miss per
-// corner on large meshes. Only the leading `compared` words are compared:
-// the caller knows the rest to be the same in every vertex.
-template <typename GroupOf, typename VertexAt>
-bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int compared,
-                 RezidaArray& vertices, RezidaArray& indices) {
-    if (!rezidaArrayCreate(vertices, count, sizeof(RezidaVertex)) ||
-        !rezidaArrayCreate(indices, count, sizeof(std::int32_t))) {
-        return false;
-    }
+// The unique vertices in order of first use, each as its key, and one index
+// per corner: the key of corner i made by `keyAt`, its position group
+// `groupOf(i)`. A key is `stride` words: the vertex's leading kKeyWords
+// words, then what `sameRest` needs to tell whether two keys of equal
+// leading words stand for equal vertices. Equal means byte for byte, so +0.0
+// and -0.0 differ and equal NaN patterns match. Equal vertices have equal
+// positions, so a corner is compared only with the vertices of its group,
+// which mesh order tends to keep close by in memory: a hash table over every
+// vertex would cost a cache miss per corner on large meshes. `keys` has room
+// for `count` keys; the count of unique ones comes back in `unique`.
+template <typename GroupOf, typename KeyAt, typename SameRest>
+bool Deduplicate(int count, int groups, GroupOf groupOf, KeyAt keyAt, SameRest sameRest,
+                 int stride, unsigned char* keys, std::int32_t* out, int& unique) {
+    const std::size_t keyBytes = static_cast<std::size_t>(stride) * sizeof(std::uint64_t);
+    const auto same = [&](std::int32_t id, const std::uint64_t* key) {
+        const unsigned char* stored = keys + static_cast<std::size_t>(id) * keyBytes;
+        return std::memcmp(stored, key, kKeyWords * sizeof(std::uint64_t)) == 0 &&
+               sameRest(stored, key);
+    };
     FbxDynArray<std::int32_t> first;
     FbxDynArray<unsigned char> chained;
-    // One link per unique vertex, grown with them: sized for every corner
-    // it would be written whole and hold the memory of the ones that repeat.
+    // One link per unique vertex, appended with them into room for every
+    // corner that is not written ahead: the pages of the links of corners
+    // that repeat are never touched.
     FbxDynArray<std::int32_t> next;
-    if (!first.Resize(groups) || !chained.Resize(groups)) return false;
+    if (!first.Resize(groups) || !chained.Resize(groups) ||
+        (count > 0 && !next.ReserveUninitialized(count))) {
+        return false;
+    }
     for (std::int32_t& head : first) head = -1;
     for (unsigned char& length : chained) length = 0;
     // Made when a group first outgrows its chain.
     FbxDynArray<std::int32_t> overflow;
     std::uint64_t mask = 0;
-    auto* unique = rezidaArrayData<RezidaVertex>(vertices);
-    auto* out = rezidaArrayData<std::int32_t>(indices);
+    unique = 0;
     for (int i = 0; i < count; ++i) {
-        VertexWords vertex;
-        vertexAt(i, vertex);
+        std::uint64_t key[kMaxKeyWords];
+        keyAt(i, key);
         const int group = groupOf(i);
         std::int32_t found = -1;
         std::int32_t last = -1;
         for (std::int32_t id = first[group]; id >= 0; id = next[id]) {
-            if (SameVertex(unique[id], vertex, compared)) {
+            if (same(id, key)) {
                 found = id;
                 break;
             }
@@ -488,10 +500,10 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int 
                 for (std::int32_t& entry : overflow) entry = -1;
                 mask = static_cast<std::uint64_t>(buckets - 1);
             }
-            slot = VertexHash(vertex) & mask;
+            slot = KeyHash(key) & mask;
             while (overflow[static_cast<int>(slot)] >= 0) {
                 const std::int32_t candidate = overflow[static_cast<int>(slot)];
-                if (SameVertex(unique[candidate], vertex, compared)) {
+                if (same(candidate, key)) {
                     found = candidate;
                     break;
                 }
@@ -499,9 +511,9 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int 
             }
         }
         if (found < 0) {
-            found = vertices.count;
+            found = unique;
             if (!next.Append(-1)) return false;
-            StoreVertex(unique[vertices.count++], vertex);
+            CopyKey(keys + static_cast<std::size_t>(unique++) * keyBytes, key, stride);
             if (full) {
                 overflow[static_cast<int>(slot)] = found;
             } else {
@@ -509,9 +521,28 @@ bool Deduplicate(int count, int groups, GroupOf groupOf, VertexAt vertexAt, int 
                 ++chained[group];
             }
         }
-        out[indices.count++] = found;
+        out[i] = found;
     }
     return true;
+}
+
+// Turns the first `unique` keys of `stride` words, packed at the start of
+// the vertices' own buffer, into the vertices, `fill(key, words)` making a
+// vertex's words of its key. From the last to the first: a key is no larger
+// than a vertex, so the bytes of vertex u lie over key u and later ones
+// only, and those are read before it is written.
+template <typename Fill>
+void ExpandKeys(RezidaVertex* vertices, int unique, int stride, Fill fill) {
+    static_assert(sizeof(RezidaVertex) >= kMaxKeyWords * sizeof(std::uint64_t));
+    const auto* keys = reinterpret_cast<const unsigned char*>(vertices);
+    const std::size_t keyBytes = static_cast<std::size_t>(stride) * sizeof(std::uint64_t);
+    for (int u = unique - 1; u >= 0; --u) {
+        std::uint64_t key[kMaxKeyWords];
+        CopyKey(key, keys + static_cast<std::size_t>(u) * keyBytes, stride);
+        VertexWords words;
+        fill(key, words);
+        StoreVertex(vertices[u], words);
+    }
 }
 
 }  // namespace
@@ -524,7 +555,7 @@ void rezidaReleaseMeshRecord(RezidaMesh& record) {
 }
 
 std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMesh* record,
-                                   const FbxTrianglePlan* plan) {
+                                   FbxTrianglePlan* plan, bool releaseSource) {
     if (record == nullptr) return rezidaRecord(handle, REZIDA_NULL_MESH_RECORD);
     // A mesh no node uses has no node with exactly one material either.
     FbxNode* node = mesh->NodeAt(0);
@@ -535,51 +566,125 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     record->materialName = node->MaterialAt<FbxObject>(0)->NameText();
     InverseStaticTransform(node, record->inverseGlobal);
 
-    TriangleCorners corners;
-    if (plan != nullptr) {
-        corners.Adopt(*plan);
-    } else if (!corners.Collect(*mesh)) {
-        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
-    }
-    std::int32_t code = CheckPositions(handle, *mesh, corners);
-    if (code != 0) return code;
-
-    // The values are read where the mesh keeps them while the vertices are
-    // assembled: corner-long copies of them would cost more memory than the
-    // record.
-    int normalCount = 0;
-    if (mesh->NormalLayerCount() != 1) return rezidaRecord(handle, REZIDA_NORMAL_LAYER_COUNT);
-    const ChannelReader normals(*mesh->NormalChannel(0), corners);
-    code = normals.Check(handle, *mesh, corners, true, normalCount);
-    if (code != 0) return code;
-
-    int uvCount = 0;
-    if (mesh->UVChannelCount(0) <= 0) return rezidaRecord(handle, REZIDA_NO_UV_CHANNEL);
-    const ChannelReader uvs(*mesh->UVChannel(0, 0), corners);
-    code = uvs.Check(handle, *mesh, corners, false, uvCount);
-    if (code != 0) return code;
-
     PointInfluences influences;
     const int skinCount = mesh->DeformerCount(FbxDeformer::kSkin);
-    if (skinCount != 0) {
-        code = CollectSkinInfluences(handle, *mesh, influences, record->boneNames,
-                                     record->boneInverseGlobals, skinCount);
+    const int stride = skinCount != 0 ? kMaxKeyWords : kKeyWords;
+    int unique = 0;
+    {
+        TriangleCorners corners;
+        if (plan != nullptr) {
+            corners.Adopt(*plan);
+        } else if (!corners.Collect(*mesh)) {
+            return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+        }
+        std::int32_t code = CheckPositions(handle, *mesh, corners);
         if (code != 0) return code;
+
+        // The values are read where the mesh keeps them while the keys are
+        // made: corner-long copies of them would cost more memory than the
+        // record.
+        int normalCount = 0;
+        if (mesh->NormalLayerCount() != 1) return rezidaRecord(handle, REZIDA_NORMAL_LAYER_COUNT);
+        const ChannelReader normals(*mesh->NormalChannel(0), corners);
+        code = normals.Check(handle, *mesh, corners, true, normalCount);
+        if (code != 0) return code;
+
+        int uvCount = 0;
+        if (mesh->UVChannelCount(0) <= 0) return rezidaRecord(handle, REZIDA_NO_UV_CHANNEL);
+        const ChannelReader uvs(*mesh->UVChannel(0, 0), corners);
+        code = uvs.Check(handle, *mesh, corners, false, uvCount);
+        if (code != 0) return code;
+
+        if (skinCount != 0) {
+            code = CollectSkinInfluences(handle, *mesh, influences, record->boneNames,
+                                         record->boneInverseGlobals, skinCount);
+            if (code != 0) return code;
+        }
+
+        const int cornerCount = corners.Count();
+        if (normalCount != cornerCount || uvCount != cornerCount) {
+            // The record stays, with its names and matrices but no vertices.
+            rezidaRecord(handle, REZIDA_CORNER_COUNT_MISMATCH);
+            return 0;
+        }
+
+        const std::int32_t* cornerData = corners.Data();
+        const FbxVec4* points = mesh->ControlPoints();
+        const int pointCount = mesh->ControlPointCount();
+        // A corner's key: its vertex's leading words, then its control
+        // point (-1 for none) when the influences come from it.
+        const auto keyAt = [&](int i, std::uint64_t* key) {
+            const int point = cornerData[i];
+            double normal[3];
+            double uv[2];
+            normals.Components(normals.PositionOf(i, point), normal);
+            uvs.Components(uvs.PositionOf(i, point), uv);
+            float position[3] = {0.0f, 0.0f, 0.0f};
+            const bool inside = point >= 0 && point < pointCount;
+            if (inside) {
+                for (int c = 0; c < 3; ++c) position[c] = static_cast<float>(points[point][c]);
+            }
+            key[0] = PairWord(position[0], position[1]);
+            key[1] = PairWord(position[2], static_cast<float>(normal[0]));
+            key[2] = PairWord(static_cast<float>(normal[1]), static_cast<float>(normal[2]));
+            key[3] = PairWord(static_cast<float>(uv[0]), static_cast<float>(uv[1]));
+            if (skinCount != 0) key[kKeyWords] = static_cast<std::uint64_t>(inside ? point : -1);
+        };
+        // Keys of equal leading words are equal vertices when the rest of
+        // the vertex, the influences, match too: always without a skin,
+        // else when their control points have the same influence bytes.
+        const auto sameInfluences = [&](const unsigned char* stored, const std::uint64_t* key) {
+            if (skinCount == 0) return true;
+            std::uint64_t storedPoint;
+            std::memcpy(&storedPoint, stored + kKeyWords * sizeof(std::uint64_t),
+                        sizeof storedPoint);
+            if (storedPoint == key[kKeyWords]) return true;
+            RezidaVertex a;
+            RezidaVertex b;
+            influences.Fill(static_cast<int>(static_cast<std::int64_t>(storedPoint)), a);
+            influences.Fill(static_cast<int>(static_cast<std::int64_t>(key[kKeyWords])), b);
+            return std::memcmp(a.boneIndex, b.boneIndex,
+                               sizeof a.boneIndex + sizeof a.boneWeight) == 0;
+        };
+        FbxDynArray<std::int32_t> group;
+        int groups = 0;
+        if (!GroupPositions(points, pointCount, group, groups)) {
+            return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+        }
+        const auto groupOf = [&](int i) {
+            const int point = cornerData[i];
+            return group[point >= 0 && point < pointCount ? point : pointCount];
+        };
+        // The keys are packed at the start of the vertices' buffer, which
+        // holds a vertex per corner.
+        if (!rezidaArrayCreate(record->vertices, cornerCount, sizeof(RezidaVertex)) ||
+            !rezidaArrayCreate(record->indices, cornerCount, sizeof(std::int32_t)) ||
+            !Deduplicate(cornerCount, groups, groupOf, keyAt, sameInfluences, stride,
+                         static_cast<unsigned char*>(record->vertices.data),
+                         rezidaArrayData<std::int32_t>(record->indices), unique)) {
+            rezidaArrayRelease(record->vertices);
+            rezidaArrayRelease(record->indices);
+            return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+        }
+        record->indices.count = cornerCount;
+    }
+    // The keys hold all the record needs of the mesh: it goes before the
+    // vertices, three times the keys' size, are written out.
+    if (releaseSource) {
+        if (plan != nullptr) {
+            plan->corners.Release();
+            plan->sources.Release();
+        }
+        mesh->ResetContent();
     }
 
-    const int cornerCount = corners.Count();
-    if (normalCount != cornerCount || uvCount != cornerCount) {
-        // The record stays, with its names and matrices but no vertices.
-        rezidaRecord(handle, REZIDA_CORNER_COUNT_MISMATCH);
-        return 0;
-    }
-
-    const std::int32_t* cornerData = corners.Data();
-    const FbxVec4* points = mesh->ControlPoints();
-    const int pointCount = mesh->ControlPointCount();
     // The influence words: those of an unskinned vertex are the same in
     // every vertex (bone 0 at full weight), a skinned one's come from its
     // control point.
+    constexpr int kInfluenceWords = 8;
+    static_assert(offsetof(RezidaVertex, boneIndex) == (kVertexWords - kInfluenceWords) * 8);
+    static_assert(offsetof(RezidaVertex, boneWeight) == offsetof(RezidaVertex, boneIndex) + 32);
+    static_assert(kKeyWords + kInfluenceWords == kVertexWords);
     const auto influenceWords = [&](int point, std::uint64_t* out) {
         RezidaVertex vertex;
         if (skinCount != 0) {
@@ -592,48 +697,20 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         }
         std::memcpy(out, vertex.boneIndex, sizeof vertex.boneIndex + sizeof vertex.boneWeight);
     };
-    constexpr int kInfluenceWords = 8;
-    static_assert(offsetof(RezidaVertex, boneIndex) == (kVertexWords - kInfluenceWords) * 8);
-    static_assert(offsetof(RezidaVertex, boneWeight) == offsetof(RezidaVertex, boneIndex) + 32);
     std::uint64_t unskinned[kInfluenceWords];
     influenceWords(-1, unskinned);
-    const auto vertexAt = [&](int i, VertexWords& words) {
-        const int point = cornerData[i];
-        double normal[3];
-        double uv[2];
-        normals.Components(normals.PositionOf(i, point), normal);
-        uvs.Components(uvs.PositionOf(i, point), uv);
-        float position[3] = {0.0f, 0.0f, 0.0f};
-        if (point >= 0 && point < pointCount) {
-            for (int c = 0; c < 3; ++c) position[c] = static_cast<float>(points[point][c]);
-        }
-        words[0] = PairWord(position[0], position[1]);
-        words[1] = PairWord(position[2], static_cast<float>(normal[0]));
-        words[2] = PairWord(static_cast<float>(normal[1]), static_cast<float>(normal[2]));
-        words[3] = PairWord(static_cast<float>(uv[0]), static_cast<float>(uv[1]));
-        std::uint64_t* influence = words + (kVertexWords - kInfluenceWords);
-        if (skinCount != 0) {
-            influenceWords(point, influence);
-        } else {
-            for (int k = 0; k < kInfluenceWords; ++k) influence[k] = unskinned[k];
-        }
-    };
-    FbxDynArray<std::int32_t> group;
-    int groups = 0;
-    if (!GroupPositions(points, pointCount, group, groups)) {
-        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
-    }
-    const auto groupOf = [&](int i) {
-        const int point = cornerData[i];
-        return group[point >= 0 && point < pointCount ? point : pointCount];
-    };
-    const int compared = skinCount != 0 ? kVertexWords : kVertexWords - kInfluenceWords;
-    if (!Deduplicate(cornerCount, groups, groupOf, vertexAt, compared, record->vertices,
-                     record->indices)) {
-        rezidaArrayRelease(record->vertices);
-        rezidaArrayRelease(record->indices);
-        return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
-    }
+    ExpandKeys(rezidaArrayData<RezidaVertex>(record->vertices), unique, stride,
+               [&](const std::uint64_t* key, VertexWords& words) {
+                   for (int k = 0; k < kKeyWords; ++k) words[k] = key[k];
+                   std::uint64_t* influence = words + kKeyWords;
+                   if (skinCount != 0) {
+                       influenceWords(static_cast<int>(static_cast<std::int64_t>(key[kKeyWords])),
+                                      influence);
+                   } else {
+                       for (int k = 0; k < kInfluenceWords; ++k) influence[k] = unskinned[k];
+                   }
+               });
+    record->vertices.count = unique;
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "fileio/import/io_settings.h"
 #include "geometry/mesh/mesh.h"
 #include "object/objects/object_manager.h"
+#include "platform/memory_advice.h"
 #include "platform/task_allocator.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
@@ -31,6 +32,10 @@ bool rezidaArrayCreate(RezidaArray& array, std::int32_t count, std::int32_t elem
             array = RezidaArray{};
             return false;
         }
+        // A mesh's vertices and indices run to hundreds of MiB, written once
+        // from start to end: in huge pages they fault in by 2 MiB, where
+        // 4 KiB pages would cost a fault each.
+        platform::AdviseWholeUse(array.data, bytes);
     }
     array.capacity = count;
     return true;
@@ -183,14 +188,14 @@ bool rezidaCollectTableMeshes(FbxScene* scene,
 
 std::int32_t rezidaBuildTableRecord(RezidaModel* handle, const RezidaTableMesh& mesh,
                                     RezidaMesh* record) {
-    if (!mesh.planned) return rezidaBuildMeshRecord(handle, mesh.mesh, record);
+    if (!mesh.planned) return rezidaBuildMeshRecord(handle, mesh.mesh, record, nullptr, true);
     FbxTrianglePlan plan;
     if (!FbxGeometryConversion::PlanTriangles(*mesh.mesh, plan)) {
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
     // The plan holds all the record needs of the polygons.
     mesh.mesh->ClearPolygons();
-    return rezidaBuildMeshRecord(handle, mesh.mesh, record, &plan);
+    return rezidaBuildMeshRecord(handle, mesh.mesh, record, &plan, true);
 }
 
 // ---- Lifecycle ----

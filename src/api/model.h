@@ -100,9 +100,11 @@ void rezidaReleaseModel(RezidaModel* handle);
 // the record without vertices) or a recorded failure code. With a plan the
 // mesh is read as the triangulated mesh the plan stands for: its triangles
 // are the plan's and its per-polygon-vertex values those of the plan's
-// sources.
+// sources. With `releaseSource` the mesh's content and the plan's arrays go
+// as soon as the record holds all it needs of them, before its vertices are
+// written out (the load's road: they are not read again).
 std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMesh* record,
-                                   const FbxTrianglePlan* plan = nullptr);
+                                   FbxTrianglePlan* plan = nullptr, bool releaseSource = false);
 
 // A mesh of the table: read as it is, or through the plan of its triangles.
 struct RezidaTableMesh {
@@ -119,6 +121,8 @@ struct RezidaTableMesh {
                                             FbxDynArray<RezidaTableMesh>& meshes);
 // The record of one mesh of the table: a planned mesh's triangles are
 // planned first. 0 or the recorded failure code, as rezidaBuildMeshRecord.
+// The mesh gives up its content on the way, as the load does not read it
+// again.
 std::int32_t rezidaBuildTableRecord(RezidaModel* handle, const RezidaTableMesh& mesh,
                                     RezidaMesh* record);
 // Releases the four arrays of a record.

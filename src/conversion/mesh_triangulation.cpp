@@ -263,8 +263,10 @@ bool MeshTriangulation::CutPolygons() {
         if (size >= 3) reserve += 3LL * size - 6;
     }
     if (reserve > std::numeric_limits<int>::max()) return false;
-    if (reserve > 0 && (!corners_.Reserve(static_cast<int>(reserve)) ||
-                        !locals_.Reserve(static_cast<int>(reserve)))) {
+    // Every corner is appended: a zero fill first would only touch the
+    // pages twice.
+    if (reserve > 0 && (!corners_.ReserveUninitialized(static_cast<int>(reserve)) ||
+                        !locals_.ReserveUninitialized(static_cast<int>(reserve)))) {
         return false;
     }
     if (polygons > 0 && !triangleCounts_.Resize(polygons)) return false;

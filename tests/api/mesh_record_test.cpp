@@ -328,6 +328,48 @@ TEST_F(SkinnedRecordTest, ASkinWithoutClustersGivesNoInfluence) {
     }
 }
 
+// Two control points at one position, with the same normal and UV, make one
+// vertex when their influences are the same bytes and two when they are not;
+// each corner keeps its own influences.
+TEST_F(SkinnedRecordTest, PointsAtOnePositionShareAVertexOnlyWithTheSameInfluences) {
+    // Second point's weight, and the vertices the mesh has; a mesh each.
+    const struct {
+        double secondWeight;
+        int vertices;
+    } cases[] = {{0.5, 3}, {0.25, 4}};
+    for (const auto& c : cases) {
+        FbxMesh* mesh = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}},
+                                 {{0, 1, 2}, {3, 2, 1}});
+        auto* normals =
+            AddChannel<FbxNormalChannel>(*mesh, 0, C::kNormal, C::kByControlPoint, C::kDirect);
+        auto* uvs = AddChannel<FbxUVChannel>(*mesh, 0, C::kDiffuseTexture, C::kByControlPoint,
+                                            C::kDirect, true);
+        for (int i = 0; i < 4; ++i) {
+            AppendVec4(normals->DirectArray(), FbxVec4(0, 0, 1, 1));
+            AppendVec2(uvs->DirectArray(), FbxVec2(i % 3, 0));
+        }
+        std::vector<FbxCluster*> clusters;
+        AddSkin(*mesh, {AddNode("bone", nullptr)}, &clusters);
+        clusters[0]->AppendControlPoint(0, 0.5);
+        clusters[0]->AppendControlPoint(3, c.secondWeight);
+        AddNode("Body", mesh, {Material()});
+    }
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(handle->meshes.count, 2);
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(cases[m].secondWeight);
+        const RezidaMesh& record = MeshRecord(m);
+        EXPECT_EQ(record.vertices.count, cases[m].vertices);
+        ASSERT_EQ(record.indices.count, 6);
+        const auto* indices = rezidaArrayData<std::int32_t>(record.indices);
+        EXPECT_EQ(Vertex(record, indices[0]).boneWeight[0], 0.5f);
+        EXPECT_EQ(Vertex(record, indices[3]).boneWeight[0],
+                  static_cast<float>(cases[m].secondWeight));
+        EXPECT_EQ(Vertex(record, indices[3]).boneIndex[0], 0);
+        EXPECT_EQ(Vertex(record, indices[3]).boneIndex[1], -1);
+    }
+}
+
 // A polygon of two corners leaves a corner of -1; it takes the empty
 // influence set rather than a control point's.
 TEST_F(SkinnedRecordTest, AMissingCornerHasNoInfluence) {

@@ -157,6 +157,15 @@ public:
         return true;
     }
 
+    // As Reserve, but the new slots are left as the allocator gives them:
+    // for an array filled by Append up to a known bound, whose untouched
+    // pages then cost nothing until they are written.
+    [[nodiscard]] bool ReserveUninitialized(int n) {
+        if (n < 1) return false;
+        if (capacity_ >= n) return true;
+        return Reallocate(n);
+    }
+
     // Removes the element at `index`, moving the later ones down; false for an
     // index outside the array.
     bool RemoveAt(int index) noexcept {

@@ -122,6 +122,25 @@ TEST(DynArray, ReserveGrowsOnlyAndZeroFillsNewSlots) {
     EXPECT_EQ(array[0], &array);
 }
 
+// Without the zero fill: the elements stay, and appends up to the capacity
+// keep the buffer where it is.
+TEST(DynArray, ReserveUninitializedGrowsOnlyAndKeepsTheBuffer) {
+    FbxDynArray<int> array;
+    EXPECT_FALSE(array.ReserveUninitialized(0));
+    EXPECT_FALSE(array.ReserveUninitialized(-3));
+    ASSERT_TRUE(array.Append(7));
+    ASSERT_TRUE(array.ReserveUninitialized(1000));
+    EXPECT_EQ(array.Count(), 1);
+    EXPECT_EQ(array.Capacity(), 1000);
+    EXPECT_EQ(array[0], 7);
+    const int* buffer = array.Data();
+    for (int v = 1; v < 1000; ++v) ASSERT_TRUE(array.Append(v));
+    EXPECT_EQ(array.Data(), buffer);
+    EXPECT_TRUE(array.ReserveUninitialized(10));
+    EXPECT_EQ(array.Capacity(), 1000);
+    EXPECT_EQ(array[999], 999);
+}
+
 TEST(DynArray, SizesThatOverflowAreRefused) {
     struct Huge {
         unsigned char bytes[std::size_t{1} << 34];
@@ -129,6 +148,7 @@ TEST(DynArray, SizesThatOverflowAreRefused) {
     FbxDynArray<Huge> array;
     EXPECT_FALSE(array.Resize(1 << 30));
     EXPECT_FALSE(array.Reserve(1 << 30));
+    EXPECT_FALSE(array.ReserveUninitialized(1 << 30));
     EXPECT_EQ(array.Capacity(), 0);
 }
 
