@@ -196,9 +196,13 @@ void FbxObject::AttachToDocument(FbxObject* document) {
         }
     };
     ForEachSourceObject(root, adopt);
-    for (FbxPropertyRef property = root.FirstDescendant(); property.IsUsable();
-         property = root.NextDescendant(property)) {
-        ForEachSourceObject(property, adopt);
+    // Every other property in id order; only those with a link entry of
+    // their own can have sources, and a node has dozens of properties but
+    // rarely a connected one.
+    FbxPropertyStore* store = root.Store();
+    if (store == nullptr) return;
+    for (std::int32_t id = store->NextLinkedId(0); id != -1; id = store->NextLinkedId(id)) {
+        if (store->ParentId(id) != -1) ForEachSourceObject(FbxPropertyRef(store, id), adopt);
     }
 }
 

@@ -302,6 +302,13 @@ FbxLinkEntry* FbxPropertyStore::OwnLinkEntry(std::int32_t id) const {
     return record != nullptr ? record->link : nullptr;
 }
 
+std::int32_t FbxPropertyStore::NextLinkedId(std::int32_t id) const {
+    for (std::int32_t next = OwnNextId(id); next != -1; next = OwnNextId(next)) {
+        if (OwnLinkEntry(next) != nullptr) return next;
+    }
+    return -1;
+}
+
 FbxPropertyRecord* FbxPropertyStore::InsertRecord(std::int32_t id, std::int32_t parentId) {
     if (FbxPropertyRecord* own = FindOwnRecord(id)) return own;
     FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();

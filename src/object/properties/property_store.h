@@ -169,6 +169,10 @@ public:
     FbxPropertyRecord* OwnRecord(std::int32_t id, bool drop);
     // The own link entry of a property: the one counting and fetching use.
     FbxLinkEntry* OwnLinkEntry(std::int32_t id) const;
+    // The smallest id above the given one whose own record holds a link
+    // entry; -1 when none. Only such properties can have connections, so a
+    // walk for connected ends need not visit the others.
+    std::int32_t NextLinkedId(std::int32_t id) const;
 
     // ---- Creation. ----
 

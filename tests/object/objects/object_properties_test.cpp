@@ -270,6 +270,36 @@ TEST_F(ObjectPropertiesTest, ObjectsMadeInAContainerJoinItsDocument) {
     EXPECT_FALSE(map->HasRememberedDestination());
 }
 
+TEST_F(ObjectPropertiesTest, SourcesOfEveryPropertyJoinTheDocumentInPropertyOrder) {
+    // Sources of the root property first, then those of the other
+    // properties by property, whatever order they were connected in; a
+    // source that has a document already stays out.
+    Weighted* member = MakeWeighted("member");
+    const FbxPropertyRef extra =
+        member->AddProperty(FbxValueType::ForKind(FbxValueKind::kNumber), "Extra", "", true);
+    FbxObject* viaExtra = FbxObject::Create(manager_.get(), "viaExtra");
+    FbxObject* viaUrl = FbxObject::Create(manager_.get(), "viaUrl");
+    FbxObject* viaWeight = FbxObject::Create(manager_.get(), "viaWeight");
+    FbxObject* viaRoot = FbxObject::Create(manager_.get(), "viaRoot");
+    FbxObject* elsewhere = Make<TestDocument>(manager_.get(), "elsewhere");
+    FbxObject* settled = FbxObject::CreateIn(elsewhere, "settled");
+    ASSERT_TRUE(extra.LinkSourceObject(viaExtra));
+    ASSERT_TRUE(member->PropertyByName("Url").LinkSourceObject(viaUrl));
+    ASSERT_TRUE(member->Weight().LinkSourceObject(settled));
+    ASSERT_TRUE(member->Weight().LinkSourceObject(viaWeight));
+    ASSERT_TRUE(viaRoot->ConnectToDestination(member));
+
+    FbxObject* scene = Make<TestScene>(manager_.get(), "scene");
+    ASSERT_TRUE(member->ConnectToDestination(scene));
+    const std::vector<FbxObject*> expected = {member, viaRoot, viaWeight, viaUrl, viaExtra};
+    std::vector<FbxObject*> joined;
+    for (int i = 0; i < scene->RootProperty().CountSourceObjects(); ++i) {
+        joined.push_back(scene->RootProperty().SourceObjectAt(i));
+    }
+    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(settled->OwningDocument(), elsewhere);
+}
+
 TEST_F(ObjectPropertiesTest, LibrariesNestUnderTheRootLibrary) {
     FbxObject* root = manager_->RootLibrary();
     EXPECT_EQ(root->RootProperty().CountSourceObjects(), 2);
