@@ -524,6 +524,44 @@ void FbxPropertyStore::EndCreate() noexcept {
     }
 }
 
+const FbxPropertyStore::ShapeIndex* FbxPropertyStore::DeclaringFromParent() const {
+    // FindChild answers from the parent's index alone: nothing was added
+    // since the declaration began and the index holds names.
+    if (creationDepth_ != 1 || !creationShared_ || !namesComplete_ || !names_.IsEmpty()) {
+        return nullptr;
+    }
+    const ShapeIndex* shape = parent_->CurrentShape();
+    return shape != nullptr && !shape->names.IsEmpty() ? shape : nullptr;
+}
+
+const std::int32_t* FbxPropertyStore::DeclaredIds(const void* table, int count) const {
+    const ShapeIndex* shape = DeclaringFromParent();
+    if (shape == nullptr) return nullptr;
+    for (const ShapeIndex::DeclaredTable& entry : shape->tables) {
+        if (entry.table == table && entry.count == count) return shape->tableIds.Data() + entry.start;
+    }
+    return nullptr;
+}
+
+bool FbxPropertyStore::CanRememberDeclaredIds() const { return DeclaringFromParent() != nullptr; }
+
+void FbxPropertyStore::RememberDeclaredIds(const void* table, const std::int32_t* ids, int count) {
+    if (count <= 0 || DeclaredIds(table, count) != nullptr) return;
+    if (DeclaringFromParent() == nullptr) return;
+    // The index is the parent's cache, current for its shape.
+    ShapeIndex& shape = *parent_->shapeIndex_;
+    const int start = shape.tableIds.Count();
+    for (int i = 0; i < count; ++i) {
+        if (!shape.tableIds.Append(ids[i])) {
+            while (shape.tableIds.Count() > start) shape.tableIds.RemoveLast();
+            return;
+        }
+    }
+    if (!shape.tables.Append(ShapeIndex::DeclaredTable{table, count, start})) {
+        while (shape.tableIds.Count() > start) shape.tableIds.RemoveLast();
+    }
+}
+
 // ---- Shape index ----
 
 const FbxPropertyStore* FbxPropertyStore::ShapeSource() const {
@@ -552,6 +590,8 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
     ShapeIndex& index = *shapeIndex_;
     index.links.Release();
     index.names.Release();
+    index.tables.Release();
+    index.tableIds.Release();
     // Stale until complete: a failure below leaves it so.
     index.shape = shape_ - 1;
     const std::int32_t limit = IdLimit();

@@ -191,6 +191,17 @@ public:
     void BeginCreate();
     void EndCreate() noexcept;
     bool IsCreating() const noexcept { return creationDepth_ != 0; }
+    // While a store that still holds only its parent's ids declares its
+    // class's properties, each name it looks up under the root gives what it
+    // gives in the parent, so the ids one declaration of a table of names
+    // found serve every later store of the class until the parent's shape
+    // changes. `table` identifies the table and `count` is its length.
+    // DeclaredIds gives the ids remembered for the parent's current shape, or
+    // null; RememberDeclaredIds keeps ids when the store is in that state
+    // (CanRememberDeclaredIds), and does nothing otherwise.
+    const std::int32_t* DeclaredIds(const void* table, int count) const;
+    bool CanRememberDeclaredIds() const;
+    void RememberDeclaredIds(const void* table, const std::int32_t* ids, int count);
 
     // ---- Tree navigation, over the nearest records. ----
 
@@ -385,6 +396,15 @@ private:
         std::uint32_t shape = 0;
         // Every record has a definition and no name repeats among siblings.
         bool distinctNames = false;
+        // The ids remembered for tables of names under the root: a table's
+        // `count` ids start at `start` in `tableIds`.
+        struct DeclaredTable {
+            const void* table;
+            int count;
+            int start;
+        };
+        FbxDynArray<DeclaredTable> tables;
+        FbxDynArray<std::int32_t> tableIds;
 
         std::int32_t Find(std::int32_t parentId, const char* name) const noexcept;
         bool Hash();
@@ -397,6 +417,9 @@ private:
     // runs out or a record's parent comes after it.
     const ShapeIndex* CurrentShape() const;
     const ShapeIndex* SharedShape() const;
+    // The parent's shape index while this store's lookups under the root are
+    // the parent's (see DeclaredIds); null otherwise.
+    const ShapeIndex* DeclaringFromParent() const;
     static void SortKeepingFirst(NameIndex& names);
     void ChangeShape() noexcept { ++shape_; }
 

@@ -1,9 +1,11 @@
 #include "scene/nodes/property_build.h"
 
+#include "foundation/containers/dyn_array.h"
 #include "foundation/math/vector.h"
 #include "foundation/strings/char_string.h"
 #include "foundation/time/time_value.h"
 #include "object/objects/object.h"
+#include "object/properties/property_store.h"
 #include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
 
@@ -103,10 +105,16 @@ FbxPropertyRef FbxAddIntegerProperty(FbxObject& object, const char* name, int va
                             FbxValueKind::kInteger);
 }
 
-FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
-                                   const double* numberDefault) {
-    bool created = false;
-    const FbxPropertyRef property = FindOrDeclare(object, row.typeName, row.name, created);
+namespace {
+
+// Declares one row whose property is `known` when that is usable, else
+// found or created; `created` tells which.
+FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
+                        const double* numberDefault, const FbxPropertyRef& known,
+                        bool& created) {
+    created = false;
+    const FbxPropertyRef property =
+        known.IsUsable() ? known : FindOrDeclare(object, row.typeName, row.name, created);
     if (!property.IsUsable()) return property;
     if (forceSet || created) {
         if (row.flags != 0) property.ChangeFlag(row.flags, true);
@@ -118,20 +126,45 @@ FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row,
     return property;
 }
 
+}  // namespace
+
+FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
+                                   const double* numberDefault) {
+    bool created = false;
+    return BuildRow(object, row, forceSet, numberDefault, FbxPropertyRef(), created);
+}
+
 namespace {
 
 // Declares every row in order and hands each property to `keep` with its
-// row's slot.
+// row's slot. Every object of a class after the first finds the same ids in
+// its class template: the template remembers them for the table, so that
+// the later objects look no name up.
 template <typename Keep>
 void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool forceSet,
                FbxRowNumberDefault numberDefault, Keep keep) {
+    FbxPropertyStore* store = object.RootStore();
+    const int count = static_cast<int>(rows.size());
+    const std::int32_t* known = store != nullptr ? store->DeclaredIds(rows.data(), count) : nullptr;
+    FbxDynArray<std::int32_t> found;
+    bool remember = known == nullptr && store != nullptr && store->CanRememberDeclaredIds() &&
+                    found.Reserve(count);
     for (const FbxPropertyRow& row : rows) {
         double number = row.value.x;
         const bool computed = numberDefault != nullptr && numberDefault(object, row, number);
+        const FbxPropertyRef given =
+            known != nullptr ? FbxPropertyRef(store, known[&row - rows.data()]) : FbxPropertyRef();
+        bool created = false;
         const FbxPropertyRef property =
-            FbxBuildPropertyRow(object, row, forceSet, computed ? &number : nullptr);
+            BuildRow(object, row, forceSet, computed ? &number : nullptr, given, created);
+        if (remember) {
+            // Only names the template answered serve the next object.
+            remember = !created && property.IsUsable() && property.Store() == store &&
+                       found.Append(property.Id());
+        }
         if (row.slot >= 0) keep(static_cast<std::size_t>(row.slot), property);
     }
+    if (remember) store->RememberDeclaredIds(rows.data(), found.Data(), count);
 }
 
 }  // namespace

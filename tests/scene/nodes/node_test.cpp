@@ -116,8 +116,9 @@ static_assert(sizeof(kExpected) / sizeof(kExpected[0]) == 71);
 
 TEST_F(FbxNodeTest, NewNodeMatchesThePropertyTable) {
     // The first node builds the class template; the second gets everything
-    // from it.
-    for (const char* name : {"first", "second"}) {
+    // from it, and so does the third, which the template tells where its
+    // properties are.
+    for (const char* name : {"first", "second", "third"}) {
         SCOPED_TRACE(name);
         FbxNode* node = FbxNode::Create(manager, name);
         ASSERT_NE(node, nullptr);
@@ -142,6 +143,30 @@ TEST_F(FbxNodeTest, NewNodeMatchesThePropertyTable) {
             child = child.NextSibling();
         }
         EXPECT_FALSE(child.IsUsable()) << "no further property";
+    }
+}
+
+TEST_F(FbxNodeTest, NodesMadeAfterTheTemplateChangesFindTheirProperties) {
+    FbxNode* first = FbxNode::Create(manager, "first");
+    ASSERT_NE(FbxNode::Create(manager, "second"), nullptr);
+    // Properties taken from the template are declared anew by every later
+    // node, in its own store.
+    const FbxPropertyRef classTemplate = first->ClassTemplate();
+    for (const char* name : {"AxisLen", "Show"}) {
+        ASSERT_TRUE(classTemplate.ChildByName(name, true).EraseFromStore()) << name;
+    }
+    for (const char* name : {"third", "fourth"}) {
+        SCOPED_TRACE(name);
+        FbxNode* node = FbxNode::Create(manager, name);
+        ASSERT_NE(node, nullptr);
+        for (int i = 0; i < FbxNode::kPropertyCount; ++i) {
+            const FbxPropertyRef property = node->Property(static_cast<FbxNodeProperty>(i));
+            ASSERT_TRUE(property.IsUsable()) << kExpected[i].name;
+            EXPECT_STREQ(property.NameText(), kExpected[i].name);
+            EXPECT_EQ(property, node->PropertyByName(kExpected[i].name));
+        }
+        EXPECT_DOUBLE_EQ(node->Property(FbxNodeProperty::kAxisLen).GetDouble(), 10.0);
+        EXPECT_TRUE(node->Property(FbxNodeProperty::kShow).GetBool());
     }
 }
 
