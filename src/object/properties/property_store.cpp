@@ -252,6 +252,10 @@ void FbxPropertyStore::ReleaseRecord(FbxPropertyRecord* record) noexcept {
 }
 
 FbxPropertyRecord* FbxPropertyStore::FindOwnRecord(std::int32_t id) const {
+    if (shapeIndex_ != nullptr && shapeIndex_->shape == shape_) {
+        const FbxDynArray<FbxPropertyRecord*>& byId = shapeIndex_->records;
+        return id >= 0 && id < byId.Count() ? byId[id] : nullptr;
+    }
     const RecordMap::Node* node = records_.Find(id);
     return node != nullptr ? node->Value() : nullptr;
 }
@@ -589,25 +593,29 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
     }
     ShapeIndex& index = *shapeIndex_;
     index.links.Release();
+    index.records.Release();
     index.names.Release();
     index.tables.Release();
     index.tableIds.Release();
     // Stale until complete: a failure below leaves it so.
     index.shape = shape_ - 1;
     const std::int32_t limit = IdLimit();
-    if (limit > 0 && (!index.links.Resize(limit) || !index.names.Reserve(records_.Count()))) {
+    if (limit > 0 && (!index.links.Resize(limit) || !index.records.Resize(limit) ||
+                      !index.names.Reserve(records_.Count()))) {
         return nullptr;
     }
     for (ShapeLinks& links : index.links) links = {kNoRecord, -1, -1, -1};
+    for (FbxPropertyRecord*& record : index.records) record = nullptr;
     int named = 0;
     // Ids in increasing order, so each list of children is in id order.
     for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
         const std::int32_t id = node->Key();
         if (id < 0) return nullptr;
-        const FbxPropertyRecord* record = node->Value();
+        FbxPropertyRecord* record = node->Value();
         const std::int32_t parentId = record->parentId;
         // The walks look for children after their parent only.
         if (parentId >= id || parentId < -1) return nullptr;
+        index.records[id] = record;
         index.links[id].parentId = parentId;
         if (parentId >= 0) {
             ShapeLinks& parent = index.links[parentId];

@@ -391,6 +391,10 @@ private:
     // and compares it with the one candidate.
     struct ShapeIndex {
         FbxDynArray<ShapeLinks> links;
+        // The store's records by id (null for an id it does not hold): a
+        // class template is asked for its records by every object of the
+        // class, many times each.
+        FbxDynArray<FbxPropertyRecord*> records;
         NameIndex names;
         FbxDynArray<std::int32_t> slots;
         std::uint32_t shape = 0;
