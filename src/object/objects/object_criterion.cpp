@@ -1,5 +1,7 @@
 #include "object/objects/object_criterion.h"
 
+#include <typeinfo>
+
 #include "foundation/memory/memory_hooks.h"
 #include "object/classes/class_info.h"
 #include "object/objects/object.h"
@@ -69,8 +71,14 @@ bool FbxQueryHolder::TestTyped(const FbxLinkPoint* point, std::int32_t /*type*/)
 }
 
 bool FbxQueryHolder::Equals(const FbxLinkFilter* other) const {
-    const auto* face = dynamic_cast<const FbxQueryHolderBase*>(other);
-    if (face == nullptr || face->Kind() != Kind()) return false;
+    // Equal criteria are interned: the same face is the common answer, and
+    // the one a view lookup meets for every count and fetch.
+    if (other == this) return true;
+    // Only the face of another node can equal this one, and that face's
+    // class is final: its type answers without a search of the hierarchy.
+    if (other == nullptr || typeid(*other) != typeid(FbxQueryHolder)) return false;
+    const auto* face = static_cast<const FbxQueryHolder*>(other);
+    if (face->Kind() != Kind()) return false;
     const FbxQueryNode* otherNode = face->Node();
     return otherNode != nullptr && (otherNode == node_ || node_->Equals(*otherNode));
 }
