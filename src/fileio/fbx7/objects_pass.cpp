@@ -369,7 +369,8 @@ bool FbxReaderV7State::ReadObjectsPass(FbxObject* container, const char* typeNam
                                        FbxObject* referenced) {
     if (manager_ == nullptr) return true;
     const bool inScene = dynamic_cast<FbxScene*>(container) != nullptr;
-    const bool shapes = BoolOption(kShapeOption, true);
+    // Asked only where it decides: most records are of other types.
+    const auto shapes = [this] { return BoolOption(kShapeOption, true); };
 
     if (Is(typeName, "PluginParameters") && reader_ != nullptr) {
         // The plug-in takes the parameters; the record then stays an
@@ -396,7 +397,7 @@ bool FbxReaderV7State::ReadObjectsPass(FbxObject* container, const char* typeNam
         if (const ObjectRow* row = FindRow(kGeometryRows, typeName, subtype)) {
             return ReadByRow(*row, container, subtype, name, id, referenced);
         }
-        if (shapes && Is(subtype, "Shape")) {
+        if (Is(subtype, "Shape") && shapes()) {
             return ReadByRow(kShapeRow, container, subtype, name, id, referenced);
         }
         return ReadGenericObject(container, typeName, subtype, name, id, referenced,
@@ -413,7 +414,7 @@ bool FbxReaderV7State::ReadObjectsPass(FbxObject* container, const char* typeNam
             return ReadByRow(*row, container, subtype, name, id, referenced);
         }
         if (const ObjectRow* row = FindRow(kBlendShapeRows, typeName, subtype)) {
-            return shapes ? ReadByRow(*row, container, subtype, name, id, referenced) : true;
+            return shapes() ? ReadByRow(*row, container, subtype, name, id, referenced) : true;
         }
         return ReadGenericObject(container, typeName, subtype, name, id, referenced,
                                  SlotClass(S::Deformer));
