@@ -246,7 +246,11 @@ public:
             return false;
         }
         int position = count_;
-        if (sorted_ == count_) FbxSortedSearch(copy, Items(), position, Comparison());
+        // Keys that come in order (names numbered as they are read) go after
+        // the last item: one comparison tells, instead of a search.
+        if (sorted_ == count_ && (count_ == 0 || Comparison()(Items()[count_ - 1], copy) >= 0)) {
+            FbxSortedSearch(copy, Items(), position, Comparison());
+        }
         Items()[count_++] = Item{copy, value};
         // An append leaves the order flag as it was.
         if (position == count_ - 1 && sorted_ == count_ - 1) ++sorted_;
