@@ -1,5 +1,7 @@
 #include "object/properties/property_ref.h"
 
+#include <cstring>
+
 #include "object/objects/object.h"
 #include "object/properties/link_point.h"
 #include "object/properties/property_store.h"
@@ -235,6 +237,17 @@ bool FbxPropertyRef::StoreRange(double minimum, double maximum) const {
 
 void FbxPropertyRef::AddEnumValues(const char* const* texts) const {
     if (texts == nullptr) return;
+    // A list that starts with the texts in their order refuses each of
+    // them: the usual case, a class declaring its properties for another
+    // object, costs one comparison per text instead of a search per text.
+    int held = 0;
+    if (IsUsable()) {
+        for (; texts[held] != nullptr; ++held) {
+            const char* text = store_->EnumValue(id_, held);
+            if (text == nullptr || std::strcmp(text, texts[held]) != 0) break;
+        }
+    }
+    if (texts[held] == nullptr) return;
     for (; *texts != nullptr; ++texts) AddEnumValue(*texts);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "foundation/math/affine_matrix.h"
 #include "foundation/math/vector.h"
@@ -208,6 +209,43 @@ TEST_F(PropertyRefTest, EnumTextsAndLimits) {
     EXPECT_EQ(own.Maximum(), 0.0);
     EXPECT_TRUE(In(second, size).StoreRange(-1.0, 4.0));
     EXPECT_EQ(In(first, size).Maximum(), 4.0);
+}
+
+TEST_F(PropertyRefTest, AddEnumValuesAppendsOnlyTheTextsTheListLacks) {
+    // The list before, the texts added, the list after.
+    struct Case {
+        std::vector<const char*> before;
+        std::vector<const char*> added;
+        std::vector<const char*> after;
+    };
+    const Case cases[] = {
+        {{}, {"Off", "On"}, {"Off", "On"}},
+        {{"Off", "On"}, {"Off", "On"}, {"Off", "On"}},
+        {{"Off", "On", "Auto"}, {"Off", "On"}, {"Off", "On", "Auto"}},
+        {{"Off", "On"}, {"Off", "On", "Auto"}, {"Off", "On", "Auto"}},
+        {{"On", "Off"}, {"Off", "On", "Auto"}, {"On", "Off", "Auto"}},
+        {{"Off", "Other"}, {"Off", "On"}, {"Off", "Other", "On"}},
+        {{"Off"}, {}, {"Off"}},
+    };
+    for (const Case& c : cases) {
+        FbxPropertyStore* store = FbxPropertyStore::MakeRoot("Enums", 0);
+        ASSERT_NE(store, nullptr);
+        const FbxPropertyRef property =
+            FbxPropertyRef(store, 0).CreateChild("Mode", Type("Enum"), nullptr);
+        for (const char* text : c.before) property.AddEnumValue(text);
+        std::vector<const char*> added = c.added;
+        added.push_back(nullptr);
+        property.AddEnumValues(added.data());
+        ASSERT_EQ(property.EnumCount(), static_cast<int>(c.after.size()));
+        for (int i = 0; i < property.EnumCount(); ++i) {
+            EXPECT_STREQ(property.EnumValue(i), c.after[static_cast<std::size_t>(i)]);
+        }
+        FbxPropertyStore::Destroy(store);
+    }
+    // A property of another kind takes no text.
+    const char* const texts[] = {"Off", nullptr};
+    In(first, size).AddEnumValues(texts);
+    EXPECT_EQ(In(first, size).EnumCount(), 0);
 }
 
 TEST_F(PropertyRefTest, OwnerIsAskedAndTold) {
