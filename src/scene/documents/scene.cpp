@@ -581,10 +581,13 @@ void FbxScene::FixSkeletonInheritTypes(FbxNode* node) {
     if (node == nullptr) return;
     (void)FbxWalkBelow(*node, [](FbxNode& child) {
         int inheritType = 0;
+        if (!child.IsLegacySkeleton() || DefaultKindOf(&child) != FbxAttributeKind::kSkeleton ||
+            !child.InheritType(inheritType) || inheritType != kInheritRrs) {
+            return true;
+        }
+        // Only a legacy skeleton asks for its parent.
         const FbxNode* parent = child.Parent();
-        if (child.IsLegacySkeleton() && DefaultKindOf(&child) == FbxAttributeKind::kSkeleton &&
-            child.InheritType(inheritType) && inheritType == kInheritRrs && parent != nullptr &&
-            DefaultKindOf(parent) != FbxAttributeKind::kSkeleton) {
+        if (parent != nullptr && DefaultKindOf(parent) != FbxAttributeKind::kSkeleton) {
             child.SetInheritType(kInheritRSrs);
         }
         return true;

@@ -70,7 +70,11 @@ FbxNode* FbxNode::ParentAt(int index) const {
 }
 
 int FbxNode::DirectChildCount() const {
-    return FbxPropertyRef::RootOf(this).CountSourceObjectsMatching(NodeCriterion());
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
+    // Most nodes are leaves: a node without any source has no child, and
+    // that answer needs no filtered view of its sources.
+    if (root.CountSources() == 0) return 0;
+    return root.CountSourceObjectsMatching(NodeCriterion());
 }
 
 int FbxNode::ChildCount(bool recursive) const {
