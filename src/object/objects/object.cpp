@@ -660,7 +660,8 @@ FbxObject* FbxObject::AsDocument() {
 
 FbxObject* FbxObject::FirstDestinationOfClass(const FbxClassInfo* classId) const {
     if (classId == nullptr) return nullptr;
-    return RootProperty().DestinationObjectOfClassAt(const_cast<FbxClassInfo*>(classId), 0);
+    const FbxObjectCriterion isA = FbxObjectCriterion::ClassIsA(classId);
+    return RootProperty().FirstDestination(isA).OwnerObject();
 }
 
 FbxObject* FbxObject::OwningDocument() const {

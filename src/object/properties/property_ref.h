@@ -260,6 +260,11 @@ public:
     FbxPropertyRef SourceAt(const FbxObjectCriterion& criterion, int index) const;
     int CountDestinations(const FbxObjectCriterion& criterion) const;
     FbxPropertyRef DestinationAt(const FbxObjectCriterion& criterion, int index) const;
+    // DestinationAt(criterion, 0), the question every object asks of its
+    // document or scene: when the first few destinations decide it they are
+    // walked in place, and no view of the criterion is made for the answer.
+    FbxPropertyRef FirstDestination(const FbxLinkFilter* filter) const;
+    FbxPropertyRef FirstDestination(const FbxObjectCriterion& criterion) const;
 
     // ---- Connections: objects (through their root properties). ----
 

@@ -110,7 +110,6 @@ FbxPropertyRef FetchEnd(const FbxPropertyRef& property, const FbxLinkFilter* fil
     return FbxLinkEntry::PropertyOf(point);
 }
 
-
 }  // namespace
 
 // ---- Connecting and disconnecting ----
@@ -159,6 +158,25 @@ int FbxPropertyRef::CountDestinations(const FbxLinkFilter* filter) const {
 
 FbxPropertyRef FbxPropertyRef::DestinationAt(int index, const FbxLinkFilter* filter) const {
     return FetchEnd(*this, filter, false, index);
+}
+
+FbxPropertyRef FbxPropertyRef::FirstDestination(const FbxLinkFilter* filter) const {
+    // A view holds the accepted entries in the list's order, so the first
+    // accepted entry of the list is the view's first.
+    constexpr int kWalked = 8;
+    if (!IsUsable()) return {};
+    const FbxLinkEntry* entry = store_->OwnLinkEntry(id_);
+    if (entry == nullptr) return {};
+    const FbxLinkPoint& whole = entry->Point();
+    const int total = whole.DestinationCount();
+    const int walked = total < kWalked ? total : kWalked;
+    for (int i = 0; i < walked; ++i) {
+        const FbxLinkPoint* point = whole.DestinationAt(i);
+        if (Accepts(filter, point, whole.DestinationTypeAt(i))) {
+            return FbxLinkEntry::PropertyOf(point);
+        }
+    }
+    return walked == total ? FbxPropertyRef() : DestinationAt(0, filter);
 }
 
 bool FbxPropertyRef::LinkSourceObject(FbxObject* object, std::int32_t type) const {

@@ -65,6 +65,10 @@ FbxPropertyRef FbxPropertyRef::DestinationAt(const FbxObjectCriterion& criterion
     return DestinationAt(index, FilterOf(criterion));
 }
 
+FbxPropertyRef FbxPropertyRef::FirstDestination(const FbxObjectCriterion& criterion) const {
+    return FirstDestination(FilterOf(criterion));
+}
+
 int FbxPropertyRef::CountSourceObjects() const { return CountSources(IsAnObject()); }
 
 FbxObject* FbxPropertyRef::SourceObjectAt(int index) const {

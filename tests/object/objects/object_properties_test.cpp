@@ -300,6 +300,36 @@ TEST_F(ObjectPropertiesTest, SourcesOfEveryPropertyJoinTheDocumentInPropertyOrde
     EXPECT_EQ(settled->OwningDocument(), elsewhere);
 }
 
+TEST_F(ObjectPropertiesTest, TheDocumentIsTheFirstDocumentDestinationHoweverManyComeFirst) {
+    // Plain destinations connected ahead of the documents, whether they are
+    // few or many; then two documents, or none.
+    for (const int ahead : {0, 3, 7, 8, 9, 20}) {
+        for (const bool withDocuments : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << ahead << " ahead, documents " << withDocuments);
+            FbxObject* member = FbxObject::Create(manager_.get(), "member");
+            std::vector<FbxObject*> made = {member};
+            for (int i = 0; i < ahead; ++i) {
+                made.push_back(FbxObject::Create(manager_.get(), "plain"));
+                ASSERT_TRUE(member->ConnectToDestination(made.back()));
+            }
+            FbxObject* first = nullptr;
+            if (withDocuments) {
+                first = Make<TestScene>(manager_.get(), "first");
+                FbxObject* second = Make<TestScene>(manager_.get(), "second");
+                made.push_back(first);
+                made.push_back(second);
+                ASSERT_TRUE(member->ConnectToDestination(first));
+                ASSERT_TRUE(member->ConnectToDestination(second));
+            }
+            EXPECT_EQ(member->OwningDocument(), first);
+            EXPECT_EQ(member->OwningScene(), first);
+            EXPECT_EQ(member->DestinationSceneAt(0), first);
+            // The member first: a scene would take its members with it.
+            for (FbxObject* object : made) object->Dispose();
+        }
+    }
+}
+
 TEST_F(ObjectPropertiesTest, LibrariesNestUnderTheRootLibrary) {
     FbxObject* root = manager_->RootLibrary();
     EXPECT_EQ(root->RootProperty().CountSourceObjects(), 2);
