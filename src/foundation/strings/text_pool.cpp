@@ -12,7 +12,10 @@ namespace {
 
 FbxTextPool* pool = nullptr;
 
-constexpr int kFirstCapacity = 256;
+// A manager with the library's classes bound interns about two thousand
+// names: the first table holds them at most half full, so that making a
+// manager does not grow and rehash the table again and again.
+constexpr int kFirstCapacity = 4096;
 // Bytes of text per block: a manager interns a few thousand short names.
 constexpr std::size_t kBlockBytes = 16384;
 

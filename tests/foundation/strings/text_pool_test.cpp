@@ -94,10 +94,11 @@ TEST_F(TextPoolTest, CreatingAgainKeepsTheTextsOfTheLivingPool) {
 }
 
 TEST(TextPoolMemory, FailedAllocationsGiveTheNullHandleAndKeepThePoolWhole) {
-    // 129 texts take the table past its first size, so the sweep meets the
-    // growth as well as the text copies.
+    // 2,049 texts take the table past its first size (4,096 slots kept at
+    // most half full) and the texts past one block, so the sweep meets the
+    // growth as well as the text blocks.
     std::vector<std::string> texts;
-    for (int i = 0; i < 129; ++i) texts.push_back("Text" + std::to_string(i));
+    for (int i = 0; i < 2049; ++i) texts.push_back("Text" + std::to_string(i) + "-padding");
     ForEachFailedAllocation([&] {
         if (!FbxTextPool::Create()) return;
         std::vector<FbxPooledText> handles;
