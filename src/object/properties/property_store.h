@@ -162,6 +162,14 @@ public:
                                    const FbxPropertyStore** holder = nullptr) const;
     // This store's own record, or null when it has none.
     FbxPropertyRecord* FindOwnRecord(std::int32_t id) const;
+    // Calls `visit` (id, record) for each record this store holds itself, in
+    // increasing id order; `visit` must not add or erase records.
+    template <typename Visit>
+    void ForEachOwnRecord(Visit visit) const {
+        for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+            visit(node->Key(), *node->Value());
+        }
+    }
     // Without `drop`: this store's own record, made (empty, with the nearest
     // record's parent id) when the id is held only above; null when no store
     // of the chain holds the id or memory runs out. With `drop`: erases the
