@@ -392,6 +392,8 @@ FbxPropertyDefinition* FbxPropertyStore::BareCopy(const FbxPropertyDefinition& m
 
 bool FbxPropertyStore::AddTypeChildren(std::int32_t id, const FbxPropertyStore* type,
                                        std::int32_t typeId) {
+    // Most data types are a root property alone: nothing below it to walk.
+    if (type->parent_ == nullptr && type->records_.Count() <= 1) return true;
     bool complete = true;
     for (std::int32_t child = type->FirstChild(typeId); child != -1;
          child = type->NextSibling(child)) {
