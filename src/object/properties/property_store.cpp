@@ -978,28 +978,32 @@ bool FbxPropertyStore::ReadValue(std::int32_t id, void* buffer, std::int32_t kin
 bool FbxPropertyStore::WriteValue(std::int32_t id, const void* value, std::int32_t kind,
                                   bool checkEqual) {
     if (checkEqual && FbxValueKind::SizeOf(kind) != 0) {
-        void* temporary = FbxValueKind::AllocateValue(kind);
-        if (temporary == nullptr) return false;
+        // The value compared with: the inherited one, or, over an own value,
+        // the parent chain's. A store without parent writing over its own
+        // value compares nothing and needs no room to convert into.
         const FbxPropertyStore* holder = nullptr;
         const FbxValueSlot* nearest = NearestValue(id, &holder);
-        int verdict = -1;  // -1 go on writing, 0 store nothing, 1 inherit again
+        const FbxValueSlot* compared = nullptr;
+        bool inherited = false;
         if (nearest != nullptr && holder != this) {
-            if (nearest->ReadAs(temporary, kind) &&
-                FbxValueKind::ValuesEqual(temporary, value, kind)) {
-                verdict = 0;
-            }
+            compared = nearest;
+            inherited = true;
         } else if (parent_ != nullptr) {
-            const FbxValueSlot* above = parent_->NearestValue(id);
-            if (above != nullptr && above->ReadAs(temporary, kind) &&
-                FbxValueKind::ValuesEqual(temporary, value, kind)) {
-                verdict = 1;
-            }
+            compared = parent_->NearestValue(id);
         }
-        FbxValueKind::FreeValue(kind, temporary);
-        if (verdict == 0) return false;
-        if (verdict == 1) {
-            OverrideValue(id, kOverrideGiveBack);
-            return true;
+        if (compared != nullptr) {
+            void* temporary = FbxValueKind::AllocateValue(kind);
+            if (temporary == nullptr) return false;
+            const bool equal = compared->ReadAs(temporary, kind) &&
+                               FbxValueKind::ValuesEqual(temporary, value, kind);
+            FbxValueKind::FreeValue(kind, temporary);
+            // Equal to the inherited value: nothing to store. Equal to the
+            // parent chain's over an own value: inherit it again.
+            if (equal && inherited) return false;
+            if (equal) {
+                OverrideValue(id, kOverrideGiveBack);
+                return true;
+            }
         }
     }
     FbxValueSlot* own = OverrideValue(id, kOverrideTake);

@@ -85,6 +85,23 @@ TEST_F(TemplateTest, DefinitionAttributesAreSharedAcrossTheClass) {
     EXPECT_STREQ(builder->EnumValue(99, 0), "");
 }
 
+// A store without parent (a class template, a settings tree) has nothing to
+// compare a write with: the write needs no room for a converted copy, so it
+// goes through even when memory has run out.
+TEST_F(TemplateTest, ACheckedWriteIntoAStoreWithoutParentAllocatesNothing) {
+    // The default itself, another value, and the default again.
+    for (const double value : {2.5, 9.0, 2.5}) {
+        const std::uint64_t before = CountingHooks::Allocations();
+        CountingHooks::FailAllocationAfter(0);
+        EXPECT_TRUE(templateStore->WriteValue(size, &value, FbxValueKind::kNumber, true));
+        const bool failed = CountingHooks::FailureDelivered();
+        CountingHooks::FailAllocationAfter(-1);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(CountingHooks::Allocations(), before);
+        EXPECT_EQ(ReadNumber(templateStore, size), value);
+    }
+}
+
 TEST_F(TemplateTest, WritesEqualToTheDefaultStoreNothingAndDropOverrides) {
     const double same = 2.5;
     const double changed = 7.0;
