@@ -234,8 +234,7 @@ bool FbxPropertyRef::StoreRange(double minimum, double maximum) const {
 }
 
 void FbxPropertyRef::AddEnumValues(const char* const* texts) const {
-    if (texts == nullptr) return;
-    for (; *texts != nullptr; ++texts) AddEnumValue(*texts);
+    if (IsUsable()) store_->AddEnumValues(id_, texts);
 }
 
 int FbxPropertyRef::AddEnumValue(const char* text) const {

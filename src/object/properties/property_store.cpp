@@ -930,6 +930,23 @@ int FbxPropertyStore::AddEnumValue(std::int32_t id, const char* text) {
     return texts->Append(text);
 }
 
+void FbxPropertyStore::AddEnumValues(std::int32_t id, const char* const* texts) {
+    if (texts == nullptr || *texts == nullptr) return;
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return;
+    // A class declares the same texts for every object: when the list begins
+    // with exactly these, in order, each would be refused as a repeat.
+    if (const FbxCharStringList* held = definition->EnumTexts()) {
+        int at = 0;
+        while (texts[at] != nullptr && at < held->Count() &&
+               held->ItemAt(at)->text.EqualsText(texts[at])) {
+            ++at;
+        }
+        if (texts[at] == nullptr) return;
+    }
+    for (; *texts != nullptr; ++texts) (void)AddEnumValue(id, *texts);
+}
+
 bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* text) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;

@@ -237,6 +237,8 @@ public:
     bool WriteLimit(std::int32_t id, int slot, const void* value, std::int32_t kind);
     // Enum texts, for properties of kind 17 only.
     int AddEnumValue(std::int32_t id, const char* text);
+    // AddEnumValue for each text of a null-terminated list, in order.
+    void AddEnumValues(std::int32_t id, const char* const* texts);
     bool InsertEnumValue(std::int32_t id, int index, const char* text);
     bool SetEnumValue(std::int32_t id, int index, const char* text);
     bool RemoveEnumValue(std::int32_t id, int index);
