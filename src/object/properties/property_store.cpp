@@ -1274,8 +1274,25 @@ bool FbxPropertyStore::PromoteToTemplate() {
     // Only ids this store holds have anything to move: for the others the
     // nearest record already is the template's.
     for (std::int32_t id = 0; id < limit; ++id) {
-        FbxPropertyRecord* own = FindOwnRecord(id);
-        if (own == nullptr) continue;
+        RecordMap::Node* node = records_.Find(id);
+        if (node == nullptr) continue;
+        FbxPropertyRecord* own = node->Value();
+        if (own->link == nullptr && target->parent_ == nullptr &&
+            target->FindOwnRecord(id) == nullptr) {
+            // A property the builder declared: its whole record moves over,
+            // which is what taking each part into a new template record and
+            // giving it back here would leave.
+            if (target->records_.FindOrInsert(id, own) == nullptr) {
+                complete = false;
+                continue;
+            }
+            // Flags this record does not decide were never taken over.
+            if (own->flags.mask == 0) own->flags = {};
+            records_.Erase(node);
+            if (ids_ != nullptr) ++ids_->changes;
+            ChangeShape();
+            continue;
+        }
         FbxPropertyRecord* record = target->OwnRecord(id, false);
         if (record == nullptr) record = target->InsertRecord(id, own->parentId);
         if (record == nullptr) {
