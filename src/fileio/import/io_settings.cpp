@@ -350,6 +350,22 @@ void FbxIOSettings::ReleaseLabels(const FbxPropertyRef& option) {
 
 void FbxIOSettings::ReleaseAllLabels(const FbxPropertyRef& option) {
     if (!option.IsUsable()) return;
+    const FbxPropertyStore* store = option.Store();
+    if (option.Id() == 0 && store->Parent() == nullptr) {
+        // The whole tree of a store without parent: each of its records holds
+        // the definition, and so the label record, of one option; they are
+        // visited without walking the tree.
+        store->ForEachOwnRecord([](std::int32_t, const FbxPropertyRecord& record) {
+            FbxPropertyDefinition* definition = record.definition;
+            auto* labels = definition != nullptr
+                               ? static_cast<FbxOptionLabels*>(definition->UserPointer())
+                               : nullptr;
+            if (labels == nullptr) return;
+            definition->SetUserPointer(nullptr);
+            FbxDelete(labels);
+        });
+        return;
+    }
     ReleaseLabels(option);
     for (FbxPropertyRef child = option.FirstChild(); child.IsUsable();
          child = child.NextSibling()) {

@@ -276,9 +276,20 @@ void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
     // the same along the run.
     const char* lastPath = nullptr;
     FbxPropertyRef lastParent;
+    // Neighbouring rows mostly share a type too: its name is looked up when
+    // it changes.
+    const char* lastTypeName = nullptr;
+    FbxValueType type;
     for (int i = 0; i < count; ++i) {
         const FbxOptionRow& row = rows[i];
-        const FbxValueType type = TypeNamed(row.type);
+        const bool sameType =
+            i > 0 && (row.type == lastTypeName ||
+                      (row.type != nullptr && lastTypeName != nullptr &&
+                       std::strcmp(row.type, lastTypeName) == 0));
+        if (!sameType) {
+            type = TypeNamed(row.type);
+            lastTypeName = row.type;
+        }
         const bool visible = (row.flags & kHidden) == 0;
         const bool savable = (row.flags & kNotSaved) == 0;
         const bool enabled = (row.flags & kDisabled) == 0;

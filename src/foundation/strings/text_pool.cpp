@@ -12,7 +12,12 @@ namespace {
 
 FbxTextPool* pool = nullptr;
 
-constexpr int kFirstCapacity = 256;
+// A manager with the library's classes bound interns about two thousand
+// names: the first table holds them at most half full, so that making a
+// manager does not grow and rehash the table again and again.
+constexpr int kFirstCapacity = 4096;
+// Bytes of text per block: a manager interns a few thousand short names.
+constexpr std::size_t kBlockBytes = 16384;
 
 // Mixes eight bytes at a time: names of properties are mostly 8 to 30 bytes,
 // so a byte-wise hash would spend more time than the probe that follows.
@@ -39,7 +44,26 @@ std::uint32_t HashBytes(const char* text, std::size_t length) noexcept {
 }  // namespace
 
 FbxTextPool::~FbxTextPool() {
-    for (const Slot& slot : slots_) FbxMemoryHooks::Release(const_cast<char*>(slot.text));
+    while (block_ != nullptr) {
+        TextBlock* previous = block_->previous;
+        FbxMemoryHooks::Release(block_);
+        block_ = previous;
+    }
+}
+
+char* FbxTextPool::Store(std::size_t size) {
+    if (block_ == nullptr || block_->capacity - block_->used < size) {
+        // A text longer than a block gets a block of its own.
+        const std::size_t capacity = size > kBlockBytes ? size : kBlockBytes;
+        auto* block =
+            static_cast<TextBlock*>(FbxMemoryHooks::Allocate(sizeof(TextBlock) + capacity));
+        if (block == nullptr) return nullptr;
+        *block = TextBlock{block_, 0, capacity};
+        block_ = block;
+    }
+    char* at = reinterpret_cast<char*>(block_ + 1) + block_->used;
+    block_->used += size;
+    return at;
 }
 
 bool FbxTextPool::Create() {
@@ -83,7 +107,7 @@ FbxPooledText FbxTextPool::Find(const char* text) {
 
     // A new text: make room first so that a failure leaves the pool as it was.
     if (2 * (count_ + 1) > slots_.Count() && !Grow()) return {};
-    char* stored = static_cast<char*>(FbxMemoryHooks::Allocate(length + 1));
+    char* stored = Store(length + 1);
     if (stored == nullptr) return {};
     std::memcpy(stored, text, length + 1);
     const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;

@@ -3,6 +3,7 @@
 // comparing handles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/containers/dyn_array.h"
@@ -67,11 +68,24 @@ private:
         int length;
     };
 
+    // The texts sit one after another in blocks the pool owns, so that a
+    // manager's thousands of names cost a few allocations and freeing the
+    // pool frees a few blocks instead of every text.
+    struct TextBlock {
+        TextBlock* previous;
+        std::size_t used;
+        std::size_t capacity;
+    };
+
     FbxPooledText Find(const char* text);
     [[nodiscard]] bool Grow();
+    // Room for `size` bytes in the current block or a new one; null when
+    // memory runs out.
+    char* Store(std::size_t size);
 
     FbxDynArray<Slot> slots_;
     int count_ = 0;
+    TextBlock* block_ = nullptr;
 };
 
 }  // namespace rezida

@@ -1,5 +1,6 @@
 #include "object/objects/object.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -542,6 +543,79 @@ void ForEachBelow(const FbxPropertyStore& store, std::int32_t root, Visit visit)
     }
 }
 
+// Whether a write of the value over itself would be found equal: false for
+// no value, a value without storage and one that is not equal to itself.
+bool SelfEqual(const FbxValueSlot* value) {
+    return value != nullptr && value->HasStorage() &&
+           FbxValueKind::ValuesEqual(value->Storage(), value->Storage(), value->Kind());
+}
+
+// The part of the copy into a shared shape that acts: only a property whose
+// value the object holds, or whose template value is not equal to itself,
+// can be copied. Those are listed from the two stores' own records instead
+// of walking every property of the class, and `copy` is called for each in
+// the walk's order (each property before its children, children in id
+// order), leaving out any that lies outside the subtree of `root` or at or
+// below a reference, which the walk does not enter. False, with nothing
+// done, when memory runs out for the list.
+template <typename Copy>
+bool CopyListedValues(const FbxPropertyStore& from, const FbxPropertyStore& to, std::int32_t root,
+                      Copy copy) {
+    // Room for the few values an object usually holds, taken at once.
+    constexpr int kUsual = 32;
+    FbxDynArray<std::int32_t> ids;
+    bool listed = ids.Reserve(kUsual);
+    to.ForEachOwnRecord([&](std::int32_t id, const FbxPropertyRecord& record) {
+        if (listed && record.value != nullptr) listed = ids.Append(id);
+    });
+    from.ForEachOwnRecord([&](std::int32_t id, const FbxPropertyRecord& record) {
+        if (listed && !SelfEqual(record.value)) listed = ids.Append(id);
+    });
+    if (!listed) return false;
+    if (ids.IsEmpty()) return true;
+    // Each kept id's chain of ids from below `root` down to it, stored one
+    // after the other: the walk's order is the order of these chains.
+    struct Entry {
+        int first;
+        int count;
+    };
+    FbxDynArray<std::int32_t> steps;
+    FbxDynArray<Entry> entries;
+    if (!steps.Reserve(2 * ids.Count()) || !entries.Reserve(ids.Count())) return false;
+    for (const std::int32_t id : ids) {
+        const int first = steps.Count();
+        bool kept = id != root;
+        for (std::int32_t at = id; kept && at != root; at = from.ParentId(at)) {
+            // A parent always comes before its child, so the chain falls to
+            // the root or ends outside its subtree.
+            kept = at > root && from.Kind(at) != FbxValueKind::kReference;
+            if (kept && !steps.Append(at)) return false;
+        }
+        if (!kept) {
+            while (steps.Count() > first) steps.RemoveLast();
+            continue;
+        }
+        std::reverse(steps.begin() + first, steps.end());
+        if (!entries.Append(Entry{first, steps.Count() - first})) return false;
+    }
+    const auto before = [&](const Entry& a, const Entry& b) {
+        return std::lexicographical_compare(steps.begin() + a.first,
+                                            steps.begin() + a.first + a.count,
+                                            steps.begin() + b.first,
+                                            steps.begin() + b.first + b.count);
+    };
+    std::sort(entries.begin(), entries.end(), before);
+    std::int32_t last = -1;
+    for (const Entry& entry : entries) {
+        const std::int32_t id = steps[entry.first + entry.count - 1];
+        // An id both stores list comes twice, side by side.
+        if (id == last) continue;
+        last = id;
+        copy(id);
+    }
+    return true;
+}
+
 // The copy of a class template's values into an object made from it that
 // holds none of its own ids (the reset of an object to its class defaults):
 // each property maps to itself, so only the values the object holds, and
@@ -573,17 +647,18 @@ bool CopyIntoSharedShape(const FbxPropertyRef& destination, const FbxPropertyRef
         });
     }
     if (!distinct) return false;
-    ForEachBelow(from, source.Id(), [&](std::int32_t id) {
-        if (!copied(id)) return false;
+    const auto copyOne = [&](std::int32_t id) {
         const FbxPropertyRecord* own = to.FindOwnRecord(id);
-        const FbxValueSlot* value = from.NearestValue(id);
-        const bool selfEqual = value != nullptr && value->HasStorage() &&
-                               FbxValueKind::ValuesEqual(value->Storage(), value->Storage(),
-                                                         value->Kind());
-        if ((own != nullptr && own->value != nullptr) || !selfEqual) {
+        if ((own != nullptr && own->value != nullptr) || !SelfEqual(from.NearestValue(id))) {
             (void)FbxPropertyRef(&to, id).CopyValueFrom(FbxPropertyRef(
                 const_cast<FbxPropertyStore*>(&from), id));
         }
+    };
+    if (CopyListedValues(from, to, source.Id(), copyOne)) return true;
+    // Out of memory for the list: the walk over every property.
+    ForEachBelow(from, source.Id(), [&](std::int32_t id) {
+        if (!copied(id)) return false;
+        copyOne(id);
         return true;
     });
     return true;

@@ -236,19 +236,7 @@ bool FbxPropertyRef::StoreRange(double minimum, double maximum) const {
 }
 
 void FbxPropertyRef::AddEnumValues(const char* const* texts) const {
-    if (texts == nullptr) return;
-    // A list that starts with the texts in their order refuses each of
-    // them: the usual case, a class declaring its properties for another
-    // object, costs one comparison per text instead of a search per text.
-    int held = 0;
-    if (IsUsable()) {
-        for (; texts[held] != nullptr; ++held) {
-            const char* text = store_->EnumValue(id_, held);
-            if (text == nullptr || std::strcmp(text, texts[held]) != 0) break;
-        }
-    }
-    if (texts[held] == nullptr) return;
-    for (; *texts != nullptr; ++texts) AddEnumValue(*texts);
+    if (IsUsable()) store_->AddEnumValues(id_, texts);
 }
 
 int FbxPropertyRef::AddEnumValue(const char* text) const {

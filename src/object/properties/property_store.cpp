@@ -403,6 +403,8 @@ FbxPropertyDefinition* FbxPropertyStore::BareCopy(const FbxPropertyDefinition& m
 
 bool FbxPropertyStore::AddTypeChildren(std::int32_t id, const FbxPropertyStore* type,
                                        std::int32_t typeId) {
+    // Most data types are a root property alone: nothing below it to walk.
+    if (type->parent_ == nullptr && type->records_.Count() <= 1) return true;
     bool complete = true;
     for (std::int32_t child = type->FirstChild(typeId); child != -1;
          child = type->NextSibling(child)) {
@@ -983,6 +985,23 @@ int FbxPropertyStore::AddEnumValue(std::int32_t id, const char* text) {
     return texts->Append(text);
 }
 
+void FbxPropertyStore::AddEnumValues(std::int32_t id, const char* const* texts) {
+    if (texts == nullptr || *texts == nullptr) return;
+    const FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return;
+    // A class declares the same texts for every object: when the list begins
+    // with exactly these, in order, each would be refused as a repeat.
+    if (const FbxCharStringList* held = definition->EnumTexts()) {
+        int at = 0;
+        while (texts[at] != nullptr && at < held->Count() &&
+               held->ItemAt(at)->text.EqualsText(texts[at])) {
+            ++at;
+        }
+        if (texts[at] == nullptr) return;
+    }
+    for (; *texts != nullptr; ++texts) (void)AddEnumValue(id, *texts);
+}
+
 bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* text) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
@@ -1031,28 +1050,32 @@ bool FbxPropertyStore::ReadValue(std::int32_t id, void* buffer, std::int32_t kin
 bool FbxPropertyStore::WriteValue(std::int32_t id, const void* value, std::int32_t kind,
                                   bool checkEqual) {
     if (checkEqual && FbxValueKind::SizeOf(kind) != 0) {
-        void* temporary = FbxValueKind::AllocateValue(kind);
-        if (temporary == nullptr) return false;
+        // The value compared with: the inherited one, or, over an own value,
+        // the parent chain's. A store without parent writing over its own
+        // value compares nothing and needs no room to convert into.
         const FbxPropertyStore* holder = nullptr;
         const FbxValueSlot* nearest = NearestValue(id, &holder);
-        int verdict = -1;  // -1 go on writing, 0 store nothing, 1 inherit again
+        const FbxValueSlot* compared = nullptr;
+        bool inherited = false;
         if (nearest != nullptr && holder != this) {
-            if (nearest->ReadAs(temporary, kind) &&
-                FbxValueKind::ValuesEqual(temporary, value, kind)) {
-                verdict = 0;
-            }
+            compared = nearest;
+            inherited = true;
         } else if (parent_ != nullptr) {
-            const FbxValueSlot* above = parent_->NearestValue(id);
-            if (above != nullptr && above->ReadAs(temporary, kind) &&
-                FbxValueKind::ValuesEqual(temporary, value, kind)) {
-                verdict = 1;
-            }
+            compared = parent_->NearestValue(id);
         }
-        FbxValueKind::FreeValue(kind, temporary);
-        if (verdict == 0) return false;
-        if (verdict == 1) {
-            OverrideValue(id, kOverrideGiveBack);
-            return true;
+        if (compared != nullptr) {
+            void* temporary = FbxValueKind::AllocateValue(kind);
+            if (temporary == nullptr) return false;
+            const bool equal = compared->ReadAs(temporary, kind) &&
+                               FbxValueKind::ValuesEqual(temporary, value, kind);
+            FbxValueKind::FreeValue(kind, temporary);
+            // Equal to the inherited value: nothing to store. Equal to the
+            // parent chain's over an own value: inherit it again.
+            if (equal && inherited) return false;
+            if (equal) {
+                OverrideValue(id, kOverrideGiveBack);
+                return true;
+            }
         }
     }
     FbxValueSlot* own = OverrideValue(id, kOverrideTake);
@@ -1306,8 +1329,25 @@ bool FbxPropertyStore::PromoteToTemplate() {
     // Only ids this store holds have anything to move: for the others the
     // nearest record already is the template's.
     for (std::int32_t id = 0; id < limit; ++id) {
-        FbxPropertyRecord* own = FindOwnRecord(id);
-        if (own == nullptr) continue;
+        RecordMap::Node* node = records_.Find(id);
+        if (node == nullptr) continue;
+        FbxPropertyRecord* own = node->Value();
+        if (own->link == nullptr && target->parent_ == nullptr &&
+            target->FindOwnRecord(id) == nullptr) {
+            // A property the builder declared: its whole record moves over,
+            // which is what taking each part into a new template record and
+            // giving it back here would leave.
+            if (target->records_.FindOrInsert(id, own) == nullptr) {
+                complete = false;
+                continue;
+            }
+            // Flags this record does not decide were never taken over.
+            if (own->flags.mask == 0) own->flags = {};
+            records_.Erase(node);
+            if (ids_ != nullptr) ++ids_->changes;
+            ChangeShape();
+            continue;
+        }
         FbxPropertyRecord* record = target->OwnRecord(id, false);
         if (record == nullptr) record = target->InsertRecord(id, own->parentId);
         if (record == nullptr) {

@@ -162,6 +162,14 @@ public:
                                    const FbxPropertyStore** holder = nullptr) const;
     // This store's own record, or null when it has none.
     FbxPropertyRecord* FindOwnRecord(std::int32_t id) const;
+    // Calls `visit` (id, record) for each record this store holds itself, in
+    // increasing id order; `visit` must not add or erase records.
+    template <typename Visit>
+    void ForEachOwnRecord(Visit visit) const {
+        for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+            visit(node->Key(), *node->Value());
+        }
+    }
     // Without `drop`: this store's own record, made (empty, with the nearest
     // record's parent id) when the id is held only above; null when no store
     // of the chain holds the id or memory runs out. With `drop`: erases the
@@ -244,6 +252,8 @@ public:
     bool WriteLimit(std::int32_t id, int slot, const void* value, std::int32_t kind);
     // Enum texts, for properties of kind 17 only.
     int AddEnumValue(std::int32_t id, const char* text);
+    // AddEnumValue for each text of a null-terminated list, in order.
+    void AddEnumValues(std::int32_t id, const char* const* texts);
     bool InsertEnumValue(std::int32_t id, int index, const char* text);
     bool SetEnumValue(std::int32_t id, int index, const char* text);
     bool RemoveEnumValue(std::int32_t id, int index);

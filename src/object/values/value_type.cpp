@@ -342,11 +342,14 @@ const char* FbxValueType::FileTypeName() const {
 
 // ---- FbxValueTypeRegistry ----
 
-FbxValueType FbxValueTypeRegistry::Add(const char* name, std::int32_t kind) {
+namespace {
+
+// Add, told whether the name may be registered already.
+FbxValueType AddType(const char* name, std::int32_t kind, bool mayBeKnown) {
     FbxValueType type(name, kind);
     if (!type.IsValid()) return type;
     Registry& registry = TheRegistry();
-    if (!ByName(name).IsValid()) {
+    if (!mayBeKnown || !FbxValueTypeRegistry::ByName(name).IsValid()) {
         const int position = registry.types.Count();
         if (registry.types.Append(type)) {
             if (registry.index.Insert(name, position)) {
@@ -363,10 +366,19 @@ FbxValueType FbxValueTypeRegistry::Add(const char* name, std::int32_t kind) {
     return type;
 }
 
+}  // namespace
+
+FbxValueType FbxValueTypeRegistry::Add(const char* name, std::int32_t kind) {
+    return AddType(name, kind, true);
+}
+
 void FbxValueTypeRegistry::AddBuiltIns() {
     Registry& registry = TheRegistry();
+    // The built-in names differ from each other even without regard to
+    // case, so into an empty registry they go without a look-up each.
+    const bool empty = registry.types.IsEmpty() && registry.unregistered.IsEmpty();
     for (int i = 0; i < kBuiltInCount; ++i) {
-        registry.builtIns[i] = Add(kBuiltInTypes[i].name, kBuiltInTypes[i].kind);
+        registry.builtIns[i] = AddType(kBuiltInTypes[i].name, kBuiltInTypes[i].kind, !empty);
     }
     for (std::int32_t kind = 1; kind < FbxValueKind::kCount; ++kind) {
         registry.kinds[kind] = BuiltIn(kKindTypeNames[kind]);

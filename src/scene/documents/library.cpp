@@ -5,6 +5,7 @@
 #include "object/messages/localization_manager.h"
 #include "object/messages/localized_table.h"
 #include "object/objects/object_manager.h"
+#include "object/properties/property_store.h"
 #include "object/values/value_kind.h"
 #include "scene/copying/asset_processor.h"
 #include "scene/copying/duplicator.h"
@@ -44,12 +45,18 @@ FbxLibrary* FbxLibrary::CreateIn(FbxObject* container, const char* name) {
 
 bool FbxLibrary::InitStorage(FbxObject* cloneSource) {
     const bool result = FbxDocument::InitStorage(cloneSource);
-    if (DocumentInfo() != nullptr) {
+    if (FbxDocumentInfo* info = DocumentInfo()) {
+        // Declared as a class declares its own: the names are found through
+        // the creation index instead of a walk over the info's children,
+        // which the first new property makes slow for the second.
+        FbxPropertyStore* store = FbxPropertyRef::RootOf(info).Store();
+        if (store != nullptr) store->BeginCreate();
         const bool no = false;
         (void)InfoProperty(kSystemLibrary, "Bool", true).WriteValue(&no, FbxValueKind::kBool, true);
         const FbxCharString empty;
         (void)InfoProperty(kLocalizationPrefix, "KString", true)
             .WriteValue(&empty, FbxValueKind::kKString, true);
+        if (store != nullptr) store->EndCreate();
     }
     return result;
 }

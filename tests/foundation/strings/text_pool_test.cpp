@@ -67,6 +67,25 @@ TEST_F(TextPoolTest, HandlesStayValidWhileThePoolGrows) {
     EXPECT_EQ(FbxTextPool::Count(), 5000);
 }
 
+TEST_F(TextPoolTest, TextsOfEveryLengthKeepTheirBytesBesideEachOther) {
+    // Lengths around the pool's block size, each followed by a short text
+    // that lands right behind it (or in the next block).
+    const std::size_t lengths[] = {0, 1, 4000, 16383, 16384, 16385, 40000, 7};
+    std::vector<std::string> texts;
+    std::vector<FbxPooledText> handles;
+    for (const std::size_t length : lengths) {
+        texts.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+        texts.push_back("after" + std::to_string(length));
+    }
+    for (const std::string& text : texts) handles.push_back(FbxTextPool::Intern(text.c_str()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_FALSE(handles[i].IsNull()) << i;
+        EXPECT_EQ(std::string(handles[i].Text()), texts[i]) << i;
+        EXPECT_EQ(FbxTextPool::Intern(texts[i].c_str()), handles[i]) << i;
+    }
+    EXPECT_EQ(FbxTextPool::Count(), static_cast<int>(texts.size()));
+}
+
 TEST_F(TextPoolTest, CreatingAgainKeepsTheTextsOfTheLivingPool) {
     const FbxPooledText text = FbxTextPool::Intern("DiffuseColor");
     ASSERT_TRUE(FbxTextPool::Create());
@@ -75,10 +94,11 @@ TEST_F(TextPoolTest, CreatingAgainKeepsTheTextsOfTheLivingPool) {
 }
 
 TEST(TextPoolMemory, FailedAllocationsGiveTheNullHandleAndKeepThePoolWhole) {
-    // 129 texts take the table past its first size, so the sweep meets the
-    // growth as well as the text copies.
+    // 2,049 texts take the table past its first size (4,096 slots kept at
+    // most half full) and the texts past one block, so the sweep meets the
+    // growth as well as the text blocks.
     std::vector<std::string> texts;
-    for (int i = 0; i < 129; ++i) texts.push_back("Text" + std::to_string(i));
+    for (int i = 0; i < 2049; ++i) texts.push_back("Text" + std::to_string(i) + "-padding");
     ForEachFailedAllocation([&] {
         if (!FbxTextPool::Create()) return;
         std::vector<FbxPooledText> handles;

@@ -1,6 +1,7 @@
 // The object's property store, class templates, connections and documents.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,54 @@ TEST_F(ObjectPropertiesTest, ResetFindsTheFirstBearerOfARepeatedTemplateName) {
     const FbxPropertyRef twin = b->PropertyByName("Twin");
     EXPECT_DOUBLE_EQ(twin.GetDouble(), 6.0);
     EXPECT_DOUBLE_EQ(classTemplate.ChildByName("Twin").GetDouble(), 5.0);
+}
+
+// A reset writes back only what differs from the class, in the order of a
+// walk of the class's properties (each before its children, children in id
+// order), never below a reference, and always a default that is not equal
+// to itself.
+TEST_F(ObjectPropertiesTest, ResetWritesBackInTheClassOrderAndSkipsReferences) {
+    static std::vector<std::string> written;
+    written.clear();
+    FbxManagerHooks hooks;
+    hooks.propertyValueSet = [](FbxObject&, const FbxPropertyRef& property) {
+        written.emplace_back(property.NameText());
+    };
+    Weighted* a = MakeWeighted("a");
+    Weighted* b = MakeWeighted("b");
+    const FbxValueType number = FbxValueType::ForKind(FbxValueKind::kNumber);
+    const FbxPropertyRef classTemplate = a->ClassTemplate();
+    // "Inner" is made after "Later", so its id comes after it while the walk
+    // meets it first, below "First".
+    const FbxPropertyRef first = classTemplate.CreateChild("First", number, nullptr);
+    ASSERT_TRUE(classTemplate.CreateChild("Later", number, nullptr).SetDouble(1.0));
+    ASSERT_TRUE(first.CreateChild("Inner", number, nullptr).SetDouble(2.0));
+    const FbxPropertyRef reference = classTemplate.CreateChild(
+        "Link", FbxValueType::ForKind(FbxValueKind::kReference), nullptr);
+    ASSERT_TRUE(reference.CreateChild("Held", number, nullptr).SetDouble(3.0));
+    ASSERT_TRUE(classTemplate.CreateChild("Odd", number, nullptr).SetDouble(std::nan("")));
+
+    struct Case {
+        const char* path;
+        double value;
+        double afterReset;
+    };
+    const Case cases[] = {
+        {"Later", 10.0, 1.0}, {"First|Inner", 20.0, 2.0}, {"Link|Held", 30.0, 30.0},
+        {"First", 40.0, 0.0}, {"Weight", 50.0, 1.5},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(b->PropertyByPath(c.path).SetDouble(c.value)) << c.path;
+    }
+    FbxObjectManager::InstallHooks(hooks);
+    b->ResetPropertiesToClassDefaults();
+    FbxObjectManager::InstallHooks(FbxManagerHooks{});
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(b->PropertyByPath(c.path).GetDouble(), c.afterReset) << c.path;
+    }
+    EXPECT_TRUE(std::isnan(b->PropertyByName("Odd").GetDouble()));
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"Weight", "First", "Inner", "Later", "Odd"}));
 }
 
 TEST_F(ObjectPropertiesTest, PropertyOperationsOfTheRootProperty) {

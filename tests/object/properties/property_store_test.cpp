@@ -85,6 +85,55 @@ TEST_F(TemplateTest, DefinitionAttributesAreSharedAcrossTheClass) {
     EXPECT_STREQ(builder->EnumValue(99, 0), "");
 }
 
+// Each text of a list is added as AddEnumValue adds it, in order, a text the
+// property holds already being left out wherever it stands.
+TEST_F(TemplateTest, EnumTextListsAddOnlyTheTextsNotHeld) {
+    const char* const once[] = {"Off", nullptr};
+    const char* const more[] = {"Off", "On", nullptr};
+    const char* const turned[] = {"On", "Off", nullptr};
+    const char* const longer[] = {"Off", "On", "Auto", nullptr};
+    const char* const none[] = {nullptr};
+    const struct {
+        const char* const* texts;
+        std::vector<std::string> held;
+    } cases[] = {
+        {once, {"Off"}},
+        {more, {"Off", "On"}},
+        {turned, {"Off", "On"}},
+        {none, {"Off", "On"}},
+        {longer, {"Off", "On", "Auto"}},
+        {more, {"Off", "On", "Auto"}},
+    };
+    for (const auto& c : cases) {
+        other->AddEnumValues(mode, c.texts);
+        std::vector<std::string> held;
+        for (int i = 0; i < other->EnumCount(mode); ++i) {
+            held.emplace_back(other->EnumValue(mode, i));
+        }
+        EXPECT_EQ(held, c.held);
+    }
+    // Not an enum: nothing is made.
+    other->AddEnumValues(size, longer);
+    EXPECT_EQ(other->EnumCount(size), 0);
+}
+
+// A store without parent (a class template, a settings tree) has nothing to
+// compare a write with: the write needs no room for a converted copy, so it
+// goes through even when memory has run out.
+TEST_F(TemplateTest, ACheckedWriteIntoAStoreWithoutParentAllocatesNothing) {
+    // The default itself, another value, and the default again.
+    for (const double value : {2.5, 9.0, 2.5}) {
+        const std::uint64_t before = CountingHooks::Allocations();
+        CountingHooks::FailAllocationAfter(0);
+        EXPECT_TRUE(templateStore->WriteValue(size, &value, FbxValueKind::kNumber, true));
+        const bool failed = CountingHooks::FailureDelivered();
+        CountingHooks::FailAllocationAfter(-1);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(CountingHooks::Allocations(), before);
+        EXPECT_EQ(ReadNumber(templateStore, size), value);
+    }
+}
+
 TEST_F(TemplateTest, WritesEqualToTheDefaultStoreNothingAndDropOverrides) {
     const double same = 2.5;
     const double changed = 7.0;
