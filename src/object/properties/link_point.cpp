@@ -350,12 +350,17 @@ bool FbxLinkPoint::DisconnectDestinationAt(int index) {
 
 // ---- Views ----
 
-FbxLinkPoint* FbxLinkPoint::ViewFor(const FbxLinkFilter* filter) {
-    if (filter == nullptr) return this;
+FbxLinkPoint* FbxLinkPoint::FindView(const FbxLinkFilter* filter) const noexcept {
     for (int i = views_.Count() - 1; i >= 0; --i) {
         const FbxLinkFilter* other = views_[i]->filter_;
         if (other != nullptr && other->Equals(filter)) return views_[i];
     }
+    return nullptr;
+}
+
+FbxLinkPoint* FbxLinkPoint::ViewFor(const FbxLinkFilter* filter) {
+    if (filter == nullptr) return this;
+    if (FbxLinkPoint* found = FindView(filter)) return found;
     FbxLinkPoint* view = FbxNew<FbxLinkPoint>(nullptr);
     if (view == nullptr) return nullptr;
     view->SetParent(this);

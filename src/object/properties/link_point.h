@@ -52,6 +52,13 @@ public:
     };
     // Added to the connection type of a one-way connection.
     static constexpr std::int32_t kOneWayType = 0x80;
+    // Property handles count and fetch through a view only in a list longer
+    // than this, or when the view exists already; shorter lists are filtered
+    // where they are. A walk of a few entries costs less than a view's
+    // upkeep, and every object of a large scene asks a few criteria of its
+    // own short lists (its document, its scene, its children), which would
+    // otherwise give each object a view per criterion.
+    static constexpr int kFilteredInPlace = 8;
 
     // What a link point is asked (0, 1) and told (2 to 15) through Notify.
     // The even code of a pair concerns the sources of the link point told,
@@ -118,6 +125,8 @@ public:
     // for no filter, else the cached view of an equal filter, made and filled
     // on first use. Null when memory runs out.
     FbxLinkPoint* ViewFor(const FbxLinkFilter* filter);
+    // The cached view of a filter equal to this one; null when none was made.
+    FbxLinkPoint* FindView(const FbxLinkFilter* filter) const noexcept;
 
     bool HasSource(const FbxLinkPoint* point) const noexcept { return SourceIndex(point) != -1; }
     bool HasDestination(const FbxLinkPoint* point) const noexcept {

@@ -66,8 +66,9 @@ FbxPropertyRecordMap::Node* FbxPropertyRecordMap::FindOrInsert(std::int32_t id,
         asLeft = id < node->Key();
         node = asLeft ? node->Left() : node->Right();
     }
-    void* slot = pool_.Take(1);
+    void* slot = firstTaken_ ? pool_.Take(1) : firstNode_;
     if (slot == nullptr) return nullptr;
+    firstTaken_ = true;
     Node* node = ::new (slot) Node(id, record);
     FbxTreeBalance::LinkAndRebalance(root_, parent, asLeft, node);
     ++count_;
@@ -83,6 +84,7 @@ void FbxPropertyRecordMap::Clear() noexcept {
     // Nodes hold nothing to destroy; their blocks go at once.
     root_ = nullptr;
     count_ = 0;
+    firstTaken_ = false;
     pool_.Release();
 }
 

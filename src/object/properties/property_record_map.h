@@ -1,8 +1,9 @@
 // The map from property id to record inside a property store. Its tree nodes
 // come from blocks the map owns: a store makes a node for every property it
 // declares or overrides, and thousands of objects each hold a few, so nodes
-// are carved from blocks instead of being allocated one by one. Nodes of
-// erased records are not reused; every block goes with the map.
+// are carved from blocks instead of being allocated one by one, after the
+// first, which the map holds itself. Nodes of erased records are not reused;
+// every block goes with the map.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +91,14 @@ public:
 private:
     FbxTreeLinks* root_ = nullptr;
     int count_ = 0;
+    // Whether the node held by the map itself is in use (or was, by a record
+    // erased since).
+    bool firstTaken_ = false;
     FbxPropertyNodePool pool_;
+    // The first node lives in the map: most stores hold a single record (an
+    // object's connected root property), for which a block costs several
+    // times the node.
+    alignas(Node) unsigned char firstNode_[sizeof(Node)];
 };
 
 }  // namespace rezida

@@ -447,14 +447,17 @@ int FbxPropertyRef::DerivedStoreCount() const {
     return store_ != nullptr ? store_->DerivedStoreCount() : 0;
 }
 
+// Both act on the property's own link entry only: one its store merely
+// inherits belongs to another object (the source of a reference clone), whose
+// connections are not this property's.
 void FbxPropertyRef::DropLinkLists() const {
     if (!IsUsable()) return;
-    if (FbxLinkEntry* entry = store_->NearestLinkEntry(id_)) entry->Point().DropLists();
+    if (FbxLinkEntry* entry = store_->OwnLinkEntry(id_)) entry->Point().DropLists();
 }
 
 void FbxPropertyRef::DestroyLinkViews() const {
     if (!IsUsable()) return;
-    if (FbxLinkEntry* entry = store_->NearestLinkEntry(id_)) entry->Point().DestroyViews();
+    if (FbxLinkEntry* entry = store_->OwnLinkEntry(id_)) entry->Point().DestroyViews();
 }
 
 }  // namespace rezida

@@ -52,16 +52,22 @@ bool RunProtocol(const FbxPropertyRef& source, const FbxPropertyRef& destination
     return true;
 }
 
-// The view of the filter over the property's own link entry; null when the
-// property has none. `fallback` is set when the view could not be made, and
-// the caller then filters the whole lists itself.
-FbxLinkPoint* ViewOf(const FbxPropertyRef& property, const FbxLinkFilter* filter,
+// The view of the filter over the property's own link entry, whose link
+// point `whole` becomes; `whole` stays null when the property has none. The
+// view is null when the caller is to filter the whole list of the side
+// itself: the list is short and has no view of the filter yet, or the view
+// could not be made.
+FbxLinkPoint* ViewOf(const FbxPropertyRef& property, const FbxLinkFilter* filter, bool sources,
                      FbxLinkPoint*& whole) {
     whole = nullptr;
     if (!property.IsUsable()) return nullptr;
     FbxLinkEntry* entry = property.Store()->OwnLinkEntry(property.Id());
     if (entry == nullptr) return nullptr;
     whole = &entry->Point();
+    if (filter == nullptr) return whole;
+    if (FbxLinkPoint* view = whole->FindView(filter)) return view;
+    const int count = sources ? whole->SourceCount() : whole->DestinationCount();
+    if (count <= FbxLinkPoint::kFilteredInPlace) return nullptr;
     return whole->ViewFor(filter);
 }
 
@@ -93,7 +99,7 @@ const FbxLinkPoint* FetchInList(const FbxLinkPoint& whole, const FbxLinkFilter* 
 
 int CountEnds(const FbxPropertyRef& property, const FbxLinkFilter* filter, bool sources) {
     FbxLinkPoint* whole = nullptr;
-    const FbxLinkPoint* view = ViewOf(property, filter, whole);
+    const FbxLinkPoint* view = ViewOf(property, filter, sources, whole);
     if (whole == nullptr) return 0;
     if (view == nullptr) return CountInList(*whole, filter, sources);
     return sources ? view->SourceCount() : view->DestinationCount();
@@ -102,7 +108,7 @@ int CountEnds(const FbxPropertyRef& property, const FbxLinkFilter* filter, bool 
 FbxPropertyRef FetchEnd(const FbxPropertyRef& property, const FbxLinkFilter* filter,
                         bool sources, int index) {
     FbxLinkPoint* whole = nullptr;
-    const FbxLinkPoint* view = ViewOf(property, filter, whole);
+    const FbxLinkPoint* view = ViewOf(property, filter, sources, whole);
     if (whole == nullptr) return {};
     const FbxLinkPoint* point =
         view == nullptr ? FetchInList(*whole, filter, sources, index)

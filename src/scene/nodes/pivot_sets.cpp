@@ -60,9 +60,17 @@ FbxPivotRecord* FbxPivotSets::Touch(int set) {
     return records_[set];
 }
 
+bool FbxPivotSets::TouchWithoutRecord(int set, bool readsAsStored) noexcept {
+    if (records_[set] != nullptr || !readsAsStored) return false;
+    untouched_[set] = false;
+    return true;
+}
+
 bool FbxPivotSets::StoreVector(int set, FbxPivotVector which, const FbxVec4& value) {
     if (!IsSetIndex(set)) return false;
-    if (untouched_[set] && SameXYZ(value, FbxPivotRecord::DefaultVector(which))) return false;
+    const FbxVec4& fallback = FbxPivotRecord::DefaultVector(which);
+    if (untouched_[set] && SameXYZ(value, fallback)) return false;
+    if (TouchWithoutRecord(set, std::memcmp(&value, &fallback, sizeof value) == 0)) return true;
     FbxPivotRecord* record = Touch(set);
     if (record == nullptr) return false;
     return record->SetVector(which, value);
@@ -70,6 +78,7 @@ bool FbxPivotSets::StoreVector(int set, FbxPivotVector which, const FbxVec4& val
 
 bool FbxPivotSets::StoreRotationOrder(int set, int order) {
     if (!IsSetIndex(set) || (untouched_[set] && order == 0)) return false;
+    if (TouchWithoutRecord(set, order == 0)) return true;
     FbxPivotRecord* record = Touch(set);
     if (record == nullptr) return false;
     record->SetRotationOrder(order);
@@ -78,6 +87,7 @@ bool FbxPivotSets::StoreRotationOrder(int set, int order) {
 
 bool FbxPivotSets::StoreQuaternionMode(int set, int mode) {
     if (!IsSetIndex(set) || (untouched_[set] && mode == 0)) return false;
+    if (TouchWithoutRecord(set, mode == 0)) return true;
     FbxPivotRecord* record = Touch(set);
     if (record == nullptr) return false;
     record->SetQuaternionMode(mode);
@@ -86,6 +96,7 @@ bool FbxPivotSets::StoreQuaternionMode(int set, int mode) {
 
 bool FbxPivotSets::StoreRotationSpaceForLimitOnly(int set, bool on) {
     if (!IsSetIndex(set)) return false;
+    if (TouchWithoutRecord(set, !on)) return true;
     FbxPivotRecord* record = Touch(set);
     if (record == nullptr) return false;
     record->SetRotationSpaceForLimitOnly(on);

@@ -25,8 +25,9 @@ enum class FbxPivotVector : int {
 };
 
 // A set's values. Each vector is stored on its first write of a value other
-// than its default and read as the default until then: most nodes hold a
-// record only for its rotation-space flag, and a scene may hold many nodes.
+// than its default and read as the default until then; the record itself is
+// made only for a value other than the default, so most nodes, of which a
+// scene may hold many, have none.
 class FbxPivotRecord {
 public:
     static constexpr int kVectorCount = static_cast<int>(FbxPivotVector::kCount);
@@ -111,6 +112,11 @@ private:
     // The set becomes touched; its record, made when missing. Null when the
     // record cannot be had: the value is then lost and reads give defaults.
     FbxPivotRecord* Touch(int set);
+    // A set without record reads the defaults, so a store of a default needs
+    // none: every node read from a file stores its rotation-space flag, most
+    // of them false. When the set has no record and the value reads as
+    // stored, the set becomes touched and the answer is true.
+    bool TouchWithoutRecord(int set, bool readsAsStored) noexcept;
 
     FbxPivotRecord* records_[2] = {nullptr, nullptr};
     int states_[2] = {kInactive, kInactive};

@@ -283,6 +283,26 @@ TEST_F(ObjectPropertiesTest, ReferenceCloneDerivesFromItsSource) {
     EXPECT_EQ(source->ReferencingObjectCount(), 0);
 }
 
+// A reference clone inherits its source's properties but none of its
+// connections: dropping the clone's root lists or views leaves the source's
+// connections whole, at both ends.
+TEST_F(ObjectPropertiesTest, ReferenceCloneDropsOnlyItsOwnConnections) {
+    Weighted* source = MakeWeighted("source");
+    FbxObject* holder = FbxObject::Create(manager_.get(), "holder");
+    ASSERT_TRUE(source->ConnectToDestination(holder));
+    FbxObject* copy = source->Duplicate(FbxObject::kCloneReference, nullptr, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->RootProperty().CountDestinationObjects(), 0);
+    copy->DropRootConnections();
+    copy->RootProperty().DestroyLinkViews();
+    EXPECT_EQ(source->RootProperty().CountDestinationObjects(), 1);
+    EXPECT_EQ(source->RootProperty().DestinationObjectAt(0), holder);
+    EXPECT_TRUE(holder->RootProperty().HasSourceObject(source));
+    EXPECT_TRUE(source->DisconnectFromDestination(holder));
+    EXPECT_EQ(holder->RootProperty().CountSources(), 0);
+    copy->Dispose();
+}
+
 TEST_F(ObjectPropertiesTest, ObjectsMadeInAContainerJoinItsDocument) {
     FbxObject* scene = Make<TestScene>(manager_.get(), "scene");
     FbxObject* node = Make<TestNode>(manager_.get(), "node", scene);

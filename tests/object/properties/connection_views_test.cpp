@@ -32,6 +32,11 @@ TEST_F(ConnectionTest, PropertiesAndObjectsAreCountedApart) {
 
 TEST_F(ConnectionTest, ViewsAreMadeOncePerCriterion) {
     const FbxPropertyRef node = Object(0).Root();
+    // A list long enough to be counted through views; the object criteria
+    // below turn the property entries away.
+    for (int i = 0; i < FbxLinkPoint::kFilteredInPlace; ++i) {
+        ASSERT_TRUE(node.LinkSourceProperty(ends[3]));
+    }
     ASSERT_TRUE(node.LinkSourceObject(&Object(1)));
     FbxLinkPoint& point = node.Store()->OwnLinkEntry(0)->Point();
     const FbxObjectCriterion isBase = FbxObjectCriterion::ClassIsA(baseClass);
@@ -50,6 +55,44 @@ TEST_F(ConnectionTest, ViewsAreMadeOncePerCriterion) {
     EXPECT_EQ(point.ViewCount(), 0);
     EXPECT_EQ(node.CountSourceObjectsOfClass(derivedClass), 1);
     EXPECT_EQ(node.CountSourceObjectsOfClass(otherClass), 1);
+}
+
+// A short list is counted and fetched without views, with the answers a view
+// gives; once it grows past the limit a view is made, and it keeps the
+// entries in step when the list shrinks again.
+TEST_F(ConnectionTest, ShortListsAreFilteredWithoutViews) {
+    const FbxPropertyRef node = Object(0).Root();
+    ASSERT_TRUE(node.LinkSourceObject(&Object(1)));  // derived class
+    ASSERT_TRUE(node.LinkSourceProperty(ends[5]));   // object 2's "Slot"
+    ASSERT_TRUE(node.LinkSourceObject(&Object(2)));  // other class
+    ASSERT_TRUE(node.LinkSourceObject(&Object(3)));  // base class
+    FbxLinkPoint& point = node.Store()->OwnLinkEntry(0)->Point();
+    const auto expectBaseObjects = [&](const std::vector<const FbxObject*>& expected) {
+        ASSERT_EQ(node.CountSourceObjectsOfClass(baseClass), static_cast<int>(expected.size()));
+        for (std::size_t i = 0; i <= expected.size(); ++i) {
+            const FbxObject* wanted = i < expected.size() ? expected[i] : nullptr;
+            EXPECT_EQ(node.SourceObjectOfClassAt(baseClass, static_cast<int>(i)), wanted) << i;
+        }
+    };
+    expectBaseObjects({&Object(1), &Object(3)});
+    EXPECT_EQ(node.CountSourceProperties(), 1);
+    EXPECT_EQ(node.SourcePropertyAt(0), ends[5]);
+    EXPECT_EQ(node.SourceObjectNamed("c"), &Object(2));
+    EXPECT_EQ(point.ViewCount(), 0);
+
+    // Past the limit the count goes through a view made for it.
+    while (point.SourceCount() <= FbxLinkPoint::kFilteredInPlace) {
+        ASSERT_TRUE(node.LinkSourceObject(&Object(2)));
+    }
+    ASSERT_TRUE(node.LinkSourceObject(&Object(1)));
+    expectBaseObjects({&Object(1), &Object(3), &Object(1)});
+    EXPECT_EQ(point.ViewCount(), 1);
+    // Shrunk again: the view stays and follows the list.
+    while (node.HasSourceObject(&Object(2))) ASSERT_TRUE(node.UnlinkSourceObject(&Object(2)));
+    ASSERT_TRUE(node.UnlinkSourceObject(&Object(1)));
+    EXPECT_EQ(point.ViewCount(), 1);
+    expectBaseObjects({&Object(3), &Object(1)});
+    EXPECT_EQ(node.CountSources(), 3);
 }
 
 // The naive answer: the hand-kept list filtered by the criterion's test, in

@@ -89,6 +89,30 @@ TEST(FbxPropertyRecordMap, KeepsIdsInOrderThroughInsertsAndErasures) {
     EXPECT_EQ(map.Pool().BlockCount(), 0);
 }
 
+// The first node is the map's own: a map of one record allocates nothing,
+// and it takes blocks only from the second on. After a clear the map's own
+// node serves again; an erased one is not reused before.
+TEST(FbxPropertyRecordMap, FirstNodeNeedsNoBlock) {
+    FbxPropertyRecordMap map;
+    const std::uint64_t before = CountingHooks::Allocations();
+    ASSERT_NE(map.FindOrInsert(7, Tag(8)), nullptr);
+    EXPECT_EQ(CountingHooks::Allocations(), before);
+    EXPECT_EQ(map.Pool().BlockCount(), 0);
+    ASSERT_NE(map.FindOrInsert(3, Tag(4)), nullptr);
+    EXPECT_EQ(map.Pool().BlockCount(), 1);
+    EXPECT_EQ(Keys(map), (std::vector<std::int32_t>{3, 7}));
+    map.Erase(map.Find(7));
+    ASSERT_NE(map.FindOrInsert(9, Tag(10)), nullptr);
+    EXPECT_EQ(map.Find(3)->Value(), Tag(4));
+    EXPECT_EQ(map.Find(9)->Value(), Tag(10));
+    EXPECT_EQ(map.Find(7), nullptr);
+    map.Clear();
+    const std::uint64_t cleared = CountingHooks::Allocations();
+    ASSERT_NE(map.FindOrInsert(1, Tag(2)), nullptr);
+    EXPECT_EQ(CountingHooks::Allocations(), cleared);
+    EXPECT_EQ(Keys(map), (std::vector<std::int32_t>{1}));
+}
+
 TEST(FbxPropertyRecordMap, InsertSurvivesEveryFailedAllocation) {
     ForEachFailedAllocation([] {
         FbxPropertyRecordMap map;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "animation/curves/anim_curve.h"
 #include "animation/eval/anim_curve_node.h"
@@ -91,6 +92,53 @@ TEST_F(NodeTransformTest, NewNodeReadsDefaultsWithoutRecords) {
         EXPECT_FALSE(node->PivotSets().HasRecord(set));
         EXPECT_TRUE(node->PivotSets().IsUntouched(set));
         EXPECT_EQ(node->PivotSetState(set), FbxPivotSets::kInactive);
+    }
+}
+
+// A store that leaves the set reading what it read makes the set touched
+// without a record (the rotation-space flag, stored by every node read from a
+// file, touches an untouched set; the others store defaults once it is
+// touched); any other value makes the record, which then keeps the defaults
+// stored after it. Each row stores its default, or another value.
+TEST(PivotSetsTest, DefaultsTouchTheSetWithoutARecord) {
+    using Store = std::function<bool(FbxPivotSets&, bool)>;
+    const Store stores[] = {
+        [](FbxPivotSets& sets, bool other) {
+            return sets.StoreRotationSpaceForLimitOnly(1, other);
+        },
+        [](FbxPivotSets& sets, bool other) { return sets.StoreRotationOrder(1, other ? 3 : 0); },
+        [](FbxPivotSets& sets, bool other) { return sets.StoreQuaternionMode(1, other ? 2 : 0); },
+        [](FbxPivotSets& sets, bool other) {
+            return sets.StoreVector(1, FbxPivotVector::kGeometricScaling,
+                                    other ? FbxVec4(2, 1, 1, 1) : FbxVec4(1, 1, 1, 1));
+        },
+    };
+    for (std::size_t row = 0; row < std::size(stores); ++row) {
+        FbxPivotSets sets;
+        EXPECT_TRUE(sets.StoreRotationSpaceForLimitOnly(1, false)) << row;
+        EXPECT_FALSE(sets.IsUntouched(1)) << row;
+        EXPECT_TRUE(stores[row](sets, false)) << row;
+        EXPECT_FALSE(sets.HasRecord(1)) << row;
+        const FbxPivotRecord& defaults = sets.RecordForReading(1);
+        EXPECT_FALSE(defaults.RotationSpaceForLimitOnly()) << row;
+        EXPECT_EQ(defaults.RotationOrder(), 0) << row;
+        EXPECT_EQ(defaults.QuaternionMode(), 0) << row;
+        EXPECT_VEC4_EQ(defaults.Vector(FbxPivotVector::kGeometricScaling), FbxVec4(1, 1, 1, 1));
+        EXPECT_TRUE(sets.IsUntouched(0)) << row;
+
+        EXPECT_TRUE(stores[row](sets, true)) << row;
+        ASSERT_TRUE(sets.HasRecord(1)) << row;
+        const FbxPivotRecord& stored = sets.RecordForReading(1);
+        const bool changed = stored.RotationSpaceForLimitOnly() || stored.RotationOrder() == 3 ||
+                             stored.QuaternionMode() == 2 ||
+                             stored.Vector(FbxPivotVector::kGeometricScaling).x() == 2;
+        EXPECT_TRUE(changed) << row;
+        EXPECT_TRUE(stores[row](sets, false)) << row;
+        EXPECT_TRUE(sets.HasRecord(1)) << row;
+        EXPECT_FALSE(stored.RotationSpaceForLimitOnly()) << row;
+        EXPECT_EQ(stored.RotationOrder(), 0) << row;
+        EXPECT_EQ(stored.QuaternionMode(), 0) << row;
+        EXPECT_VEC4_EQ(stored.Vector(FbxPivotVector::kGeometricScaling), FbxVec4(1, 1, 1, 1));
     }
 }
 
