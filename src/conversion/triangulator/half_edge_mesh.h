@@ -38,6 +38,9 @@ struct FbxHalfEdgeFace {
     FbxHalfEdge* firstHalfEdge;  // start of its ring; corners are listed from here
     FbxHalfEdgeFace* next;
     FbxHalfEdgeFace* prev;
+    // Free for the mesh's user to flag faces it has met (the triangulator's
+    // faces to remove); zero in a new face, never read by the mesh.
+    unsigned char mark;
 };
 
 // Operations that need new records take them all before changing anything:

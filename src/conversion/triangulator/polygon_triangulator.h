@@ -136,7 +136,6 @@ private:
             return a.x < b.x || (a.x == b.x && a.y < b.y);
         }
     };
-    using PointSet = FbxRbTreeOf<FbxGeomVec2, void, PointOrder>;
 
     bool ArgumentsValid(const FbxElementArray& points, int insertionStart,
                         const FbxElementArray& contourIndices,
