@@ -617,12 +617,12 @@ TEST(PolygonTriangulatorTest, FurtherOperations) {
     const FbxElementArray lengths = IntArray({5});
     const FbxHalfEdge* diagonal = nullptr;
     int contourEdges = 0;
-    for (const FbxHalfEdge* h = mesh.FirstHalfEdge(); h != nullptr; h = h->listNext) {
+    mesh.ForEachHalfEdge([&](const FbxHalfEdge* h) {
         const int from = triangulator.PointIndexOf(h->origin);
         const int to = triangulator.PointIndexOf(FbxHalfEdgeMesh::End(h));
         if (from < 4 && to < 4 && std::abs(from - to) == 2) diagonal = h;
         if (triangulator.IsContourEdge(h, contour, lengths)) ++contourEdges;
-    }
+    });
     ASSERT_NE(diagonal, nullptr);
     EXPECT_TRUE(FbxPolygonTriangulator::IsConvexQuad(diagonal));
     EXPECT_FALSE(triangulator.IsContourEdge(diagonal, contour, lengths));
