@@ -215,6 +215,14 @@ void FbxPolygonTriangulator::Reset() noexcept {
     vertexTable_.Clear();
 }
 
+void FbxPolygonTriangulator::ReleaseMemory() noexcept {
+    Reset();
+    vertexTable_.Release();
+    workEdges_.Release();
+    legalizeStack_.Release();
+    pseudoPolygonTasks_.Release();
+}
+
 void FbxPolygonTriangulator::RecordVertex(FbxHalfEdgeVertex* v, int index) noexcept {
     v->tag = index;
     vertexTable_.Get<FbxHalfEdgeVertex*>(index) = v;

@@ -291,6 +291,22 @@ TEST(PolygonTriangulatorTest, KiteAndSquare) {
     EXPECT_EQ(first.triangles, (std::vector<int>{2, 3, 0, 2, 0, 1}));
 }
 
+// Memory given back between calls changes nothing the next call gives.
+TEST(PolygonTriangulatorTest, ReleasedMemoryLeavesTheTriangulatorUsable) {
+    const Points lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    FbxPolygonTriangulator triangulator;
+    const Outcome before = Triangulated(triangulator, lShape, {Closed(6)});
+    ASSERT_TRUE(before.ok);
+    triangulator.ReleaseMemory();
+    EXPECT_EQ(triangulator.Mesh().FaceCount(), 0);
+    EXPECT_EQ(triangulator.Mesh().VertexCount(), 0);
+    triangulator.ReleaseMemory();
+    const Outcome after = Triangulated(triangulator, lShape, {Closed(6)});
+    EXPECT_TRUE(after.ok);
+    EXPECT_EQ(after.triangles, before.triangles);
+    EXPECT_EQ(CheckMeshInvariants(triangulator.Mesh()), "");
+}
+
 TEST(PolygonTriangulatorTest, ConcavePolygonsStayInside) {
     const Points lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
     ExpectTiles(lShape, Triangulated(lShape, {Closed(6)}));
