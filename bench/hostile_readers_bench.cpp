@@ -256,57 +256,6 @@ BENCHMARK(BM_EmptyShapesOnALargeBase)->Arg(200000)->Unit(benchmark::kMillisecond
 // library held at once through its memory hooks ("peak_MiB"), the same for
 // the ordinary file, the files' sizes and the loads' status codes.
 
-// Bytes live through the library's memory hooks, and their peak since the
-// last reset. The C library's own block sizes keep the count, so that blocks
-// made before the hooks went in are counted out as they are freed.
-class PeakHooks {
-public:
-    static void Install() {
-        static const bool installed = [] {
-            rezida::FbxMemoryHooks::InstallAllocate(&Allocate);
-            rezida::FbxMemoryHooks::InstallAllocateZeroed(&AllocateZeroed);
-            rezida::FbxMemoryHooks::InstallReallocate(&Reallocate);
-            rezida::FbxMemoryHooks::InstallRelease(&Release);
-            return true;
-        }();
-        (void)installed;
-    }
-    static void ResetPeak() { peak_ = live_ = 0; }
-    static double PeakMiB() { return static_cast<double>(peak_) / (1024.0 * 1024.0); }
-
-private:
-    static void Add(std::int64_t bytes) {
-        live_ += bytes;
-        if (live_ > peak_) peak_ = live_;
-    }
-    static void* Allocate(std::size_t size) {
-        void* block = std::malloc(size);
-        if (block != nullptr) Add(static_cast<std::int64_t>(malloc_usable_size(block)));
-        return block;
-    }
-    static void* AllocateZeroed(std::size_t count, std::size_t size) {
-        void* block = std::calloc(count, size);
-        if (block != nullptr) Add(static_cast<std::int64_t>(malloc_usable_size(block)));
-        return block;
-    }
-    static void* Reallocate(void* block, std::size_t size) {
-        const auto before = static_cast<std::int64_t>(malloc_usable_size(block));
-        void* moved = std::realloc(block, size);
-        if (moved != nullptr) {
-            Add(static_cast<std::int64_t>(malloc_usable_size(moved)) - before);
-        } else if (size == 0 && block != nullptr) {
-            Add(-before);
-        }
-        return moved;
-    }
-    static void Release(void* block) {
-        Add(-static_cast<std::int64_t>(malloc_usable_size(block)));
-        std::free(block);
-    }
-    static inline std::int64_t live_ = 0;
-    static inline std::int64_t peak_ = 0;
-};
-
 struct Measure {
     double seconds = 0.0;
     double peakMiB = 0.0;
@@ -315,15 +264,15 @@ struct Measure {
 
 // One load and release of the file, timed in processor time.
 Measure LoadMeasured(const std::string& path) {
-    PeakHooks::Install();
-    PeakHooks::ResetPeak();
+    rezida::bench::PeakHooks::Install();
+    rezida::bench::PeakHooks::ResetPeak();
     const std::clock_t start = std::clock();
     RezidaModel* model = nullptr;
     Measure measure;
     measure.code = rezidaInitialize(path.c_str(), &model);
     rezidaFinalize(model);
     measure.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    measure.peakMiB = PeakHooks::PeakMiB();
+    measure.peakMiB = rezida::bench::PeakHooks::PeakMiB();
     return measure;
 }
 

@@ -6,7 +6,10 @@
 // the quads the strip pattern the triangulation falls back to. The big
 // polygons also report "vs_linear", against one pass over the points that
 // writes a fan of triangles: flat from size to size while the cost per
-// point is.
+// point is. They also report the most memory one call held at once through
+// the memory hooks ("peak_MiB") and that against the bytes of the points
+// it was given ("peak_vs_points"): flat from size to size while the memory
+// per point is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "conversion/element_array.h"
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/polygon_triangulator.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -82,10 +86,13 @@ void Measure(benchmark::State& state, std::int64_t vertices, double floorSeconds
 void ConcavePolygon(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<FbxGeomVec2> polygon = ConcaveStar(n);
+    rezida::bench::PeakHooks::Install();
+    rezida::bench::PeakHooks::ResetPeak();
     if (TriangulateOnce(polygon) != n - 2) {
         state.SkipWithError("the star did not give n - 2 triangles");
         return;
     }
+    const double peakMiB = rezida::bench::PeakHooks::PeakMiB();
     const double floor = FloorSeconds([&] {
         std::vector<FbxGeomVec2> sorted = polygon;
         std::sort(sorted.begin(), sorted.end(), [](const FbxGeomVec2& a, const FbxGeomVec2& b) {
@@ -110,6 +117,9 @@ void ConcavePolygon(benchmark::State& state) {
     });
     Measure(state, n, floor, [&] { benchmark::DoNotOptimize(TriangulateOnce(polygon)); });
     state.counters["vs_linear"] = state.counters["vs_floor"] * floor / linear;
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["peak_vs_points"] =
+        peakMiB * 1024.0 * 1024.0 / (static_cast<double>(n) * sizeof(FbxGeomVec2));
 }
 BENCHMARK(ConcavePolygon)
     ->Arg(8192)

@@ -273,6 +273,12 @@ bool MeshTriangulation::CutPolygons() {
     for (int p = 0; p < polygons; ++p) {
         if (!CutPolygon(p)) return false;
     }
+    // The work of the largest polygon is not needed to hand the corners on:
+    // what comes next allocates without it.
+    triangulator_.ReleaseMemory();
+    points_.Release();
+    contour_.Release();
+    triangles_.Release();
     return true;
 }
 

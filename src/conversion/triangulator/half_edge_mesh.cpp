@@ -168,7 +168,7 @@ FbxHalfEdge* FbxHalfEdgeMesh::TakeHalfEdges(int count) noexcept {
             GiveBackHalfEdges(chain);
             return nullptr;
         }
-        h->listNext = chain;
+        h->next = chain;
         chain = h;
     }
     return chain;
@@ -176,7 +176,7 @@ FbxHalfEdge* FbxHalfEdgeMesh::TakeHalfEdges(int count) noexcept {
 
 void FbxHalfEdgeMesh::GiveBackHalfEdges(FbxHalfEdge* chain) noexcept {
     while (chain != nullptr) {
-        FbxHalfEdge* next = chain->listNext;
+        FbxHalfEdge* next = chain->next;
         halfEdgePool_.Release(chain);
         chain = next;
     }
@@ -192,7 +192,6 @@ struct ListLinks {
 };
 constexpr ListLinks<FbxHalfEdgeVertex> kVertexLinks{&FbxHalfEdgeVertex::next,
                                                     &FbxHalfEdgeVertex::prev};
-constexpr ListLinks<FbxHalfEdge> kHalfEdgeLinks{&FbxHalfEdge::listNext, &FbxHalfEdge::listPrev};
 constexpr ListLinks<FbxHalfEdgeFace> kFaceLinks{&FbxHalfEdgeFace::next, &FbxHalfEdgeFace::prev};
 
 template <typename Record>
@@ -219,9 +218,7 @@ void FbxHalfEdgeMesh::AppendVertex(FbxHalfEdgeVertex* v) noexcept {
     Append(kVertexLinks, firstVertex_, lastVertex_, vertexCount_, v);
 }
 
-void FbxHalfEdgeMesh::AppendHalfEdge(FbxHalfEdge* h) noexcept {
-    Append(kHalfEdgeLinks, firstHalfEdge_, lastHalfEdge_, halfEdgeCount_, h);
-}
+void FbxHalfEdgeMesh::AppendHalfEdge(FbxHalfEdge*) noexcept { ++halfEdgeCount_; }
 
 void FbxHalfEdgeMesh::AppendFace(FbxHalfEdgeFace* f) noexcept {
     Append(kFaceLinks, firstFace_, lastFace_, faceCount_, f);
@@ -233,7 +230,7 @@ void FbxHalfEdgeMesh::UnlinkVertex(FbxHalfEdgeVertex* v) noexcept {
 }
 
 void FbxHalfEdgeMesh::RemoveHalfEdge(FbxHalfEdge* h) noexcept {
-    Unlink(kHalfEdgeLinks, firstHalfEdge_, lastHalfEdge_, halfEdgeCount_, h);
+    --halfEdgeCount_;
     halfEdgePool_.Release(h);
 }
 
@@ -274,7 +271,7 @@ FbxHalfEdgeFace* FbxHalfEdgeMesh::MakePolygon(FbxHalfEdgeVertex* const* vertices
     FbxHalfEdge* previous = nullptr;
     for (int i = 0; i < count; ++i) {
         FbxHalfEdge* h = chain;
-        chain = chain->listNext;
+        chain = chain->next;
         AppendHalfEdge(h);
         h->origin = vertices[i];
         h->face = face;
@@ -347,9 +344,9 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::SplitFaceAtNewVertex(FbxHalfEdgeFace* face,
             AppendFace(triangle);
         }
         FbxHalfEdge* in = chain;  // q's end to v
-        chain = chain->listNext;
+        chain = chain->next;
         FbxHalfEdge* out = chain;  // v to q's origin
-        chain = chain->listNext;
+        chain = chain->next;
         AppendHalfEdge(in);
         AppendHalfEdge(out);
         in->origin = following->origin;
@@ -411,7 +408,7 @@ FbxHalfEdge* FbxHalfEdgeMesh::SplitFaceAtHalfEdges(FbxHalfEdge* p, FbxHalfEdge* 
         return nullptr;
     }
     FbxHalfEdge* h = chain;
-    FbxHalfEdge* twin = chain->listNext;
+    FbxHalfEdge* twin = chain->next;
     return SplitAt(p, q, h, twin, newFace);
 }
 
@@ -538,8 +535,6 @@ void FbxHalfEdgeMesh::Swap(FbxHalfEdgeMesh& other) noexcept {
     std::swap(lastVertex_, other.lastVertex_);
     std::swap(firstFace_, other.firstFace_);
     std::swap(lastFace_, other.lastFace_);
-    std::swap(firstHalfEdge_, other.firstHalfEdge_);
-    std::swap(lastHalfEdge_, other.lastHalfEdge_);
     std::swap(vertexCount_, other.vertexCount_);
     std::swap(faceCount_, other.faceCount_);
     std::swap(halfEdgeCount_, other.halfEdgeCount_);

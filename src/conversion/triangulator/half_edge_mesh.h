@@ -1,6 +1,8 @@
 // The planar subdivision the polygon triangulator works in: vertices,
-// directed half-edges and faces, each kept in an intrusive list in creation
-// order and taken from its own chunk pool.
+// directed half-edges and faces, each taken from its own chunk pool. Vertices
+// and faces are kept in intrusive lists in creation order; half-edges are
+// reached through the rings of the faces, each of them lying on one ring, so
+// that the most numerous record carries no list links.
 //
 // The triangulator's output order rests on the orders kept here: list order
 // (new records appended, removed ones unlinked), the first half-edge of each
@@ -30,14 +32,15 @@ struct FbxHalfEdge {
     FbxHalfEdge* prev;
     FbxHalfEdge* twin;  // the opposite half-edge, null on the border
     FbxHalfEdgeFace* face;
-    FbxHalfEdge* listNext;
-    FbxHalfEdge* listPrev;
 };
 
 struct FbxHalfEdgeFace {
     FbxHalfEdge* firstHalfEdge;  // start of its ring; corners are listed from here
     FbxHalfEdgeFace* next;
     FbxHalfEdgeFace* prev;
+    // Free for the mesh's user to flag faces it has met (the triangulator's
+    // faces to remove); zero in a new face, never read by the mesh.
+    unsigned char mark;
 };
 
 // Operations that need new records take them all before changing anything:
@@ -77,8 +80,21 @@ public:
     FbxHalfEdgeVertex* LastVertex() const noexcept { return lastVertex_; }
     FbxHalfEdgeFace* FirstFace() const noexcept { return firstFace_; }
     FbxHalfEdgeFace* LastFace() const noexcept { return lastFace_; }
-    FbxHalfEdge* FirstHalfEdge() const noexcept { return firstHalfEdge_; }
-    FbxHalfEdge* LastHalfEdge() const noexcept { return lastHalfEdge_; }
+    // Calls visit(h) for every half-edge: the faces in list order, each ring
+    // from the face's first half-edge. The visit may change origins and
+    // twins, not rings.
+    template <typename Visit>
+    void ForEachHalfEdge(Visit&& visit) const {
+        for (FbxHalfEdgeFace* f = firstFace_; f != nullptr; f = f->next) {
+            FbxHalfEdge* h = f->firstHalfEdge;
+            if (h == nullptr) continue;
+            do {
+                FbxHalfEdge* const next = h->next;
+                visit(h);
+                h = next;
+            } while (h != f->firstHalfEdge);
+        }
+    }
     int VertexCount() const noexcept { return vertexCount_; }
     int FaceCount() const noexcept { return faceCount_; }
     int HalfEdgeCount() const noexcept { return halfEdgeCount_; }
@@ -189,7 +205,8 @@ public:
     // Gives every half-edge of v's iterator v as origin.
     static void SetOrigins(FbxHalfEdgeVertex* v) noexcept;
 
-    // Replaces this mesh by a copy of another, records in list order; on
+    // Replaces this mesh by a copy of another, records in list order (the
+    // half-edges in the order ForEachHalfEdge visits them); on
     // failure this mesh is unchanged.
     [[nodiscard]] bool CopyFrom(const FbxHalfEdgeMesh& other);
     void Swap(FbxHalfEdgeMesh& other) noexcept;
@@ -225,7 +242,7 @@ private:
     void UnlinkVertex(FbxHalfEdgeVertex* v) noexcept;
     void RemoveHalfEdge(FbxHalfEdge* h) noexcept;
     void RemoveFace(FbxHalfEdgeFace* f) noexcept;
-    // Takes `count` half-edges chained through listNext; null (and nothing
+    // Takes `count` half-edges chained through `next`; null (and nothing
     // kept) when any cannot be had.
     FbxHalfEdge* TakeHalfEdges(int count) noexcept;
     void GiveBackHalfEdges(FbxHalfEdge* chain) noexcept;
@@ -255,8 +272,6 @@ private:
     FbxHalfEdgeVertex* lastVertex_ = nullptr;
     FbxHalfEdgeFace* firstFace_ = nullptr;
     FbxHalfEdgeFace* lastFace_ = nullptr;
-    FbxHalfEdge* firstHalfEdge_ = nullptr;
-    FbxHalfEdge* lastHalfEdge_ = nullptr;
     int vertexCount_ = 0;
     int faceCount_ = 0;
     int halfEdgeCount_ = 0;

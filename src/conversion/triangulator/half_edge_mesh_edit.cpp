@@ -13,21 +13,22 @@ void FbxHalfEdgeMesh::SetOrigins(FbxHalfEdgeVertex* v) noexcept {
 }
 
 void FbxHalfEdgeMesh::MergeVertexInto(FbxHalfEdgeVertex* from, FbxHalfEdgeVertex* into) noexcept {
-    for (FbxHalfEdge* h = firstHalfEdge_; h != nullptr; h = h->listNext) {
+    ForEachHalfEdge([&](FbxHalfEdge* h) {
         if (h->origin == from) h->origin = into;
-    }
+    });
     if (into->firstHalfEdge == nullptr) into->firstHalfEdge = from->firstHalfEdge;
     UnlinkVertex(from);
 }
 
 bool FbxHalfEdgeMesh::JoinedElsewhere(const FbxHalfEdgeVertex* a, const FbxHalfEdgeVertex* b,
                                       const FbxHalfEdge* except) const noexcept {
-    for (const FbxHalfEdge* h = firstHalfEdge_; h != nullptr; h = h->listNext) {
-        if (h == except || (except != nullptr && h == except->twin)) continue;
+    bool joined = false;
+    ForEachHalfEdge([&](const FbxHalfEdge* h) {
+        if (h == except || (except != nullptr && h == except->twin)) return;
         const FbxHalfEdgeVertex* end = End(h);
-        if ((h->origin == a && end == b) || (h->origin == b && end == a)) return true;
-    }
-    return false;
+        if ((h->origin == a && end == b) || (h->origin == b && end == a)) joined = true;
+    });
+    return joined;
 }
 
 bool FbxHalfEdgeMesh::InFirstFan(const FbxHalfEdgeVertex* v, const FbxHalfEdge* h) noexcept {
@@ -50,7 +51,7 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::SplitEdge(FbxHalfEdge* p, const FbxGeomVec3&
     // p becomes its origin to v, and the new half-edge v to p's end follows
     // it; the same on the twin's side.
     FbxHalfEdge* const after = chain;
-    FbxHalfEdge* const twinAfter = chain->listNext;  // null without a twin
+    FbxHalfEdge* const twinAfter = chain->next;  // null without a twin
     AppendHalfEdge(after);
     after->origin = v;
     InsertAfter(p, after);
@@ -78,9 +79,9 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::AddEar(FbxHalfEdgeFace* face, FbxHalfEdge* p
         return nullptr;
     }
     FbxHalfEdge* const toV = chain;                  // p's end to v (ear)
-    FbxHalfEdge* const fromV = chain->listNext;      // v to p's origin (ear)
-    FbxHalfEdge* const boundaryIn = fromV->listNext;  // p's origin to v (face)
-    FbxHalfEdge* const boundaryOut = boundaryIn->listNext;  // v to p's end (face)
+    FbxHalfEdge* const fromV = chain->next;             // v to p's origin (ear)
+    FbxHalfEdge* const boundaryIn = fromV->next;        // p's origin to v (face)
+    FbxHalfEdge* const boundaryOut = boundaryIn->next;  // v to p's end (face)
     AppendVertex(v);
     AppendFace(ear);
     AppendHalfEdge(toV);
@@ -146,9 +147,9 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::CollapseEdge(FbxHalfEdge* p) noexcept {
     if (from == into || JoinedElsewhere(from, into, p)) return nullptr;
     DeleteFace(p->face);
     if (t != nullptr) DeleteFace(t->face);
-    for (FbxHalfEdge* h = firstHalfEdge_; h != nullptr; h = h->listNext) {
+    ForEachHalfEdge([&](FbxHalfEdge* h) {
         if (h->origin == from) h->origin = into;
-    }
+    });
     if (outerIn != nullptr && outerOut != nullptr) Pair(outerIn, outerOut);
     if (twinOuterIn != nullptr && twinOuterOut != nullptr) Pair(twinOuterIn, twinOuterOut);
     if (into->firstHalfEdge == nullptr) into->firstHalfEdge = from->firstHalfEdge;
@@ -158,9 +159,9 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::CollapseEdge(FbxHalfEdge* p) noexcept {
 
 int FbxHalfEdgeMesh::HalfEdgesLeaving(const FbxHalfEdgeVertex* v) const noexcept {
     int count = 0;
-    for (const FbxHalfEdge* h = firstHalfEdge_; h != nullptr; h = h->listNext) {
+    ForEachHalfEdge([&](const FbxHalfEdge* h) {
         if (h->origin == v) ++count;
-    }
+    });
     return count;
 }
 
@@ -240,7 +241,7 @@ bool FbxHalfEdgeMesh::RemoveVertex(FbxHalfEdgeVertex* v) {
     FbxHalfEdge* ring[3];
     for (i = 0; i < 3; ++i) {
         ring[i] = chain;
-        chain = chain->listNext;
+        chain = chain->next;
         AppendHalfEdge(ring[i]);
         ring[i]->origin = corners[i];
         ring[i]->face = face;
@@ -256,17 +257,22 @@ bool FbxHalfEdgeMesh::RemoveVertex(FbxHalfEdgeVertex* v) {
 
 bool FbxHalfEdgeMesh::SplitVertex(FbxHalfEdgeVertex* v) {
     FbxHalfEdgeVertex* const lastBefore = lastVertex_;
-    for (FbxHalfEdge* h = firstHalfEdge_; h != nullptr; h = h->listNext) {
-        if (h->origin != v || InFirstFan(v, h)) continue;
+    bool failed = false;
+    ForEachHalfEdge([&](FbxHalfEdge* h) {
+        if (failed || h->origin != v || InFirstFan(v, h)) return;
         FbxHalfEdgeVertex* copy = NewVertex(v->point);
         if (copy == nullptr) {
-            // Back to one vertex: every copy made so far merges into v.
-            while (lastVertex_ != lastBefore) MergeVertexInto(lastVertex_, v);
-            return false;
+            failed = true;
+            return;
         }
         AppendVertex(copy);
         copy->firstHalfEdge = h;
         SetOrigins(copy);
+    });
+    if (failed) {
+        // Back to one vertex: every copy made so far merges into v.
+        while (lastVertex_ != lastBefore) MergeVertexInto(lastVertex_, v);
+        return false;
     }
     return true;
 }
@@ -353,12 +359,18 @@ bool FbxHalfEdgeMesh::CopyFrom(const FbxHalfEdgeMesh& other) {
         copy.AppendFace(made);
         if (!faces.Insert(f, made).inserted) return false;
     }
-    for (const FbxHalfEdge* h = other.firstHalfEdge_; h != nullptr; h = h->listNext) {
+    bool failed = false;
+    other.ForEachHalfEdge([&](const FbxHalfEdge* h) {
+        if (failed) return;
         FbxHalfEdge* made = copy.TakeHalfEdges(1);
-        if (made == nullptr) return false;
+        if (made == nullptr) {
+            failed = true;
+            return;
+        }
         copy.AppendHalfEdge(made);
-        if (!halfEdges.Insert(h, made).inserted) return false;
-    }
+        if (!halfEdges.Insert(h, made).inserted) failed = true;
+    });
+    if (failed) return false;
     // The lists of the copy run in the same order as the originals.
     FbxHalfEdgeVertex* v = copy.firstVertex_;
     for (const FbxHalfEdgeVertex* old = other.firstVertex_; old != nullptr; old = old->next) {
@@ -370,15 +382,14 @@ bool FbxHalfEdgeMesh::CopyFrom(const FbxHalfEdgeMesh& other) {
         f->firstHalfEdge = Mapped(halfEdges, old->firstHalfEdge);
         f = f->next;
     }
-    FbxHalfEdge* h = copy.firstHalfEdge_;
-    for (const FbxHalfEdge* old = other.firstHalfEdge_; old != nullptr; old = old->listNext) {
+    other.ForEachHalfEdge([&](const FbxHalfEdge* old) {
+        FbxHalfEdge* h = Mapped(halfEdges, old);
         h->origin = Mapped(vertices, old->origin);
         h->next = Mapped(halfEdges, old->next);
         h->prev = Mapped(halfEdges, old->prev);
         h->twin = Mapped(halfEdges, old->twin);
         h->face = Mapped(faces, old->face);
-        h = h->listNext;
-    }
+    });
     Swap(copy);
     return true;
 }

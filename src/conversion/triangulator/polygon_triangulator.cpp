@@ -178,24 +178,33 @@ bool FbxPolygonTriangulator::TriangulateTriangle(const FbxGeomVec2* points,
 
 bool FbxPolygonTriangulator::IsDegenerate(const FbxGeomVec2* points, int count) {
     if (count < 3) return true;
-    PointSet distinct;
-    for (int i = 0; i < count; ++i) {
-        if (distinct.Insert(points[i]) == nullptr) {
-            outOfMemory_ = true;
-            return false;
-        }
+    // Fewer than three distinct points, or every distinct point besides the
+    // two smallest (in lexicographic order) within 1e-12 of the line through
+    // them. The answer does not depend on the order the further points are
+    // measured in, so passes over the points do, without a sorted set of them
+    // (a node per point). Equal points count once: the first of them stands
+    // for all, as in a set.
+    const PointOrder less;
+    int smallest = 0;
+    for (int i = 1; i < count; ++i) {
+        if (less(points[i], points[smallest])) smallest = i;
     }
-    if (distinct.Count() < 3) return true;
-    FbxRbTreeNode* node = distinct.First();
-    const FbxGeomVec2 p0 = distinct.Key(node);
-    node = PointSet::Next(node);
-    const FbxGeomVec2 p1 = distinct.Key(node);
+    const FbxGeomVec2 p0 = points[smallest];
+    int second = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!less(p0, points[i])) continue;  // p0 itself: nothing is smaller
+        if (second < 0 || less(points[i], points[second])) second = i;
+    }
+    if (second < 0) return true;
+    const FbxGeomVec2 p1 = points[second];
     const FbxGeomAxis3 line =
         FbxGeomAxis3::FromPoints(FbxGeomVec3::FromVec2(p0), FbxGeomVec3::FromVec2(p1));
-    for (node = PointSet::Next(node); node != nullptr; node = PointSet::Next(node)) {
-        if (FbxGeomAxis3::Distance(FbxGeomVec3::FromVec2(distinct.Key(node)), line) > 1e-12) {
-            return false;
-        }
+    for (int i = 0; i < count; ++i) {
+        const FbxGeomVec2& p = points[i];
+        const bool isP0 = !less(p0, p);
+        const bool isP1 = !less(p, p1) && !less(p1, p);
+        if (isP0 || isP1) continue;
+        if (FbxGeomAxis3::Distance(FbxGeomVec3::FromVec2(p), line) > 1e-12) return false;
     }
     return true;
 }
@@ -204,6 +213,14 @@ void FbxPolygonTriangulator::Reset() noexcept {
     FbxHalfEdgeMesh fresh;
     mesh_.Swap(fresh);  // the old records go with `fresh`
     vertexTable_.Clear();
+}
+
+void FbxPolygonTriangulator::ReleaseMemory() noexcept {
+    Reset();
+    vertexTable_.Release();
+    workEdges_.Release();
+    legalizeStack_.Release();
+    pseudoPolygonTasks_.Release();
 }
 
 void FbxPolygonTriangulator::RecordVertex(FbxHalfEdgeVertex* v, int index) noexcept {

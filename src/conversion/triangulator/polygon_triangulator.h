@@ -51,6 +51,11 @@ public:
                                      const FbxElementArray& contourLengths,
                                      FbxElementArray& triangles);
 
+    // Gives back the mesh of the last call and every work list; the next
+    // call starts afresh as always. For a caller that keeps one triangulator
+    // for many polygons, once a large one is done.
+    void ReleaseMemory() noexcept;
+
     // Off by default. On, the searches the shortcuts must answer exactly as
     // (tests compare the two): every point is found by walking from the last
     // point's first face alone, and a flip looks for its far corners' edge
@@ -136,7 +141,6 @@ private:
             return a.x < b.x || (a.x == b.x && a.y < b.y);
         }
     };
-    using PointSet = FbxRbTreeOf<FbxGeomVec2, void, PointOrder>;
 
     bool ArgumentsValid(const FbxElementArray& points, int insertionStart,
                         const FbxElementArray& contourIndices,

@@ -236,7 +236,10 @@ void FbxPolygonTriangulator::ClearFaceFlags(const FbxHalfEdgeFace* face,
 bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& contourIndices,
                                                      const FbxElementArray& contourLengths) {
     const auto* indexes = contourIndices.DataAs<std::int32_t>();
-    FaceFlags removal;
+    // The faces to remove are flagged in place, where a set of them would
+    // cost a node per face; none is deleted before all are found, because a
+    // deletion unpairs twins that the later turns walk across. The order of
+    // the deletions changes nothing the emission reads.
     int start = 0;
     for (int k = 0; k < contourLengths.Count(); ++k) {
         const int length = contourLengths.Get<std::int32_t>(k);
@@ -252,17 +255,21 @@ bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& cont
             FbxHalfEdge* const outgoing = FbxHalfEdgeMesh::FindHalfEdge(vertex, following);
             if (incoming == nullptr || outgoing == nullptr || incoming->twin == nullptr) continue;
             // The faces in the angle outside the contour at this vertex: for
-            // a hole of opposite winding, the faces inside the hole.
-            if (!CollectFacesBetween(incoming->twin, outgoing, removal)) {
-                outOfMemory_ = true;
-                return false;
+            // a hole of opposite winding, the faces inside the hole. Around
+            // a vertex of a sound mesh the turn comes back within its degree;
+            // the bound keeps a broken one from turning forever.
+            FbxHalfEdge* h = incoming->twin;
+            for (int turns = 0; h != nullptr && turns <= mesh_.HalfEdgeCount(); ++turns) {
+                h->face->mark = 1;
+                h = h->prev->twin;
+                if (h == outgoing) break;
             }
         }
     }
-    for (FbxRbTreeNode* node = removal.First(); node != nullptr; node = FaceFlags::Next(node)) {
-        if (removal.Value(node) != 0) {
-            mesh_.DeleteFace(const_cast<FbxHalfEdgeFace*>(removal.Key(node)));
-        }
+    for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr;) {
+        FbxHalfEdgeFace* const next = face->next;
+        if (face->mark != 0) mesh_.DeleteFace(face);
+        face = next;
     }
     return true;
 }

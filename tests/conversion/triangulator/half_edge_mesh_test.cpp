@@ -19,6 +19,13 @@ using testing::CheckMeshInvariants;
 using testing::CountingHooks;
 using Vertex = FbxHalfEdgeVertex;
 
+// Every half-edge, in the order the mesh visits them.
+std::vector<FbxHalfEdge*> HalfEdges(const FbxHalfEdgeMesh& mesh) {
+    std::vector<FbxHalfEdge*> all;
+    mesh.ForEachHalfEdge([&](FbxHalfEdge* h) { all.push_back(h); });
+    return all;
+}
+
 // The whole link structure by list positions, so that two meshes (or one
 // mesh before and after a refused operation) can be compared.
 std::vector<long> Fingerprint(const FbxHalfEdgeMesh& mesh) {
@@ -28,9 +35,7 @@ std::vector<long> Fingerprint(const FbxHalfEdgeMesh& mesh) {
     for (const FbxHalfEdgeFace* f = mesh.FirstFace(); f != nullptr; f = f->next) {
         position[f] = i++;
     }
-    for (const FbxHalfEdge* h = mesh.FirstHalfEdge(); h != nullptr; h = h->listNext) {
-        position[h] = i++;
-    }
+    mesh.ForEachHalfEdge([&](const FbxHalfEdge* h) { position[h] = i++; });
     auto at = [&](const void* p) { return p == nullptr ? -1L : position.at(p); };
     std::vector<long> print;
     for (const Vertex* v = mesh.FirstVertex(); v != nullptr; v = v->next) {
@@ -40,7 +45,7 @@ std::vector<long> Fingerprint(const FbxHalfEdgeMesh& mesh) {
     for (const FbxHalfEdgeFace* f = mesh.FirstFace(); f != nullptr; f = f->next) {
         print.push_back(at(f->firstHalfEdge));
     }
-    for (const FbxHalfEdge* h = mesh.FirstHalfEdge(); h != nullptr; h = h->listNext) {
+    for (const FbxHalfEdge* h : HalfEdges(mesh)) {
         for (const void* link : {static_cast<const void*>(h->origin),
                                  static_cast<const void*>(h->next),
                                  static_cast<const void*>(h->prev),
@@ -94,7 +99,7 @@ TEST(HalfEdgeMeshTest, TrianglesAreAppendedAndPairedWithTheirNeighbours) {
     EXPECT_EQ(mesh.FirstFace(), first);
     EXPECT_EQ(mesh.LastFace(), second);
     EXPECT_EQ(Corners(first), (std::vector<const Vertex*>{a, b, c}));
-    EXPECT_EQ(first->firstHalfEdge, mesh.FirstHalfEdge());
+    EXPECT_EQ(first->firstHalfEdge, HalfEdges(mesh).front());
     EXPECT_EQ(a->firstHalfEdge, first->firstHalfEdge);
     EXPECT_EQ(d->firstHalfEdge->next->origin, b);
     EXPECT_EQ(first->firstHalfEdge->twin, second->firstHalfEdge);
@@ -211,7 +216,7 @@ TEST(HalfEdgeMeshTest, RefusedEditsChangeNothing) {
     closed.MakeTriangle(p, r, s);
     ASSERT_EQ(CheckMeshInvariants(closed), "");
     const std::vector<long> tetrahedron = Fingerprint(closed);
-    for (FbxHalfEdge* h = closed.FirstHalfEdge(); h != nullptr; h = h->listNext) {
+    for (FbxHalfEdge* h : HalfEdges(closed)) {
         ASSERT_NE(h->twin, nullptr);
         EXPECT_FALSE(closed.FlipEdge(h));
     }
@@ -232,11 +237,7 @@ TEST(HalfEdgeMeshTest, JoinedInSingleFansAnswersAsBothLookUps) {
         Vertex* c = m->AddVertex({0, 9, 0});
         m->MakeTriangle(a, b, c);
     }
-    auto at = [](FbxHalfEdgeMesh& m, int i) {
-        FbxHalfEdge* h = m.FirstHalfEdge();
-        while (i-- > 0) h = h->listNext;
-        return h;
-    };
+    auto at = [](FbxHalfEdgeMesh& m, int i) { return HalfEdges(m)[static_cast<std::size_t>(i)]; };
     int refused = 0;
     for (int step = 0; step < 400; ++step) {
         const int i = static_cast<int>(random() % static_cast<unsigned>(mesh.HalfEdgeCount()));
@@ -312,11 +313,7 @@ TEST(HalfEdgeMeshTest, RandomEditingKeepsEveryInvariant) {
         mesh.MakeTriangle(corners[0], corners[1], corners[3]);
         mesh.MakeTriangle(corners[0], corners[3], corners[2]);
         auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
-        auto halfEdgeAt = [&](int i) {
-            FbxHalfEdge* h = mesh.FirstHalfEdge();
-            while (i-- > 0) h = h->listNext;
-            return h;
-        };
+        auto halfEdgeAt = [&](int i) { return HalfEdges(mesh)[static_cast<std::size_t>(i)]; };
         auto faceAt = [&](int i) {
             FbxHalfEdgeFace* f = mesh.FirstFace();
             while (i-- > 0) f = f->next;

@@ -34,14 +34,29 @@ inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
     }
     if (lastFace != mesh.LastFace()) return "last face";
     if (static_cast<int>(faces.size()) != mesh.FaceCount()) return "face count";
-    const FbxHalfEdge* lastHalfEdge = nullptr;
-    for (const FbxHalfEdge* h = mesh.FirstHalfEdge(); h != nullptr; h = h->listNext) {
-        if (h->listPrev != lastHalfEdge) return "half-edge list prev link";
-        if (!halfEdges.insert(h).second) return "half-edge list loops";
-        lastHalfEdge = h;
+    // Half-edges are reached through the faces' rings: a ring that does not
+    // close, or one that runs through another's, shows as a visit past the
+    // count (the rings are checked one by one below).
+    bool ringsEnd = true;
+    for (const FbxHalfEdgeFace* f : faces) {
+        const FbxHalfEdge* h = f->firstHalfEdge;
+        if (h == nullptr) return "face without a ring";
+        std::size_t length = 0;
+        do {
+            halfEdges.insert(h);
+            h = h->next;
+            if (h == nullptr) return "ring link missing";
+            if (++length > static_cast<std::size_t>(mesh.HalfEdgeCount())) {
+                ringsEnd = false;
+                break;
+            }
+        } while (h != f->firstHalfEdge);
     }
-    if (lastHalfEdge != mesh.LastHalfEdge()) return "last half-edge";
+    if (!ringsEnd) return "ring does not close";
     if (static_cast<int>(halfEdges.size()) != mesh.HalfEdgeCount()) return "half-edge count";
+    std::size_t visited = 0;
+    mesh.ForEachHalfEdge([&](const FbxHalfEdge*) { ++visited; });
+    if (visited != halfEdges.size()) return "half-edge visits";
 
     // Half-edges: rings, faces and twins.
     for (const FbxHalfEdge* h : halfEdges) {
@@ -74,7 +89,7 @@ inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
         } while (h != f->firstHalfEdge);
         ringTotal += length;
     }
-    if (ringTotal != halfEdges.size()) return "half-edge on no face's ring";
+    if (ringTotal != halfEdges.size()) return "half-edge on two rings";
     // Vertices: the first half-edge leaves the vertex.
     for (const FbxHalfEdgeVertex* v : vertices) {
         if (v->firstHalfEdge == nullptr) continue;

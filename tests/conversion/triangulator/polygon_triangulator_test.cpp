@@ -291,6 +291,22 @@ TEST(PolygonTriangulatorTest, KiteAndSquare) {
     EXPECT_EQ(first.triangles, (std::vector<int>{2, 3, 0, 2, 0, 1}));
 }
 
+// Memory given back between calls changes nothing the next call gives.
+TEST(PolygonTriangulatorTest, ReleasedMemoryLeavesTheTriangulatorUsable) {
+    const Points lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    FbxPolygonTriangulator triangulator;
+    const Outcome before = Triangulated(triangulator, lShape, {Closed(6)});
+    ASSERT_TRUE(before.ok);
+    triangulator.ReleaseMemory();
+    EXPECT_EQ(triangulator.Mesh().FaceCount(), 0);
+    EXPECT_EQ(triangulator.Mesh().VertexCount(), 0);
+    triangulator.ReleaseMemory();
+    const Outcome after = Triangulated(triangulator, lShape, {Closed(6)});
+    EXPECT_TRUE(after.ok);
+    EXPECT_EQ(after.triangles, before.triangles);
+    EXPECT_EQ(CheckMeshInvariants(triangulator.Mesh()), "");
+}
+
 TEST(PolygonTriangulatorTest, ConcavePolygonsStayInside) {
     const Points lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
     ExpectTiles(lShape, Triangulated(lShape, {Closed(6)}));
@@ -617,12 +633,12 @@ TEST(PolygonTriangulatorTest, FurtherOperations) {
     const FbxElementArray lengths = IntArray({5});
     const FbxHalfEdge* diagonal = nullptr;
     int contourEdges = 0;
-    for (const FbxHalfEdge* h = mesh.FirstHalfEdge(); h != nullptr; h = h->listNext) {
+    mesh.ForEachHalfEdge([&](const FbxHalfEdge* h) {
         const int from = triangulator.PointIndexOf(h->origin);
         const int to = triangulator.PointIndexOf(FbxHalfEdgeMesh::End(h));
         if (from < 4 && to < 4 && std::abs(from - to) == 2) diagonal = h;
         if (triangulator.IsContourEdge(h, contour, lengths)) ++contourEdges;
-    }
+    });
     ASSERT_NE(diagonal, nullptr);
     EXPECT_TRUE(FbxPolygonTriangulator::IsConvexQuad(diagonal));
     EXPECT_FALSE(triangulator.IsContourEdge(diagonal, contour, lengths));
