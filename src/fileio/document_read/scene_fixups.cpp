@@ -54,10 +54,16 @@ void FbxTakeProducerCameraNodes(FbxScene& scene, FbxNamedPairTable<FbxNode*>& no
     for (int i = 0; i < nodes.Count(); ++i) {
         fate[i] = kStays;
         FbxNode* node = nodes.ItemAt(i);
-        if (node == nullptr || (parentlessOnly && node->Parent() != nullptr)) continue;
-        if (FbxCamera* camera = node->Camera()) {
+        if (node == nullptr) continue;
+        // Only a camera or switcher node can go, and only such a node is
+        // asked for its parent.
+        FbxCamera* camera = node->Camera();
+        FbxCameraSwitcher* found = camera == nullptr ? node->CameraSwitcher() : nullptr;
+        if (camera == nullptr && found == nullptr) continue;
+        if (parentlessOnly && node->Parent() != nullptr) continue;
+        if (camera != nullptr) {
             if (producer->CopyIntoProducerCamera(node->NameText(), camera)) fate[i] = kCamera;
-        } else if (FbxCameraSwitcher* found = node->CameraSwitcher()) {
+        } else {
             if (lastSwitcher >= 0) fate[lastSwitcher] = kSwitcher;
             lastSwitcher = i;
             switcher = found;

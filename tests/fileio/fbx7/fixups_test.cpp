@@ -39,12 +39,12 @@ Rec Model(std::int64_t id, const char* name, const char* subtype) {
 TEST_F(Fbx7Test, ProducerCameraNodesHandOverTheirCamerasAndSwitchers) {
     FileDescription fileDesc;
     fileDesc.records = SceneRecords(
-        {ObjectType("NodeAttribute", 4), ObjectType("Model", 5)},
+        {ObjectType("NodeAttribute", 5), ObjectType("Model", 5)},
         {Attribute(20, "TopCam", "Camera",
                    {Properties70({P("Position", "Vector", "", "", {D(0), D(500), D(0)}),
                                   P("FocalLength", "Number", "", "", {D(42)})})}),
          Attribute(21, "OwnCam", "Camera"), Attribute(22, "SwitchA", "CameraSwitcher"),
-         Attribute(23, "SwitchB", "CameraSwitcher"),
+         Attribute(23, "SwitchB", "CameraSwitcher"), Attribute(24, "FrontCam", "Camera"),
          // None of these nodes has a parent.
          Model(10, "Producer Top", "Camera"), Model(11, "Mine", "Camera"),
          Model(12, "S1", "CameraSwitcher"), Model(13, "S2", "CameraSwitcher"),
@@ -52,7 +52,7 @@ TEST_F(Fbx7Test, ProducerCameraNodesHandOverTheirCamerasAndSwitchers) {
          Model(14, "Producer Front", "Camera")},
         {Connection("OO", {L(20), L(10)}), Connection("OO", {L(21), L(11)}),
          Connection("OO", {L(22), L(12)}), Connection("OO", {L(23), L(13)}),
-         Connection("OO", {L(14), L(0)})});
+         Connection("OO", {L(24), L(14)}), Connection("OO", {L(14), L(0)})});
     ForBothForms("producer_cameras", fileDesc, [&](FbxScene& scene) {
         FbxProducerCameras* producer = scene.ProducerCameras();
         ASSERT_NE(producer, nullptr);
@@ -64,7 +64,9 @@ TEST_F(Fbx7Test, ProducerCameraNodesHandOverTheirCamerasAndSwitchers) {
         ASSERT_NE(top->NodeAt(0), nullptr);
         EXPECT_EQ(top->NodeAt(0)->PropertyByName("Lcl Translation").GetVec3(), FbxVec3(0, 500, 0));
         EXPECT_NE(SourceNamed(scene, "Mine"), nullptr);
-        EXPECT_NE(SourceNamed(scene, "Producer Front"), nullptr);
+        auto* front = dynamic_cast<FbxNode*>(SourceNamed(scene, "Producer Front"));
+        ASSERT_NE(front, nullptr);
+        EXPECT_STREQ(front->Camera()->NameText(), "FrontCam");
         // Only the last switcher's node stays.
         EXPECT_EQ(SourceNamed(scene, "S1"), nullptr);
         auto* kept = dynamic_cast<FbxNode*>(SourceNamed(scene, "S2"));
