@@ -16,6 +16,10 @@ if(REZIDA_FUZZ)
                   rezida_geometry)
     target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
   endforeach()
+  # The object layer's comparisons are those of its property maps, trees and
+  # arrays, made alike for every input: traced, they took a fifth of each
+  # input's time and lead the search nowhere. Its edges still count.
+  target_compile_options(rezida_object PRIVATE -fno-sanitize-coverage=trace-cmp)
   target_compile_options(import_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(import_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(import_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link)
