@@ -9,7 +9,8 @@ target_include_directories(import_fuzz PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS})
 target_link_libraries(import_fuzz PRIVATE rezida_fbx7 rezida_fbx5_6 rezida_geometry
                       rezida_shading)
 add_executable(import_fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/import_seeds.cpp)
-target_include_directories(import_fuzz_seeds PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS}/fbx7)
+target_include_directories(import_fuzz_seeds PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS}/fbx7
+                           ${PROJECT_SOURCE_DIR}/tests/api)
 target_link_libraries(import_fuzz_seeds PRIVATE rezida_fileio)
 if(REZIDA_FUZZ)
   foreach(library rezida_fbx7 rezida_animation rezida_scene rezida_object rezida_shading
