@@ -55,8 +55,8 @@ run_fuzz() {
   fi
   awk -v target="$target" -v time="$time" -v jobs="$jobs" '
     /^stat::number_of_executed_units:/ { runs += $2 }
-    END { printf "%s: %d inputs in %d s by %d processes (%d a second)\n",
-          target, runs, time, jobs, runs / time }' "$logs"/fuzz-*.log
+    END { printf "%s: %d inputs in %d s by %d processes (%d a second, %d per process)\n",
+          target, runs, time, jobs, runs / time, runs / time / jobs }' "$logs"/fuzz-*.log
 }
 
 corpus=$build/fuzz/corpus
