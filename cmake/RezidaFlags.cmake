@@ -25,6 +25,13 @@ function(rezida_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   add_library(rezida_${name} STATIC ${ARG_SOURCES})
   target_include_directories(rezida_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # The sanitized Debug build, which the tests and the fuzz targets share,
+  # compiles the libraries at -O1: unoptimised under the sanitizers, a fuzz
+  # input took three times as long. Assertions stay on (Debug defines no
+  # NDEBUG), frames stay walkable, and the tests' own sources stay at -O0.
+  if(REZIDA_SANITIZE)
+    target_compile_options(rezida_${name} PRIVATE $<$<CONFIG:Debug>:-O1>)
+  endif()
   if(ARG_DEPENDS)
     target_link_libraries(rezida_${name} PUBLIC ${ARG_DEPENDS})
   endif()

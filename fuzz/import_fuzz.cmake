@@ -9,13 +9,18 @@ target_include_directories(import_fuzz PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS})
 target_link_libraries(import_fuzz PRIVATE rezida_fbx7 rezida_fbx5_6 rezida_geometry
                       rezida_shading)
 add_executable(import_fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/import_seeds.cpp)
-target_include_directories(import_fuzz_seeds PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS}/fbx7)
+target_include_directories(import_fuzz_seeds PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS}/fbx7
+                           ${PROJECT_SOURCE_DIR}/tests/api)
 target_link_libraries(import_fuzz_seeds PRIVATE rezida_fileio)
 if(REZIDA_FUZZ)
   foreach(library rezida_fbx7 rezida_animation rezida_scene rezida_object rezida_shading
                   rezida_geometry)
     target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
   endforeach()
+  # The object layer's comparisons are those of its property maps, trees and
+  # arrays, made alike for every input: traced, they took a fifth of each
+  # input's time and lead the search nowhere. Its edges still count.
+  target_compile_options(rezida_object PRIVATE -fno-sanitize-coverage=trace-cmp)
   target_compile_options(import_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(import_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(import_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link)

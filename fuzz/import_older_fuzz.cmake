@@ -19,7 +19,7 @@ function(rezida_older_import_fuzz major)
                         rezida_shading)
   add_executable(${name}_fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/${name}_seeds.cpp)
   target_include_directories(${name}_fuzz_seeds PRIVATE ${REZIDA_IMPORT_OLDER_FUZZ_TESTS}/fbx5_6
-                             ${REZIDA_IMPORT_OLDER_FUZZ_TESTS}/fbx7)
+                             ${REZIDA_IMPORT_OLDER_FUZZ_TESTS}/fbx7 ${PROJECT_SOURCE_DIR}/tests/api)
   target_link_libraries(${name}_fuzz_seeds PRIVATE rezida_fileio)
   set(seeds ${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds)
   file(GLOB real_files ${PROJECT_SOURCE_DIR}/tests/data/ok/*_${major}[0-9][0-9][0-9]_*.fbx

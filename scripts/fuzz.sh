@@ -5,15 +5,16 @@
 # default), then the surface conversions' target for at most 5 seconds. The
 # triangulator's target is built too, so that clang checks the conversion
 # library with warnings as errors. The seeds are small files of every form
-# that the codec's own writer makes (codec_fuzz_seeds, import_fuzz_seeds,
-# import_v6_fuzz_seeds, import_v5_fuzz_seeds), with the committed
-# reproducers; inputs stay under 4 KiB so that each costs little. The real
-# files of tests/data are replayed by ctest instead. Each target fuzzes in one
-# process per core (libFuzzer's fork mode): the same search, more inputs in
-# the same time. A crash, a time-out or running out of memory fails the run;
-# its reproducer is left in tests/data/fuzz-regressions/ to be committed. The
-# targets build in build/sanitize, the build of test.sh (sanitize-build.sh),
-# so that after test.sh nothing is left to compile.
+# that the codec's own writer makes and, for the imports, the hostile shapes
+# of the hostile-file tests at 4 KiB at most (codec_fuzz_seeds,
+# import_fuzz_seeds, import_v6_fuzz_seeds, import_v5_fuzz_seeds), with the
+# committed reproducers; inputs stay under 4 KiB so that each costs little.
+# The real files of tests/data are replayed by ctest instead. Each target
+# fuzzes in one process per core (libFuzzer's fork mode): the same search,
+# more inputs in the same time. A crash, a time-out or running out of memory
+# fails the run; its reproducer is left in tests/data/fuzz-regressions/ to be
+# committed. The targets build in build/sanitize, the build of test.sh
+# (sanitize-build.sh), so that after test.sh nothing is left to compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
@@ -54,8 +55,8 @@ run_fuzz() {
   fi
   awk -v target="$target" -v time="$time" -v jobs="$jobs" '
     /^stat::number_of_executed_units:/ { runs += $2 }
-    END { printf "%s: %d inputs in %d s by %d processes (%d a second)\n",
-          target, runs, time, jobs, runs / time }' "$logs"/fuzz-*.log
+    END { printf "%s: %d inputs in %d s by %d processes (%d a second, %d per process)\n",
+          target, runs, time, jobs, runs / time, runs / time / jobs }' "$logs"/fuzz-*.log
 }
 
 corpus=$build/fuzz/corpus

@@ -2,7 +2,8 @@
 // that would size gigabytes, shapes whose reading cost once grew faster
 // than the file), and ordinary content to set beside them. The hostile-file
 // tests write them small into their scratch folder, the benchmark of the
-// hostile cases at full size into the temporary folder.
+// hostile cases at full size into the temporary folder, the import fuzz
+// targets' seed writers at a fuzz input's size.
 #pragma once
 
 #include <cstdint>
@@ -141,6 +142,47 @@ inline std::string OlderTakes(int version, int takes, int channels) {
         text += "\t\t}\n\t}\n";
     }
     return text + "}\n";
+}
+
+// The header and definitions of an FBX 6 file of `models` models and
+// `geometries` geometries.
+inline std::string OlderHead(int models, int geometries) {
+    std::string text =
+        "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n"
+        "\tFBXVersion: 6100\n}\nDefinitions:  {\n\tVersion: 100\n\tCount: " +
+        std::to_string(models + geometries) +
+        "\n\tObjectType: \"Model\" {\n\t\tCount: " + std::to_string(models) + "\n\t}\n";
+    if (geometries > 0) {
+        text +=
+            "\tObjectType: \"Geometry\" {\n\t\tCount: " + std::to_string(geometries) + "\n\t}\n";
+    }
+    return text + "}\n";
+}
+
+// FBX 6 models, each the child of the one before.
+inline std::string OlderModelChain(int count) {
+    std::string text = OlderHead(count, 0) + "Objects:  {\n";
+    std::string links = "Connections:  {\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "\"Model::N" + std::to_string(i) + "\"";
+        text += "\tModel: " + name + ", \"Null\" {\n\t}\n";
+        links += "\tConnect: \"OO\", " + name + ", " +
+                 (i > 0 ? "\"Model::N" + std::to_string(i - 1) + "\"" : "\"Model::Scene\"") + "\n";
+    }
+    return text + "}\n" + links + "}\n";
+}
+
+// An FBX 6 NURBS curve of the order given, on a few points.
+inline std::string OlderNurbs(std::int64_t order) {
+    return OlderHead(1, 1) +
+           "Objects:  {\n\tModel: \"Model::curve\", \"NurbsCurve\" {\n\t\tVersion: 232\n\t}\n"
+           "\tGeometry: \"Geometry::curve\", \"NurbsCurve\" {\n\t\tType: \"NurbsCurve\"\n"
+           "\t\tNurbsCurveVersion: 100\n\t\tOrder: " +
+           std::to_string(order) +
+           "\n\t\tDimension: 3\n\t\tForm: \"Open\"\n\t\tRational: 0\n"
+           "\t\tPoints: 0,0,0,1,1,0,0,1\n\t\tKnotVector: 0,0,1,1\n\t}\n}\n"
+           "Connections:  {\n\tConnect: \"OO\", \"Model::curve\", \"Model::Scene\"\n"
+           "\tConnect: \"OO\", \"Geometry::curve\", \"Model::curve\"\n}\n";
 }
 
 // FBX 7 stacks and the takes that describe them, `count` of each.
