@@ -143,6 +143,12 @@ const char* FbxNode::PropertyName(FbxNodeProperty which) noexcept {
     return index >= 0 && index < kPropertyCount ? kRows[index].name : "";
 }
 
+FbxPropertyRef FbxNode::DeclaredPropertyByName(FbxNodeProperty which) const noexcept {
+    // The declared property comes first among the children of its name:
+    // one of the same name can only be added after it.
+    return RootProperty().ChildByName(PropertyName(which), true);
+}
+
 void FbxNode::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
     FbxBuildPropertyRows(*this, kRows, propertyIds_, forceSet);

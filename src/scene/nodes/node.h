@@ -205,7 +205,8 @@ public:
     FbxPropertyRef Property(FbxNodeProperty which) const noexcept {
         const std::int32_t id = propertyIds_[static_cast<int>(which)];
         FbxPropertyStore* store = RootStore();
-        return id >= 0 && store != nullptr ? FbxPropertyRef(store, id) : FbxPropertyRef();
+        if (id >= 0 && store != nullptr) return FbxPropertyRef(store, id);
+        return id == -1 ? FbxPropertyRef() : DeclaredPropertyByName(which);
     }
     // The property's name as the class declares it.
     static const char* PropertyName(FbxNodeProperty which) noexcept;
@@ -560,6 +561,8 @@ private:
         return dynamic_cast<T*>(object);
     }
 
+    // The declared property found by its name, for an id kept as too large.
+    FbxPropertyRef DeclaredPropertyByName(FbxNodeProperty which) const noexcept;
     FbxPropertyRef PropertyAt(int index) const noexcept {
         return Property(static_cast<FbxNodeProperty>(index));
     }
@@ -588,8 +591,9 @@ private:
                                 const FbxObject& layer) const;
 
     // Every handle of a declared property names the node's own store; -1
-    // until the property is declared (or when it could not be).
-    std::int32_t propertyIds_[kPropertyCount];
+    // until the property is declared (or when it could not be). Ids are
+    // kept in 16 bits (see FbxBuildPropertyRows).
+    std::int16_t propertyIds_[kPropertyCount];
     int culling_ = kCullingOff;
     bool legacySkeleton_ = false;
     FbxNodeTransformData transformData_;
