@@ -116,6 +116,7 @@ FbxNode::FbxNode(FbxObjectManager* manager, const char* name) : FbxObject(manage
 }
 
 FbxNode::~FbxNode() {
+    FbxDelete(targetRotations_);
     characterRefs_.Release();
     pendingChildNames_.DeleteOwnedStrings();
 }
@@ -141,6 +142,36 @@ const FbxNodeAnimationHooks& FbxNode::AnimationHooks() noexcept { return animati
 const char* FbxNode::PropertyName(FbxNodeProperty which) noexcept {
     const int index = static_cast<int>(which);
     return index >= 0 && index < kPropertyCount ? kRows[index].name : "";
+}
+
+namespace {
+
+constexpr FbxVec4 kNoTargetRotation;
+
+}  // namespace
+
+FbxNode::TargetRotations* FbxNode::TargetRotationsFor(const FbxVec4& value) noexcept {
+    if (targetRotations_ == nullptr &&
+        std::memcmp(&value, &kNoTargetRotation, sizeof value) != 0) {
+        targetRotations_ = FbxNew<TargetRotations>();
+    }
+    return targetRotations_;
+}
+
+void FbxNode::SetPostTargetRotation(const FbxVec4& value) noexcept {
+    if (TargetRotations* rotations = TargetRotationsFor(value)) rotations->post = value;
+}
+
+const FbxVec4& FbxNode::PostTargetRotation() const noexcept {
+    return targetRotations_ != nullptr ? targetRotations_->post : kNoTargetRotation;
+}
+
+void FbxNode::SetUpTargetRotation(const FbxVec4& value) noexcept {
+    if (TargetRotations* rotations = TargetRotationsFor(value)) rotations->up = value;
+}
+
+const FbxVec4& FbxNode::UpTargetRotation() const noexcept {
+    return targetRotations_ != nullptr ? targetRotations_->up : kNoTargetRotation;
 }
 
 FbxPropertyRef FbxNode::DeclaredPropertyByName(FbxNodeProperty which) const noexcept {
@@ -173,8 +204,8 @@ FbxObject& FbxNode::CopyFromPeer(const FbxObject& other) {
     if (!IsOtherOfSameClass(other)) return *this;
     const auto* peer = dynamic_cast<const FbxNode*>(&other);
     if (peer == nullptr) return *this;
-    postTargetRotation_ = peer->postTargetRotation_;
-    upTargetRotation_ = peer->upTargetRotation_;
+    SetPostTargetRotation(peer->PostTargetRotation());
+    SetUpTargetRotation(peer->UpTargetRotation());
     SetVisibility(peer->Visibility());
     shadingMode_ = peer->shadingMode_;
     // States, rotation orders and rotation-space flags of the sets stay this

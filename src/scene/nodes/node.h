@@ -389,10 +389,11 @@ public:
     FbxVec4 MinDampStrength() const;
     FbxVec4 MaxDampStrength() const;
     FbxVec4 PreferedAngle() const;
-    void SetPostTargetRotation(const FbxVec4& value) noexcept { postTargetRotation_ = value; }
-    const FbxVec4& PostTargetRotation() const noexcept { return postTargetRotation_; }
-    void SetUpTargetRotation(const FbxVec4& value) noexcept { upTargetRotation_ = value; }
-    const FbxVec4& UpTargetRotation() const noexcept { return upTargetRotation_; }
+    // Zero until set; a value is lost when no memory can be had for it.
+    void SetPostTargetRotation(const FbxVec4& value) noexcept;
+    const FbxVec4& PostTargetRotation() const noexcept;
+    void SetUpTargetRotation(const FbxVec4& value) noexcept;
+    const FbxVec4& UpTargetRotation() const noexcept;
     // 0 to 5; the readers map the letters of "Shading".
     void SetShadingMode(int mode) noexcept { shadingMode_ = mode; }
     int ShadingMode() const noexcept { return shadingMode_; }
@@ -599,8 +600,16 @@ private:
     FbxNodeTransformData transformData_;
     FbxPivotSets pivotSets_;
     FbxDynArray<FbxCharString*> pendingChildNames_;
-    FbxVec4 postTargetRotation_;
-    FbxVec4 upTargetRotation_;
+    // The target rotations, made on the first store of a value other than
+    // zero: every reader stores both, and most nodes have none.
+    struct TargetRotations {
+        FbxVec4 post;
+        FbxVec4 up;
+    };
+    // The pair to store `value` into; null when `value` is zero and there is
+    // no pair yet (reads give zero already), or without memory.
+    TargetRotations* TargetRotationsFor(const FbxVec4& value) noexcept;
+    TargetRotations* targetRotations_ = nullptr;
     int shadingMode_ = 0;
     FbxDynArray<FbxNodeCharacterRef> characterRefs_;
 };

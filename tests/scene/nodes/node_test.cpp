@@ -561,6 +561,31 @@ TEST_F(FbxNodeTest, TriplesAndCharacterReferences) {
     EXPECT_EQ(node->RemoveCharacterRef(character, 0, 4, 0), -1);
 }
 
+// Target rotations read zero until set, keep every bit of what is set (a
+// negative zero too), and copy from a peer both ways.
+TEST_F(FbxNodeTest, TargetRotationsReadZeroUntilSet) {
+    FbxNode* node = FbxNode::Create(manager, "node");
+    FbxNode* peer = FbxNode::Create(manager, "peer");
+    const FbxVec4 zero;
+    node->SetPostTargetRotation(zero);
+    EXPECT_VEC4_EQ(node->PostTargetRotation(), zero);
+    EXPECT_VEC4_EQ(node->UpTargetRotation(), zero);
+    node->SetUpTargetRotation(FbxVec4(4, 5, 6, 0));
+    EXPECT_VEC4_EQ(node->UpTargetRotation(), FbxVec4(4, 5, 6, 0));
+    EXPECT_VEC4_EQ(node->PostTargetRotation(), zero);
+    peer->SetPostTargetRotation(FbxVec4(-0.0, 0, 0, 0));
+    EXPECT_TRUE(std::signbit(peer->PostTargetRotation()[0]));
+
+    node->CopyFromPeer(*peer);
+    EXPECT_TRUE(std::signbit(node->PostTargetRotation()[0]));
+    EXPECT_VEC4_EQ(node->UpTargetRotation(), zero);
+    peer->CopyFromPeer(*FbxNode::Create(manager, "plain"));
+    EXPECT_FALSE(std::signbit(peer->PostTargetRotation()[0]));
+    node->SetUpTargetRotation(FbxVec4(1, 2, 3, 4));
+    peer->CopyFromPeer(*node);
+    EXPECT_VEC4_EQ(peer->UpTargetRotation(), FbxVec4(1, 2, 3, 4));
+}
+
 TEST_F(FbxNodeTest, CloneTakesItsTargetsAndAttributes) {
     FbxNode* node = FbxNode::Create(manager, "node");
     FbxNode* target = FbxNode::Create(manager, "target");
