@@ -116,6 +116,7 @@ FbxNode::FbxNode(FbxObjectManager* manager, const char* name) : FbxObject(manage
 }
 
 FbxNode::~FbxNode() {
+    FbxDelete(targetRotations_);
     characterRefs_.Release();
     pendingChildNames_.DeleteOwnedStrings();
 }
@@ -143,6 +144,42 @@ const char* FbxNode::PropertyName(FbxNodeProperty which) noexcept {
     return index >= 0 && index < kPropertyCount ? kRows[index].name : "";
 }
 
+namespace {
+
+constexpr FbxVec4 kNoTargetRotation;
+
+}  // namespace
+
+FbxNode::TargetRotations* FbxNode::TargetRotationsFor(const FbxVec4& value) noexcept {
+    if (targetRotations_ == nullptr &&
+        std::memcmp(&value, &kNoTargetRotation, sizeof value) != 0) {
+        targetRotations_ = FbxNew<TargetRotations>();
+    }
+    return targetRotations_;
+}
+
+void FbxNode::SetPostTargetRotation(const FbxVec4& value) noexcept {
+    if (TargetRotations* rotations = TargetRotationsFor(value)) rotations->post = value;
+}
+
+const FbxVec4& FbxNode::PostTargetRotation() const noexcept {
+    return targetRotations_ != nullptr ? targetRotations_->post : kNoTargetRotation;
+}
+
+void FbxNode::SetUpTargetRotation(const FbxVec4& value) noexcept {
+    if (TargetRotations* rotations = TargetRotationsFor(value)) rotations->up = value;
+}
+
+const FbxVec4& FbxNode::UpTargetRotation() const noexcept {
+    return targetRotations_ != nullptr ? targetRotations_->up : kNoTargetRotation;
+}
+
+FbxPropertyRef FbxNode::DeclaredPropertyByName(FbxNodeProperty which) const noexcept {
+    // The declared property comes first among the children of its name:
+    // one of the same name can only be added after it.
+    return RootProperty().ChildByName(PropertyName(which), true);
+}
+
 void FbxNode::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
     FbxBuildPropertyRows(*this, kRows, propertyIds_, forceSet);
@@ -167,8 +204,8 @@ FbxObject& FbxNode::CopyFromPeer(const FbxObject& other) {
     if (!IsOtherOfSameClass(other)) return *this;
     const auto* peer = dynamic_cast<const FbxNode*>(&other);
     if (peer == nullptr) return *this;
-    postTargetRotation_ = peer->postTargetRotation_;
-    upTargetRotation_ = peer->upTargetRotation_;
+    SetPostTargetRotation(peer->PostTargetRotation());
+    SetUpTargetRotation(peer->UpTargetRotation());
     SetVisibility(peer->Visibility());
     shadingMode_ = peer->shadingMode_;
     // States, rotation orders and rotation-space flags of the sets stay this

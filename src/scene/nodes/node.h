@@ -205,7 +205,8 @@ public:
     FbxPropertyRef Property(FbxNodeProperty which) const noexcept {
         const std::int32_t id = propertyIds_[static_cast<int>(which)];
         FbxPropertyStore* store = RootStore();
-        return id >= 0 && store != nullptr ? FbxPropertyRef(store, id) : FbxPropertyRef();
+        if (id >= 0 && store != nullptr) return FbxPropertyRef(store, id);
+        return id == -1 ? FbxPropertyRef() : DeclaredPropertyByName(which);
     }
     // The property's name as the class declares it.
     static const char* PropertyName(FbxNodeProperty which) noexcept;
@@ -388,10 +389,11 @@ public:
     FbxVec4 MinDampStrength() const;
     FbxVec4 MaxDampStrength() const;
     FbxVec4 PreferedAngle() const;
-    void SetPostTargetRotation(const FbxVec4& value) noexcept { postTargetRotation_ = value; }
-    const FbxVec4& PostTargetRotation() const noexcept { return postTargetRotation_; }
-    void SetUpTargetRotation(const FbxVec4& value) noexcept { upTargetRotation_ = value; }
-    const FbxVec4& UpTargetRotation() const noexcept { return upTargetRotation_; }
+    // Zero until set; a value is lost when no memory can be had for it.
+    void SetPostTargetRotation(const FbxVec4& value) noexcept;
+    const FbxVec4& PostTargetRotation() const noexcept;
+    void SetUpTargetRotation(const FbxVec4& value) noexcept;
+    const FbxVec4& UpTargetRotation() const noexcept;
     // 0 to 5; the readers map the letters of "Shading".
     void SetShadingMode(int mode) noexcept { shadingMode_ = mode; }
     int ShadingMode() const noexcept { return shadingMode_; }
@@ -560,6 +562,8 @@ private:
         return dynamic_cast<T*>(object);
     }
 
+    // The declared property found by its name, for an id kept as too large.
+    FbxPropertyRef DeclaredPropertyByName(FbxNodeProperty which) const noexcept;
     FbxPropertyRef PropertyAt(int index) const noexcept {
         return Property(static_cast<FbxNodeProperty>(index));
     }
@@ -588,15 +592,24 @@ private:
                                 const FbxObject& layer) const;
 
     // Every handle of a declared property names the node's own store; -1
-    // until the property is declared (or when it could not be).
-    std::int32_t propertyIds_[kPropertyCount];
+    // until the property is declared (or when it could not be). Ids are
+    // kept in 16 bits (see FbxBuildPropertyRows).
+    std::int16_t propertyIds_[kPropertyCount];
     int culling_ = kCullingOff;
     bool legacySkeleton_ = false;
     FbxNodeTransformData transformData_;
     FbxPivotSets pivotSets_;
     FbxDynArray<FbxCharString*> pendingChildNames_;
-    FbxVec4 postTargetRotation_;
-    FbxVec4 upTargetRotation_;
+    // The target rotations, made on the first store of a value other than
+    // zero: every reader stores both, and most nodes have none.
+    struct TargetRotations {
+        FbxVec4 post;
+        FbxVec4 up;
+    };
+    // The pair to store `value` into; null when `value` is zero and there is
+    // no pair yet (reads give zero already), or without memory.
+    TargetRotations* TargetRotationsFor(const FbxVec4& value) noexcept;
+    TargetRotations* targetRotations_ = nullptr;
     int shadingMode_ = 0;
     FbxDynArray<FbxNodeCharacterRef> characterRefs_;
 };

@@ -1,5 +1,7 @@
 #include "scene/nodes/property_build.h"
 
+#include <cstdint>
+
 #include "foundation/containers/dyn_array.h"
 #include "foundation/math/vector.h"
 #include "foundation/strings/char_string.h"
@@ -179,11 +181,13 @@ void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> row
 }
 
 void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
-                          std::span<std::int32_t> ids, bool forceSet,
+                          std::span<std::int16_t> ids, bool forceSet,
                           FbxRowNumberDefault numberDefault) {
     BuildRows(object, rows, forceSet, numberDefault,
               [&](std::size_t slot, const FbxPropertyRef& property) {
-                  if (slot < ids.size()) ids[slot] = property.IsUsable() ? property.Id() : -1;
+                  if (slot >= ids.size()) return;
+                  const std::int32_t id = property.IsUsable() ? property.Id() : -1;
+                  ids[slot] = id <= INT16_MAX ? static_cast<std::int16_t>(id) : kFbxRowIdByName;
               });
 }
 

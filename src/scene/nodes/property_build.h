@@ -115,11 +115,16 @@ FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row,
 void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
                           std::span<FbxPropertyRef> handles, bool forceSet,
                           FbxRowNumberDefault numberDefault = nullptr);
+// The id kept for a declared property whose id does not fit in 16 bits: the
+// property is then found by its row's name.
+inline constexpr std::int16_t kFbxRowIdByName = -2;
 // The same keeping only each property's id in the object's store (-1 for
 // a property that could not be declared), for classes made by the hundred
-// thousand.
+// thousand. Declared properties take the first ids of their class's template,
+// so their ids fit in 16 bits but for an object whose store derives from
+// another's with many added properties, whose ids are kFbxRowIdByName.
 void FbxBuildPropertyRows(FbxObject& object, std::span<const FbxPropertyRow> rows,
-                          std::span<std::int32_t> ids, bool forceSet,
+                          std::span<std::int16_t> ids, bool forceSet,
                           FbxRowNumberDefault numberDefault = nullptr);
 
 }  // namespace rezida

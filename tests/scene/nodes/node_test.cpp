@@ -9,6 +9,7 @@
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
 #include "nodes/node_test_support.h"
+#include "object/properties/property_store.h"
 #include "object/values/value_kind.h"
 #include "object/values/value_type.h"
 #include "shading/materials/surface_material.h"
@@ -187,6 +188,34 @@ TEST_F(FbxNodeTest, NewNodeState) {
     EXPECT_EQ(node->MaterialCount(), 0);
     EXPECT_EQ(node->CharacterRefCount(), 0);
     EXPECT_EQ(node->ChildNameCount(), 0);
+}
+
+// A node whose store derives from an object that holds many properties of
+// its own declares its properties with ids beyond 16 bits; each is still the
+// node's property of its name, with its type and default.
+TEST_F(FbxNodeTest, DeclaredPropertiesWithLargeIdsAreFound) {
+    FbxObject* source =
+        manager->MakeObject(FbxObject::StaticClassId(), "source", nullptr, nullptr);
+    ASSERT_NE(source, nullptr);
+    for (int i = 0; i <= std::numeric_limits<std::int16_t>::max(); ++i) {
+        ASSERT_NE(source->RootStore()->CreatePropertyOfKind(0, "Extra", FbxValueKind::kNumber), -1);
+    }
+    auto* node = dynamic_cast<FbxNode*>(
+        manager->MakeObject(FbxNode::StaticClassId(), "node", nullptr, source));
+    ASSERT_NE(node, nullptr);
+    for (int i = 0; i < FbxNode::kPropertyCount; ++i) {
+        const ExpectedProperty& expected = kExpected[i];
+        SCOPED_TRACE(expected.name);
+        const FbxPropertyRef property = node->Property(static_cast<FbxNodeProperty>(i));
+        ASSERT_TRUE(property.IsUsable());
+        EXPECT_EQ(property.Store(), node->RootStore());
+        EXPECT_GT(property.Id(), std::numeric_limits<std::int16_t>::max());
+        EXPECT_STREQ(property.NameText(), expected.name);
+        EXPECT_STREQ(property.ValueTypeOf().NameText(), expected.type);
+        testing::ExpectPropertyValue(property, expected.x, expected.y, expected.z);
+    }
+    node->Dispose();
+    source->Dispose();
 }
 
 TEST_F(FbxNodeTest, VisibilityReadsAnythingButZeroAsVisible) {
@@ -530,6 +559,31 @@ TEST_F(FbxNodeTest, TriplesAndCharacterReferences) {
     EXPECT_EQ(ref, (FbxNodeCharacterRef{character, 3, 2, 5}));
     EXPECT_FALSE(node->CharacterRefAt(1, ref));
     EXPECT_EQ(node->RemoveCharacterRef(character, 0, 4, 0), -1);
+}
+
+// Target rotations read zero until set, keep every bit of what is set (a
+// negative zero too), and copy from a peer both ways.
+TEST_F(FbxNodeTest, TargetRotationsReadZeroUntilSet) {
+    FbxNode* node = FbxNode::Create(manager, "node");
+    FbxNode* peer = FbxNode::Create(manager, "peer");
+    const FbxVec4 zero;
+    node->SetPostTargetRotation(zero);
+    EXPECT_VEC4_EQ(node->PostTargetRotation(), zero);
+    EXPECT_VEC4_EQ(node->UpTargetRotation(), zero);
+    node->SetUpTargetRotation(FbxVec4(4, 5, 6, 0));
+    EXPECT_VEC4_EQ(node->UpTargetRotation(), FbxVec4(4, 5, 6, 0));
+    EXPECT_VEC4_EQ(node->PostTargetRotation(), zero);
+    peer->SetPostTargetRotation(FbxVec4(-0.0, 0, 0, 0));
+    EXPECT_TRUE(std::signbit(peer->PostTargetRotation()[0]));
+
+    node->CopyFromPeer(*peer);
+    EXPECT_TRUE(std::signbit(node->PostTargetRotation()[0]));
+    EXPECT_VEC4_EQ(node->UpTargetRotation(), zero);
+    peer->CopyFromPeer(*FbxNode::Create(manager, "plain"));
+    EXPECT_FALSE(std::signbit(peer->PostTargetRotation()[0]));
+    node->SetUpTargetRotation(FbxVec4(1, 2, 3, 4));
+    peer->CopyFromPeer(*node);
+    EXPECT_VEC4_EQ(peer->UpTargetRotation(), FbxVec4(1, 2, 3, 4));
 }
 
 TEST_F(FbxNodeTest, CloneTakesItsTargetsAndAttributes) {
