@@ -183,8 +183,11 @@ const double* FbxCluster::ControlPointWeights() const noexcept {
 
 bool FbxCluster::SetControlPointCount(std::int32_t n) {
     if (n < 0) return false;
-    (void)indices_.Resize(n);
-    return weights_.Resize(n);
+    // Callers fill both arrays up to n on success: an index array that could
+    // not grow must not be reported as sized.
+    const bool indices = indices_.Resize(n);
+    const bool weights = weights_.Resize(n);
+    return indices && weights;
 }
 
 void FbxCluster::AppendControlPoint(std::int32_t index, double weight) {

@@ -1,5 +1,6 @@
 #include "object/values/value_kind.h"
 
+#include <cstddef>
 #include <new>
 
 #include "foundation/memory/memory_hooks.h"
@@ -43,17 +44,25 @@ int FbxValueKind::ComponentCount(std::int32_t kind) {
     }
 }
 
+namespace {
+
+// A new stored value of type T: its zero value. The matrix type constructs
+// as the identity; a new stored matrix is all zeros.
+template <typename T>
+T* ZeroValue(T* value) {
+    if constexpr (std::is_same_v<T, FbxAffine4>) {
+        for (int i = 0; i < 16; ++i) value->Data()[i] = 0.0;
+    }
+    return value;
+}
+
+}  // namespace
+
 void* FbxValueKind::AllocateValue(std::int32_t kind) {
     return VisitKind(kind, static_cast<void*>(nullptr), [](auto tag) -> void* {
         using T = typename decltype(tag)::Type;
         T* value = FbxNew<T>();
-        if (value == nullptr) return nullptr;
-        // The matrix type constructs as the identity; a new stored matrix is
-        // all zeros.
-        if constexpr (std::is_same_v<T, FbxAffine4>) {
-            for (int i = 0; i < 16; ++i) value->Data()[i] = 0.0;
-        }
-        return value;
+        return value != nullptr ? ZeroValue(value) : nullptr;
     });
 }
 
@@ -61,6 +70,23 @@ bool FbxValueKind::FreeValue(std::int32_t kind, void* storage) {
     return VisitKind(kind, false, [storage](auto tag) {
         using T = typename decltype(tag)::Type;
         FbxDelete(static_cast<T*>(storage));
+        return true;
+    });
+}
+
+void* FbxValueKind::ConstructValue(std::int32_t kind, void* memory) {
+    return VisitKind(kind, static_cast<void*>(nullptr), [memory](auto tag) -> void* {
+        using T = typename decltype(tag)::Type;
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return ZeroValue(::new (memory) T());
+    });
+}
+
+void FbxValueKind::DestroyValue(std::int32_t kind, void* storage) {
+    if (storage == nullptr) return;
+    (void)VisitKind(kind, false, [storage](auto tag) {
+        using T = typename decltype(tag)::Type;
+        static_cast<T*>(storage)->~T();
         return true;
     });
 }

@@ -65,6 +65,12 @@ public:
     // Destroys and frees a value made by AllocateValue; false only for an
     // undefined kind (null storage is accepted and nothing happens).
     static bool FreeValue(std::int32_t kind, void* storage);
+    // The same zero value made in `memory` (SizeOf(kind) bytes aligned for
+    // any value), for a holder that keeps its value in its own block; null
+    // for an undefined kind.
+    static void* ConstructValue(std::int32_t kind, void* memory);
+    // Destroys a value made by ConstructValue, leaving its memory.
+    static void DestroyValue(std::int32_t kind, void* storage);
     // Exact equality of two stored values of the kind: floating values by
     // floating equality (a NaN equals nothing), halves by their bits, strings
     // and blobs by their bytes, distances and date-times by their own

@@ -41,12 +41,10 @@ public:
     [[nodiscard]] bool WriteFrom(const void* source, std::int32_t given);
 
 private:
-    template <typename T, typename... Args>
-    friend T* FbxNew(Args&&... args);
-    template <typename T>
-    friend void FbxDelete(T* object);
     explicit FbxValueSlot(std::int32_t kind) : kind_(kind) {}
-    ~FbxValueSlot();
+    ~FbxValueSlot() = default;
+    // Destroys the value held in the slot's block, then frees the block.
+    void Destroy();
 
     std::int32_t references_ = 0;
     std::int32_t kind_;

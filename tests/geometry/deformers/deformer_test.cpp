@@ -10,6 +10,7 @@
 #include "object/classes/class_info.h"
 #include "scene/copying/duplicator.h"
 #include "scene/nodes/node.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -170,6 +171,19 @@ TEST_F(DeformerTest, BlendWeightsAreClampedAndInfluenceWeightsAreNot) {
     EXPECT_EQ(Weights(*cluster), (std::vector<double>{1.5, 0, 0}));
     EXPECT_FALSE(cluster->SetControlPointCount(-1));
     EXPECT_EQ(cluster->ControlPointWeightCount(), 3);
+}
+
+// Sizing reports success only when both arrays hold n entries: the readers
+// then copy n indices and n weights into them.
+TEST_F(DeformerTest, ClusterSizingFailsWhenEitherArrayCannotGrow) {
+    FbxCluster* cluster = FbxCluster::Create(Manager(), "cluster");
+    testing::ForEachFailedAllocation([&] {
+        ASSERT_TRUE(cluster->SetControlPointCount(0));
+        if (cluster->SetControlPointCount(40)) {
+            EXPECT_EQ(cluster->ControlPointIndexCount(), 40);
+            EXPECT_EQ(cluster->ControlPointWeightCount(), 40);
+        }
+    });
 }
 
 TEST_F(DeformerTest, ClustersLinkNodesAndKeepUserTexts) {

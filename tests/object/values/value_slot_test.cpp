@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/math/vector.h"
@@ -111,6 +113,23 @@ TEST(FbxValueSlot, CloneCopiesAndSharingCounts) {
     slot->Release();
     EXPECT_EQ(slot->References(), 1);
     slot->Release();  // the last reference frees value and slot
+}
+
+// A new slot of every kind holds the kind's zero value, made in the slot's
+// own block at an address fit for any value, and frees it with the slot.
+TEST(FbxValueSlot, EveryKindStartsAtItsZeroValueInItsOwnBlock) {
+    for (std::int32_t kind = 1; kind < K::kCount; ++kind) {
+        SlotRef slot(FbxValueSlot::Create(nullptr, kind));
+        ASSERT_NE(slot.slot, nullptr) << kind;
+        ASSERT_TRUE(slot.slot->HasStorage()) << kind;
+        const auto address = reinterpret_cast<std::uintptr_t>(slot.slot->Storage());
+        EXPECT_EQ(address % alignof(std::max_align_t), 0u) << kind;
+        if (kind == K::kReference) continue;  // references never compare equal
+        void* zero = K::AllocateValue(kind);
+        ASSERT_NE(zero, nullptr);
+        EXPECT_TRUE(K::ValuesEqual(slot.slot->Storage(), zero, kind)) << kind;
+        (void)K::FreeValue(kind, zero);
+    }
 }
 
 TEST(FbxValueSlot, FailedAllocationsGiveNoSlot) {
