@@ -13,6 +13,59 @@ namespace {
 
 FbxGeomVec2 PointOf(const FbxHalfEdgeVertex* v) { return {v->point.x, v->point.y}; }
 
+// A walk along the face list reads each face's ring and corners (and, to
+// delete it, the twins), which lie anywhere in memory, so it waits on memory
+// at every step. Their records are asked for ahead, each level from what the
+// level before brought in: the first half-edge of the face 3 x kLead places
+// on, the rest of the ring 2 x kLead places on, the corners and twins kLead
+// places on. Reading nothing, it changes no result.
+class FaceListPrefetch {
+public:
+    FaceListPrefetch(const FbxHalfEdgeFace* first, bool twins) noexcept
+        : twins_(twins), far_(first), middle_(first), near_(first) {
+        for (int i = 0; i < kLead; ++i) {
+            for (int k = 0; k < 3; ++k) Advance(&far_, 0);
+            for (int k = 0; k < 2; ++k) Advance(&middle_, 1);
+            Advance(&near_, 2);
+        }
+    }
+    // Once per face, as the walk moves on from it.
+    void Next() noexcept {
+        Advance(&far_, 0);
+        Advance(&middle_, 1);
+        Advance(&near_, 2);
+    }
+
+private:
+    static constexpr int kLead = 8;
+    void Advance(const FbxHalfEdgeFace** at, int level) const noexcept {
+        if (*at == nullptr) return;
+        const FbxHalfEdge* h = (*at)->firstHalfEdge;
+        *at = (*at)->next;
+        if (h == nullptr) return;
+        if (level == 0) {
+            __builtin_prefetch(h);
+        } else if (level == 1) {
+            __builtin_prefetch(h->next);
+            __builtin_prefetch(h->prev);
+            __builtin_prefetch(h->origin);
+            if (twins_) __builtin_prefetch(h->twin);
+        } else {
+            __builtin_prefetch(h->next->origin);
+            __builtin_prefetch(h->prev->origin);
+            if (twins_) {
+                __builtin_prefetch(h->next->twin);
+                __builtin_prefetch(h->prev->twin);
+            }
+        }
+    }
+
+    const bool twins_;
+    const FbxHalfEdgeFace* far_;
+    const FbxHalfEdgeFace* middle_;
+    const FbxHalfEdgeFace* near_;
+};
+
 }  // namespace
 
 bool FbxPolygonTriangulator::InsertConstraints(const FbxElementArray& contourIndices,
@@ -266,7 +319,10 @@ bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& cont
             }
         }
     }
-    for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr;) {
+    // Only faces behind the walk are deleted, so the faces it fetches ahead
+    // stay in the list.
+    FaceListPrefetch prefetch(mesh_.FirstFace(), true);
+    for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr; prefetch.Next()) {
         FbxHalfEdgeFace* const next = face->next;
         if (face->mark != 0) mesh_.DeleteFace(face);
         face = next;
@@ -283,7 +339,9 @@ bool FbxPolygonTriangulator::EmitTriangles(FbxElementArray& triangles) {
     }
     const int n = pointCount_;
     const int before = triangles.Count();
-    for (const FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr; face = face->next) {
+    FaceListPrefetch prefetch(mesh_.FirstFace(), false);
+    for (const FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr;
+         face = face->next, prefetch.Next()) {
         if (FbxHalfEdgeMesh::EdgeCount(face) != 3) continue;
         const FbxHalfEdge* h = face->firstHalfEdge;
         std::int32_t corners[3];
