@@ -17,7 +17,7 @@ constexpr std::size_t kFirstChunkBytes = 4096;
 void FbxHalfEdgeMesh::OutgoingIterator::Next() noexcept {
     if (current_ == nullptr) return;
     if (forward_) {
-        FbxHalfEdge* turned = current_->prev->twin;
+        FbxHalfEdge* turned = Prev(current_)->twin;
         if (turned != nullptr) {
             current_ = turned == first_ ? nullptr : turned;
             return;
@@ -66,9 +66,9 @@ bool FbxHalfEdgeMesh::JoinedInSingleFans(const FbxHalfEdgeVertex* a,
     OutgoingIterator fromB(b);
     for (; !fromA.AtEnd() && !fromB.AtEnd(); fromA.Next(), fromB.Next()) {
         const FbxHalfEdge* h = fromA.Current();
-        if (End(h) == b || h->prev->origin == b) return true;
+        if (End(h) == b || Prev(h)->origin == b) return true;
         const FbxHalfEdge* g = fromB.Current();
-        if (End(g) == a || g->prev->origin == a) return true;
+        if (End(g) == a || Prev(g)->origin == a) return true;
     }
     return false;
 }
@@ -373,8 +373,8 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::SplitFaceAtNewVertex(FbxHalfEdgeFace* face,
 FbxHalfEdge* FbxHalfEdgeMesh::SplitAt(FbxHalfEdge* vh, FbxHalfEdge* wh, FbxHalfEdge* h,
                                       FbxHalfEdge* twin, FbxHalfEdgeFace* newFace) noexcept {
     FbxHalfEdgeFace* face = vh->face;
-    FbxHalfEdge* const beforeV = vh->prev;
-    FbxHalfEdge* const beforeW = wh->prev;
+    FbxHalfEdge* const beforeV = Prev(vh);
+    FbxHalfEdge* const beforeW = Prev(wh);
     AppendHalfEdge(h);
     AppendHalfEdge(twin);
     AppendFace(newFace);
@@ -427,15 +427,15 @@ bool FbxHalfEdgeMesh::IsFlippable(const FbxHalfEdge* p) noexcept {
 
 bool FbxHalfEdgeMesh::FlipEdge(FbxHalfEdge* p) noexcept {
     if (!IsFlippable(p)) return false;
-    FbxHalfEdgeVertex* const c = p->prev->origin;
-    FbxHalfEdgeVertex* const d = p->twin->prev->origin;
+    FbxHalfEdgeVertex* const c = Prev(p)->origin;
+    FbxHalfEdgeVertex* const d = Prev(p->twin)->origin;
     if (FindHalfEdge(c, d) != nullptr || FindHalfEdge(d, c) != nullptr) return false;
     FlipUnjoined(p);
     return true;
 }
 
 bool FbxHalfEdgeMesh::FlipEdgeInSingleFans(FbxHalfEdge* p) noexcept {
-    if (!IsFlippable(p) || JoinedInSingleFans(p->prev->origin, p->twin->prev->origin)) {
+    if (!IsFlippable(p) || JoinedInSingleFans(Prev(p)->origin, Prev(p->twin)->origin)) {
         return false;
     }
     FlipUnjoined(p);
@@ -445,9 +445,9 @@ bool FbxHalfEdgeMesh::FlipEdgeInSingleFans(FbxHalfEdge* p) noexcept {
 void FbxHalfEdgeMesh::FlipUnjoined(FbxHalfEdge* p) noexcept {
     FbxHalfEdge* const t = p->twin;
     FbxHalfEdge* const p1 = p->next;  // B to C
-    FbxHalfEdge* const p2 = p->prev;  // C to A
+    FbxHalfEdge* const p2 = p1->next;  // C to A
     FbxHalfEdge* const t1 = t->next;  // A to D
-    FbxHalfEdge* const t2 = t->prev;  // D to B
+    FbxHalfEdge* const t2 = t1->next;  // D to B
     FbxHalfEdgeVertex* const a = p->origin;
     FbxHalfEdgeVertex* const b = t->origin;
     FbxHalfEdgeVertex* const c = p2->origin;
@@ -490,8 +490,10 @@ bool FbxHalfEdgeMesh::DeleteEdge(FbxHalfEdge* p) noexcept {
     MoveFirstOff(t);
     for (FbxHalfEdge* h = t->next; h != t; h = h->next) h->face = kept;
     if (kept->firstHalfEdge == p) kept->firstHalfEdge = p->next;
-    Link(t->prev, p->next);
-    Link(p->prev, t->next);
+    FbxHalfEdge* const beforeT = Prev(t);
+    FbxHalfEdge* const beforeP = Prev(p);
+    Link(beforeT, p->next);
+    Link(beforeP, t->next);
     RemoveHalfEdge(p);
     RemoveHalfEdge(t);
     RemoveFace(merged);

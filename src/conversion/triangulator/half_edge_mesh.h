@@ -26,13 +26,23 @@ struct FbxHalfEdgeVertex {
     int tag;  // the user's number for the vertex (the triangulator's point index); -1 when new
 };
 
+// A ring keeps only its forward links: the predecessor of a half-edge is
+// found by walking its ring (two steps in a triangle), which the many
+// triangles of a triangulation pay for in place of a link each.
 struct FbxHalfEdge {
     FbxHalfEdgeVertex* origin;  // its end is the origin of `next`
     FbxHalfEdge* next;          // successor in the ring of its face
-    FbxHalfEdge* prev;
-    FbxHalfEdge* twin;  // the opposite half-edge, null on the border
+    FbxHalfEdge* twin;          // the opposite half-edge, null on the border
     FbxHalfEdgeFace* face;
 };
+
+// The predecessor of h in its ring. Only for a ring that closes: an
+// operation that relinks rings reads the predecessors it needs first.
+inline FbxHalfEdge* Prev(const FbxHalfEdge* h) noexcept {
+    FbxHalfEdge* x = h->next;
+    while (x->next != h) x = x->next;
+    return x;
+}
 
 struct FbxHalfEdgeFace {
     FbxHalfEdge* firstHalfEdge;  // start of its ring; corners are listed from here
@@ -213,10 +223,7 @@ public:
 
 private:
     // b follows a in a ring; a and b are twins; a ring of three.
-    static void Link(FbxHalfEdge* a, FbxHalfEdge* b) noexcept {
-        a->next = b;
-        b->prev = a;
-    }
+    static void Link(FbxHalfEdge* a, FbxHalfEdge* b) noexcept { a->next = b; }
     static void Pair(FbxHalfEdge* a, FbxHalfEdge* b) noexcept {
         a->twin = b;
         b->twin = a;

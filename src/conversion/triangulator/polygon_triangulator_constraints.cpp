@@ -47,16 +47,13 @@ private:
             __builtin_prefetch(h);
         } else if (level == 1) {
             __builtin_prefetch(h->next);
-            __builtin_prefetch(h->prev);
             __builtin_prefetch(h->origin);
             if (twins_) __builtin_prefetch(h->twin);
         } else {
-            __builtin_prefetch(h->next->origin);
-            __builtin_prefetch(h->prev->origin);
-            if (twins_) {
-                __builtin_prefetch(h->next->twin);
-                __builtin_prefetch(h->prev->twin);
-            }
+            const FbxHalfEdge* const second = h->next;
+            __builtin_prefetch(second->next);
+            __builtin_prefetch(second->origin);
+            if (twins_) __builtin_prefetch(second->twin);
         }
     }
 
@@ -97,7 +94,7 @@ bool FbxPolygonTriangulator::CollectVertexFan(const FbxHalfEdgeVertex* v) {
     FbxHalfEdge* h = first;
     do {
         if (h->face == nullptr || FbxHalfEdgeMesh::EdgeCount(h->face) != 3 ||
-            h->prev->twin == nullptr || workEdges_.Count() > mesh_.HalfEdgeCount()) {
+            Prev(h)->twin == nullptr || workEdges_.Count() > mesh_.HalfEdgeCount()) {
             workEdges_.Clear();
             return true;
         }
@@ -105,7 +102,7 @@ bool FbxPolygonTriangulator::CollectVertexFan(const FbxHalfEdgeVertex* v) {
             outOfMemory_ = true;
             return false;
         }
-        h = h->prev->twin;
+        h = Prev(h)->twin;
     } while (h != first);
     return true;
 }
@@ -165,8 +162,8 @@ bool FbxPolygonTriangulator::InsertConstraintEdge(FbxHalfEdgeVertex* v, FbxHalfE
         FbxHalfEdge* next = nullptr;
         if (EdgeCrossesSegment(twin->next, pv, pw)) {
             next = twin->next;
-        } else if (EdgeCrossesSegment(twin->prev, pv, pw)) {
-            next = twin->prev;
+        } else if (EdgeCrossesSegment(Prev(twin), pv, pw)) {
+            next = Prev(twin);
         } else {
             return false;
         }
@@ -268,7 +265,7 @@ bool FbxPolygonTriangulator::CollectFacesBetween(FbxHalfEdge* start, const FbxHa
         unsigned char* flag = flags.FindOrInsert(h->face);
         if (flag == nullptr) return false;
         *flag = 1;
-        h = h->prev->twin;
+        h = Prev(h)->twin;
         if (h == stop) break;
     }
     return true;
@@ -314,7 +311,7 @@ bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& cont
             FbxHalfEdge* h = incoming->twin;
             for (int turns = 0; h != nullptr && turns <= mesh_.HalfEdgeCount(); ++turns) {
                 h->face->mark = 1;
-                h = h->prev->twin;
+                h = Prev(h)->twin;
                 if (h == outgoing) break;
             }
         }

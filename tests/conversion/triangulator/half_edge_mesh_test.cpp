@@ -48,7 +48,6 @@ std::vector<long> Fingerprint(const FbxHalfEdgeMesh& mesh) {
     for (const FbxHalfEdge* h : HalfEdges(mesh)) {
         for (const void* link : {static_cast<const void*>(h->origin),
                                  static_cast<const void*>(h->next),
-                                 static_cast<const void*>(h->prev),
                                  static_cast<const void*>(h->twin),
                                  static_cast<const void*>(h->face)}) {
             print.push_back(at(link));
@@ -271,7 +270,7 @@ TEST(HalfEdgeMeshTest, DeletingEdgesAndFacesAndSplittingFaces) {
     const auto [a, b, c, d] = AddSquare(mesh);
     FbxHalfEdgeFace* abc = mesh.MakeTriangle(a, b, c);
     FbxHalfEdgeFace* acd = mesh.MakeTriangle(a, c, d);
-    FbxHalfEdge* ca = abc->firstHalfEdge->prev;
+    FbxHalfEdge* ca = Prev(abc->firstHalfEdge);
     ASSERT_TRUE(mesh.DeleteEdge(ca));
     ASSERT_EQ(CheckMeshInvariants(mesh), "");
     EXPECT_EQ(mesh.FaceCount(), 1);
@@ -463,7 +462,7 @@ TEST(HalfEdgeMeshTest, FailedAllocationsChangeNothing) {
              return m.SplitFace(m.FirstFace(), m.FirstVertex()->next, m.LastVertex()) != nullptr;
          }},
         {"split edge", false, [](FbxHalfEdgeMesh& m) {
-             return m.SplitEdge(m.FirstFace()->firstHalfEdge->prev, {1, 1, 0}) != nullptr;
+             return m.SplitEdge(Prev(m.FirstFace()->firstHalfEdge), {1, 1, 0}) != nullptr;
          }},
         {"add ear", false, [](FbxHalfEdgeMesh& m) {
              return m.AddEar(m.FirstFace(), m.FirstFace()->firstHalfEdge, {1, 0.2, 0}) != nullptr;
@@ -474,7 +473,7 @@ TEST(HalfEdgeMeshTest, FailedAllocationsChangeNothing) {
                                   points, 1) != nullptr;
          }},
         {"cut along an edge", false, [](FbxHalfEdgeMesh& m) {
-             return m.CutAlongEdge(m.FirstFace()->firstHalfEdge->prev);
+             return m.CutAlongEdge(Prev(m.FirstFace()->firstHalfEdge));
          }},
         {"copy", false, [&other](FbxHalfEdgeMesh& m) { return m.CopyFrom(other); }},
     };

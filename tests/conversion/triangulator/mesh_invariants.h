@@ -61,10 +61,7 @@ inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
     // Half-edges: rings, faces and twins.
     for (const FbxHalfEdge* h : halfEdges) {
         if (vertices.count(h->origin) == 0) return "origin outside the mesh";
-        if (halfEdges.count(h->next) == 0 || halfEdges.count(h->prev) == 0) {
-            return "ring link outside the mesh";
-        }
-        if (h->next->prev != h || h->prev->next != h) return "ring links disagree";
+        if (halfEdges.count(h->next) == 0) return "ring link outside the mesh";
         if (faces.count(h->face) == 0) return "face outside the mesh";
         if (h->next->face != h->face) return "ring crosses faces";
         if (h->twin != nullptr) {
