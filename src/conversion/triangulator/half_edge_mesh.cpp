@@ -143,7 +143,7 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::NewVertex(const FbxGeomVec3& point) noexcept
     if (vertexCount_ == INT_MAX) return nullptr;
     void* item = vertexPool_.Allocate();
     if (item == nullptr) return nullptr;
-    return ::new (item) FbxHalfEdgeVertex{point, nullptr, nullptr, nullptr, -1};
+    return ::new (item) FbxHalfEdgeVertex{point, nullptr, nullptr, -1};
 }
 
 FbxHalfEdge* FbxHalfEdgeMesh::NewHalfEdge() noexcept {
@@ -184,48 +184,59 @@ void FbxHalfEdgeMesh::GiveBackHalfEdges(FbxHalfEdge* chain) noexcept {
 
 namespace {
 
-// The three intrusive lists differ only in the names of their links.
-template <typename Record>
-struct ListLinks {
-    Record* Record::*next;
-    Record* Record::*prev;
+// The two intrusive lists differ in how the predecessor of a record is found.
+struct VertexLinks {
+    using Record = FbxHalfEdgeVertex;
+    static Record* Prev(Record* first, const Record* r) noexcept {
+        if (first == r) return nullptr;
+        Record* walk = first;
+        while (walk->next != r) walk = walk->next;
+        return walk;
+    }
+    static void SetPrev(Record*, Record*) noexcept {}
 };
-constexpr ListLinks<FbxHalfEdgeVertex> kVertexLinks{&FbxHalfEdgeVertex::next,
-                                                    &FbxHalfEdgeVertex::prev};
-constexpr ListLinks<FbxHalfEdgeFace> kFaceLinks{&FbxHalfEdgeFace::next, &FbxHalfEdgeFace::prev};
+struct FaceLinks {
+    using Record = FbxHalfEdgeFace;
+    static Record* Prev(Record*, const Record* r) noexcept { return r->Prev(); }
+    static void SetPrev(Record* r, Record* prev) noexcept { r->SetPrev(prev); }
+};
 
-template <typename Record>
-void Append(ListLinks<Record> links, Record*& first, Record*& last, int& count, Record* r) {
-    r->*links.next = nullptr;
-    r->*links.prev = last;
-    (last != nullptr ? last->*links.next : first) = r;
+template <typename Links, typename Record = typename Links::Record>
+void Append(Record*& first, Record*& last, int& count, Record* r) {
+    r->next = nullptr;
+    Links::SetPrev(r, last);
+    (last != nullptr ? last->next : first) = r;
     last = r;
     ++count;
 }
 
-template <typename Record>
-void Unlink(ListLinks<Record> links, Record*& first, Record*& last, int& count, Record* r) {
-    Record* const next = r->*links.next;
-    Record* const prev = r->*links.prev;
-    (prev != nullptr ? prev->*links.next : first) = next;
-    (next != nullptr ? next->*links.prev : last) = prev;
+template <typename Links, typename Record = typename Links::Record>
+void Unlink(Record*& first, Record*& last, int& count, Record* r) {
+    Record* const next = r->next;
+    Record* const prev = Links::Prev(first, r);
+    (prev != nullptr ? prev->next : first) = next;
+    if (next != nullptr) {
+        Links::SetPrev(next, prev);
+    } else {
+        last = prev;
+    }
     --count;
 }
 
 }  // namespace
 
 void FbxHalfEdgeMesh::AppendVertex(FbxHalfEdgeVertex* v) noexcept {
-    Append(kVertexLinks, firstVertex_, lastVertex_, vertexCount_, v);
+    Append<VertexLinks>(firstVertex_, lastVertex_, vertexCount_, v);
 }
 
 void FbxHalfEdgeMesh::AppendHalfEdge(FbxHalfEdge*) noexcept { ++halfEdgeCount_; }
 
 void FbxHalfEdgeMesh::AppendFace(FbxHalfEdgeFace* f) noexcept {
-    Append(kFaceLinks, firstFace_, lastFace_, faceCount_, f);
+    Append<FaceLinks>(firstFace_, lastFace_, faceCount_, f);
 }
 
 void FbxHalfEdgeMesh::UnlinkVertex(FbxHalfEdgeVertex* v) noexcept {
-    Unlink(kVertexLinks, firstVertex_, lastVertex_, vertexCount_, v);
+    Unlink<VertexLinks>(firstVertex_, lastVertex_, vertexCount_, v);
     vertexPool_.Release(v);
 }
 
@@ -235,7 +246,7 @@ void FbxHalfEdgeMesh::RemoveHalfEdge(FbxHalfEdge* h) noexcept {
 }
 
 void FbxHalfEdgeMesh::RemoveFace(FbxHalfEdgeFace* f) noexcept {
-    Unlink(kFaceLinks, firstFace_, lastFace_, faceCount_, f);
+    Unlink<FaceLinks>(firstFace_, lastFace_, faceCount_, f);
     facePool_.Release(f);
 }
 

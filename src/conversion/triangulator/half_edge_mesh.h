@@ -10,6 +10,8 @@
 // outgoing iterator starts), and the iterator's own order.
 #pragma once
 
+#include <cstdint>
+
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/chunk_pool.h"
 
@@ -18,11 +20,14 @@ namespace rezida {
 struct FbxHalfEdge;
 struct FbxHalfEdgeFace;
 
+// The vertex list is linked forward only: a vertex is unlinked only by
+// operations that already walk the whole mesh, so finding its predecessor
+// from the head costs them nothing more, and every point of a triangulation
+// saves the link.
 struct FbxHalfEdgeVertex {
     FbxGeomVec3 point;
     FbxHalfEdge* firstHalfEdge;  // one half-edge leaving it, null when none
     FbxHalfEdgeVertex* next;
-    FbxHalfEdgeVertex* prev;
     int tag;  // the user's number for the vertex (the triangulator's point index); -1 when new
 };
 
@@ -44,13 +49,28 @@ inline FbxHalfEdge* Prev(const FbxHalfEdge* h) noexcept {
     return x;
 }
 
+// The list's back link and the user's flag share a word: faces are as
+// many as two per point of a triangulation, and a flag byte of its own
+// would round the record up by a quarter.
 struct FbxHalfEdgeFace {
-    FbxHalfEdge* firstHalfEdge;  // start of its ring; corners are listed from here
-    FbxHalfEdgeFace* next;
-    FbxHalfEdgeFace* prev;
+    FbxHalfEdge* firstHalfEdge = nullptr;  // start of its ring; corners are listed from here
+    FbxHalfEdgeFace* next = nullptr;
+
+    FbxHalfEdgeFace* Prev() const noexcept {
+        return reinterpret_cast<FbxHalfEdgeFace*>(prevAndMark_ & ~kMarkBit);
+    }
+    void SetPrev(FbxHalfEdgeFace* prev) noexcept {
+        prevAndMark_ = reinterpret_cast<std::uintptr_t>(prev) | (prevAndMark_ & kMarkBit);
+    }
     // Free for the mesh's user to flag faces it has met (the triangulator's
-    // faces to remove); zero in a new face, never read by the mesh.
-    unsigned char mark;
+    // faces to remove); clear in a new face, never read by the mesh.
+    bool IsMarked() const noexcept { return (prevAndMark_ & kMarkBit) != 0; }
+    void Mark() noexcept { prevAndMark_ |= kMarkBit; }
+
+private:
+    // Records are aligned for pointers, so the lowest bit of a link is free.
+    static constexpr std::uintptr_t kMarkBit = 1;
+    std::uintptr_t prevAndMark_ = 0;
 };
 
 // Operations that need new records take them all before changing anything:

@@ -310,7 +310,7 @@ bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& cont
             // the bound keeps a broken one from turning forever.
             FbxHalfEdge* h = incoming->twin;
             for (int turns = 0; h != nullptr && turns <= mesh_.HalfEdgeCount(); ++turns) {
-                h->face->mark = 1;
+                h->face->Mark();
                 h = Prev(h)->twin;
                 if (h == outgoing) break;
             }
@@ -321,7 +321,7 @@ bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& cont
     FaceListPrefetch prefetch(mesh_.FirstFace(), true);
     for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr; prefetch.Next()) {
         FbxHalfEdgeFace* const next = face->next;
-        if (face->mark != 0) mesh_.DeleteFace(face);
+        if (face->IsMarked()) mesh_.DeleteFace(face);
         face = next;
     }
     return true;

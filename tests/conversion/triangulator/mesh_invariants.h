@@ -17,10 +17,10 @@ inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
     std::unordered_set<const FbxHalfEdge*> halfEdges;
     std::unordered_set<const FbxHalfEdgeFace*> faces;
 
-    // Lists: linked both ways, ends and counts right.
+    // Lists: the face list linked both ways, the vertex list forward; ends
+    // and counts right.
     const FbxHalfEdgeVertex* lastVertex = nullptr;
     for (const FbxHalfEdgeVertex* v = mesh.FirstVertex(); v != nullptr; v = v->next) {
-        if (v->prev != lastVertex) return "vertex list prev link";
         if (!vertices.insert(v).second) return "vertex list loops";
         lastVertex = v;
     }
@@ -28,7 +28,7 @@ inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
     if (static_cast<int>(vertices.size()) != mesh.VertexCount()) return "vertex count";
     const FbxHalfEdgeFace* lastFace = nullptr;
     for (const FbxHalfEdgeFace* f = mesh.FirstFace(); f != nullptr; f = f->next) {
-        if (f->prev != lastFace) return "face list prev link";
+        if (f->Prev() != lastFace) return "face list prev link";
         if (!faces.insert(f).second) return "face list loops";
         lastFace = f;
     }
