@@ -227,6 +227,12 @@ private:
     // The source's control points, read many times per polygon.
     const FbxVec4* controlPoints_ = nullptr;
     int pointCount_ = 0;
+    // The corners every polygon of three or more gives, reserved at the
+    // first append (0 once done).
+    int cornerReserve_ = 0;
+    // Polygons of at least this many corners give the triangulator's memory
+    // back as soon as they are cut.
+    static constexpr int kReleaseAfterCorners = 4096;
     FbxDynArray<std::int32_t> corners_;
     // The polygon-local index each corner was taken from.
     FbxDynArray<std::int32_t> locals_;
@@ -263,12 +269,9 @@ bool MeshTriangulation::CutPolygons() {
         if (size >= 3) reserve += 3LL * size - 6;
     }
     if (reserve > std::numeric_limits<int>::max()) return false;
-    // Every corner is appended: a zero fill first would only touch the
-    // pages twice.
-    if (reserve > 0 && (!corners_.ReserveUninitialized(static_cast<int>(reserve)) ||
-                        !locals_.ReserveUninitialized(static_cast<int>(reserve)))) {
-        return false;
-    }
+    // Reserved at the first append, so that a large first polygon is cut
+    // before the corner lists take their room.
+    cornerReserve_ = static_cast<int>(reserve);
     if (polygons > 0 && !triangleCounts_.Resize(polygons)) return false;
     for (int p = 0; p < polygons; ++p) {
         if (!CutPolygon(p)) return false;
@@ -343,7 +346,11 @@ bool MeshTriangulation::CutPolygon(int p) {
         if (!points_.Push(point)) return false;
     }
     // The strip pattern stands in for a polygon the triangulator refused.
-    if (!RunTriangulator(n)) return AppendStrip(p, n);
+    const bool cut = RunTriangulator(n);
+    // A large polygon's mesh goes before its corners are stored; a small
+    // one's stays, for the next polygon to reuse the work lists.
+    if (n >= kReleaseAfterCorners) triangulator_.ReleaseMemory();
+    if (!cut) return AppendStrip(p, n);
     triangleCounts_[p] = triangles_.Count() / 3;
     return AppendCorners(triangles_.DataAs<std::int32_t>(), triangles_.Count());
 }
@@ -368,6 +375,15 @@ bool MeshTriangulation::RunTriangulator(int n) {
 // Appends the polygon's control points at the local indices (all of them,
 // in order, for null).
 bool MeshTriangulation::AppendCorners(const std::int32_t* local, int count) {
+    // Every corner is appended: a zero fill first would only touch the
+    // pages twice.
+    if (cornerReserve_ > 0) {
+        if (!corners_.ReserveUninitialized(cornerReserve_) ||
+            !locals_.ReserveUninitialized(cornerReserve_)) {
+            return false;
+        }
+        cornerReserve_ = 0;
+    }
     for (int i = 0; i < count; ++i) {
         const int index = local != nullptr ? local[i] : i;
         if (!corners_.Append(vertices_[index]) || !locals_.Append(index)) return false;

@@ -17,7 +17,7 @@ constexpr std::size_t kFirstChunkBytes = 4096;
 void FbxHalfEdgeMesh::OutgoingIterator::Next() noexcept {
     if (current_ == nullptr) return;
     if (forward_) {
-        FbxHalfEdge* turned = current_->prev->twin;
+        FbxHalfEdge* turned = Prev(current_)->twin;
         if (turned != nullptr) {
             current_ = turned == first_ ? nullptr : turned;
             return;
@@ -66,9 +66,9 @@ bool FbxHalfEdgeMesh::JoinedInSingleFans(const FbxHalfEdgeVertex* a,
     OutgoingIterator fromB(b);
     for (; !fromA.AtEnd() && !fromB.AtEnd(); fromA.Next(), fromB.Next()) {
         const FbxHalfEdge* h = fromA.Current();
-        if (End(h) == b || h->prev->origin == b) return true;
+        if (End(h) == b || Prev(h)->origin == b) return true;
         const FbxHalfEdge* g = fromB.Current();
-        if (End(g) == a || g->prev->origin == a) return true;
+        if (End(g) == a || Prev(g)->origin == a) return true;
     }
     return false;
 }
@@ -143,7 +143,7 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::NewVertex(const FbxGeomVec3& point) noexcept
     if (vertexCount_ == INT_MAX) return nullptr;
     void* item = vertexPool_.Allocate();
     if (item == nullptr) return nullptr;
-    return ::new (item) FbxHalfEdgeVertex{point, nullptr, nullptr, nullptr, -1};
+    return ::new (item) FbxHalfEdgeVertex{point, nullptr, nullptr, -1};
 }
 
 FbxHalfEdge* FbxHalfEdgeMesh::NewHalfEdge() noexcept {
@@ -184,48 +184,59 @@ void FbxHalfEdgeMesh::GiveBackHalfEdges(FbxHalfEdge* chain) noexcept {
 
 namespace {
 
-// The three intrusive lists differ only in the names of their links.
-template <typename Record>
-struct ListLinks {
-    Record* Record::*next;
-    Record* Record::*prev;
+// The two intrusive lists differ in how the predecessor of a record is found.
+struct VertexLinks {
+    using Record = FbxHalfEdgeVertex;
+    static Record* Prev(Record* first, const Record* r) noexcept {
+        if (first == r) return nullptr;
+        Record* walk = first;
+        while (walk->next != r) walk = walk->next;
+        return walk;
+    }
+    static void SetPrev(Record*, Record*) noexcept {}
 };
-constexpr ListLinks<FbxHalfEdgeVertex> kVertexLinks{&FbxHalfEdgeVertex::next,
-                                                    &FbxHalfEdgeVertex::prev};
-constexpr ListLinks<FbxHalfEdgeFace> kFaceLinks{&FbxHalfEdgeFace::next, &FbxHalfEdgeFace::prev};
+struct FaceLinks {
+    using Record = FbxHalfEdgeFace;
+    static Record* Prev(Record*, const Record* r) noexcept { return r->Prev(); }
+    static void SetPrev(Record* r, Record* prev) noexcept { r->SetPrev(prev); }
+};
 
-template <typename Record>
-void Append(ListLinks<Record> links, Record*& first, Record*& last, int& count, Record* r) {
-    r->*links.next = nullptr;
-    r->*links.prev = last;
-    (last != nullptr ? last->*links.next : first) = r;
+template <typename Links, typename Record = typename Links::Record>
+void Append(Record*& first, Record*& last, int& count, Record* r) {
+    r->next = nullptr;
+    Links::SetPrev(r, last);
+    (last != nullptr ? last->next : first) = r;
     last = r;
     ++count;
 }
 
-template <typename Record>
-void Unlink(ListLinks<Record> links, Record*& first, Record*& last, int& count, Record* r) {
-    Record* const next = r->*links.next;
-    Record* const prev = r->*links.prev;
-    (prev != nullptr ? prev->*links.next : first) = next;
-    (next != nullptr ? next->*links.prev : last) = prev;
+template <typename Links, typename Record = typename Links::Record>
+void Unlink(Record*& first, Record*& last, int& count, Record* r) {
+    Record* const next = r->next;
+    Record* const prev = Links::Prev(first, r);
+    (prev != nullptr ? prev->next : first) = next;
+    if (next != nullptr) {
+        Links::SetPrev(next, prev);
+    } else {
+        last = prev;
+    }
     --count;
 }
 
 }  // namespace
 
 void FbxHalfEdgeMesh::AppendVertex(FbxHalfEdgeVertex* v) noexcept {
-    Append(kVertexLinks, firstVertex_, lastVertex_, vertexCount_, v);
+    Append<VertexLinks>(firstVertex_, lastVertex_, vertexCount_, v);
 }
 
 void FbxHalfEdgeMesh::AppendHalfEdge(FbxHalfEdge*) noexcept { ++halfEdgeCount_; }
 
 void FbxHalfEdgeMesh::AppendFace(FbxHalfEdgeFace* f) noexcept {
-    Append(kFaceLinks, firstFace_, lastFace_, faceCount_, f);
+    Append<FaceLinks>(firstFace_, lastFace_, faceCount_, f);
 }
 
 void FbxHalfEdgeMesh::UnlinkVertex(FbxHalfEdgeVertex* v) noexcept {
-    Unlink(kVertexLinks, firstVertex_, lastVertex_, vertexCount_, v);
+    Unlink<VertexLinks>(firstVertex_, lastVertex_, vertexCount_, v);
     vertexPool_.Release(v);
 }
 
@@ -235,7 +246,7 @@ void FbxHalfEdgeMesh::RemoveHalfEdge(FbxHalfEdge* h) noexcept {
 }
 
 void FbxHalfEdgeMesh::RemoveFace(FbxHalfEdgeFace* f) noexcept {
-    Unlink(kFaceLinks, firstFace_, lastFace_, faceCount_, f);
+    Unlink<FaceLinks>(firstFace_, lastFace_, faceCount_, f);
     facePool_.Release(f);
 }
 
@@ -373,8 +384,8 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::SplitFaceAtNewVertex(FbxHalfEdgeFace* face,
 FbxHalfEdge* FbxHalfEdgeMesh::SplitAt(FbxHalfEdge* vh, FbxHalfEdge* wh, FbxHalfEdge* h,
                                       FbxHalfEdge* twin, FbxHalfEdgeFace* newFace) noexcept {
     FbxHalfEdgeFace* face = vh->face;
-    FbxHalfEdge* const beforeV = vh->prev;
-    FbxHalfEdge* const beforeW = wh->prev;
+    FbxHalfEdge* const beforeV = Prev(vh);
+    FbxHalfEdge* const beforeW = Prev(wh);
     AppendHalfEdge(h);
     AppendHalfEdge(twin);
     AppendFace(newFace);
@@ -427,15 +438,15 @@ bool FbxHalfEdgeMesh::IsFlippable(const FbxHalfEdge* p) noexcept {
 
 bool FbxHalfEdgeMesh::FlipEdge(FbxHalfEdge* p) noexcept {
     if (!IsFlippable(p)) return false;
-    FbxHalfEdgeVertex* const c = p->prev->origin;
-    FbxHalfEdgeVertex* const d = p->twin->prev->origin;
+    FbxHalfEdgeVertex* const c = Prev(p)->origin;
+    FbxHalfEdgeVertex* const d = Prev(p->twin)->origin;
     if (FindHalfEdge(c, d) != nullptr || FindHalfEdge(d, c) != nullptr) return false;
     FlipUnjoined(p);
     return true;
 }
 
 bool FbxHalfEdgeMesh::FlipEdgeInSingleFans(FbxHalfEdge* p) noexcept {
-    if (!IsFlippable(p) || JoinedInSingleFans(p->prev->origin, p->twin->prev->origin)) {
+    if (!IsFlippable(p) || JoinedInSingleFans(Prev(p)->origin, Prev(p->twin)->origin)) {
         return false;
     }
     FlipUnjoined(p);
@@ -445,9 +456,9 @@ bool FbxHalfEdgeMesh::FlipEdgeInSingleFans(FbxHalfEdge* p) noexcept {
 void FbxHalfEdgeMesh::FlipUnjoined(FbxHalfEdge* p) noexcept {
     FbxHalfEdge* const t = p->twin;
     FbxHalfEdge* const p1 = p->next;  // B to C
-    FbxHalfEdge* const p2 = p->prev;  // C to A
+    FbxHalfEdge* const p2 = p1->next;  // C to A
     FbxHalfEdge* const t1 = t->next;  // A to D
-    FbxHalfEdge* const t2 = t->prev;  // D to B
+    FbxHalfEdge* const t2 = t1->next;  // D to B
     FbxHalfEdgeVertex* const a = p->origin;
     FbxHalfEdgeVertex* const b = t->origin;
     FbxHalfEdgeVertex* const c = p2->origin;
@@ -490,8 +501,10 @@ bool FbxHalfEdgeMesh::DeleteEdge(FbxHalfEdge* p) noexcept {
     MoveFirstOff(t);
     for (FbxHalfEdge* h = t->next; h != t; h = h->next) h->face = kept;
     if (kept->firstHalfEdge == p) kept->firstHalfEdge = p->next;
-    Link(t->prev, p->next);
-    Link(p->prev, t->next);
+    FbxHalfEdge* const beforeT = Prev(t);
+    FbxHalfEdge* const beforeP = Prev(p);
+    Link(beforeT, p->next);
+    Link(beforeP, t->next);
     RemoveHalfEdge(p);
     RemoveHalfEdge(t);
     RemoveFace(merged);

@@ -10,6 +10,8 @@
 // outgoing iterator starts), and the iterator's own order.
 #pragma once
 
+#include <cstdint>
+
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/chunk_pool.h"
 
@@ -18,29 +20,57 @@ namespace rezida {
 struct FbxHalfEdge;
 struct FbxHalfEdgeFace;
 
+// The vertex list is linked forward only: a vertex is unlinked only by
+// operations that already walk the whole mesh, so finding its predecessor
+// from the head costs them nothing more, and every point of a triangulation
+// saves the link.
 struct FbxHalfEdgeVertex {
     FbxGeomVec3 point;
     FbxHalfEdge* firstHalfEdge;  // one half-edge leaving it, null when none
     FbxHalfEdgeVertex* next;
-    FbxHalfEdgeVertex* prev;
     int tag;  // the user's number for the vertex (the triangulator's point index); -1 when new
 };
 
+// A ring keeps only its forward links: the predecessor of a half-edge is
+// found by walking its ring (two steps in a triangle), which the many
+// triangles of a triangulation pay for in place of a link each.
 struct FbxHalfEdge {
     FbxHalfEdgeVertex* origin;  // its end is the origin of `next`
     FbxHalfEdge* next;          // successor in the ring of its face
-    FbxHalfEdge* prev;
-    FbxHalfEdge* twin;  // the opposite half-edge, null on the border
+    FbxHalfEdge* twin;          // the opposite half-edge, null on the border
     FbxHalfEdgeFace* face;
 };
 
+// The predecessor of h in its ring. Only for a ring that closes: an
+// operation that relinks rings reads the predecessors it needs first.
+inline FbxHalfEdge* Prev(const FbxHalfEdge* h) noexcept {
+    FbxHalfEdge* x = h->next;
+    while (x->next != h) x = x->next;
+    return x;
+}
+
+// The list's back link and the user's flag share a word: faces are as
+// many as two per point of a triangulation, and a flag byte of its own
+// would round the record up by a quarter.
 struct FbxHalfEdgeFace {
-    FbxHalfEdge* firstHalfEdge;  // start of its ring; corners are listed from here
-    FbxHalfEdgeFace* next;
-    FbxHalfEdgeFace* prev;
+    FbxHalfEdge* firstHalfEdge = nullptr;  // start of its ring; corners are listed from here
+    FbxHalfEdgeFace* next = nullptr;
+
+    FbxHalfEdgeFace* Prev() const noexcept {
+        return reinterpret_cast<FbxHalfEdgeFace*>(prevAndMark_ & ~kMarkBit);
+    }
+    void SetPrev(FbxHalfEdgeFace* prev) noexcept {
+        prevAndMark_ = reinterpret_cast<std::uintptr_t>(prev) | (prevAndMark_ & kMarkBit);
+    }
     // Free for the mesh's user to flag faces it has met (the triangulator's
-    // faces to remove); zero in a new face, never read by the mesh.
-    unsigned char mark;
+    // faces to remove); clear in a new face, never read by the mesh.
+    bool IsMarked() const noexcept { return (prevAndMark_ & kMarkBit) != 0; }
+    void Mark() noexcept { prevAndMark_ |= kMarkBit; }
+
+private:
+    // Records are aligned for pointers, so the lowest bit of a link is free.
+    static constexpr std::uintptr_t kMarkBit = 1;
+    std::uintptr_t prevAndMark_ = 0;
 };
 
 // Operations that need new records take them all before changing anything:
@@ -213,10 +243,7 @@ public:
 
 private:
     // b follows a in a ring; a and b are twins; a ring of three.
-    static void Link(FbxHalfEdge* a, FbxHalfEdge* b) noexcept {
-        a->next = b;
-        b->prev = a;
-    }
+    static void Link(FbxHalfEdge* a, FbxHalfEdge* b) noexcept { a->next = b; }
     static void Pair(FbxHalfEdge* a, FbxHalfEdge* b) noexcept {
         a->twin = b;
         b->twin = a;

@@ -88,7 +88,7 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::AddEar(FbxHalfEdgeFace* face, FbxHalfEdge* p
     AppendHalfEdge(fromV);
     AppendHalfEdge(boundaryIn);
     AppendHalfEdge(boundaryOut);
-    FbxHalfEdge* const before = p->prev;
+    FbxHalfEdge* const before = Prev(p);
     FbxHalfEdge* const after = p->next;
     toV->origin = after->origin;
     fromV->origin = v;
@@ -133,9 +133,9 @@ FbxHalfEdgeVertex* FbxHalfEdgeMesh::CollapseEdge(FbxHalfEdge* p) noexcept {
     FbxHalfEdgeVertex* const into = End(p);
     // The outer neighbours of each triangle, paired once it is gone.
     FbxHalfEdge* const outerIn = p->next->twin;   // C to B
-    FbxHalfEdge* const outerOut = p->prev->twin;  // A to C, then B to C
+    FbxHalfEdge* const outerOut = Prev(p)->twin;  // A to C, then B to C
     FbxHalfEdge* const twinOuterIn = t != nullptr ? t->next->twin : nullptr;   // D to A
-    FbxHalfEdge* const twinOuterOut = t != nullptr ? t->prev->twin : nullptr;  // B to D
+    FbxHalfEdge* const twinOuterOut = t != nullptr ? Prev(t)->twin : nullptr;  // B to D
     // Neighbours inside the two triangles themselves, or a second edge
     // between the two ends, would leave links to removed records or an edge
     // from a vertex to itself.
@@ -171,12 +171,12 @@ bool FbxHalfEdgeMesh::DissolveVertex(FbxHalfEdgeVertex* v) noexcept {
     const int degree = Degree(v);
     // Half-edges of v outside its first fan would be left without an origin.
     if (HalfEdgesLeaving(v) != degree) return false;
-    if (degree == 2 && a->twin != nullptr && a->prev->twin != nullptr) {
-        FbxHalfEdge* const b = a->prev->twin;
-        if (a->twin != b->prev || b->twin != a->prev || End(a) == End(b)) return false;
+    if (degree == 2 && a->twin != nullptr && Prev(a)->twin != nullptr) {
+        FbxHalfEdge* const b = Prev(a)->twin;
+        if (a->twin != Prev(b) || b->twin != Prev(a) || End(a) == End(b)) return false;
         if (EdgeCount(a->face) <= 3 || EdgeCount(b->face) <= 3) return false;
-        FbxHalfEdge* const intoA = a->prev;  // becomes the edge past v in a's face
-        FbxHalfEdge* const intoB = b->prev;
+        FbxHalfEdge* const intoA = Prev(a);  // becomes the edge past v in a's face
+        FbxHalfEdge* const intoB = Prev(b);
         Link(intoA, a->next);
         Link(intoB, b->next);
         Pair(intoA, intoB);
@@ -187,9 +187,9 @@ bool FbxHalfEdgeMesh::DissolveVertex(FbxHalfEdgeVertex* v) noexcept {
         UnlinkVertex(v);
         return true;
     }
-    if (degree == 1 && a->twin == nullptr && a->prev->twin == nullptr) {
+    if (degree == 1 && a->twin == nullptr && Prev(a)->twin == nullptr) {
         if (EdgeCount(a->face) <= 3) return false;
-        FbxHalfEdge* const into = a->prev;
+        FbxHalfEdge* const into = Prev(a);
         Link(into, a->next);
         if (a->face->firstHalfEdge == a) a->face->firstHalfEdge = into;
         RemoveHalfEdge(a);
@@ -386,7 +386,6 @@ bool FbxHalfEdgeMesh::CopyFrom(const FbxHalfEdgeMesh& other) {
         FbxHalfEdge* h = Mapped(halfEdges, old);
         h->origin = Mapped(vertices, old->origin);
         h->next = Mapped(halfEdges, old->next);
-        h->prev = Mapped(halfEdges, old->prev);
         h->twin = Mapped(halfEdges, old->twin);
         h->face = Mapped(faces, old->face);
     });

@@ -310,8 +310,8 @@ bool FbxPolygonTriangulator::IsEdgeIllegal(const FbxHalfEdge* h) const noexcept 
     if (h->twin == nullptr) return false;
     const FbxGeomVec2 a = PointOf(h->origin);
     const FbxGeomVec2 b = PointOf(FbxHalfEdgeMesh::End(h));
-    const FbxGeomVec2 c = PointOf(h->prev->origin);
-    const FbxGeomVec2 d = PointOf(h->twin->prev->origin);
+    const FbxGeomVec2 c = PointOf(Prev(h)->origin);
+    const FbxGeomVec2 d = PointOf(Prev(h->twin)->origin);
     return EdgeMustFlip(a, b, c, d, counterClockwise_);
 }
 
@@ -426,7 +426,7 @@ FbxHalfEdgeFace* FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p,
         const FbxHalfEdge* h = it.Current();
         if (h->face == nullptr) continue;
         if (!IsOutside(SideOfLine(p, pv, PointOf(h->next->origin))) &&
-            !IsOutside(SideOfLine(p, PointOf(h->prev->origin), pv))) {
+            !IsOutside(SideOfLine(p, PointOf(Prev(h)->origin), pv))) {
             face = h->face;
             break;
         }

@@ -13,6 +13,56 @@ namespace {
 
 FbxGeomVec2 PointOf(const FbxHalfEdgeVertex* v) { return {v->point.x, v->point.y}; }
 
+// A walk along the face list reads each face's ring and corners (and, to
+// delete it, the twins), which lie anywhere in memory, so it waits on memory
+// at every step. Their records are asked for ahead, each level from what the
+// level before brought in: the first half-edge of the face 3 x kLead places
+// on, the rest of the ring 2 x kLead places on, the corners and twins kLead
+// places on. Reading nothing, it changes no result.
+class FaceListPrefetch {
+public:
+    FaceListPrefetch(const FbxHalfEdgeFace* first, bool twins) noexcept
+        : twins_(twins), far_(first), middle_(first), near_(first) {
+        for (int i = 0; i < kLead; ++i) {
+            for (int k = 0; k < 3; ++k) Advance(&far_, 0);
+            for (int k = 0; k < 2; ++k) Advance(&middle_, 1);
+            Advance(&near_, 2);
+        }
+    }
+    // Once per face, as the walk moves on from it.
+    void Next() noexcept {
+        Advance(&far_, 0);
+        Advance(&middle_, 1);
+        Advance(&near_, 2);
+    }
+
+private:
+    static constexpr int kLead = 8;
+    void Advance(const FbxHalfEdgeFace** at, int level) const noexcept {
+        if (*at == nullptr) return;
+        const FbxHalfEdge* h = (*at)->firstHalfEdge;
+        *at = (*at)->next;
+        if (h == nullptr) return;
+        if (level == 0) {
+            __builtin_prefetch(h);
+        } else if (level == 1) {
+            __builtin_prefetch(h->next);
+            __builtin_prefetch(h->origin);
+            if (twins_) __builtin_prefetch(h->twin);
+        } else {
+            const FbxHalfEdge* const second = h->next;
+            __builtin_prefetch(second->next);
+            __builtin_prefetch(second->origin);
+            if (twins_) __builtin_prefetch(second->twin);
+        }
+    }
+
+    const bool twins_;
+    const FbxHalfEdgeFace* far_;
+    const FbxHalfEdgeFace* middle_;
+    const FbxHalfEdgeFace* near_;
+};
+
 }  // namespace
 
 bool FbxPolygonTriangulator::InsertConstraints(const FbxElementArray& contourIndices,
@@ -44,7 +94,7 @@ bool FbxPolygonTriangulator::CollectVertexFan(const FbxHalfEdgeVertex* v) {
     FbxHalfEdge* h = first;
     do {
         if (h->face == nullptr || FbxHalfEdgeMesh::EdgeCount(h->face) != 3 ||
-            h->prev->twin == nullptr || workEdges_.Count() > mesh_.HalfEdgeCount()) {
+            Prev(h)->twin == nullptr || workEdges_.Count() > mesh_.HalfEdgeCount()) {
             workEdges_.Clear();
             return true;
         }
@@ -52,7 +102,7 @@ bool FbxPolygonTriangulator::CollectVertexFan(const FbxHalfEdgeVertex* v) {
             outOfMemory_ = true;
             return false;
         }
-        h = h->prev->twin;
+        h = Prev(h)->twin;
     } while (h != first);
     return true;
 }
@@ -112,8 +162,8 @@ bool FbxPolygonTriangulator::InsertConstraintEdge(FbxHalfEdgeVertex* v, FbxHalfE
         FbxHalfEdge* next = nullptr;
         if (EdgeCrossesSegment(twin->next, pv, pw)) {
             next = twin->next;
-        } else if (EdgeCrossesSegment(twin->prev, pv, pw)) {
-            next = twin->prev;
+        } else if (EdgeCrossesSegment(Prev(twin), pv, pw)) {
+            next = Prev(twin);
         } else {
             return false;
         }
@@ -215,7 +265,7 @@ bool FbxPolygonTriangulator::CollectFacesBetween(FbxHalfEdge* start, const FbxHa
         unsigned char* flag = flags.FindOrInsert(h->face);
         if (flag == nullptr) return false;
         *flag = 1;
-        h = h->prev->twin;
+        h = Prev(h)->twin;
         if (h == stop) break;
     }
     return true;
@@ -260,15 +310,18 @@ bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& cont
             // the bound keeps a broken one from turning forever.
             FbxHalfEdge* h = incoming->twin;
             for (int turns = 0; h != nullptr && turns <= mesh_.HalfEdgeCount(); ++turns) {
-                h->face->mark = 1;
-                h = h->prev->twin;
+                h->face->Mark();
+                h = Prev(h)->twin;
                 if (h == outgoing) break;
             }
         }
     }
-    for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr;) {
+    // Only faces behind the walk are deleted, so the faces it fetches ahead
+    // stay in the list.
+    FaceListPrefetch prefetch(mesh_.FirstFace(), true);
+    for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr; prefetch.Next()) {
         FbxHalfEdgeFace* const next = face->next;
-        if (face->mark != 0) mesh_.DeleteFace(face);
+        if (face->IsMarked()) mesh_.DeleteFace(face);
         face = next;
     }
     return true;
@@ -283,7 +336,9 @@ bool FbxPolygonTriangulator::EmitTriangles(FbxElementArray& triangles) {
     }
     const int n = pointCount_;
     const int before = triangles.Count();
-    for (const FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr; face = face->next) {
+    FaceListPrefetch prefetch(mesh_.FirstFace(), false);
+    for (const FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr;
+         face = face->next, prefetch.Next()) {
         if (FbxHalfEdgeMesh::EdgeCount(face) != 3) continue;
         const FbxHalfEdge* h = face->firstHalfEdge;
         std::int32_t corners[3];

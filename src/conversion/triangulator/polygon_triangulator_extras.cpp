@@ -79,8 +79,8 @@ bool FbxPolygonTriangulator::IsConvexQuad(const FbxHalfEdge* h) noexcept {
     if (h->twin == nullptr) return false;
     const FbxGeomVec2 a = PointOf(h->origin);
     const FbxGeomVec2 b = PointOf(FbxHalfEdgeMesh::End(h));
-    const FbxGeomVec2 c = PointOf(h->prev->origin);
-    const FbxGeomVec2 d = PointOf(h->twin->prev->origin);
+    const FbxGeomVec2 c = PointOf(Prev(h)->origin);
+    const FbxGeomVec2 d = PointOf(Prev(h->twin)->origin);
     return OppositeSides(SideOfLine(c, a, b), SideOfLine(d, a, b)) &&
            OppositeSides(SideOfLine(a, c, d), SideOfLine(b, c, d));
 }

@@ -48,7 +48,6 @@ std::vector<long> Fingerprint(const FbxHalfEdgeMesh& mesh) {
     for (const FbxHalfEdge* h : HalfEdges(mesh)) {
         for (const void* link : {static_cast<const void*>(h->origin),
                                  static_cast<const void*>(h->next),
-                                 static_cast<const void*>(h->prev),
                                  static_cast<const void*>(h->twin),
                                  static_cast<const void*>(h->face)}) {
             print.push_back(at(link));
@@ -271,7 +270,7 @@ TEST(HalfEdgeMeshTest, DeletingEdgesAndFacesAndSplittingFaces) {
     const auto [a, b, c, d] = AddSquare(mesh);
     FbxHalfEdgeFace* abc = mesh.MakeTriangle(a, b, c);
     FbxHalfEdgeFace* acd = mesh.MakeTriangle(a, c, d);
-    FbxHalfEdge* ca = abc->firstHalfEdge->prev;
+    FbxHalfEdge* ca = Prev(abc->firstHalfEdge);
     ASSERT_TRUE(mesh.DeleteEdge(ca));
     ASSERT_EQ(CheckMeshInvariants(mesh), "");
     EXPECT_EQ(mesh.FaceCount(), 1);
@@ -296,6 +295,40 @@ TEST(HalfEdgeMeshTest, DeletingEdgesAndFacesAndSplittingFaces) {
     EXPECT_EQ(db->twin, nullptr) << "the twin left behind is on the border now";
     EXPECT_EQ(a->firstHalfEdge, nullptr);
     EXPECT_EQ(mesh.VertexCount(), 4);
+}
+
+// A face's flag shares a word with its list back link: flagging must not
+// bend the list, and relinking the list around a face must keep its flag.
+TEST(HalfEdgeMeshTest, FaceFlagsSurviveListRelinking) {
+    FbxHalfEdgeMesh mesh;
+    std::vector<Vertex*> row;
+    for (int i = 0; i < 8; ++i) {
+        row.push_back(mesh.AddVertex({static_cast<double>(i / 2), static_cast<double>(i % 2), 0}));
+    }
+    std::vector<FbxHalfEdgeFace*> faces;
+    for (int i = 0; i + 2 < 8; ++i) {
+        // A strip of triangles, each counter-clockwise.
+        faces.push_back(i % 2 == 0 ? mesh.MakeTriangle(row[i], row[i + 2], row[i + 1])
+                                   : mesh.MakeTriangle(row[i], row[i + 1], row[i + 2]));
+    }
+    for (FbxHalfEdgeFace* f : faces) EXPECT_FALSE(f->IsMarked()) << "a new face is clear";
+    for (int i : {0, 2, 3, 5}) faces[i]->Mark();
+    ASSERT_EQ(CheckMeshInvariants(mesh), "");
+    // The neighbours of each deleted face get new links; the first and last
+    // faces of the list go too.
+    for (int i : {1, 4}) mesh.DeleteFace(faces[i]);
+    ASSERT_EQ(CheckMeshInvariants(mesh), "");
+    FbxHalfEdgeFace* added = mesh.MakeTriangle(row[1], row[2], row[0]);
+    ASSERT_NE(added, nullptr);
+    for (int i : {0, 5}) mesh.DeleteFace(faces[i]);
+    ASSERT_EQ(CheckMeshInvariants(mesh), "");
+    std::vector<bool> marks;
+    for (const FbxHalfEdgeFace* f = mesh.FirstFace(); f != nullptr; f = f->next) {
+        marks.push_back(f->IsMarked());
+    }
+    EXPECT_EQ(marks, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(mesh.FirstFace(), faces[2]);
+    EXPECT_EQ(mesh.LastFace(), added);
 }
 
 // Random runs of every operation keep every invariant.
@@ -463,7 +496,7 @@ TEST(HalfEdgeMeshTest, FailedAllocationsChangeNothing) {
              return m.SplitFace(m.FirstFace(), m.FirstVertex()->next, m.LastVertex()) != nullptr;
          }},
         {"split edge", false, [](FbxHalfEdgeMesh& m) {
-             return m.SplitEdge(m.FirstFace()->firstHalfEdge->prev, {1, 1, 0}) != nullptr;
+             return m.SplitEdge(Prev(m.FirstFace()->firstHalfEdge), {1, 1, 0}) != nullptr;
          }},
         {"add ear", false, [](FbxHalfEdgeMesh& m) {
              return m.AddEar(m.FirstFace(), m.FirstFace()->firstHalfEdge, {1, 0.2, 0}) != nullptr;
@@ -474,7 +507,7 @@ TEST(HalfEdgeMeshTest, FailedAllocationsChangeNothing) {
                                   points, 1) != nullptr;
          }},
         {"cut along an edge", false, [](FbxHalfEdgeMesh& m) {
-             return m.CutAlongEdge(m.FirstFace()->firstHalfEdge->prev);
+             return m.CutAlongEdge(Prev(m.FirstFace()->firstHalfEdge));
          }},
         {"copy", false, [&other](FbxHalfEdgeMesh& m) { return m.CopyFrom(other); }},
     };

@@ -17,10 +17,10 @@ inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
     std::unordered_set<const FbxHalfEdge*> halfEdges;
     std::unordered_set<const FbxHalfEdgeFace*> faces;
 
-    // Lists: linked both ways, ends and counts right.
+    // Lists: the face list linked both ways, the vertex list forward; ends
+    // and counts right.
     const FbxHalfEdgeVertex* lastVertex = nullptr;
     for (const FbxHalfEdgeVertex* v = mesh.FirstVertex(); v != nullptr; v = v->next) {
-        if (v->prev != lastVertex) return "vertex list prev link";
         if (!vertices.insert(v).second) return "vertex list loops";
         lastVertex = v;
     }
@@ -28,7 +28,7 @@ inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
     if (static_cast<int>(vertices.size()) != mesh.VertexCount()) return "vertex count";
     const FbxHalfEdgeFace* lastFace = nullptr;
     for (const FbxHalfEdgeFace* f = mesh.FirstFace(); f != nullptr; f = f->next) {
-        if (f->prev != lastFace) return "face list prev link";
+        if (f->Prev() != lastFace) return "face list prev link";
         if (!faces.insert(f).second) return "face list loops";
         lastFace = f;
     }
@@ -61,10 +61,7 @@ inline std::string CheckMeshInvariants(const FbxHalfEdgeMesh& mesh) {
     // Half-edges: rings, faces and twins.
     for (const FbxHalfEdge* h : halfEdges) {
         if (vertices.count(h->origin) == 0) return "origin outside the mesh";
-        if (halfEdges.count(h->next) == 0 || halfEdges.count(h->prev) == 0) {
-            return "ring link outside the mesh";
-        }
-        if (h->next->prev != h || h->prev->next != h) return "ring links disagree";
+        if (halfEdges.count(h->next) == 0) return "ring link outside the mesh";
         if (faces.count(h->face) == 0) return "face outside the mesh";
         if (h->next->face != h->face) return "ring crosses faces";
         if (h->twin != nullptr) {
