@@ -138,14 +138,14 @@ bool FbxPolygonTriangulator::Triangulate(const FbxElementArray& points, int inse
     }
     if (IsDegenerate(p, pointCount_)) return !outOfMemory_;
     if (outOfMemory_) return false;
-    bool ok = RunSteps(points, insertionStart, contourIndices, contourLengths, triangles);
     // One closed contour over all points bounds a simple polygon only when
     // it gives n - 2 triangles; anything else (a crossing, a repeated point)
-    // is left to the caller's fallback.
-    if (ok && IsSingleClosedContourOverAll(contourIndices, contourLengths) &&
-        triangles.Count() != 3 * (pointCount_ - 2)) {
-        ok = false;
-    }
+    // is left to the caller's fallback. Asked before the steps, whose mesh
+    // is at its largest when they end.
+    const bool singleContour = IsSingleClosedContourOverAll(contourIndices, contourLengths);
+    bool ok = !outOfMemory_ &&
+              RunSteps(points, insertionStart, contourIndices, contourLengths, triangles);
+    if (ok && singleContour && triangles.Count() != 3 * (pointCount_ - 2)) ok = false;
     if (!ok || outOfMemory_) {
         triangles.Clear();
         return false;
@@ -158,9 +158,16 @@ bool FbxPolygonTriangulator::RunSteps(const FbxElementArray& points, int inserti
                                       const FbxElementArray& contourLengths,
                                       FbxElementArray& triangles) {
     const auto* p = points.DataAs<FbxGeomVec2>();
-    return StartWithSuperTriangle(p) && InsertPoints(p, insertionStart) &&
-           InsertConstraints(contourIndices, contourLengths) &&
-           RemoveExteriorTriangles(contourIndices, contourLengths) && EmitTriangles(triangles);
+    if (!StartWithSuperTriangle(p) || !InsertPoints(p, insertionStart) ||
+        !InsertConstraints(contourIndices, contourLengths) ||
+        !RemoveExteriorTriangles(contourIndices, contourLengths)) {
+        return false;
+    }
+    // The emission reads point indexes from the vertices: the table from
+    // index to vertex is done with, and a large one goes before the
+    // triangles take their room beside the mesh.
+    if (pointCount_ >= kKeepVertexTableBelow) vertexTable_.Release();
+    return EmitTriangles(triangles);
 }
 
 bool FbxPolygonTriangulator::TriangulateTriangle(const FbxGeomVec2* points,

@@ -181,6 +181,8 @@ private:
     // wedge of the last inserted vertex v; null leaves it to LocateByWalk.
     FbxHalfEdgeFace* LocateNear(const FbxGeomVec2& p, const FbxHalfEdgeVertex* v) const noexcept;
     bool IsStrictlyInside(const FbxGeomVec2& p, const FbxHalfEdgeFace* face) const noexcept;
+    // Smaller polygons keep the vertex table's room for the next call.
+    static constexpr int kKeepVertexTableBelow = 4096;
     static constexpr int kWedgeTurns = 64;
     static constexpr int kNearSteps = 64;
     FbxHalfEdgeFace* LocateByScan(const FbxGeomVec2& p) const noexcept;

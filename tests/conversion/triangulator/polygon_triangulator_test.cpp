@@ -307,6 +307,28 @@ TEST(PolygonTriangulatorTest, ReleasedMemoryLeavesTheTriangulatorUsable) {
     EXPECT_EQ(CheckMeshInvariants(triangulator.Mesh()), "");
 }
 
+// A large polygon gives back part of its work memory before the triangles
+// are written; the triangulator must still answer the same for it and for
+// the polygons after it.
+TEST(PolygonTriangulatorTest, LargePolygonsLeaveTheTriangulatorUsable) {
+    Points star;
+    const int corners = 4400;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * 3.141592653589793 * i / corners;
+        const double radius = i % 2 == 0 ? 10.0 : 7.0;
+        star.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    const Points lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    FbxPolygonTriangulator triangulator;
+    const Outcome first = Triangulated(triangulator, star, {Closed(corners)});
+    ExpectTiles(star, first);
+    const Outcome small = Triangulated(triangulator, lShape, {Closed(6)});
+    EXPECT_EQ(small.triangles, Triangulated(lShape, {Closed(6)}).triangles);
+    const Outcome again = Triangulated(triangulator, star, {Closed(corners)});
+    EXPECT_EQ(again.triangles, first.triangles);
+    EXPECT_EQ(CheckMeshInvariants(triangulator.Mesh()), "");
+}
+
 TEST(PolygonTriangulatorTest, ConcavePolygonsStayInside) {
     const Points lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
     ExpectTiles(lShape, Triangulated(lShape, {Closed(6)}));
