@@ -444,24 +444,27 @@ private:
     // A new definition with the name and the data type (or kind) of another.
     static FbxPropertyDefinition* BareCopy(const FbxPropertyDefinition& model);
 
+    // Members are ordered so that the small ones share words: every object
+    // has a store, and a scene may hold hundreds of thousands.
     RecordMap records_;
     FbxPropertyStore* parent_ = nullptr;
     FbxDynArray<FbxPropertyStore*> derived_;
     // This store's place in its parent's derived_; -1 without a parent.
     std::int32_t derivedIndex_ = -1;
-    FbxObject* owner_ = nullptr;
     std::int32_t creationDepth_ = 0;
+    FbxObject* owner_ = nullptr;
     // A cache outside creation, hence mutable: lookups build it.
     mutable NameIndex names_;
-    // False when a name could not enter the index: lookups then walk the
-    // children instead.
-    mutable bool namesComplete_ = true;
     // The family's change count the index outside creation stands for;
     // no index while it differs.
     mutable std::uint64_t indexedChanges_ = UINT64_MAX;
     IdBlock* ids_ = nullptr;
+    mutable ShapeIndex* shapeIndex_ = nullptr;
     // Counts the insertions and erasures of this store's records.
     std::uint32_t shape_ = 0;
+    // False when a name could not enter the index: lookups then walk the
+    // children instead.
+    mutable bool namesComplete_ = true;
     // Whether this store's ids were all the parent's at the shape counts
     // below (its own and its parent's).
     mutable bool sharesShape_ = false;
@@ -471,7 +474,6 @@ private:
     // its parent's: the lookup is the parent's names, then names_ for the
     // properties added meanwhile.
     bool creationShared_ = false;
-    mutable ShapeIndex* shapeIndex_ = nullptr;
 };
 
 }  // namespace rezida
