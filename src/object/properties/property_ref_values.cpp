@@ -165,20 +165,6 @@ bool FbxPropertyRef::SetDateTime(const FbxDateTimeValue& value) const {
 
 namespace {
 
-// A zero value of a kind in a block from the hooks, freed with the holder.
-class ScratchValue {
-public:
-    explicit ScratchValue(std::int32_t kind) : kind_(kind), value_(FbxValueKind::AllocateValue(kind)) {}
-    ~ScratchValue() { FbxValueKind::FreeValue(kind_, value_); }
-    ScratchValue(const ScratchValue&) = delete;
-    ScratchValue& operator=(const ScratchValue&) = delete;
-    void* Get() const noexcept { return value_; }
-
-private:
-    std::int32_t kind_;
-    void* value_;
-};
-
 // "Enum" values are read and written through the "Integer" accessors.
 std::int32_t AccessorKind(std::int32_t kind) {
     return kind == FbxValueKind::kEnum ? FbxValueKind::kInteger : kind;
@@ -189,8 +175,8 @@ std::int32_t AccessorKind(std::int32_t kind) {
 bool FbxPropertyRef::SameValueAs(const FbxPropertyRef& other) const {
     const std::int32_t kind = AccessorKind(ValueKind());
     if (!FbxValueKind::IsDefined(kind) || kind == FbxValueKind::kReference) return false;
-    const ScratchValue mine(kind);
-    const ScratchValue theirs(kind);
+    const FbxScratchValue mine(kind);
+    const FbxScratchValue theirs(kind);
     if (mine.Get() == nullptr || theirs.Get() == nullptr) return false;
     // A refused read leaves the zero value, as the getters do.
     ReadValue(mine.Get(), kind);
@@ -203,7 +189,7 @@ bool FbxPropertyRef::CopyValueFrom(const FbxPropertyRef& other) const {
     if (own != other.ValueKind()) return false;
     const std::int32_t kind = AccessorKind(own);
     if (!FbxValueKind::IsDefined(kind) || kind == FbxValueKind::kReference) return false;
-    const ScratchValue value(kind);
+    const FbxScratchValue value(kind);
     if (value.Get() == nullptr) return false;
     other.ReadValue(value.Get(), kind);
     return WriteValue(value.Get(), kind, true);

@@ -1064,11 +1064,10 @@ bool FbxPropertyStore::WriteValue(std::int32_t id, const void* value, std::int32
             compared = parent_->NearestValue(id);
         }
         if (compared != nullptr) {
-            void* temporary = FbxValueKind::AllocateValue(kind);
-            if (temporary == nullptr) return false;
-            const bool equal = compared->ReadAs(temporary, kind) &&
-                               FbxValueKind::ValuesEqual(temporary, value, kind);
-            FbxValueKind::FreeValue(kind, temporary);
+            const FbxScratchValue temporary(kind);
+            if (temporary.Get() == nullptr) return false;
+            const bool equal = compared->ReadAs(temporary.Get(), kind) &&
+                               FbxValueKind::ValuesEqual(temporary.Get(), value, kind);
             // Equal to the inherited value: nothing to store. Equal to the
             // parent chain's over an own value: inherit it again.
             if (equal && inherited) return false;

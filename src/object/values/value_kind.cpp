@@ -91,6 +91,23 @@ void FbxValueKind::DestroyValue(std::int32_t kind, void* storage) {
     });
 }
 
+FbxScratchValue::FbxScratchValue(std::int32_t kind) : kind_(kind) {
+    if (FbxValueKind::SizeOf(kind) <= kInPlaceBytes) {
+        value_ = FbxValueKind::ConstructValue(kind, inPlace_);
+    } else {
+        value_ = FbxValueKind::AllocateValue(kind);
+        onHeap_ = true;
+    }
+}
+
+FbxScratchValue::~FbxScratchValue() {
+    if (onHeap_) {
+        (void)FbxValueKind::FreeValue(kind_, value_);
+    } else {
+        FbxValueKind::DestroyValue(kind_, value_);
+    }
+}
+
 bool FbxValueKind::ValuesEqual(const void* a, const void* b, std::int32_t kind) {
     if (a == nullptr || b == nullptr) return false;
     return VisitKind(kind, false, [a, b](auto tag) {

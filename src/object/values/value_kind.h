@@ -79,4 +79,24 @@ public:
     static bool ValuesEqual(const void* a, const void* b, std::int32_t kind);
 };
 
+// A zero value of a kind for the length of one operation (a conversion to
+// compare, a copy between two properties): made in place when it is small,
+// in a block from the hooks otherwise. Get() is null for an undefined kind
+// or when that block cannot be had.
+class FbxScratchValue {
+public:
+    explicit FbxScratchValue(std::int32_t kind);
+    ~FbxScratchValue();
+    FbxScratchValue(const FbxScratchValue&) = delete;
+    FbxScratchValue& operator=(const FbxScratchValue&) = delete;
+    void* Get() const noexcept { return value_; }
+
+private:
+    static constexpr std::size_t kInPlaceBytes = 128;
+    alignas(std::max_align_t) unsigned char inPlace_[kInPlaceBytes];
+    std::int32_t kind_;
+    void* value_ = nullptr;
+    bool onHeap_ = false;
+};
+
 }  // namespace rezida

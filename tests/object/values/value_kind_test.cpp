@@ -97,6 +97,31 @@ TEST(FbxValueKind, AllocationFailureGivesNull) {
     }
 }
 
+// A scratch value of every kind starts at the kind's zero value, takes no
+// block from the hooks, and gives back what a written value holds (a text,
+// a blob) when it goes.
+TEST(FbxValueKind, ScratchValuesOfEveryKindStartAtZeroWithoutABlock) {
+    for (std::int32_t kind = 1; kind < K::kCount; ++kind) {
+        void* zero = K::AllocateValue(kind);
+        ASSERT_NE(zero, nullptr) << kind;
+        const std::uint64_t before = testing::CountingHooks::Allocations();
+        {
+            const FbxScratchValue scratch(kind);
+            ASSERT_NE(scratch.Get(), nullptr) << kind;
+            EXPECT_EQ(testing::CountingHooks::Allocations(), before) << kind;
+            if (kind != K::kReference) {
+                EXPECT_TRUE(K::ValuesEqual(scratch.Get(), zero, kind)) << kind;
+            }
+            if (kind == K::kKString) {
+                *static_cast<FbxCharString*>(scratch.Get()) = "a text long enough for a block";
+            }
+        }
+        (void)K::FreeValue(kind, zero);
+    }
+    const FbxScratchValue undefined(0);
+    EXPECT_EQ(undefined.Get(), nullptr);
+}
+
 TEST(FbxValueKind, EqualityOfEveryKind) {
     for (std::int32_t kind = 1; kind < K::kCount; ++kind) {
         StoredValue a(kind);
