@@ -143,10 +143,12 @@ void FbxObject::BuildProperties(bool /*forceSet*/) {}
 void FbxObject::TearDown(bool recursive) {
     FbxPropertyRef root = RootProperty();
     if (root.IsUsable() && !SkipSourceDestruction()) {
-        // The count is read again at each step: a destroyed source may take
-        // others with it.
-        for (int i = 0; i < root.CountSourceObjects();) {
+        // The list is read again at each step: a destroyed source may take
+        // others with it. Past the last source the fetch answers null, so
+        // no separate count is asked per step (a scene holds every object).
+        for (int i = 0;;) {
             FbxObject* source = root.SourceObjectAt(i);
+            if (source == nullptr) break;
             // A source already on its way out is finished by whoever
             // started it.
             if (!source->disposing_ && FbxObjectManager::OwnsSource(this, source, recursive)) {
