@@ -5,16 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace rezida::bench {
+
+// A part of a temporary name that differs between processes: std::rand()
+// unseeded gives every run the same name, so two benchmarks run at once
+// removed each other's files.
+inline std::string UniqueSuffix() { return std::to_string(std::random_device{}()); }
 
 // Writes the bytes under a fresh name with the prefix; aborts when the file
 // cannot be written, since nothing could be measured.
 template <typename ByteVector>
 std::string WriteTemporaryFile(const ByteVector& bytes, const char* prefix) {
     const std::string path = (std::filesystem::temp_directory_path() /
-                              (std::string(prefix) + std::to_string(std::rand()) + ".fbx"))
+                              (std::string(prefix) + UniqueSuffix() + ".fbx"))
                                  .string();
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
