@@ -11,6 +11,7 @@
 
 #include "fbx5_6/older_layout_records.h"
 #include "fbx7/file_description.h"
+#include "temporary_file.h"
 
 namespace rezida::bench {
 
@@ -75,7 +76,7 @@ struct ChainFile {
         file.binary = true;
         path = (std::filesystem::temp_directory_path() /
                 ("rezida-chain-bench-" + std::to_string(version) + "-" + std::to_string(count) +
-                 (deep ? "-deep-" : "-flat-") + std::to_string(std::rand()) + ".fbx"))
+                 (deep ? "-deep-" : "-flat-") + rezida::bench::FreshNameNumber() + ".fbx"))
                    .string();
         if (!rezida::testing::WriteFbx(path, file)) std::abort();
     }

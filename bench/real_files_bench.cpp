@@ -24,6 +24,7 @@
 #include "fileio/import/importer.h"
 #include "object/objects/object_manager.h"
 #include "scene/documents/scene.h"
+#include "temporary_file.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class RealFileCopies {
 public:
     RealFileCopies()
         : folder_(std::filesystem::temp_directory_path() /
-                  ("rezida-real-files-" + std::to_string(std::rand()))) {
+                  ("rezida-real-files-" + rezida::bench::FreshNameNumber())) {
         std::filesystem::create_directories(folder_);
         for (const auto& entry :
              std::filesystem::directory_iterator(std::string(REZIDA_TEST_DATA) + "/ok")) {
