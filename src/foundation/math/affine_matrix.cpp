@@ -26,6 +26,19 @@ const EulerOrderEntry& EulerOrder(int order) {
     return kEulerOrders[order >= 0 && order < 6 ? order : 0];
 }
 
+// Sine and cosine of an angle in radians. Most angles a scene holds are
+// zero: those are answered without the library calls, with the very values
+// the calls give (the sine keeps the sign of the zero).
+struct SineCosine {
+    double s;
+    double c;
+};
+
+SineCosine SinCos(double radians) {
+    if (radians == 0.0) return {radians, 1.0};
+    return {std::sin(radians), std::cos(radians)};
+}
+
 }  // namespace
 
 // ---- FbxEulerAxisTable ----
@@ -201,9 +214,9 @@ void FbxAffine4::SetEulerDegrees(const FbxVec4& angles) {
     const double ax = angles.x() * kDegreesToRadians;
     const double ay = angles.y() * kDegreesToRadians;
     const double az = angles.z() * kDegreesToRadians;
-    const double cx = std::cos(ax), sx = std::sin(ax);
-    const double cy = std::cos(ay), sy = std::sin(ay);
-    const double cz = std::cos(az), sz = std::sin(az);
+    const auto [sx, cx] = SinCos(ax);
+    const auto [sy, cy] = SinCos(ay);
+    const auto [sz, cz] = SinCos(az);
     double* m = data_;
     m[0] = cy * cz;
     m[1] = cy * sz;
@@ -245,9 +258,9 @@ void FbxAffine4::SetEulerForOrder(double a0, double a1, double a2, int order) {
     const double r0 = a0 * kDegreesToRadians;
     const double r1 = a1 * kDegreesToRadians;
     const double r2 = a2 * kDegreesToRadians;
-    const double c0 = std::cos(r0), s0 = std::sin(r0);
-    const double c1 = std::cos(r1), s1 = std::sin(r1);
-    const double c2 = std::cos(r2), s2 = std::sin(r2);
+    const auto [s0, c0] = SinCos(r0);
+    const auto [s1, c1] = SinCos(r1);
+    const auto [s2, c2] = SinCos(r2);
     const int i = axes.i, j = axes.j, k = axes.k;
 
     SetIdentity();

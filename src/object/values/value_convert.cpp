@@ -490,6 +490,26 @@ bool FbxValueConvert::Accepts(std::int32_t destinationKind, std::int32_t sourceK
 bool FbxValueConvert::Convert(void* destination, std::int32_t destinationKind, const void* source,
                               std::int32_t sourceKind) {
     if (destination == nullptr || source == nullptr) return false;
+    // The kinds most values are read as, each into its own kind: a plain
+    // copy, which is what the general conversion below gives for them.
+    if (destinationKind == sourceKind) {
+        switch (sourceKind) {
+            case K::kBool:
+                Out<K::kBool>(destination) = In<K::kBool>(source);
+                return true;
+            case K::kInteger:
+                Out<K::kInteger>(destination) = In<K::kInteger>(source);
+                return true;
+            case K::kNumber:
+                Out<K::kNumber>(destination) = In<K::kNumber>(source);
+                return true;
+            case K::kVector:
+                Out<K::kVector>(destination) = In<K::kVector>(source);
+                return true;
+            default:
+                break;
+        }
+    }
     if (!Accepts(destinationKind, sourceKind)) return false;
     switch (sourceKind) {
         case K::kByte:

@@ -104,6 +104,36 @@ TEST(Affine4, OrderZeroMatchesTheXyzFormsAndOrderSixReadsAsZero) {
     }
 }
 
+// Zero turns, signed: the rotation part holds exact ones and zeros whose
+// signs follow the sines of the signed zero angles (sin(-0) is -0). Node
+// transforms tell an untouched rotation from a turn by minus zero by them.
+TEST(Affine4, SignedZeroAnglesGiveSignedZeroElements) {
+    const struct {
+        double x, y, z;
+        const char* signs;  // rows 0-2, columns 0-2
+    } cases[] = {
+        {0.0, 0.0, 0.0, "++-++++++"},   {0.0, 0.0, -0.0, "+--++++-+"},
+        {0.0, -0.0, 0.0, "+++-+++-+"},  {0.0, -0.0, -0.0, "+-++++-++"},
+        {-0.0, 0.0, 0.0, "++--+-+++"},  {-0.0, 0.0, -0.0, "+--++-+++"},
+        {-0.0, -0.0, 0.0, "+++++--++"}, {-0.0, -0.0, -0.0, "+-+++-+++"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signs);
+        FbxAffine4 xyz;
+        xyz.SetEulerDegrees(FbxVec4(c.x, c.y, c.z, 0.0));
+        FbxAffine4 ordered;
+        ordered.SetEulerForOrder(c.x, c.y, c.z, 0);
+        for (int r = 0; r < 3; ++r) {
+            for (int col = 0; col < 3; ++col) {
+                const double expected = r == col ? 1.0 : 0.0;
+                EXPECT_EQ(xyz.Element(r, col), expected);
+                EXPECT_EQ(std::signbit(xyz.Element(r, col)), c.signs[3 * r + col] == '-');
+                EXPECT_EQ(ordered.Element(r, col), expected);
+            }
+        }
+    }
+}
+
 TEST(Affine4, GimbalLockReportsTheWholeTurnOnTheFirstAxis) {
     for (int order = 0; order < 6; ++order) {
         for (double middle : {90.0, -90.0}) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -349,6 +351,34 @@ TEST(FbxValueConvert, EveryPairOnARepresentativeValue) {
                           testing::Show(destination, before.Get()));
             }
         }
+    }
+}
+
+// A value read into its own kind comes back bit for bit: a Bool keeps the
+// byte it holds, reals keep their sign of zero and their NaN payload.
+TEST(FbxValueConvert, SameKindCopiesEveryBit) {
+    const double nan = std::bit_cast<double>(std::uint64_t{0x7ff8dead0000beefu});
+    const std::uint8_t boolByte = 0x82;
+    const std::int32_t integer = std::numeric_limits<std::int32_t>::min();
+    const double number = -0.0;
+    const FbxVec3 vector(nan, -0.0, -std::numeric_limits<double>::infinity());
+    const struct {
+        int kind;
+        const void* value;
+        std::size_t size;
+    } cases[] = {
+        {K::kBool, &boolByte, sizeof boolByte},
+        {K::kInteger, &integer, sizeof integer},
+        {K::kNumber, &number, sizeof number},
+        {K::kNumber, &nan, sizeof nan},
+        {K::kVector, &vector, sizeof vector},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        StoredValue out(c.kind);
+        testing::FillPrior(out);
+        ASSERT_TRUE(FbxValueConvert::Convert(out.Get(), c.kind, c.value, c.kind));
+        EXPECT_EQ(std::memcmp(out.Get(), c.value, c.size), 0);
     }
 }
 
