@@ -18,25 +18,6 @@ int GrownCapacity(int capacity, long long needed, long long limit) {
 
 }  // namespace
 
-void FbxTriangulationMesh::OutgoingIterator::Next() noexcept {
-    if (current_ == kNone) return;
-    if (forward_) {
-        const int turned = mesh_->Twin(mesh_->Prev(current_));
-        if (turned != kNone) {
-            current_ = turned == first_ ? kNone : turned;
-            return;
-        }
-        // A border: the other side of the fan is reached backward from the
-        // first half-edge.
-        forward_ = false;
-        const int twin = mesh_->Twin(first_);
-        current_ = twin != kNone ? mesh_->Next(twin) : kNone;
-        return;
-    }
-    const int twin = mesh_->Twin(current_);
-    current_ = twin != kNone ? mesh_->Next(twin) : kNone;
-}
-
 bool FbxTriangulationMesh::Start(int vertices, int halfEdges, int faces) {
     vertexCount_ = 0;
     halfEdgeSlots_ = 0;

@@ -20,23 +20,52 @@ namespace rezida {
 // Operations take every record they need before changing anything: when one
 // cannot be had they return kNone or false and leave the mesh as it was.
 class FbxTriangulationMesh {
+    struct HalfEdge {
+        std::int32_t origin;
+        std::int32_t next;
+        std::int32_t twin;
+        std::int32_t face;
+    };
+
 public:
     static constexpr int kNone = -1;
 
     // The half-edges leaving a vertex, in FbxHalfEdgeMesh::OutgoingIterator's
     // order: forward from the first half-edge (the twin of the predecessor),
     // and at a border backward from the first one (the successor of the
-    // twin).
+    // twin). It reads the records in place: no half-edge may be added while
+    // it turns.
     class OutgoingIterator {
     public:
         OutgoingIterator(const FbxTriangulationMesh& mesh, int vertex) noexcept
-            : mesh_(&mesh), first_(mesh.FirstOut(vertex)), current_(first_) {}
+            : records_(mesh.halfEdges_.Data()), first_(mesh.FirstOut(vertex)), current_(first_) {}
         int Current() const noexcept { return current_; }
         bool AtEnd() const noexcept { return current_ == kNone; }
-        void Next() noexcept;
+        void Next() noexcept {
+            if (current_ == kNone) return;
+            if (forward_) {
+                const int turned = records_[Before(current_)].twin;
+                if (turned != kNone) {
+                    current_ = turned == first_ ? kNone : turned;
+                    return;
+                }
+                // A border: the other side of the fan is reached backward
+                // from the first half-edge.
+                forward_ = false;
+                current_ = first_;
+            }
+            const int twin = records_[current_].twin;
+            current_ = twin != kNone ? records_[twin].next : kNone;
+        }
 
     private:
-        const FbxTriangulationMesh* mesh_;
+        int Before(int h) const noexcept {
+            int x = records_[h].next;
+            while (records_[x].next != h) x = records_[x].next;
+            return x;
+        }
+
+        const HalfEdge* records_;
         int first_;
         int current_;
         bool forward_ = true;
@@ -112,12 +141,6 @@ public:
     void CompactFaces() noexcept;
 
 private:
-    struct HalfEdge {
-        std::int32_t origin;
-        std::int32_t next;
-        std::int32_t twin;
-        std::int32_t face;
-    };
     // A face's word: its first half-edge, with the user's flag in the top bit
     // (half-edge numbers stay below 2^31 - 1); all ones once removed.
     static constexpr std::uint32_t kMarkBit = 0x80000000u;
