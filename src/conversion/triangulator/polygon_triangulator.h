@@ -134,8 +134,8 @@ public:
     // The mesh of the last call, and the point index of one of its vertices
     // (-1 when unknown); for inspection. The steps work in a compact mesh of
     // their own; this one is built from it when first asked for after a
-    // call, and stays empty after a polygon of kInspectableBelow points or
-    // more. The further operations above work on it.
+    // call, and stays empty after a polygon of 4096 points or more (which
+    // keeps no copy of its points). The further operations above work on it.
     const FbxHalfEdgeMesh& Mesh() const {
         BuildInspectionMesh();
         return mesh_;
