@@ -207,6 +207,7 @@ bool FbxPolygonTriangulator::IsDegenerate(const FbxGeomVec2* points, int count) 
 void FbxPolygonTriangulator::ReleaseMemory() noexcept {
     table_.Release();
     keptPoints_.Release();
+    keptPointCount_ = 0;
     tablePoints_ = 0;
     tableHasSuper_ = false;
     tableInserted_ = 0;
@@ -226,6 +227,7 @@ bool FbxPolygonTriangulator::StartMesh(const FbxGeomVec2* points, int count, boo
     tableHasSuper_ = super;
     tableInserted_ = 0;
     meshBuilt_ = false;
+    keptPointCount_ = 0;
     if (!table_.Start(super ? count + 3 : count, halfEdges, faces)) return false;
     // A small polygon keeps its points for the inspection mesh; a large one
     // keeps nothing beside the working mesh.
@@ -233,9 +235,13 @@ bool FbxPolygonTriangulator::StartMesh(const FbxGeomVec2* points, int count, boo
         keptPoints_.Release();
         return true;
     }
-    if (!keptPoints_.Resize(count + 3)) return false;
-    for (int i = 0; i < count; ++i) keptPoints_[i] = points[i];
-    for (int i = 0; i < 3; ++i) keptPoints_[count + i] = superCorners_[i];
+    // The room stays from call to call, as the polygons of a mesh come in
+    // all sizes.
+    if (!keptPoints_.ReserveUninitialized(count + 3)) return false;
+    FbxGeomVec2* kept = keptPoints_.Data();
+    for (int i = 0; i < count; ++i) kept[i] = points[i];
+    for (int i = 0; i < 3; ++i) kept[count + i] = superCorners_[i];
+    keptPointCount_ = count + 3;
     return true;
 }
 

@@ -239,7 +239,8 @@ private:
     // kInspectableBelow, whether it has the enclosing triangle, its
     // insertion start and how many points went in (the vertex list's order).
     int tablePoints_ = 0;
-    FbxDynArray<FbxGeomVec2> keptPoints_;
+    FbxDynArray<FbxGeomVec2> keptPoints_;  // room; keptPointCount_ of them in use
+    int keptPointCount_ = 0;
     bool tableHasSuper_ = false;
     int tableInsertionStart_ = 0;
     int tableInserted_ = 0;

@@ -67,7 +67,7 @@ void FbxPolygonTriangulator::BuildInspectionMesh() const {
     meshBuilt_ = true;
     FbxHalfEdgeMesh fresh;
     mesh_.Swap(fresh);  // the old records go with `fresh`
-    if (keptPoints_.IsEmpty()) return;
+    if (keptPointCount_ == 0) return;
     FbxHalfEdgeMesh built;
     if (CopyWorkingMesh(built)) mesh_.Swap(built);
 }
@@ -79,7 +79,7 @@ bool FbxPolygonTriangulator::CopyWorkingMesh(FbxHalfEdgeMesh& mesh) const {
     FbxDynArray<FbxHalfEdgeVertex*> vertices;
     if (!vertices.Resize(table_.VertexCount())) return false;
     const auto add = [&](int index) {
-        const FbxGeomVec2& point = keptPoints_[index];
+        const FbxGeomVec2& point = keptPoints_.Data()[index];
         FbxHalfEdgeVertex* v = mesh.AddVertex(FbxGeomVec3::FromVec2(point));
         if (v == nullptr) return false;
         v->tag = index;
