@@ -9,14 +9,8 @@
 #include "conversion/kernel/geom_line.h"
 
 namespace rezida {
-namespace {
 
-FbxGeomVec2 PointOf(const FbxHalfEdgeVertex* v) { return {v->point.x, v->point.y}; }
-
-}  // namespace
-
-FbxPolygonTriangulator::FbxPolygonTriangulator() noexcept
-    : vertexTable_(FbxPointerElementTraits), workEdges_(FbxPointerElementTraits) {}
+FbxPolygonTriangulator::FbxPolygonTriangulator() noexcept = default;
 
 int FbxPolygonTriangulator::PointIndexOf(const FbxHalfEdgeVertex* v) const noexcept {
     return v != nullptr ? v->tag : -1;
@@ -158,27 +152,21 @@ bool FbxPolygonTriangulator::RunSteps(const FbxElementArray& points, int inserti
                                       const FbxElementArray& contourLengths,
                                       FbxElementArray& triangles) {
     const auto* p = points.DataAs<FbxGeomVec2>();
-    if (!StartWithSuperTriangle(p) || !InsertPoints(p, insertionStart) ||
+    if (!StartWithSuperTriangle(p) || !InsertPoints(insertionStart) ||
         !InsertConstraints(contourIndices, contourLengths) ||
         !RemoveExteriorTriangles(contourIndices, contourLengths)) {
         return false;
     }
-    // The emission reads point indexes from the vertices: the table from
-    // index to vertex is done with, and a large one goes before the
-    // triangles take their room beside the mesh.
-    if (pointCount_ >= kKeepVertexTableBelow) vertexTable_.Release();
     return EmitTriangles(triangles);
 }
 
 bool FbxPolygonTriangulator::TriangulateTriangle(const FbxGeomVec2* points,
                                                  FbxElementArray& triangles) {
-    Reset();
-    FbxHalfEdgeVertex* const null = nullptr;
-    if (!vertexTable_.ResizeFill(3, &null)) return false;
-    for (int i = 0; i < 3; ++i) {
-        if (!AddPointVertex(i, points[i])) return false;
+    if (!StartMesh(points, 3, false, 3, 1) || table_.MakeTriangle(0, 1, 2) == kNone) {
+        outOfMemory_ = true;
+        return false;
     }
-    if (mesh_.MakeTriangle(VertexOf(0), VertexOf(1), VertexOf(2)) == nullptr) return false;
+    tableInserted_ = 3;
     EmitTriangles(triangles);
     return !outOfMemory_;
 }
@@ -216,88 +204,93 @@ bool FbxPolygonTriangulator::IsDegenerate(const FbxGeomVec2* points, int count) 
     return true;
 }
 
-void FbxPolygonTriangulator::Reset() noexcept {
+void FbxPolygonTriangulator::ReleaseMemory() noexcept {
+    table_.Release();
+    keptPoints_.Release();
+    keptPointCount_ = 0;
+    tablePoints_ = 0;
+    tableHasSuper_ = false;
+    tableInserted_ = 0;
     FbxHalfEdgeMesh fresh;
     mesh_.Swap(fresh);  // the old records go with `fresh`
-    vertexTable_.Clear();
-}
-
-void FbxPolygonTriangulator::ReleaseMemory() noexcept {
-    Reset();
-    vertexTable_.Release();
+    meshBuilt_ = true;
     workEdges_.Release();
     legalizeStack_.Release();
     pseudoPolygonTasks_.Release();
 }
 
-void FbxPolygonTriangulator::RecordVertex(FbxHalfEdgeVertex* v, int index) noexcept {
-    v->tag = index;
-    vertexTable_.Get<FbxHalfEdgeVertex*>(index) = v;
-}
-
-bool FbxPolygonTriangulator::AddPointVertex(int index, const FbxGeomVec2& point) {
-    FbxHalfEdgeVertex* v = mesh_.AddVertex(FbxGeomVec3::FromVec2(point));
-    if (v == nullptr) {
-        outOfMemory_ = true;
-        return false;
+bool FbxPolygonTriangulator::StartMesh(const FbxGeomVec2* points, int count, bool super,
+                                       int halfEdges, int faces) {
+    points_ = points;
+    pointCount_ = count;
+    tablePoints_ = count;
+    tableHasSuper_ = super;
+    tableInserted_ = 0;
+    meshBuilt_ = false;
+    keptPointCount_ = 0;
+    if (!table_.Start(super ? count + 3 : count, halfEdges, faces)) return false;
+    // A small polygon keeps its points for the inspection mesh; a large one
+    // keeps nothing beside the working mesh.
+    if (count >= kInspectableBelow) {
+        keptPoints_.Release();
+        return true;
     }
-    RecordVertex(v, index);
+    // The room stays from call to call, as the polygons of a mesh come in
+    // all sizes.
+    if (!keptPoints_.ReserveUninitialized(count + 3)) return false;
+    FbxGeomVec2* kept = keptPoints_.Data();
+    for (int i = 0; i < count; ++i) kept[i] = points[i];
+    for (int i = 0; i < 3; ++i) kept[count + i] = superCorners_[i];
+    keptPointCount_ = count + 3;
     return true;
 }
 
 bool FbxPolygonTriangulator::StartWithSuperTriangle(const FbxGeomVec2* points) {
     const int n = pointCount_;
-    FbxGeomVec2 corners[3];
-    ComputeSuperTriangle(points, n, counterClockwise_, corners);
-    Reset();
-    FbxHalfEdgeVertex* const null = nullptr;
-    if (n > INT_MAX - 3 || !vertexTable_.ResizeFill(n + 3, &null)) {
+    ComputeSuperTriangle(points, n, counterClockwise_, superCorners_);
+    // Every point adds two faces and six half-edges to the first triangle's.
+    const long long halfEdges = 6LL * n + 3;
+    if (halfEdges > INT_MAX - 1 || !StartMesh(points, n, true, static_cast<int>(halfEdges),
+                                              2 * n + 1)) {
         outOfMemory_ = true;
         return false;
     }
-    for (int i = 0; i < 3; ++i) {
-        if (!AddPointVertex(n + i, corners[i])) return false;
-    }
-    if (mesh_.MakeTriangle(VertexOf(n), VertexOf(n + 1), VertexOf(n + 2)) == nullptr) {
+    if (table_.MakeTriangle(n, n + 1, n + 2) == kNone) {
         outOfMemory_ = true;
         return false;
     }
     return true;
 }
 
-bool FbxPolygonTriangulator::InsertPoints(const FbxGeomVec2* points, int insertionStart) {
+bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
     const int n = pointCount_;
-    if (mesh_.FaceCount() != 1) return false;
+    if (table_.FaceCount() != 1) return false;
+    tableInsertionStart_ = insertionStart;
     int index = NextInsertionIndex(n, insertionStart, -1);
     // The first point needs no location: it splits the enclosing triangle,
     // whose edges are all on the border and so legal.
-    FbxHalfEdgeVertex* v =
-        mesh_.SplitFaceAtNewVertex(mesh_.FirstFace(), FbxGeomVec3::FromVec2(points[index]));
-    if (v == nullptr) {
+    if (!table_.SplitFaceAtNewVertex(table_.LiveFaceFrom(0), index)) {
         outOfMemory_ = true;
         return false;
     }
-    RecordVertex(v, index);
-    FbxHalfEdgeFace* current = v->firstHalfEdge->face;
+    ++tableInserted_;
+    int v = index;
+    int current = table_.Face(table_.FirstOut(v));
     while ((index = NextInsertionIndex(n, insertionStart, index)) >= 0) {
-        const FbxGeomVec2& p = points[index];
-        FbxHalfEdgeFace* face = LocateNear(p, v);
-        if (face == nullptr) face = LocateByWalk(p, current);
-        if (face == nullptr) return false;
-        v = mesh_.SplitFaceAtNewVertex(face, FbxGeomVec3::FromVec2(p));
-        if (v == nullptr) {
+        const FbxGeomVec2& p = points_[index];
+        int face = LocateNear(p, v);
+        if (face == kNone) face = LocateByWalk(p, current);
+        if (face == kNone) return false;
+        if (!table_.SplitFaceAtNewVertex(face, index)) {
             outOfMemory_ = true;
             return false;
         }
-        RecordVertex(v, index);
-        current = v->firstHalfEdge->face;
-        workEdges_.Clear();
-        for (FbxHalfEdgeMesh::OutgoingIterator it(v); !it.AtEnd(); it.Next()) {
-            if (workEdges_.PushBackWord(reinterpret_cast<std::uintptr_t>(it.Current())) ==
-                nullptr) {
-                outOfMemory_ = true;
-                return false;
-            }
+        ++tableInserted_;
+        v = index;
+        current = table_.Face(table_.FirstOut(v));
+        ClearWorkEdges();
+        for (FbxTriangulationMesh::OutgoingIterator it(table_, v); !it.AtEnd(); it.Next()) {
+            if (!PushWorkEdge(it.Current())) return false;
         }
         // Only the last legalization decides; the flips of one point are
         // bounded, because non-finite or overflowing arithmetic can make
@@ -305,7 +298,7 @@ bool FbxPolygonTriangulator::InsertPoints(const FbxGeomVec2* points, int inserti
         int flips = 0;
         Legality last = Legality::kLegal;
         for (int i = 0; i < workEdges_.Count(); ++i) {
-            last = Legalize(WorkEdge(i)->next, v, &flips);
+            last = Legalize(table_.Next(workEdges_[i]), v, &flips);
             if (last == Legality::kTooManyFlips || outOfMemory_) return false;
         }
         if (last != Legality::kLegal) return false;
@@ -313,18 +306,15 @@ bool FbxPolygonTriangulator::InsertPoints(const FbxGeomVec2* points, int inserti
     return true;
 }
 
-bool FbxPolygonTriangulator::IsEdgeIllegal(const FbxHalfEdge* h) const noexcept {
-    if (h->twin == nullptr) return false;
-    const FbxGeomVec2 a = PointOf(h->origin);
-    const FbxGeomVec2 b = PointOf(FbxHalfEdgeMesh::End(h));
-    const FbxGeomVec2 c = PointOf(Prev(h)->origin);
-    const FbxGeomVec2 d = PointOf(Prev(h->twin)->origin);
-    return EdgeMustFlip(a, b, c, d, counterClockwise_);
+bool FbxPolygonTriangulator::IsEdgeIllegal(int h) const noexcept {
+    const int twin = table_.Twin(h);
+    if (twin == kNone) return false;
+    return EdgeMustFlip(PointOf(table_.Origin(h)), PointOf(table_.End(h)),
+                        PointOf(table_.Origin(table_.Prev(h))),
+                        PointOf(table_.Origin(table_.Prev(twin))), counterClockwise_);
 }
 
-FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(FbxHalfEdge* edge,
-                                                                  const FbxHalfEdgeVertex* v,
-                                                                  int* flips) {
+FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(int edge, int v, int* flips) {
     // The recursion of the textbook form, unrolled onto a work list: after a
     // flip, the edge beyond v in the edge's own face is legalized first (its
     // outcome dropped), then the one in its twin's face, whose outcome
@@ -338,8 +328,8 @@ FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(FbxHalfEdge* e
     bool result = true;
     while (!stack.IsEmpty()) {
         const int top = stack.Count() - 1;
-        FbxHalfEdge* const g = stack[top].edge;
-        FbxHalfEdge* next = nullptr;
+        const int g = stack[top].edge;
+        int next = kNone;
         switch (stack[top].stage) {
             case 0:
                 if (!IsEdgeIllegal(g)) {
@@ -347,28 +337,28 @@ FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(FbxHalfEdge* e
                     stack.RemoveLast();
                     continue;
                 }
-                if (++*flips > mesh_.HalfEdgeCount()) return Legality::kTooManyFlips;
+                if (++*flips > table_.HalfEdgeCount()) return Legality::kTooManyFlips;
                 if (!Flip(g)) {
                     result = false;
                     stack.RemoveLast();
                     continue;
                 }
                 stack[top].stage = 1;
-                next = FbxHalfEdgeMesh::FindFaceHalfEdge(g->face, v);
+                next = table_.FindFaceHalfEdge(table_.Face(g), v);
                 break;
             case 1:
                 stack[top].stage = 2;
-                next = FbxHalfEdgeMesh::FindFaceHalfEdge(g->twin->face, v);
+                next = table_.FindFaceHalfEdge(table_.Face(table_.Twin(g)), v);
                 break;
             default:
                 stack.RemoveLast();
                 continue;
         }
-        if (next == nullptr) {
+        if (next == kNone) {
             result = false;
             continue;
         }
-        if (!stack.Append(LegalizeFrame{next->next, 0})) {
+        if (!stack.Append(LegalizeFrame{table_.Next(next), 0})) {
             outOfMemory_ = true;
             return Legality::kFailed;
         }
@@ -376,16 +366,16 @@ FbxPolygonTriangulator::Legality FbxPolygonTriangulator::Legalize(FbxHalfEdge* e
     return result ? Legality::kLegal : Legality::kFailed;
 }
 
-void FbxPolygonTriangulator::CornersOf(const FbxHalfEdgeFace* face, FbxGeomVec2* t0,
-                                       FbxGeomVec2* t1, FbxGeomVec2* t2) const noexcept {
-    const FbxHalfEdge* e0 = face->firstHalfEdge;
-    *t0 = PointOf(e0->origin);
-    *t1 = PointOf(e0->next->origin);
-    *t2 = PointOf(e0->next->next->origin);
+void FbxPolygonTriangulator::CornersOf(int face, FbxGeomVec2* t0, FbxGeomVec2* t1,
+                                       FbxGeomVec2* t2) const noexcept {
+    const int e0 = table_.FirstHalfEdge(face);
+    const int e1 = table_.Next(e0);
+    *t0 = PointOf(table_.Origin(e0));
+    *t1 = PointOf(table_.Origin(e1));
+    *t2 = PointOf(table_.Origin(table_.Next(e1)));
 }
 
-int FbxPolygonTriangulator::PointInTriangle(const FbxGeomVec2& p,
-                                            const FbxHalfEdgeFace* face) const noexcept {
+int FbxPolygonTriangulator::PointInTriangle(const FbxGeomVec2& p, int face) const noexcept {
     FbxGeomVec2 t0, t1, t2;
     CornersOf(face, &t0, &t1, &t2);
     const int s0 = SideOfLine(p, t0, t1);
@@ -397,28 +387,27 @@ int FbxPolygonTriangulator::PointInTriangle(const FbxGeomVec2& p,
     return (s0 == 0 && s1 == 0 && s2 == 0) ? -1 : 1;
 }
 
-FbxHalfEdgeFace* FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p,
-                                                      FbxHalfEdgeFace* start) const noexcept {
-    const int limit = mesh_.FaceCount();
+int FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p, int start) const noexcept {
+    const int limit = table_.FaceCount();
     int steps = 0;
-    FbxHalfEdgeFace* face = start;
+    int face = start;
     for (;;) {
         const int where = PointInTriangle(p, face);
         if (where == 1) return face;
         // A zero-area triangle tells nothing about where to go.
         if (where == -1) return LocateByScan(p);
-        const FbxHalfEdge* crossed = face->firstHalfEdge;
-        for (int i = 2; i < where; ++i) crossed = crossed->next;
+        int crossed = table_.FirstHalfEdge(face);
+        for (int i = 2; i < where; ++i) crossed = table_.Next(crossed);
         // Past a border (only numerical error leads there) or after as many
         // steps as there are faces, the scan decides.
-        if (crossed->twin == nullptr || ++steps > limit) return LocateByScan(p);
-        face = crossed->twin->face;
+        const int twin = table_.Twin(crossed);
+        if (twin == kNone || ++steps > limit) return LocateByScan(p);
+        face = table_.Face(twin);
     }
 }
 
-FbxHalfEdgeFace* FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p,
-                                                    const FbxHalfEdgeVertex* v) const noexcept {
-    if (plainSearches_) return nullptr;
+int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexcept {
+    if (plainSearches_) return kNone;
     // Walking from the last point's first face can cross the whole fan of
     // slivers a run of points along a curve leaves; starting in the wedge of
     // the last point that faces p keeps the walk short. Only a face holding p
@@ -426,31 +415,30 @@ FbxHalfEdgeFace* FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p,
     // ends in, while a point on an edge is left to the plain walk, whose path
     // decides which side it goes to.
     const FbxGeomVec2 pv = PointOf(v);
-    FbxHalfEdgeFace* face = nullptr;
+    int face = kNone;
     int turns = 0;
-    for (FbxHalfEdgeMesh::OutgoingIterator it(v); !it.AtEnd() && turns < kWedgeTurns;
+    for (FbxTriangulationMesh::OutgoingIterator it(table_, v); !it.AtEnd() && turns < kWedgeTurns;
          it.Next(), ++turns) {
-        const FbxHalfEdge* h = it.Current();
-        if (h->face == nullptr) continue;
-        if (!IsOutside(SideOfLine(p, pv, PointOf(h->next->origin))) &&
-            !IsOutside(SideOfLine(p, PointOf(Prev(h)->origin), pv))) {
-            face = h->face;
+        const int h = it.Current();
+        if (!IsOutside(SideOfLine(p, pv, PointOf(table_.End(h)))) &&
+            !IsOutside(SideOfLine(p, PointOf(table_.Origin(table_.Prev(h))), pv))) {
+            face = table_.Face(h);
             break;
         }
     }
-    for (int steps = 0; face != nullptr && steps < kNearSteps; ++steps) {
+    for (int steps = 0; face != kNone && steps < kNearSteps; ++steps) {
         const int where = PointInTriangle(p, face);
-        if (where == 1) return IsStrictlyInside(p, face) ? face : nullptr;
-        if (where == -1) return nullptr;
-        const FbxHalfEdge* crossed = face->firstHalfEdge;
-        for (int i = 2; i < where; ++i) crossed = crossed->next;
-        face = crossed->twin == nullptr ? nullptr : crossed->twin->face;
+        if (where == 1) return IsStrictlyInside(p, face) ? face : kNone;
+        if (where == -1) return kNone;
+        int crossed = table_.FirstHalfEdge(face);
+        for (int i = 2; i < where; ++i) crossed = table_.Next(crossed);
+        const int twin = table_.Twin(crossed);
+        face = twin == kNone ? kNone : table_.Face(twin);
     }
-    return nullptr;
+    return kNone;
 }
 
-bool FbxPolygonTriangulator::IsStrictlyInside(const FbxGeomVec2& p,
-                                              const FbxHalfEdgeFace* face) const noexcept {
+bool FbxPolygonTriangulator::IsStrictlyInside(const FbxGeomVec2& p, int face) const noexcept {
     FbxGeomVec2 t0, t1, t2;
     CornersOf(face, &t0, &t1, &t2);
     const int inside = counterClockwise_ ? 1 : 2;
@@ -458,11 +446,11 @@ bool FbxPolygonTriangulator::IsStrictlyInside(const FbxGeomVec2& p,
            SideOfLine(p, t2, t0) == inside;
 }
 
-FbxHalfEdgeFace* FbxPolygonTriangulator::LocateByScan(const FbxGeomVec2& p) const noexcept {
-    for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr; face = face->next) {
+int FbxPolygonTriangulator::LocateByScan(const FbxGeomVec2& p) const noexcept {
+    for (int face = table_.LiveFaceFrom(0); face != kNone; face = table_.LiveFaceFrom(face + 1)) {
         if (PointInTriangle(p, face) == 1) return face;
     }
-    return nullptr;
+    return kNone;
 }
 
 }  // namespace rezida

@@ -7,6 +7,7 @@
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/half_edge_mesh.h"
 #include "conversion/triangulator/rb_tree.h"
+#include "conversion/triangulator/triangulation_mesh.h"
 #include "foundation/containers/dyn_array.h"
 
 namespace rezida {
@@ -131,8 +132,14 @@ public:
     static void ClearFaceFlags(const FbxHalfEdgeFace* face, FaceFlags& flags) noexcept;
 
     // The mesh of the last call, and the point index of one of its vertices
-    // (-1 when unknown); for inspection.
-    const FbxHalfEdgeMesh& Mesh() const noexcept { return mesh_; }
+    // (-1 when unknown); for inspection. The steps work in a compact mesh of
+    // their own; this one is built from it when first asked for after a
+    // call, and stays empty after a polygon of 4096 points or more (which
+    // keeps no copy of its points). The further operations above work on it.
+    const FbxHalfEdgeMesh& Mesh() const {
+        BuildInspectionMesh();
+        return mesh_;
+    }
     int PointIndexOf(const FbxHalfEdgeVertex* v) const noexcept;
 
 private:
@@ -141,6 +148,7 @@ private:
             return a.x < b.x || (a.x == b.x && a.y < b.y);
         }
     };
+    static constexpr int kNone = FbxTriangulationMesh::kNone;
 
     bool ArgumentsValid(const FbxElementArray& points, int insertionStart,
                         const FbxElementArray& contourIndices,
@@ -155,56 +163,67 @@ private:
     // Degeneracy: fewer than 3 distinct points or all within 1e-12 of the
     // line through the two smallest.
     bool IsDegenerate(const FbxGeomVec2* points, int count);
-    void Reset() noexcept;
-    bool AddPointVertex(int index, const FbxGeomVec2& point);
-    // The vertex's point index, kept in the vertex and in the table.
-    void RecordVertex(FbxHalfEdgeVertex* v, int index) noexcept;
+    // A new working mesh over `points` (the caller's, read during the call)
+    // and, when `super` is set, the three corners of the enclosing triangle
+    // as vertices n, n + 1 and n + 2.
+    bool StartMesh(const FbxGeomVec2* points, int count, bool super, int halfEdges, int faces);
     bool StartWithSuperTriangle(const FbxGeomVec2* points);
-    bool InsertPoints(const FbxGeomVec2* points, int insertionStart);
+    bool InsertPoints(int insertionStart);
     enum class Legality { kLegal, kFailed, kTooManyFlips };
     struct LegalizeFrame {
-        FbxHalfEdge* edge;
+        int edge;
         int stage;  // 0 test and flip, 1 own face done, 2 twin's face done
     };
     struct PseudoPolygonTask {
-        FbxHalfEdgeFace* face;
-        FbxHalfEdge* base;
+        int face;
+        int base;
     };
-    Legality Legalize(FbxHalfEdge* edge, const FbxHalfEdgeVertex* v, int* flips);
-    bool IsEdgeIllegal(const FbxHalfEdge* h) const noexcept;
-    // The mesh keeps one fan per vertex while edges are flipped.
-    [[nodiscard]] bool Flip(FbxHalfEdge* h) noexcept {
-        return plainSearches_ ? mesh_.FlipEdge(h) : mesh_.FlipEdgeInSingleFans(h);
+    // The point of a vertex of the working mesh.
+    const FbxGeomVec2& PointOf(int v) const noexcept {
+        return v < pointCount_ ? points_[v] : superCorners_[v - pointCount_];
     }
-    FbxHalfEdgeFace* LocateByWalk(const FbxGeomVec2& p, FbxHalfEdgeFace* start) const noexcept;
+    Legality Legalize(int edge, int v, int* flips);
+    bool IsEdgeIllegal(int h) const noexcept;
+    // The mesh keeps one fan per vertex while edges are flipped.
+    [[nodiscard]] bool Flip(int h) noexcept {
+        return plainSearches_ ? table_.FlipEdge(h) : table_.FlipEdgeInSingleFans(h);
+    }
+    int LocateByWalk(const FbxGeomVec2& p, int start) const noexcept;
     // The face holding p strictly inside, found by a short walk from the
-    // wedge of the last inserted vertex v; null leaves it to LocateByWalk.
-    FbxHalfEdgeFace* LocateNear(const FbxGeomVec2& p, const FbxHalfEdgeVertex* v) const noexcept;
-    bool IsStrictlyInside(const FbxGeomVec2& p, const FbxHalfEdgeFace* face) const noexcept;
-    // Smaller polygons keep the vertex table's room for the next call.
-    static constexpr int kKeepVertexTableBelow = 4096;
+    // wedge of the last inserted vertex v; kNone leaves it to LocateByWalk.
+    int LocateNear(const FbxGeomVec2& p, int v) const noexcept;
+    bool IsStrictlyInside(const FbxGeomVec2& p, int face) const noexcept;
+    // Polygons below this many points keep a copy of their points, from
+    // which Mesh() is built when asked for.
+    static constexpr int kInspectableBelow = 4096;
     static constexpr int kWedgeTurns = 64;
     static constexpr int kNearSteps = 64;
-    FbxHalfEdgeFace* LocateByScan(const FbxGeomVec2& p) const noexcept;
-    int PointInTriangle(const FbxGeomVec2& p, const FbxHalfEdgeFace* face) const noexcept;
-    void CornersOf(const FbxHalfEdgeFace* face, FbxGeomVec2* t0, FbxGeomVec2* t1,
-                   FbxGeomVec2* t2) const noexcept;
+    int LocateByScan(const FbxGeomVec2& p) const noexcept;
+    int PointInTriangle(const FbxGeomVec2& p, int face) const noexcept;
+    void CornersOf(int face, FbxGeomVec2* t0, FbxGeomVec2* t1, FbxGeomVec2* t2) const noexcept;
     bool IsOutside(int side) const noexcept { return side == (counterClockwise_ ? 2 : 1); }
     bool InsertConstraints(const FbxElementArray& contourIndices,
                            const FbxElementArray& contourLengths);
-    bool InsertConstraintEdge(FbxHalfEdgeVertex* v, FbxHalfEdgeVertex* w);
-    bool CollectVertexFan(const FbxHalfEdgeVertex* v);
-    static bool EdgeCrossesSegment(const FbxHalfEdge* edge, const FbxGeomVec2& v,
-                                   const FbxGeomVec2& w) noexcept;
-    bool TriangulatePseudoPolygon(FbxHalfEdgeFace* face, FbxHalfEdge* base);
+    bool InsertConstraintEdge(int v, int w);
+    bool CollectVertexFan(int v);
+    bool EdgeCrossesSegment(int edge, const FbxGeomVec2& v, const FbxGeomVec2& w) const noexcept;
+    bool TriangulatePseudoPolygon(int face, int base);
     bool RemoveExteriorTriangles(const FbxElementArray& contourIndices,
                                  const FbxElementArray& contourLengths);
     bool EmitTriangles(FbxElementArray& triangles);
-
-    FbxHalfEdgeVertex* VertexOf(int index) const noexcept {
-        return vertexTable_.Get<FbxHalfEdgeVertex*>(index);
+    bool PushWorkEdge(int h) {
+        if (workEdges_.Append(h)) return true;
+        outOfMemory_ = true;
+        return false;
     }
-    FbxHalfEdge* WorkEdge(int i) const noexcept { return workEdges_.Get<FbxHalfEdge*>(i); }
+    void ClearWorkEdges() noexcept {
+        while (!workEdges_.IsEmpty()) workEdges_.RemoveLast();
+    }
+
+    // Builds mesh_ from the working mesh of the last call, once per call.
+    void BuildInspectionMesh() const;
+    // Builds it into `mesh`; false when a record could not be had.
+    bool CopyWorkingMesh(FbxHalfEdgeMesh& mesh) const;
 
     int pointCount_ = 0;
     bool counterClockwise_ = true;
@@ -212,9 +231,22 @@ private:
     // Set when an allocation failed during the call: the call then fails
     // whatever the step would have decided.
     bool outOfMemory_ = false;
-    FbxHalfEdgeMesh mesh_;
-    FbxElementArray vertexTable_;
-    FbxElementArray workEdges_;
+    FbxTriangulationMesh table_;
+    const FbxGeomVec2* points_ = nullptr;
+    FbxGeomVec2 superCorners_[3] = {};
+    // What the working mesh was made from, for Mesh(): its point count, its
+    // points (with the enclosing corners last) when below
+    // kInspectableBelow, whether it has the enclosing triangle, its
+    // insertion start and how many points went in (the vertex list's order).
+    int tablePoints_ = 0;
+    FbxDynArray<FbxGeomVec2> keptPoints_;  // room; keptPointCount_ of them in use
+    int keptPointCount_ = 0;
+    bool tableHasSuper_ = false;
+    int tableInsertionStart_ = 0;
+    int tableInserted_ = 0;
+    mutable FbxHalfEdgeMesh mesh_;
+    mutable bool meshBuilt_ = true;
+    FbxDynArray<std::int32_t> workEdges_;
     // The work lists of the legalization and of the pseudo-polygon
     // retriangulation, kept between calls.
     FbxDynArray<LegalizeFrame> legalizeStack_;

@@ -11,56 +11,46 @@
 namespace rezida {
 namespace {
 
-FbxGeomVec2 PointOf(const FbxHalfEdgeVertex* v) { return {v->point.x, v->point.y}; }
-
-// A walk along the face list reads each face's ring and corners (and, to
-// delete it, the twins), which lie anywhere in memory, so it waits on memory
-// at every step. Their records are asked for ahead, each level from what the
-// level before brought in: the first half-edge of the face 3 x kLead places
-// on, the rest of the ring 2 x kLead places on, the corners and twins kLead
-// places on. Reading nothing, it changes no result.
-class FaceListPrefetch {
+// A walk along the faces reads each face's ring (and, to delete it, the
+// twins and the corners' fans), which lie anywhere in memory, so it waits on
+// memory at every step. The records are asked for ahead: the first half-edge
+// of the face 2 x kLead live faces on, the rest of the ring kLead faces on.
+// Reading nothing the walk does not, it changes no result.
+class FaceWalkPrefetch {
 public:
-    FaceListPrefetch(const FbxHalfEdgeFace* first, bool twins) noexcept
-        : twins_(twins), far_(first), middle_(first), near_(first) {
-        for (int i = 0; i < kLead; ++i) {
-            for (int k = 0; k < 3; ++k) Advance(&far_, 0);
-            for (int k = 0; k < 2; ++k) Advance(&middle_, 1);
-            Advance(&near_, 2);
-        }
+    explicit FaceWalkPrefetch(const FbxTriangulationMesh& table) noexcept : table_(table) {
+        for (int i = 0; i < 2 * kLead; ++i) Advance(&far_, false);
+        for (int i = 0; i < kLead; ++i) Advance(&near_, true);
     }
-    // Once per face, as the walk moves on from it.
+    // Once per live face, as the walk moves on from it.
     void Next() noexcept {
-        Advance(&far_, 0);
-        Advance(&middle_, 1);
-        Advance(&near_, 2);
+        Advance(&far_, false);
+        Advance(&near_, true);
     }
 
 private:
     static constexpr int kLead = 8;
-    void Advance(const FbxHalfEdgeFace** at, int level) const noexcept {
-        if (*at == nullptr) return;
-        const FbxHalfEdge* h = (*at)->firstHalfEdge;
-        *at = (*at)->next;
-        if (h == nullptr) return;
-        if (level == 0) {
-            __builtin_prefetch(h);
-        } else if (level == 1) {
-            __builtin_prefetch(h->next);
-            __builtin_prefetch(h->origin);
-            if (twins_) __builtin_prefetch(h->twin);
-        } else {
-            const FbxHalfEdge* const second = h->next;
-            __builtin_prefetch(second->next);
-            __builtin_prefetch(second->origin);
-            if (twins_) __builtin_prefetch(second->twin);
+    // Asks for the first live face at or after slot *from and moves past it.
+    void Advance(int* from, bool ring) const noexcept {
+        const int face = table_.LiveFaceFrom(*from);
+        if (face == FbxTriangulationMesh::kNone) {
+            *from = table_.FaceSlots();
+            return;
         }
+        *from = face + 1;
+        const int first = table_.FirstHalfEdge(face);
+        if (!ring) {
+            __builtin_prefetch(table_.RecordOf(first));
+            return;
+        }
+        const int second = table_.Next(first);
+        __builtin_prefetch(table_.RecordOf(second));
+        __builtin_prefetch(table_.RecordOf(table_.Next(second)));
     }
 
-    const bool twins_;
-    const FbxHalfEdgeFace* far_;
-    const FbxHalfEdgeFace* middle_;
-    const FbxHalfEdgeFace* near_;
+    const FbxTriangulationMesh& table_;
+    int far_ = 0;
+    int near_ = 0;
 };
 
 }  // namespace
@@ -75,42 +65,40 @@ bool FbxPolygonTriangulator::InsertConstraints(const FbxElementArray& contourInd
             const int from = indexes[start + j];
             const int to = indexes[start + j + 1];
             if (from == to) continue;
-            FbxHalfEdgeVertex* v = VertexOf(from);
-            FbxHalfEdgeVertex* w = VertexOf(to);
-            if (FbxHalfEdgeMesh::FindHalfEdge(v, w) != nullptr) continue;
+            if (table_.FindHalfEdge(from, to) != kNone) continue;
+            // Forcing an edge in removes faces and appends as many; between
+            // edges no face number is held, so the gaps can be closed.
+            table_.CompactFaces();
             // A contour of two entries is a loose segment: it may fail to go
             // in without failing the call.
-            if (!InsertConstraintEdge(v, w) && (length != 2 || outOfMemory_)) return false;
+            if (!InsertConstraintEdge(from, to) && (length != 2 || outOfMemory_)) return false;
         }
         start += length;
     }
     return true;
 }
 
-bool FbxPolygonTriangulator::CollectVertexFan(const FbxHalfEdgeVertex* v) {
-    workEdges_.Clear();
-    FbxHalfEdge* const first = v->firstHalfEdge;
-    if (first == nullptr) return true;
-    FbxHalfEdge* h = first;
+bool FbxPolygonTriangulator::CollectVertexFan(int v) {
+    ClearWorkEdges();
+    const int first = table_.FirstOut(v);
+    if (first == kNone) return true;
+    int h = first;
     do {
-        if (h->face == nullptr || FbxHalfEdgeMesh::EdgeCount(h->face) != 3 ||
-            Prev(h)->twin == nullptr || workEdges_.Count() > mesh_.HalfEdgeCount()) {
-            workEdges_.Clear();
+        if (table_.EdgeCount(table_.Face(h)) != 3 || table_.Twin(table_.Prev(h)) == kNone ||
+            workEdges_.Count() > table_.HalfEdgeCount()) {
+            ClearWorkEdges();
             return true;
         }
-        if (workEdges_.PushBackWord(reinterpret_cast<std::uintptr_t>(h)) == nullptr) {
-            outOfMemory_ = true;
-            return false;
-        }
-        h = Prev(h)->twin;
+        if (!PushWorkEdge(h)) return false;
+        h = table_.Twin(table_.Prev(h));
     } while (h != first);
     return true;
 }
 
-bool FbxPolygonTriangulator::EdgeCrossesSegment(const FbxHalfEdge* edge, const FbxGeomVec2& v,
-                                                const FbxGeomVec2& w) noexcept {
-    const FbxGeomVec2 p = PointOf(edge->origin);
-    const FbxGeomVec2 q = PointOf(FbxHalfEdgeMesh::End(edge));
+bool FbxPolygonTriangulator::EdgeCrossesSegment(int edge, const FbxGeomVec2& v,
+                                                const FbxGeomVec2& w) const noexcept {
+    const FbxGeomVec2 p = PointOf(table_.Origin(edge));
+    const FbxGeomVec2 q = PointOf(table_.End(edge));
     FbxGeomBox2 box = FbxGeomBox2::FromPoint(p);
     FbxGeomBox2::Extend(box, q);
     if (FbxGeomBox2::ClassifySegment(box, v, w) == 0) return false;
@@ -120,81 +108,76 @@ bool FbxPolygonTriangulator::EdgeCrossesSegment(const FbxHalfEdge* edge, const F
     return FbxGeomSegmentsIntersect2(p, q, v, w, 1e-6, &hit) && hit.pointValid;
 }
 
-bool FbxPolygonTriangulator::InsertConstraintEdge(FbxHalfEdgeVertex* v, FbxHalfEdgeVertex* w) {
+bool FbxPolygonTriangulator::InsertConstraintEdge(int v, int w) {
     if (!CollectVertexFan(v)) return false;
     const int k = workEdges_.Count();
     const FbxGeomVec2 pv = PointOf(v);
     const FbxGeomVec2 pw = PointOf(w);
     // The wedge of the fan that w lies in, strictly, gives the first edge
     // the segment crosses.
-    FbxHalfEdge* crossed = nullptr;
+    int crossed = kNone;
     for (int i = 1; i <= k; ++i) {
-        FbxHalfEdge* const before = WorkEdge(i - 1);
-        FbxHalfEdge* const after = WorkEdge(i % k);
-        const int sideBefore = SideOfLine(pw, pv, PointOf(FbxHalfEdgeMesh::End(before)));
-        const int sideAfter = SideOfLine(pw, pv, PointOf(FbxHalfEdgeMesh::End(after)));
+        const int before = workEdges_[i - 1];
+        const int after = workEdges_[i % k];
+        const int sideBefore = SideOfLine(pw, pv, PointOf(table_.End(before)));
+        const int sideAfter = SideOfLine(pw, pv, PointOf(table_.End(after)));
         const bool inside = counterClockwise_ ? (sideBefore == 1 && sideAfter == 2)
                                               : (sideBefore == 2 && sideAfter == 1);
         if (inside) {
-            crossed = before->next;
+            crossed = table_.Next(before);
             break;
         }
     }
     // No wedge: w lies exactly on the line of a fan edge (an input point
     // between v and w is already joined to v), so there is nothing to force.
-    if (crossed == nullptr) return true;
-    FbxHalfEdgeFace* const start = crossed->face;
-    if (FbxHalfEdgeMesh::FindFaceHalfEdge(start, v) == nullptr ||
-        FbxHalfEdgeMesh::FindFaceHalfEdge(start, w) != nullptr) {
+    if (crossed == kNone) return true;
+    const int start = table_.Face(crossed);
+    if (table_.FindFaceHalfEdge(start, v) == kNone ||
+        table_.FindFaceHalfEdge(start, w) != kNone) {
         return false;
     }
 
-    workEdges_.Clear();
-    if (workEdges_.PushBackWord(reinterpret_cast<std::uintptr_t>(crossed)) == nullptr) {
-        outOfMemory_ = true;
-        return false;
-    }
+    ClearWorkEdges();
+    if (!PushWorkEdge(crossed)) return false;
     for (;;) {
-        if (workEdges_.Count() > mesh_.HalfEdgeCount()) return false;
-        const FbxHalfEdge* twin = WorkEdge(workEdges_.Count() - 1)->twin;
-        if (twin == nullptr) return false;
-        if (FbxHalfEdgeMesh::FindFaceHalfEdge(twin->face, w) != nullptr) break;
-        FbxHalfEdge* next = nullptr;
-        if (EdgeCrossesSegment(twin->next, pv, pw)) {
-            next = twin->next;
-        } else if (EdgeCrossesSegment(Prev(twin), pv, pw)) {
-            next = Prev(twin);
+        if (workEdges_.Count() > table_.HalfEdgeCount()) return false;
+        const int twin = table_.Twin(workEdges_.Last());
+        if (twin == kNone) return false;
+        if (table_.FindFaceHalfEdge(table_.Face(twin), w) != kNone) break;
+        int next = kNone;
+        if (EdgeCrossesSegment(table_.Next(twin), pv, pw)) {
+            next = table_.Next(twin);
+        } else if (EdgeCrossesSegment(table_.Prev(twin), pv, pw)) {
+            next = table_.Prev(twin);
         } else {
             return false;
         }
-        if (workEdges_.PushBackWord(reinterpret_cast<std::uintptr_t>(next)) == nullptr) {
-            outOfMemory_ = true;
-            return false;
-        }
+        if (!PushWorkEdge(next)) return false;
     }
 
     if (workEdges_.Count() == 1) {
         // A refused flip is judged by the final test below.
-        (void)Flip(WorkEdge(0));
+        (void)Flip(workEdges_[0]);
     } else {
-        FbxHalfEdgeFace* const merged = WorkEdge(0)->face;
+        const int merged = table_.Face(workEdges_[0]);
         for (int i = 0; i < workEdges_.Count(); ++i) {
-            if (!mesh_.DeleteEdge(WorkEdge(i))) return false;
+            if (!table_.DeleteEdge(workEdges_[i])) return false;
         }
-        FbxHalfEdge* const h = mesh_.SplitFace(merged, v, w);
-        if (h == nullptr) {
+        const int h = table_.SplitFace(merged, v, w);
+        if (h == kNone) {
             outOfMemory_ = true;
             return false;
         }
-        FbxHalfEdge* const twin = h->twin;
-        if (!TriangulatePseudoPolygon(merged, h) || !TriangulatePseudoPolygon(twin->face, twin)) {
+        const int twin = table_.Twin(h);
+        if (!TriangulatePseudoPolygon(merged, h) ||
+            !TriangulatePseudoPolygon(table_.Face(twin), twin)) {
             return false;
         }
     }
-    return FbxHalfEdgeMesh::FindHalfEdge(v, w) != nullptr;
+    return table_.FindHalfEdge(v, w) != kNone;
 }
 
-bool FbxPolygonTriangulator::TriangulatePseudoPolygon(FbxHalfEdgeFace* face, FbxHalfEdge* base) {
+bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
     // The recursion of the textbook form on a work list: the part split off
     // on the b-to-c side is finished before the part on the c-to-a side, and
     // the first failure ends everything.
@@ -207,48 +190,49 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(FbxHalfEdgeFace* face, Fbx
     while (!tasks.IsEmpty()) {
         const PseudoPolygonTask task = tasks[tasks.Count() - 1];
         tasks.RemoveLast();
-        const int edges = FbxHalfEdgeMesh::EdgeCount(task.face);
+        const int edges = table_.EdgeCount(task.face);
         if (edges == 3) continue;
         if (edges < 3) return false;
-        FbxHalfEdgeVertex* const a = task.base->origin;
-        FbxHalfEdgeVertex* const b = FbxHalfEdgeMesh::End(task.base);
+        const int a = table_.Origin(task.base);
+        const int b = table_.End(task.base);
         const FbxGeomVec2 pa = PointOf(a);
         const FbxGeomVec2 pb = PointOf(b);
         // The third corner: the ring vertex whose circle with a and b holds
         // no later one; the later candidate wins a tie.
-        FbxHalfEdgeVertex* c = FbxHalfEdgeMesh::End(task.base->next);
-        for (FbxHalfEdge* h = task.base->next->next->next; h != task.base; h = h->next) {
-            FbxHalfEdgeVertex* const l = h->origin;
+        const int afterBase = table_.Next(task.base);
+        int c = table_.End(afterBase);
+        for (int h = table_.Next(table_.Next(afterBase)); h != task.base; h = table_.Next(h)) {
+            const int l = table_.Origin(h);
             if (InCircle(PointOf(c), pa, pb, PointOf(l)) >= 0.0) c = l;
         }
-        FbxHalfEdge* towardB = nullptr;  // base of the part from b to c
-        FbxHalfEdge* towardA = nullptr;  // base of the part from c to a
-        if (FbxHalfEdgeMesh::FindHalfEdge(b, c) == nullptr) {
-            FbxHalfEdge* split = mesh_.SplitFace(task.face, b, c);
-            if (split == nullptr) {
+        int towardB = kNone;  // base of the part from b to c
+        int towardA = kNone;  // base of the part from c to a
+        if (table_.FindHalfEdge(b, c) == kNone) {
+            const int split = table_.SplitFace(task.face, b, c);
+            if (split == kNone) {
                 // Distinct corners of the ring split unless memory ran out.
                 if (b != c) outOfMemory_ = true;
                 return false;
             }
-            towardB = split->twin;
+            towardB = table_.Twin(split);
         }
-        if (FbxHalfEdgeMesh::FindHalfEdge(c, a) == nullptr) {
-            FbxHalfEdge* split = mesh_.SplitFace(task.face, c, a);
-            if (split == nullptr) {
+        if (table_.FindHalfEdge(c, a) == kNone) {
+            const int split = table_.SplitFace(task.face, c, a);
+            if (split == kNone) {
                 if (c != a) outOfMemory_ = true;
                 return false;
             }
-            towardA = split->twin;
+            towardA = table_.Twin(split);
         }
-        if (FbxHalfEdgeMesh::EdgeCount(task.face) != 3 ||
-            FbxHalfEdgeMesh::FindFaceHalfEdge(task.face, c) == nullptr) {
+        if (table_.EdgeCount(task.face) != 3 ||
+            table_.FindFaceHalfEdge(task.face, c) == kNone) {
             return false;
         }
-        if (towardA != nullptr && !tasks.Append(PseudoPolygonTask{towardA->face, towardA})) {
+        if (towardA != kNone && !tasks.Append(PseudoPolygonTask{table_.Face(towardA), towardA})) {
             outOfMemory_ = true;
             return false;
         }
-        if (towardB != nullptr && !tasks.Append(PseudoPolygonTask{towardB->face, towardB})) {
+        if (towardB != kNone && !tasks.Append(PseudoPolygonTask{table_.Face(towardB), towardB})) {
             outOfMemory_ = true;
             return false;
         }
@@ -256,12 +240,78 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(FbxHalfEdgeFace* face, Fbx
     return true;
 }
 
+bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& contourIndices,
+                                                     const FbxElementArray& contourLengths) {
+    const auto* indexes = contourIndices.DataAs<std::int32_t>();
+    // The faces to remove are flagged in place; none is deleted before all
+    // are found, because a deletion unpairs twins that the later turns walk
+    // across. The order of the deletions changes nothing the emission reads.
+    int start = 0;
+    for (int k = 0; k < contourLengths.Count(); ++k) {
+        const int length = contourLengths.Get<std::int32_t>(k);
+        const int* contour = indexes + start;
+        start += length;
+        if (length < 4 || contour[0] != contour[length - 1]) continue;
+        const int m = length - 1;  // without the closing repetition
+        for (int j = 0; j < m; ++j) {
+            const int previous = contour[(j + m - 1) % m];
+            const int vertex = contour[j];
+            const int following = contour[(j + 1) % m];
+            const int incoming = table_.FindHalfEdge(previous, vertex);
+            const int outgoing = table_.FindHalfEdge(vertex, following);
+            if (incoming == kNone || outgoing == kNone || table_.Twin(incoming) == kNone) continue;
+            // The faces in the angle outside the contour at this vertex: for
+            // a hole of opposite winding, the faces inside the hole. Around
+            // a vertex of a sound mesh the turn comes back within its degree;
+            // the bound keeps a broken one from turning forever.
+            int h = table_.Twin(incoming);
+            for (int turns = 0; h != kNone && turns <= table_.HalfEdgeCount(); ++turns) {
+                table_.Mark(table_.Face(h));
+                h = table_.Twin(table_.Prev(h));
+                if (h == outgoing) break;
+            }
+        }
+    }
+    FaceWalkPrefetch prefetch(table_);
+    for (int face = table_.LiveFaceFrom(0); face != kNone;
+         face = table_.LiveFaceFrom(face + 1), prefetch.Next()) {
+        if (table_.IsMarked(face)) table_.DeleteFace(face);
+    }
+    return true;
+}
+
+bool FbxPolygonTriangulator::EmitTriangles(FbxElementArray& triangles) {
+    const int faces = table_.FaceCount();
+    if (faces > (INT_MAX - triangles.Count()) / 3 ||
+        !triangles.Reserve(triangles.Count() + 3 * faces)) {
+        outOfMemory_ = true;
+        return false;
+    }
+    const int n = pointCount_;
+    const int before = triangles.Count();
+    FaceWalkPrefetch prefetch(table_);
+    for (int face = table_.LiveFaceFrom(0); face != kNone;
+         face = table_.LiveFaceFrom(face + 1), prefetch.Next()) {
+        if (table_.EdgeCount(face) != 3) continue;
+        int h = table_.FirstHalfEdge(face);
+        std::int32_t corners[3];
+        bool inside = true;
+        for (int i = 0; i < 3; ++i, h = table_.Next(h)) {
+            corners[i] = table_.Origin(h);
+            if (corners[i] < 0 || corners[i] >= n) inside = false;
+        }
+        if (!inside) continue;
+        for (const std::int32_t corner : corners) (void)triangles.Push(corner);
+    }
+    return triangles.Count() > before;
+}
+
 bool FbxPolygonTriangulator::CollectFacesBetween(FbxHalfEdge* start, const FbxHalfEdge* stop,
                                                  FaceFlags& flags) const {
     FbxHalfEdge* h = start;
     // Around a vertex of a sound mesh the turn comes back within its degree;
     // the bound keeps a broken one from turning forever.
-    for (int turns = 0; h != nullptr && turns <= mesh_.HalfEdgeCount(); ++turns) {
+    for (int turns = 0; h != nullptr && turns <= Mesh().HalfEdgeCount(); ++turns) {
         unsigned char* flag = flags.FindOrInsert(h->face);
         if (flag == nullptr) return false;
         *flag = 1;
@@ -281,76 +331,6 @@ void FbxPolygonTriangulator::ClearFaceFlags(const FbxHalfEdgeFace* face,
         }
         corner = corner->next;
     } while (corner != face->firstHalfEdge);
-}
-
-bool FbxPolygonTriangulator::RemoveExteriorTriangles(const FbxElementArray& contourIndices,
-                                                     const FbxElementArray& contourLengths) {
-    const auto* indexes = contourIndices.DataAs<std::int32_t>();
-    // The faces to remove are flagged in place, where a set of them would
-    // cost a node per face; none is deleted before all are found, because a
-    // deletion unpairs twins that the later turns walk across. The order of
-    // the deletions changes nothing the emission reads.
-    int start = 0;
-    for (int k = 0; k < contourLengths.Count(); ++k) {
-        const int length = contourLengths.Get<std::int32_t>(k);
-        const int* contour = indexes + start;
-        start += length;
-        if (length < 4 || contour[0] != contour[length - 1]) continue;
-        const int m = length - 1;  // without the closing repetition
-        for (int j = 0; j < m; ++j) {
-            FbxHalfEdgeVertex* const previous = VertexOf(contour[(j + m - 1) % m]);
-            FbxHalfEdgeVertex* const vertex = VertexOf(contour[j]);
-            FbxHalfEdgeVertex* const following = VertexOf(contour[(j + 1) % m]);
-            FbxHalfEdge* const incoming = FbxHalfEdgeMesh::FindHalfEdge(previous, vertex);
-            FbxHalfEdge* const outgoing = FbxHalfEdgeMesh::FindHalfEdge(vertex, following);
-            if (incoming == nullptr || outgoing == nullptr || incoming->twin == nullptr) continue;
-            // The faces in the angle outside the contour at this vertex: for
-            // a hole of opposite winding, the faces inside the hole. Around
-            // a vertex of a sound mesh the turn comes back within its degree;
-            // the bound keeps a broken one from turning forever.
-            FbxHalfEdge* h = incoming->twin;
-            for (int turns = 0; h != nullptr && turns <= mesh_.HalfEdgeCount(); ++turns) {
-                h->face->Mark();
-                h = Prev(h)->twin;
-                if (h == outgoing) break;
-            }
-        }
-    }
-    // Only faces behind the walk are deleted, so the faces it fetches ahead
-    // stay in the list.
-    FaceListPrefetch prefetch(mesh_.FirstFace(), true);
-    for (FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr; prefetch.Next()) {
-        FbxHalfEdgeFace* const next = face->next;
-        if (face->IsMarked()) mesh_.DeleteFace(face);
-        face = next;
-    }
-    return true;
-}
-
-bool FbxPolygonTriangulator::EmitTriangles(FbxElementArray& triangles) {
-    const int faces = mesh_.FaceCount();
-    if (faces > (INT_MAX - triangles.Count()) / 3 ||
-        !triangles.Reserve(triangles.Count() + 3 * faces)) {
-        outOfMemory_ = true;
-        return false;
-    }
-    const int n = pointCount_;
-    const int before = triangles.Count();
-    FaceListPrefetch prefetch(mesh_.FirstFace(), false);
-    for (const FbxHalfEdgeFace* face = mesh_.FirstFace(); face != nullptr;
-         face = face->next, prefetch.Next()) {
-        if (FbxHalfEdgeMesh::EdgeCount(face) != 3) continue;
-        const FbxHalfEdge* h = face->firstHalfEdge;
-        std::int32_t corners[3];
-        bool inside = true;
-        for (int i = 0; i < 3; ++i, h = h->next) {
-            corners[i] = PointIndexOf(h->origin);
-            if (corners[i] < 0 || corners[i] >= n) inside = false;
-        }
-        if (!inside) continue;
-        for (const std::int32_t corner : corners) (void)triangles.Push(corner);
-    }
-    return triangles.Count() > before;
 }
 
 }  // namespace rezida

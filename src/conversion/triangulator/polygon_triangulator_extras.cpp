@@ -10,7 +10,7 @@
 namespace rezida {
 namespace {
 
-FbxGeomVec2 PointOf(const FbxHalfEdgeVertex* v) { return {v->point.x, v->point.y}; }
+FbxGeomVec2 VertexPoint(const FbxHalfEdgeVertex* v) { return {v->point.x, v->point.y}; }
 
 // Two points are on opposite sides of a line, a point on the line counting
 // for either side but not both points of the pair: their sides differ.
@@ -62,6 +62,89 @@ bool FbxPolygonTriangulator::Triangulate3D(const FbxElementArray& points,
                        triangles);
 }
 
+void FbxPolygonTriangulator::BuildInspectionMesh() const {
+    if (meshBuilt_) return;
+    meshBuilt_ = true;
+    FbxHalfEdgeMesh fresh;
+    mesh_.Swap(fresh);  // the old records go with `fresh`
+    if (keptPointCount_ == 0) return;
+    FbxHalfEdgeMesh built;
+    if (CopyWorkingMesh(built)) mesh_.Swap(built);
+}
+
+bool FbxPolygonTriangulator::CopyWorkingMesh(FbxHalfEdgeMesh& mesh) const {
+    const int n = tablePoints_;
+    // The vertices in the order the steps made them: the enclosing corners,
+    // then the points as they went in.
+    FbxDynArray<FbxHalfEdgeVertex*> vertices;
+    if (!vertices.Resize(table_.VertexCount())) return false;
+    const auto add = [&](int index) {
+        const FbxGeomVec2& point = keptPoints_.Data()[index];
+        FbxHalfEdgeVertex* v = mesh.AddVertex(FbxGeomVec3::FromVec2(point));
+        if (v == nullptr) return false;
+        v->tag = index;
+        vertices[index] = v;
+        return true;
+    };
+    if (tableHasSuper_) {
+        for (int i = n; i < n + 3; ++i) {
+            if (!add(i)) return false;
+        }
+    }
+    int index = tableHasSuper_ ? NextInsertionIndex(n, tableInsertionStart_, -1) : 0;
+    for (int i = 0; i < tableInserted_ && index >= 0; ++i) {
+        if (!add(index)) return false;
+        index = tableHasSuper_ ? NextInsertionIndex(n, tableInsertionStart_, index) : i + 1;
+    }
+    // The faces in order, each ring from its first half-edge; then the twins
+    // and first half-edges the working mesh has.
+    FbxDynArray<FbxHalfEdge*> halfEdges;
+    FbxDynArray<FbxHalfEdgeVertex*> ring;
+    int slots = 0;
+    for (int f = table_.LiveFaceFrom(0); f != kNone; f = table_.LiveFaceFrom(f + 1)) {
+        const int first = table_.FirstHalfEdge(f);
+        for (int h = first;;) {
+            if (h >= slots) slots = h + 1;
+            h = table_.Next(h);
+            if (h == first) break;
+        }
+    }
+    if (slots > 0 && !halfEdges.Resize(slots)) return false;
+    for (int f = table_.LiveFaceFrom(0); f != kNone; f = table_.LiveFaceFrom(f + 1)) {
+        while (!ring.IsEmpty()) ring.RemoveLast();
+        const int first = table_.FirstHalfEdge(f);
+        int h = first;
+        do {
+            FbxHalfEdgeVertex* const corner = vertices[table_.Origin(h)];
+            if (corner == nullptr || !ring.Append(corner)) return false;
+            h = table_.Next(h);
+        } while (h != first);
+        FbxHalfEdgeFace* face = mesh.MakePolygon(ring.Data(), ring.Count());
+        if (face == nullptr) return false;
+        FbxHalfEdge* copy = face->firstHalfEdge;
+        do {
+            halfEdges[h] = copy;
+            copy = copy->next;
+            h = table_.Next(h);
+        } while (h != first);
+    }
+    for (int f = table_.LiveFaceFrom(0); f != kNone; f = table_.LiveFaceFrom(f + 1)) {
+        const int first = table_.FirstHalfEdge(f);
+        int h = first;
+        do {
+            const int twin = table_.Twin(h);
+            halfEdges[h]->twin = twin != kNone ? halfEdges[twin] : nullptr;
+            h = table_.Next(h);
+        } while (h != first);
+    }
+    for (int v = 0; v < table_.VertexCount(); ++v) {
+        if (vertices[v] == nullptr) continue;
+        const int out = table_.FirstOut(v);
+        vertices[v]->firstHalfEdge = out != kNone ? halfEdges[out] : nullptr;
+    }
+    return true;
+}
+
 int FbxPolygonTriangulator::InCircleClass(const FbxGeomVec2& a, const FbxGeomVec2& b,
                                           const FbxGeomVec2& c, const FbxGeomVec2& d,
                                           double e) noexcept {
@@ -77,10 +160,10 @@ bool FbxPolygonTriangulator::SwapTest(const FbxGeomVec2& p, const FbxGeomVec2& q
 
 bool FbxPolygonTriangulator::IsConvexQuad(const FbxHalfEdge* h) noexcept {
     if (h->twin == nullptr) return false;
-    const FbxGeomVec2 a = PointOf(h->origin);
-    const FbxGeomVec2 b = PointOf(FbxHalfEdgeMesh::End(h));
-    const FbxGeomVec2 c = PointOf(Prev(h)->origin);
-    const FbxGeomVec2 d = PointOf(Prev(h->twin)->origin);
+    const FbxGeomVec2 a = VertexPoint(h->origin);
+    const FbxGeomVec2 b = VertexPoint(FbxHalfEdgeMesh::End(h));
+    const FbxGeomVec2 c = VertexPoint(Prev(h)->origin);
+    const FbxGeomVec2 d = VertexPoint(Prev(h->twin)->origin);
     return OppositeSides(SideOfLine(c, a, b), SideOfLine(d, a, b)) &&
            OppositeSides(SideOfLine(a, c, d), SideOfLine(b, c, d));
 }
@@ -91,7 +174,7 @@ bool FbxPolygonTriangulator::FaceCorners(const FbxHalfEdgeFace* face, FbxElement
     points.Clear();
     const FbxHalfEdge* h = face->firstHalfEdge;
     do {
-        const FbxGeomVec2 point = PointOf(h->origin);
+        const FbxGeomVec2 point = VertexPoint(h->origin);
         if (vertices.PushBackWord(reinterpret_cast<std::uintptr_t>(h->origin)) == nullptr ||
             !points.Push(point)) {
             vertices.Clear();
@@ -106,11 +189,12 @@ bool FbxPolygonTriangulator::FaceCorners(const FbxHalfEdgeFace* face, FbxElement
 void FbxPolygonTriangulator::TriangleCorners(const FbxHalfEdgeFace* face,
                                              FbxGeomVec2 corners[3]) noexcept {
     const FbxHalfEdge* h = face->firstHalfEdge;
-    for (int i = 0; i < 3; ++i, h = h->next) corners[i] = PointOf(h->origin);
+    for (int i = 0; i < 3; ++i, h = h->next) corners[i] = VertexPoint(h->origin);
 }
 
 FbxHalfEdgeVertex* FbxPolygonTriangulator::SplitEdgeAtVertex(FbxHalfEdge* h,
                                                              const FbxGeomVec2& point) {
+    BuildInspectionMesh();
     FbxHalfEdge* const twin = h->twin;
     FbxHalfEdgeVertex* v = mesh_.SplitEdge(h, FbxGeomVec3::FromVec2(point));
     if (v == nullptr) return nullptr;
@@ -127,14 +211,14 @@ FbxHalfEdgeVertex* FbxPolygonTriangulator::SplitEdgeAtVertex(FbxHalfEdge* h,
 }
 
 bool FbxPolygonTriangulator::AllFacesAreTriangles() const noexcept {
-    for (const FbxHalfEdgeFace* f = mesh_.FirstFace(); f != nullptr; f = f->next) {
+    for (const FbxHalfEdgeFace* f = Mesh().FirstFace(); f != nullptr; f = f->next) {
         if (FbxHalfEdgeMesh::EdgeCount(f) != 3) return false;
     }
     return true;
 }
 
 bool FbxPolygonTriangulator::HasVertex(const FbxHalfEdgeVertex* v) const noexcept {
-    for (const FbxHalfEdgeVertex* w = mesh_.FirstVertex(); w != nullptr; w = w->next) {
+    for (const FbxHalfEdgeVertex* w = Mesh().FirstVertex(); w != nullptr; w = w->next) {
         if (w == v) return true;
     }
     return false;
