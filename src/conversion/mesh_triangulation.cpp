@@ -188,9 +188,13 @@ public:
     // takes the strip, and corners keep the values of their own polygon
     // vertex.
     MeshTriangulation(FbxMesh& source, FbxMesh& result, bool legacy = false)
-        : source_(source), result_(&result), legacy_(legacy) {}
+        : source_(source), result_(&result), legacy_(legacy) {
+        triangulator_.SetKeepsPointsForInspection(false);
+    }
     // Plans the triangles alone: CutPolygons, then TakePlan.
-    explicit MeshTriangulation(FbxMesh& source) : source_(source), result_(nullptr), legacy_(false) {}
+    explicit MeshTriangulation(FbxMesh& source) : source_(source), result_(nullptr), legacy_(false) {
+        triangulator_.SetKeepsPointsForInspection(false);
+    }
 
     bool CutPolygons();
     // After CutPolygons: the corners, with the polygon vertex each one takes

@@ -229,9 +229,7 @@ bool FbxPolygonTriangulator::StartMesh(const FbxGeomVec2* points, int count, boo
     meshBuilt_ = false;
     keptPointCount_ = 0;
     if (!table_.Start(super ? count + 3 : count, halfEdges, faces)) return false;
-    // A small polygon keeps its points for the inspection mesh; a large one
-    // keeps nothing beside the working mesh.
-    if (count >= kInspectableBelow) {
+    if (!keepsPoints_) {
         keptPoints_.Release();
         return true;
     }

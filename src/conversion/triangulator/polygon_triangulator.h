@@ -134,13 +134,17 @@ public:
     // The mesh of the last call, and the point index of one of its vertices
     // (-1 when unknown); for inspection. The steps work in a compact mesh of
     // their own; this one is built from it when first asked for after a
-    // call, and stays empty after a polygon of 4096 points or more (which
-    // keeps no copy of its points). The further operations above work on it.
+    // call, from a copy of the call's points, and stays empty when the owner
+    // said it never inspects. The further operations above work on it.
     const FbxHalfEdgeMesh& Mesh() const {
         BuildInspectionMesh();
         return mesh_;
     }
     int PointIndexOf(const FbxHalfEdgeVertex* v) const noexcept;
+    // An owner that only wants the triangles (a mesh's triangulation, one
+    // polygon after another) spares every call the copy of its points that
+    // Mesh() would be built from.
+    void SetKeepsPointsForInspection(bool keep) noexcept { keepsPoints_ = keep; }
 
 private:
     struct PointOrder {
@@ -193,9 +197,6 @@ private:
     // wedge of the last inserted vertex v; kNone leaves it to LocateByWalk.
     int LocateNear(const FbxGeomVec2& p, int v) const noexcept;
     bool IsStrictlyInside(const FbxGeomVec2& p, int face) const noexcept;
-    // Polygons below this many points keep a copy of their points, from
-    // which Mesh() is built when asked for.
-    static constexpr int kInspectableBelow = 4096;
     static constexpr int kWedgeTurns = 64;
     static constexpr int kNearSteps = 64;
     int LocateByScan(const FbxGeomVec2& p) const noexcept;
@@ -228,6 +229,7 @@ private:
     int pointCount_ = 0;
     bool counterClockwise_ = true;
     bool plainSearches_ = false;
+    bool keepsPoints_ = true;
     // Set when an allocation failed during the call: the call then fails
     // whatever the step would have decided.
     bool outOfMemory_ = false;
@@ -235,8 +237,8 @@ private:
     const FbxGeomVec2* points_ = nullptr;
     FbxGeomVec2 superCorners_[3] = {};
     // What the working mesh was made from, for Mesh(): its point count, its
-    // points (with the enclosing corners last) when below
-    // kInspectableBelow, whether it has the enclosing triangle, its
+    // points (with the enclosing corners last) unless the owner never
+    // inspects, whether it has the enclosing triangle, its
     // insertion start and how many points went in (the vertex list's order).
     int tablePoints_ = 0;
     FbxDynArray<FbxGeomVec2> keptPoints_;  // room; keptPointCount_ of them in use

@@ -206,7 +206,7 @@ TEST(TriangulationMeshTest, TheInspectedMeshHoldsTheTrianglesWritten) {
         return points;
     };
     FbxPolygonTriangulator triangulator;
-    for (const int corners : {12, 400}) {
+    for (const int corners : {12, 400, 5000}) {
         std::vector<int> written;
         run(triangulator, star(corners), &written);
         const FbxHalfEdgeMesh& mesh = triangulator.Mesh();
@@ -222,9 +222,11 @@ TEST(TriangulationMeshTest, TheInspectedMeshHoldsTheTrianglesWritten) {
         EXPECT_EQ(held, written);
         EXPECT_EQ(mesh.VertexCount(), corners + 3);
     }
+    // An owner that never inspects keeps no copy, and so no mesh to see.
+    triangulator.SetKeepsPointsForInspection(false);
     std::vector<int> written;
-    run(triangulator, star(5000), &written);
-    EXPECT_EQ(written.size(), 3u * (5000 - 2));
+    run(triangulator, star(400), &written);
+    EXPECT_EQ(written.size(), 3u * (400 - 2));
     EXPECT_EQ(triangulator.Mesh().FaceCount(), 0);
     EXPECT_EQ(triangulator.Mesh().VertexCount(), 0);
 }
