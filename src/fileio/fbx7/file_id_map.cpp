@@ -1,5 +1,6 @@
 #include "fileio/fbx7/file_id_map.h"
 
+#include <chrono>
 #include <climits>
 
 namespace rezida {
@@ -17,10 +18,20 @@ std::uint64_t Mix(std::uint64_t value) noexcept {
     return value ^ (value >> 31);
 }
 
+// Ids come from the file: mixed with a key the file cannot know, a crafted
+// file cannot put its ids into one run of slots and make every look-up walk
+// it.
+std::uint64_t ProcessKey() noexcept {
+    static const std::uint64_t key = Mix(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&key)));
+    return key;
+}
+
 }  // namespace
 
 std::uint64_t FbxFileIdMap::HashId(const Slot& slot) noexcept {
-    return Mix(static_cast<std::uint64_t>(slot.id));
+    return Mix(static_cast<std::uint64_t>(slot.id) ^ ProcessKey());
 }
 
 std::uint64_t FbxFileIdMap::HashObject(const Slot& slot) noexcept {

@@ -2,13 +2,14 @@
 // or an object is kept, forgetting an object takes out its id only while
 // the id still names it, and every pair stays findable through growth,
 // removals in the middle of probe runs and failed allocations.
+#include "fileio/fbx7/file_id_map.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "fileio/fbx7/file_id_map.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {
