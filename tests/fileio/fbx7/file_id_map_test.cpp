@@ -82,7 +82,9 @@ TEST(FileIdMapTest, AgreesWithAModelThroughGrowthAndRemovals) {
                 ASSERT_EQ(map.ObjectOf(id), expected) << i;
                 std::int64_t back = 0;
                 ASSERT_EQ(map.IdOf(Fake(storage, i), &back), expected != nullptr) << i;
-                if (expected != nullptr) ASSERT_EQ(back, id);
+                if (expected != nullptr) {
+                    ASSERT_EQ(back, id);
+                }
             }
         };
         for (int i = 0; i < count; ++i) {
