@@ -70,7 +70,7 @@ bool FbxFileIdMap::Grow(Table& table, bool byId) {
 bool FbxFileIdMap::Insert(Table& table, const Slot& pair, bool byId) {
     int at = Probe(table, pair, byId);
     if (at >= 0 && table.slots[at].object != nullptr) return false;
-    if ((table.count + 1) * 4 > table.slots.Count() * 3) {
+    if ((std::int64_t{table.count} + 1) * 4 > std::int64_t{table.slots.Count()} * 3) {
         if (!Grow(table, byId)) return false;
         at = Probe(table, pair, byId);
     }
