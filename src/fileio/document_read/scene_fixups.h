@@ -8,6 +8,7 @@
 #include "foundation/containers/ordered_map.h"
 #include "foundation/containers/pair_table.h"
 #include "foundation/strings/char_string.h"
+#include "object/classes/class_info.h"
 #include "object/objects/object.h"
 #include "object/objects/object_criterion.h"
 #include "object/properties/property_ref.h"
@@ -22,7 +23,8 @@ class FbxScene;
 // The scene's members of a class, in source order.
 template <typename T, typename Visit>
 void FbxForEachSceneMember(const FbxObject& scene, FbxClassInfo* classId, Visit&& visit) {
-    if (classId == nullptr) return;
+    // No live object of the class: the scene holds none.
+    if (!FbxClassInfo::HasLiveObjects(classId)) return;
     const FbxPropertyRef root = scene.RootProperty();
     const FbxObjectCriterion criterion = FbxObjectCriterion::ClassIsA(classId);
     const int count = root.CountSourceObjectsMatching(criterion);

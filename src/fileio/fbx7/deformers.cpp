@@ -21,6 +21,7 @@
 #include "geometry/deformers/vertex_cache_deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/layers/geometry_layer.h"
+#include "object/classes/class_info.h"
 #include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 
@@ -32,7 +33,8 @@ namespace {
 template <typename T, typename Visit>
 void ForEachSourceOf(FbxScene& scene, Visit&& visit) {
     FbxClassInfo* classId = T::StaticClassId();
-    if (classId == nullptr) return;
+    // No live object of the class: the scene holds none.
+    if (!FbxClassInfo::HasLiveObjects(classId)) return;
     const FbxPropertyRef root = scene.RootProperty();
     const int count = root.CountSourceObjectsOfClass(classId);
     for (int i = 0; i < count; ++i) {

@@ -405,7 +405,7 @@ bool FbxReaderV7State::ReadObjectsPass(FbxObject* container, const char* typeNam
     }
     if (Is(typeName, "Material")) {
         // A material id met again is a repeat of the first.
-        if (ids_.Find(id) != nullptr) return true;
+        if (ids_.ObjectOf(id) != nullptr) return true;
         return ReadMaterialRecord(container, subtype, name, id, referenced);
     }
     if (Is(typeName, "Deformer")) {

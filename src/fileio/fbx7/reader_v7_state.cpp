@@ -75,9 +75,7 @@ void FbxReaderV7State::Fail(const char* message) const {
 // Ids and objects
 
 void FbxReaderV7State::RegisterObject(std::int64_t id, FbxObject* object) {
-    if (object == nullptr) return;
-    (void)ids_.FindOrInsert(id, object);
-    (void)objects_.FindOrInsert(object, id);
+    ids_.Register(id, object);
 }
 
 void FbxReaderV7State::RegisterAndConnect(std::int64_t id, FbxObject* object,
@@ -88,24 +86,16 @@ void FbxReaderV7State::RegisterAndConnect(std::int64_t id, FbxObject* object,
 }
 
 void FbxReaderV7State::ForgetObject(FbxObject* object) {
-    auto* entry = objects_.Find(object);
-    if (entry == nullptr) return;
-    auto* byId = ids_.Find(entry->Value());
-    if (byId != nullptr && byId->Value() == object) ids_.Erase(byId);
-    objects_.Erase(entry);
+    ids_.Forget(object);
 }
 
 FbxObject* FbxReaderV7State::ObjectById(std::int64_t id) const {
     if (id == 0 && scene_ != nullptr) return reinterpret_cast<FbxObject*>(scene_->RootNode());
-    const auto* entry = ids_.Find(id);
-    return entry != nullptr ? entry->Value() : nullptr;
+    return ids_.ObjectOf(id);
 }
 
 bool FbxReaderV7State::IdOf(const FbxObject* object, std::int64_t* id) const {
-    const auto* entry = objects_.Find(object);
-    if (entry == nullptr) return false;
-    if (id != nullptr) *id = entry->Value();
-    return true;
+    return ids_.IdOf(object, id);
 }
 
 // ---------------------------------------------------------------------------

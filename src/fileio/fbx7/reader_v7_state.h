@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "fileio/document_read/template_map.h"
+#include "fileio/fbx7/file_id_map.h"
 #include "foundation/containers/dyn_array.h"
 #include "foundation/containers/ordered_map.h"
 #include "foundation/containers/pair_table.h"
@@ -97,11 +98,8 @@ public:
     FbxObject* ObjectById(std::int64_t id) const;
     bool IdOf(const FbxObject* object, std::int64_t* id) const;
     // Empties both maps.
-    void ClearIdMap() {
-        ids_.Clear();
-        objects_.Clear();
-    }
-    int RegisteredCount() const { return ids_.Count(); }
+    void ClearIdMap() { ids_.Clear(); }
+    int RegisteredCount() const { return ids_.IdCount(); }
     // The node of every "Model" record read, by name.
     FbxNamedPairTable<FbxNode*>& NodeTable() { return nodes_; }
     // The document being read when it is a scene; null outside a read.
@@ -429,8 +427,7 @@ private:
     FbxReaderV7* reader_;
     FbxResult* status_;
     FbxNamedPairTable<FbxNode*> nodes_{20};
-    FbxOrderedMap<std::int64_t, FbxObject*> ids_;
-    FbxOrderedMap<const FbxObject*, std::int64_t> objects_;
+    FbxFileIdMap ids_;
     // Owned until handed over to a document.
     FbxDocumentInfo* sceneInfo_ = nullptr;
     bool readGlobalSettings_ = false;

@@ -106,4 +106,14 @@ int FbxClassInfo::InstanceCount(const FbxClassInfo* classId) noexcept {
     return classId != nullptr ? classId->instanceCount_ : 0;
 }
 
+void FbxClassInfo::CountLiveObject(FbxClassInfo* classId, int step) noexcept {
+    for (FbxClassInfo* record = classId; record != nullptr; record = record->parent_) {
+        record->liveObjects_.fetch_add(step, std::memory_order_relaxed);
+    }
+}
+
+bool FbxClassInfo::HasLiveObjects(const FbxClassInfo* classId) noexcept {
+    return classId != nullptr && classId->liveObjects_.load(std::memory_order_relaxed) > 0;
+}
+
 }  // namespace rezida

@@ -3,6 +3,8 @@
 // class, and every operation below accepts it.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/strings/char_string.h"
 
 namespace rezida {
@@ -61,6 +63,12 @@ public:
     static int CountInstance(FbxClassInfo* classId) noexcept;
     static int UncountInstance(FbxClassInfo* classId) noexcept;
     static int InstanceCount(const FbxClassInfo* classId) noexcept;
+    // Live objects whose class is this one or derives from it, kept up by
+    // the objects along their class's parent chain (step +1 or -1). While
+    // it is 0, no list anywhere holds an object of the class, so a search
+    // for one can end before it starts.
+    static void CountLiveObject(FbxClassInfo* classId, int step) noexcept;
+    static bool HasLiveObjects(const FbxClassInfo* classId) noexcept;
 
     static bool Equals(const FbxClassInfo* a, const FbxClassInfo* b) noexcept { return a == b; }
     static bool Differs(const FbxClassInfo* a, const FbxClassInfo* b) noexcept { return a != b; }
@@ -89,6 +97,9 @@ private:
     FbxCharString namePrefix_;
     FbxPropertyStore* templateStore_ = nullptr;
     int instanceCount_ = 0;
+    // Objects of the process may be made on several threads, each with
+    // its own manager.
+    std::atomic<int> liveObjects_{0};
 };
 
 }  // namespace rezida

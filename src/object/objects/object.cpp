@@ -107,6 +107,10 @@ void FbxObject::CompactMemory() {}
 bool FbxObject::InitStorage(FbxObject* cloneSource) {
     FbxClassInfo* declared = ClassIdOf();
     FbxClassInfo::CountInstance(declared);
+    if (!countedLive_) {
+        FbxClassInfo::CountLiveObject(StoredClassId(), 1);
+        countedLive_ = true;
+    }
     bool first = false;
     FbxPropertyStore* store = nullptr;
     if (cloneSource != nullptr && cloneSource->rootStore_ != nullptr &&
@@ -165,6 +169,10 @@ void FbxObject::TearDown(bool recursive) {
     rootStore_ = nullptr;
     rememberedDestination_ = nullptr;
 
+    if (countedLive_) {
+        FbxClassInfo::CountLiveObject(StoredClassId(), -1);
+        countedLive_ = false;
+    }
     FbxClassInfo* declared = ClassIdOf();
     if (FbxClassInfo::UncountInstance(declared) == 0) {
         // The next object of the class builds the template again.
@@ -278,6 +286,13 @@ void FbxObject::Dispose(bool recursive) {
 void FbxObject::SetSkipSourceDestruction(bool skip) noexcept { skipSourceDestruction = skip; }
 
 bool FbxObject::SkipSourceDestruction() noexcept { return skipSourceDestruction; }
+
+void FbxObject::StoreClassId(FbxClassInfo* classId) noexcept {
+    // The object moves to the other class's chain of live counts.
+    if (countedLive_) FbxClassInfo::CountLiveObject(StoredClassId(), -1);
+    storedClassId_ = classId;
+    if (countedLive_) FbxClassInfo::CountLiveObject(StoredClassId(), 1);
+}
 
 FbxClassInfo* FbxObject::StoredClassId() const {
     return storedClassId_ != nullptr ? storedClassId_ : ClassIdOf();

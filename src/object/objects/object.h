@@ -138,7 +138,7 @@ public:
 
     // ---- Class and identity. ----
 
-    void StoreClassId(FbxClassInfo* classId) noexcept { storedClassId_ = classId; }
+    void StoreClassId(FbxClassInfo* classId) noexcept;
     // The class the manager made the object as, or the declared class.
     FbxClassInfo* StoredClassId() const;
     bool IsOfClass(const FbxClassInfo* classId) const;
@@ -338,6 +338,9 @@ private:
     // node above its own mesh) must not come back to an object on its way
     // out.
     bool disposing_ = false;
+    // Counted among the live objects of its class's chain (from InitStorage
+    // to the tear down).
+    bool countedLive_ = false;
 };
 
 // The allocator of a class T derived from FbxObject whose constructor takes

@@ -1,6 +1,7 @@
 #include "object/properties/property_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "object/properties/link_point.h"
@@ -11,6 +12,18 @@
 namespace rezida {
 
 namespace {
+
+// Counts the changes anywhere that could make declaring a class's
+// properties again do something: a class template's flags, a limit or the
+// enum texts of any definition. Objects of every manager share the class
+// templates, hence one count for the process.
+std::atomic<std::uint64_t> declarationEdits{0};
+
+void NoteDeclarationEdit() noexcept { declarationEdits.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t DeclarationEdits() noexcept {
+    return declarationEdits.load(std::memory_order_relaxed);
+}
 
 // Case-insensitive comparison of ASCII letters, as the C library's
 // case-insensitive comparison does in the "C" locale.
@@ -180,6 +193,7 @@ FbxPropertyStore* FbxPropertyStore::MakeDerived(FbxPropertyStore* parent) {
 
 void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
     if (store == nullptr) return;
+    NoteDeclarationEdit();
     // The stores deriving from this one change hands: their indexes go.
     if (store->ids_ != nullptr) ++store->ids_->changes;
     const std::int32_t limit = store->IdLimit();
@@ -211,6 +225,7 @@ void FbxPropertyStore::Destroy(FbxPropertyStore* store) noexcept {
 }
 
 void FbxPropertyStore::Flatten(std::int32_t limit) {
+    NoteDeclarationEdit();
     for (std::int32_t id = 0; id < limit; ++id) {
         const FbxPropertyStore* holder = nullptr;
         if (NearestRecord(id, &holder) == nullptr) continue;
@@ -563,8 +578,33 @@ void FbxPropertyStore::RememberDeclaredIds(const void* table, const std::int32_t
             return;
         }
     }
-    if (!shape.tables.Append(ShapeIndex::DeclaredTable{table, count, start})) {
+    if (!shape.tables.Append(ShapeIndex::DeclaredTable{table, count, start, UINT64_MAX})) {
         while (shape.tableIds.Count() > start) shape.tableIds.RemoveLast();
+    }
+}
+
+bool FbxPropertyStore::HoldsAnyOf(const std::int32_t* ids, int count) const {
+    for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
+        if (std::find(ids, ids + count, node->Key()) != ids + count) return true;
+    }
+    return false;
+}
+
+bool FbxPropertyStore::DeclaredIdsSettled(const void* table, int count) const {
+    const ShapeIndex* shape = DeclaringFromParent();
+    if (shape == nullptr) return false;
+    for (const ShapeIndex::DeclaredTable& entry : shape->tables) {
+        if (entry.table != table || entry.count != count) continue;
+        return entry.settledAt == DeclarationEdits() &&
+               !HoldsAnyOf(shape->tableIds.Data() + entry.start, count);
+    }
+    return false;
+}
+
+void FbxPropertyStore::SettleDeclaredIds(const void* table, int count) {
+    if (DeclaringFromParent() == nullptr) return;
+    for (ShapeIndex::DeclaredTable& entry : parent_->shapeIndex_->tables) {
+        if (entry.table == table && entry.count == count) entry.settledAt = DeclarationEdits();
     }
 }
 
@@ -970,6 +1010,7 @@ bool FbxPropertyStore::WriteLimit(std::int32_t id, int slot, const void* value,
                                   std::int32_t kind) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr) return false;
+    NoteDeclarationEdit();
     return definition->WriteLimit(slot, KindOfDefinition(definition), value, kind);
 }
 
@@ -982,6 +1023,7 @@ int FbxPropertyStore::AddEnumValue(std::int32_t id, const char* text) {
     for (int i = 0; i < texts->Count(); ++i) {
         if (texts->ItemAt(i)->text.EqualsText(text)) return -1;
     }
+    NoteDeclarationEdit();
     return texts->Append(text);
 }
 
@@ -1008,6 +1050,7 @@ bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* t
     FbxCharStringList* texts = definition->MakeEnumTexts();
     if (texts == nullptr) return false;
     if (index < 0) index = 0;
+    NoteDeclarationEdit();
     return texts->InsertAt(index, text, 0) != -1;
 }
 
@@ -1015,6 +1058,7 @@ bool FbxPropertyStore::SetEnumValue(std::int32_t id, int index, const char* text
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
     FbxCharStringList* texts = definition->EnumTexts();
+    NoteDeclarationEdit();
     return texts != nullptr && texts->SetTextAt(index, text);
 }
 
@@ -1022,6 +1066,7 @@ bool FbxPropertyStore::RemoveEnumValue(std::int32_t id, int index) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
     FbxCharStringList* texts = definition->EnumTexts();
+    NoteDeclarationEdit();
     return texts != nullptr && texts->RemoveAt(index);
 }
 
@@ -1155,6 +1200,7 @@ FbxPropertyDefinition* FbxPropertyStore::OverrideDefinition(std::int32_t id, Ove
 }
 
 FbxPropertyFlagSet* FbxPropertyStore::OverrideFlags(std::int32_t id, OverrideMode mode) {
+    if (parent_ == nullptr) NoteDeclarationEdit();
     if (mode == kOverrideTake) {
         const FbxPropertyStore* holder = nullptr;
         FbxPropertyRecord* nearest = NearestRecord(id, &holder);
@@ -1199,6 +1245,7 @@ void ApplyFlagChange(FbxPropertyFlagSet& flags, std::uint32_t bits, bool on) noe
 }  // namespace
 
 bool FbxPropertyStore::ChangeFlag(std::int32_t id, std::uint32_t bits, bool on, bool check) {
+    if (parent_ == nullptr) NoteDeclarationEdit();
     if (check) {
         const FbxPropertyStore* holder = nullptr;
         FbxPropertyRecord* nearest = NearestRecord(id, &holder);
@@ -1243,6 +1290,7 @@ int FbxPropertyStore::FlagInheritance(std::uint32_t bits, bool throughReferences
 }
 
 bool FbxPropertyStore::SetFlagInheritance(int mode, std::uint32_t bits, std::int32_t id) {
+    if (parent_ == nullptr) NoteDeclarationEdit();
     if (mode == 0) {
         if (OverrideFlags(id, kOverrideTake) == nullptr) return false;
         const FbxPropertyRecord* above = parent_ != nullptr ? parent_->NearestRecord(id) : nullptr;
@@ -1321,6 +1369,7 @@ bool FbxPropertyStore::HasLink(std::int32_t id, const FbxPropertyStore* sourceSt
 bool FbxPropertyStore::PromoteToTemplate() {
     FbxPropertyStore* target = parent_;
     if (target == nullptr) return false;
+    NoteDeclarationEdit();
     // The template's definitions change: its shape index goes.
     target->ChangeShape();
     bool complete = true;

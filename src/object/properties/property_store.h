@@ -210,6 +210,18 @@ public:
     const std::int32_t* DeclaredIds(const void* table, int count) const;
     bool CanRememberDeclaredIds() const;
     void RememberDeclaredIds(const void* table, const std::int32_t* ids, int count);
+    // Declaring a remembered table again without setting defaults sets the
+    // declared flag, adds enum texts and stores limits that are already
+    // there once it has run through a store that held none of its ids and
+    // gained no record: SettleDeclaredIds marks the table so, and
+    // DeclaredIdsSettled tells whether that still holds for this store
+    // (it holds none of the ids, and no class template's flags, no limit
+    // and no enum text changed anywhere since).
+    bool DeclaredIdsSettled(const void* table, int count) const;
+    void SettleDeclaredIds(const void* table, int count);
+    bool HoldsAnyOf(const std::int32_t* ids, int count) const;
+    // Counts the insertions and erasures of this store's records.
+    std::uint32_t ShapeCount() const noexcept { return shape_; }
 
     // ---- Tree navigation, over the nearest records. ----
 
@@ -416,6 +428,9 @@ private:
             const void* table;
             int count;
             int start;
+            // The count of declaration edits at which declaring the table
+            // again was found to change nothing; UINT64_MAX before.
+            std::uint64_t settledAt;
         };
         FbxDynArray<DeclaredTable> tables;
         FbxDynArray<std::int32_t> tableIds;

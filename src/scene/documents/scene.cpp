@@ -417,12 +417,14 @@ FbxObjectCriterion FbxScene::SlotCriterion(FbxClassSlot slot) const {
 }
 
 int FbxScene::MemberCountOfSlot(FbxClassSlot slot) const {
-    if (FbxClassTable::Id(slot) == nullptr) return 0;
+    // Without a live object of the class no list holds one: no view of the
+    // scene's whole list is worth making to find that out.
+    if (!FbxClassInfo::HasLiveObjects(FbxClassTable::Id(slot))) return 0;
     return FbxPropertyRef::RootOf(this).CountSourceObjectsMatching(SlotCriterion(slot));
 }
 
 FbxObject* FbxScene::MemberOfSlotAt(FbxClassSlot slot, int index) const {
-    if (FbxClassTable::Id(slot) == nullptr || index < 0) return nullptr;
+    if (!FbxClassInfo::HasLiveObjects(FbxClassTable::Id(slot)) || index < 0) return nullptr;
     const FbxObjectCriterion criterion = SlotCriterion(slot);
     const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
     if (index >= root.CountSourceObjectsMatching(criterion)) return nullptr;

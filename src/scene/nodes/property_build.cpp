@@ -148,6 +148,21 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
     FbxPropertyStore* store = object.RootStore();
     const int count = static_cast<int>(rows.size());
     const std::int32_t* known = store != nullptr ? store->DeclaredIds(rows.data(), count) : nullptr;
+    // Without defaults to set, declaring the remembered ids again into a
+    // store that holds none of them changes nothing once it changed nothing
+    // for an earlier object: then only the handles are wanted.
+    const bool replay = known != nullptr && !forceSet && numberDefault == nullptr;
+    if (replay && store->DeclaredIdsSettled(rows.data(), count)) {
+        for (const FbxPropertyRow& row : rows) {
+            if (row.slot >= 0) {
+                keep(static_cast<std::size_t>(row.slot),
+                     FbxPropertyRef(store, known[&row - rows.data()]));
+            }
+        }
+        return;
+    }
+    const bool settle = replay && !store->HoldsAnyOf(known, count);
+    const std::uint32_t shapeBefore = store != nullptr ? store->ShapeCount() : 0;
     FbxDynArray<std::int32_t> found;
     bool remember = known == nullptr && store != nullptr && store->CanRememberDeclaredIds() &&
                     found.Reserve(count);
@@ -167,6 +182,7 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
         if (row.slot >= 0) keep(static_cast<std::size_t>(row.slot), property);
     }
     if (remember) store->RememberDeclaredIds(rows.data(), found.Data(), count);
+    if (settle && store->ShapeCount() == shapeBefore) store->SettleDeclaredIds(rows.data(), count);
 }
 
 }  // namespace

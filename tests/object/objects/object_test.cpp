@@ -55,6 +55,34 @@ TEST_F(ObjectTest, InstanceCountFollowsTheObjectsOfAClass) {
     EXPECT_EQ(FbxClassInfo::InstanceCount(node), 0);
 }
 
+// A class has live objects while an object of it, or of a class deriving
+// from it, lives: the class the manager made the object as counts, also a
+// run-time class below the declared one, and storing another class moves
+// the object to that class's chain.
+TEST_F(ObjectTest, LiveObjectsAreCountedAlongTheStoredClassChain) {
+    FbxClassInfo* node = TestNode::StaticClassId();
+    FbxClassInfo* runtime = manager_->AddClass("Node_Runtime", node,
+                                               &FbxAllocateObject<TestNode>, "Model", "Runtime");
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_FALSE(FbxClassInfo::HasLiveObjects(node));
+    EXPECT_FALSE(FbxClassInfo::HasLiveObjects(runtime));
+    FbxObject* made = manager_->MakeObject(runtime, "made", nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(FbxClassInfo::HasLiveObjects(runtime));
+    EXPECT_TRUE(FbxClassInfo::HasLiveObjects(node));
+    EXPECT_TRUE(FbxClassInfo::HasLiveObjects(FbxObject::StaticClassId()));
+
+    made->StoreClassId(node);
+    EXPECT_FALSE(FbxClassInfo::HasLiveObjects(runtime));
+    EXPECT_TRUE(FbxClassInfo::HasLiveObjects(node));
+    made->StoreClassId(runtime);
+    EXPECT_TRUE(FbxClassInfo::HasLiveObjects(runtime));
+
+    made->Dispose();
+    EXPECT_FALSE(FbxClassInfo::HasLiveObjects(runtime));
+    EXPECT_FALSE(FbxClassInfo::HasLiveObjects(node));
+}
+
 TEST_F(ObjectTest, RecursiveDisposalEndsOnACycleOfSources) {
     // a -> b -> c -> a, each the source of the next: disposing any of them
     // with its sources reaches every one exactly once.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "geometry/mesh/mesh.h"
 #include "geometry/surfaces/nurbs.h"
@@ -168,6 +169,49 @@ TEST_F(FbxNodeTest, NodesMadeAfterTheTemplateChangesFindTheirProperties) {
         }
         EXPECT_DOUBLE_EQ(node->Property(FbxNodeProperty::kAxisLen).GetDouble(), 10.0);
         EXPECT_TRUE(node->Property(FbxNodeProperty::kShow).GetBool());
+    }
+}
+
+// Once a few nodes have declared their properties from the template, later
+// nodes skip declarations that would change nothing; an edit of the
+// template's flags or of a shared enum list in between must make the next
+// nodes declare again, as the first ones did.
+TEST_F(FbxNodeTest, NodesMadeAfterTheTemplateIsEditedDeclareAgain) {
+    const struct {
+        const char* name;
+        void (*edit)(const FbxPropertyRef& classTemplate, FbxNode& node);
+    } cases[] = {
+        {"declared flag cleared on the template",
+         [](const FbxPropertyRef& classTemplate, FbxNode&) {
+             ASSERT_TRUE(
+                 classTemplate.ChildByName("Show", true).ChangeFlag(FbxPropertyFlags::kDeclared,
+                                                                    false));
+         }},
+        {"enum text removed through a node",
+         [](const FbxPropertyRef&, FbxNode& node) {
+             ASSERT_TRUE(node.Property(FbxNodeProperty::kQuaternionInterpolate).RemoveEnumValue(4));
+         }},
+    };
+    for (const auto& edit : cases) {
+        SCOPED_TRACE(edit.name);
+        std::vector<FbxNode*> nodes;
+        for (int i = 0; i < 4; ++i) {
+            nodes.push_back(FbxNode::Create(manager, "before"));
+            ASSERT_NE(nodes.back(), nullptr);
+        }
+        edit.edit(nodes[0]->ClassTemplate(), *nodes[0]);
+        for (int i = 0; i < 2; ++i) {
+            FbxNode* node = FbxNode::Create(manager, "after");
+            ASSERT_NE(node, nullptr);
+            nodes.push_back(node);
+            EXPECT_EQ(node->Property(FbxNodeProperty::kShow).Flags(), FbxPropertyFlags::kDeclared);
+            const FbxPropertyRef& order = node->Property(FbxNodeProperty::kQuaternionInterpolate);
+            ASSERT_EQ(order.EnumCount(), 5);
+            EXPECT_STREQ(order.EnumValue(4), "Squad");
+        }
+        // With the last node the template goes: the next case starts from a
+        // new one.
+        for (FbxNode* node : nodes) node->Dispose();
     }
 }
 

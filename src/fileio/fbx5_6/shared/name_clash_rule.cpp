@@ -9,6 +9,7 @@
 #include "foundation/containers/name_record.h"
 #include "foundation/memory/memory_hooks.h"
 #include "foundation/strings/text_codec.h"
+#include "object/classes/class_info.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
@@ -39,7 +40,8 @@ bool VisitRuleMembers(FbxScene& scene, Visit&& visit) {
     const FbxPropertyRef root = scene.RootProperty();
     for (const FbxClassSlot slot : kRuleSlots) {
         FbxClassInfo* classId = FbxClassTable::Id(slot);
-        if (classId == nullptr) continue;
+        // No live object of the class: the scene holds none.
+        if (!FbxClassInfo::HasLiveObjects(classId)) continue;
         for (int i = 0; i < root.CountSourceObjectsOfClass(classId); ++i) {
             FbxObject* object = root.SourceObjectOfClassAt(classId, i);
             if (object != nullptr && visit(*object)) changed = true;
