@@ -1,4 +1,5 @@
 // Field selection, value reading and typed arrays of the codec.
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -93,12 +94,20 @@ double DecimalReal(const char* text) {
             while (*end >= '0' && *end <= '9') ++end;
         }
     }
-    char buffer[128];
-    std::size_t length = static_cast<std::size_t>(end - p);
-    if (length >= sizeof buffer) length = sizeof buffer - 1;
-    std::memcpy(buffer, p, length);
-    buffer[length] = '\0';
-    const double value = platform::ParseDouble(buffer, nullptr);
+    // The conversion of the exact run is locale-independent and correctly
+    // rounded, as the C library's is, at a small part of its cost: an ASCII
+    // file is mostly numbers. A run out of the double range takes the C
+    // library's answer (infinity, zero or the nearest subnormal).
+    double value = 0.0;
+    const std::from_chars_result converted = std::from_chars(p, end, value);
+    if (converted.ec != std::errc() || converted.ptr != end) {
+        char buffer[128];
+        std::size_t length = static_cast<std::size_t>(end - p);
+        if (length >= sizeof buffer) length = sizeof buffer - 1;
+        std::memcpy(buffer, p, length);
+        buffer[length] = '\0';
+        value = platform::ParseDouble(buffer, nullptr);
+    }
     return negative ? -value : value;
 }
 

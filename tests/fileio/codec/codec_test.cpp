@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -656,6 +657,49 @@ TEST(CodecAsciiTest, ValueTextsReadAsEveryKind) {
     EXPECT_EQ(codec.ReadNextByte(), ' ');
     EXPECT_EQ(codec.ReadNextDouble(), 1e-40);
     codec.EndField();
+}
+
+// Real texts give the nearest double, alone and as array elements: ties
+// round to even, a long run of digits counts whole, and texts beyond the
+// double range give infinity or (after the flush of tiny values) zero.
+TEST(CodecAsciiTest, RealTextsReadAsTheNearestDouble) {
+    const std::string hundred_digits = "1" + std::string(199, '0');
+    const std::string long_fraction = "0." + std::string(130, '0') + "25";
+    struct Case {
+        std::string text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"0.1", 0.1},
+        {"9007199254740993", 9007199254740992.0},  // halfway: to even
+        {"9007199254740995", 9007199254740996.0},
+        {"-1.7976931348623157e308", -1.7976931348623157e308},
+        {"4.9406564584124654e-300", 4.9406564584124654e-300},
+        {".5e1", 5.0},
+        {"7.", 7.0},
+        {hundred_digits, 1e199},
+        {long_fraction, 0.25e-130},
+        {"1e400", HUGE_VAL},
+        {"-1e400", -HUGE_VAL},
+        {"1e-400", 0.0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "; FBX 7.4.0 project file\nV: " + c.text +
+                                 "\nA: *1 {\n a: " + c.text + "\n}\n";
+        FbxResult status;
+        FbxFileCodec codec(&status);
+        const Bytes bytes(text.begin(), text.end());
+        ASSERT_TRUE(testing::OpenBytes(codec, bytes));
+        ASSERT_TRUE(codec.BeginField("V"));
+        EXPECT_EQ(codec.ReadNextDouble(), c.expected) << c.text;
+        codec.EndField();
+        ASSERT_TRUE(codec.BeginField("A"));
+        int count = 0;
+        const double* elements = codec.ReadNextDoubleArray(&count);
+        ASSERT_EQ(count, 1) << c.text;
+        EXPECT_EQ(elements[0], c.expected) << c.text;
+        codec.EndField();
+    }
 }
 
 // Names are kept whole however long: two names that share their first few
