@@ -171,7 +171,7 @@ bool RoomForOne(FbxDynArray<T>& array) {
 }
 
 // Where a token of loaded text ends, by character (see Tokenize).
-enum TokenClass : unsigned char { kPlain, kComma, kColon, kAt, kLineEnd, kSpace, kStop };
+enum TokenClass : unsigned char { kPlain, kComma, kColon, kAt, kLineEnd, kSpace, kStop, kEscape };
 
 struct TokenTable {
     TokenClass of[256];
@@ -185,6 +185,9 @@ struct TokenTable {
         of[static_cast<unsigned char>('\r')] = kLineEnd;
         of[static_cast<unsigned char>(' ')] = kSpace;
         of[static_cast<unsigned char>('\t')] = kSpace;
+        // Part of a token, noted so that only a value holding one is
+        // searched for escapes.
+        of[static_cast<unsigned char>('&')] = kEscape;
     }
 };
 constexpr TokenTable kTokenTable;
@@ -706,7 +709,7 @@ bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
             first_matches = names == 0 && std::strcmp(text, wanted) == 0;
             return ++names < 2;
         }
-        bool Value(std::uint64_t) { return true; }
+        bool Value(std::uint64_t, bool) { return true; }
         bool Offset(std::uint64_t value) {
             found = first_matches;
             offset = value;
@@ -967,6 +970,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         std::uint64_t token = pos;
         std::uint64_t text_end = 0;
         bool quoted = false;
+        bool escapes = false;
         if (text[pos] == '"') {
             quoted = true;
             token = pos + 1;
@@ -976,6 +980,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
                     ? static_cast<std::uint64_t>(static_cast<const char*>(found) - text)
                     : used_;
             text_end = close;
+            escapes = std::memchr(text + token, '&', close - token) != nullptr;
             pos = close < used_ ? close + 1 : used_;
         }
         char kind = ' ';
@@ -987,6 +992,10 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
                 break;
             }
             const TokenClass token_class = kTokenTable.of[static_cast<unsigned char>(text[pos])];
+            if (token_class == kEscape) {
+                escapes = escapes || !quoted;
+                continue;
+            }
             if (token_class == kAt && !IsMarker(pos)) continue;
             if (token_class == kComma || token_class == kColon || token_class == kAt) {
                 kind = text[pos];
@@ -1032,7 +1041,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
             const unsigned long long value = std::strtoull(text + token, &digits_end, 10);
             go_on = handler.Offset(value);
         } else {
-            go_on = handler.Value(token);
+            go_on = handler.Value(token, escapes);
         }
         if (!go_on) return;
         pos = next;
@@ -1064,9 +1073,9 @@ bool FbxFieldBlock::ParseAscii() {
             if (current < 0) return Name(current_name);
             return true;
         }
-        bool Value(std::uint64_t offset) {
+        bool Value(std::uint64_t offset, bool escapes) {
             if (!Ensure()) return false;
-            Unescape(text + offset);
+            if (escapes) Unescape(text + offset);
             if (!block->values_.Append(offset)) return ok = false;
             ++block->instances_[instance].value_count;
             return true;

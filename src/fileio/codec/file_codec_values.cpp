@@ -80,33 +80,16 @@ double DecimalReal(const char* text) {
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     if (!((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9'))) return 0.0;
-    const char* end = p;
-    while (*end >= '0' && *end <= '9') ++end;
-    if (*end == '.') {
-        ++end;
-        while (*end >= '0' && *end <= '9') ++end;
-    }
-    if (*end == 'e' || *end == 'E') {
-        const char* exponent = end + 1;
-        if (*exponent == '+' || *exponent == '-') ++exponent;
-        if (*exponent >= '0' && *exponent <= '9') {
-            end = exponent;
-            while (*end >= '0' && *end <= '9') ++end;
-        }
-    }
-    // The conversion of the exact run is locale-independent and correctly
-    // rounded, as the C library's is, at a small part of its cost: an ASCII
-    // file is mostly numbers. A run out of the double range takes the C
-    // library's answer (infinity, zero or the nearest subnormal).
+    // The longest run that forms a number is what std::from_chars takes,
+    // locale-independent and correctly rounded as the C library's strtod is,
+    // at a small part of its cost: an ASCII file is mostly numbers. A run out
+    // of the double range takes strtod's answer (infinity, zero or the
+    // nearest subnormal); strtod reads the same run here, since a run that
+    // starts with a digit or a point is never one of its hexadecimal,
+    // infinity or NaN forms unless it is "0x", which from_chars reads as 0.
     double value = 0.0;
-    const std::from_chars_result converted = std::from_chars(p, end, value);
-    if (converted.ec != std::errc() || converted.ptr != end) {
-        char buffer[128];
-        std::size_t length = static_cast<std::size_t>(end - p);
-        if (length >= sizeof buffer) length = sizeof buffer - 1;
-        std::memcpy(buffer, p, length);
-        buffer[length] = '\0';
-        value = platform::ParseDouble(buffer, nullptr);
+    if (std::from_chars(p, p + std::strlen(p), value).ec != std::errc()) {
+        value = platform::ParseDouble(p, nullptr);
     }
     return negative ? -value : value;
 }

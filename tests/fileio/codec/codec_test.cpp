@@ -680,6 +680,8 @@ TEST(CodecAsciiTest, RealTextsReadAsTheNearestDouble) {
         {hundred_digits, 1e199},
         {long_fraction, 0.25e-130},
         {"1e400", HUGE_VAL},
+        {"1" + std::string(400, '0'), HUGE_VAL},
+        {"0." + std::string(400, '0') + "1", 0.0},
         {"-1e400", -HUGE_VAL},
         {"1e-400", 0.0},
     };
@@ -700,6 +702,24 @@ TEST(CodecAsciiTest, RealTextsReadAsTheNearestDouble) {
         EXPECT_EQ(elements[0], c.expected) << c.text;
         codec.EndField();
     }
+}
+
+// Escapes are replaced in values with or without quotes, wherever they stand
+// in the value; a lone '&' is text, and what follows a closing quote is not
+// part of the value.
+TEST(CodecAsciiTest, EscapesInValuesAreReplaced) {
+    const std::string text =
+        "; FBX 7.4.0 project file\n"
+        "E: &quot;a, b&lf;&cr;, \"x&quot;y\", \"AT&T\", &amp, \"z\"&quot;, q\n";
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    const Bytes bytes(text.begin(), text.end());
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes));
+    ASSERT_TRUE(codec.BeginField("E"));
+    const char* const expected[] = {"\"a", "b\n\r", "x\"y", "AT&T", "&amp", "z", "q"};
+    ASSERT_EQ(codec.ValueCount(), 7);
+    for (const char* value : expected) EXPECT_STREQ(codec.ReadNextString(), value);
+    codec.EndField();
 }
 
 // Names are kept whole however long: two names that share their first few
