@@ -659,6 +659,15 @@ TEST(CodecAsciiTest, ValueTextsReadAsEveryKind) {
     codec.EndField();
 }
 
+// An ASCII file held in memory, opened at its first section.
+struct AsciiText {
+    explicit AsciiText(const std::string& text) : bytes(text.begin(), text.end()) {}
+    bool Open() { return testing::OpenBytes(codec, bytes); }
+    FbxResult status;
+    FbxFileCodec codec{&status};
+    const Bytes bytes;
+};
+
 // Real texts give the nearest double, alone and as array elements: ties
 // round to even, a long run of digits counts whole, and texts beyond the
 // double range give infinity or (after the flush of tiny values) zero.
@@ -686,12 +695,10 @@ TEST(CodecAsciiTest, RealTextsReadAsTheNearestDouble) {
         {"1e-400", 0.0},
     };
     for (const Case& c : cases) {
-        const std::string text = "; FBX 7.4.0 project file\nV: " + c.text +
-                                 "\nA: *1 {\n a: " + c.text + "\n}\n";
-        FbxResult status;
-        FbxFileCodec codec(&status);
-        const Bytes bytes(text.begin(), text.end());
-        ASSERT_TRUE(testing::OpenBytes(codec, bytes));
+        AsciiText file("; FBX 7.4.0 project file\nV: " + c.text + "\nA: *1 {\n a: " + c.text +
+                       "\n}\n");
+        ASSERT_TRUE(file.Open());
+        FbxFileCodec& codec = file.codec;
         ASSERT_TRUE(codec.BeginField("V"));
         EXPECT_EQ(codec.ReadNextDouble(), c.expected) << c.text;
         codec.EndField();
@@ -708,13 +715,11 @@ TEST(CodecAsciiTest, RealTextsReadAsTheNearestDouble) {
 // in the value; a lone '&' is text, and what follows a closing quote is not
 // part of the value.
 TEST(CodecAsciiTest, EscapesInValuesAreReplaced) {
-    const std::string text =
+    AsciiText file(
         "; FBX 7.4.0 project file\n"
-        "E: &quot;a, b&lf;&cr;, \"x&quot;y\", \"AT&T\", &amp, \"z\"&quot;, q\n";
-    FbxResult status;
-    FbxFileCodec codec(&status);
-    const Bytes bytes(text.begin(), text.end());
-    ASSERT_TRUE(testing::OpenBytes(codec, bytes));
+        "E: &quot;a, b&lf;&cr;, \"x&quot;y\", \"AT&T\", &amp, \"z\"&quot;, q\n");
+    ASSERT_TRUE(file.Open());
+    FbxFileCodec& codec = file.codec;
     ASSERT_TRUE(codec.BeginField("E"));
     const char* const expected[] = {"\"a", "b\n\r", "x\"y", "AT&T", "&amp", "z", "q"};
     ASSERT_EQ(codec.ValueCount(), 7);
