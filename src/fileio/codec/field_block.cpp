@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fileio/codec/byte_cursor.h"
 #include "fileio/codec/wrapped_file.h"
@@ -191,6 +196,32 @@ struct TokenTable {
     }
 };
 constexpr TokenTable kTokenTable;
+
+// The first position from `pos` on whose character is not plain (see
+// TokenTable), in a text of `used` characters followed by a zero byte.
+// Sixteen characters at a time where the processor offers it, as long as
+// they lie within the text and its zero: a file is mostly numbers, and a
+// number is a dozen characters or more.
+std::uint64_t SkipPlain(const char* text, std::uint64_t pos, std::uint64_t used) {
+#if defined(__SSE2__)
+    const __m128i stops[] = {_mm_set1_epi8(','),  _mm_set1_epi8(':'),  _mm_set1_epi8('@'),
+                             _mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8(' '),
+                             _mm_set1_epi8('\t'), _mm_set1_epi8('&'),  _mm_setzero_si128()};
+    while (pos + 16 <= used + 1) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        __m128i hits = _mm_cmpeq_epi8(chunk, stops[0]);
+        for (std::size_t k = 1; k < std::size(stops); ++k) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, stops[k]));
+        }
+        // The sign bit marks the bytes of 0x80 and above.
+        const int mask = _mm_movemask_epi8(hits) | _mm_movemask_epi8(chunk);
+        if (mask != 0) return pos + static_cast<std::uint64_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        pos += 16;
+    }
+#endif
+    while (kTokenTable.of[static_cast<unsigned char>(text[pos])] == kPlain) ++pos;
+    return pos;
+}
 
 // What stops the look-ahead for a name's ':' behind a blank: the colon, or
 // whatever ends a value (a '@' only when it is a loader's marker).
@@ -986,7 +1017,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         char kind = ' ';
         for (;; ++pos) {
             // The text ends in a zero byte, which stops the scan.
-            while (kTokenTable.of[static_cast<unsigned char>(text[pos])] == kPlain) ++pos;
+            pos = SkipPlain(text, pos, used_);
             if (pos >= used_) {
                 kind = ' ';
                 break;

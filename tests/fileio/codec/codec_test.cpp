@@ -727,6 +727,29 @@ TEST(CodecAsciiTest, EscapesInValuesAreReplaced) {
     codec.EndField();
 }
 
+// A value ends at its first comma, blank, line end or byte of 0x80 and above
+// (which takes the kind of the token before it, a value here) however far
+// into the line it stands; an '&' on the way is text.
+TEST(CodecAsciiTest, ValuesEndAtTheirFirstStopWhateverTheirLength) {
+    for (int length = 1; length <= 40; ++length) {
+        for (const char* stop : {",", " ", "\t", "\r\n", "\xC3", "&"}) {
+            const std::string digits(static_cast<std::size_t>(length), '5');
+            AsciiText file("; FBX 7.4.0 project file\nV: 1," + digits + stop + "6,7\n");
+            ASSERT_TRUE(file.Open());
+            ASSERT_TRUE(file.codec.BeginField("V"));
+            EXPECT_STREQ(file.codec.ReadNextString(), "1");
+            if (std::string(stop) == "&") {
+                EXPECT_STREQ(file.codec.ReadNextString(), (digits + "&6").c_str()) << length;
+            } else {
+                EXPECT_STREQ(file.codec.ReadNextString(), digits.c_str()) << length;
+                EXPECT_STREQ(file.codec.ReadNextString(), "6") << length;
+            }
+            EXPECT_STREQ(file.codec.ReadNextString(), "7") << length;
+            file.codec.EndField();
+        }
+    }
+}
+
 // Names are kept whole however long: two names that share their first few
 // hundred characters stay two fields, and one longer than the pieces a line
 // is read in stays one.
