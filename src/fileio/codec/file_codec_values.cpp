@@ -93,22 +93,28 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // quotient is the nearest double to the number (a double's 53 bits hold any
 // 15 digits): most numbers of a file take this way.
 bool ShortDecimal(const char* p, double* value) {
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    // Leading zeros are not significant; the digits after them are counted
+    // once their run ends (a run too long wraps `digits`, which is then
+    // never used).
     std::uint64_t digits = 0;
-    int significant = 0;
+    while (*p == '0') ++p;
+    const char* run = p;
+    for (; digit(*p) < 10; ++p) digits = digits * 10 + digit(*p);
+    std::ptrdiff_t significant = p - run;
     int exponent = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (digits == 0 && *p == '0') continue;
-        if (++significant > 15) return false;
-        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
     if (*p == '.') {
-        for (++p; *p >= '0' && *p <= '9'; ++p) {
-            --exponent;
-            if (digits == 0 && *p == '0') continue;
-            if (++significant > 15) return false;
-            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        const char* fraction = ++p;
+        if (significant == 0) {
+            while (*p == '0') ++p;
         }
+        run = p;
+        for (; digit(*p) < 10; ++p) digits = digits * 10 + digit(*p);
+        significant += p - run;
+        if (p - fraction > 1000) return false;
+        exponent = -static_cast<int>(p - fraction);
     }
+    if (significant > 15) return false;
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
         bool below = false;
