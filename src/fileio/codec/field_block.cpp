@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fileio/codec/byte_cursor.h"
 #include "fileio/codec/wrapped_file.h"
@@ -171,7 +176,7 @@ bool RoomForOne(FbxDynArray<T>& array) {
 }
 
 // Where a token of loaded text ends, by character (see Tokenize).
-enum TokenClass : unsigned char { kPlain, kComma, kColon, kAt, kLineEnd, kSpace, kStop };
+enum TokenClass : unsigned char { kPlain, kComma, kColon, kAt, kLineEnd, kSpace, kStop, kEscape };
 
 struct TokenTable {
     TokenClass of[256];
@@ -185,9 +190,38 @@ struct TokenTable {
         of[static_cast<unsigned char>('\r')] = kLineEnd;
         of[static_cast<unsigned char>(' ')] = kSpace;
         of[static_cast<unsigned char>('\t')] = kSpace;
+        // Part of a token, noted so that only a value holding one is
+        // searched for escapes.
+        of[static_cast<unsigned char>('&')] = kEscape;
     }
 };
 constexpr TokenTable kTokenTable;
+
+// The first position from `pos` on whose character is not plain (see
+// TokenTable), in a text of `used` characters followed by a zero byte.
+// Sixteen characters at a time where the processor offers it, as long as
+// they lie within the text and its zero: a file is mostly numbers, and a
+// number is a dozen characters or more.
+std::uint64_t SkipPlain(const char* text, std::uint64_t pos, std::uint64_t used) {
+#if defined(__SSE2__)
+    const __m128i stops[] = {_mm_set1_epi8(','),  _mm_set1_epi8(':'),  _mm_set1_epi8('@'),
+                             _mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8(' '),
+                             _mm_set1_epi8('\t'), _mm_set1_epi8('&'),  _mm_setzero_si128()};
+    while (pos + 16 <= used + 1) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        __m128i hits = _mm_cmpeq_epi8(chunk, stops[0]);
+        for (std::size_t k = 1; k < std::size(stops); ++k) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, stops[k]));
+        }
+        // The sign bit marks the bytes of 0x80 and above.
+        const int mask = _mm_movemask_epi8(hits) | _mm_movemask_epi8(chunk);
+        if (mask != 0) return pos + static_cast<std::uint64_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        pos += 16;
+    }
+#endif
+    while (kTokenTable.of[static_cast<unsigned char>(text[pos])] == kPlain) ++pos;
+    return pos;
+}
 
 // What stops the look-ahead for a name's ':' behind a blank: the colon, or
 // whatever ends a value (a '@' only when it is a loader's marker).
@@ -706,7 +740,7 @@ bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
             first_matches = names == 0 && std::strcmp(text, wanted) == 0;
             return ++names < 2;
         }
-        bool Value(std::uint64_t) { return true; }
+        bool Value(std::uint64_t, bool) { return true; }
         bool Offset(std::uint64_t value) {
             found = first_matches;
             offset = value;
@@ -967,6 +1001,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         std::uint64_t token = pos;
         std::uint64_t text_end = 0;
         bool quoted = false;
+        bool escapes = false;
         if (text[pos] == '"') {
             quoted = true;
             token = pos + 1;
@@ -976,17 +1011,22 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
                     ? static_cast<std::uint64_t>(static_cast<const char*>(found) - text)
                     : used_;
             text_end = close;
+            escapes = std::memchr(text + token, '&', close - token) != nullptr;
             pos = close < used_ ? close + 1 : used_;
         }
         char kind = ' ';
         for (;; ++pos) {
             // The text ends in a zero byte, which stops the scan.
-            while (kTokenTable.of[static_cast<unsigned char>(text[pos])] == kPlain) ++pos;
+            pos = SkipPlain(text, pos, used_);
             if (pos >= used_) {
                 kind = ' ';
                 break;
             }
             const TokenClass token_class = kTokenTable.of[static_cast<unsigned char>(text[pos])];
+            if (token_class == kEscape) {
+                escapes = escapes || !quoted;
+                continue;
+            }
             if (token_class == kAt && !IsMarker(pos)) continue;
             if (token_class == kComma || token_class == kColon || token_class == kAt) {
                 kind = text[pos];
@@ -1032,7 +1072,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
             const unsigned long long value = std::strtoull(text + token, &digits_end, 10);
             go_on = handler.Offset(value);
         } else {
-            go_on = handler.Value(token);
+            go_on = handler.Value(token, escapes);
         }
         if (!go_on) return;
         pos = next;
@@ -1064,9 +1104,9 @@ bool FbxFieldBlock::ParseAscii() {
             if (current < 0) return Name(current_name);
             return true;
         }
-        bool Value(std::uint64_t offset) {
+        bool Value(std::uint64_t offset, bool escapes) {
             if (!Ensure()) return false;
-            Unescape(text + offset);
+            if (escapes) Unescape(text + offset);
             if (!block->values_.Append(offset)) return ok = false;
             ++block->instances_[instance].value_count;
             return true;

@@ -1,4 +1,6 @@
 // Field selection, value reading and typed arrays of the codec.
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +74,70 @@ std::uint64_t UnsignedDecimal(const char* text, int bits) {
     return magnitude;
 }
 
+// Whether double arithmetic rounds once, to double (not through a wider
+// format), which the short way below needs.
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool kExactDoubleArithmetic = true;
+#else
+constexpr bool kExactDoubleArithmetic = false;
+#endif
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The number a run of at most 15 significant digits with a small decimal
+// exponent stands for, false for any other run. Both the digits and the
+// power of ten are exact doubles then, so one correctly rounded product or
+// quotient is the nearest double to the number (a double's 53 bits hold any
+// 15 digits): most numbers of a file take this way.
+bool ShortDecimal(const char* p, double* value) {
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    // Leading zeros are not significant; the digits after them are counted
+    // once their run ends (a run too long wraps `digits`, which is then
+    // never used).
+    std::uint64_t digits = 0;
+    while (*p == '0') ++p;
+    const char* run = p;
+    for (; digit(*p) < 10; ++p) digits = digits * 10 + digit(*p);
+    std::ptrdiff_t significant = p - run;
+    int exponent = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        if (significant == 0) {
+            while (*p == '0') ++p;
+        }
+        run = p;
+        for (; digit(*p) < 10; ++p) digits = digits * 10 + digit(*p);
+        significant += p - run;
+        if (p - fraction > 1000) return false;
+        exponent = -static_cast<int>(p - fraction);
+    }
+    if (significant > 15) return false;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        bool below = false;
+        if (*q == '+' || *q == '-') below = *q++ == '-';
+        if (*q >= '0' && *q <= '9') {
+            int written = 0;
+            for (; *q >= '0' && *q <= '9'; ++q) {
+                if (written > 1000) return false;
+                written = written * 10 + (*q - '0');
+            }
+            exponent += below ? -written : written;
+        }
+    }
+    if (digits == 0) {
+        *value = 0.0;
+        return true;
+    }
+    if (exponent < -22 || exponent > 22) return false;
+    const auto whole = static_cast<double>(digits);
+    *value = exponent < 0 ? whole / kExactPowersOfTen[-exponent] : whole * kExactPowersOfTen[exponent];
+    return true;
+}
+
 double DecimalReal(const char* text) {
     while (IsBlank(*text)) ++text;
     // Locale-independent: a decimal point is always '.'.
@@ -79,26 +145,17 @@ double DecimalReal(const char* text) {
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     if (!((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9'))) return 0.0;
-    const char* end = p;
-    while (*end >= '0' && *end <= '9') ++end;
-    if (*end == '.') {
-        ++end;
-        while (*end >= '0' && *end <= '9') ++end;
+    // Other runs go to std::from_chars, which takes the same longest run,
+    // locale-independent and correctly rounded as the C library's strtod is,
+    // at a small part of its cost. A run out of the double range takes
+    // strtod's answer (infinity, zero or the nearest subnormal); strtod reads
+    // the same run here, since a run that starts with a digit or a point is
+    // never one of its hexadecimal, infinity or NaN forms unless it is "0x",
+    // which from_chars reads as 0.
+    double value = 0.0;
+    if (!(kExactDoubleArithmetic && ShortDecimal(p, &value)) && std::from_chars(p, p + std::strlen(p), value).ec != std::errc()) {
+        value = platform::ParseDouble(p, nullptr);
     }
-    if (*end == 'e' || *end == 'E') {
-        const char* exponent = end + 1;
-        if (*exponent == '+' || *exponent == '-') ++exponent;
-        if (*exponent >= '0' && *exponent <= '9') {
-            end = exponent;
-            while (*end >= '0' && *end <= '9') ++end;
-        }
-    }
-    char buffer[128];
-    std::size_t length = static_cast<std::size_t>(end - p);
-    if (length >= sizeof buffer) length = sizeof buffer - 1;
-    std::memcpy(buffer, p, length);
-    buffer[length] = '\0';
-    const double value = platform::ParseDouble(buffer, nullptr);
     return negative ? -value : value;
 }
 

@@ -11,16 +11,13 @@ namespace rezida {
 
 namespace {
 
-// Flag bits a template may decide for the objects of its class.
-constexpr int kTemplateFlagBits = 23;
+// Flag bits a template may decide for the objects of its class: 0 to 22.
+constexpr std::uint32_t kTemplateFlags = (1u << 23) - 1;
 
 }  // namespace
 
 bool FbxTemplateMap::HasOwnFlags(const FbxPropertyRef& property) {
-    for (int bit = 0; bit < kTemplateFlagBits; ++bit) {
-        if (property.IsFlagOwn(1u << bit)) return true;
-    }
-    return false;
+    return property.OwnFlagBits(kTemplateFlags) != 0;
 }
 
 FbxObject* FbxTemplateMap::NewTemplateObject(FbxObjectManager& manager, FbxClassInfo* classId,
@@ -89,19 +86,19 @@ bool FbxTemplateMap::Apply(FbxObject* object) const {
     for (FbxPropertyRef entry = modelRoot.FirstDescendant(); entry.IsUsable();
          entry = modelRoot.NextDescendant(entry)) {
         const bool ownValue = entry.ValueInheritState() == 0;
-        const bool ownFlags = HasOwnFlags(entry);
-        if (!ownValue && !ownFlags) continue;
+        const std::uint32_t ownFlags = entry.OwnFlagBits(kTemplateFlags);
+        if (!ownValue && ownFlags == 0) continue;
         const FbxCharString path = entry.PathName();
         const FbxPropertyRef property = object->PropertyByPath(path.Text(), true);
         if (property.IsUsable()) {
             // The object's own value wins over the template's.
             if (ownValue && !property.IsValueOverridden()) (void)property.CopyValueFrom(entry);
-            if (ownFlags) {
-                for (int bit = 0; bit < kTemplateFlagBits; ++bit) {
-                    const std::uint32_t mask = 1u << bit;
-                    if (!property.IsFlagOwn(mask) && entry.IsFlagOwn(mask)) {
-                        (void)property.ChangeFlag(mask, entry.TestFlag(mask));
-                    }
+            // A change of one bit leaves which of the others the object
+            // owns as it was, so that is asked once.
+            if (ownFlags != 0) {
+                const std::uint32_t taken = ownFlags & ~property.OwnFlagBits(ownFlags);
+                for (std::uint32_t mask = 1; mask != 0 && mask <= taken; mask <<= 1) {
+                    if ((taken & mask) != 0) (void)property.ChangeFlag(mask, entry.TestFlag(mask));
                 }
             }
             continue;

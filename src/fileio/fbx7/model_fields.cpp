@@ -28,7 +28,7 @@ void FbxReaderV7State::ReadPoseNodeProperty(const FbxPropertyRef& property, int 
     (void)codec_->ReadNextString();  // name
     (void)codec_->ReadNextString();  // type
     (void)codec_->ReadNextString();  // secondary type
-    FbxApplyFlagLetters(property, FbxDecodeFlagLetters(FbxCharString(codec_->ReadNextString())));
+    FbxApplyFlagLetters(property, FbxDecodeFlagLetters(codec_->ReadNextString()));
     if (property.ValueKind() == FbxValueKind::kVector) {
         double values[3];
         codec_->ReadNextDouble3(values);

@@ -66,8 +66,7 @@ bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int instance) {
     const FbxCharString name(codec_->ReadNextText());
     const FbxCharString type(codec_->ReadNextText());
     const FbxCharString secondary(codec_->ReadNextText());
-    const FbxCharString letters(codec_->ReadNextText());
-    const FbxFlagLetters flags = FbxDecodeFlagLetters(letters);
+    const FbxFlagLetters flags = FbxDecodeFlagLetters(codec_->ReadNextText());
     const FbxValueType dataType = RecordType(manager_, type, secondary);
     if (dataType.IsValid()) {
         const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType);

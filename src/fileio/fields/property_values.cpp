@@ -30,28 +30,40 @@ void Write(const FbxPropertyRef& property, const T& value, std::int32_t kind) {
     (void)property.WriteValue(&value, kind, true);
 }
 
-std::uint32_t LevelAfter(const char* letters, char letter) {
-    for (const char* cursor = letters; *cursor != '\0'; ++cursor) {
-        if (*cursor != letter) continue;
-        const char level = cursor[1];
-        if (level >= '1' && level <= '9') return static_cast<std::uint32_t>(level - '0');
-        if (level >= 'a' && level <= 'e') return static_cast<std::uint32_t>(level - 'a' + 10);
-        return 15;
-    }
-    return 0;
+// The level the character after an 'L' or 'M' gives.
+std::uint32_t LevelOf(char level) {
+    if (level >= '1' && level <= '9') return static_cast<std::uint32_t>(level - '0');
+    if (level >= 'a' && level <= 'e') return static_cast<std::uint32_t>(level - 'a' + 10);
+    return 15;
 }
 
 }  // namespace
 
-FbxFlagLetters FbxDecodeFlagLetters(const FbxCharString& letters) {
+// One pass over the letters: each flag letter counts wherever it stands, a
+// level is read after the first 'L' or 'M' only.
+FbxFlagLetters FbxDecodeFlagLetters(const char* letters) {
     FbxFlagLetters flags;
-    flags.animatable = letters.FindChar('A') >= 0;
-    flags.animated = letters.FindChar('+') >= 0;
-    flags.userDefined = letters.FindChar('U') >= 0;
-    flags.hidden = letters.FindChar('H') >= 0;
-    flags.attribute = letters.FindChar('N') >= 0;
-    flags.lockLevel = LevelAfter(letters.Text(), 'L');
-    flags.muteLevel = LevelAfter(letters.Text(), 'M');
+    if (letters == nullptr) return flags;
+    bool locked = false;
+    bool muted = false;
+    for (const char* cursor = letters; *cursor != '\0'; ++cursor) {
+        switch (*cursor) {
+            case 'A': flags.animatable = true; break;
+            case '+': flags.animated = true; break;
+            case 'U': flags.userDefined = true; break;
+            case 'H': flags.hidden = true; break;
+            case 'N': flags.attribute = true; break;
+            case 'L':
+                if (!locked) flags.lockLevel = LevelOf(cursor[1]);
+                locked = true;
+                break;
+            case 'M':
+                if (!muted) flags.muteLevel = LevelOf(cursor[1]);
+                muted = true;
+                break;
+            default: break;
+        }
+    }
     return flags;
 }
 

@@ -29,7 +29,7 @@ struct FbxFlagLetters {
     std::uint32_t muteLevel = 0;
 };
 
-FbxFlagLetters FbxDecodeFlagLetters(const FbxCharString& letters);
+FbxFlagLetters FbxDecodeFlagLetters(const char* letters);
 
 // The animatable, user-defined, animated and hidden flags of the property
 // set or cleared only where its effective (inherited) state differs from the

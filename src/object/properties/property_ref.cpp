@@ -295,6 +295,10 @@ bool FbxPropertyRef::IsFlagOwn(std::uint32_t bits) const {
     return store_ != nullptr && store_->FlagInheritance(bits, true, id_) == 0;
 }
 
+std::uint32_t FbxPropertyRef::OwnFlagBits(std::uint32_t bits) const {
+    return store_ != nullptr ? store_->OwnFlagBits(bits, id_) : 0;
+}
+
 bool FbxPropertyRef::SetFlagInheritance(std::uint32_t bits, int mode) const {
     return store_ != nullptr && store_->SetFlagInheritance(mode, bits, id_);
 }

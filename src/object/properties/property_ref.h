@@ -159,6 +159,8 @@ public:
     // 0 when the bits are decided by this store, 1 when inherited.
     int FlagInheritance(std::uint32_t bits) const;
     bool IsFlagOwn(std::uint32_t bits) const;
+    // Of `bits`, those for which IsFlagOwn answers true, each asked alone.
+    std::uint32_t OwnFlagBits(std::uint32_t bits) const;
     bool SetFlagInheritance(std::uint32_t bits, int mode) const;
     // The bits of the flag letters of a file's property record: "A", "+",
     // "U", "H", and "L" or "M" followed by a field digit ("1"-"9", "a"-"e";

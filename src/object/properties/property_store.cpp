@@ -1289,6 +1289,24 @@ int FbxPropertyStore::FlagInheritance(std::uint32_t bits, bool throughReferences
     return 1;
 }
 
+// The walk of FlagInheritance for every bit at once: a bit is own from the
+// first store on that decides it when that store is this one or one above
+// decided it before.
+std::uint32_t FbxPropertyStore::OwnFlagBits(std::uint32_t bits, std::int32_t id) const {
+    const FbxPropertyStore* holder = nullptr;
+    if (NearestRecord(id, &holder) == nullptr) return 0;
+    std::uint32_t own = 0;
+    std::uint32_t seen = 0;
+    for (const FbxPropertyStore* store = holder; store != nullptr; store = store->parent_) {
+        const FbxPropertyRecord* record = store->NearestRecord(id);
+        if (record == nullptr) break;
+        const std::uint32_t decided = bits & record->flags.mask;
+        own |= decided & (store == this ? ~0u : seen);
+        seen |= decided;
+    }
+    return own;
+}
+
 bool FbxPropertyStore::SetFlagInheritance(int mode, std::uint32_t bits, std::int32_t id) {
     if (parent_ == nullptr) NoteDeclarationEdit();
     if (mode == 0) {

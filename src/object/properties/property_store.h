@@ -301,6 +301,9 @@ public:
     bool ChangeFlag(std::int32_t id, std::uint32_t bits, bool on, bool check = true);
     // 0 when the bits are decided here, 1 when inherited.
     int FlagInheritance(std::uint32_t bits, bool throughReferences, std::int32_t id) const;
+    // Of `bits`, those that FlagInheritance through references answers 0
+    // for, each asked alone, in one walk of the chain.
+    std::uint32_t OwnFlagBits(std::uint32_t bits, std::int32_t id) const;
     bool SetFlagInheritance(int mode, std::uint32_t bits, std::int32_t id);
 
     // ---- Connections (the link points are in link_point.h). ----

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -656,6 +657,109 @@ TEST(CodecAsciiTest, ValueTextsReadAsEveryKind) {
     EXPECT_EQ(codec.ReadNextByte(), ' ');
     EXPECT_EQ(codec.ReadNextDouble(), 1e-40);
     codec.EndField();
+}
+
+// An ASCII file held in memory, opened at its first section.
+struct AsciiText {
+    explicit AsciiText(const std::string& text) : bytes(text.begin(), text.end()) {}
+    bool Open() { return testing::OpenBytes(codec, bytes); }
+    FbxResult status;
+    FbxFileCodec codec{&status};
+    const Bytes bytes;
+};
+
+// Real texts give the nearest double, alone and as array elements: ties
+// round to even, a long run of digits counts whole, and texts beyond the
+// double range give infinity or (after the flush of tiny values) zero.
+TEST(CodecAsciiTest, RealTextsReadAsTheNearestDouble) {
+    const std::string hundred_digits = "1" + std::string(199, '0');
+    const std::string long_fraction = "0." + std::string(130, '0') + "25";
+    struct Case {
+        std::string text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"0.1", 0.1},
+        {"9007199254740993", 9007199254740992.0},  // halfway: to even
+        {"9007199254740995", 9007199254740996.0},
+        {"-1.7976931348623157e308", -1.7976931348623157e308},
+        {"4.9406564584124654e-300", 4.9406564584124654e-300},
+        {".5e1", 5.0},
+        {"123456789012345", 123456789012345.0},
+        {"1234567890123456789", 1234567890123456789.0},
+        {"0.289442896842957", 0.289442896842957},
+        {"0.000000000000000000001", 1e-21},
+        {"98765e-22", 98765e-22},
+        {"98765e-23", 98765e-23},
+        {"4.5e22", 4.5e22},
+        {"1e23", 1e23},
+        {"0e999", 0.0},
+        {"000120.0500", 120.05},
+        {"0.000000000000000000000000000001", 1e-30},
+        {"1.0000000000000000000001", 1.0},
+        {"7.", 7.0},
+        {hundred_digits, 1e199},
+        {long_fraction, 0.25e-130},
+        {"1e400", HUGE_VAL},
+        {"1" + std::string(400, '0'), HUGE_VAL},
+        {"0." + std::string(400, '0') + "1", 0.0},
+        {"-1e400", -HUGE_VAL},
+        {"1e-400", 0.0},
+    };
+    for (const Case& c : cases) {
+        AsciiText file("; FBX 7.4.0 project file\nV: " + c.text + "\nA: *1 {\n a: " + c.text +
+                       "\n}\n");
+        ASSERT_TRUE(file.Open());
+        FbxFileCodec& codec = file.codec;
+        ASSERT_TRUE(codec.BeginField("V"));
+        EXPECT_EQ(codec.ReadNextDouble(), c.expected) << c.text;
+        codec.EndField();
+        ASSERT_TRUE(codec.BeginField("A"));
+        int count = 0;
+        const double* elements = codec.ReadNextDoubleArray(&count);
+        ASSERT_EQ(count, 1) << c.text;
+        EXPECT_EQ(elements[0], c.expected) << c.text;
+        codec.EndField();
+    }
+}
+
+// Escapes are replaced in values with or without quotes, wherever they stand
+// in the value; a lone '&' is text, and what follows a closing quote is not
+// part of the value.
+TEST(CodecAsciiTest, EscapesInValuesAreReplaced) {
+    AsciiText file(
+        "; FBX 7.4.0 project file\n"
+        "E: &quot;a, b&lf;&cr;, \"x&quot;y\", \"AT&T\", &amp, \"z\"&quot;, q\n");
+    ASSERT_TRUE(file.Open());
+    FbxFileCodec& codec = file.codec;
+    ASSERT_TRUE(codec.BeginField("E"));
+    const char* const expected[] = {"\"a", "b\n\r", "x\"y", "AT&T", "&amp", "z", "q"};
+    ASSERT_EQ(codec.ValueCount(), 7);
+    for (const char* value : expected) EXPECT_STREQ(codec.ReadNextString(), value);
+    codec.EndField();
+}
+
+// A value ends at its first comma, blank, line end or byte of 0x80 and above
+// (which takes the kind of the token before it, a value here) however far
+// into the line it stands; an '&' on the way is text.
+TEST(CodecAsciiTest, ValuesEndAtTheirFirstStopWhateverTheirLength) {
+    for (int length = 1; length <= 40; ++length) {
+        for (const char* stop : {",", " ", "\t", "\r\n", "\xC3", "&"}) {
+            const std::string digits(static_cast<std::size_t>(length), '5');
+            AsciiText file("; FBX 7.4.0 project file\nV: 1," + digits + stop + "6,7\n");
+            ASSERT_TRUE(file.Open());
+            ASSERT_TRUE(file.codec.BeginField("V"));
+            EXPECT_STREQ(file.codec.ReadNextString(), "1");
+            if (std::string(stop) == "&") {
+                EXPECT_STREQ(file.codec.ReadNextString(), (digits + "&6").c_str()) << length;
+            } else {
+                EXPECT_STREQ(file.codec.ReadNextString(), digits.c_str()) << length;
+                EXPECT_STREQ(file.codec.ReadNextString(), "6") << length;
+            }
+            EXPECT_STREQ(file.codec.ReadNextString(), "7") << length;
+            file.codec.EndField();
+        }
+    }
 }
 
 // Names are kept whole however long: two names that share their first few

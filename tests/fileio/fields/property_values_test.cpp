@@ -25,9 +25,10 @@ TEST(FlagLettersTest, DecodeEveryLetterWhereverItStands) {
         {"LaMe", false, false, false, false, false, 10, 14},
         {"LfMA", true, false, false, false, false, 15, 15},
         {"L2L3", false, false, false, false, false, 2, 0},
+        {"LM5H", false, false, false, true, false, 15, 5},
     };
     for (const LettersCase& c : cases) {
-        const FbxFlagLetters flags = FbxDecodeFlagLetters(FbxCharString(c.letters));
+        const FbxFlagLetters flags = FbxDecodeFlagLetters(c.letters);
         EXPECT_EQ(flags.animatable, c.animatable) << c.letters;
         EXPECT_EQ(flags.animated, c.animated) << c.letters;
         EXPECT_EQ(flags.userDefined, c.userDefined) << c.letters;

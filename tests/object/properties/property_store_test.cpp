@@ -437,6 +437,39 @@ TEST_F(TemplateTest, FlagInheritanceThroughReferences) {
     FbxPropertyStore::Destroy(derived);
 }
 
+// The own bits answered at once are those FlagInheritance through references
+// answers 0 for, bit by bit, wherever in a chain of four stores the bits are
+// decided (a store between two that decide a bit may hold no record at all).
+TEST_F(TemplateTest, OwnFlagBitsAnswerEachBitAlone) {
+    FbxPropertyStore* middle = FbxPropertyStore::MakeDerived(other);
+    ASSERT_NE(middle, nullptr);
+    FbxPropertyStore* leaf = FbxPropertyStore::MakeDerived(middle);
+    ASSERT_NE(leaf, nullptr);
+    FbxPropertyStore* const chain[] = {other, middle, leaf};
+    auto expect_each_bit = [&](const char* step) {
+        for (FbxPropertyStore* store : chain) {
+            std::uint32_t one_by_one = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (store->FlagInheritance(1u << bit, true, size) == 0) one_by_one |= 1u << bit;
+            }
+            EXPECT_EQ(store->OwnFlagBits(0xFF, size), one_by_one) << step;
+            EXPECT_EQ(store->OwnFlagBits(0x0F, size), one_by_one & 0x0F) << step;
+        }
+    };
+    expect_each_bit("template only");
+    ASSERT_TRUE(other->ChangeFlag(size, 0x20, true));
+    expect_each_bit("decided above the middle");
+    ASSERT_TRUE(leaf->ChangeFlag(size, 0x10, true));
+    expect_each_bit("decided in the leaf");
+    ASSERT_TRUE(middle->ChangeFlag(size, 0x20 | 0x40, false));
+    expect_each_bit("decided twice above the leaf");
+    ASSERT_TRUE(leaf->SetFlagInheritance(0, 0x80, size));
+    expect_each_bit("taken over");
+    EXPECT_EQ(leaf->OwnFlagBits(0xFF, 9999), 0u);
+    FbxPropertyStore::Destroy(leaf);
+    FbxPropertyStore::Destroy(middle);
+}
+
 // Building and promoting a template, deriving from it and destroying it all
 // end cleanly whichever allocation fails.
 TEST_F(TextPoolTest, TemplateLifecycleSurvivesEveryFailedAllocation) {

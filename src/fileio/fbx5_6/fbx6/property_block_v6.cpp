@@ -86,7 +86,7 @@ bool FbxReaderV6::ReadOneProperty(FbxObject* object, FbxFileCodec& codec, int in
     const FbxCharString name(codec.ReadNextText());
     const FbxCharString typeName(codec.ReadNextText());
     const FbxCharString secondary(seventy ? codec.ReadNextText() : "");
-    const FbxFlagLetters flags = FbxDecodeFlagLetters(FbxCharString(codec.ReadNextText()));
+    const FbxFlagLetters flags = FbxDecodeFlagLetters(codec.ReadNextText());
     const bool attributeRecord = flags.attribute;
     FbxObjectManager* manager = Manager();
     if ((attributeRecord && !allowAttribute) || manager == nullptr) {
