@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "conversion/kernel/geom_line.h"
+#include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/polygon_triangulator.h"
 
 namespace rezida {
@@ -384,6 +384,41 @@ private:
     int faceCount_ = 0;
 };
 
+// The line FbxGeomAxis3::FromPoints makes of two points of the plane, and
+// FbxGeomAxis3::Distance from it, operation for operation in the plane: the
+// third components those take are zeros that change no sum and, squared,
+// no length. A quad asks for these on every call, where the calls into the
+// kernel would cost more than the arithmetic.
+struct PlaneAxis {
+    FbxGeomVec2 origin;
+    // Unit length, or zero when the points are within the zero tolerance.
+    FbxGeomVec2 direction;
+};
+
+PlaneAxis AxisThrough(const FbxGeomVec2& a, const FbxGeomVec2& b) noexcept {
+    double x = b.x - a.x;
+    double y = b.y - a.y;
+    const double squared = x * x + y * y;
+    if (squared > FbxGeomZeroToleranceSquared) {
+        const double inverse = 1.0 / std::sqrt(squared);
+        x *= inverse;
+        y *= inverse;
+    } else {
+        x = 0.0;
+        y = 0.0;
+    }
+    return {a, {x, y}};
+}
+
+double DistanceFromAxis(const FbxGeomVec2& p, const PlaneAxis& axis) noexcept {
+    const double vx = p.x - axis.origin.x;
+    const double vy = p.y - axis.origin.y;
+    const double along = vx * axis.direction.x + vy * axis.direction.y;
+    const double ex = vx - along * axis.direction.x;
+    const double ey = vy - along * axis.direction.y;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
 // Fewer than three distinct points, or every point within 1e-12 of the line
 // through the two smallest (x first, then y): the triangulator's own test,
 // over the points in that order.
@@ -402,12 +437,34 @@ bool IsDegenerate(const FbxGeomVec2 points[kPoints]) noexcept {
         ++count;
     }
     if (count < 3) return true;
-    const FbxGeomAxis3 line = FbxGeomAxis3::FromPoints(FbxGeomVec3::FromVec2(distinct[0]),
-                                                       FbxGeomVec3::FromVec2(distinct[1]));
+    const PlaneAxis line = AxisThrough(distinct[0], distinct[1]);
     for (int i = 2; i < count; ++i) {
-        if (FbxGeomAxis3::Distance(FbxGeomVec3::FromVec2(distinct[i]), line) > 1e-12) return false;
+        if (DistanceFromAxis(distinct[i], line) > 1e-12) return false;
     }
     return true;
+}
+
+// FbxPolygonTriangulator::ComputeSuperTriangle for four points, counter-
+// clockwise, with the same arithmetic kept in this file for the same reason.
+void EnclosingTriangle(const FbxGeomVec2 points[kPoints], FbxGeomVec2 corners[3]) noexcept {
+    double minX = points[0].x;
+    double minY = points[0].y;
+    double maxX = minX;
+    double maxY = minY;
+    for (int i = 1; i < kPoints; ++i) {
+        if (points[i].x < minX) minX = points[i].x;
+        if (points[i].y < minY) minY = points[i].y;
+        if (points[i].x > maxX) maxX = points[i].x;
+        if (points[i].y > maxY) maxY = points[i].y;
+    }
+    const double cx = (minX + maxX) / 2.0;
+    const double cy = (minY + maxY) / 2.0;
+    const double dx = cx - maxX;
+    const double dy = cy - maxY;
+    const double b = 2.0 * std::sqrt(dx * dx + dy * dy);
+    corners[0] = {cx, cy + 2.0 * b};
+    corners[1] = {cx - 1.732050807568 * b, cy - b};
+    corners[2] = {cx + 1.732050807568 * b, cy - b};
 }
 
 }  // namespace
@@ -457,7 +514,7 @@ FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 
     if (IsDegenerate(points)) return Outcome::kDegenerate;
     FbxGeomVec2 all[kVertices];
     for (int i = 0; i < kPoints; ++i) all[i] = points[i];
-    FbxPolygonTriangulator::ComputeSuperTriangle(points, kPoints, true, all + kPoints);
+    EnclosingTriangle(points, all + kPoints);
 
     // A path whose every question gets the same answer is the path the
     // replay would take: its outcome is the replay's.

@@ -37,7 +37,16 @@ GeneralAnswer AskGeneral(FbxPolygonTriangulator& triangulator, const FbxGeomVec2
 }
 
 // The families a model's quads come from, and the awkward ones.
-enum Family { kRandom, kGridCell, kConvex, kLattice, kScaled, kClockwise, kFamilyCount };
+enum Family {
+    kRandom,
+    kGridCell,
+    kConvex,
+    kLattice,
+    kScaled,
+    kClockwise,
+    kFineGrid,
+    kFamilyCount
+};
 
 void MakeQuad(Family family, std::mt19937_64& rng, long serial, FbxGeomVec2 p[4]) {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -77,6 +86,16 @@ void MakeQuad(Family family, std::mt19937_64& rng, long serial, FbxGeomVec2 p[4]
                 const double a = start + i * 1.5708 + 0.7 * u(rng);
                 p[i] = {s * std::cos(a) + 3.0 * s, s * std::sin(a)};
             }
+            return;
+        }
+        case kFineGrid: {
+            // Cells of a large grid whose spacing no double holds exactly:
+            // nearly cocircular corners that round either way.
+            const int x = static_cast<int>((u(rng) + 1.0) * 400.0);
+            const int y = static_cast<int>((u(rng) + 1.0) * 400.0);
+            const auto at = [](int i, int j) { return FbxGeomVec2{i * 0.1412 - 50, j * 0.1412 - 50}; };
+            const FbxGeomVec2 cell[4] = {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)};
+            for (int i = 0; i < 4; ++i) p[i] = cell[(i + serial) % 4];
             return;
         }
         case kFamilyCount:
@@ -122,6 +141,7 @@ TEST(QuadTriangulatorTest, AnswersExactlyAsTheTriangulatorOnRandomQuads) {
     EXPECT_EQ(undecided[kGridCell], 0);
     EXPECT_EQ(undecided[kConvex], 0);
     EXPECT_EQ(undecided[kScaled], 0);
+    EXPECT_EQ(undecided[kFineGrid], 0);
     EXPECT_GT(decided, 40000);
 }
 
@@ -141,6 +161,43 @@ TEST(QuadTriangulatorTest, NonFiniteAndDegenerateQuads) {
         std::int32_t triangles[6];
         EXPECT_EQ(quads.Triangulate(c.p, triangles), c.expected);
     }
+}
+
+// Four points along a line, two of them moved off it by about the
+// tolerance of the degeneracy test, at several magnitudes and directions:
+// the quad path must call degenerate exactly the quads the triangulator
+// does (true without triangles), whatever it answers for the others.
+TEST(QuadTriangulatorTest, CallsDegenerateWhatTheTriangulatorDoesNearTheTolerance) {
+    FbxPolygonTriangulator triangulator;
+    FbxQuadTriangulator quads;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int degenerate = 0;
+    const int total = 4000;
+    for (int serial = 0; serial < total; ++serial) {
+        const double scale = std::pow(10.0, std::floor(u(rng) * 3.0));
+        // Rising to the right, so that the two smallest points, which set
+        // the line, are the two on it.
+        const double angle = u(rng) * 1.2;
+        const double dx = std::cos(angle);
+        const double dy = std::sin(angle);
+        // About 0.4e-12 to 1.6e-12 away, on either side.
+        const double off = std::ldexp(1.0, -40) * (1.0 + u(rng) * 0.6) * (u(rng) < 0 ? -1 : 1);
+        FbxGeomVec2 p[4];
+        for (int i = 0; i < 4; ++i) {
+            const double t = scale * (0.3 * u(rng) + i);
+            const double side = i < 2 ? 0.0 : off;
+            p[(i + serial) % 4] = {scale + t * dx - side * dy, t * dy + side * dx};
+        }
+        std::int32_t triangles[6];
+        const bool fast = quads.Triangulate(p, triangles) == Outcome::kDegenerate;
+        const GeneralAnswer general = AskGeneral(triangulator, p, 4);
+        ASSERT_EQ(fast, general.ok && general.triangles.empty()) << serial;
+        if (fast) ++degenerate;
+    }
+    // Both verdicts are met often.
+    EXPECT_GT(degenerate, total / 5);
+    EXPECT_LT(degenerate, total - total / 5);
 }
 
 // The mesh triangulation keeps one triangulator for all polygons: a call
