@@ -96,12 +96,15 @@ private:
     int count_ = 0;
 };
 
-// Every corner's control point must be a point (w of 0).
-std::int32_t CheckPositions(RezidaModel* handle, const FbxMesh& mesh,
-                            const TriangleCorners& corners) {
+// Every corner's control point must be a point (w of 0); a corner naming
+// no control point reads as the zero vector, which is one.
+std::int32_t CheckPositions(RezidaModel* handle, FbxMesh& mesh, const TriangleCorners& corners) {
+    const FbxVec4* points = mesh.ControlPoints();
+    const int pointCount = points != nullptr ? mesh.ControlPointCount() : 0;
     const std::int32_t* cornerData = corners.Data();
     for (int i = 0; i < corners.Count(); ++i) {
-        if (mesh.ControlPointAt(cornerData[i])[3] != 0.0) {
+        const int point = cornerData[i];
+        if (point >= 0 && point < pointCount && points[point][3] != 0.0) {
             return rezidaRecord(handle, REZIDA_BAD_CONTROL_POINT_W);
         }
     }
