@@ -209,6 +209,10 @@ public:
 
 private:
     bool CutPolygon(int p);
+    // The n control points of polygon p into vertices_, as
+    // FbxMesh::PolygonVertex gives them, read straight from the array: a
+    // call per corner costs a good part of a quad's plan.
+    bool LoadVertices(int p, int n);
     // The source's control point, zero outside its points.
     FbxVec4 PointAt(int index) const {
         return index >= 0 && index < pointCount_ ? controlPoints_[index] : FbxVec4();
@@ -292,8 +296,7 @@ bool MeshTriangulation::CutPolygon(int p) {
         triangleCounts_[p] = 0;
         return true;
     }
-    if (!vertices_.Resize(n)) return false;
-    for (int j = 0; j < n; ++j) vertices_[j] = source_.PolygonVertex(p, j);
+    if (!LoadVertices(p, n)) return false;
     if (n == 3) {
         triangleCounts_[p] = 1;
         return AppendCorners(nullptr, 3);
@@ -353,6 +356,19 @@ bool MeshTriangulation::CutPolygon(int p) {
     if (!cut) return AppendStrip(p, n);
     triangleCounts_[p] = triangles_.Count() / 3;
     return AppendCorners(triangles_.DataAs<std::int32_t>(), triangles_.Count());
+}
+
+bool MeshTriangulation::LoadVertices(int p, int n) {
+    if (!vertices_.Resize(n)) return false;
+    const std::int32_t* entries = source_.PolygonVertexIndices();
+    const std::int64_t count = entries != nullptr ? source_.PolygonVertexCount() : 0;
+    const std::int64_t first = source_.PolygonFirstVertex(p);
+    // A record copied in from elsewhere may reach past the entries.
+    for (int j = 0; j < n; ++j) {
+        const std::int64_t entry = first + j;
+        vertices_[j] = entry >= 0 && entry < count ? entries[entry] : -1;
+    }
+    return true;
 }
 
 bool MeshTriangulation::AppendStrip(int p, int n) {
@@ -494,8 +510,7 @@ bool MeshTriangulation::RemapPolygonChannels(int p, int c0, int t0, int count) {
 
 bool MeshTriangulation::FindFirstLocals(int p) {
     const int n = source_.PolygonSize(p);
-    if (!firstLocals_.Resize(n) || !vertices_.Resize(n)) return false;
-    for (int j = 0; j < n; ++j) vertices_[j] = source_.PolygonVertex(p, j);
+    if (!firstLocals_.Resize(n) || !LoadVertices(p, n)) return false;
     const std::int32_t* vertices = vertices_.Data();
     // Small polygons, nearly all of them, are cheaper to search directly.
     constexpr int kDirectSearch = 16;
