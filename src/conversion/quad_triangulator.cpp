@@ -1,6 +1,7 @@
 #include "conversion/quad_triangulator.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "conversion/kernel/geom_vector.h"
@@ -419,6 +420,32 @@ double DistanceFromAxis(const FbxGeomVec2& p, const PlaneAxis& axis) noexcept {
     return std::sqrt(ex * ex + ey * ey);
 }
 
+// Whether a point beyond the first two of `distinct` lies so far from the
+// line through those two that the distance DistanceFromAxis computes, with
+// whatever rounding, exceeds the 1e-12 of the degeneracy test: a true
+// distance above 2e-12 plus 64 units of roundoff of the point's offset from
+// the first (that computation is off by less than 16 such units). The
+// distance is bounded through the cross product of the offsets, itself off
+// by at most a unit of roundoff of the product of their lengths, which the
+// sums of absolute values bound from above. Beyond 1e100 the products might
+// overflow; below 1e-100 underflow could matter: the exact test decides.
+bool PlainlyOffLine(const FbxGeomVec2 distinct[kPoints], int count) noexcept {
+    constexpr double kRoundoff = std::numeric_limits<double>::epsilon();
+    const double ux = distinct[1].x - distinct[0].x;
+    const double uy = distinct[1].y - distinct[0].y;
+    const double uBound = std::fabs(ux) + std::fabs(uy);
+    if (!(uBound > 1e-100 && uBound < 1e100)) return false;
+    for (int i = 2; i < count; ++i) {
+        const double vx = distinct[i].x - distinct[0].x;
+        const double vy = distinct[i].y - distinct[0].y;
+        const double vBound = std::fabs(vx) + std::fabs(vy);
+        if (!(vBound < 1e100)) continue;
+        const double cross = std::fabs(ux * vy - uy * vx);
+        if (cross > uBound * (2e-12 + 64.0 * kRoundoff * vBound)) return true;
+    }
+    return false;
+}
+
 // Fewer than three distinct points, or every point within 1e-12 of the line
 // through the two smallest (x first, then y): the triangulator's own test,
 // over the points in that order.
@@ -437,6 +464,9 @@ bool IsDegenerate(const FbxGeomVec2 points[kPoints]) noexcept {
         ++count;
     }
     if (count < 3) return true;
+    // The quads of a model are far from degenerate: their verdict needs
+    // neither square root nor division.
+    if (PlainlyOffLine(distinct, count)) return false;
     const PlaneAxis line = AxisThrough(distinct[0], distinct[1]);
     for (int i = 2; i < count; ++i) {
         if (DistanceFromAxis(distinct[i], line) > 1e-12) return false;

@@ -175,7 +175,7 @@ TEST(QuadTriangulatorTest, CallsDegenerateWhatTheTriangulatorDoesNearTheToleranc
     int degenerate = 0;
     const int total = 4000;
     for (int serial = 0; serial < total; ++serial) {
-        const double scale = std::pow(10.0, std::floor(u(rng) * 3.0));
+        const double scale = std::pow(10.0, std::floor(u(rng) * 5.0));
         // Rising to the right, so that the two smallest points, which set
         // the line, are the two on it.
         const double angle = u(rng) * 1.2;
