@@ -389,24 +389,44 @@ bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>&
     int buckets = 1;
     while (buckets < 2 * keys) buckets *= 2;
     const std::uint64_t mask = static_cast<std::uint64_t>(buckets - 1);
-    FbxDynArray<std::int32_t> table;
+    // A slot holds a point in its low half and the high half of the point's
+    // hash in its high half: a probe compares the positions of another point
+    // only when the halves match, since those positions lie anywhere in
+    // memory and most probes meet a different point.
+    constexpr std::uint64_t kEmptySlot = ~0ull;
+    constexpr std::uint64_t kPointBits = 0xffffffffull;
+    FbxDynArray<std::uint64_t> table;
     if (!table.Resize(buckets)) return false;
-    for (std::int32_t& slot : table) slot = -1;
+    for (std::uint64_t& slot : table) slot = kEmptySlot;
+    // The slots a few points ahead are asked for early: the table is too
+    // large for the caches, and its probes are where the time goes.
+    constexpr int kAhead = 16;
     groups = 0;
     for (int p = 0; p < keys; ++p) {
+#if defined(__GNUC__)
+        if (p + kAhead < keys) {
+            const std::uint64_t ahead = PositionHash(&positions[3 * (p + kAhead)]) & mask;
+            __builtin_prefetch(&table[static_cast<int>(ahead)]);
+        }
+#endif
         const float* key = &positions[3 * p];
-        std::uint64_t slot = PositionHash(key) & mask;
+        const std::uint64_t hash = PositionHash(key);
+        const std::uint64_t tag = hash & ~kPointBits;
+        std::uint64_t slot = hash & mask;
         group[p] = -1;
-        while (table[static_cast<int>(slot)] >= 0) {
-            const int other = table[static_cast<int>(slot)];
-            if (std::memcmp(&positions[3 * other], key, 3 * sizeof(float)) == 0) {
-                group[p] = group[other];
-                break;
+        while (table[static_cast<int>(slot)] != kEmptySlot) {
+            const std::uint64_t entry = table[static_cast<int>(slot)];
+            if ((entry & ~kPointBits) == tag) {
+                const int other = static_cast<int>(entry & kPointBits);
+                if (std::memcmp(&positions[3 * other], key, 3 * sizeof(float)) == 0) {
+                    group[p] = group[other];
+                    break;
+                }
             }
             slot = (slot + 1) & mask;
         }
         if (group[p] < 0) {
-            table[static_cast<int>(slot)] = p;
+            table[static_cast<int>(slot)] = tag | static_cast<std::uint64_t>(p);
             group[p] = groups++;
         }
     }
