@@ -512,8 +512,9 @@ void FbxQuadTriangulator::PathRecorder::Note(std::uint8_t kind, int a, int b, in
     ++path.stepCount;
 }
 
-bool FbxQuadTriangulator::Follows(const Path& path, const FbxGeomVec2 (&points)[7]) noexcept {
-    for (int i = 0; i < path.stepCount; ++i) {
+int FbxQuadTriangulator::FirstDifference(const Path& path, const FbxGeomVec2 (&points)[7],
+                                         int from) noexcept {
+    for (int i = from; i < path.stepCount; ++i) {
         const Step& step = path.steps[i];
         const int answer =
             step.kind == kSideOfLine
@@ -523,9 +524,51 @@ bool FbxQuadTriangulator::Follows(const Path& path, const FbxGeomVec2 (&points)[
                                                         points[step.v[2]], points[step.v[3]], true)
                        ? 1
                        : 0);
-        if (answer != step.answer) return false;
+        if (answer != step.answer) return i;
     }
-    return true;
+    return -1;
+}
+
+namespace {
+
+// A question in the form shared by the questions that compute the same
+// value. The side of p from b to a reads the determinant of the side from a
+// to b (both take it from the greater end), the other way round; the
+// flip test of an edge's twin (b, a, d, c) computes the same two cosines
+// and the same sum of products in the other order, exactly.
+FbxQuadTriangulator::Step Canonical(const FbxQuadTriangulator::Step& step) noexcept {
+    FbxQuadTriangulator::Step key = step;
+    key.answer = 0;
+    const bool swap = step.kind == FbxQuadTriangulator::kSideOfLine ? step.v[1] > step.v[2]
+                                                                    : step.v[0] > step.v[1];
+    if (!swap) return key;
+    if (step.kind == FbxQuadTriangulator::kSideOfLine) {
+        std::swap(key.v[1], key.v[2]);
+    } else {
+        std::swap(key.v[0], key.v[1]);
+        std::swap(key.v[2], key.v[3]);
+    }
+    return key;
+}
+
+bool SameQuestion(const FbxQuadTriangulator::Step& a, const FbxQuadTriangulator::Step& b) noexcept {
+    return a.kind == b.kind && a.v[0] == b.v[0] && a.v[1] == b.v[1] && a.v[2] == b.v[2] &&
+           (a.kind == FbxQuadTriangulator::kSideOfLine || a.v[3] == b.v[3]);
+}
+
+}  // namespace
+
+void FbxQuadTriangulator::DropRepeatedQuestions(Path& path) noexcept {
+    int kept = 0;
+    for (int i = 0; i < path.stepCount; ++i) {
+        const Step key = Canonical(path.steps[i]);
+        bool repeated = false;
+        for (int j = 0; j < kept && !repeated; ++j) {
+            repeated = SameQuestion(Canonical(path.steps[j]), key);
+        }
+        if (!repeated) path.steps[kept++] = path.steps[i];
+    }
+    path.stepCount = kept;
 }
 
 FbxQuadTriangulator::Outcome FbxQuadTriangulator::Answer(const Path& path,
@@ -548,11 +591,30 @@ FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 
 
     // A path whose every question gets the same answer is the path the
     // replay would take: its outcome is the replay's.
+    // Paths share the steps before their first different answer: those that
+    // a path tried before has in common with the next one and had answered
+    // alike need no asking again.
+    const Path* tried = nullptr;
+    int alike = 0;
     for (int k = 0; k < pathCount_; ++k) {
         const int slot = order_[k];
-        if (!Follows(paths_[slot], all)) continue;
+        const Path& path = paths_[slot];
+        int from = 0;
+        if (tried != nullptr) {
+            while (from < alike && from < path.stepCount &&
+                   SameQuestion(path.steps[from], tried->steps[from]) &&
+                   path.steps[from].answer == tried->steps[from].answer) {
+                ++from;
+            }
+        }
+        const int difference = FirstDifference(path, all, from);
+        if (difference >= 0) {
+            tried = &path;
+            alike = difference;
+            continue;
+        }
         if (k > 0) std::swap(order_[k], order_[k - 1]);
-        return Answer(paths_[slot], triangles);
+        return Answer(path, triangles);
     }
 
     PathRecorder recorder;
@@ -573,6 +635,7 @@ FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 
             break;
     }
     if (path.stepCount <= kMaxSteps) {
+        DropRepeatedQuestions(path);
         // The newest path goes last, behind the ones that served before.
         if (pathCount_ < kMaxPaths) {
             order_[pathCount_] = pathCount_;

@@ -200,6 +200,37 @@ TEST(QuadTriangulatorTest, CallsDegenerateWhatTheTriangulatorDoesNearTheToleranc
     EXPECT_LT(degenerate, total - total / 5);
 }
 
+// The quad path asks a question once when a path would ask it again in
+// another form: the side of a point from b to a, and the flip test of an
+// edge's twin. Those must give exactly the answers of the first form, on
+// near-degenerate points too.
+TEST(QuadTriangulatorTest, RepeatedQuestionsAnswerExactlyAlike) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const auto mirrored = [](int side) { return side == 0 ? 0 : 3 - side; };
+    for (int serial = 0; serial < 200000; ++serial) {
+        FbxGeomVec2 q[4];
+        if (serial % 2 == 0) {
+            for (FbxGeomVec2& point : q) point = {u(rng), u(rng)};
+        } else {
+            // Nearly cocircular and nearly collinear points, where rounding
+            // decides the answers.
+            const double scale = std::pow(10.0, std::floor(u(rng) * 4.0));
+            const double flatten = serial % 4 == 1 ? 1.0 : 1e-9;
+            for (FbxGeomVec2& point : q) {
+                const double a = u(rng) * 3.14159;
+                point = {scale * (3.0 + std::cos(a)), scale * std::sin(a) * flatten};
+            }
+        }
+        ASSERT_EQ(FbxPolygonTriangulator::SideOfLine(q[0], q[1], q[2]),
+                  mirrored(FbxPolygonTriangulator::SideOfLine(q[0], q[2], q[1])))
+            << serial;
+        ASSERT_EQ(FbxPolygonTriangulator::EdgeMustFlip(q[0], q[1], q[2], q[3], true),
+                  FbxPolygonTriangulator::EdgeMustFlip(q[1], q[0], q[3], q[2], true))
+            << serial;
+    }
+}
+
 // The mesh triangulation keeps one triangulator for all polygons: a call
 // must not depend on the calls before it.
 TEST(QuadTriangulatorTest, AReusedTriangulatorAnswersAsAFreshOne) {
