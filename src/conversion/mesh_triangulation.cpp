@@ -80,6 +80,33 @@ Projection ChooseProjection(const FbxVec4& n) {
     return Projection::kNegXZ;
 }
 
+// The projection ChooseProjection gives for a normal whose largest
+// component, before the normal is normalised, has more than twice the
+// magnitude of each other one: normalised, that component exceeds 0.8 and
+// the others stay below 0.41, so every test there is decided by far more
+// than its tolerance, and the square root and divisions are not needed.
+// Components of 1e-150 to 1e150 square without underflow or overflow on
+// the way to the length. False when no component dominates so plainly.
+bool PlainProjection(const FbxVec4& n, Projection* projection) {
+    const double ax = std::fabs(n[0]);
+    const double ay = std::fabs(n[1]);
+    const double az = std::fabs(n[2]);
+    const auto inRange = [](double v) { return v >= 1e-150 && v <= 1e150; };
+    if (az > 2.0 * ax && az > 2.0 * ay && inRange(az)) {
+        *projection = n[2] > 0.0 ? Projection::kXY : Projection::kXNegY;
+        return true;
+    }
+    if (ay > 2.0 * ax && ay > 2.0 * az && inRange(ay)) {
+        *projection = n[1] > 0.0 ? Projection::kNegXZ : Projection::kXZ;
+        return true;
+    }
+    if (ax > 2.0 * ay && ax > 2.0 * az && inRange(ax)) {
+        *projection = n[0] > 0.0 ? Projection::kYZ : Projection::kNegYZ;
+        return true;
+    }
+    return false;
+}
+
 FbxGeomVec2 Project(Projection projection, const FbxVec4& p) {
     switch (projection) {
         case Projection::kXY:
@@ -303,7 +330,7 @@ bool MeshTriangulation::CutPolygon(int p) {
     }
     if (legacy_) return AppendStrip(p, n);
 
-    // The Newell normal, normalised.
+    // The Newell normal, normalised when its projection is not plain.
     FbxVec4 normal(0.0, 0.0, 0.0, 0.0);
     for (int j = 0; j < n; ++j) {
         const FbxVec4 a = PointAt(vertices_[j]);
@@ -312,16 +339,19 @@ bool MeshTriangulation::CutPolygon(int p) {
         normal[1] += (a[0] + b[0]) * (a[2] - b[2]);
         normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
     }
-    const double length =
-        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (length != 0.0) {
-        normal[0] /= length;
-        normal[1] /= length;
-        normal[2] /= length;
-    } else {
-        normal = FbxVec4(0.0, 0.0, 0.0, 0.0);
+    Projection projection;
+    if (!PlainProjection(normal, &projection)) {
+        const double length =
+            std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (length != 0.0) {
+            normal[0] /= length;
+            normal[1] /= length;
+            normal[2] /= length;
+        } else {
+            normal = FbxVec4(0.0, 0.0, 0.0, 0.0);
+        }
+        projection = ChooseProjection(normal);
     }
-    const Projection projection = ChooseProjection(normal);
 
     if (n == 4) {
         FbxGeomVec2 quad[4];
