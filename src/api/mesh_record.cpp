@@ -609,14 +609,28 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         int normalCount = 0;
         if (mesh->NormalLayerCount() != 1) return rezidaRecord(handle, REZIDA_NORMAL_LAYER_COUNT);
         const ChannelReader normals(*mesh->NormalChannel(0), corners);
-        code = normals.Check(handle, *mesh, corners, true, normalCount);
+        // Without a skin nothing is built between these checks and the
+        // keys, so the normals' w, read with their other components anyway,
+        // is checked while the keys are made rather than in a pass of its
+        // own over every corner. A failure met before then checks it first,
+        // so that a mesh with a bad normal fails with that code as ever.
+        const bool checkWithKeys = skinCount == 0;
+        code = normals.Check(handle, *mesh, corners, !checkWithKeys, normalCount);
         if (code != 0) return code;
+        const auto failAfterNormals = [&](std::int32_t failure) {
+            if (checkWithKeys) {
+                int produced = 0;
+                const std::int32_t w = normals.Check(handle, *mesh, corners, true, produced);
+                if (w != 0) return w;
+            }
+            return rezidaRecord(handle, failure);
+        };
 
         int uvCount = 0;
-        if (mesh->UVChannelCount(0) <= 0) return rezidaRecord(handle, REZIDA_NO_UV_CHANNEL);
+        if (mesh->UVChannelCount(0) <= 0) return failAfterNormals(REZIDA_NO_UV_CHANNEL);
         const ChannelReader uvs(*mesh->UVChannel(0, 0), corners);
         code = uvs.Check(handle, *mesh, corners, false, uvCount);
-        if (code != 0) return code;
+        if (code != 0) return failAfterNormals(code);
 
         if (skinCount != 0) {
             code = CollectSkinInfluences(handle, *mesh, influences, record->boneNames,
@@ -627,8 +641,8 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         const int cornerCount = corners.Count();
         if (normalCount != cornerCount || uvCount != cornerCount) {
             // The record stays, with its names and matrices but no vertices.
-            rezidaRecord(handle, REZIDA_CORNER_COUNT_MISMATCH);
-            return 0;
+            code = failAfterNormals(REZIDA_CORNER_COUNT_MISMATCH);
+            return code == REZIDA_CORNER_COUNT_MISMATCH ? 0 : code;
         }
 
         const std::int32_t* cornerData = corners.Data();
@@ -636,11 +650,15 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         const int pointCount = mesh->ControlPointCount();
         // A corner's key: its vertex's leading words, then its control
         // point (-1 for none) when the influences come from it.
+        // The normals' w are those the check reads: when the counts agree,
+        // the keys read the normals at the positions the check visits.
+        bool badNormal = false;
         const auto keyAt = [&](int i, std::uint64_t* key) {
             const int point = cornerData[i];
-            double normal[3];
+            double normal[4];
             double uv[2];
             normals.Components(normals.PositionOf(i, point), normal);
+            badNormal |= normal[3] != 1.0;
             uvs.Components(uvs.PositionOf(i, point), uv);
             float position[3] = {0.0f, 0.0f, 0.0f};
             const bool inside = point >= 0 && point < pointCount;
@@ -672,7 +690,7 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         FbxDynArray<std::int32_t> group;
         int groups = 0;
         if (!GroupPositions(points, pointCount, group, groups)) {
-            return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+            return failAfterNormals(REZIDA_OUT_OF_MEMORY);
         }
         const auto groupOf = [&](int i) {
             const int point = cornerData[i];
@@ -687,7 +705,12 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
                          rezidaArrayData<std::int32_t>(record->indices), unique)) {
             rezidaArrayRelease(record->vertices);
             rezidaArrayRelease(record->indices);
-            return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+            return failAfterNormals(REZIDA_OUT_OF_MEMORY);
+        }
+        if (checkWithKeys && badNormal) {
+            rezidaArrayRelease(record->vertices);
+            rezidaArrayRelease(record->indices);
+            return rezidaRecord(handle, REZIDA_BAD_NORMAL_W);
         }
         record->indices.count = cornerCount;
     }
