@@ -190,6 +190,12 @@ public:
         bool allValid = true;
         switch (channel_.Mapping()) {
             case FbxLayerChannel::kByControlPoint: {
+                // Values read per corner: one each, and nothing to check
+                // unless they are normals.
+                if (!normals) {
+                    produced = corners.Count();
+                    break;
+                }
                 const std::int32_t* cornerData = corners.Data();
                 for (int i = 0; allValid && i < corners.Count(); ++i) allValid = valid(cornerData[i]);
                 break;
@@ -197,6 +203,10 @@ public:
             case FbxLayerChannel::kByPolygonVertex: {
                 // A plan's triangles are the mesh's polygons.
                 if (sources_ != nullptr) {
+                    if (!normals) {
+                        produced = corners.Count();
+                        break;
+                    }
                     for (int i = 0; allValid && i < corners.Count(); ++i) allValid = valid(sources_[i]);
                     break;
                 }
