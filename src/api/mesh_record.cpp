@@ -96,12 +96,15 @@ private:
     int count_ = 0;
 };
 
-// Every corner's control point must be a point (w of 0).
-std::int32_t CheckPositions(RezidaModel* handle, const FbxMesh& mesh,
-                            const TriangleCorners& corners) {
+// Every corner's control point must be a point (w of 0); a corner naming
+// no control point reads as the zero vector, which is one.
+std::int32_t CheckPositions(RezidaModel* handle, FbxMesh& mesh, const TriangleCorners& corners) {
+    const FbxVec4* points = mesh.ControlPoints();
+    const int pointCount = points != nullptr ? mesh.ControlPointCount() : 0;
     const std::int32_t* cornerData = corners.Data();
     for (int i = 0; i < corners.Count(); ++i) {
-        if (mesh.ControlPointAt(cornerData[i])[3] != 0.0) {
+        const int point = cornerData[i];
+        if (point >= 0 && point < pointCount && points[point][3] != 0.0) {
             return rezidaRecord(handle, REZIDA_BAD_CONTROL_POINT_W);
         }
     }
@@ -187,6 +190,12 @@ public:
         bool allValid = true;
         switch (channel_.Mapping()) {
             case FbxLayerChannel::kByControlPoint: {
+                // Values read per corner: one each, and nothing to check
+                // unless they are normals.
+                if (!normals) {
+                    produced = corners.Count();
+                    break;
+                }
                 const std::int32_t* cornerData = corners.Data();
                 for (int i = 0; allValid && i < corners.Count(); ++i) allValid = valid(cornerData[i]);
                 break;
@@ -194,6 +203,10 @@ public:
             case FbxLayerChannel::kByPolygonVertex: {
                 // A plan's triangles are the mesh's polygons.
                 if (sources_ != nullptr) {
+                    if (!normals) {
+                        produced = corners.Count();
+                        break;
+                    }
                     for (int i = 0; allValid && i < corners.Count(); ++i) allValid = valid(sources_[i]);
                     break;
                 }
@@ -386,24 +399,44 @@ bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>&
     int buckets = 1;
     while (buckets < 2 * keys) buckets *= 2;
     const std::uint64_t mask = static_cast<std::uint64_t>(buckets - 1);
-    FbxDynArray<std::int32_t> table;
+    // A slot holds a point in its low half and the high half of the point's
+    // hash in its high half: a probe compares the positions of another point
+    // only when the halves match, since those positions lie anywhere in
+    // memory and most probes meet a different point.
+    constexpr std::uint64_t kEmptySlot = ~0ull;
+    constexpr std::uint64_t kPointBits = 0xffffffffull;
+    FbxDynArray<std::uint64_t> table;
     if (!table.Resize(buckets)) return false;
-    for (std::int32_t& slot : table) slot = -1;
+    for (std::uint64_t& slot : table) slot = kEmptySlot;
+    // The slots a few points ahead are asked for early: the table is too
+    // large for the caches, and its probes are where the time goes.
+    constexpr int kAhead = 16;
     groups = 0;
     for (int p = 0; p < keys; ++p) {
+#if defined(__GNUC__)
+        if (p + kAhead < keys) {
+            const std::uint64_t ahead = PositionHash(&positions[3 * (p + kAhead)]) & mask;
+            __builtin_prefetch(&table[static_cast<int>(ahead)]);
+        }
+#endif
         const float* key = &positions[3 * p];
-        std::uint64_t slot = PositionHash(key) & mask;
+        const std::uint64_t hash = PositionHash(key);
+        const std::uint64_t tag = hash & ~kPointBits;
+        std::uint64_t slot = hash & mask;
         group[p] = -1;
-        while (table[static_cast<int>(slot)] >= 0) {
-            const int other = table[static_cast<int>(slot)];
-            if (std::memcmp(&positions[3 * other], key, 3 * sizeof(float)) == 0) {
-                group[p] = group[other];
-                break;
+        while (table[static_cast<int>(slot)] != kEmptySlot) {
+            const std::uint64_t entry = table[static_cast<int>(slot)];
+            if ((entry & ~kPointBits) == tag) {
+                const int other = static_cast<int>(entry & kPointBits);
+                if (std::memcmp(&positions[3 * other], key, 3 * sizeof(float)) == 0) {
+                    group[p] = group[other];
+                    break;
+                }
             }
             slot = (slot + 1) & mask;
         }
         if (group[p] < 0) {
-            table[static_cast<int>(slot)] = p;
+            table[static_cast<int>(slot)] = tag | static_cast<std::uint64_t>(p);
             group[p] = groups++;
         }
     }
@@ -586,14 +619,28 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         int normalCount = 0;
         if (mesh->NormalLayerCount() != 1) return rezidaRecord(handle, REZIDA_NORMAL_LAYER_COUNT);
         const ChannelReader normals(*mesh->NormalChannel(0), corners);
-        code = normals.Check(handle, *mesh, corners, true, normalCount);
+        // Without a skin nothing is built between these checks and the
+        // keys, so the normals' w, read with their other components anyway,
+        // is checked while the keys are made rather than in a pass of its
+        // own over every corner. A failure met before then checks it first,
+        // so that a mesh with a bad normal fails with that code as ever.
+        const bool checkWithKeys = skinCount == 0;
+        code = normals.Check(handle, *mesh, corners, !checkWithKeys, normalCount);
         if (code != 0) return code;
+        const auto failAfterNormals = [&](std::int32_t failure) {
+            if (checkWithKeys) {
+                int produced = 0;
+                const std::int32_t w = normals.Check(handle, *mesh, corners, true, produced);
+                if (w != 0) return w;
+            }
+            return rezidaRecord(handle, failure);
+        };
 
         int uvCount = 0;
-        if (mesh->UVChannelCount(0) <= 0) return rezidaRecord(handle, REZIDA_NO_UV_CHANNEL);
+        if (mesh->UVChannelCount(0) <= 0) return failAfterNormals(REZIDA_NO_UV_CHANNEL);
         const ChannelReader uvs(*mesh->UVChannel(0, 0), corners);
         code = uvs.Check(handle, *mesh, corners, false, uvCount);
-        if (code != 0) return code;
+        if (code != 0) return failAfterNormals(code);
 
         if (skinCount != 0) {
             code = CollectSkinInfluences(handle, *mesh, influences, record->boneNames,
@@ -604,8 +651,8 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         const int cornerCount = corners.Count();
         if (normalCount != cornerCount || uvCount != cornerCount) {
             // The record stays, with its names and matrices but no vertices.
-            rezidaRecord(handle, REZIDA_CORNER_COUNT_MISMATCH);
-            return 0;
+            code = failAfterNormals(REZIDA_CORNER_COUNT_MISMATCH);
+            return code == REZIDA_CORNER_COUNT_MISMATCH ? 0 : code;
         }
 
         const std::int32_t* cornerData = corners.Data();
@@ -613,11 +660,15 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         const int pointCount = mesh->ControlPointCount();
         // A corner's key: its vertex's leading words, then its control
         // point (-1 for none) when the influences come from it.
+        // The normals' w are those the check reads: when the counts agree,
+        // the keys read the normals at the positions the check visits.
+        bool badNormal = false;
         const auto keyAt = [&](int i, std::uint64_t* key) {
             const int point = cornerData[i];
-            double normal[3];
+            double normal[4];
             double uv[2];
             normals.Components(normals.PositionOf(i, point), normal);
+            badNormal |= normal[3] != 1.0;
             uvs.Components(uvs.PositionOf(i, point), uv);
             float position[3] = {0.0f, 0.0f, 0.0f};
             const bool inside = point >= 0 && point < pointCount;
@@ -649,7 +700,7 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         FbxDynArray<std::int32_t> group;
         int groups = 0;
         if (!GroupPositions(points, pointCount, group, groups)) {
-            return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+            return failAfterNormals(REZIDA_OUT_OF_MEMORY);
         }
         const auto groupOf = [&](int i) {
             const int point = cornerData[i];
@@ -664,7 +715,12 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
                          rezidaArrayData<std::int32_t>(record->indices), unique)) {
             rezidaArrayRelease(record->vertices);
             rezidaArrayRelease(record->indices);
-            return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+            return failAfterNormals(REZIDA_OUT_OF_MEMORY);
+        }
+        if (checkWithKeys && badNormal) {
+            rezidaArrayRelease(record->vertices);
+            rezidaArrayRelease(record->indices);
+            return rezidaRecord(handle, REZIDA_BAD_NORMAL_W);
         }
         record->indices.count = cornerCount;
     }

@@ -80,6 +80,33 @@ Projection ChooseProjection(const FbxVec4& n) {
     return Projection::kNegXZ;
 }
 
+// The projection ChooseProjection gives for a normal whose largest
+// component, before the normal is normalised, has more than twice the
+// magnitude of each other one: normalised, that component exceeds 0.8 and
+// the others stay below 0.41, so every test there is decided by far more
+// than its tolerance, and the square root and divisions are not needed.
+// Components of 1e-150 to 1e150 square without underflow or overflow on
+// the way to the length. False when no component dominates so plainly.
+bool PlainProjection(const FbxVec4& n, Projection* projection) {
+    const double ax = std::fabs(n[0]);
+    const double ay = std::fabs(n[1]);
+    const double az = std::fabs(n[2]);
+    const auto inRange = [](double v) { return v >= 1e-150 && v <= 1e150; };
+    if (az > 2.0 * ax && az > 2.0 * ay && inRange(az)) {
+        *projection = n[2] > 0.0 ? Projection::kXY : Projection::kXNegY;
+        return true;
+    }
+    if (ay > 2.0 * ax && ay > 2.0 * az && inRange(ay)) {
+        *projection = n[1] > 0.0 ? Projection::kNegXZ : Projection::kXZ;
+        return true;
+    }
+    if (ax > 2.0 * ay && ax > 2.0 * az && inRange(ax)) {
+        *projection = n[0] > 0.0 ? Projection::kYZ : Projection::kNegYZ;
+        return true;
+    }
+    return false;
+}
+
 FbxGeomVec2 Project(Projection projection, const FbxVec4& p) {
     switch (projection) {
         case Projection::kXY:
@@ -213,6 +240,10 @@ public:
 
 private:
     bool CutPolygon(int p);
+    // The n control points of polygon p into vertices_, as
+    // FbxMesh::PolygonVertex gives them, read straight from the array: a
+    // call per corner costs a good part of a quad's plan.
+    bool LoadVertices(int p, int n);
     // The source's control point, zero outside its points.
     FbxVec4 PointAt(int index) const {
         return index >= 0 && index < pointCount_ ? controlPoints_[index] : FbxVec4();
@@ -296,15 +327,14 @@ bool MeshTriangulation::CutPolygon(int p) {
         triangleCounts_[p] = 0;
         return true;
     }
-    if (!vertices_.Resize(n)) return false;
-    for (int j = 0; j < n; ++j) vertices_[j] = source_.PolygonVertex(p, j);
+    if (!LoadVertices(p, n)) return false;
     if (n == 3) {
         triangleCounts_[p] = 1;
         return AppendCorners(nullptr, 3);
     }
     if (legacy_) return AppendStrip(p, n);
 
-    // The Newell normal, normalised.
+    // The Newell normal, normalised when its projection is not plain.
     FbxVec4 normal(0.0, 0.0, 0.0, 0.0);
     for (int j = 0; j < n; ++j) {
         const FbxVec4 a = PointAt(vertices_[j]);
@@ -313,16 +343,19 @@ bool MeshTriangulation::CutPolygon(int p) {
         normal[1] += (a[0] + b[0]) * (a[2] - b[2]);
         normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
     }
-    const double length =
-        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (length != 0.0) {
-        normal[0] /= length;
-        normal[1] /= length;
-        normal[2] /= length;
-    } else {
-        normal = FbxVec4(0.0, 0.0, 0.0, 0.0);
+    Projection projection;
+    if (!PlainProjection(normal, &projection)) {
+        const double length =
+            std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (length != 0.0) {
+            normal[0] /= length;
+            normal[1] /= length;
+            normal[2] /= length;
+        } else {
+            normal = FbxVec4(0.0, 0.0, 0.0, 0.0);
+        }
+        projection = ChooseProjection(normal);
     }
-    const Projection projection = ChooseProjection(normal);
 
     if (n == 4) {
         FbxGeomVec2 quad[4];
@@ -357,6 +390,19 @@ bool MeshTriangulation::CutPolygon(int p) {
     if (!cut) return AppendStrip(p, n);
     triangleCounts_[p] = triangles_.Count() / 3;
     return AppendCorners(triangles_.DataAs<std::int32_t>(), triangles_.Count());
+}
+
+bool MeshTriangulation::LoadVertices(int p, int n) {
+    if (!vertices_.Resize(n)) return false;
+    const std::int32_t* entries = source_.PolygonVertexIndices();
+    const std::int64_t count = entries != nullptr ? source_.PolygonVertexCount() : 0;
+    const std::int64_t first = source_.PolygonFirstVertex(p);
+    // A record copied in from elsewhere may reach past the entries.
+    for (int j = 0; j < n; ++j) {
+        const std::int64_t entry = first + j;
+        vertices_[j] = entry >= 0 && entry < count ? entries[entry] : -1;
+    }
+    return true;
 }
 
 bool MeshTriangulation::AppendStrip(int p, int n) {
@@ -498,8 +544,7 @@ bool MeshTriangulation::RemapPolygonChannels(int p, int c0, int t0, int count) {
 
 bool MeshTriangulation::FindFirstLocals(int p) {
     const int n = source_.PolygonSize(p);
-    if (!firstLocals_.Resize(n) || !vertices_.Resize(n)) return false;
-    for (int j = 0; j < n; ++j) vertices_[j] = source_.PolygonVertex(p, j);
+    if (!firstLocals_.Resize(n) || !LoadVertices(p, n)) return false;
     const std::int32_t* vertices = vertices_.Data();
     // Small polygons, nearly all of them, are cheaper to search directly.
     constexpr int kDirectSearch = 16;

@@ -1,9 +1,10 @@
 #include "conversion/quad_triangulator.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
-#include "conversion/kernel/geom_line.h"
+#include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/polygon_triangulator.h"
 
 namespace rezida {
@@ -384,6 +385,67 @@ private:
     int faceCount_ = 0;
 };
 
+// The line FbxGeomAxis3::FromPoints makes of two points of the plane, and
+// FbxGeomAxis3::Distance from it, operation for operation in the plane: the
+// third components those take are zeros that change no sum and, squared,
+// no length. A quad asks for these on every call, where the calls into the
+// kernel would cost more than the arithmetic.
+struct PlaneAxis {
+    FbxGeomVec2 origin;
+    // Unit length, or zero when the points are within the zero tolerance.
+    FbxGeomVec2 direction;
+};
+
+PlaneAxis AxisThrough(const FbxGeomVec2& a, const FbxGeomVec2& b) noexcept {
+    double x = b.x - a.x;
+    double y = b.y - a.y;
+    const double squared = x * x + y * y;
+    if (squared > FbxGeomZeroToleranceSquared) {
+        const double inverse = 1.0 / std::sqrt(squared);
+        x *= inverse;
+        y *= inverse;
+    } else {
+        x = 0.0;
+        y = 0.0;
+    }
+    return {a, {x, y}};
+}
+
+double DistanceFromAxis(const FbxGeomVec2& p, const PlaneAxis& axis) noexcept {
+    const double vx = p.x - axis.origin.x;
+    const double vy = p.y - axis.origin.y;
+    const double along = vx * axis.direction.x + vy * axis.direction.y;
+    const double ex = vx - along * axis.direction.x;
+    const double ey = vy - along * axis.direction.y;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// Whether a point beyond the first two of `distinct` lies so far from the
+// line through those two that the distance DistanceFromAxis computes, with
+// whatever rounding, exceeds the 1e-12 of the degeneracy test: a true
+// distance above 2e-12 plus 64 units of roundoff of the point's offset from
+// the first (that computation is off by less than 16 such units). The
+// distance is bounded through the cross product of the offsets, itself off
+// by at most a unit of roundoff of the product of their lengths, which the
+// sums of absolute values bound from above. Beyond 1e100 the products might
+// overflow; below 1e-100 underflow could matter: the exact test decides.
+bool PlainlyOffLine(const FbxGeomVec2 distinct[kPoints], int count) noexcept {
+    constexpr double kRoundoff = std::numeric_limits<double>::epsilon();
+    const double ux = distinct[1].x - distinct[0].x;
+    const double uy = distinct[1].y - distinct[0].y;
+    const double uBound = std::fabs(ux) + std::fabs(uy);
+    if (!(uBound > 1e-100 && uBound < 1e100)) return false;
+    for (int i = 2; i < count; ++i) {
+        const double vx = distinct[i].x - distinct[0].x;
+        const double vy = distinct[i].y - distinct[0].y;
+        const double vBound = std::fabs(vx) + std::fabs(vy);
+        if (!(vBound < 1e100)) continue;
+        const double cross = std::fabs(ux * vy - uy * vx);
+        if (cross > uBound * (2e-12 + 64.0 * kRoundoff * vBound)) return true;
+    }
+    return false;
+}
+
 // Fewer than three distinct points, or every point within 1e-12 of the line
 // through the two smallest (x first, then y): the triangulator's own test,
 // over the points in that order.
@@ -402,12 +464,37 @@ bool IsDegenerate(const FbxGeomVec2 points[kPoints]) noexcept {
         ++count;
     }
     if (count < 3) return true;
-    const FbxGeomAxis3 line = FbxGeomAxis3::FromPoints(FbxGeomVec3::FromVec2(distinct[0]),
-                                                       FbxGeomVec3::FromVec2(distinct[1]));
+    // The quads of a model are far from degenerate: their verdict needs
+    // neither square root nor division.
+    if (PlainlyOffLine(distinct, count)) return false;
+    const PlaneAxis line = AxisThrough(distinct[0], distinct[1]);
     for (int i = 2; i < count; ++i) {
-        if (FbxGeomAxis3::Distance(FbxGeomVec3::FromVec2(distinct[i]), line) > 1e-12) return false;
+        if (DistanceFromAxis(distinct[i], line) > 1e-12) return false;
     }
     return true;
+}
+
+// FbxPolygonTriangulator::ComputeSuperTriangle for four points, counter-
+// clockwise, with the same arithmetic kept in this file for the same reason.
+void EnclosingTriangle(const FbxGeomVec2 points[kPoints], FbxGeomVec2 corners[3]) noexcept {
+    double minX = points[0].x;
+    double minY = points[0].y;
+    double maxX = minX;
+    double maxY = minY;
+    for (int i = 1; i < kPoints; ++i) {
+        if (points[i].x < minX) minX = points[i].x;
+        if (points[i].y < minY) minY = points[i].y;
+        if (points[i].x > maxX) maxX = points[i].x;
+        if (points[i].y > maxY) maxY = points[i].y;
+    }
+    const double cx = (minX + maxX) / 2.0;
+    const double cy = (minY + maxY) / 2.0;
+    const double dx = cx - maxX;
+    const double dy = cy - maxY;
+    const double b = 2.0 * std::sqrt(dx * dx + dy * dy);
+    corners[0] = {cx, cy + 2.0 * b};
+    corners[1] = {cx - 1.732050807568 * b, cy - b};
+    corners[2] = {cx + 1.732050807568 * b, cy - b};
 }
 
 }  // namespace
@@ -425,8 +512,9 @@ void FbxQuadTriangulator::PathRecorder::Note(std::uint8_t kind, int a, int b, in
     ++path.stepCount;
 }
 
-bool FbxQuadTriangulator::Follows(const Path& path, const FbxGeomVec2 (&points)[7]) noexcept {
-    for (int i = 0; i < path.stepCount; ++i) {
+int FbxQuadTriangulator::FirstDifference(const Path& path, const FbxGeomVec2 (&points)[7],
+                                         int from) noexcept {
+    for (int i = from; i < path.stepCount; ++i) {
         const Step& step = path.steps[i];
         const int answer =
             step.kind == kSideOfLine
@@ -436,9 +524,51 @@ bool FbxQuadTriangulator::Follows(const Path& path, const FbxGeomVec2 (&points)[
                                                         points[step.v[2]], points[step.v[3]], true)
                        ? 1
                        : 0);
-        if (answer != step.answer) return false;
+        if (answer != step.answer) return i;
     }
-    return true;
+    return -1;
+}
+
+namespace {
+
+// A question in the form shared by the questions that compute the same
+// value. The side of p from b to a reads the determinant of the side from a
+// to b (both take it from the greater end), the other way round; the
+// flip test of an edge's twin (b, a, d, c) computes the same two cosines
+// and the same sum of products in the other order, exactly.
+FbxQuadTriangulator::Step Canonical(const FbxQuadTriangulator::Step& step) noexcept {
+    FbxQuadTriangulator::Step key = step;
+    key.answer = 0;
+    const bool swap = step.kind == FbxQuadTriangulator::kSideOfLine ? step.v[1] > step.v[2]
+                                                                    : step.v[0] > step.v[1];
+    if (!swap) return key;
+    if (step.kind == FbxQuadTriangulator::kSideOfLine) {
+        std::swap(key.v[1], key.v[2]);
+    } else {
+        std::swap(key.v[0], key.v[1]);
+        std::swap(key.v[2], key.v[3]);
+    }
+    return key;
+}
+
+bool SameQuestion(const FbxQuadTriangulator::Step& a, const FbxQuadTriangulator::Step& b) noexcept {
+    return a.kind == b.kind && a.v[0] == b.v[0] && a.v[1] == b.v[1] && a.v[2] == b.v[2] &&
+           (a.kind == FbxQuadTriangulator::kSideOfLine || a.v[3] == b.v[3]);
+}
+
+}  // namespace
+
+void FbxQuadTriangulator::DropRepeatedQuestions(Path& path) noexcept {
+    int kept = 0;
+    for (int i = 0; i < path.stepCount; ++i) {
+        const Step key = Canonical(path.steps[i]);
+        bool repeated = false;
+        for (int j = 0; j < kept && !repeated; ++j) {
+            repeated = SameQuestion(Canonical(path.steps[j]), key);
+        }
+        if (!repeated) path.steps[kept++] = path.steps[i];
+    }
+    path.stepCount = kept;
 }
 
 FbxQuadTriangulator::Outcome FbxQuadTriangulator::Answer(const Path& path,
@@ -457,15 +587,34 @@ FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 
     if (IsDegenerate(points)) return Outcome::kDegenerate;
     FbxGeomVec2 all[kVertices];
     for (int i = 0; i < kPoints; ++i) all[i] = points[i];
-    FbxPolygonTriangulator::ComputeSuperTriangle(points, kPoints, true, all + kPoints);
+    EnclosingTriangle(points, all + kPoints);
 
     // A path whose every question gets the same answer is the path the
     // replay would take: its outcome is the replay's.
+    // Paths share the steps before their first different answer: those that
+    // a path tried before has in common with the next one and had answered
+    // alike need no asking again.
+    const Path* tried = nullptr;
+    int alike = 0;
     for (int k = 0; k < pathCount_; ++k) {
         const int slot = order_[k];
-        if (!Follows(paths_[slot], all)) continue;
+        const Path& path = paths_[slot];
+        int from = 0;
+        if (tried != nullptr) {
+            while (from < alike && from < path.stepCount &&
+                   SameQuestion(path.steps[from], tried->steps[from]) &&
+                   path.steps[from].answer == tried->steps[from].answer) {
+                ++from;
+            }
+        }
+        const int difference = FirstDifference(path, all, from);
+        if (difference >= 0) {
+            tried = &path;
+            alike = difference;
+            continue;
+        }
         if (k > 0) std::swap(order_[k], order_[k - 1]);
-        return Answer(paths_[slot], triangles);
+        return Answer(path, triangles);
     }
 
     PathRecorder recorder;
@@ -486,6 +635,7 @@ FbxQuadTriangulator::Outcome FbxQuadTriangulator::Triangulate(const FbxGeomVec2 
             break;
     }
     if (path.stepCount <= kMaxSteps) {
+        DropRepeatedQuestions(path);
         // The newest path goes last, behind the ones that served before.
         if (pathCount_ < kMaxPaths) {
             order_[pathCount_] = pathCount_;

@@ -68,7 +68,13 @@ public:
 private:
     static constexpr int kMaxPaths = 8;
 
-    static bool Follows(const Path& path, const FbxGeomVec2 (&points)[7]) noexcept;
+    // The index of the first of the path's steps from `from` on that the
+    // points answer differently, or -1 when they answer every one alike.
+    static int FirstDifference(const Path& path, const FbxGeomVec2 (&points)[7],
+                               int from) noexcept;
+    // Drops the questions a path asks again: their answers follow from the
+    // first asking.
+    static void DropRepeatedQuestions(Path& path) noexcept;
     static Outcome Answer(const Path& path, std::int32_t triangles[6]) noexcept;
 
     Path paths_[kMaxPaths];

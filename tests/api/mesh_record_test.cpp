@@ -220,6 +220,47 @@ TEST_F(MeshRecordTest, EveryDefectOfAMeshHasItsCode) {
     }
 }
 
+// A bad normal is reported before the defects checked after the normals:
+// the UVs, and corners that disagree with the normals in number.
+TEST_F(MeshRecordTest, ABadNormalIsReportedBeforeLaterDefects) {
+    enum Defect { kNoUVs, kUVsByPolygon, kCornersDisagree };
+    for (const Defect defect : {kNoUVs, kUVsByPolygon, kCornersDisagree}) {
+        SCOPED_TRACE(defect);
+        TearDown();
+        SetUp();
+        if (defect == kCornersDisagree) {
+            FbxMesh* quad =
+                MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}}, {{0, 1, 2, 3}});
+            auto* normals =
+                AddChannel<FbxNormalChannel>(*quad, 0, C::kNormal, C::kByPolygonVertex, C::kDirect);
+            auto* uvs = AddChannel<FbxUVChannel>(*quad, 0, C::kDiffuseTexture, C::kByControlPoint,
+                                                 C::kDirect, true);
+            for (int i = 0; i < 4; ++i) {
+                // The last polygon vertex, past the corners, has the bad w.
+                AppendVec4(normals->DirectArray(), FbxVec4(0, 0, 1, i == 3 ? 0 : 1));
+                AppendVec2(uvs->DirectArray(), FbxVec2(i, 0));
+            }
+            AddNode("Quad", quad, {Material("m")});
+            RezidaMesh record{};
+            EXPECT_EQ(rezidaBuildMeshRecord(handle, quad, &record), REZIDA_BAD_NORMAL_W);
+            EXPECT_EQ(handle->lastStatus, REZIDA_BAD_NORMAL_W);
+            EXPECT_EQ(record.vertices.data, nullptr);
+            rezidaReleaseMeshRecord(record);
+            continue;
+        }
+        FbxMesh* cube = MakeCube();
+        cube->Layer(0)->NormalChannel()->DirectArray().StoreVec4At(3, FbxVec4(0, 0, 1, 0));
+        if (defect == kNoUVs) {
+            ASSERT_TRUE(cube->RemoveUVChannel(cube->UVChannel(0, 0)));
+        } else {
+            cube->UVChannel(0, 0)->SetMapping(C::kByPolygon);
+        }
+        AddNode("Box", cube, {Material()});
+        EXPECT_EQ(Build(), REZIDA_BAD_NORMAL_W);
+        EXPECT_EQ(handle->lastStatus, REZIDA_BAD_NORMAL_W);
+    }
+}
+
 // A mesh whose polygons are not all triangles has more normals by polygon
 // vertex than corners: the record stays, without vertices, and the load
 // goes on.

@@ -172,6 +172,41 @@ TEST_F(MeshTriangulationTest, TrianglesFaceWhereTheirPolygonFaces) {
     }
 }
 
+// A rhombus long from corner 0 to corner 2 is cut along its short diagonal,
+// 1-3, which the strip a refused polygon falls back to would not take: so
+// its triangles show that the polygon was projected facing the side its
+// normal points to, for each axis and either side.
+TEST_F(MeshTriangulationTest, AQuadIsProjectedFacingItsNormalOnEveryAxis) {
+    const struct {
+        const char* what;
+        FbxVec4 across;
+        FbxVec4 up;
+    } cases[] = {
+        {"+z", {1, 0, 0, 0}, {0, 1, 0, 0}}, {"-z", {0, 1, 0, 0}, {1, 0, 0, 0}},
+        {"+x", {0, 1, 0, 0}, {0, 0, 1, 0}}, {"-x", {0, 0, 1, 0}, {0, 1, 0, 0}},
+        {"+y", {0, 0, 1, 0}, {1, 0, 0, 0}}, {"-y", {1, 0, 0, 0}, {0, 0, 1, 0}},
+    };
+    const double rhombus[4][2] = {{-2.0, 0.0}, {0.0, -0.5}, {2.0, 0.0}, {0.0, 0.5}};
+    for (const auto& c : cases) {
+        std::vector<FbxVec4> points;
+        for (const auto& p : rhombus) {
+            FbxVec4 point;
+            for (int k = 0; k < 3; ++k) point[k] = p[0] * c.across[k] + p[1] * c.up[k] + 3.0;
+            points.push_back(point);
+        }
+        FbxMesh* result = Triangulate(MakeMesh(points, {{0, 1, 2, 3}}));
+        ASSERT_EQ(result->PolygonCount(), 2) << c.what;
+        for (int t = 0; t < 2; ++t) {
+            std::vector<int> corners;
+            for (int k = 0; k < 3; ++k) corners.push_back(result->PolygonVertex(t, k));
+            std::sort(corners.begin(), corners.end());
+            EXPECT_TRUE(std::binary_search(corners.begin(), corners.end(), 1) &&
+                        std::binary_search(corners.begin(), corners.end(), 3))
+                << c.what << " triangle " << t;
+        }
+    }
+}
+
 TEST_F(MeshTriangulationTest, TrianglesStayAndEachPolygonsTrianglesFollowInOrder) {
     FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0},
                                 {2, 0, 0, 0}, {2, 1, 0, 0}},
