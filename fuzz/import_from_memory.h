@@ -9,11 +9,11 @@
 // a second settings object made alongside and never read into. Option values
 // a read wrote (counts of what the file holds, the current take) are copied
 // back from that second object. Whatever cannot be put back makes the manager
-// go with both settings, and the next input gets new ones. So an input never
-// depends on the ones before it, and a crash replays alone from its file,
-// while the cost of making a manager, its classes, its data types and the
-// settings' option tree, most of the time of a small input, is paid once per
-// process instead of once per input.
+// go with both settings, and new ones are made for the next input. So an
+// input never depends on the ones before it, and a crash replays alone from
+// its file, while the cost of making a manager, its classes, its data types
+// and the settings' option tree, most of the time of a small input, is paid
+// once per process instead of once per input.
 #pragma once
 
 #include <cstddef>
@@ -133,12 +133,18 @@ struct KeptManager {
     // Keeps the manager and settings when the input left them as they were
     // new, once the options it changed are put back. The default evaluator
     // that a scene asks the manager for goes first, with whatever it cached
-    // of the input's scene.
-    void GiveBack() {
+    // of the input's scene. Otherwise they go, and new ones are made at once
+    // for the next input: libFuzzer runs an input again, then looks for
+    // leaks, only when it made more blocks than it freed. Made here, the new
+    // manager's blocks balance the old one's, so the next input is not run
+    // twice for them, and a block this input leaked still tips the count.
+    template <typename Configure>
+    void GiveBack(Configure& configure) {
         if (manager == nullptr) return;
         if (manager->MadeDefaultEvaluator() != nullptr) manager->MadeDefaultEvaluator()->Dispose();
         if (!RestoreOptions(*settings, *model) || !(ManagerShape::Of(*manager) == fresh)) {
             Dispose();
+            (void)Take(configure);
         }
     }
 
@@ -173,7 +179,7 @@ void ImportFromMemory(const std::uint8_t* data, std::size_t size, Configure&& co
         }
     }
     if (scene != nullptr) scene->Dispose();
-    kept.GiveBack();
+    kept.GiveBack(configure);
 }
 
 }  // namespace rezida::testing

@@ -13,15 +13,18 @@ target_include_directories(import_fuzz_seeds PRIVATE ${REZIDA_IMPORT_FUZZ_TESTS}
                            ${PROJECT_SOURCE_DIR}/tests/api)
 target_link_libraries(import_fuzz_seeds PRIVATE rezida_fileio)
 if(REZIDA_FUZZ)
-  foreach(library rezida_fbx7 rezida_animation rezida_scene rezida_object rezida_shading
-                  rezida_geometry)
-    target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+  # Coverage where the input steers: the readers (with the codec and the
+  # importer of rezida_fileio) and the animation curves they parse. The
+  # object, scene, geometry and shading layers under them are left out:
+  # making a scene, its cameras and its objects' properties goes alike for
+  # every input, yet it held half of the edges an input reaches, and
+  # libFuzzer's bookkeeping of them nearly halved the inputs run per
+  # second, while a search without them reaches as much of those layers
+  # in the same time (the readers' own edges tell the inputs apart).
+  foreach(library rezida_fbx7 rezida_animation)
+    target_compile_options(${library} PRIVATE ${REZIDA_FUZZ_COVERAGE})
   endforeach()
-  # The object layer's comparisons are those of its property maps, trees and
-  # arrays, made alike for every input: traced, they took a fifth of each
-  # input's time and lead the search nowhere. Its edges still count.
-  target_compile_options(rezida_object PRIVATE -fno-sanitize-coverage=trace-cmp)
-  target_compile_options(import_fuzz PRIVATE -fsanitize=fuzzer)
+  target_compile_options(import_fuzz PRIVATE ${REZIDA_FUZZ_TARGET})
   target_link_options(import_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(import_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link)
 endif()

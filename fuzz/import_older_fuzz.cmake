@@ -6,7 +6,7 @@
 # reproducer of tests/data/fuzz-regressions/import_v<major>/.
 set(REZIDA_IMPORT_OLDER_FUZZ_TESTS ${PROJECT_SOURCE_DIR}/tests/fileio)
 if(REZIDA_FUZZ)
-  target_compile_options(rezida_fbx5_6 PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(rezida_fbx5_6 PRIVATE ${REZIDA_FUZZ_COVERAGE})
 endif()
 
 # rezida_older_import_fuzz(<major>): import_v<major>_fuzz from
@@ -26,7 +26,7 @@ function(rezida_older_import_fuzz major)
        ${PROJECT_SOURCE_DIR}/tests/data/errors/*_${major}[0-9][0-9][0-9]_*.fbx
        ${PROJECT_SOURCE_DIR}/tests/data/hostile/*_${major}[0-9][0-9][0-9]_*.fbx)
   if(REZIDA_FUZZ)
-    target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+    target_compile_options(${name}_fuzz PRIVATE ${REZIDA_FUZZ_TARGET})
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
     target_link_options(${name}_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link)
   endif()

@@ -4,7 +4,7 @@
 add_executable(surface_fuzz ${CMAKE_CURRENT_LIST_DIR}/surface_fuzz.cpp)
 target_link_libraries(surface_fuzz PRIVATE rezida_conversion rezida_shading)
 if(REZIDA_FUZZ)
-  target_compile_options(surface_fuzz PRIVATE -fsanitize=fuzzer)
+  target_compile_options(surface_fuzz PRIVATE ${REZIDA_FUZZ_TARGET})
   target_link_options(surface_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
 rezida_fuzz_replayer(surface_fuzz)
