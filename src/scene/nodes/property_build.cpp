@@ -9,7 +9,7 @@
 #include "object/objects/object.h"
 #include "object/properties/property_store.h"
 #include "object/values/value_kind.h"
-#include "scene/documents/property_declare.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 namespace {
@@ -71,7 +71,12 @@ FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char
     if (!root.IsUsable()) return FbxPropertyRef();
     const FbxPropertyRef existing = root.ChildByName(name, true);
     if (existing.IsUsable()) return existing;
-    return FbxDeclareProperty(&object, typeName, name, created);
+    // The name was just looked up: the new child needs no second look-up.
+    // Nor a label: a property without one reads its label as "".
+    const FbxPropertyRef made =
+        root.AppendChild(FbxValueTypeRegistry::ByName(typeName), name, nullptr, false);
+    created = made.IsUsable();
+    return made;
 }
 
 }  // namespace
@@ -110,17 +115,18 @@ FbxPropertyRef FbxAddIntegerProperty(FbxObject& object, const char* name, int va
 namespace {
 
 // Declares one row whose property is `known` when that is usable, else
-// found or created; `created` tells which.
+// found or created; `created` tells which. `number` gives the default to
+// write, asked only when one is written.
+template <typename Number>
 FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
-                        const double* numberDefault, const FbxPropertyRef& known,
-                        bool& created) {
+                        Number number, const FbxPropertyRef& known, bool& created) {
     created = false;
     const FbxPropertyRef property =
         known.IsUsable() ? known : FindOrDeclare(object, row.typeName, row.name, created);
     if (!property.IsUsable()) return property;
     if (forceSet || created) {
         if (row.flags != 0) property.ChangeFlag(row.flags, true);
-        WriteRowDefault(property, row, numberDefault != nullptr ? *numberDefault : row.value.x);
+        WriteRowDefault(property, row, number());
     }
     property.ChangeFlag(FbxPropertyFlags::kDeclared, true);
     property.AddEnumValues(row.enumItems);
@@ -133,7 +139,10 @@ FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool force
 FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
                                    const double* numberDefault) {
     bool created = false;
-    return BuildRow(object, row, forceSet, numberDefault, FbxPropertyRef(), created);
+    return BuildRow(
+        object, row, forceSet,
+        [&] { return numberDefault != nullptr ? *numberDefault : row.value.x; }, FbxPropertyRef(),
+        created);
 }
 
 namespace {
@@ -148,10 +157,11 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
     FbxPropertyStore* store = object.RootStore();
     const int count = static_cast<int>(rows.size());
     const std::int32_t* known = store != nullptr ? store->DeclaredIds(rows.data(), count) : nullptr;
-    // Without defaults to set, declaring the remembered ids again into a
+    // Without defaults to set (the remembered ids are never new, so only a
+    // forced build writes any), declaring the remembered ids again into a
     // store that holds none of them changes nothing once it changed nothing
     // for an earlier object: then only the handles are wanted.
-    const bool replay = known != nullptr && !forceSet && numberDefault == nullptr;
+    const bool replay = known != nullptr && !forceSet;
     if (replay && store->DeclaredIdsSettled(rows.data(), count)) {
         for (const FbxPropertyRow& row : rows) {
             if (row.slot >= 0) {
@@ -167,13 +177,15 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
     bool remember = known == nullptr && store != nullptr && store->CanRememberDeclaredIds() &&
                     found.Reserve(count);
     for (const FbxPropertyRow& row : rows) {
-        double number = row.value.x;
-        const bool computed = numberDefault != nullptr && numberDefault(object, row, number);
+        const auto number = [&] {
+            double computed = row.value.x;
+            return numberDefault != nullptr && numberDefault(object, row, computed) ? computed
+                                                                                   : row.value.x;
+        };
         const FbxPropertyRef given =
             known != nullptr ? FbxPropertyRef(store, known[&row - rows.data()]) : FbxPropertyRef();
         bool created = false;
-        const FbxPropertyRef property =
-            BuildRow(object, row, forceSet, computed ? &number : nullptr, given, created);
+        const FbxPropertyRef property = BuildRow(object, row, forceSet, number, given, created);
         if (remember) {
             // Only names the template answered serve the next object.
             remember = !created && property.IsUsable() && property.Store() == store &&
