@@ -1,6 +1,7 @@
 #include "scene/nodes/property_build.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/containers/dyn_array.h"
 #include "foundation/math/vector.h"
@@ -61,11 +62,28 @@ void WriteRowDefault(const FbxPropertyRef& property, const FbxPropertyRow& row, 
     }
 }
 
+// The data type of the last new property of a table: rows of one kind
+// often follow each other, and the type of a name does not change while a
+// table is declared.
+struct LastRowType {
+    const char* name = nullptr;
+    FbxValueType type;
+};
+
+FbxValueType TypeNamed(const char* typeName, LastRowType* last) {
+    if (last == nullptr) return FbxValueTypeRegistry::ByName(typeName);
+    if (last->name == nullptr || std::strcmp(last->name, typeName) != 0) {
+        last->type = FbxValueTypeRegistry::ByName(typeName);
+        last->name = typeName;
+    }
+    return last->type;
+}
+
 // The object's property of that name when it has one (every object of a
 // class after the first finds the template's), declared otherwise: only a
 // new property needs its data type looked up by name.
 FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char* name,
-                             bool& created) {
+                             bool& created, LastRowType* lastType = nullptr) {
     created = false;
     const FbxPropertyRef root = FbxPropertyRef::RootOf(&object);
     if (!root.IsUsable()) return FbxPropertyRef();
@@ -74,7 +92,7 @@ FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char
     // The name was just looked up: the new child needs no second look-up.
     // Nor a label: a property without one reads its label as "".
     const FbxPropertyRef made =
-        root.AppendChild(FbxValueTypeRegistry::ByName(typeName), name, nullptr, false);
+        root.AppendChild(TypeNamed(typeName, lastType), name, nullptr, false);
     created = made.IsUsable();
     return made;
 }
@@ -119,10 +137,12 @@ namespace {
 // write, asked only when one is written.
 template <typename Number>
 FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
-                        Number number, const FbxPropertyRef& known, bool& created) {
+                        Number number, const FbxPropertyRef& known, bool& created,
+                        LastRowType* lastType = nullptr) {
     created = false;
     const FbxPropertyRef property =
-        known.IsUsable() ? known : FindOrDeclare(object, row.typeName, row.name, created);
+        known.IsUsable() ? known
+                         : FindOrDeclare(object, row.typeName, row.name, created, lastType);
     if (!property.IsUsable()) return property;
     if (forceSet || created) {
         if (row.flags != 0) property.ChangeFlag(row.flags, true);
@@ -176,6 +196,7 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
     FbxDynArray<std::int32_t> found;
     bool remember = known == nullptr && store != nullptr && store->CanRememberDeclaredIds() &&
                     found.Reserve(count);
+    LastRowType lastType;
     for (const FbxPropertyRow& row : rows) {
         const auto number = [&] {
             double computed = row.value.x;
@@ -185,7 +206,8 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
         const FbxPropertyRef given =
             known != nullptr ? FbxPropertyRef(store, known[&row - rows.data()]) : FbxPropertyRef();
         bool created = false;
-        const FbxPropertyRef property = BuildRow(object, row, forceSet, number, given, created);
+        const FbxPropertyRef property =
+            BuildRow(object, row, forceSet, number, given, created, &lastType);
         if (remember) {
             // Only names the template answered serve the next object.
             remember = !created && property.IsUsable() && property.Store() == store &&
