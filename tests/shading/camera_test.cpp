@@ -99,6 +99,11 @@ TEST_F(CameraTest, LaterCamerasHoldTheirOwnHandles) {
         }
         EXPECT_NEAR(camera->Property(C::kFocalLength).GetDouble(), 34.89327621672628, 1e-12);
         EXPECT_DOUBLE_EQ(camera->Property(C::kFilmAspectRatio).GetDouble(), 1.3333333333333333);
+        EXPECT_DOUBLE_EQ(camera->Property(C::kNearPlane).Minimum(), 0.001) << name;
+        EXPECT_DOUBLE_EQ(camera->Property(C::kFarPlane).Maximum(), 600000.0) << name;
+        EXPECT_EQ(camera->Property(C::kGateFit).EnumCount(), 6) << name;
+        EXPECT_TRUE(camera->Property(C::kPosition).TestFlag(FbxPropertyFlags::kAnimatable)) << name;
+        EXPECT_TRUE(camera->Property(C::kFilmWidth).TestFlag(FbxPropertyFlags::kDeclared)) << name;
         EXPECT_TRUE(camera->Property(C::kNearPlane).SetDouble(5.0));
         EXPECT_EQ(camera->NearPlane(), 5.0) << name;
     }

@@ -215,7 +215,16 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
         }
         if (row.slot >= 0) keep(static_cast<std::size_t>(row.slot), property);
     }
-    if (remember) store->RememberDeclaredIds(rows.data(), found.Data(), count);
+    if (remember) {
+        store->RememberDeclaredIds(rows.data(), found.Data(), count);
+        // Found by name instead of by id, the same declaration without
+        // defaults into a store that held none of the ids and gained no
+        // record settles the ids as the next object's run would.
+        if (!forceSet && store->ShapeCount() == shapeBefore &&
+            !store->HoldsAnyOf(found.Data(), count)) {
+            store->SettleDeclaredIds(rows.data(), count);
+        }
+    }
     if (settle && store->ShapeCount() == shapeBefore) store->SettleDeclaredIds(rows.data(), count);
 }
 
