@@ -1,5 +1,8 @@
 #include "shading/shading_classes.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"
 #include "scene/documents/document.h"
@@ -48,6 +51,22 @@ void FbxShadingClasses::Bind() noexcept {
     hooks.focalLengthForAngle = [](const FbxNodeAttribute& attribute, double angle) {
         const auto* camera = dynamic_cast<const FbxCamera*>(&attribute);
         return camera != nullptr ? camera->FocalLengthFromAngle(angle) : 0.0;
+    };
+    hooks.placedProperties = [](const FbxNodeAttribute& attribute, FbxPropertyRef* handles) {
+        const auto* camera = dynamic_cast<const FbxCamera*>(&attribute);
+        if (camera == nullptr) return false;
+        constexpr FbxCameraProperty kPlaced[] = {FbxCameraProperty::kFieldOfView,
+                                                 FbxCameraProperty::kFocalLength,
+                                                 FbxCameraProperty::kNearPlane,
+                                                 FbxCameraProperty::kFarPlane,
+                                                 FbxCameraProperty::kCameraProjectionType,
+                                                 FbxCameraProperty::kUpVector,
+                                                 FbxCameraProperty::kPosition};
+        static_assert(std::size(kPlaced) == static_cast<std::size_t>(FbxPlacedProperty::kCount));
+        for (std::size_t i = 0; i < std::size(kPlaced); ++i) {
+            handles[i] = camera->Property(kPlaced[i]);
+        }
+        return true;
     };
     FbxProducerCameras::InstallCameraHooks(hooks);
 

@@ -84,6 +84,31 @@ TEST_F(CameraTest, LaterCamerasInheritTheTemplateWithoutRepeatingItems) {
     EXPECT_EQ(first->ApertureMode(), FbxCamera::kApertureVertical);
 }
 
+// Cameras made after the first two reuse the handles the class remembered:
+// each must still be its own property of that name, with the template's
+// computed defaults.
+TEST_F(CameraTest, LaterCamerasHoldTheirOwnHandles) {
+    for (const char* name : {"first", "second", "third", "fourth"}) {
+        FbxCamera* camera = MakeCamera(name);
+        ASSERT_NE(camera, nullptr);
+        for (int i = 0; i < FbxCamera::kPropertyCount; ++i) {
+            const auto which = static_cast<FbxCameraProperty>(i);
+            EXPECT_EQ(camera->RootProperty().ChildByName(FbxCamera::PropertyName(which)),
+                      camera->Property(which))
+                << name << " " << FbxCamera::PropertyName(which);
+        }
+        EXPECT_NEAR(camera->Property(C::kFocalLength).GetDouble(), 34.89327621672628, 1e-12);
+        EXPECT_DOUBLE_EQ(camera->Property(C::kFilmAspectRatio).GetDouble(), 1.3333333333333333);
+        EXPECT_DOUBLE_EQ(camera->Property(C::kNearPlane).Minimum(), 0.001) << name;
+        EXPECT_DOUBLE_EQ(camera->Property(C::kFarPlane).Maximum(), 600000.0) << name;
+        EXPECT_EQ(camera->Property(C::kGateFit).EnumCount(), 6) << name;
+        EXPECT_TRUE(camera->Property(C::kPosition).TestFlag(FbxPropertyFlags::kAnimatable)) << name;
+        EXPECT_TRUE(camera->Property(C::kFilmWidth).TestFlag(FbxPropertyFlags::kDeclared)) << name;
+        EXPECT_TRUE(camera->Property(C::kNearPlane).SetDouble(5.0));
+        EXPECT_EQ(camera->NearPlane(), 5.0) << name;
+    }
+}
+
 TEST_F(CameraTest, TextMembersAndPlates) {
     FbxCamera* camera = MakeCamera();
     EXPECT_EQ(camera->BackgroundMediaName(), nullptr);

@@ -8,10 +8,13 @@ FbxPropertyRef FbxDeclareChildProperty(const FbxPropertyRef& parent, const char*
                                        const char* name, bool& created) {
     created = false;
     if (!parent.IsUsable()) return FbxPropertyRef();
-    bool found = false;
+    // Only a new property needs its data type, and no label: a property
+    // without one reads its label as "".
+    const FbxPropertyRef existing = parent.ChildByName(name, true);
+    if (existing.IsUsable()) return existing;
     const FbxPropertyRef property =
-        parent.AppendChild(FbxValueTypeRegistry::ByName(typeName), name, "", true, &found);
-    created = property.IsUsable() && !found;
+        parent.AppendChild(FbxValueTypeRegistry::ByName(typeName), name, nullptr, false);
+    created = property.IsUsable();
     return property;
 }
 

@@ -58,7 +58,8 @@ int FbxNodeAttribute::NodeCount() const {
 }
 
 FbxNode* FbxNodeAttribute::NodeAt(int index) const {
-    if (index < 0 || index >= NodeCount()) return nullptr;
+    // Past the last node the fetch finds no entry: no count is needed first.
+    if (index < 0 || FbxNode::StaticClassId() == nullptr) return nullptr;
     return dynamic_cast<FbxNode*>(
         FbxPropertyRef::RootOf(this).DestinationObjectMatchingAt(NodeCriterion(), index));
 }

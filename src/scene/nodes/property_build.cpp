@@ -1,6 +1,7 @@
 #include "scene/nodes/property_build.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/containers/dyn_array.h"
 #include "foundation/math/vector.h"
@@ -9,7 +10,7 @@
 #include "object/objects/object.h"
 #include "object/properties/property_store.h"
 #include "object/values/value_kind.h"
-#include "scene/documents/property_declare.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 namespace {
@@ -61,17 +62,39 @@ void WriteRowDefault(const FbxPropertyRef& property, const FbxPropertyRow& row, 
     }
 }
 
+// The data type of the last new property of a table: rows of one kind
+// often follow each other, and the type of a name does not change while a
+// table is declared.
+struct LastRowType {
+    const char* name = nullptr;
+    FbxValueType type;
+};
+
+FbxValueType TypeNamed(const char* typeName, LastRowType* last) {
+    if (last == nullptr) return FbxValueTypeRegistry::ByName(typeName);
+    if (last->name == nullptr || std::strcmp(last->name, typeName) != 0) {
+        last->type = FbxValueTypeRegistry::ByName(typeName);
+        last->name = typeName;
+    }
+    return last->type;
+}
+
 // The object's property of that name when it has one (every object of a
 // class after the first finds the template's), declared otherwise: only a
 // new property needs its data type looked up by name.
 FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char* name,
-                             bool& created) {
+                             bool& created, LastRowType* lastType = nullptr) {
     created = false;
     const FbxPropertyRef root = FbxPropertyRef::RootOf(&object);
     if (!root.IsUsable()) return FbxPropertyRef();
     const FbxPropertyRef existing = root.ChildByName(name, true);
     if (existing.IsUsable()) return existing;
-    return FbxDeclareProperty(&object, typeName, name, created);
+    // The name was just looked up: the new child needs no second look-up.
+    // Nor a label: a property without one reads its label as "".
+    const FbxPropertyRef made =
+        root.AppendChild(TypeNamed(typeName, lastType), name, nullptr, false);
+    created = made.IsUsable();
+    return made;
 }
 
 }  // namespace
@@ -110,17 +133,20 @@ FbxPropertyRef FbxAddIntegerProperty(FbxObject& object, const char* name, int va
 namespace {
 
 // Declares one row whose property is `known` when that is usable, else
-// found or created; `created` tells which.
+// found or created; `created` tells which. `number` gives the default to
+// write, asked only when one is written.
+template <typename Number>
 FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
-                        const double* numberDefault, const FbxPropertyRef& known,
-                        bool& created) {
+                        Number number, const FbxPropertyRef& known, bool& created,
+                        LastRowType* lastType = nullptr) {
     created = false;
     const FbxPropertyRef property =
-        known.IsUsable() ? known : FindOrDeclare(object, row.typeName, row.name, created);
+        known.IsUsable() ? known
+                         : FindOrDeclare(object, row.typeName, row.name, created, lastType);
     if (!property.IsUsable()) return property;
     if (forceSet || created) {
         if (row.flags != 0) property.ChangeFlag(row.flags, true);
-        WriteRowDefault(property, row, numberDefault != nullptr ? *numberDefault : row.value.x);
+        WriteRowDefault(property, row, number());
     }
     property.ChangeFlag(FbxPropertyFlags::kDeclared, true);
     property.AddEnumValues(row.enumItems);
@@ -133,7 +159,10 @@ FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool force
 FbxPropertyRef FbxBuildPropertyRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
                                    const double* numberDefault) {
     bool created = false;
-    return BuildRow(object, row, forceSet, numberDefault, FbxPropertyRef(), created);
+    return BuildRow(
+        object, row, forceSet,
+        [&] { return numberDefault != nullptr ? *numberDefault : row.value.x; }, FbxPropertyRef(),
+        created);
 }
 
 namespace {
@@ -148,10 +177,11 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
     FbxPropertyStore* store = object.RootStore();
     const int count = static_cast<int>(rows.size());
     const std::int32_t* known = store != nullptr ? store->DeclaredIds(rows.data(), count) : nullptr;
-    // Without defaults to set, declaring the remembered ids again into a
+    // Without defaults to set (the remembered ids are never new, so only a
+    // forced build writes any), declaring the remembered ids again into a
     // store that holds none of them changes nothing once it changed nothing
     // for an earlier object: then only the handles are wanted.
-    const bool replay = known != nullptr && !forceSet && numberDefault == nullptr;
+    const bool replay = known != nullptr && !forceSet;
     if (replay && store->DeclaredIdsSettled(rows.data(), count)) {
         for (const FbxPropertyRow& row : rows) {
             if (row.slot >= 0) {
@@ -166,14 +196,18 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
     FbxDynArray<std::int32_t> found;
     bool remember = known == nullptr && store != nullptr && store->CanRememberDeclaredIds() &&
                     found.Reserve(count);
+    LastRowType lastType;
     for (const FbxPropertyRow& row : rows) {
-        double number = row.value.x;
-        const bool computed = numberDefault != nullptr && numberDefault(object, row, number);
+        const auto number = [&] {
+            double computed = row.value.x;
+            return numberDefault != nullptr && numberDefault(object, row, computed) ? computed
+                                                                                   : row.value.x;
+        };
         const FbxPropertyRef given =
             known != nullptr ? FbxPropertyRef(store, known[&row - rows.data()]) : FbxPropertyRef();
         bool created = false;
         const FbxPropertyRef property =
-            BuildRow(object, row, forceSet, computed ? &number : nullptr, given, created);
+            BuildRow(object, row, forceSet, number, given, created, &lastType);
         if (remember) {
             // Only names the template answered serve the next object.
             remember = !created && property.IsUsable() && property.Store() == store &&
@@ -181,7 +215,16 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
         }
         if (row.slot >= 0) keep(static_cast<std::size_t>(row.slot), property);
     }
-    if (remember) store->RememberDeclaredIds(rows.data(), found.Data(), count);
+    if (remember) {
+        store->RememberDeclaredIds(rows.data(), found.Data(), count);
+        // Found by name instead of by id, the same declaration without
+        // defaults into a store that held none of the ids and gained no
+        // record settles the ids as the next object's run would.
+        if (!forceSet && store->ShapeCount() == shapeBefore &&
+            !store->HoldsAnyOf(found.Data(), count)) {
+            store->SettleDeclaredIds(rows.data(), count);
+        }
+    }
     if (settle && store->ShapeCount() == shapeBefore) store->SettleDeclaredIds(rows.data(), count);
 }
 

@@ -100,7 +100,8 @@ constexpr bool FbxRowsFollowSlots(const FbxPropertyRow (&rows)[N]) {
 
 // A default that is not a constant while the table is built (a ratio of two
 // properties declared before it): fills `number` for the row and answers
-// true, or answers false to keep the row's own default. Asked for every row.
+// true, or answers false to keep the row's own default. Asked only for a row
+// whose default is written (a forced build or a new property).
 using FbxRowNumberDefault = bool (*)(FbxObject& object, const FbxPropertyRow& row, double& number);
 
 // Declares one row: its property is found or created; when `forceSet` or new,

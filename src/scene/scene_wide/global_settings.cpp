@@ -22,11 +22,11 @@ constexpr const char* kTimeModeTexts[] = {
     "Default",        "Frames120",      "Frames100", "Frames60",       "Frames50",
     "Frames48",       "Frames30",       "Frames30_DROP", "NTSC_DropFrame", "NTSC_FullFrame",
     "PAL",            "Frames24",       "Frames1000", "Film_FullFrame", "Custom",
-    "Frames96",       "Frames72",       "Frames5994", "TimeModeCount",
+    "Frames96",       "Frames72",       "Frames5994", "TimeModeCount", nullptr,
 };
-constexpr const char* kTimeProtocolTexts[] = {"SMPTE", "FrameCount", "DefaultProtocol"};
+constexpr const char* kTimeProtocolTexts[] = {"SMPTE", "FrameCount", "DefaultProtocol", nullptr};
 constexpr const char* kSnapTexts[] = {"NoSnap", "SnapOnFrame", "PlayOnFrame",
-                                      "SnapAndPlayOnFrame"};
+                                      "SnapAndPlayOnFrame", nullptr};
 
 // The class-declared property of the builder: created (or found), given its
 // default when new or when building the class template, then flagged.
@@ -49,11 +49,11 @@ public:
     FbxPropertyRef Number(const char* name, double value) {
         return Declare("Number", name, FbxValueKind::kNumber, value);
     }
-    template <std::size_t N>
-    FbxPropertyRef Enum(const char* name, int value, const char* const (&texts)[N]) {
+    // `texts` ends with a null.
+    FbxPropertyRef Enum(const char* name, int value, const char* const* texts) {
         const FbxPropertyRef property = Declare("Enum", name, FbxValueKind::kInteger, value);
         // A text the list holds already is not added again.
-        for (const char* text : texts) (void)property.AddEnumValue(text);
+        property.AddEnumValues(texts);
         return property;
     }
 

@@ -46,8 +46,24 @@ constexpr FbxProducerCameras::Role kDiscardOrder[] = {
     FbxProducerCameras::kFront,       FbxProducerCameras::kBack, FbxProducerCameras::kRight,
     FbxProducerCameras::kLeft};
 
-FbxPropertyRef CameraProperty(const FbxNodeAttribute* camera, const char* name) {
-    return FbxPropertyRef::RootOf(camera).ChildByName(name);
+constexpr int kPlacedCount = static_cast<int>(FbxPlacedProperty::kCount);
+constexpr const char* kPlacedNames[kPlacedCount] = {
+    "FieldOfView",          "FocalLength", "NearPlane", "FarPlane",
+    "CameraProjectionType", "UpVector",    "Position"};
+
+// The camera class hands its own handles; any other attribute is searched by
+// name.
+void FindPlacedProperties(const FbxNodeAttribute* camera, FbxPropertyRef (&placed)[kPlacedCount]) {
+    if (cameraHooks.placedProperties != nullptr && cameraHooks.placedProperties(*camera, placed)) {
+        return;
+    }
+    const FbxPropertyRef root = FbxPropertyRef::RootOf(camera);
+    for (int i = 0; i < kPlacedCount; ++i) placed[i] = root.ChildByName(kPlacedNames[i]);
+}
+
+const FbxPropertyRef& Placed(const FbxPropertyRef (&placed)[kPlacedCount],
+                             FbxPlacedProperty which) {
+    return placed[static_cast<int>(which)];
 }
 
 }  // namespace
@@ -147,16 +163,18 @@ void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
     } else if (!madeNow) {
         camera->ResetPropertiesToClassDefaults();
     }
-    CameraProperty(camera, "FieldOfView").SetDouble(40.0);
+    FbxPropertyRef placed[kPlacedCount];
+    FindPlacedProperties(camera, placed);
+    using P = FbxPlacedProperty;
+    Placed(placed, P::kFieldOfView).SetDouble(40.0);
     if (cameraHooks.focalLengthForAngle != nullptr) {
-        CameraProperty(camera, "FocalLength")
-            .SetDouble(cameraHooks.focalLengthForAngle(*camera, 40.0));
+        Placed(placed, P::kFocalLength).SetDouble(cameraHooks.focalLengthForAngle(*camera, 40.0));
     }
-    CameraProperty(camera, "NearPlane").SetDouble(0.1);
-    CameraProperty(camera, "FarPlane").SetDouble(10000.0);
-    CameraProperty(camera, "CameraProjectionType").SetInteger(projection);
-    CameraProperty(camera, "UpVector").SetVec3(up);
-    CameraProperty(camera, "Position").SetVec3(position);
+    Placed(placed, P::kNearPlane).SetDouble(0.1);
+    Placed(placed, P::kFarPlane).SetDouble(10000.0);
+    Placed(placed, P::kProjectionType).SetInteger(projection);
+    Placed(placed, P::kUpVector).SetVec3(up);
+    Placed(placed, P::kPosition).SetVec3(position);
     FbxNode* node = camera->NodeAt(0);
     if (node == nullptr) return;
     node->SetVisibility(false);

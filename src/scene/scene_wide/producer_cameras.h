@@ -9,6 +9,7 @@
 #include "foundation/containers/result.h"
 #include "foundation/math/vector.h"
 #include "foundation/strings/char_string.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 
@@ -21,6 +22,19 @@ class FbxObject;
 // builds above the scene. Installed when that library binds its classes;
 // without it the cameras keep their class defaults and their focal length is
 // left alone.
+// The camera properties the record sets when it places a camera, in the
+// order of FbxCameraHooks::placedProperties.
+enum class FbxPlacedProperty : int {
+    kFieldOfView,
+    kFocalLength,
+    kNearPlane,
+    kFarPlane,
+    kProjectionType,
+    kUpVector,
+    kPosition,
+    kCount
+};
+
 struct FbxCameraHooks {
     // The class defaults back on the camera. `madeNow`: the camera was just
     // made, so its properties hold the class defaults already and only what
@@ -28,6 +42,10 @@ struct FbxCameraHooks {
     void (*restoreDefaults)(FbxNodeAttribute& camera, bool madeNow) = nullptr;
     // The camera's focal length for an angle of view, through its film back.
     double (*focalLengthForAngle)(const FbxNodeAttribute& camera, double angle) = nullptr;
+    // Fills `handles` with the camera's own handles of the placed properties
+    // (FbxPlacedProperty order) and answers true; false for an attribute
+    // that is no camera, whose properties are then found by name.
+    bool (*placedProperties)(const FbxNodeAttribute& camera, FbxPropertyRef* handles) = nullptr;
 };
 
 class FbxProducerCameras {
