@@ -35,6 +35,20 @@ bool SameTextNoCase(const char* a, const char* b) {
 // Presence, visibility and activity of a new group or option.
 void ApplyCreationFlags(const FbxPropertyRef& property, bool visible, bool savable,
                         bool enabled) {
+    const FbxPropertyStore* store = property.Store();
+    if (store != nullptr && store->Parent() == nullptr) {
+        // In a store without parent (every settings object's own) each bit
+        // is the property's own record's, set or cleared alike whether the
+        // bits go in one by one or together.
+        const std::uint32_t set = (visible ? 0u : FbxIOSettings::kHidden) |
+                                  (savable ? 0u : FbxIOSettings::kNotSaved) |
+                                  (enabled ? 0u : FbxIOSettings::kDisabled);
+        const std::uint32_t cleared =
+            (FbxIOSettings::kHidden | FbxIOSettings::kNotSaved | FbxIOSettings::kDisabled) & ~set;
+        if (cleared != 0) property.ChangeFlag(cleared, false);
+        if (set != 0) property.ChangeFlag(set, true);
+        return;
+    }
     property.ChangeFlag(FbxIOSettings::kHidden, !visible);
     property.ChangeFlag(FbxIOSettings::kNotSaved, !savable);
     property.ChangeFlag(FbxIOSettings::kDisabled, !enabled);

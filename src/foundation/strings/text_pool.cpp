@@ -12,10 +12,10 @@ namespace {
 
 FbxTextPool* pool = nullptr;
 
-// A manager with the library's classes bound interns about two thousand
-// names: the first table holds them at most half full, so that making a
-// manager does not grow and rehash the table again and again.
-constexpr int kFirstCapacity = 4096;
+// A manager interns about five hundred names while it imports a file: the
+// first table holds a thousand at most half full, so that making a manager
+// neither grows and rehashes the table nor clears more than 16 KB.
+constexpr int kFirstCapacity = 2048;
 // Bytes of text per block: a manager interns a few thousand short names.
 constexpr std::size_t kBlockBytes = 16384;
 
@@ -90,30 +90,39 @@ FbxPooledText FbxTextPool::InternOrNull(const char* text) {
     return pool->Find(text);
 }
 
+std::uint32_t FbxTextPool::StoredHash(const char* stored) noexcept {
+    std::uint32_t hash;
+    std::memcpy(&hash, stored - sizeof hash, sizeof hash);
+    return hash;
+}
+
 FbxPooledText FbxTextPool::Find(const char* text) {
     const std::size_t length = std::strlen(text);
-    if (length > static_cast<std::size_t>(INT_MAX) - 1) return {};
+    if (length > static_cast<std::size_t>(INT_MAX) - 1 - sizeof(std::uint32_t)) return {};
     const std::uint32_t hash = HashBytes(text, length);
     if (slots_.Count() != 0) {
         const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;
         for (std::uint32_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[static_cast<int>(i)];
-            if (slot.text == nullptr) break;
-            if (slot.hash == hash && slot.length == static_cast<int>(length) &&
-                std::memcmp(slot.text, text, length) == 0)
-                return FbxPooledText(slot.text);
+            const char* stored = slots_[static_cast<int>(i)].text;
+            if (stored == nullptr) break;
+            // The hash covers the length: equal hashes mostly mean equal texts.
+            if (StoredHash(stored) == hash && std::strcmp(stored, text) == 0) {
+                return FbxPooledText(stored);
+            }
         }
     }
 
     // A new text: make room first so that a failure leaves the pool as it was.
     if (2 * (count_ + 1) > slots_.Count() && !Grow()) return {};
-    char* stored = Store(length + 1);
-    if (stored == nullptr) return {};
+    char* place = Store(sizeof hash + length + 1);
+    if (place == nullptr) return {};
+    std::memcpy(place, &hash, sizeof hash);
+    char* stored = place + sizeof hash;
     std::memcpy(stored, text, length + 1);
     const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;
     std::uint32_t i = hash & mask;
     while (slots_[static_cast<int>(i)].text != nullptr) i = (i + 1) & mask;
-    slots_[static_cast<int>(i)] = Slot{stored, hash, static_cast<int>(length)};
+    slots_[static_cast<int>(i)] = Slot{stored};
     ++count_;
     return FbxPooledText(stored);
 }
@@ -127,7 +136,7 @@ bool FbxTextPool::Grow() {
     const std::uint32_t mask = static_cast<std::uint32_t>(capacity) - 1;
     for (const Slot& slot : slots_) {
         if (slot.text == nullptr) continue;
-        std::uint32_t i = slot.hash & mask;
+        std::uint32_t i = StoredHash(slot.text) & mask;
         while (grown[static_cast<int>(i)].text != nullptr) i = (i + 1) & mask;
         grown[static_cast<int>(i)] = slot;
     }

@@ -60,12 +60,12 @@ public:
 
 private:
     // Open addressing with linear probing over a power-of-two table kept at
-    // most half full; the hash and the length sit beside the pointer so that a probe
-    // rarely has to touch a text that cannot match.
+    // most half full. A slot is the text alone: its hash sits in the four
+    // bytes before it, so a probe rarely has to compare a text that cannot
+    // match, and the table of a manager's names stays at 32 KB (a block of
+    // 64 KB or more makes glibc sweep its free lists when it is freed).
     struct Slot {
-        const char* text;  // a zero-terminated block of the pool's own
-        std::uint32_t hash;
-        int length;
+        const char* text;  // zero-terminated, in a block of the pool's own
     };
 
     // The texts sit one after another in blocks the pool owns, so that a
@@ -78,6 +78,7 @@ private:
     };
 
     FbxPooledText Find(const char* text);
+    static std::uint32_t StoredHash(const char* stored) noexcept;
     [[nodiscard]] bool Grow();
     // Room for `size` bytes in the current block or a new one; null when
     // memory runs out.

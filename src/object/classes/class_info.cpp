@@ -1,5 +1,6 @@
 #include "object/classes/class_info.h"
 
+#include <cstring>
 #include <new>
 
 #include "foundation/memory/memory_hooks.h"
@@ -9,15 +10,25 @@ namespace rezida {
 FbxClassInfo* FbxClassInfo::Create(const char* className, FbxClassInfo* parent,
                                    FbxObjectAllocator allocator, const char* typeName,
                                    const char* subtype) {
-    auto* record = FbxNew<FbxClassInfo>();
-    if (record == nullptr) return nullptr;
-    // A name that cannot be stored would register the class under another
-    // key than asked for; give up instead.
-    if (!record->className_.AssignText(className) || !record->typeName_.AssignText(typeName) ||
-        !record->subtype_.AssignText(subtype)) {
-        FbxClassInfo* failed = record;
-        Delete(failed);
-        return nullptr;
+    const char* const texts[] = {className != nullptr ? className : "",
+                                 typeName != nullptr ? typeName : "",
+                                 subtype != nullptr ? subtype : ""};
+    std::size_t lengths[3];
+    std::size_t bytes = sizeof(FbxClassInfo);
+    for (int i = 0; i < 3; ++i) {
+        lengths[i] = std::strlen(texts[i]);
+        bytes += lengths[i] + 1;
+    }
+    // Released by FbxDelete, which returns the whole block to the hooks.
+    void* block = FbxMemoryHooks::Allocate(bytes);
+    if (block == nullptr) return nullptr;
+    auto* record = ::new (block) FbxClassInfo();
+    char* at = reinterpret_cast<char*>(record + 1);
+    const char** const fields[] = {&record->className_, &record->typeName_, &record->subtype_};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(at, texts[i], lengths[i] + 1);
+        *fields[i] = at;
+        at += lengths[i] + 1;
     }
     record->parent_ = parent;
     record->allocator_ = allocator;
@@ -30,7 +41,7 @@ void FbxClassInfo::Delete(FbxClassInfo*& classId) noexcept {
 }
 
 const char* FbxClassInfo::Name(const FbxClassInfo* classId) noexcept {
-    return classId != nullptr ? classId->className_.Text() : "";
+    return classId != nullptr ? classId->className_ : "";
 }
 
 FbxClassInfo* FbxClassInfo::Parent(const FbxClassInfo* classId) noexcept {
@@ -47,14 +58,14 @@ bool FbxClassInfo::DerivesFrom(const FbxClassInfo* classId, const FbxClassInfo* 
 
 const char* FbxClassInfo::TypeName(const FbxClassInfo* classId, bool inherit) noexcept {
     if (classId == nullptr) return "";
-    if (!inherit) return classId->typeName_.Text();
+    if (!inherit) return classId->typeName_;
     const FbxClassInfo* c = classId;
-    while (c->typeName_.IsBlank() && c->parent_ != nullptr) c = c->parent_;
-    return c->typeName_.Text();
+    while (c->typeName_[0] == '\0' && c->parent_ != nullptr) c = c->parent_;
+    return c->typeName_;
 }
 
 const char* FbxClassInfo::SubtypeName(const FbxClassInfo* classId) noexcept {
-    return classId != nullptr ? classId->subtype_.Text() : "";
+    return classId != nullptr ? classId->subtype_ : "";
 }
 
 const char* FbxClassInfo::NamePrefix(const FbxClassInfo* classId) noexcept {
@@ -69,11 +80,15 @@ void FbxClassInfo::SetNamePrefix(FbxClassInfo* classId, const char* text) {
 }
 
 bool FbxClassInfo::SetTypeName(FbxClassInfo* classId, const char* text) {
-    return classId != nullptr && classId->typeName_.AssignText(text);
+    if (classId == nullptr || !classId->typeNameSet_.AssignText(text)) return false;
+    classId->typeName_ = classId->typeNameSet_.IsBlank() ? "" : classId->typeNameSet_.Text();
+    return true;
 }
 
 bool FbxClassInfo::SetSubtype(FbxClassInfo* classId, const char* text) {
-    return classId != nullptr && classId->subtype_.AssignText(text);
+    if (classId == nullptr || !classId->subtypeSet_.AssignText(text)) return false;
+    classId->subtype_ = classId->subtypeSet_.IsBlank() ? "" : classId->subtypeSet_.Text();
+    return true;
 }
 
 bool FbxClassInfo::SetAllocator(FbxClassInfo* classId, FbxObjectAllocator allocator) noexcept {

@@ -74,9 +74,9 @@ public:
     static bool Differs(const FbxClassInfo* a, const FbxClassInfo* b) noexcept { return a != b; }
 
     // The keys of the two process-wide indexes.
-    const FbxCharString& ClassName() const noexcept { return className_; }
-    const FbxCharString& OwnTypeName() const noexcept { return typeName_; }
-    const FbxCharString& OwnSubtype() const noexcept { return subtype_; }
+    const char* ClassName() const noexcept { return className_; }
+    const char* OwnTypeName() const noexcept { return typeName_; }
+    const char* OwnSubtype() const noexcept { return subtype_; }
 
     FbxClassInfo(const FbxClassInfo&) = delete;
     FbxClassInfo& operator=(const FbxClassInfo&) = delete;
@@ -89,11 +89,17 @@ private:
     FbxClassInfo() = default;
     ~FbxClassInfo() = default;
 
-    FbxCharString className_;
+    // The three texts given to Create sit in the record's own block, after
+    // the record: the first manager makes about a hundred records, each with
+    // one allocation. A type name or subtype set later lives in the strings
+    // below.
+    const char* className_ = "";
     FbxClassInfo* parent_ = nullptr;
     FbxObjectAllocator allocator_ = nullptr;
-    FbxCharString typeName_;
-    FbxCharString subtype_;
+    const char* typeName_ = "";
+    const char* subtype_ = "";
+    FbxCharString typeNameSet_;
+    FbxCharString subtypeSet_;
     FbxCharString namePrefix_;
     FbxPropertyStore* templateStore_ = nullptr;
     int instanceCount_ = 0;

@@ -1,24 +1,32 @@
 #include "object/classes/class_registry.h"
 
+#include <cstring>
+
 #include "foundation/containers/dyn_array.h"
 #include "foundation/containers/ordered_map.h"  // FbxTextPairView
 
 namespace rezida {
 namespace {
 
-// Class names, byte-wise and case-sensitive.
-int CompareName(const FbxClassInfo* a, const char* const& name) noexcept {
-    return a->ClassName().CompareText(name);
+// Byte-wise and case-sensitive, a null text as the empty one: -1, 0 or 1.
+int CompareBytes(const char* text, const char* other) noexcept {
+    const int order = std::strcmp(text, other != nullptr ? other : "");
+    return (order > 0) - (order < 0);
 }
 
-// The type name, then the subtype, both byte-wise and case-sensitive.
+// Class names.
+int CompareName(const FbxClassInfo* a, const char* const& name) noexcept {
+    return CompareBytes(a->ClassName(), name);
+}
+
+// The type name, then the subtype.
 int ComparePair(const FbxClassInfo* a, const FbxTextPairView& pair) noexcept {
-    const int order = a->OwnTypeName().CompareText(pair.first);
-    return order != 0 ? order : a->OwnSubtype().CompareText(pair.second);
+    const int order = CompareBytes(a->OwnTypeName(), pair.first);
+    return order != 0 ? order : CompareBytes(a->OwnSubtype(), pair.second);
 }
 
 FbxTextPairView PairOf(const FbxClassInfo* record) noexcept {
-    return {record->OwnTypeName().Text(), record->OwnSubtype().Text()};
+    return {record->OwnTypeName(), record->OwnSubtype()};
 }
 
 // An index of records sorted by a key that no two of them share: a sorted
@@ -78,7 +86,7 @@ Registry& TheRegistry() {
 }
 
 void IndexByType(FbxClassInfo* record) {
-    if (record->OwnTypeName().IsBlank()) return;
+    if (record->OwnTypeName()[0] == '\0') return;
     // A taken pair keeps its first record; a failed insertion leaves the
     // class reachable by name only.
     (void)TheRegistry().byType.Insert(record, PairOf(record));
@@ -98,7 +106,7 @@ bool FbxClassRegistry::Adopt(FbxClassInfo* record) {
         FbxClassInfo::Delete(record);
         return false;
     }
-    (void)registry.byName.Insert(record, record->ClassName().Text());
+    (void)registry.byName.Insert(record, record->ClassName());
     IndexByType(record);
     return true;
 }
@@ -107,7 +115,7 @@ bool FbxClassRegistry::RegisterExisting(FbxClassInfo* record) {
     if (record == nullptr) return false;
     Registry& registry = TheRegistry();
     if (!Own(registry, record)) return false;
-    if (!registry.byName.Insert(record, record->ClassName().Text())) {
+    if (!registry.byName.Insert(record, record->ClassName())) {
         registry.owned.RemoveLast();
         return false;
     }
@@ -126,7 +134,7 @@ void FbxClassRegistry::Remove(FbxClassInfo* record) {
         }
     }
     if (position < 0) return;
-    if (const int at = registry.byName.Find(record->ClassName().Text());
+    if (const int at = registry.byName.Find(record->ClassName());
         at >= 0 && registry.byName.At(at) == record) {
         registry.byName.EraseAt(at);
     }
@@ -175,7 +183,7 @@ FbxClassInfo* FbxClassRegistry::Next(const FbxClassInfo* record) {
     const auto& byName = TheRegistry().byName;
     int next = 0;
     if (record != nullptr) {
-        const int at = byName.Find(record->ClassName().Text());
+        const int at = byName.Find(record->ClassName());
         if (at < 0) return nullptr;
         next = at + 1;
     }

@@ -933,9 +933,18 @@ std::int32_t FbxPropertyStore::FindPath(std::int32_t startId, const char* path,
     for (;;) {
         const std::size_t length = std::strcspn(path, separators);
         if (path[length] == '\0') return FindChild(current, path, dataType, caseSensitive);
-        FbxCharString segment;
-        if (!segment.AssignBytes(static_cast<int>(length), path)) return -1;
-        current = FindChild(current, segment.Text(), nullptr, caseSensitive);
+        // Option and property names are short: their copies stay on the stack.
+        char shortSegment[64];
+        FbxCharString longSegment;
+        const char* segment = shortSegment;
+        if (length < sizeof shortSegment) {
+            std::memcpy(shortSegment, path, length);
+            shortSegment[length] = '\0';
+        } else {
+            if (!longSegment.AssignBytes(static_cast<int>(length), path)) return -1;
+            segment = longSegment.Text();
+        }
+        current = FindChild(current, segment, nullptr, caseSensitive);
         if (current == -1) return -1;
         path += length + 1;
     }

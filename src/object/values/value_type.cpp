@@ -215,13 +215,10 @@ struct Registry {
     // properties typed with them, so they live until the registry is
     // forgotten.
     FbxDynArray<FbxValueType> unregistered;
-    FbxNamedPairTable<int> index{20};
-    // The same index hashed on the case-folded name (positions in `types`,
-    // -1 for a free slot), through which a look-up compares one or two
-    // names instead of searching the sorted table; `hashComplete` is false
-    // when memory ran out while it was filled, and the table answers.
+    // The registered names hashed case-folded (positions in `types`, -1 for
+    // a free slot): a look-up compares one or two names. A type is
+    // registered only once it has its slot here.
     FbxDynArray<int> hashed;
-    bool hashComplete = true;
     FbxValueType builtIns[kBuiltInCount];
     FbxValueType kinds[FbxValueKind::kCount];
 };
@@ -243,24 +240,22 @@ void PlaceHashed(Registry& registry, int position) noexcept {
     registry.hashed[static_cast<int>(at)] = position;
 }
 
-// Enters the newest registered type, growing the slots to keep them at most
-// half full.
-void HashNewest(Registry& registry) noexcept {
-    if (!registry.hashComplete) return;
+// Enters the newest type of `types`, growing the slots to keep them at most
+// half full. False, with the slots as they were, when they cannot grow.
+[[nodiscard]] bool HashNewest(Registry& registry) noexcept {
     const int count = registry.types.Count();
     if (count * 2 > registry.hashed.Count()) {
         int size = 256;
         while (size < count * 2) size *= 2;
-        if (!registry.hashed.Resize(size)) {
-            registry.hashComplete = false;
-            registry.hashed.Release();
-            return;
-        }
-        for (int& slot : registry.hashed) slot = -1;
+        FbxDynArray<int> grown;
+        if (!grown.Resize(size)) return false;
+        for (int& slot : grown) slot = -1;
+        registry.hashed.Swap(grown);
         for (int position = 0; position < count; ++position) PlaceHashed(registry, position);
-        return;
+        return true;
     }
     PlaceHashed(registry, count - 1);
+    return true;
 }
 
 // The position of the registered type of that name; -1 when none has it.
@@ -350,12 +345,8 @@ FbxValueType AddType(const char* name, std::int32_t kind, bool mayBeKnown) {
     if (!type.IsValid()) return type;
     Registry& registry = TheRegistry();
     if (!mayBeKnown || !FbxValueTypeRegistry::ByName(name).IsValid()) {
-        const int position = registry.types.Count();
         if (registry.types.Append(type)) {
-            if (registry.index.Insert(name, position)) {
-                HashNewest(registry);
-                return type;
-            }
+            if (HashNewest(registry)) return type;
             registry.types.RemoveLast();
         }
     }
@@ -387,24 +378,13 @@ void FbxValueTypeRegistry::AddBuiltIns() {
 
 FbxValueType FbxValueTypeRegistry::ByName(const char* name) {
     if (name == nullptr) return FbxValueType();
-    Registry& registry = TheRegistry();
-    int position = -1;
-    if (registry.hashComplete) {
-        const int hashed = HashedPosition(registry, name);
-        if (hashed >= 0) return registry.types[hashed];
-    } else {
-        const int found = registry.index.Find(name, &position);
-        if (position >= 0 && found >= 0 && found < registry.types.Count()) {
-            return registry.types[found];
-        }
-    }
+    const Registry& registry = TheRegistry();
+    const int position = HashedPosition(registry, name);
+    if (position >= 0) return registry.types[position];
     for (const Alias& alias : kAliases) {
         if (std::strcmp(alias.alias, name) != 0) continue;
-        registry.index.Find(alias.type, &position);
-        if (position < 0) return FbxValueType();
-        const int target = registry.index.Find(alias.type);
-        return target >= 0 && target < registry.types.Count() ? registry.types[target]
-                                                              : FbxValueType();
+        const int target = HashedPosition(registry, alias.type);
+        return target >= 0 ? registry.types[target] : FbxValueType();
     }
     return FbxValueType();
 }
@@ -422,9 +402,7 @@ void FbxValueTypeRegistry::Forget() noexcept {
     for (FbxValueType& type : registry.unregistered) type.Destroy();
     registry.types.Release();
     registry.unregistered.Release();
-    registry.index.Clear();
     registry.hashed.Release();
-    registry.hashComplete = true;
     for (FbxValueType& type : registry.builtIns) type = FbxValueType();
     for (FbxValueType& type : registry.kinds) type = FbxValueType();
 }

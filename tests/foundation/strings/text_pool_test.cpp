@@ -94,9 +94,9 @@ TEST_F(TextPoolTest, CreatingAgainKeepsTheTextsOfTheLivingPool) {
 }
 
 TEST(TextPoolMemory, FailedAllocationsGiveTheNullHandleAndKeepThePoolWhole) {
-    // 2,049 texts take the table past its first size (4,096 slots kept at
-    // most half full) and the texts past one block, so the sweep meets the
-    // growth as well as the text blocks.
+    // 2,049 texts take the table past its first two sizes (2,048 and 4,096
+    // slots kept at most half full) and the texts past one block, so the
+    // sweep meets the growth as well as the text blocks.
     std::vector<std::string> texts;
     for (int i = 0; i < 2049; ++i) texts.push_back("Text" + std::to_string(i) + "-padding");
     ForEachFailedAllocation([&] {

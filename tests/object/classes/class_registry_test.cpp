@@ -41,6 +41,22 @@ TEST(ClassInfo, OperationsTolerateANullClassId) {
     FbxClassInfo::Delete(none);
 }
 
+TEST(ClassInfo, TextsGivenAtCreationStayApartFromTextsSetLater) {
+    FbxClassInfo* record = FbxClassInfo::Create("Mesh", nullptr, nullptr, "Geometry", "Mesh");
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(FbxClassInfo::Name(record), "Mesh");
+    EXPECT_STREQ(FbxClassInfo::TypeName(record, false), "Geometry");
+    EXPECT_STREQ(FbxClassInfo::SubtypeName(record), "Mesh");
+    EXPECT_TRUE(FbxClassInfo::SetTypeName(record, ""));
+    EXPECT_TRUE(FbxClassInfo::SetSubtype(record, "Shape"));
+    EXPECT_STREQ(FbxClassInfo::TypeName(record, false), "");
+    EXPECT_STREQ(FbxClassInfo::SubtypeName(record), "Shape");
+    EXPECT_STREQ(FbxClassInfo::Name(record), "Mesh");
+    EXPECT_TRUE(FbxClassInfo::SetTypeName(record, "Model"));
+    EXPECT_STREQ(FbxClassInfo::TypeName(record, false), "Model");
+    FbxClassInfo::Delete(record);
+}
+
 TEST(ClassInfo, RecordsKeepTheirTextsAndCountInstances) {
     FbxClassInfo* record = FbxClassInfo::Create("Thing", nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(record, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/math/affine_matrix.h"
@@ -112,6 +113,29 @@ TEST_F(PropertyRefTest, NamesAndPaths) {
     EXPECT_TRUE(nested.IsChildOf(In(first, group)));
     EXPECT_TRUE(nested.IsDescendantOf(root));
     EXPECT_FALSE(nested.IsDescendantOf(FbxPropertyRef(second->RootStore(), 0)));
+}
+
+TEST_F(PropertyRefTest, PathSegmentsOfEveryLengthFindTheirProperty) {
+    // Names just under, at and past the length a segment copy keeps on the
+    // stack, each nested in the one before.
+    const FbxPropertyRef root = first->Root();
+    FbxPropertyRef parent = root;
+    std::string path;
+    std::vector<FbxPropertyRef> made;
+    for (const int length : {63, 64, 65, 200}) {
+        const std::string name(static_cast<std::size_t>(length), static_cast<char>('a' + made.size()));
+        parent = parent.AppendChild(Type("Compound"), name.c_str(), "", true);
+        ASSERT_TRUE(parent.IsUsable()) << length;
+        made.push_back(parent);
+        path += (path.empty() ? "" : "|") + name;
+        EXPECT_EQ(root.DescendantByPath(path.c_str()), parent) << length;
+        // One letter more or less in the last segment names nothing.
+        EXPECT_FALSE(root.DescendantByPath((path + "x|").c_str()).IsUsable()) << length;
+        EXPECT_FALSE(root.DescendantByPath((path.substr(0, path.size() - 1) + "|a").c_str())
+                         .IsUsable())
+            << length;
+    }
+    EXPECT_FALSE(root.DescendantByPath((path + "|").c_str()).IsUsable());
 }
 
 TEST_F(PropertyRefTest, WalkingEveryProperty) {

@@ -187,7 +187,7 @@ TEST_F(Fbx6ModelTest, UnknownSubtypesGetClassesOfTheirFamily) {
         SCOPED_TRACE(std::string(c.typeName) + "/" + c.subtype);
         FbxClassInfo* found = c.resolve(c.typeName, c.subtype, *manager);
         ASSERT_NE(found, nullptr);
-        EXPECT_STREQ(found->ClassName().Text(), c.className);
+        EXPECT_STREQ(found->ClassName(), c.className);
         EXPECT_TRUE(FbxClassInfo::DerivesFrom(found, FbxClassTable::Id(c.parent)));
         // Found again, not made again.
         EXPECT_EQ(c.resolve(c.typeName, c.subtype, *manager), found);
@@ -201,11 +201,11 @@ TEST_F(Fbx6ModelTest, UnknownSubtypesGetClassesOfTheirFamily) {
     ForBothForms("unknown", fileDesc, [&](FbxScene& scene) {
         FbxObject* geometry = SourceNamed(scene, "Odd");
         ASSERT_NE(geometry, nullptr);
-        EXPECT_STREQ(geometry->StoredClassId()->ClassName().Text(), "Geometry_Foo");
+        EXPECT_STREQ(geometry->StoredClassId()->ClassName(), "Geometry_Foo");
         EXPECT_EQ(geometry->PropertyByName("Weight").GetDouble(), 2.5);
         FbxObject* constraint = SourceNamed(scene, "Odd2");
         ASSERT_NE(constraint, nullptr);
-        EXPECT_STREQ(constraint->StoredClassId()->ClassName().Text(), "Constraint_Mystery");
+        EXPECT_STREQ(constraint->StoredClassId()->ClassName(), "Constraint_Mystery");
     });
 }
 

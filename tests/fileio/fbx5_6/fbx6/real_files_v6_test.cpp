@@ -178,7 +178,7 @@ TEST_F(Fbx6RealFileTest, EveryListedObjectIsReadWithItsClass) {
             if (object == nullptr && std::string(listed.type) == "Material") continue;
             ASSERT_NE(object, nullptr);
             EXPECT_TRUE(object->IsOfClass(FbxClassTable::Id(ObjectSlot(listed))))
-                << object->StoredClassId()->ClassName().Text();
+                << object->StoredClassId()->ClassName();
             // The uniqueness suffix a writer added is decoded after the read.
             const std::string name =
                 FbxObject::DropTypePrefix(FbxCharString(listed.fullName)).Text();

@@ -49,7 +49,7 @@ TEST_F(Fbx6Test, MaterialClassComesFromTheShadingModel) {
             SCOPED_TRACE(c.name);
             FbxObject* material = SourceNamed(scene, c.name);
             ASSERT_NE(material, nullptr);
-            EXPECT_STREQ(material->ClassIdOf()->ClassName().Text(), c.expectedClass);
+            EXPECT_STREQ(material->ClassIdOf()->ClassName(), c.expectedClass);
             if (c.shadingModel != nullptr) {
                 EXPECT_EQ(material->PropertyByName("ShadingModel").GetString(),
                           FbxCharString(c.shadingModel));

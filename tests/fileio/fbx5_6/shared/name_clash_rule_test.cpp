@@ -237,7 +237,7 @@ TEST_F(NameClashSceneTest, ResolveAfterReadDecodesTheTenClassesAndEmptiesTheirNa
     FbxNameClashRuleV6 rule;
     EXPECT_TRUE(rule.ResolveAfterRead(scene));
     for (const FbxObject* object : decoded) {
-        SCOPED_TRACE(object->ClassIdOf()->ClassName().Text());
+        SCOPED_TRACE(object->ClassIdOf()->ClassName());
         EXPECT_STREQ(object->NameText(), "arm");
         EXPECT_STREQ(object->NameSpaceText(), "");
     }
