@@ -238,13 +238,13 @@ struct Registry {
     bool builtInsAdded = false;
 };
 
-// ASCII letters folded as the table's comparison folds them.
+// Every byte with bit 0x20 set: names the table's comparison finds equal
+// (ASCII letters folded) hash alike, and so do a few other pairs of
+// characters, which the comparison then tells apart.
 constexpr std::uint32_t FoldedHash(const char* name) noexcept {
     std::uint32_t hash = 2166136261u;
     for (; *name != 0; ++name) {
-        const auto c = static_cast<unsigned char>(*name);
-        const unsigned char folded = c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-        hash = (hash ^ folded) * 16777619u;
+        hash = (hash ^ (static_cast<unsigned char>(*name) | 0x20u)) * 16777619u;
     }
     return hash;
 }
