@@ -1,6 +1,7 @@
 #include "fileio/import/io_settings.h"
 
 #include <cstring>
+#include <new>
 
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"
@@ -32,42 +33,22 @@ bool SameTextNoCase(const char* a, const char* b) {
     return FbxCharString(a).CompareTextNoCase(b != nullptr ? b : "") == 0;
 }
 
-// Presence, visibility and activity of a new group or option.
-void ApplyCreationFlags(const FbxPropertyRef& property, bool visible, bool savable,
-                        bool enabled) {
-    const FbxPropertyStore* store = property.Store();
-    if (store != nullptr && store->Parent() == nullptr) {
-        // In a store without parent (every settings object's own) each bit
-        // is the property's own record's, set or cleared alike whether the
-        // bits go in one by one or together.
-        const std::uint32_t set = (visible ? 0u : FbxIOSettings::kHidden) |
-                                  (savable ? 0u : FbxIOSettings::kNotSaved) |
-                                  (enabled ? 0u : FbxIOSettings::kDisabled);
-        const std::uint32_t cleared =
-            (FbxIOSettings::kHidden | FbxIOSettings::kNotSaved | FbxIOSettings::kDisabled) & ~set;
-        if (cleared != 0) property.ChangeFlag(cleared, false);
-        if (set != 0) property.ChangeFlag(set, true);
-        return;
-    }
-    property.ChangeFlag(FbxIOSettings::kHidden, !visible);
-    property.ChangeFlag(FbxIOSettings::kNotSaved, !savable);
-    property.ChangeFlag(FbxIOSettings::kDisabled, !enabled);
-}
+constexpr std::uint32_t kCreationBits =
+    FbxIOSettings::kHidden | FbxIOSettings::kNotSaved | FbxIOSettings::kDisabled;
 
-// The child of that name below the parent, made when missing; its label is
-// the one given either way (a new child takes it as it is made).
-FbxPropertyRef ChildWithLabel(const FbxPropertyRef& parent, const FbxValueType& type,
-                              const char* name, const char* label) {
-    bool found = false;
-    const FbxPropertyRef child = parent.AppendChild(type, name, label, true, &found);
-    if (child.IsUsable() && (found || label == nullptr)) child.SetLabel(label);
-    return child;
+// The creation bits of a group or option: hidden when not visible, not saved
+// when not savable, disabled when not enabled.
+std::uint32_t CreationFlags(bool visible, bool savable, bool enabled) {
+    return (visible ? 0u : FbxIOSettings::kHidden) | (savable ? 0u : FbxIOSettings::kNotSaved) |
+           (enabled ? 0u : FbxIOSettings::kDisabled);
 }
 
 }  // namespace
 
 FbxIOSettings::FbxIOSettings(FbxObjectManager* manager, const char* name)
     : FbxObject(manager, name) {}
+
+FbxIOSettings::~FbxIOSettings() { FreeLabelBlocks(); }
 
 FbxClassInfo* FbxIOSettings::StaticClassId() noexcept {
     return FbxClassTable::Id(FbxClassSlot::IOSettings);
@@ -122,6 +103,7 @@ void FbxIOSettings::BuildProperties(bool /*forceSet*/) {
 
 void FbxIOSettings::TearDown(bool recursive) {
     ReleaseAllLabels(RootProperty());
+    FreeLabelBlocks();
     FbxObject::TearDown(recursive);
 }
 
@@ -279,12 +261,50 @@ void FbxIOSettings::SetOptionVisible(const FbxPropertyRef& option, bool recursiv
 
 // ---- Creation ----
 
+FbxPropertyRef FbxIOSettings::MakeChild(const FbxPropertyRef& parent, const char* name,
+                                        const FbxValueType& type, const char* label,
+                                        const void* value, const double* minimum,
+                                        const double* maximum, std::uint32_t flags,
+                                        bool known, bool* made) {
+    bool found = false;
+    const FbxPropertyRef child = parent.AppendChild(type, name, label, known, &found);
+    if (made != nullptr) *made = child.IsUsable() && !found;
+    if (!child.IsUsable()) return child;
+    // A new child takes the label as it is made; one found is given it.
+    if (found || label == nullptr) child.SetLabel(label);
+    if (value != nullptr) (void)child.WriteValue(value, type.KindOf(), true);
+    if (minimum != nullptr) child.StoreMinimum(*minimum);
+    if (maximum != nullptr) child.StoreMaximum(*maximum);
+    const FbxPropertyStore* store = child.Store();
+    if (store->Parent() == nullptr) {
+        // In a store without parent (every settings object's own) each bit
+        // is the property's own record's, set or cleared alike whether the
+        // bits go in one by one or together; a new child has every bit
+        // clear.
+        const std::uint32_t cleared = kCreationBits & ~flags;
+        if (found && cleared != 0) child.ChangeFlag(cleared, false);
+        if (flags != 0) child.ChangeFlag(flags, true);
+    } else {
+        if ((flags & kGroup) != 0) child.ChangeFlag(kGroup, true);
+        for (const std::uint32_t bit : {kHidden, kNotSaved, kDisabled}) {
+            child.ChangeFlag(bit, (flags & bit) != 0);
+        }
+        const std::uint32_t rest = flags & ~(kCreationBits | kGroup);
+        if (rest != 0) child.ChangeFlag(rest, true);
+    }
+    AttachOwnLabels(child, !found);
+    return child;
+}
+
 FbxPropertyRef FbxIOSettings::AddRootGroup(const char* name, const FbxValueType& type,
                                            const char* label) {
-    const FbxPropertyRef group = ChildWithLabel(RootProperty(), type, name, label);
+    const FbxPropertyRef root = RootProperty();
+    bool found = false;
+    const FbxPropertyRef group = root.AppendChild(type, name, label, true, &found);
     if (!group.IsUsable()) return group;
+    if (found || label == nullptr) group.SetLabel(label);
     group.ChangeFlag(kGroup, true);
-    AttachLabels(group);
+    AttachOwnLabels(group, !found);
     return group;
 }
 
@@ -292,12 +312,8 @@ FbxPropertyRef FbxIOSettings::AddGroup(const FbxPropertyRef& parent, const char*
                                        const FbxValueType& type, const char* label, bool visible,
                                        bool savable, bool enabled) {
     if (!parent.IsUsable()) return {};
-    const FbxPropertyRef group = ChildWithLabel(parent, type, name, label);
-    if (!group.IsUsable()) return group;
-    group.ChangeFlag(kGroup, true);
-    ApplyCreationFlags(group, visible, savable, enabled);
-    AttachLabels(group);
-    return group;
+    return MakeChild(parent, name, type, label, nullptr, nullptr, nullptr,
+                     kGroup | CreationFlags(visible, savable, enabled));
 }
 
 FbxPropertyRef FbxIOSettings::AddOption(const FbxPropertyRef& parent, const char* name,
@@ -314,17 +330,79 @@ FbxPropertyRef FbxIOSettings::AddRangedOption(const FbxPropertyRef& parent, cons
                                               const double* maximum, bool visible, bool savable,
                                               bool enabled) {
     if (!parent.IsUsable()) return {};
-    const FbxPropertyRef option = ChildWithLabel(parent, type, name, label);
-    if (!option.IsUsable()) return option;
-    if (value != nullptr) (void)option.WriteValue(value, type.KindOf(), true);
-    if (minimum != nullptr) option.StoreMinimum(*minimum);
-    if (maximum != nullptr) option.StoreMaximum(*maximum);
-    ApplyCreationFlags(option, visible, savable, enabled);
-    AttachLabels(option);
-    return option;
+    return MakeChild(parent, name, type, label, value, minimum, maximum,
+                     CreationFlags(visible, savable, enabled));
 }
 
 // ---- Labels ----
+
+const char* FbxOptionLabels::Text(int language) const noexcept {
+    if (language < 0 || language >= kUiLanguageCount) return "";
+    if (language == 0 && !enuSet_) return enu_;
+    return texts_[language].Text();
+}
+
+void FbxOptionLabels::SetText(int language, const char* text) {
+    if (language < 0 || language >= kUiLanguageCount) return;
+    texts_[language] = text;
+    if (language == 0) enuSet_ = true;
+}
+
+// Records are made in blocks of this many: the default trees hold about two
+// hundred options.
+struct FbxIOSettings::LabelBlock {
+    static constexpr int kRecords = 128;
+    // Provided, so that making a block leaves its record bytes as they are.
+    LabelBlock() noexcept {}  // NOLINT(modernize-use-equals-default)
+
+    LabelBlock* previous = nullptr;
+    int used = 0;
+    alignas(FbxOptionLabels) unsigned char bytes[kRecords * sizeof(FbxOptionLabels)];
+
+    FbxOptionLabels* At(int index) {
+        return std::launder(reinterpret_cast<FbxOptionLabels*>(bytes) + index);
+    }
+};
+
+namespace {
+
+// A record of a block stays in it until the block is freed: releasing one
+// only detaches it.
+void DestroyLabels(FbxOptionLabels* labels, bool inBlock) {
+    if (!inBlock) FbxDelete(labels);
+}
+
+}  // namespace
+
+void FbxIOSettings::FreeLabelBlocks() noexcept {
+    while (labelBlocks_ != nullptr) {
+        LabelBlock* block = labelBlocks_;
+        labelBlocks_ = block->previous;
+        for (int i = 0; i < block->used; ++i) block->At(i)->~FbxOptionLabels();
+        FbxDelete(block);
+    }
+}
+
+void FbxIOSettings::AttachOwnLabels(const FbxPropertyRef& option, bool fresh) {
+    // A record of this object's blocks must only ever hang on this object's
+    // options, which die with it.
+    if (option.Store() != RootProperty().Store()) {
+        AttachLabels(option);
+        return;
+    }
+    if (!fresh) ReleaseLabels(option);
+    if (labelBlocks_ == nullptr || labelBlocks_->used == LabelBlock::kRecords) {
+        auto* block = FbxNew<LabelBlock>();
+        if (block == nullptr) return;
+        block->previous = labelBlocks_;
+        labelBlocks_ = block;
+    }
+    auto* labels = ::new (labelBlocks_->At(labelBlocks_->used)) FbxOptionLabels(
+        option.LabelOrName(true));
+    labels->inBlock_ = true;
+    ++labelBlocks_->used;
+    (void)option.SetUserPointer(labels);
+}
 
 FbxOptionLabels* FbxIOSettings::LabelsOf(const FbxPropertyRef& option) {
     return option.IsUsable() ? static_cast<FbxOptionLabels*>(option.UserPointer()) : nullptr;
@@ -333,9 +411,8 @@ FbxOptionLabels* FbxIOSettings::LabelsOf(const FbxPropertyRef& option) {
 void FbxIOSettings::AttachLabels(const FbxPropertyRef& option) {
     if (!option.IsUsable()) return;
     ReleaseLabels(option);
-    auto* labels = FbxNew<FbxOptionLabels>();
+    auto* labels = FbxNew<FbxOptionLabels>(option.LabelOrName(true));
     if (labels == nullptr) return;
-    labels->texts[0] = option.LabelOrName(true);
     if (!option.SetUserPointer(labels)) FbxDelete(labels);
 }
 
@@ -344,14 +421,14 @@ FbxCharString FbxIOSettings::LabelText(const FbxPropertyRef& option) const {
     if (labels == nullptr) return FbxCharString();
     const int language =
         currentLanguage_ >= 0 && currentLanguage_ < kUiLanguageCount ? currentLanguage_ : 0;
-    const FbxCharString& text = labels->texts[language];
-    return text.IsBlank() ? labels->texts[0] : text;
+    const char* text = labels->Text(language);
+    return FbxCharString(text[0] == '\0' ? labels->Text(0) : text);
 }
 
 void FbxIOSettings::SetLabelText(const FbxPropertyRef& option, const char* text) {
     FbxOptionLabels* labels = LabelsOf(option);
     if (labels == nullptr) return;
-    labels->texts[0] = text;
+    labels->SetText(0, text);
     option.SetLabel(text);
 }
 
@@ -359,7 +436,7 @@ void FbxIOSettings::ReleaseLabels(const FbxPropertyRef& option) {
     FbxOptionLabels* labels = LabelsOf(option);
     if (labels == nullptr) return;
     option.SetUserPointer(nullptr);
-    FbxDelete(labels);
+    DestroyLabels(labels, labels->inBlock_);
 }
 
 void FbxIOSettings::ReleaseAllLabels(const FbxPropertyRef& option) {
@@ -376,7 +453,7 @@ void FbxIOSettings::ReleaseAllLabels(const FbxPropertyRef& option) {
                                : nullptr;
             if (labels == nullptr) return;
             definition->SetUserPointer(nullptr);
-            FbxDelete(labels);
+            DestroyLabels(labels, labels->inBlock_);
         });
         return;
     }

@@ -64,9 +64,27 @@ enum class FbxUiLanguage : int { kEnu = 0, kDeu, kFra, kJpn, kKor, kChs };
 inline constexpr int kUiLanguageCount = 6;
 
 // The label of an option in each user-interface language; only the first
-// (ENU) is part of the XML form.
-struct FbxOptionLabels {
-    FbxCharString texts[kUiLanguageCount];
+// (ENU) is part of the XML form. The ENU text starts as the option's label
+// (or name) when the record is attached: a text of the text pool, which
+// outlives every option, so it is referred to rather than copied until a
+// text of its own is set.
+class FbxOptionLabels {
+public:
+    explicit FbxOptionLabels(const char* pooledEnu) noexcept : enu_(pooledEnu) {}
+
+    // Empty for a language outside 0..5.
+    const char* Text(int language) const noexcept;
+    void SetText(int language, const char* text);
+
+private:
+    friend class FbxIOSettings;
+
+    const char* enu_;  // pooled, until texts_[0] is set
+    bool enuSet_ = false;
+    // Made by the settings object in one of its blocks (not alone through
+    // the memory hooks), freed with the block.
+    bool inBlock_ = false;
+    FbxCharString texts_[kUiLanguageCount];
 };
 
 // The frame rate of motion files: used only by the readers and writers of
@@ -98,6 +116,9 @@ public:
     static constexpr std::uint32_t kHidden = 0x400000;
 
     FbxIOSettings(FbxObjectManager* manager, const char* name);
+    ~FbxIOSettings() override;
+    FbxIOSettings(const FbxIOSettings&) = delete;
+    FbxIOSettings& operator=(const FbxIOSettings&) = delete;
 
     static FbxClassInfo* StaticClassId() noexcept;
     FbxClassInfo* ClassIdOf() const override;
@@ -250,6 +271,31 @@ private:
     bool SaveTree(const char* fileName, const FbxPropertyRef& start);
     FbxValueType TypeNamed(const char* name) const;
 
+    // AttachLabels for an option of this object: the record is made in one
+    // of the object's blocks. `fresh` tells that the option was just made,
+    // so that it has no record yet.
+    void AttachOwnLabels(const FbxPropertyRef& option, bool fresh);
+    // Frees the blocks of label records; their records are released already.
+    void FreeLabelBlocks() noexcept;
+    // The group or option of a row, made below `parent` (null for a
+    // first-level group). `known` tells that the parent may hold a child of
+    // that name already; `made` is set when a new child was made.
+    FbxPropertyRef AddRow(const FbxOptionRow& row, const FbxPropertyRef* parent,
+                          const FbxValueType& type, bool known, bool* made);
+    // Makes or finds the child, sets its label, value, limits and flags.
+    // Without `known` the caller vouches that the parent has no child of
+    // that name.
+    FbxPropertyRef MakeChild(const FbxPropertyRef& parent, const char* name,
+                             const FbxValueType& type, const char* label, const void* value,
+                             const double* minimum, const double* maximum, std::uint32_t flags,
+                             bool known = true, bool* made = nullptr);
+
+    // The groups and options made by a run of row tables, by path.
+    class MadeRows;
+    void AddRowsTo(const FbxOptionRow* rows, int count, MadeRows& madeRows);
+
+    struct LabelBlock;
+    LabelBlock* labelBlocks_ = nullptr;
     int currentLanguage_ = 0;
     FbxMotionRateRecord importRate_;
     FbxMotionRateRecord exportRate_;

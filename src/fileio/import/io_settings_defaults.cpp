@@ -1,9 +1,12 @@
 // The default import and export trees every new settings object starts
 // with, as tables of rows in creation order.
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <iterator>
 
 #include "fileio/import/io_settings.h"
+#include "object/properties/property_store.h"
 #include "object/values/unit_scale.h"
 #include "object/values/value_kind.h"
 
@@ -263,23 +266,153 @@ constexpr FbxOptionRow kImportFileFormat[] = {
 constexpr FbxOptionRow kExportFileFormat[] = {
     Group("Export|AdvOptGrp", "FileFormat", "File Format", H | N)};
 
-template <std::size_t Count>
-void AddTable(FbxIOSettings& settings, const FbxOptionRow (&rows)[Count]) {
-    settings.AddRows(rows, static_cast<int>(Count));
+}  // namespace
+
+namespace {
+
+// Whether `path` names the child `name` of the option at `parentPath` (a
+// null parent path standing for the root).
+bool IsPathOf(const char* path, const char* parentPath, const char* name) {
+    if (parentPath != nullptr) {
+        const std::size_t length = std::strlen(parentPath);
+        if (std::strncmp(path, parentPath, length) != 0 || path[length] != '|') return false;
+        path += length + 1;
+    }
+    return std::strcmp(path, name) == 0;
+}
+
+std::uint32_t ContinueHash(std::uint32_t hash, const char* text) {
+    for (; *text != 0; ++text) hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
+    return hash;
+}
+
+constexpr std::uint32_t kPathHashStart = 2166136261u;
+
+std::uint32_t ChildPathHash(std::uint32_t parentHash, bool root, const char* name) {
+    return ContinueHash(root ? kPathHashStart : ContinueHash(parentHash, "|"), name);
 }
 
 }  // namespace
 
+// The groups and options a run of row tables made, by the hash of their
+// path: the parent of most rows is a row made a little before, found here
+// instead of level by level from the root.
+class FbxIOSettings::MadeRows {
+public:
+    struct Made {
+        std::uint32_t hash;
+        FbxPropertyRef option;
+        // Made by this run, so that its children are all rows of this run.
+        bool fresh;
+    };
+
+    // Only the row of each slot starts set (null: a free slot); the rest of
+    // a slot is written when it is taken.
+    MadeRows() noexcept {}  // NOLINT(modernize-use-equals-default)
+
+    // Null when no row of the run made that path.
+    const Made* Find(const char* path, std::uint32_t hash) const {
+        for (std::uint32_t at = hash & kMask;; at = (at + 1) & kMask) {
+            const FbxOptionRow* row = rows_[at];
+            if (row == nullptr) return nullptr;
+            const Made& made = *SlotAt(at);
+            if (made.hash == hash && IsPathOf(path, row->parent, row->name)) return &made;
+        }
+    }
+    // Whether the run made a child of that name below the option at
+    // `parentPath` (null for the root); `hash` is the child's path hash.
+    bool HasChild(const char* parentPath, const char* name, std::uint32_t hash) const {
+        for (std::uint32_t at = hash & kMask;; at = (at + 1) & kMask) {
+            const FbxOptionRow* row = rows_[at];
+            if (row == nullptr) return false;
+            if (SlotAt(at)->hash != hash || std::strcmp(row->name, name) != 0) continue;
+            if (row->parent == nullptr || parentPath == nullptr) {
+                if (row->parent == parentPath) return true;
+            } else if (std::strcmp(row->parent, parentPath) == 0) {
+                return true;
+            }
+        }
+    }
+    // False when full.
+    bool Add(const FbxOptionRow* row, const Made& made) {
+        if (count_ >= kSlots / 2) return false;
+        std::uint32_t at = made.hash & kMask;
+        while (rows_[at] != nullptr) at = (at + 1) & kMask;
+        rows_[at] = row;
+        ::new (bytes_ + at * sizeof(Made)) Made(made);
+        ++count_;
+        return true;
+    }
+
+    // Cleared when the table filled up: from then on no row's children are
+    // vouched for.
+    bool vouching = true;
+
+private:
+    static constexpr std::uint32_t kSlots = 256;
+    static constexpr std::uint32_t kMask = kSlots - 1;
+    static_assert(std::is_trivially_destructible_v<Made>);
+
+    const Made* SlotAt(std::uint32_t at) const {
+        return std::launder(reinterpret_cast<const Made*>(bytes_ + at * sizeof(Made)));
+    }
+
+    const FbxOptionRow* rows_[kSlots] = {};
+    alignas(Made) unsigned char bytes_[kSlots * sizeof(Made)];
+    std::uint32_t count_ = 0;
+};
+
+FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyRef* parent,
+                                     const FbxValueType& type, bool known, bool* made) {
+    *made = false;
+    if (parent == nullptr) {
+        // A first-level group is made visible, savable and enabled whatever
+        // the row says; only its other bits are set. Its children are
+        // looked for by name whether it is new or not.
+        const FbxPropertyRef group = AddRootGroup(row.name, type, row.label);
+        const std::uint32_t extra = row.flags & ~(kHidden | kNotSaved | kDisabled);
+        if (group.IsUsable() && extra != 0) group.ChangeFlag(extra, true);
+        return group;
+    }
+    if (row.group) {
+        return MakeChild(*parent, row.name, type, row.label, nullptr, nullptr, nullptr,
+                         row.flags | kGroup, known, made);
+    }
+    const FbxOptionDefault& value = row.value;
+    const FbxCharString text(value.text);
+    const void* given = nullptr;
+    switch (value.kind) {
+        case FbxOptionDefault::kNone: break;
+        case FbxOptionDefault::kBool: given = &value.boolean; break;
+        case FbxOptionDefault::kInt: given = &value.integer; break;
+        case FbxOptionDefault::kDouble: given = &value.real; break;
+        case FbxOptionDefault::kText: given = &text; break;
+    }
+    return MakeChild(*parent, row.name, type, row.label, given,
+                     row.ranged ? &row.minimum : nullptr, row.ranged ? &row.maximum : nullptr,
+                     row.flags, known, made);
+}
+
 void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
-    // Runs of rows share a parent path: it is looked up once per run. A row
-    // makes only a child of its parent, so the option a path names stays
-    // the same along the run.
+    MadeRows madeRows;
+    AddRowsTo(rows, count, madeRows);
+}
+
+void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows& madeRows) {
+    // Runs of rows share a parent path, and most rows lie below a row made
+    // before them in the same run: the parent is looked up by path from the
+    // root only when it is neither. A row makes only a child of its parent,
+    // so the option a path names stays the same along the run.
     const char* lastPath = nullptr;
+    std::uint32_t lastHash = 0;
     FbxPropertyRef lastParent;
+    bool lastFresh = false;
     // Neighbouring rows mostly share a type too: its name is looked up when
-    // it changes.
+    // it changes. A type with children of its own gives its options those
+    // children, which rows of the same names would meet.
     const char* lastTypeName = nullptr;
     FbxValueType type;
+    bool plainType = true;
     for (int i = 0; i < count; ++i) {
         const FbxOptionRow& row = rows[i];
         const bool sameType =
@@ -289,42 +422,30 @@ void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
         if (!sameType) {
             type = TypeNamed(row.type);
             lastTypeName = row.type;
+            const FbxPropertyStore* typeStore = type.Store();
+            plainType = typeStore == nullptr ||
+                        (typeStore->Parent() == nullptr && typeStore->IdLimit() <= 1);
         }
-        const bool visible = (row.flags & kHidden) == 0;
-        const bool savable = (row.flags & kNotSaved) == 0;
-        const bool enabled = (row.flags & kDisabled) == 0;
-        FbxPropertyRef made;
-        if (row.parent == nullptr) {
-            made = AddRootGroup(row.name, type, row.label);
-        } else {
-            if (lastPath == nullptr || std::strcmp(lastPath, row.parent) != 0) {
-                lastParent = OptionAt(row.parent);
-                lastPath = row.parent;
-            }
-            const FbxPropertyRef parent = lastParent;
-            if (!parent.IsUsable()) continue;
-            if (row.group) {
-                made = AddGroup(parent, row.name, type, row.label, visible, savable, enabled);
-            } else {
-                const FbxOptionDefault& value = row.value;
-                const FbxCharString text(value.text);
-                const void* given = nullptr;
-                switch (value.kind) {
-                    case FbxOptionDefault::kNone: break;
-                    case FbxOptionDefault::kBool: given = &value.boolean; break;
-                    case FbxOptionDefault::kInt: given = &value.integer; break;
-                    case FbxOptionDefault::kDouble: given = &value.real; break;
-                    case FbxOptionDefault::kText: given = &text; break;
-                }
-                made = AddRangedOption(parent, row.name, type, row.label, given,
-                                       row.ranged ? &row.minimum : nullptr,
-                                       row.ranged ? &row.maximum : nullptr, visible, savable,
-                                       enabled);
-            }
+        const bool root = row.parent == nullptr;
+        if (!root && (lastPath == nullptr || std::strcmp(lastPath, row.parent) != 0)) {
+            lastPath = row.parent;
+            lastHash = ContinueHash(kPathHashStart, row.parent);
+            const MadeRows::Made* made = madeRows.Find(row.parent, lastHash);
+            lastParent = made != nullptr ? made->option : OptionAt(row.parent);
+            lastFresh = made != nullptr && made->fresh;
         }
+        if (!root && !lastParent.IsUsable()) continue;
+        const std::uint32_t hash = ChildPathHash(lastHash, root, row.name);
+        // Below a parent this call made, the only children are rows of this
+        // call, all of them known here.
+        const bool known = root || !madeRows.vouching || !lastFresh ||
+                           madeRows.HasChild(row.parent, row.name, hash);
+        bool fresh = false;
+        const FbxPropertyRef made = AddRow(row, root ? nullptr : &lastParent, type, known, &fresh);
         if (!made.IsUsable()) continue;
-        const std::uint32_t extra = row.flags & ~(kHidden | kNotSaved | kDisabled);
-        if (extra != 0) made.ChangeFlag(extra, true);
+        if (madeRows.vouching) {
+            madeRows.vouching = madeRows.Add(&row, {hash, made, fresh && plainType});
+        }
         for (const char* const* item = row.items; item != nullptr && *item != nullptr; ++item) {
             (void)made.AddEnumValue(*item);
         }
@@ -333,20 +454,26 @@ void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
 
 void FbxIOSettings::FillDefaultOptions(FbxObjectManager* /*manager*/, FbxIOSettings& settings,
                                        bool import) {
+    // One run: the option tables find their groups among the rows made by
+    // the group table.
+    MadeRows madeRows;
+    const auto add = [&](const auto& table) {
+        settings.AddRowsTo(table, static_cast<int>(std::size(table)), madeRows);
+    };
     if (import) {
-        AddTable(settings, kImportGroups);
-        AddTable(settings, kImportOptions);
+        add(kImportGroups);
+        add(kImportOptions);
         // The units a file's scene may be converted to, by their display
         // names.
         const FbxPropertyRef selector = settings.OptionAt("Import|AdvOptGrp|UnitsGrp|UnitsSelector");
         for (const FbxUnitScale& unit : FbxUnitScale::StandardUnits) {
             if (selector.IsUsable()) (void)selector.AddEnumValue(unit.UnitLabel().Text());
         }
-        AddTable(settings, kImportFileFormat);
+        add(kImportFileFormat);
     } else {
-        AddTable(settings, kExportGroups);
-        AddTable(settings, kExportOptions);
-        AddTable(settings, kExportFileFormat);
+        add(kExportGroups);
+        add(kExportOptions);
+        add(kExportFileFormat);
     }
 }
 

@@ -221,7 +221,9 @@ bool FbxIOSettings::ReadXmlFile(const char* fileName) {
     if (option.IsUsable()) {
         FbxCharString label;
         FbxOptionLabels* labels = LabelsOf(option);
-        if (labels != nullptr && AttributeText(root, "lbENU", label)) labels->texts[0] = label;
+        if (labels != nullptr && AttributeText(root, "lbENU", label)) {
+            labels->SetText(0, label.Text());
+        }
         for (xmlNode* child = root->children; child != nullptr; child = child->next) {
             ReadOptionElement(child, option);
         }
@@ -238,7 +240,9 @@ void FbxIOSettings::ReadOptionElement(xmlNode* node, const FbxPropertyRef& paren
 
     FbxCharString label;
     FbxOptionLabels* labels = LabelsOf(option);
-    if (labels != nullptr && AttributeText(node, "lbENU", label)) labels->texts[0] = label;
+    if (labels != nullptr && AttributeText(node, "lbENU", label)) {
+        labels->SetText(0, label.Text());
+    }
 
     using A = OptionAttributes;
     const A attributes(node);

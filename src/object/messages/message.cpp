@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "foundation/containers/result.h"
@@ -367,21 +368,57 @@ bool FbxLogMsg::FormatText(char* buffer, int maxBytes, const FbxLocalizedTable* 
     return out.Finish();
 }
 
+namespace {
+
+// The standard kinds registered under their own display names, one bit
+// each by position in the table: every manager that is the only one alive
+// registers them, and a bit costs nothing to set. A standard kind registered
+// under another name is in the map like any other kind.
+std::uint32_t standardKindsHeld = 0;
+static_assert(std::size(kStandardKinds) <= 32);
+
+int StandardKindAt(const char* classText) {
+    for (int i = 0; i < static_cast<int>(std::size(kStandardKinds)); ++i) {
+        if (std::strcmp(kStandardKinds[i].classText, classText) == 0) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 const char* FbxLogMsg::KindName() const {
     const FbxCharString classText = ClassText();
     const auto* node = KindMap().Find(classText.Text());
-    return node != nullptr ? node->Value().Text() : "LOG";
+    if (node != nullptr) return node->Value().Text();
+    const int standard = StandardKindAt(classText.Text());
+    if (standard >= 0 && (standardKindsHeld & (1u << standard)) != 0) {
+        return kStandardKinds[standard].displayName;
+    }
+    return "LOG";
 }
 
 bool FbxLogMsg::RegisterKind(const char* classText, const char* displayName) {
     if (classText == nullptr) return false;
+    const int standard = StandardKindAt(classText);
+    if (standard >= 0) {
+        standardKindsHeld &= ~(1u << standard);
+        if (displayName != nullptr &&
+            std::strcmp(displayName, kStandardKinds[standard].displayName) == 0) {
+            KindMap().EraseKey(classText);
+            standardKindsHeld |= 1u << standard;
+            return true;
+        }
+    }
     const auto result = KindMap().FindOrInsert(classText, displayName);
     if (result.node == nullptr) return false;
     return result.inserted || result.node->Value().AssignText(displayName);
 }
 
 void FbxLogMsg::UnregisterKind(const char* classText) {
-    if (classText != nullptr) KindMap().EraseKey(classText);
+    if (classText == nullptr) return;
+    KindMap().EraseKey(classText);
+    const int standard = StandardKindAt(classText);
+    if (standard >= 0) standardKindsHeld &= ~(1u << standard);
 }
 
 bool FbxLogMsg::RegisterStandardKinds() {

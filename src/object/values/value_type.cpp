@@ -206,10 +206,22 @@ constexpr FileName kFileNames[] = {
 };
 static_assert(sizeof(kFileNames) / sizeof(kFileNames[0]) == 40);
 
+// A registered type. A built-in type's store is made when the type is first
+// asked for: an import meets a few dozen of the 112, and every manager that
+// is the only one alive registers them all again.
+struct Entry {
+    FbxValueType type;  // the undefined type while the store is not made
+    // The type's name, for the index before the store exists: a text of the
+    // built-in table or of the type's store.
+    const char* name;
+    std::int32_t kind;
+    std::uint32_t hash;  // FoldedHash of the name
+};
+
 // The process-wide registry. Not guarded: it is used from the thread that
 // drives the object managers.
 struct Registry {
-    FbxDynArray<FbxValueType> types;
+    FbxDynArray<Entry> types;
     // Types made by Add that are not registered (a name already known, or no
     // memory to register it): their stores are still referenced by the
     // properties typed with them, so they live until the registry is
@@ -219,23 +231,59 @@ struct Registry {
     // a free slot): a look-up compares one or two names. A type is
     // registered only once it has its slot here.
     FbxDynArray<int> hashed;
-    FbxValueType builtIns[kBuiltInCount];
-    FbxValueType kinds[FbxValueKind::kCount];
+    // Where each built-in type stands in `types`; -1 for one whose name was
+    // registered before it, which is then kept in `unregisteredBuiltIns`.
+    int builtInAt[kBuiltInCount];
+    FbxValueType unregisteredBuiltIns[kBuiltInCount];
+    bool builtInsAdded = false;
 };
 
-// ASCII letters folded as the table's comparison folds them.
-std::uint32_t FoldedHash(const char* name) noexcept {
+// Every byte with bit 0x20 set: names the table's comparison finds equal
+// (ASCII letters folded) hash alike, and so do a few other pairs of
+// characters, which the comparison then tells apart.
+constexpr std::uint32_t FoldedHash(const char* name) noexcept {
     std::uint32_t hash = 2166136261u;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
-        const unsigned char folded = *c >= 'A' && *c <= 'Z' ? *c + ('a' - 'A') : *c;
-        hash = (hash ^ folded) * 16777619u;
+    for (; *name != 0; ++name) {
+        hash = (hash ^ (static_cast<unsigned char>(*name) | 0x20u)) * 16777619u;
     }
     return hash;
 }
 
+// The built-in names hashed once, when the program is built.
+struct BuiltInHashes {
+    std::uint32_t of[kBuiltInCount];
+};
+constexpr BuiltInHashes MakeBuiltInHashes() {
+    BuiltInHashes hashes{};
+    for (int i = 0; i < kBuiltInCount; ++i) hashes.of[i] = FoldedHash(kBuiltInTypes[i].name);
+    return hashes;
+}
+constexpr BuiltInHashes kBuiltInHashes = MakeBuiltInHashes();
+
+// The hashed slots of a registry that holds the built-in types alone, at
+// positions 0 to 111: what entering them one by one gives, worked out when
+// the program is built.
+constexpr int kBuiltInSlotCount = 256;
+static_assert(2 * kBuiltInCount <= kBuiltInSlotCount);
+struct BuiltInSlots {
+    int at[kBuiltInSlotCount];
+};
+constexpr BuiltInSlots MakeBuiltInSlots() {
+    BuiltInSlots slots{};
+    for (int& slot : slots.at) slot = -1;
+    constexpr std::uint32_t mask = kBuiltInSlotCount - 1;
+    for (int i = 0; i < kBuiltInCount; ++i) {
+        std::uint32_t at = kBuiltInHashes.of[i] & mask;
+        while (slots.at[at] != -1) at = (at + 1) & mask;
+        slots.at[at] = i;
+    }
+    return slots;
+}
+constexpr BuiltInSlots kBuiltInSlots = MakeBuiltInSlots();
+
 void PlaceHashed(Registry& registry, int position) noexcept {
     const std::uint32_t mask = static_cast<std::uint32_t>(registry.hashed.Count() - 1);
-    std::uint32_t at = FoldedHash(registry.types[position].NameText()) & mask;
+    std::uint32_t at = registry.types[position].hash & mask;
     while (registry.hashed[static_cast<int>(at)] != -1) at = (at + 1) & mask;
     registry.hashed[static_cast<int>(at)] = position;
 }
@@ -262,10 +310,12 @@ void PlaceHashed(Registry& registry, int position) noexcept {
 int HashedPosition(const Registry& registry, const char* name) noexcept {
     if (registry.hashed.IsEmpty()) return -1;
     const std::uint32_t mask = static_cast<std::uint32_t>(registry.hashed.Count() - 1);
-    for (std::uint32_t at = FoldedHash(name) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t hash = FoldedHash(name);
+    for (std::uint32_t at = hash & mask;; at = (at + 1) & mask) {
         const int position = registry.hashed[static_cast<int>(at)];
         if (position == -1) return -1;
-        if (FbxCompareTableKeys(registry.types[position].NameText(), name, false) == 0) {
+        const Entry& entry = registry.types[position];
+        if (entry.hash == hash && FbxCompareTableKeys(entry.name, name, false) == 0) {
             return position;
         }
     }
@@ -276,16 +326,69 @@ Registry& TheRegistry() {
     return registry;
 }
 
-int BuiltInIndex(const char* name) {
+// The registered type at a position, its store made on first need; the
+// undefined type when the store cannot be made.
+FbxValueType TypeAt(Registry& registry, int position) noexcept {
+    Entry& entry = registry.types[position];
+    if (!entry.type.IsValid()) entry.type = FbxValueType(entry.name, entry.kind);
+    return entry.type;
+}
+
+constexpr bool SameText(const char* a, const char* b) {
+    for (; *a != 0 || *b != 0; ++a, ++b) {
+        if (*a != *b) return false;
+    }
+    return true;
+}
+
+constexpr int BuiltInIndex(const char* name) {
     for (int i = 0; i < kBuiltInCount; ++i) {
-        if (std::strcmp(kBuiltInTypes[i].name, name) == 0) return i;
+        if (SameText(kBuiltInTypes[i].name, name)) return i;
     }
     return -1;
 }
 
-FbxValueType BuiltIn(const char* name) {
-    const int index = BuiltInIndex(name);
-    return index >= 0 ? TheRegistry().builtIns[index] : FbxValueType();
+// The built-in type of each kind and the one of each file-name pair, by
+// index in the built-in table.
+struct BuiltInIndexes {
+    int ofKind[FbxValueKind::kCount];
+    int ofFileName[sizeof(kFileNames) / sizeof(kFileNames[0])];
+};
+constexpr BuiltInIndexes MakeBuiltInIndexes() {
+    BuiltInIndexes indexes{};
+    for (int kind = 0; kind < FbxValueKind::kCount; ++kind) {
+        const char* name = kKindTypeNames[kind];
+        indexes.ofKind[kind] = name != nullptr ? BuiltInIndex(name) : -1;
+    }
+    for (int i = 0; i < static_cast<int>(sizeof(kFileNames) / sizeof(kFileNames[0])); ++i) {
+        indexes.ofFileName[i] = BuiltInIndex(kFileNames[i].type);
+    }
+    return indexes;
+}
+constexpr BuiltInIndexes kIndexes = MakeBuiltInIndexes();
+static_assert(kIndexes.ofKind[FbxValueKind::kCount - 1] >= 0);
+
+FbxValueType BuiltInAt(int index) {
+    Registry& registry = TheRegistry();
+    if (!registry.builtInsAdded) return FbxValueType();
+    const int position = registry.builtInAt[index];
+    return position >= 0 ? TypeAt(registry, position) : registry.unregisteredBuiltIns[index];
+}
+
+// Whether a type is the built-in one at an index, without making the
+// built-in's store: a built-in not made yet is no type a caller holds.
+// Before any registration every built-in is the undefined type.
+bool IsBuiltIn(const FbxValueType& type, int index) {
+    const Registry& registry = TheRegistry();
+    if (!registry.builtInsAdded) return !type.IsValid();
+    const int position = registry.builtInAt[index];
+    const FbxValueType& builtIn = position >= 0 ? registry.types[position].type
+                                                : registry.unregisteredBuiltIns[index];
+    return builtIn.IsValid() && builtIn == type;
+}
+
+std::int32_t BuiltInKind(int index) {
+    return TheRegistry().builtInsAdded ? kBuiltInTypes[index].kind : 0;
 }
 
 }  // namespace
@@ -320,17 +423,18 @@ void FbxValueType::Destroy() {
 }
 
 FbxValueType FbxValueType::ForKind(std::int32_t kind) {
-    if (!FbxValueKind::IsDefined(kind)) return FbxValueType();
-    return TheRegistry().kinds[kind];
+    if (!FbxValueKind::IsDefined(kind) || kIndexes.ofKind[kind] < 0) return FbxValueType();
+    return BuiltInAt(kIndexes.ofKind[kind]);
 }
 
 const char* FbxValueType::FileTypeName() const {
-    for (const FileName& entry : kFileNames) {
-        if (BuiltIn(entry.type) == *this) return entry.name;
+    constexpr int kPairs = static_cast<int>(sizeof(kFileNames) / sizeof(kFileNames[0]));
+    for (int i = 0; i < kPairs; ++i) {
+        if (IsBuiltIn(*this, kIndexes.ofFileName[i])) return kFileNames[i].name;
     }
     const std::int32_t kind = KindOf();
-    for (const FileName& entry : kFileNames) {
-        if (BuiltIn(entry.type).KindOf() == kind) return entry.name;
+    for (int i = 0; i < kPairs; ++i) {
+        if (BuiltInKind(kIndexes.ofFileName[i]) == kind) return kFileNames[i].name;
     }
     return "unknown";
 }
@@ -339,17 +443,18 @@ const char* FbxValueType::FileTypeName() const {
 
 namespace {
 
-// Add, told whether the name may be registered already.
-FbxValueType AddType(const char* name, std::int32_t kind, bool mayBeKnown) {
-    FbxValueType type(name, kind);
-    if (!type.IsValid()) return type;
-    Registry& registry = TheRegistry();
-    if (!mayBeKnown || !FbxValueTypeRegistry::ByName(name).IsValid()) {
-        if (registry.types.Append(type)) {
-            if (HashNewest(registry)) return type;
-            registry.types.RemoveLast();
-        }
-    }
+// Enters a type into the registry, its store made already or not; false
+// when there is no memory to do so.
+[[nodiscard]] bool Register(Registry& registry, const Entry& entry) {
+    if (!registry.types.Append(entry)) return false;
+    if (HashNewest(registry)) return true;
+    registry.types.RemoveLast();
+    return false;
+}
+
+// A type made now that is not registered; kept so that it is freed with the
+// registry.
+FbxValueType KeepUnregistered(Registry& registry, FbxValueType type) {
     if (!registry.unregistered.Append(type)) {
         // Nowhere to keep it: a type nobody could free is not handed out.
         type.Destroy();
@@ -360,31 +465,64 @@ FbxValueType AddType(const char* name, std::int32_t kind, bool mayBeKnown) {
 }  // namespace
 
 FbxValueType FbxValueTypeRegistry::Add(const char* name, std::int32_t kind) {
-    return AddType(name, kind, true);
+    FbxValueType type(name, kind);
+    if (!type.IsValid()) return type;
+    Registry& registry = TheRegistry();
+    if (!ByName(name).IsValid() &&
+        Register(registry, Entry{type, type.NameText(), kind, FoldedHash(name)})) {
+        return type;
+    }
+    return KeepUnregistered(registry, type);
 }
 
 void FbxValueTypeRegistry::AddBuiltIns() {
     Registry& registry = TheRegistry();
     // The built-in names differ from each other even without regard to
-    // case, so into an empty registry they go without a look-up each.
+    // case, so into an empty registry they go without a look-up each, and
+    // their hashed slots are known beforehand.
     const bool empty = registry.types.IsEmpty() && registry.unregistered.IsEmpty();
-    for (int i = 0; i < kBuiltInCount; ++i) {
-        registry.builtIns[i] = AddType(kBuiltInTypes[i].name, kBuiltInTypes[i].kind, !empty);
+    registry.builtInsAdded = true;
+    if (empty && registry.types.Reserve(kBuiltInCount) &&
+        registry.hashed.Resize(kBuiltInSlotCount)) {
+        for (int i = 0; i < kBuiltInCount; ++i) {
+            const BuiltInType& builtIn = kBuiltInTypes[i];
+            (void)registry.types.Append(
+                Entry{FbxValueType(), builtIn.name, builtIn.kind, kBuiltInHashes.of[i]});
+            registry.builtInAt[i] = i;
+            registry.unregisteredBuiltIns[i] = FbxValueType();
+        }
+        for (int slot = 0; slot < kBuiltInSlotCount; ++slot) {
+            registry.hashed[slot] = kBuiltInSlots.at[slot];
+        }
+        return;
     }
-    for (std::int32_t kind = 1; kind < FbxValueKind::kCount; ++kind) {
-        registry.kinds[kind] = BuiltIn(kKindTypeNames[kind]);
+    // Room for them all at once; without it the array grows as it goes.
+    (void)registry.types.Reserve(registry.types.Count() + kBuiltInCount);
+    for (int i = 0; i < kBuiltInCount; ++i) {
+        const BuiltInType& builtIn = kBuiltInTypes[i];
+        registry.builtInAt[i] = -1;
+        registry.unregisteredBuiltIns[i] = FbxValueType();
+        if (empty || !ByName(builtIn.name).IsValid()) {
+            const Entry entry{FbxValueType(), builtIn.name, builtIn.kind, kBuiltInHashes.of[i]};
+            if (Register(registry, entry)) {
+                registry.builtInAt[i] = registry.types.Count() - 1;
+                continue;
+            }
+        }
+        FbxValueType type(builtIn.name, builtIn.kind);
+        if (type.IsValid()) registry.unregisteredBuiltIns[i] = KeepUnregistered(registry, type);
     }
 }
 
 FbxValueType FbxValueTypeRegistry::ByName(const char* name) {
     if (name == nullptr) return FbxValueType();
-    const Registry& registry = TheRegistry();
+    Registry& registry = TheRegistry();
     const int position = HashedPosition(registry, name);
-    if (position >= 0) return registry.types[position];
+    if (position >= 0) return TypeAt(registry, position);
     for (const Alias& alias : kAliases) {
         if (std::strcmp(alias.alias, name) != 0) continue;
         const int target = HashedPosition(registry, alias.type);
-        return target >= 0 ? registry.types[target] : FbxValueType();
+        return target >= 0 ? TypeAt(registry, target) : FbxValueType();
     }
     return FbxValueType();
 }
@@ -393,18 +531,18 @@ int FbxValueTypeRegistry::Count() noexcept { return TheRegistry().types.Count();
 
 FbxValueType FbxValueTypeRegistry::At(int index) noexcept {
     Registry& registry = TheRegistry();
-    return index >= 0 && index < registry.types.Count() ? registry.types[index] : FbxValueType();
+    return index >= 0 && index < registry.types.Count() ? TypeAt(registry, index)
+                                                        : FbxValueType();
 }
 
 void FbxValueTypeRegistry::Forget() noexcept {
     Registry& registry = TheRegistry();
-    for (FbxValueType& type : registry.types) type.Destroy();
+    for (Entry& entry : registry.types) entry.type.Destroy();
     for (FbxValueType& type : registry.unregistered) type.Destroy();
     registry.types.Release();
     registry.unregistered.Release();
     registry.hashed.Release();
-    for (FbxValueType& type : registry.builtIns) type = FbxValueType();
-    for (FbxValueType& type : registry.kinds) type = FbxValueType();
+    registry.builtInsAdded = false;
 }
 
 }  // namespace rezida

@@ -435,6 +435,34 @@ TEST_F(IOSettingsTest, CreationReconfiguresAnExistingChild) {
                      .IsUsable());
 }
 
+TEST_F(IOSettingsTest, LabelRecordsOutliveTheObjectThatMadeThem) {
+    // An object may add options below another object's tree: their records
+    // go with the tree they hang on, not with the object that made them.
+    FbxIOSettings* maker = FbxIOSettings::Create(manager_, "Maker");
+    FbxIOSettings* holder = FbxIOSettings::Create(manager_, "Holder");
+    ASSERT_NE(maker, nullptr);
+    ASSERT_NE(holder, nullptr);
+    const FbxPropertyRef borrowed = maker->AddGroup(
+        holder->OptionAt("Import"), "Borrowed", FbxValueTypeRegistry::ByName("KString"), "");
+    ASSERT_TRUE(borrowed.IsUsable());
+    maker->Dispose();
+    EXPECT_STREQ(holder->LabelText(holder->OptionAt("Import|Borrowed")).Text(), "Borrowed");
+
+    // Released, a record is gone; attached again, it takes the label the
+    // option has then.
+    const FbxPropertyRef include = holder->OptionAt("Import|IncludeGrp");
+    FbxIOSettings::ReleaseLabels(include);
+    EXPECT_EQ(FbxIOSettings::LabelsOf(include), nullptr);
+    EXPECT_STREQ(holder->LabelText(include).Text(), "");
+    ASSERT_TRUE(include.SetLabel("Renamed"));
+    FbxIOSettings::AttachLabels(include);
+    EXPECT_STREQ(holder->LabelText(include).Text(), "Renamed");
+    // The record keeps the label it was made with.
+    ASSERT_TRUE(include.SetLabel("Later"));
+    EXPECT_STREQ(holder->LabelText(include).Text(), "Renamed");
+    holder->Dispose();
+}
+
 TEST(IOSettingsXmlTest, ElementHelpersRefuseNamesWithBlanks) {
     xmlDoc* document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     xmlNode* root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("Root"));

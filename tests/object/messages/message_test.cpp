@@ -263,6 +263,37 @@ TEST_F(LogKinds, KindsCanBeAddedRenamedAndRemoved) {
     EXPECT_STREQ(record->KindName(), "LOG");
 }
 
+TEST_F(LogKinds, StandardKindsCanBeRenamedRemovedAndRegisteredAgain) {
+    RecordHolder warning(FbxLogMsg::Create("FbxLogMsg:Warning"));
+    RecordHolder error(FbxLogMsg::Create("FbxLogMsg:Error"));
+    ASSERT_NE(warning, nullptr);
+    ASSERT_NE(error, nullptr);
+    struct Step {
+        const char* displayName;  // null: the kind is unregistered
+        const char* warning;
+    };
+    const Step steps[] = {
+        {"CAUTION", "CAUTION"}, {"WARNING", "WARNING"}, {nullptr, "LOG"},
+        {"WARNING", "WARNING"}, {"CAUTION", "CAUTION"}, {nullptr, "LOG"},
+    };
+    for (const Step& step : steps) {
+        if (step.displayName != nullptr) {
+            ASSERT_TRUE(FbxLogMsg::RegisterKind("FbxLogMsg:Warning", step.displayName));
+        } else {
+            FbxLogMsg::UnregisterKind("FbxLogMsg:Warning");
+        }
+        EXPECT_STREQ(warning->KindName(), step.warning)
+            << (step.displayName != nullptr ? step.displayName : "(removed)");
+        EXPECT_STREQ(error->KindName(), "ERROR");
+    }
+    ASSERT_TRUE(FbxLogMsg::RegisterKind("FbxLogMsg:Warning", "CAUTION"));
+    FbxLogMsg::UnregisterStandardKinds();
+    EXPECT_STREQ(warning->KindName(), "LOG");
+    EXPECT_STREQ(error->KindName(), "LOG");
+    ASSERT_TRUE(FbxLogMsg::RegisterStandardKinds());
+    EXPECT_STREQ(warning->KindName(), "WARNING");
+}
+
 TEST(FbxLogMsg, WithoutTheKindMapEveryRecordIsALog) {
     RecordHolder record(FbxLogMsg::MakeError("text", nullptr));
     ASSERT_NE(record, nullptr);

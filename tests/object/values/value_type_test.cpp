@@ -142,6 +142,25 @@ TEST_F(ValueTypeTest, KindSlotsAndFileNames) {
     EXPECT_STREQ(FbxValueType().FileTypeName(), "event");
 }
 
+TEST_F(TextPoolTest, BuiltInNamesRegisteredBeforeStayFirst) {
+    // A name registered before the built-in types keeps its type; the
+    // built-in type of that name is made all the same, unregistered, and
+    // answers for its kind.
+    const FbxValueType early = FbxValueTypeRegistry::Add("vector", 15);
+    FbxValueTypeRegistry::AddBuiltIns();
+    EXPECT_EQ(FbxValueTypeRegistry::Count(), 112);
+    EXPECT_EQ(FbxValueTypeRegistry::ByName("Vector"), early);
+    EXPECT_EQ(FbxValueTypeRegistry::At(0), early);
+    const FbxValueType vector = FbxValueType::ForKind(14);
+    ASSERT_TRUE(vector.IsValid());
+    EXPECT_NE(vector, early);
+    EXPECT_STREQ(vector.NameText(), "Vector");
+    EXPECT_EQ(vector.KindOf(), 14);
+    EXPECT_STREQ(vector.FileTypeName(), "Vector3D");
+    EXPECT_STREQ(FbxValueTypeRegistry::At(1).NameText(), "Byte");
+    FbxValueTypeRegistry::Forget();
+}
+
 TEST_F(ValueTypeTest, DerivedTypesTakeTheirBaseKind) {
     FbxValueType derived = FbxValueType::FromBase("Spin", FbxValueTypeRegistry::ByName("Vector"));
     ASSERT_TRUE(derived.IsValid());
@@ -160,7 +179,14 @@ TEST_F(ValueTypeTest, DerivedTypesTakeTheirBaseKind) {
 // registered and wherever memory ran out on the way.
 void ExpectEveryTypeFound() {
     for (int i = 0; i < FbxValueTypeRegistry::Count(); ++i) {
-        const FbxValueType type = FbxValueTypeRegistry::At(i);
+        FbxValueType type = FbxValueTypeRegistry::At(i);
+        if (!type.IsValid()) {
+            // A built-in type's store is made when it is first asked for:
+            // only a failed allocation leaves it unmade, until asked again.
+            ASSERT_TRUE(CountingHooks::FailureDelivered()) << i;
+            type = FbxValueTypeRegistry::At(i);
+            ASSERT_TRUE(type.IsValid()) << i;
+        }
         std::string upper = type.NameText();
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         ASSERT_EQ(FbxValueTypeRegistry::ByName(upper.c_str()), type) << upper;
