@@ -260,10 +260,12 @@ FbxObject* FbxPropertyStore::ReferencedOwner() const noexcept {
 
 void FbxPropertyStore::ReleaseRecord(FbxPropertyRecord* record) noexcept {
     if (record == nullptr) return;
-    if (record->definition != nullptr) record->definition->Release();
-    if (record->value != nullptr) record->value->Release();
-    if (record->link != nullptr) record->link->Release();
-    FbxDelete(record);
+    // The record stays in its node: it is left holding nothing.
+    const FbxPropertyRecord parts = *record;
+    *record = FbxPropertyRecord{};
+    if (parts.definition != nullptr) parts.definition->Release();
+    if (parts.value != nullptr) parts.value->Release();
+    if (parts.link != nullptr) parts.link->Release();
 }
 
 FbxPropertyRecord* FbxPropertyStore::FindOwnRecord(std::int32_t id) const {
@@ -330,15 +332,12 @@ std::int32_t FbxPropertyStore::NextLinkedId(std::int32_t id) const {
 
 FbxPropertyRecord* FbxPropertyStore::InsertRecord(std::int32_t id, std::int32_t parentId) {
     if (FbxPropertyRecord* own = FindOwnRecord(id)) return own;
-    FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
-    if (record == nullptr) return nullptr;
-    record->parentId = parentId;
-    if (records_.FindOrInsert(id, record) == nullptr) {
-        FbxDelete(record);
-        return nullptr;
-    }
+    FbxPropertyRecord record;
+    record.parentId = parentId;
+    RecordMap::Node* node = records_.FindOrInsert(id, record);
+    if (node == nullptr) return nullptr;
     ChangeShape();
-    return record;
+    return node->Value();
 }
 
 FbxPropertyRecord* FbxPropertyStore::OwnRecord(std::int32_t id, bool drop) {
@@ -383,18 +382,14 @@ std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
                                            bool withChildren) {
     if (ids_ == nullptr || ids_->nextId == INT32_MAX) return -1;
     const std::int32_t id = ids_->nextId++;
-    FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
-    if (record == nullptr) return -1;
-    record->definition = definition;
-    record->value = value;
-    record->link = link;
-    record->parentId = parentId;
+    FbxPropertyRecord record;
+    record.definition = definition;
+    record.value = value;
+    record.link = link;
+    record.parentId = parentId;
     // A new property decides all its flags itself, all clear.
-    record->flags = {0, FbxPropertyFlagSet::kAllBits};
-    if (records_.FindOrInsert(id, record) == nullptr) {
-        FbxDelete(record);
-        return -1;
-    }
+    record.flags = {0, FbxPropertyFlagSet::kAllBits};
+    if (records_.FindOrInsert(id, record) == nullptr) return -1;
     ChangeShape();
     if (definition != nullptr) definition->AddRef();
     if (value != nullptr) value->AddRef();
@@ -1412,12 +1407,16 @@ bool FbxPropertyStore::PromoteToTemplate() {
             // A property the builder declared: its whole record moves over,
             // which is what taking each part into a new template record and
             // giving it back here would leave.
-            if (target->records_.FindOrInsert(id, own) == nullptr) {
+            RecordMap::Node* moved = target->records_.FindOrInsert(id, *own);
+            if (moved == nullptr) {
                 complete = false;
                 continue;
             }
             // Flags this record does not decide were never taken over.
-            if (own->flags.mask == 0) own->flags = {};
+            if (own->flags.mask == 0) moved->Value()->flags = {};
+            // The parts changed hands with the copy: the node left behind
+            // holds nothing.
+            *own = FbxPropertyRecord{};
             records_.Erase(node);
             if (ids_ != nullptr) ++ids_->changes;
             ChangeShape();

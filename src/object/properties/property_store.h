@@ -14,20 +14,8 @@
 
 namespace rezida {
 
-class FbxLinkEntry;
 class FbxObject;
 class FbxPropertyStore;
-class FbxValueSlot;
-
-// The flags a record decides for one property: a bit set in the mask takes
-// this record's value; a bit clear in the mask is inherited.
-struct FbxPropertyFlagSet {
-    // The 23 bits the property system keeps.
-    static constexpr std::uint32_t kAllBits = 0x7FFFFF;
-
-    std::uint32_t values = 0;
-    std::uint32_t mask = 0;
-};
 
 // The declaration of a property: name, label, kind or data type, limits,
 // enum texts and two words for the owner classes. Shared by reference between
@@ -94,21 +82,6 @@ private:
     Limit limits_[kLimitSlots];
     void* userPointer_ = nullptr;
     FbxCharStringList* enumTexts_ = nullptr;
-};
-
-// What one store holds for one id. Each part is a counted reference, null
-// when the store relies on its parent's.
-struct FbxPropertyRecord {
-    FbxPropertyDefinition* definition = nullptr;
-    FbxValueSlot* value = nullptr;
-    FbxLinkEntry* link = nullptr;
-    std::int32_t parentId = -1;
-    FbxPropertyFlagSet flags;
-
-    // No definition, value or link entry, and no flag decided here.
-    bool IsEmpty() const noexcept {
-        return definition == nullptr && value == nullptr && link == nullptr && flags.mask == 0;
-    }
 };
 
 class FbxPropertyStore {
