@@ -113,28 +113,6 @@ FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
 
 // ---- Construction and destruction ----
 
-int FbxPropertyStore::CompareNames(const NameEntry& entry, std::int32_t parentId,
-                                   const char* name) noexcept {
-    if (entry.parentId != parentId) return entry.parentId < parentId ? -1 : 1;
-    return std::strcmp(entry.name, name);
-}
-
-int FbxPropertyStore::NameSlot(std::int32_t parentId, const char* name,
-                               bool* found) const noexcept {
-    int low = 0;
-    int high = names_.Count();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (CompareNames(names_[middle], parentId, name) < 0) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    *found = low < names_.Count() && CompareNames(names_[low], parentId, name) == 0;
-    return low;
-}
-
 FbxPropertyStore::~FbxPropertyStore() {
     for (auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
         ReleaseRecord(node->Value());
@@ -370,10 +348,7 @@ void FbxPropertyStore::DropIfEmpty(std::int32_t id) {
 void FbxPropertyStore::IndexName(std::int32_t parentId, FbxPooledText name, std::int32_t id) {
     // The earlier property keeps a name; a key that cannot be stored leaves
     // the index incomplete, so lookups fall back to walking the children.
-    bool found = false;
-    const int slot = NameSlot(parentId, name.Text(), &found);
-    if (found) return;
-    if (names_.InsertAt(slot, NameEntry{parentId, id, name.Text()}) < 0) namesComplete_ = false;
+    if (!names_.Add(parentId, name, id)) namesComplete_ = false;
 }
 
 std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
@@ -508,28 +483,10 @@ bool FbxPropertyStore::BuildNameIndex() {
             seen[id] = true;
             const FbxPropertyRecord* record = node->Value();
             if (record->definition == nullptr) continue;
-            (void)names_.Append(NameEntry{record->parentId, id, record->definition->Name().Text()});
+            if (!names_.Add(record->parentId, record->definition->Name(), id)) return false;
         }
     }
-    SortKeepingFirst(names_);
     return true;
-}
-
-void FbxPropertyStore::SortKeepingFirst(NameIndex& names) {
-    // The earliest property keeps a name: order by key, then id, and keep
-    // the first of each key.
-    std::sort(names.begin(), names.end(), [](const NameEntry& a, const NameEntry& b) {
-        const int order = CompareNames(a, b.parentId, b.name);
-        return order != 0 ? order < 0 : a.id < b.id;
-    });
-    int kept = 0;
-    for (int i = 0; i < names.Count(); ++i) {
-        if (kept > 0 && CompareNames(names[kept - 1], names[i].parentId, names[i].name) == 0) {
-            continue;
-        }
-        names[kept++] = names[i];
-    }
-    while (names.Count() > kept) names.RemoveLast();
 }
 
 void FbxPropertyStore::EndCreate() noexcept {
@@ -644,7 +601,8 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
     for (ShapeLinks& links : index.links) links = {kNoRecord, -1, -1, -1};
     for (FbxPropertyRecord*& record : index.records) record = nullptr;
     int named = 0;
-    // Ids in increasing order, so each list of children is in id order.
+    // Ids in increasing order, so each list of children is in id order and
+    // the first bearer of a name keeps it.
     for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
         const std::int32_t id = node->Key();
         if (id < 0) return nullptr;
@@ -664,54 +622,13 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
             parent.lastChild = id;
         }
         if (record->definition != nullptr) {
-            (void)index.names.Append(NameEntry{parentId, id, record->definition->Name().Text()});
+            if (!index.names.Add(parentId, record->definition->Name(), id)) return nullptr;
             ++named;
         }
     }
-    SortKeepingFirst(index.names);
     index.distinctNames = named == records_.Count() && index.names.Count() == named;
-    if (!index.Hash()) return nullptr;
     index.shape = shape_;
     return &index;
-}
-
-namespace {
-
-std::uint32_t NameHash(std::int32_t parentId, const char* name) noexcept {
-    // FNV-1a over the name, then the parent id.
-    std::uint32_t hash = 2166136261u;
-    for (const char* c = name; *c != '\0'; ++c) {
-        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
-    }
-    return (hash ^ static_cast<std::uint32_t>(parentId)) * 16777619u;
-}
-
-}  // namespace
-
-bool FbxPropertyStore::ShapeIndex::Hash() {
-    int size = 16;
-    while (size < names.Count() * 2) size *= 2;
-    if (!slots.Resize(size)) return false;
-    for (std::int32_t& slot : slots) slot = -1;
-    const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
-    for (int i = 0; i < names.Count(); ++i) {
-        std::uint32_t at = NameHash(names[i].parentId, names[i].name) & mask;
-        while (slots[static_cast<int>(at)] != -1) at = (at + 1) & mask;
-        slots[static_cast<int>(at)] = i;
-    }
-    return true;
-}
-
-std::int32_t FbxPropertyStore::ShapeIndex::Find(std::int32_t parentId,
-                                                const char* name) const noexcept {
-    if (slots.IsEmpty()) return -1;
-    const std::uint32_t mask = static_cast<std::uint32_t>(slots.Count() - 1);
-    for (std::uint32_t at = NameHash(parentId, name) & mask;; at = (at + 1) & mask) {
-        const std::int32_t position = slots[static_cast<int>(at)];
-        if (position == -1) return -1;
-        const NameEntry& entry = names[position];
-        if (entry.parentId == parentId && std::strcmp(entry.name, name) == 0) return entry.id;
-    }
 }
 
 bool FbxPropertyStore::NamesAreDistinct() const {
@@ -832,29 +749,23 @@ std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name
     if (parentShape != nullptr && namesComplete_ &&
         !(parentShape->names.IsEmpty() && names_.IsEmpty())) {
         // The parent's ids come before those added since the creation began.
-        std::int32_t id = parentShape->Find(parentId, name);
-        if (id == -1) {
-            bool found = false;
-            const int slot = NameSlot(parentId, name, &found);
-            if (found) id = names_[slot].id;
-        }
+        const std::uint32_t textHash = FbxTextPool::HashOf(name);
+        std::int32_t id = parentShape->names.Find(parentId, name, textHash);
+        if (id == -1) id = names_.Find(parentId, name, textHash);
         if (id == -1) return -1;
         if (dataType == nullptr) return id;
         const FbxPropertyDefinition* definition = NearestDefinition(id);
         if (definition != nullptr && definition->DataType() == dataType) return id;
     } else if (creationDepth_ == 1 && namesComplete_ && !names_.IsEmpty()) {
         // While a class declares its properties only exact names are found.
-        bool found = false;
-        const int slot = NameSlot(parentId, name, &found);
-        if (!found) return -1;
-        const std::int32_t id = names_[slot].id;
+        const std::int32_t id = names_.Find(parentId, name);
         if (id == -1 || dataType == nullptr) return id;
         const FbxPropertyDefinition* definition = NearestDefinition(id);
         if (definition != nullptr && definition->DataType() == dataType) return id;
     }
     if (creationDepth_ == 0 && caseSensitive) {
         if (const ShapeIndex* shape = SharedShape()) {
-            const std::int32_t id = shape->Find(parentId, name);
+            const std::int32_t id = shape->names.Find(parentId, name);
             if (id == -1 || dataType == nullptr) return id;
             // Only the first bearer of the name is indexed: the walk looks
             // further for one of the data type.
@@ -906,9 +817,7 @@ std::int32_t FbxPropertyStore::FindIndexed(std::int32_t parentId, const char* na
         }
         indexedChanges_ = ids_->changes;
     }
-    bool found = false;
-    const int slot = NameSlot(parentId, name, &found);
-    const std::int32_t id = found ? names_[slot].id : -1;
+    const std::int32_t id = names_.Find(parentId, name);
     if (id != -1 && dataType != nullptr) {
         // Only the first bearer of the name is indexed: the walk looks
         // further for one of the data type.

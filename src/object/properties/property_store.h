@@ -10,6 +10,7 @@
 #include "foundation/containers/dyn_array.h"
 #include "foundation/strings/char_string_list.h"
 #include "foundation/strings/text_pool.h"
+#include "object/properties/property_name_table.h"
 #include "object/properties/property_record_map.h"
 
 namespace rezida {
@@ -316,24 +317,8 @@ private:
         std::uint64_t changes = 0;
     };
 
-    // An entry of the name index: the names of one parent, ordered
-    // byte-wise, each with the id of the earliest property that bears it.
-    // The index is a sorted array: a class's store is indexed whole at the
-    // start of each creation, and one block serves it instead of a node per
-    // name.
-    struct NameEntry {
-        std::int32_t parentId;
-        std::int32_t id;
-        const char* name;
-    };
-    static int CompareNames(const NameEntry& entry, std::int32_t parentId,
-                            const char* name) noexcept;
-    // The place of the key in the index; `found` says whether it is there.
-    int NameSlot(std::int32_t parentId, const char* name, bool* found) const noexcept;
-
     // Its nodes come from blocks the map owns (see property_record_map.h).
     using RecordMap = FbxPropertyRecordMap;
-    using NameIndex = FbxDynArray<NameEntry>;
 
     FbxPropertyStore() = default;
     ~FbxPropertyStore();
@@ -383,18 +368,14 @@ private:
         std::int32_t nextSibling;
     };
     static constexpr std::int32_t kNoRecord = -2;
-    // `names` holds the first bearer of each name under each parent, and
-    // `slots` a hash table over it (positions in `names`, -1 for a free
-    // slot; a power of two of them), so that a lookup hashes the name once
-    // and compares it with the one candidate.
+    // `names` holds the first bearer of each name under each parent.
     struct ShapeIndex {
         FbxDynArray<ShapeLinks> links;
         // The store's records by id (null for an id it does not hold): a
         // class template is asked for its records by every object of the
         // class, many times each.
         FbxDynArray<FbxPropertyRecord*> records;
-        NameIndex names;
-        FbxDynArray<std::int32_t> slots;
+        FbxPropertyNameTable names;
         std::uint32_t shape = 0;
         // Every record has a definition and no name repeats among siblings.
         bool distinctNames = false;
@@ -410,9 +391,6 @@ private:
         };
         FbxDynArray<DeclaredTable> tables;
         FbxDynArray<std::int32_t> tableIds;
-
-        std::int32_t Find(std::int32_t parentId, const char* name) const noexcept;
-        bool Hash();
     };
     // The store without parent whose shape index speaks for this one: this
     // store without parent, its parent while every id it holds is the
@@ -425,7 +403,6 @@ private:
     // The parent's shape index while this store's lookups under the root are
     // the parent's (see DeclaredIds); null otherwise.
     const ShapeIndex* DeclaringFromParent() const;
-    static void SortKeepingFirst(NameIndex& names);
     void ChangeShape() noexcept { ++shape_; }
 
     // Gives this store everything it inherits, for ids below `limit`, before
@@ -445,7 +422,7 @@ private:
     std::int32_t creationDepth_ = 0;
     FbxObject* owner_ = nullptr;
     // A cache outside creation, hence mutable: lookups build it.
-    mutable NameIndex names_;
+    mutable FbxPropertyNameTable names_;
     // The family's change count the index outside creation stands for;
     // no index while it differs.
     mutable std::uint64_t indexedChanges_ = UINT64_MAX;
