@@ -106,9 +106,46 @@ bool FbxPropertyDefinition::WriteLimit(int slot, std::int32_t kind, const void* 
     return FbxValueConvert::Convert(limit.storage, limit.kind, value, given);
 }
 
-FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
-    if (enumTexts_ == nullptr) enumTexts_ = FbxNew<FbxCharStringList>();
+int FbxPropertyDefinition::EnumCount() const noexcept {
+    return enumTexts_ != nullptr ? enumTexts_->Count() : constantCount_;
+}
+
+const char* FbxPropertyDefinition::EnumText(int index) const noexcept {
+    if (enumTexts_ != nullptr) return enumTexts_->ItemAt(index)->text.Text();
+    return constantTexts_[index];
+}
+
+FbxCharStringList* FbxPropertyDefinition::EditableEnumTexts() {
+    if (enumTexts_ != nullptr || constantTexts_ == nullptr) return enumTexts_;
+    FbxCharStringList* copy = FbxNew<FbxCharStringList>();
+    if (copy == nullptr) return nullptr;
+    for (int i = 0; i < constantCount_; ++i) {
+        if (copy->Append(constantTexts_[i]) < 0) {
+            FbxDelete(copy);
+            return nullptr;
+        }
+    }
+    enumTexts_ = copy;
+    constantTexts_ = nullptr;
+    constantCount_ = 0;
     return enumTexts_;
+}
+
+FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
+    if (EditableEnumTexts() == nullptr && constantTexts_ == nullptr) {
+        enumTexts_ = FbxNew<FbxCharStringList>();
+    }
+    return enumTexts_;
+}
+
+bool FbxPropertyDefinition::ReferEnumTexts(const char* const* texts, int count) noexcept {
+    if (EnumCount() != 0 || texts == nullptr || count <= 0) return false;
+    // An empty list made earlier holds nothing to keep.
+    FbxDelete(enumTexts_);
+    enumTexts_ = nullptr;
+    constantTexts_ = texts;
+    constantCount_ = count;
+    return true;
 }
 
 // ---- Construction and destruction ----
@@ -930,12 +967,12 @@ bool FbxPropertyStore::WriteLimit(std::int32_t id, int slot, const void* value,
 int FbxPropertyStore::AddEnumValue(std::int32_t id, const char* text) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return -1;
+    if (text == nullptr) text = "";
+    for (int i = 0; i < definition->EnumCount(); ++i) {
+        if (std::strcmp(definition->EnumText(i), text) == 0) return -1;
+    }
     FbxCharStringList* texts = definition->MakeEnumTexts();
     if (texts == nullptr) return -1;
-    if (text == nullptr) text = "";
-    for (int i = 0; i < texts->Count(); ++i) {
-        if (texts->ItemAt(i)->text.EqualsText(text)) return -1;
-    }
     NoteDeclarationEdit();
     return texts->Append(text);
 }
@@ -946,15 +983,36 @@ void FbxPropertyStore::AddEnumValues(std::int32_t id, const char* const* texts) 
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return;
     // A class declares the same texts for every object: when the list begins
     // with exactly these, in order, each would be refused as a repeat.
-    if (const FbxCharStringList* held = definition->EnumTexts()) {
-        int at = 0;
-        while (texts[at] != nullptr && at < held->Count() &&
-               held->ItemAt(at)->text.EqualsText(texts[at])) {
-            ++at;
-        }
-        if (texts[at] == nullptr) return;
+    const int held = definition->EnumCount();
+    int at = 0;
+    while (texts[at] != nullptr && at < held &&
+           std::strcmp(definition->EnumText(at), texts[at]) == 0) {
+        ++at;
     }
+    if (texts[at] == nullptr) return;
     for (; *texts != nullptr; ++texts) (void)AddEnumValue(id, *texts);
+}
+
+void FbxPropertyStore::AddConstantEnumValues(std::int32_t id, const char* const* texts) {
+    if (texts == nullptr || *texts == nullptr) return;
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return;
+    if (definition->EnumCount() == 0) {
+        // Referring to the table is adding its texts one by one when none
+        // repeats (a repeat would be refused).
+        int count = 0;
+        bool distinct = true;
+        for (; texts[count] != nullptr && distinct; ++count) {
+            for (int i = 0; i < count; ++i) {
+                if (std::strcmp(texts[i], texts[count]) == 0) distinct = false;
+            }
+        }
+        if (distinct && definition->ReferEnumTexts(texts, count)) {
+            NoteDeclarationEdit();
+            return;
+        }
+    }
+    AddEnumValues(id, texts);
 }
 
 bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* text) {
@@ -970,7 +1028,8 @@ bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* t
 bool FbxPropertyStore::SetEnumValue(std::int32_t id, int index, const char* text) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
-    FbxCharStringList* texts = definition->EnumTexts();
+    if (index < 0 || index >= definition->EnumCount()) return false;
+    FbxCharStringList* texts = definition->EditableEnumTexts();
     NoteDeclarationEdit();
     return texts != nullptr && texts->SetTextAt(index, text);
 }
@@ -978,24 +1037,22 @@ bool FbxPropertyStore::SetEnumValue(std::int32_t id, int index, const char* text
 bool FbxPropertyStore::RemoveEnumValue(std::int32_t id, int index) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
-    FbxCharStringList* texts = definition->EnumTexts();
+    if (index < 0 || index >= definition->EnumCount()) return false;
+    FbxCharStringList* texts = definition->EditableEnumTexts();
     NoteDeclarationEdit();
     return texts != nullptr && texts->RemoveAt(index);
 }
 
 int FbxPropertyStore::EnumCount(std::int32_t id) const {
     const FbxPropertyDefinition* definition = NearestDefinition(id);
-    if (definition == nullptr || definition->EnumTexts() == nullptr) return 0;
-    return definition->EnumTexts()->Count();
+    return definition != nullptr ? definition->EnumCount() : 0;
 }
 
 const char* FbxPropertyStore::EnumValue(std::int32_t id, int index) const {
     const FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr) return "";
     if (KindOfDefinition(definition) != FbxValueKind::kEnum) return nullptr;
-    const FbxCharStringList* texts = definition->EnumTexts();
-    const FbxCharStringListItem* item = texts != nullptr ? texts->ItemAt(index) : nullptr;
-    return item != nullptr ? item->text.Text() : nullptr;
+    return index >= 0 && index < definition->EnumCount() ? definition->EnumText(index) : nullptr;
 }
 
 // ---- Values ----

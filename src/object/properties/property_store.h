@@ -51,10 +51,19 @@ public:
     // kind; the slot's storage is made on the first write.
     bool WriteLimit(int slot, std::int32_t kind, const void* value, std::int32_t given);
 
-    // Null until the first text is added.
-    FbxCharStringList* EnumTexts() const noexcept { return enumTexts_; }
-    // Makes the list when there is none; null when memory runs out.
+    int EnumCount() const noexcept;
+    // The text at an index in 0..count-1.
+    const char* EnumText(int index) const noexcept;
+    // The list to edit: a constant table the definition refers to is copied
+    // into a list first. Null when there is no text (or memory runs out).
+    FbxCharStringList* EditableEnumTexts();
+    // The same, made empty when there is none.
     FbxCharStringList* MakeEnumTexts();
+    // Refers to a constant table of texts (the process's own data, never
+    // freed) instead of copying it, while the definition has no text: a
+    // class declares the same texts in every manager, and most lists are
+    // never edited. False when it holds texts already.
+    bool ReferEnumTexts(const char* const* texts, int count) noexcept;
 
     FbxPropertyDefinition(const FbxPropertyDefinition&) = delete;
     FbxPropertyDefinition& operator=(const FbxPropertyDefinition&) = delete;
@@ -83,6 +92,9 @@ private:
     Limit limits_[kLimitSlots];
     void* userPointer_ = nullptr;
     FbxCharStringList* enumTexts_ = nullptr;
+    // A constant table referred to instead of a list (ReferEnumTexts).
+    const char* const* constantTexts_ = nullptr;
+    int constantCount_ = 0;
 };
 
 class FbxPropertyStore {
@@ -240,6 +252,10 @@ public:
     int AddEnumValue(std::int32_t id, const char* text);
     // AddEnumValue for each text of a null-terminated list, in order.
     void AddEnumValues(std::int32_t id, const char* const* texts);
+    // The same for a constant table, which the property may refer to instead
+    // of copying it: the table and its texts must live as long as the
+    // process (a class's static data).
+    void AddConstantEnumValues(std::int32_t id, const char* const* texts);
     bool InsertEnumValue(std::int32_t id, int index, const char* text);
     bool SetEnumValue(std::int32_t id, int index, const char* text);
     bool RemoveEnumValue(std::int32_t id, int index);
