@@ -21,19 +21,20 @@ std::uint32_t FbxPropertyNameTable::Start(std::int32_t parentId, std::uint32_t t
 }
 
 void FbxPropertyNameTable::Release() noexcept {
+    entries_.Release();
     slots_.Release();
-    used_ = 0;
 }
 
 bool FbxPropertyNameTable::Rehash(int size) {
-    FbxDynArray<Entry> grown;
-    if (!grown.Resize(size)) return false;  // zero-filled: every slot free
+    FbxDynArray<std::int32_t> grown;
+    if (!grown.Resize(size)) return false;
+    std::memset(grown.Data(), 0xFF, static_cast<std::size_t>(size) * sizeof(std::int32_t));
     const std::uint32_t mask = static_cast<std::uint32_t>(size) - 1;
-    for (const Entry& entry : slots_) {
-        if (entry.name == nullptr) continue;
+    for (int position = 0; position < entries_.Count(); ++position) {
+        const Entry& entry = entries_[position];
         std::uint32_t at = Start(entry.parentId, entry.textHash, mask);
-        while (grown[static_cast<int>(at)].name != nullptr) at = (at + 1) & mask;
-        grown[static_cast<int>(at)] = entry;
+        while (grown[static_cast<int>(at)] != -1) at = (at + 1) & mask;
+        grown[static_cast<int>(at)] = position;
     }
     slots_.Swap(grown);
     return true;
@@ -41,50 +42,53 @@ bool FbxPropertyNameTable::Rehash(int size) {
 
 bool FbxPropertyNameTable::Reserve(int count) {
     if (count < 0 || count > (1 << 28)) return false;
+    if (count > 0 && !entries_.Reserve(count)) return false;
     int size = slots_.Count() > 0 ? slots_.Count() : kSmallestSize;
     while (size < 2 * count) size *= 2;
     return size == slots_.Count() || Rehash(size);
 }
 
+int FbxPropertyNameTable::Position(std::int32_t parentId, const char* name,
+                                   std::uint32_t textHash) const noexcept {
+    if (slots_.IsEmpty()) return -1;
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;
+    for (std::uint32_t at = Start(parentId, textHash, mask);; at = (at + 1) & mask) {
+        const std::int32_t position = slots_[static_cast<int>(at)];
+        if (position == -1) return -1;
+        const Entry& entry = entries_[position];
+        if (entry.textHash == textHash && entry.parentId == parentId &&
+            (entry.name == name || std::strcmp(entry.name, name) == 0)) {
+            return position;
+        }
+    }
+}
+
 bool FbxPropertyNameTable::Add(std::int32_t parentId, FbxPooledText name, std::int32_t id) {
     const char* text = name.Text();
     const std::uint32_t textHash = FbxTextPool::HashOf(name);
-    if (!slots_.IsEmpty()) {
-        const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;
-        for (std::uint32_t at = Start(parentId, textHash, mask);; at = (at + 1) & mask) {
-            Entry& entry = slots_[static_cast<int>(at)];
-            if (entry.name == nullptr) break;
-            if (entry.textHash == textHash && entry.parentId == parentId &&
-                (entry.name == text || std::strcmp(entry.name, text) == 0)) {
-                if (id < entry.id) entry.id = id;
-                return true;
-            }
-        }
+    const int held = Position(parentId, text, textHash);
+    if (held != -1) {
+        Entry& entry = entries_[held];
+        if (id < entry.id) entry.id = id;
+        return true;
     }
-    if (2 * (used_ + 1) > slots_.Count() &&
-        !Reserve(slots_.IsEmpty() ? kFirstGrowth / 2 : used_ + 1)) {
+    const int count = entries_.Count();
+    if (2 * (count + 1) > slots_.Count() &&
+        !Rehash(slots_.IsEmpty() ? kFirstGrowth : 2 * slots_.Count())) {
         return false;
     }
+    if (!entries_.Append(Entry{text, textHash, parentId, id})) return false;
     const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;
     std::uint32_t at = Start(parentId, textHash, mask);
-    while (slots_[static_cast<int>(at)].name != nullptr) at = (at + 1) & mask;
-    slots_[static_cast<int>(at)] = Entry{text, textHash, parentId, id};
-    ++used_;
+    while (slots_[static_cast<int>(at)] != -1) at = (at + 1) & mask;
+    slots_[static_cast<int>(at)] = count;
     return true;
 }
 
 std::int32_t FbxPropertyNameTable::Find(std::int32_t parentId, const char* name,
                                         std::uint32_t textHash) const noexcept {
-    if (slots_.IsEmpty()) return -1;
-    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.Count()) - 1;
-    for (std::uint32_t at = Start(parentId, textHash, mask);; at = (at + 1) & mask) {
-        const Entry& entry = slots_[static_cast<int>(at)];
-        if (entry.name == nullptr) return -1;
-        if (entry.textHash == textHash && entry.parentId == parentId &&
-            (entry.name == name || std::strcmp(entry.name, name) == 0)) {
-            return entry.id;
-        }
-    }
+    const int position = Position(parentId, name, textHash);
+    return position != -1 ? entries_[position].id : -1;
 }
 
 }  // namespace rezida

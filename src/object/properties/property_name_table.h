@@ -20,8 +20,8 @@ public:
     FbxPropertyNameTable& operator=(const FbxPropertyNameTable&) = delete;
 
     // Number of distinct keys held.
-    int Count() const noexcept { return used_; }
-    bool IsEmpty() const noexcept { return used_ == 0; }
+    int Count() const noexcept { return entries_.Count(); }
+    bool IsEmpty() const noexcept { return entries_.IsEmpty(); }
     void Release() noexcept;
     // Room for `count` keys without growing; false when memory runs out.
     [[nodiscard]] bool Reserve(int count);
@@ -40,18 +40,22 @@ public:
 
 private:
     struct Entry {
-        const char* name;  // null for a free slot
+        const char* name;
         std::uint32_t textHash;
         std::int32_t parentId;
         std::int32_t id;
     };
     static std::uint32_t Start(std::int32_t parentId, std::uint32_t textHash,
                                std::uint32_t mask) noexcept;
+    // The position in `entries_` of the key, or -1.
+    int Position(std::int32_t parentId, const char* name, std::uint32_t textHash) const noexcept;
     [[nodiscard]] bool Rehash(int size);
 
-    // A power of two of slots, at most half of them used.
-    FbxDynArray<Entry> slots_;
-    int used_ = 0;
+    // The keys in the order they were filed, and a power of two of slots
+    // holding positions in it (-1 for a free slot), at most half of them
+    // used: growing rewrites the small slots only.
+    FbxDynArray<Entry> entries_;
+    FbxDynArray<std::int32_t> slots_;
 };
 
 }  // namespace rezida
