@@ -138,8 +138,62 @@ FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
     return enumTexts_;
 }
 
+namespace {
+
+// Lists shorter than this are searched text by text.
+constexpr int kIndexedEnumTexts = 64;
+
+void PlaceEnumPosition(FbxDynArray<std::int32_t>& index, const char* text, int position) {
+    const std::uint32_t mask = static_cast<std::uint32_t>(index.Count()) - 1;
+    std::uint32_t at = FbxTextPool::HashOf(text) & mask;
+    while (index[static_cast<int>(at)] != -1) at = (at + 1) & mask;
+    index[static_cast<int>(at)] = position;
+}
+
+}  // namespace
+
+int FbxPropertyDefinition::FindEnumText(const char* text) {
+    const int count = EnumCount();
+    if (count >= kIndexedEnumTexts && 2 * count > enumIndex_.Count()) {
+        enumIndex_.Release();
+        int size = 64;
+        while (size < 4 * count) size *= 2;
+        if (enumIndex_.Resize(size)) {
+            std::memset(enumIndex_.Data(), 0xFF,
+                        static_cast<std::size_t>(size) * sizeof(std::int32_t));
+            for (int i = 0; i < count; ++i) PlaceEnumPosition(enumIndex_, EnumText(i), i);
+        }
+    }
+    if (count < kIndexedEnumTexts || enumIndex_.IsEmpty()) {
+        for (int i = 0; i < count; ++i) {
+            if (std::strcmp(EnumText(i), text) == 0) return i;
+        }
+        return -1;
+    }
+    const std::uint32_t mask = static_cast<std::uint32_t>(enumIndex_.Count()) - 1;
+    for (std::uint32_t at = FbxTextPool::HashOf(text) & mask;; at = (at + 1) & mask) {
+        const std::int32_t position = enumIndex_[static_cast<int>(at)];
+        if (position == -1) return -1;
+        if (std::strcmp(EnumText(position), text) == 0) return position;
+    }
+}
+
+int FbxPropertyDefinition::AppendEnumText(const char* text) {
+    FbxCharStringList* texts = MakeEnumTexts();
+    if (texts == nullptr) return -1;
+    const int position = texts->Append(text);
+    if (position < 0 || enumIndex_.IsEmpty()) return position;
+    if (2 * (position + 1) > enumIndex_.Count()) {
+        enumIndex_.Release();  // rebuilt larger by the next search
+    } else {
+        PlaceEnumPosition(enumIndex_, texts->ItemAt(position)->text.Text(), position);
+    }
+    return position;
+}
+
 bool FbxPropertyDefinition::ReferEnumTexts(const char* const* texts, int count) noexcept {
     if (EnumCount() != 0 || texts == nullptr || count <= 0) return false;
+    ForgetEnumIndex();
     // An empty list made earlier holds nothing to keep.
     FbxDelete(enumTexts_);
     enumTexts_ = nullptr;
@@ -968,13 +1022,9 @@ int FbxPropertyStore::AddEnumValue(std::int32_t id, const char* text) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return -1;
     if (text == nullptr) text = "";
-    for (int i = 0; i < definition->EnumCount(); ++i) {
-        if (std::strcmp(definition->EnumText(i), text) == 0) return -1;
-    }
-    FbxCharStringList* texts = definition->MakeEnumTexts();
-    if (texts == nullptr) return -1;
+    if (definition->FindEnumText(text) != -1) return -1;
     NoteDeclarationEdit();
-    return texts->Append(text);
+    return definition->AppendEnumText(text);
 }
 
 void FbxPropertyStore::AddEnumValues(std::int32_t id, const char* const* texts) {
@@ -1022,6 +1072,7 @@ bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* t
     if (texts == nullptr) return false;
     if (index < 0) index = 0;
     NoteDeclarationEdit();
+    definition->ForgetEnumIndex();
     return texts->InsertAt(index, text, 0) != -1;
 }
 
@@ -1031,6 +1082,7 @@ bool FbxPropertyStore::SetEnumValue(std::int32_t id, int index, const char* text
     if (index < 0 || index >= definition->EnumCount()) return false;
     FbxCharStringList* texts = definition->EditableEnumTexts();
     NoteDeclarationEdit();
+    definition->ForgetEnumIndex();
     return texts != nullptr && texts->SetTextAt(index, text);
 }
 
@@ -1040,6 +1092,7 @@ bool FbxPropertyStore::RemoveEnumValue(std::int32_t id, int index) {
     if (index < 0 || index >= definition->EnumCount()) return false;
     FbxCharStringList* texts = definition->EditableEnumTexts();
     NoteDeclarationEdit();
+    definition->ForgetEnumIndex();
     return texts != nullptr && texts->RemoveAt(index);
 }
 

@@ -59,6 +59,15 @@ public:
     FbxCharStringList* EditableEnumTexts();
     // The same, made empty when there is none.
     FbxCharStringList* MakeEnumTexts();
+    // The position of a text among the enum texts, or -1. A long list is
+    // searched through a hash index of positions, so that adding texts one by
+    // one, each refused when held already, is not quadratic.
+    int FindEnumText(const char* text);
+    // Appends the text to the list (made when there is none); its position,
+    // or -1 when memory runs out.
+    int AppendEnumText(const char* text);
+    // Any edit but an append moves or changes texts: the index goes.
+    void ForgetEnumIndex() noexcept { enumIndex_.Release(); }
     // Refers to a constant table of texts (the process's own data, never
     // freed) instead of copying it, while the definition has no text: a
     // class declares the same texts in every manager, and most lists are
@@ -95,6 +104,9 @@ private:
     // A constant table referred to instead of a list (ReferEnumTexts).
     const char* const* constantTexts_ = nullptr;
     int constantCount_ = 0;
+    // Positions of the texts by hash (-1 for a free slot), a power of two of
+    // slots at most half used; empty while the list is short or after an edit.
+    FbxDynArray<std::int32_t> enumIndex_;
 };
 
 class FbxPropertyStore {

@@ -187,6 +187,48 @@ TEST_F(TemplateTest, ConstantEnumTablesGiveWhatAddingEachTextGives) {
     EXPECT_EQ(other->EnumCount(size), 0);
 }
 
+// A long list is searched through an index: a repeat is refused at every
+// length, and every edit that moves or changes texts leaves the search right.
+TEST_F(TemplateTest, LongEnumListsRefuseEveryRepeatThroughEdits) {
+    const std::int32_t id = other->CreatePropertyOfKind(0, "Long", FbxValueKind::kEnum);
+    other->AddConstantEnumValues(id, kConstantModes);
+    const auto text = [](int i) { return "Text" + std::to_string(i); };
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(other->AddEnumValue(id, text(i).c_str()), i + 3) << i;
+        // A repeat of the first, of a middle one and of the newest.
+        EXPECT_EQ(other->AddEnumValue(id, "Off"), -1) << i;
+        EXPECT_EQ(other->AddEnumValue(id, text(i / 2).c_str()), -1) << i;
+        EXPECT_EQ(other->AddEnumValue(id, text(i).c_str()), -1) << i;
+    }
+    // Each edit, then a text that is now new and one that is now held.
+    const struct {
+        void (*edit)(FbxPropertyStore* store, std::int32_t id);
+        const char* added;
+        const char* refused;
+    } cases[] = {
+        {[](FbxPropertyStore* store, std::int32_t id) {
+             ASSERT_TRUE(store->SetEnumValue(id, 10, "Renamed"));
+         },
+         "Text7", "Renamed"},
+        {[](FbxPropertyStore* store, std::int32_t id) {
+             ASSERT_TRUE(store->RemoveEnumValue(id, 0));
+         },
+         "Off", "Text299"},
+        {[](FbxPropertyStore* store, std::int32_t id) {
+             ASSERT_TRUE(store->InsertEnumValue(id, 0, "Front"));
+         },
+         "Back", "Front"},
+    };
+    for (const auto& c : cases) {
+        c.edit(other, id);
+        const int count = other->EnumCount(id);
+        EXPECT_EQ(other->AddEnumValue(id, c.added), count) << c.added;
+        EXPECT_EQ(other->AddEnumValue(id, c.added), -1) << c.added;
+        EXPECT_EQ(other->AddEnumValue(id, c.refused), -1) << c.refused;
+        EXPECT_EQ(other->EnumCount(id), count + 1);
+    }
+}
+
 TEST_F(TemplateTest, EditingAConstantEnumTableSurvivesEveryFailedAllocation) {
     ForEachFailedAllocation([&] {
         const std::int32_t id = other->CreatePropertyOfKind(0, "Edited", FbxValueKind::kEnum);
