@@ -83,6 +83,29 @@ void BM_AddProperties(benchmark::State& state) {
 }
 BENCHMARK(BM_AddProperties)->Arg(4000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// N texts added one by one to an enum property, each with the repeat check
+// every added text goes through.
+void BM_AddEnumTexts(benchmark::State& state) {
+    rezida::testing::BindAllClasses();
+    rezida::FbxObjectManager* manager = rezida::FbxObjectManager::MakeManager();
+    const rezida::FbxValueType enumType =
+        rezida::FbxValueType::ForKind(rezida::FbxValueKind::kEnum);
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<std::string> texts = Names(count, "Text");
+    MeasureAgainstSmall(state, count, [&](int n) {
+        rezida::FbxObject* object = rezida::FbxObject::Create(manager, "holder");
+        const rezida::FbxPropertyRef property =
+            object->RootProperty().AppendChild(enumType, "Choice", "", true);
+        for (int i = 0; i < n; ++i) {
+            if (property.AddEnumValue(texts[static_cast<std::size_t>(i)].c_str()) != i)
+                std::abort();
+        }
+        object->Dispose();
+    });
+    manager->Dispose();
+}
+BENCHMARK(BM_AddEnumTexts)->Arg(4000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // N names inserted in descending order into a named pair table, then each
 // found.
 void BM_NamedPairTable(benchmark::State& state) {

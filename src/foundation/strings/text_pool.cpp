@@ -90,6 +90,15 @@ FbxPooledText FbxTextPool::InternOrNull(const char* text) {
     return pool->Find(text);
 }
 
+std::uint32_t FbxTextPool::HashOf(const char* text) noexcept {
+    if (text == nullptr) text = "";
+    return HashBytes(text, std::strlen(text));
+}
+
+std::uint32_t FbxTextPool::HashOf(FbxPooledText text) noexcept {
+    return text.IsNull() ? HashOf("") : StoredHash(text.text_);
+}
+
 std::uint32_t FbxTextPool::StoredHash(const char* stored) noexcept {
     std::uint32_t hash;
     std::memcpy(&hash, stored - sizeof hash, sizeof hash);

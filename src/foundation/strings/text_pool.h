@@ -52,6 +52,12 @@ public:
     static FbxPooledText Intern(const char* text);
     // The same, but a null text gives the null handle.
     static FbxPooledText InternOrNull(const char* text);
+    // The hash the pool files a text under. A pooled text keeps its hash
+    // beside it, so a table keyed by pooled names hashes them for nothing
+    // and a look-up by plain text hashes it once, the same way. The null
+    // handle hashes as the empty text.
+    static std::uint32_t HashOf(const char* text) noexcept;
+    static std::uint32_t HashOf(FbxPooledText text) noexcept;
 
     FbxTextPool() noexcept = default;
     ~FbxTextPool();

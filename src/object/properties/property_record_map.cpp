@@ -57,7 +57,7 @@ FbxPropertyRecordMap::Node* FbxPropertyRecordMap::Find(std::int32_t id) const no
 }
 
 FbxPropertyRecordMap::Node* FbxPropertyRecordMap::FindOrInsert(std::int32_t id,
-                                                               FbxPropertyRecord* record) {
+                                                               const FbxPropertyRecord& record) {
     Node* parent = nullptr;
     bool asLeft = false;
     for (Node* node = Root(); node != nullptr;) {
@@ -81,7 +81,8 @@ void FbxPropertyRecordMap::Erase(Node* node) noexcept {
 }
 
 void FbxPropertyRecordMap::Clear() noexcept {
-    // Nodes hold nothing to destroy; their blocks go at once.
+    // Nodes hold nothing to destroy (the records' parts are the store's to
+    // release): their blocks go at once.
     root_ = nullptr;
     count_ = 0;
     firstTaken_ = false;

@@ -12,7 +12,34 @@
 
 namespace rezida {
 
-struct FbxPropertyRecord;
+class FbxLinkEntry;
+class FbxPropertyDefinition;
+class FbxValueSlot;
+
+// The flags a record decides for one property: a bit set in the mask takes
+// this record's value; a bit clear in the mask is inherited.
+struct FbxPropertyFlagSet {
+    // The 23 bits the property system keeps.
+    static constexpr std::uint32_t kAllBits = 0x7FFFFF;
+
+    std::uint32_t values = 0;
+    std::uint32_t mask = 0;
+};
+
+// What one store holds for one id. Each part is a counted reference, null
+// when the store relies on its parent's.
+struct FbxPropertyRecord {
+    FbxPropertyDefinition* definition = nullptr;
+    FbxValueSlot* value = nullptr;
+    FbxLinkEntry* link = nullptr;
+    std::int32_t parentId = -1;
+    FbxPropertyFlagSet flags;
+
+    // No definition, value or link entry, and no flag decided here.
+    bool IsEmpty() const noexcept {
+        return definition == nullptr && value == nullptr && link == nullptr && flags.mask == 0;
+    }
+};
 
 // Hands out node-sized slots from blocks. Most stores hold a handful of
 // records (an object's connected root property and a few written values), so
@@ -54,16 +81,19 @@ public:
     class Node : public FbxTreeLinks {
     public:
         std::int32_t Key() const noexcept { return id_; }
-        FbxPropertyRecord* Value() const noexcept { return record_; }
+        // The record lives in the node: a store's records cost no allocation
+        // of their own, and stay where they are until the map clears.
+        FbxPropertyRecord* Value() const noexcept { return &record_; }
         Node* Left() const noexcept { return static_cast<Node*>(LeftLink()); }
         Node* Right() const noexcept { return static_cast<Node*>(RightLink()); }
 
     private:
         friend class FbxPropertyRecordMap;
-        Node(std::int32_t id, FbxPropertyRecord* record) noexcept : id_(id), record_(record) {}
+        Node(std::int32_t id, const FbxPropertyRecord& record) noexcept
+            : id_(id), record_(record) {}
 
         std::int32_t id_;
-        FbxPropertyRecord* record_;
+        mutable FbxPropertyRecord record_;
     };
 
     FbxPropertyRecordMap() noexcept : pool_(sizeof(Node)) {}
@@ -78,10 +108,11 @@ public:
         return static_cast<Node*>(FbxTreeBalance::Successor(node));
     }
     Node* Find(std::int32_t id) const noexcept;
-    // The node of the id, holding the given record when it is new; an id
-    // already present keeps its record. Null when no node can be had.
-    Node* FindOrInsert(std::int32_t id, FbxPropertyRecord* record);
-    // Unlinks the node; its slot stays in its block until the map goes.
+    // The node of the id, holding a copy of the given record when it is new;
+    // an id already present keeps its record. Null when no node can be had.
+    Node* FindOrInsert(std::int32_t id, const FbxPropertyRecord& record);
+    // Unlinks the node; its slot, record included, stays in its block until
+    // the map goes. The record's parts are the caller's to release.
     void Erase(Node* node) noexcept;
     // Forgets every node and frees the blocks.
     void Clear() noexcept;

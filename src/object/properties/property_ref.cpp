@@ -239,6 +239,10 @@ void FbxPropertyRef::AddEnumValues(const char* const* texts) const {
     if (IsUsable()) store_->AddEnumValues(id_, texts);
 }
 
+void FbxPropertyRef::AddConstantEnumValues(const char* const* texts) const {
+    if (IsUsable()) store_->AddConstantEnumValues(id_, texts);
+}
+
 int FbxPropertyRef::AddEnumValue(const char* text) const {
     return IsUsable() ? store_->AddEnumValue(id_, text) : -1;
 }

@@ -139,6 +139,9 @@ public:
     int AddEnumValue(const char* text) const;
     // Adds each text of a null-terminated list in order; nothing for null.
     void AddEnumValues(const char* const* texts) const;
+    // The same for a constant table (the process's own static data), which
+    // the property may refer to instead of copying it.
+    void AddConstantEnumValues(const char* const* texts) const;
     bool InsertEnumValue(int index, const char* text) const;
     bool SetEnumValue(int index, const char* text) const;
     bool RemoveEnumValue(int index) const;

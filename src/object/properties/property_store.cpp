@@ -106,34 +106,103 @@ bool FbxPropertyDefinition::WriteLimit(int slot, std::int32_t kind, const void* 
     return FbxValueConvert::Convert(limit.storage, limit.kind, value, given);
 }
 
-FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
-    if (enumTexts_ == nullptr) enumTexts_ = FbxNew<FbxCharStringList>();
+int FbxPropertyDefinition::EnumCount() const noexcept {
+    return enumTexts_ != nullptr ? enumTexts_->Count() : constantCount_;
+}
+
+const char* FbxPropertyDefinition::EnumText(int index) const noexcept {
+    if (enumTexts_ != nullptr) return enumTexts_->ItemAt(index)->text.Text();
+    return constantTexts_[index];
+}
+
+FbxCharStringList* FbxPropertyDefinition::EditableEnumTexts() {
+    if (enumTexts_ != nullptr || constantTexts_ == nullptr) return enumTexts_;
+    FbxCharStringList* copy = FbxNew<FbxCharStringList>();
+    if (copy == nullptr) return nullptr;
+    for (int i = 0; i < constantCount_; ++i) {
+        if (copy->Append(constantTexts_[i]) < 0) {
+            FbxDelete(copy);
+            return nullptr;
+        }
+    }
+    enumTexts_ = copy;
+    constantTexts_ = nullptr;
+    constantCount_ = 0;
     return enumTexts_;
 }
 
-// ---- Construction and destruction ----
-
-int FbxPropertyStore::CompareNames(const NameEntry& entry, std::int32_t parentId,
-                                   const char* name) noexcept {
-    if (entry.parentId != parentId) return entry.parentId < parentId ? -1 : 1;
-    return std::strcmp(entry.name, name);
+FbxCharStringList* FbxPropertyDefinition::MakeEnumTexts() {
+    if (EditableEnumTexts() == nullptr && constantTexts_ == nullptr) {
+        enumTexts_ = FbxNew<FbxCharStringList>();
+    }
+    return enumTexts_;
 }
 
-int FbxPropertyStore::NameSlot(std::int32_t parentId, const char* name,
-                               bool* found) const noexcept {
-    int low = 0;
-    int high = names_.Count();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (CompareNames(names_[middle], parentId, name) < 0) {
-            low = middle + 1;
-        } else {
-            high = middle;
+namespace {
+
+// Lists shorter than this are searched text by text.
+constexpr int kIndexedEnumTexts = 64;
+
+void PlaceEnumPosition(FbxDynArray<std::int32_t>& index, const char* text, int position) {
+    const std::uint32_t mask = static_cast<std::uint32_t>(index.Count()) - 1;
+    std::uint32_t at = FbxTextPool::HashOf(text) & mask;
+    while (index[static_cast<int>(at)] != -1) at = (at + 1) & mask;
+    index[static_cast<int>(at)] = position;
+}
+
+}  // namespace
+
+int FbxPropertyDefinition::FindEnumText(const char* text) {
+    const int count = EnumCount();
+    if (count >= kIndexedEnumTexts && 2 * count > enumIndex_.Count()) {
+        enumIndex_.Release();
+        int size = 64;
+        while (size < 4 * count) size *= 2;
+        if (enumIndex_.Resize(size)) {
+            std::memset(enumIndex_.Data(), 0xFF,
+                        static_cast<std::size_t>(size) * sizeof(std::int32_t));
+            for (int i = 0; i < count; ++i) PlaceEnumPosition(enumIndex_, EnumText(i), i);
         }
     }
-    *found = low < names_.Count() && CompareNames(names_[low], parentId, name) == 0;
-    return low;
+    if (count < kIndexedEnumTexts || enumIndex_.IsEmpty()) {
+        for (int i = 0; i < count; ++i) {
+            if (std::strcmp(EnumText(i), text) == 0) return i;
+        }
+        return -1;
+    }
+    const std::uint32_t mask = static_cast<std::uint32_t>(enumIndex_.Count()) - 1;
+    for (std::uint32_t at = FbxTextPool::HashOf(text) & mask;; at = (at + 1) & mask) {
+        const std::int32_t position = enumIndex_[static_cast<int>(at)];
+        if (position == -1) return -1;
+        if (std::strcmp(EnumText(position), text) == 0) return position;
+    }
 }
+
+int FbxPropertyDefinition::AppendEnumText(const char* text) {
+    FbxCharStringList* texts = MakeEnumTexts();
+    if (texts == nullptr) return -1;
+    const int position = texts->Append(text);
+    if (position < 0 || enumIndex_.IsEmpty()) return position;
+    if (2 * (position + 1) > enumIndex_.Count()) {
+        enumIndex_.Release();  // rebuilt larger by the next search
+    } else {
+        PlaceEnumPosition(enumIndex_, texts->ItemAt(position)->text.Text(), position);
+    }
+    return position;
+}
+
+bool FbxPropertyDefinition::ReferEnumTexts(const char* const* texts, int count) noexcept {
+    if (EnumCount() != 0 || texts == nullptr || count <= 0) return false;
+    ForgetEnumIndex();
+    // An empty list made earlier holds nothing to keep.
+    FbxDelete(enumTexts_);
+    enumTexts_ = nullptr;
+    constantTexts_ = texts;
+    constantCount_ = count;
+    return true;
+}
+
+// ---- Construction and destruction ----
 
 FbxPropertyStore::~FbxPropertyStore() {
     for (auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
@@ -260,10 +329,12 @@ FbxObject* FbxPropertyStore::ReferencedOwner() const noexcept {
 
 void FbxPropertyStore::ReleaseRecord(FbxPropertyRecord* record) noexcept {
     if (record == nullptr) return;
-    if (record->definition != nullptr) record->definition->Release();
-    if (record->value != nullptr) record->value->Release();
-    if (record->link != nullptr) record->link->Release();
-    FbxDelete(record);
+    // The record stays in its node: it is left holding nothing.
+    const FbxPropertyRecord parts = *record;
+    *record = FbxPropertyRecord{};
+    if (parts.definition != nullptr) parts.definition->Release();
+    if (parts.value != nullptr) parts.value->Release();
+    if (parts.link != nullptr) parts.link->Release();
 }
 
 FbxPropertyRecord* FbxPropertyStore::FindOwnRecord(std::int32_t id) const {
@@ -330,15 +401,12 @@ std::int32_t FbxPropertyStore::NextLinkedId(std::int32_t id) const {
 
 FbxPropertyRecord* FbxPropertyStore::InsertRecord(std::int32_t id, std::int32_t parentId) {
     if (FbxPropertyRecord* own = FindOwnRecord(id)) return own;
-    FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
-    if (record == nullptr) return nullptr;
-    record->parentId = parentId;
-    if (records_.FindOrInsert(id, record) == nullptr) {
-        FbxDelete(record);
-        return nullptr;
-    }
+    FbxPropertyRecord record;
+    record.parentId = parentId;
+    RecordMap::Node* node = records_.FindOrInsert(id, record);
+    if (node == nullptr) return nullptr;
     ChangeShape();
-    return record;
+    return node->Value();
 }
 
 FbxPropertyRecord* FbxPropertyStore::OwnRecord(std::int32_t id, bool drop) {
@@ -371,10 +439,7 @@ void FbxPropertyStore::DropIfEmpty(std::int32_t id) {
 void FbxPropertyStore::IndexName(std::int32_t parentId, FbxPooledText name, std::int32_t id) {
     // The earlier property keeps a name; a key that cannot be stored leaves
     // the index incomplete, so lookups fall back to walking the children.
-    bool found = false;
-    const int slot = NameSlot(parentId, name.Text(), &found);
-    if (found) return;
-    if (names_.InsertAt(slot, NameEntry{parentId, id, name.Text()}) < 0) namesComplete_ = false;
+    if (!names_.Add(parentId, name, id)) namesComplete_ = false;
 }
 
 std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
@@ -383,18 +448,14 @@ std::int32_t FbxPropertyStore::AddProperty(std::int32_t parentId,
                                            bool withChildren) {
     if (ids_ == nullptr || ids_->nextId == INT32_MAX) return -1;
     const std::int32_t id = ids_->nextId++;
-    FbxPropertyRecord* record = FbxNew<FbxPropertyRecord>();
-    if (record == nullptr) return -1;
-    record->definition = definition;
-    record->value = value;
-    record->link = link;
-    record->parentId = parentId;
+    FbxPropertyRecord record;
+    record.definition = definition;
+    record.value = value;
+    record.link = link;
+    record.parentId = parentId;
     // A new property decides all its flags itself, all clear.
-    record->flags = {0, FbxPropertyFlagSet::kAllBits};
-    if (records_.FindOrInsert(id, record) == nullptr) {
-        FbxDelete(record);
-        return -1;
-    }
+    record.flags = {0, FbxPropertyFlagSet::kAllBits};
+    if (records_.FindOrInsert(id, record) == nullptr) return -1;
     ChangeShape();
     if (definition != nullptr) definition->AddRef();
     if (value != nullptr) value->AddRef();
@@ -513,28 +574,10 @@ bool FbxPropertyStore::BuildNameIndex() {
             seen[id] = true;
             const FbxPropertyRecord* record = node->Value();
             if (record->definition == nullptr) continue;
-            (void)names_.Append(NameEntry{record->parentId, id, record->definition->Name().Text()});
+            if (!names_.Add(record->parentId, record->definition->Name(), id)) return false;
         }
     }
-    SortKeepingFirst(names_);
     return true;
-}
-
-void FbxPropertyStore::SortKeepingFirst(NameIndex& names) {
-    // The earliest property keeps a name: order by key, then id, and keep
-    // the first of each key.
-    std::sort(names.begin(), names.end(), [](const NameEntry& a, const NameEntry& b) {
-        const int order = CompareNames(a, b.parentId, b.name);
-        return order != 0 ? order < 0 : a.id < b.id;
-    });
-    int kept = 0;
-    for (int i = 0; i < names.Count(); ++i) {
-        if (kept > 0 && CompareNames(names[kept - 1], names[i].parentId, names[i].name) == 0) {
-            continue;
-        }
-        names[kept++] = names[i];
-    }
-    while (names.Count() > kept) names.RemoveLast();
 }
 
 void FbxPropertyStore::EndCreate() noexcept {
@@ -649,7 +692,8 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
     for (ShapeLinks& links : index.links) links = {kNoRecord, -1, -1, -1};
     for (FbxPropertyRecord*& record : index.records) record = nullptr;
     int named = 0;
-    // Ids in increasing order, so each list of children is in id order.
+    // Ids in increasing order, so each list of children is in id order and
+    // the first bearer of a name keeps it.
     for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
         const std::int32_t id = node->Key();
         if (id < 0) return nullptr;
@@ -669,54 +713,13 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
             parent.lastChild = id;
         }
         if (record->definition != nullptr) {
-            (void)index.names.Append(NameEntry{parentId, id, record->definition->Name().Text()});
+            if (!index.names.Add(parentId, record->definition->Name(), id)) return nullptr;
             ++named;
         }
     }
-    SortKeepingFirst(index.names);
     index.distinctNames = named == records_.Count() && index.names.Count() == named;
-    if (!index.Hash()) return nullptr;
     index.shape = shape_;
     return &index;
-}
-
-namespace {
-
-std::uint32_t NameHash(std::int32_t parentId, const char* name) noexcept {
-    // FNV-1a over the name, then the parent id.
-    std::uint32_t hash = 2166136261u;
-    for (const char* c = name; *c != '\0'; ++c) {
-        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
-    }
-    return (hash ^ static_cast<std::uint32_t>(parentId)) * 16777619u;
-}
-
-}  // namespace
-
-bool FbxPropertyStore::ShapeIndex::Hash() {
-    int size = 16;
-    while (size < names.Count() * 2) size *= 2;
-    if (!slots.Resize(size)) return false;
-    for (std::int32_t& slot : slots) slot = -1;
-    const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
-    for (int i = 0; i < names.Count(); ++i) {
-        std::uint32_t at = NameHash(names[i].parentId, names[i].name) & mask;
-        while (slots[static_cast<int>(at)] != -1) at = (at + 1) & mask;
-        slots[static_cast<int>(at)] = i;
-    }
-    return true;
-}
-
-std::int32_t FbxPropertyStore::ShapeIndex::Find(std::int32_t parentId,
-                                                const char* name) const noexcept {
-    if (slots.IsEmpty()) return -1;
-    const std::uint32_t mask = static_cast<std::uint32_t>(slots.Count() - 1);
-    for (std::uint32_t at = NameHash(parentId, name) & mask;; at = (at + 1) & mask) {
-        const std::int32_t position = slots[static_cast<int>(at)];
-        if (position == -1) return -1;
-        const NameEntry& entry = names[position];
-        if (entry.parentId == parentId && std::strcmp(entry.name, name) == 0) return entry.id;
-    }
 }
 
 bool FbxPropertyStore::NamesAreDistinct() const {
@@ -837,29 +840,23 @@ std::int32_t FbxPropertyStore::FindChild(std::int32_t parentId, const char* name
     if (parentShape != nullptr && namesComplete_ &&
         !(parentShape->names.IsEmpty() && names_.IsEmpty())) {
         // The parent's ids come before those added since the creation began.
-        std::int32_t id = parentShape->Find(parentId, name);
-        if (id == -1) {
-            bool found = false;
-            const int slot = NameSlot(parentId, name, &found);
-            if (found) id = names_[slot].id;
-        }
+        const std::uint32_t textHash = FbxTextPool::HashOf(name);
+        std::int32_t id = parentShape->names.Find(parentId, name, textHash);
+        if (id == -1) id = names_.Find(parentId, name, textHash);
         if (id == -1) return -1;
         if (dataType == nullptr) return id;
         const FbxPropertyDefinition* definition = NearestDefinition(id);
         if (definition != nullptr && definition->DataType() == dataType) return id;
     } else if (creationDepth_ == 1 && namesComplete_ && !names_.IsEmpty()) {
         // While a class declares its properties only exact names are found.
-        bool found = false;
-        const int slot = NameSlot(parentId, name, &found);
-        if (!found) return -1;
-        const std::int32_t id = names_[slot].id;
+        const std::int32_t id = names_.Find(parentId, name);
         if (id == -1 || dataType == nullptr) return id;
         const FbxPropertyDefinition* definition = NearestDefinition(id);
         if (definition != nullptr && definition->DataType() == dataType) return id;
     }
     if (creationDepth_ == 0 && caseSensitive) {
         if (const ShapeIndex* shape = SharedShape()) {
-            const std::int32_t id = shape->Find(parentId, name);
+            const std::int32_t id = shape->names.Find(parentId, name);
             if (id == -1 || dataType == nullptr) return id;
             // Only the first bearer of the name is indexed: the walk looks
             // further for one of the data type.
@@ -911,9 +908,7 @@ std::int32_t FbxPropertyStore::FindIndexed(std::int32_t parentId, const char* na
         }
         indexedChanges_ = ids_->changes;
     }
-    bool found = false;
-    const int slot = NameSlot(parentId, name, &found);
-    const std::int32_t id = found ? names_[slot].id : -1;
+    const std::int32_t id = names_.Find(parentId, name);
     if (id != -1 && dataType != nullptr) {
         // Only the first bearer of the name is indexed: the walk looks
         // further for one of the data type.
@@ -1026,14 +1021,10 @@ bool FbxPropertyStore::WriteLimit(std::int32_t id, int slot, const void* value,
 int FbxPropertyStore::AddEnumValue(std::int32_t id, const char* text) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return -1;
-    FbxCharStringList* texts = definition->MakeEnumTexts();
-    if (texts == nullptr) return -1;
     if (text == nullptr) text = "";
-    for (int i = 0; i < texts->Count(); ++i) {
-        if (texts->ItemAt(i)->text.EqualsText(text)) return -1;
-    }
+    if (definition->FindEnumText(text) != -1) return -1;
     NoteDeclarationEdit();
-    return texts->Append(text);
+    return definition->AppendEnumText(text);
 }
 
 void FbxPropertyStore::AddEnumValues(std::int32_t id, const char* const* texts) {
@@ -1042,15 +1033,36 @@ void FbxPropertyStore::AddEnumValues(std::int32_t id, const char* const* texts) 
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return;
     // A class declares the same texts for every object: when the list begins
     // with exactly these, in order, each would be refused as a repeat.
-    if (const FbxCharStringList* held = definition->EnumTexts()) {
-        int at = 0;
-        while (texts[at] != nullptr && at < held->Count() &&
-               held->ItemAt(at)->text.EqualsText(texts[at])) {
-            ++at;
-        }
-        if (texts[at] == nullptr) return;
+    const int held = definition->EnumCount();
+    int at = 0;
+    while (texts[at] != nullptr && at < held &&
+           std::strcmp(definition->EnumText(at), texts[at]) == 0) {
+        ++at;
     }
+    if (texts[at] == nullptr) return;
     for (; *texts != nullptr; ++texts) (void)AddEnumValue(id, *texts);
+}
+
+void FbxPropertyStore::AddConstantEnumValues(std::int32_t id, const char* const* texts) {
+    if (texts == nullptr || *texts == nullptr) return;
+    FbxPropertyDefinition* definition = NearestDefinition(id);
+    if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return;
+    if (definition->EnumCount() == 0) {
+        // Referring to the table is adding its texts one by one when none
+        // repeats (a repeat would be refused).
+        int count = 0;
+        bool distinct = true;
+        for (; texts[count] != nullptr && distinct; ++count) {
+            for (int i = 0; i < count; ++i) {
+                if (std::strcmp(texts[i], texts[count]) == 0) distinct = false;
+            }
+        }
+        if (distinct && definition->ReferEnumTexts(texts, count)) {
+            NoteDeclarationEdit();
+            return;
+        }
+    }
+    AddEnumValues(id, texts);
 }
 
 bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* text) {
@@ -1060,38 +1072,40 @@ bool FbxPropertyStore::InsertEnumValue(std::int32_t id, int index, const char* t
     if (texts == nullptr) return false;
     if (index < 0) index = 0;
     NoteDeclarationEdit();
+    definition->ForgetEnumIndex();
     return texts->InsertAt(index, text, 0) != -1;
 }
 
 bool FbxPropertyStore::SetEnumValue(std::int32_t id, int index, const char* text) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
-    FbxCharStringList* texts = definition->EnumTexts();
+    if (index < 0 || index >= definition->EnumCount()) return false;
+    FbxCharStringList* texts = definition->EditableEnumTexts();
     NoteDeclarationEdit();
+    definition->ForgetEnumIndex();
     return texts != nullptr && texts->SetTextAt(index, text);
 }
 
 bool FbxPropertyStore::RemoveEnumValue(std::int32_t id, int index) {
     FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr || KindOfDefinition(definition) != FbxValueKind::kEnum) return false;
-    FbxCharStringList* texts = definition->EnumTexts();
+    if (index < 0 || index >= definition->EnumCount()) return false;
+    FbxCharStringList* texts = definition->EditableEnumTexts();
     NoteDeclarationEdit();
+    definition->ForgetEnumIndex();
     return texts != nullptr && texts->RemoveAt(index);
 }
 
 int FbxPropertyStore::EnumCount(std::int32_t id) const {
     const FbxPropertyDefinition* definition = NearestDefinition(id);
-    if (definition == nullptr || definition->EnumTexts() == nullptr) return 0;
-    return definition->EnumTexts()->Count();
+    return definition != nullptr ? definition->EnumCount() : 0;
 }
 
 const char* FbxPropertyStore::EnumValue(std::int32_t id, int index) const {
     const FbxPropertyDefinition* definition = NearestDefinition(id);
     if (definition == nullptr) return "";
     if (KindOfDefinition(definition) != FbxValueKind::kEnum) return nullptr;
-    const FbxCharStringList* texts = definition->EnumTexts();
-    const FbxCharStringListItem* item = texts != nullptr ? texts->ItemAt(index) : nullptr;
-    return item != nullptr ? item->text.Text() : nullptr;
+    return index >= 0 && index < definition->EnumCount() ? definition->EnumText(index) : nullptr;
 }
 
 // ---- Values ----
@@ -1412,12 +1426,16 @@ bool FbxPropertyStore::PromoteToTemplate() {
             // A property the builder declared: its whole record moves over,
             // which is what taking each part into a new template record and
             // giving it back here would leave.
-            if (target->records_.FindOrInsert(id, own) == nullptr) {
+            RecordMap::Node* moved = target->records_.FindOrInsert(id, *own);
+            if (moved == nullptr) {
                 complete = false;
                 continue;
             }
             // Flags this record does not decide were never taken over.
-            if (own->flags.mask == 0) own->flags = {};
+            if (own->flags.mask == 0) moved->Value()->flags = {};
+            // The parts changed hands with the copy: the node left behind
+            // holds nothing.
+            *own = FbxPropertyRecord{};
             records_.Erase(node);
             if (ids_ != nullptr) ++ids_->changes;
             ChangeShape();

@@ -10,24 +10,13 @@
 #include "foundation/containers/dyn_array.h"
 #include "foundation/strings/char_string_list.h"
 #include "foundation/strings/text_pool.h"
+#include "object/properties/property_name_table.h"
 #include "object/properties/property_record_map.h"
 
 namespace rezida {
 
-class FbxLinkEntry;
 class FbxObject;
 class FbxPropertyStore;
-class FbxValueSlot;
-
-// The flags a record decides for one property: a bit set in the mask takes
-// this record's value; a bit clear in the mask is inherited.
-struct FbxPropertyFlagSet {
-    // The 23 bits the property system keeps.
-    static constexpr std::uint32_t kAllBits = 0x7FFFFF;
-
-    std::uint32_t values = 0;
-    std::uint32_t mask = 0;
-};
 
 // The declaration of a property: name, label, kind or data type, limits,
 // enum texts and two words for the owner classes. Shared by reference between
@@ -62,10 +51,28 @@ public:
     // kind; the slot's storage is made on the first write.
     bool WriteLimit(int slot, std::int32_t kind, const void* value, std::int32_t given);
 
-    // Null until the first text is added.
-    FbxCharStringList* EnumTexts() const noexcept { return enumTexts_; }
-    // Makes the list when there is none; null when memory runs out.
+    int EnumCount() const noexcept;
+    // The text at an index in 0..count-1.
+    const char* EnumText(int index) const noexcept;
+    // The list to edit: a constant table the definition refers to is copied
+    // into a list first. Null when there is no text (or memory runs out).
+    FbxCharStringList* EditableEnumTexts();
+    // The same, made empty when there is none.
     FbxCharStringList* MakeEnumTexts();
+    // The position of a text among the enum texts, or -1. A long list is
+    // searched through a hash index of positions, so that adding texts one by
+    // one, each refused when held already, is not quadratic.
+    int FindEnumText(const char* text);
+    // Appends the text to the list (made when there is none); its position,
+    // or -1 when memory runs out.
+    int AppendEnumText(const char* text);
+    // Any edit but an append moves or changes texts: the index goes.
+    void ForgetEnumIndex() noexcept { enumIndex_.Release(); }
+    // Refers to a constant table of texts (the process's own data, never
+    // freed) instead of copying it, while the definition has no text: a
+    // class declares the same texts in every manager, and most lists are
+    // never edited. False when it holds texts already.
+    bool ReferEnumTexts(const char* const* texts, int count) noexcept;
 
     FbxPropertyDefinition(const FbxPropertyDefinition&) = delete;
     FbxPropertyDefinition& operator=(const FbxPropertyDefinition&) = delete;
@@ -94,21 +101,12 @@ private:
     Limit limits_[kLimitSlots];
     void* userPointer_ = nullptr;
     FbxCharStringList* enumTexts_ = nullptr;
-};
-
-// What one store holds for one id. Each part is a counted reference, null
-// when the store relies on its parent's.
-struct FbxPropertyRecord {
-    FbxPropertyDefinition* definition = nullptr;
-    FbxValueSlot* value = nullptr;
-    FbxLinkEntry* link = nullptr;
-    std::int32_t parentId = -1;
-    FbxPropertyFlagSet flags;
-
-    // No definition, value or link entry, and no flag decided here.
-    bool IsEmpty() const noexcept {
-        return definition == nullptr && value == nullptr && link == nullptr && flags.mask == 0;
-    }
+    // A constant table referred to instead of a list (ReferEnumTexts).
+    const char* const* constantTexts_ = nullptr;
+    int constantCount_ = 0;
+    // Positions of the texts by hash (-1 for a free slot), a power of two of
+    // slots at most half used; empty while the list is short or after an edit.
+    FbxDynArray<std::int32_t> enumIndex_;
 };
 
 class FbxPropertyStore {
@@ -266,6 +264,10 @@ public:
     int AddEnumValue(std::int32_t id, const char* text);
     // AddEnumValue for each text of a null-terminated list, in order.
     void AddEnumValues(std::int32_t id, const char* const* texts);
+    // The same for a constant table, which the property may refer to instead
+    // of copying it: the table and its texts must live as long as the
+    // process (a class's static data).
+    void AddConstantEnumValues(std::int32_t id, const char* const* texts);
     bool InsertEnumValue(std::int32_t id, int index, const char* text);
     bool SetEnumValue(std::int32_t id, int index, const char* text);
     bool RemoveEnumValue(std::int32_t id, int index);
@@ -343,24 +345,8 @@ private:
         std::uint64_t changes = 0;
     };
 
-    // An entry of the name index: the names of one parent, ordered
-    // byte-wise, each with the id of the earliest property that bears it.
-    // The index is a sorted array: a class's store is indexed whole at the
-    // start of each creation, and one block serves it instead of a node per
-    // name.
-    struct NameEntry {
-        std::int32_t parentId;
-        std::int32_t id;
-        const char* name;
-    };
-    static int CompareNames(const NameEntry& entry, std::int32_t parentId,
-                            const char* name) noexcept;
-    // The place of the key in the index; `found` says whether it is there.
-    int NameSlot(std::int32_t parentId, const char* name, bool* found) const noexcept;
-
     // Its nodes come from blocks the map owns (see property_record_map.h).
     using RecordMap = FbxPropertyRecordMap;
-    using NameIndex = FbxDynArray<NameEntry>;
 
     FbxPropertyStore() = default;
     ~FbxPropertyStore();
@@ -410,18 +396,14 @@ private:
         std::int32_t nextSibling;
     };
     static constexpr std::int32_t kNoRecord = -2;
-    // `names` holds the first bearer of each name under each parent, and
-    // `slots` a hash table over it (positions in `names`, -1 for a free
-    // slot; a power of two of them), so that a lookup hashes the name once
-    // and compares it with the one candidate.
+    // `names` holds the first bearer of each name under each parent.
     struct ShapeIndex {
         FbxDynArray<ShapeLinks> links;
         // The store's records by id (null for an id it does not hold): a
         // class template is asked for its records by every object of the
         // class, many times each.
         FbxDynArray<FbxPropertyRecord*> records;
-        NameIndex names;
-        FbxDynArray<std::int32_t> slots;
+        FbxPropertyNameTable names;
         std::uint32_t shape = 0;
         // Every record has a definition and no name repeats among siblings.
         bool distinctNames = false;
@@ -437,9 +419,6 @@ private:
         };
         FbxDynArray<DeclaredTable> tables;
         FbxDynArray<std::int32_t> tableIds;
-
-        std::int32_t Find(std::int32_t parentId, const char* name) const noexcept;
-        bool Hash();
     };
     // The store without parent whose shape index speaks for this one: this
     // store without parent, its parent while every id it holds is the
@@ -452,7 +431,6 @@ private:
     // The parent's shape index while this store's lookups under the root are
     // the parent's (see DeclaredIds); null otherwise.
     const ShapeIndex* DeclaringFromParent() const;
-    static void SortKeepingFirst(NameIndex& names);
     void ChangeShape() noexcept { ++shape_; }
 
     // Gives this store everything it inherits, for ids below `limit`, before
@@ -472,7 +450,7 @@ private:
     std::int32_t creationDepth_ = 0;
     FbxObject* owner_ = nullptr;
     // A cache outside creation, hence mutable: lookups build it.
-    mutable NameIndex names_;
+    mutable FbxPropertyNameTable names_;
     // The family's change count the index outside creation stands for;
     // no index while it differs.
     mutable std::uint64_t indexedChanges_ = UINT64_MAX;

@@ -149,7 +149,7 @@ FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool force
         WriteRowDefault(property, row, number());
     }
     property.ChangeFlag(FbxPropertyFlags::kDeclared, true);
-    property.AddEnumValues(row.enumItems);
+    property.AddConstantEnumValues(row.enumItems);
     if (row.range.limited) (void)property.StoreRange(row.range.minimum, row.range.maximum);
     return property;
 }

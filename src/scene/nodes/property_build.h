@@ -84,6 +84,7 @@ struct FbxPropertyRow {
     std::uint32_t flags;
     // Null-terminated texts appended on every build (a text the list holds
     // already is refused, so building again adds nothing); null for none.
+    // A constant table: the property may refer to it instead of copying it.
     const char* const* enumItems;
     FbxRowRange range;
 };

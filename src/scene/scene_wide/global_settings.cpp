@@ -49,11 +49,11 @@ public:
     FbxPropertyRef Number(const char* name, double value) {
         return Declare("Number", name, FbxValueKind::kNumber, value);
     }
-    // `texts` ends with a null.
+    // `texts` is a constant table ending with a null.
     FbxPropertyRef Enum(const char* name, int value, const char* const* texts) {
         const FbxPropertyRef property = Declare("Enum", name, FbxValueKind::kInteger, value);
         // A text the list holds already is not added again.
-        property.AddEnumValues(texts);
+        property.AddConstantEnumValues(texts);
         return property;
     }
 

@@ -10,7 +10,14 @@
 namespace rezida::testing {
 namespace {
 
-FbxPropertyRecord* Tag(std::intptr_t n) { return reinterpret_cast<FbxPropertyRecord*>(n); }
+// A record told apart by its parent id; the map keeps a copy in its node.
+FbxPropertyRecord Tag(std::int32_t n) {
+    FbxPropertyRecord record;
+    record.parentId = n;
+    return record;
+}
+
+std::int32_t TagOf(const FbxPropertyRecordMap::Node* node) { return node->Value()->parentId; }
 
 std::vector<std::int32_t> Keys(const FbxPropertyRecordMap& map) {
     std::vector<std::int32_t> keys;
@@ -65,7 +72,7 @@ TEST(FbxPropertyRecordMap, KeepsIdsInOrderThroughInsertsAndErasures) {
     }
     EXPECT_EQ(map.Count(), 200);
     // An id already present keeps its record.
-    EXPECT_EQ(map.FindOrInsert(5, Tag(999))->Value(), Tag(6));
+    EXPECT_EQ(TagOf(map.FindOrInsert(5, Tag(999))), 6);
     for (std::int32_t id = 0; id < 200; id += 3) map.Erase(map.Find(id));
     for (std::int32_t id = 0; id < 200; ++id) {
         if (id % 3 != 0) expected.push_back(id);
@@ -74,7 +81,7 @@ TEST(FbxPropertyRecordMap, KeepsIdsInOrderThroughInsertsAndErasures) {
             EXPECT_EQ(node, nullptr) << id;
         } else {
             ASSERT_NE(node, nullptr) << id;
-            EXPECT_EQ(node->Value(), Tag(id + 1));
+            EXPECT_EQ(TagOf(node), id + 1);
         }
     }
     EXPECT_EQ(Keys(map), expected);
@@ -103,8 +110,8 @@ TEST(FbxPropertyRecordMap, FirstNodeNeedsNoBlock) {
     EXPECT_EQ(Keys(map), (std::vector<std::int32_t>{3, 7}));
     map.Erase(map.Find(7));
     ASSERT_NE(map.FindOrInsert(9, Tag(10)), nullptr);
-    EXPECT_EQ(map.Find(3)->Value(), Tag(4));
-    EXPECT_EQ(map.Find(9)->Value(), Tag(10));
+    EXPECT_EQ(TagOf(map.Find(3)), 4);
+    EXPECT_EQ(TagOf(map.Find(9)), 10);
     EXPECT_EQ(map.Find(7), nullptr);
     map.Clear();
     const std::uint64_t cleared = CountingHooks::Allocations();

@@ -117,6 +117,130 @@ TEST_F(TemplateTest, EnumTextListsAddOnlyTheTextsNotHeld) {
     EXPECT_EQ(other->EnumCount(size), 0);
 }
 
+// Texts of a constant table are what adding them one by one would give; the
+// property refers to the table while it is not edited, and an edit works on
+// a copy, never on the table.
+constexpr const char* kConstantModes[] = {"Off", "On", "Auto", nullptr};
+constexpr const char* kRepeatedModes[] = {"Off", "On", "Off", nullptr};
+
+std::vector<std::string> EnumTexts(const FbxPropertyStore* store, std::int32_t id) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < store->EnumCount(id); ++i) texts.emplace_back(store->EnumValue(id, i));
+    return texts;
+}
+
+TEST_F(TemplateTest, ConstantEnumTablesGiveWhatAddingEachTextGives) {
+    using Texts = std::vector<std::string>;
+    const struct {
+        const char* name;
+        void (*edit)(FbxPropertyStore* store, std::int32_t id);
+        Texts held;
+    } cases[] = {
+        {"Plain", [](FbxPropertyStore*, std::int32_t) {}, {"Off", "On", "Auto"}},
+        {"Again",
+         [](FbxPropertyStore* store, std::int32_t id) {
+             store->AddConstantEnumValues(id, kConstantModes);
+         },
+         {"Off", "On", "Auto"}},
+        {"Added",
+         [](FbxPropertyStore* store, std::int32_t id) {
+             EXPECT_EQ(store->AddEnumValue(id, "On"), -1);
+             EXPECT_EQ(store->AddEnumValue(id, "Manual"), 3);
+         },
+         {"Off", "On", "Auto", "Manual"}},
+        {"Set",
+         [](FbxPropertyStore* store, std::int32_t id) {
+             EXPECT_TRUE(store->SetEnumValue(id, 1, "Lit"));
+             EXPECT_FALSE(store->SetEnumValue(id, 3, "Past"));
+         },
+         {"Off", "Lit", "Auto"}},
+        {"Removed",
+         [](FbxPropertyStore* store, std::int32_t id) {
+             EXPECT_TRUE(store->RemoveEnumValue(id, 0));
+             EXPECT_FALSE(store->RemoveEnumValue(id, 2));
+         },
+         {"On", "Auto"}},
+        {"Inserted",
+         [](FbxPropertyStore* store, std::int32_t id) {
+             EXPECT_TRUE(store->InsertEnumValue(id, 0, "First"));
+         },
+         {"First", "Off", "On", "Auto"}},
+    };
+    for (const auto& c : cases) {
+        const std::int32_t id = other->CreatePropertyOfKind(0, c.name, FbxValueKind::kEnum);
+        const std::uint64_t before = CountingHooks::Allocations();
+        other->AddConstantEnumValues(id, kConstantModes);
+        EXPECT_EQ(CountingHooks::Allocations(), before) << c.name;  // referred to, not copied
+        c.edit(other, id);
+        EXPECT_EQ(EnumTexts(other, id), c.held) << c.name;
+        EXPECT_EQ(other->EnumValue(id, static_cast<int>(c.held.size())), nullptr) << c.name;
+    }
+    EXPECT_STREQ(kConstantModes[1], "On");  // the table itself is never edited
+    // A table with a repeat, and a property holding texts already, take the
+    // texts one by one.
+    const std::int32_t repeated = other->CreatePropertyOfKind(0, "Repeated", FbxValueKind::kEnum);
+    other->AddConstantEnumValues(repeated, kRepeatedModes);
+    EXPECT_EQ(EnumTexts(other, repeated), (Texts{"Off", "On"}));
+    other->AddConstantEnumValues(mode, kConstantModes);
+    EXPECT_EQ(EnumTexts(other, mode), (Texts{"Off", "On", "Auto"}));
+    other->AddConstantEnumValues(size, kConstantModes);  // not an enum
+    EXPECT_EQ(other->EnumCount(size), 0);
+}
+
+// A long list is searched through an index: a repeat is refused at every
+// length, and every edit that moves or changes texts leaves the search right.
+TEST_F(TemplateTest, LongEnumListsRefuseEveryRepeatThroughEdits) {
+    const std::int32_t id = other->CreatePropertyOfKind(0, "Long", FbxValueKind::kEnum);
+    other->AddConstantEnumValues(id, kConstantModes);
+    const auto text = [](int i) { return "Text" + std::to_string(i); };
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(other->AddEnumValue(id, text(i).c_str()), i + 3) << i;
+        // A repeat of the first, of a middle one and of the newest.
+        EXPECT_EQ(other->AddEnumValue(id, "Off"), -1) << i;
+        EXPECT_EQ(other->AddEnumValue(id, text(i / 2).c_str()), -1) << i;
+        EXPECT_EQ(other->AddEnumValue(id, text(i).c_str()), -1) << i;
+    }
+    // Each edit, then a text that is now new and one that is now held.
+    const struct {
+        void (*edit)(FbxPropertyStore* store, std::int32_t id);
+        const char* added;
+        const char* refused;
+    } cases[] = {
+        {[](FbxPropertyStore* store, std::int32_t id) {
+             ASSERT_TRUE(store->SetEnumValue(id, 10, "Renamed"));
+         },
+         "Text7", "Renamed"},
+        {[](FbxPropertyStore* store, std::int32_t id) {
+             ASSERT_TRUE(store->RemoveEnumValue(id, 0));
+         },
+         "Off", "Text299"},
+        {[](FbxPropertyStore* store, std::int32_t id) {
+             ASSERT_TRUE(store->InsertEnumValue(id, 0, "Front"));
+         },
+         "Back", "Front"},
+    };
+    for (const auto& c : cases) {
+        c.edit(other, id);
+        const int count = other->EnumCount(id);
+        EXPECT_EQ(other->AddEnumValue(id, c.added), count) << c.added;
+        EXPECT_EQ(other->AddEnumValue(id, c.added), -1) << c.added;
+        EXPECT_EQ(other->AddEnumValue(id, c.refused), -1) << c.refused;
+        EXPECT_EQ(other->EnumCount(id), count + 1);
+    }
+}
+
+TEST_F(TemplateTest, EditingAConstantEnumTableSurvivesEveryFailedAllocation) {
+    ForEachFailedAllocation([&] {
+        const std::int32_t id = other->CreatePropertyOfKind(0, "Edited", FbxValueKind::kEnum);
+        if (id == -1) return;
+        other->AddConstantEnumValues(id, kConstantModes);
+        const std::vector<std::string> expected =
+            other->SetEnumValue(id, 0, "Dark") ? std::vector<std::string>{"Dark", "On", "Auto"}
+                                               : std::vector<std::string>{"Off", "On", "Auto"};
+        EXPECT_EQ(EnumTexts(other, id), expected);
+    });
+}
+
 // A store without parent (a class template, a settings tree) has nothing to
 // compare a write with: the write needs no room for a converted copy, so it
 // goes through even when memory has run out.
