@@ -100,6 +100,17 @@ public:
     void Restart(FbxWrappedFile* stream, std::uint64_t start, std::uint64_t limit,
                  const Buffer* shared);
 
+    // ASCII: loads the block's text to read it as one list of numbers, the
+    // usual shape of an array's block: a name, then nothing but digits,
+    // signs, points, exponent letters, commas and blanks. The count of
+    // numbers when the text has that shape, each number then ready for
+    // NextNumber; -1 for any other shape (Parse reads the block then) and
+    // when the text could not be loaded, which `failed` tells.
+    std::int64_t LoadNumberList(bool* failed);
+    // The zero-terminated text of the list's next number, the empty text
+    // after the last.
+    const char* NextNumber();
+
     bool IsBinary() const { return binary_; }
     bool ByteSwap() const { return byte_swap_; }
     std::uint64_t Start() const { return start_; }
@@ -213,6 +224,8 @@ private:
     FbxDynArray<std::uint64_t> markers_;
     int next_marker_ = 0;
     bool ended_ = false;
+    // ASCII: where the next number of a loaded list starts (LoadNumberList).
+    std::uint64_t number_cursor_ = 0;
 
     int current_field_ = 0;
     // Kept with every change of the field or of its entry's current
