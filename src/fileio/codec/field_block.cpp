@@ -319,19 +319,33 @@ void FbxFieldBlock::Empty(bool keep_text) {
         }
         FbxMemoryHooks::Release(instance.scratch);
     }
-    instances_.Release();
-    entries_.Release();
-    order_.Release();
     name_slots_.Release();
     by_entry_.Release();
-    FbxMemoryHooks::Release(names_);
-    names_ = nullptr;
     names_used_ = 0;
-    names_capacity_ = 0;
-    values_.Release();
-    markers_.Release();
-    own_extents_.extents.Release();
+    last_entry_ = -1;
     own_extents_.complete = false;
+    if (keep_text) {
+        // A block emptied to be used again keeps its tables' room: the
+        // blocks it reads next are of the same kind.
+        instances_.Clear();
+        entries_.Clear();
+        order_.Clear();
+        values_.Clear();
+        markers_.Clear();
+        own_extents_.extents.Clear();
+        records_.Clear();
+    } else {
+        instances_.Release();
+        entries_.Release();
+        order_.Release();
+        values_.Release();
+        markers_.Release();
+        own_extents_.extents.Release();
+        records_.Release();
+        FbxMemoryHooks::Release(names_);
+        names_ = nullptr;
+        names_capacity_ = 0;
+    }
     if (owns_buffer_ && !(keep_text && !binary_)) {
         FbxMemoryHooks::Release(buffer_);
         buffer_ = nullptr;
@@ -480,6 +494,16 @@ FbxFieldEntry* FbxFieldBlock::FindEntry(const char* name, int* index) {
 // name is as long as its text, so two names never share an entry unless
 // they are equal (without regard to case).
 int FbxFieldBlock::FindOrCreate(const char* name) {
+    // Records of one name mostly follow one another ("P", "C", "Model"):
+    // the same text is the same entry, found without hashing.
+    if (last_entry_ >= 0 && std::strcmp(names_ + entries_[last_entry_].name_, name) == 0) {
+        return last_entry_;
+    }
+    last_entry_ = FindOrCreateHashed(name);
+    return last_entry_;
+}
+
+int FbxFieldBlock::FindOrCreateHashed(const char* name) {
     if (static_cast<std::int64_t>(entries_.Count()) * 2 + 2 > name_slots_.Count() &&
         !GrowNameSlots()) {
         return -1;
@@ -594,6 +618,7 @@ bool FbxFieldBlock::Parse() {
     if (!GroupInstances()) {
         entries_.Release();
         order_.Release();
+        last_entry_ = -1;
         Select(0, -1);
         return false;
     }
@@ -646,12 +671,19 @@ bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* heade
 
 bool FbxFieldBlock::ParseBinary() {
     RecordHeader header;
-    // First pass: walk the records of this level to find where they end.
+    // First pass: walk the records of this level to find where they end,
+    // noting each header for the second pass.
+    records_.Clear();
+    bool noted = true;
     std::uint64_t position = start_;
     std::uint64_t end = start_;
     for (;;) {
         if (!ReadRecordHeader(position, &header, false)) return false;
         if (header.end == 0) break;
+        if (noted && !records_.Append({header.end, header.property_count, header.property_length,
+                                       header.name_length})) {
+            noted = false;
+        }
         end = header.end;
         position = header.end;
     }
@@ -665,16 +697,44 @@ bool FbxFieldBlock::ParseBinary() {
     }
     read_position_ = 0;
 
+    const auto fixed = static_cast<std::uint64_t>(wide_headers_ ? kWideHeaderSize : kNarrowHeaderSize);
     position = start_;
-    for (;;) {
-        if (!ReadRecordHeader(position, &header)) return false;
-        if (header.end == 0) return true;
+    for (int record = 0;; ++record) {
+        if (noted && record < records_.Count()) {
+            const RecordExtent& extent = records_[record];
+            header.end = extent.end;
+            header.property_count = extent.property_count;
+            header.property_length = extent.property_length;
+            header.name_length = extent.name_length;
+            header.size = fixed + extent.name_length;
+        } else {
+            // The null record closing the level is read again: the stream
+            // stands after it when the parse ends, where the file's identity
+            // block follows a top level.
+            if (!ReadRecordHeader(position, &header, false)) return false;
+            if (header.end == 0) return true;
+        }
+        const std::uint64_t properties = position + header.size;
+        const std::uint64_t length = header.property_length;
+        // The name and the property list follow the header: into the shared
+        // buffer they come in one read, the name then copied out. The level
+        // spans every record whole, so its buffer holds them all.
+        const bool together = buffer_ != nullptr && header.property_count != 0 &&
+                              header.property_count <= length / 2 &&
+                              header.name_length + length <= capacity_ - read_position_ &&
+                              ReadAt(position + fixed, buffer_ + read_position_,
+                                     header.name_length + length);
+        if (together) {
+            std::memcpy(header.name, buffer_ + read_position_, header.name_length);
+            read_position_ += header.name_length;
+        } else if (!ReadAt(position + fixed, header.name, header.name_length)) {
+            return false;
+        }
+        header.name[header.name_length] = '\0';
         const int entry = FindOrCreate(header.name);
         if (entry < 0) return false;
         const int index = AddInstance(entry);
         if (index < 0) return false;
-        const std::uint64_t properties = position + header.size;
-        const std::uint64_t length = header.property_length;
         if (header.property_count != 0) {
             // Every value takes at least a type letter and one byte.
             if (header.property_count > length / 2) return false;
@@ -693,7 +753,7 @@ bool FbxFieldBlock::ParseBinary() {
             instance.property_bytes = bytes;
             instance.property_length = length;
             instance.owns_property_bytes = owned;
-            if (!ReadAt(properties, bytes, length)) return false;
+            if (!together && !ReadAt(properties, bytes, length)) return false;
             if (!IndexProperties(instance, static_cast<std::uint32_t>(header.property_count))) {
                 return false;
             }
@@ -803,7 +863,7 @@ void FbxFieldBlock::ClearText() {
     used_ = 0;
     read_position_ = 0;
     number_cursor_ = 0;
-    markers_.Release();
+    markers_.Clear();
     next_marker_ = 0;
     ended_ = false;
 }

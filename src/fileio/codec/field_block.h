@@ -142,6 +142,13 @@ public:
 
 private:
     struct RecordHeader;
+    // What the first pass over a binary level reads of each record's header.
+    struct RecordExtent {
+        std::uint64_t end;
+        std::uint64_t property_count;
+        std::uint64_t property_length;
+        std::uint8_t name_length;
+    };
     class TextSink;
 
     // Where a nested block of ASCII text ends, as the load of the outermost
@@ -173,6 +180,7 @@ private:
     bool SearchName(const char* name, int* position) const;
     // The entry of `name`, made when new; -1 when memory runs out.
     int FindOrCreate(const char* name);
+    int FindOrCreateHashed(const char* name);
     int AddInstance(int entry);
     // Lists the instances of every entry together, in file order.
     bool GroupInstances();
@@ -204,6 +212,8 @@ private:
     FbxDynArray<int> name_slots_;
     bool GrowNameSlots();
     void SortNames();
+    // The entry FindOrCreate gave last, -1 for none.
+    int last_entry_ = -1;
     char* names_ = nullptr;
     std::uint64_t names_used_ = 0;
     std::uint64_t names_capacity_ = 0;
@@ -211,6 +221,8 @@ private:
     // Instance indexes entry by entry (each entry's from its first_).
     FbxDynArray<int> by_entry_;
     FbxDynArray<std::uint64_t> values_;
+    // Binary: the headers of the level, noted by the first pass of a parse.
+    FbxDynArray<RecordExtent> records_;
 
     // Binary: property lists. ASCII: the loaded text (zero-terminated).
     unsigned char* buffer_ = nullptr;
