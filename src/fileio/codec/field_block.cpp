@@ -868,16 +868,20 @@ void FbxFieldBlock::ClearText() {
     ended_ = false;
 }
 
-bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
+bool FbxFieldBlock::RoomForText(std::uint64_t length) {
     // One byte more than the text for the terminating zero.
-    if (used_ + length + 1 > capacity_) {
-        std::uint64_t capacity = capacity_ == 0 ? 512 : capacity_;
-        while (capacity < used_ + length + 1) capacity *= 2;
-        auto* grown = static_cast<unsigned char*>(FbxMemoryHooks::Reallocate(buffer_, capacity));
-        if (grown == nullptr) return false;
-        buffer_ = grown;
-        capacity_ = capacity;
-    }
+    if (used_ + length + 1 <= capacity_) return true;
+    std::uint64_t capacity = capacity_ == 0 ? 512 : capacity_;
+    while (capacity < used_ + length + 1) capacity *= 2;
+    auto* grown = static_cast<unsigned char*>(FbxMemoryHooks::Reallocate(buffer_, capacity));
+    if (grown == nullptr) return false;
+    buffer_ = grown;
+    capacity_ = capacity;
+    return true;
+}
+
+bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
+    if (!RoomForText(length)) return false;
     if (length != 0) std::memcpy(buffer_ + used_, text, length);
     used_ += length;
     buffer_[used_] = '\0';
@@ -1176,13 +1180,48 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
 std::int64_t FbxFieldBlock::LoadNumberList(bool* failed) {
     *failed = false;
     if (binary_ || stream_ == nullptr || !stream_->IsOpened()) return -1;
+    // A list's bytes up to its closing brace are its text as the loader
+    // would make it, but for runs of blanks, which end tokens all the same:
+    // they are read as they stand, and loaded line by line only when they
+    // hold anything else.
+    if (ReadRawText()) {
+        const std::int64_t count = CountNumberList();
+        if (count >= 0) return count;
+    }
     if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
         !LoadAsciiText()) {
         *failed = true;
         return -1;
     }
-    // The loaded text ends in a zero byte, which no table holds: each scan
-    // stops there, and one inside the text refuses the list.
+    return CountNumberList();
+}
+
+bool FbxFieldBlock::ReadRawText() {
+    ClearText();
+    if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart)) return false;
+    // Pieces that double, from a size most arrays fit in: the bytes read
+    // past the brace stay below the list's own length.
+    std::size_t piece = 4096;
+    for (;;) {
+        if (!RoomForText(piece)) return false;
+        const std::size_t got = stream_->Read(buffer_ + used_, piece);
+        const void* brace = std::memchr(buffer_ + used_, '}', got);
+        if (brace != nullptr) {
+            used_ = static_cast<std::uint64_t>(static_cast<const unsigned char*>(brace) - buffer_);
+            buffer_[used_] = '\0';
+            return true;
+        }
+        used_ += got;
+        buffer_[used_] = '\0';
+        // A block that runs to the end of the file is the loader's to shape.
+        if (got < piece) return false;
+        if (piece < (std::size_t{1} << 24)) piece *= 2;
+    }
+}
+
+std::int64_t FbxFieldBlock::CountNumberList() {
+    // The text ends in a zero byte, which no table holds: each scan stops
+    // there, and one inside the text refuses the list.
     const char* text = reinterpret_cast<const char*>(buffer_);
     std::uint64_t pos = 0;
     while (kIsBlank(text[pos])) ++pos;
@@ -1197,8 +1236,13 @@ std::int64_t FbxFieldBlock::LoadNumberList(bool* failed) {
         const NumberChunk chunk = ClassifyNumberChunk(text + pos);
         if ((chunk.numbers | chunk.separators) != 0xFFFFu) return -1;
         // A number starts where a number character follows a separator.
-        const unsigned starts = chunk.numbers & ~((chunk.numbers << 1) | (in_number ? 1u : 0u));
-        count += __builtin_popcount(starts & 0xFFFFu);
+        unsigned starts = chunk.numbers & ~((chunk.numbers << 1) | (in_number ? 1u : 0u)) & 0xFFFFu;
+        // Counted by halves, quarters and bytes: without the processor's
+        // own count the compiler's builtin is a library call.
+        starts = starts - ((starts >> 1) & 0x5555u);
+        starts = (starts & 0x3333u) + ((starts >> 2) & 0x3333u);
+        starts = (starts + (starts >> 4)) & 0x0F0Fu;
+        count += (starts + (starts >> 8)) & 0x1Fu;
         in_number = (chunk.numbers & 0x8000u) != 0;
     }
 #endif

@@ -186,6 +186,14 @@ private:
     bool GroupInstances();
 
     bool LoadAsciiText(bool first_block_only = false);
+    // ASCII: the block's bytes as they stand up to the first closing brace;
+    // false when there is none or they cannot be held.
+    bool ReadRawText();
+    // The count of numbers of the text when it is a plain list of them (see
+    // LoadNumberList), -1 otherwise.
+    std::int64_t CountNumberList();
+    // Room in the text buffer for `length` more characters and a zero.
+    bool RoomForText(std::uint64_t length);
     bool AppendText(const char* text, std::size_t length);
     bool AppendBlockOffset(std::uint64_t offset);
     template <typename Handler>

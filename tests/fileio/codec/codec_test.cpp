@@ -738,6 +738,13 @@ TEST(CodecAsciiTest, ArrayBlocksReadAsTheirValues) {
         many += number + separators[i % 5];
         many_values.push_back(std::strtod(number.c_str(), nullptr));
     }
+    // Longer than the pieces an array's text is first read in.
+    std::string long_list = "a: ";
+    std::vector<double> long_values;
+    for (int i = 0; i < 3000; ++i) {
+        long_list += std::to_string(10000 + i) + (i % 7 == 0 ? ",\n" : ",");
+        long_values.push_back(10000 + i);
+    }
     struct Case {
         std::string body;
         int declared;
@@ -760,6 +767,7 @@ TEST(CodecAsciiTest, ArrayBlocksReadAsTheirValues) {
         {"1,2", 2, {1, 2}},
         {"a:", 1, {}},
         {many, 40, many_values},
+        {long_list, 3000, long_values},
     };
     for (const Case& c : cases) {
         AsciiText file("; FBX 7.4.0 project file\nA: *" + std::to_string(c.declared) + " {\n" +
@@ -775,6 +783,15 @@ TEST(CodecAsciiTest, ArrayBlocksReadAsTheirValues) {
         EXPECT_EQ(codec.ReadIntField("B", 0), 9) << c.body;
         EXPECT_EQ(file.status.Code(), 0) << c.body;
     }
+    // A block the file ends inside runs to the end of the file.
+    AsciiText open_block("; FBX 7.4.0 project file\nA: *2 {\n a: 5,6");
+    ASSERT_TRUE(open_block.Open());
+    ASSERT_TRUE(open_block.codec.BeginField("A"));
+    int open_count = 0;
+    const double* open_elements = open_block.codec.ReadNextDoubleArray(&open_count);
+    ASSERT_EQ(open_count, 2);
+    EXPECT_EQ(open_elements[0], 5.0);
+    EXPECT_EQ(open_elements[1], 6.0);
     AsciiText ints("; FBX 7.4.0 project file\nA: *3 {\n a: -1,4294967295,12\n}\n");
     ASSERT_TRUE(ints.Open());
     ASSERT_TRUE(ints.codec.BeginField("A"));
