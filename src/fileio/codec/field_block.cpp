@@ -244,6 +244,39 @@ struct CharTable {
 constexpr CharTable kIsBlank(kBlanks, false);
 constexpr CharTable kIsAheadStop(kAheadStops, true);
 
+// A list of plain numbers (see LoadNumberList): the characters that end a
+// value token (the tokenizer's stops that such a list may hold), those of
+// the numbers, and those of its name. A list in any other characters is
+// left to the tokenizer, whose reading of it the list's must equal.
+constexpr CharTable kIsNumberSeparator(",\n\r \t", false);
+constexpr CharTable kIsNumberCharacter("0123456789+-.eE", false);
+constexpr CharTable kIsListNameCharacter(
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_", false);
+
+#if defined(__SSE2__)
+// Which of the sixteen characters at `p` belong to numbers and which are
+// separators (one bit each, as kIsNumberCharacter and kIsNumberSeparator
+// class them): a list is checked and cut sixteen characters at a time.
+struct NumberChunk {
+    unsigned numbers;
+    unsigned separators;
+};
+NumberChunk ClassifyNumberChunk(const char* p) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i from_zero = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+    __m128i numbers = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
+    for (const char c : {'+', '-', '.', 'e', 'E'}) {
+        numbers = _mm_or_si128(numbers, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
+    }
+    __m128i separators = _mm_setzero_si128();
+    for (const char c : {',', '\n', '\r', ' ', '\t'}) {
+        separators = _mm_or_si128(separators, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
+    }
+    return {static_cast<unsigned>(_mm_movemask_epi8(numbers)),
+            static_cast<unsigned>(_mm_movemask_epi8(separators))};
+}
+#endif
+
 }  // namespace
 
 struct FbxFieldBlock::RecordHeader {
@@ -286,19 +319,33 @@ void FbxFieldBlock::Empty(bool keep_text) {
         }
         FbxMemoryHooks::Release(instance.scratch);
     }
-    instances_.Release();
-    entries_.Release();
-    order_.Release();
     name_slots_.Release();
     by_entry_.Release();
-    FbxMemoryHooks::Release(names_);
-    names_ = nullptr;
     names_used_ = 0;
-    names_capacity_ = 0;
-    values_.Release();
-    markers_.Release();
-    own_extents_.extents.Release();
+    last_entry_ = -1;
     own_extents_.complete = false;
+    if (keep_text) {
+        // A block emptied to be used again keeps its tables' room: the
+        // blocks it reads next are of the same kind.
+        instances_.Clear();
+        entries_.Clear();
+        order_.Clear();
+        values_.Clear();
+        markers_.Clear();
+        own_extents_.extents.Clear();
+        records_.Clear();
+    } else {
+        instances_.Release();
+        entries_.Release();
+        order_.Release();
+        values_.Release();
+        markers_.Release();
+        own_extents_.extents.Release();
+        records_.Release();
+        FbxMemoryHooks::Release(names_);
+        names_ = nullptr;
+        names_capacity_ = 0;
+    }
     if (owns_buffer_ && !(keep_text && !binary_)) {
         FbxMemoryHooks::Release(buffer_);
         buffer_ = nullptr;
@@ -447,6 +494,16 @@ FbxFieldEntry* FbxFieldBlock::FindEntry(const char* name, int* index) {
 // name is as long as its text, so two names never share an entry unless
 // they are equal (without regard to case).
 int FbxFieldBlock::FindOrCreate(const char* name) {
+    // Records of one name mostly follow one another ("P", "C", "Model"):
+    // the same text is the same entry, found without hashing.
+    if (last_entry_ >= 0 && std::strcmp(names_ + entries_[last_entry_].name_, name) == 0) {
+        return last_entry_;
+    }
+    last_entry_ = FindOrCreateHashed(name);
+    return last_entry_;
+}
+
+int FbxFieldBlock::FindOrCreateHashed(const char* name) {
     if (static_cast<std::int64_t>(entries_.Count()) * 2 + 2 > name_slots_.Count() &&
         !GrowNameSlots()) {
         return -1;
@@ -561,6 +618,7 @@ bool FbxFieldBlock::Parse() {
     if (!GroupInstances()) {
         entries_.Release();
         order_.Release();
+        last_entry_ = -1;
         Select(0, -1);
         return false;
     }
@@ -613,12 +671,19 @@ bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* heade
 
 bool FbxFieldBlock::ParseBinary() {
     RecordHeader header;
-    // First pass: walk the records of this level to find where they end.
+    // First pass: walk the records of this level to find where they end,
+    // noting each header for the second pass.
+    records_.Clear();
+    bool noted = true;
     std::uint64_t position = start_;
     std::uint64_t end = start_;
     for (;;) {
         if (!ReadRecordHeader(position, &header, false)) return false;
         if (header.end == 0) break;
+        if (noted && !records_.Append({header.end, header.property_count, header.property_length,
+                                       header.name_length})) {
+            noted = false;
+        }
         end = header.end;
         position = header.end;
     }
@@ -632,16 +697,44 @@ bool FbxFieldBlock::ParseBinary() {
     }
     read_position_ = 0;
 
+    const auto fixed = static_cast<std::uint64_t>(wide_headers_ ? kWideHeaderSize : kNarrowHeaderSize);
     position = start_;
-    for (;;) {
-        if (!ReadRecordHeader(position, &header)) return false;
-        if (header.end == 0) return true;
+    for (int record = 0;; ++record) {
+        if (noted && record < records_.Count()) {
+            const RecordExtent& extent = records_[record];
+            header.end = extent.end;
+            header.property_count = extent.property_count;
+            header.property_length = extent.property_length;
+            header.name_length = extent.name_length;
+            header.size = fixed + extent.name_length;
+        } else {
+            // The null record closing the level is read again: the stream
+            // stands after it when the parse ends, where the file's identity
+            // block follows a top level.
+            if (!ReadRecordHeader(position, &header, false)) return false;
+            if (header.end == 0) return true;
+        }
+        const std::uint64_t properties = position + header.size;
+        const std::uint64_t length = header.property_length;
+        // The name and the property list follow the header: into the shared
+        // buffer they come in one read, the name then copied out. The level
+        // spans every record whole, so its buffer holds them all.
+        const bool together = buffer_ != nullptr && header.property_count != 0 &&
+                              header.property_count <= length / 2 &&
+                              header.name_length + length <= capacity_ - read_position_ &&
+                              ReadAt(position + fixed, buffer_ + read_position_,
+                                     header.name_length + length);
+        if (together) {
+            std::memcpy(header.name, buffer_ + read_position_, header.name_length);
+            read_position_ += header.name_length;
+        } else if (!ReadAt(position + fixed, header.name, header.name_length)) {
+            return false;
+        }
+        header.name[header.name_length] = '\0';
         const int entry = FindOrCreate(header.name);
         if (entry < 0) return false;
         const int index = AddInstance(entry);
         if (index < 0) return false;
-        const std::uint64_t properties = position + header.size;
-        const std::uint64_t length = header.property_length;
         if (header.property_count != 0) {
             // Every value takes at least a type letter and one byte.
             if (header.property_count > length / 2) return false;
@@ -660,7 +753,7 @@ bool FbxFieldBlock::ParseBinary() {
             instance.property_bytes = bytes;
             instance.property_length = length;
             instance.owns_property_bytes = owned;
-            if (!ReadAt(properties, bytes, length)) return false;
+            if (!together && !ReadAt(properties, bytes, length)) return false;
             if (!IndexProperties(instance, static_cast<std::uint32_t>(header.property_count))) {
                 return false;
             }
@@ -769,21 +862,26 @@ void FbxFieldBlock::ClearText() {
     if (!binary_ && buffer_ != nullptr) buffer_[0] = '\0';
     used_ = 0;
     read_position_ = 0;
-    markers_.Release();
+    number_cursor_ = 0;
+    markers_.Clear();
     next_marker_ = 0;
     ended_ = false;
 }
 
-bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
+bool FbxFieldBlock::RoomForText(std::uint64_t length) {
     // One byte more than the text for the terminating zero.
-    if (used_ + length + 1 > capacity_) {
-        std::uint64_t capacity = capacity_ == 0 ? 512 : capacity_;
-        while (capacity < used_ + length + 1) capacity *= 2;
-        auto* grown = static_cast<unsigned char*>(FbxMemoryHooks::Reallocate(buffer_, capacity));
-        if (grown == nullptr) return false;
-        buffer_ = grown;
-        capacity_ = capacity;
-    }
+    if (used_ + length + 1 <= capacity_) return true;
+    std::uint64_t capacity = capacity_ == 0 ? 512 : capacity_;
+    while (capacity < used_ + length + 1) capacity *= 2;
+    auto* grown = static_cast<unsigned char*>(FbxMemoryHooks::Reallocate(buffer_, capacity));
+    if (grown == nullptr) return false;
+    buffer_ = grown;
+    capacity_ = capacity;
+    return true;
+}
+
+bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
+    if (!RoomForText(length)) return false;
     if (length != 0) std::memcpy(buffer_ + used_, text, length);
     used_ += length;
     buffer_[used_] = '\0';
@@ -1077,6 +1175,116 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (!go_on) return;
         pos = next;
     }
+}
+
+std::int64_t FbxFieldBlock::LoadNumberList(bool* failed) {
+    *failed = false;
+    if (binary_ || stream_ == nullptr || !stream_->IsOpened()) return -1;
+    // A list's bytes up to its closing brace are its text as the loader
+    // would make it, but for runs of blanks, which end tokens all the same:
+    // they are read as they stand, and loaded line by line only when they
+    // hold anything else.
+    if (ReadRawText()) {
+        const std::int64_t count = CountNumberList();
+        if (count >= 0) return count;
+    }
+    if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
+        !LoadAsciiText()) {
+        *failed = true;
+        return -1;
+    }
+    return CountNumberList();
+}
+
+bool FbxFieldBlock::ReadRawText() {
+    ClearText();
+    if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart)) return false;
+    // Pieces that double, from a size most arrays fit in: the bytes read
+    // past the brace stay below the list's own length.
+    std::size_t piece = 4096;
+    for (;;) {
+        if (!RoomForText(piece)) return false;
+        const std::size_t got = stream_->Read(buffer_ + used_, piece);
+        const void* brace = std::memchr(buffer_ + used_, '}', got);
+        if (brace != nullptr) {
+            used_ = static_cast<std::uint64_t>(static_cast<const unsigned char*>(brace) - buffer_);
+            buffer_[used_] = '\0';
+            return true;
+        }
+        used_ += got;
+        buffer_[used_] = '\0';
+        // A block that runs to the end of the file is the loader's to shape.
+        if (got < piece) return false;
+        if (piece < (std::size_t{1} << 24)) piece *= 2;
+    }
+}
+
+std::int64_t FbxFieldBlock::CountNumberList() {
+    // The text ends in a zero byte, which no table holds: each scan stops
+    // there, and one inside the text refuses the list.
+    const char* text = reinterpret_cast<const char*>(buffer_);
+    std::uint64_t pos = 0;
+    while (kIsBlank(text[pos])) ++pos;
+    const std::uint64_t name = pos;
+    while (kIsListNameCharacter(text[pos])) ++pos;
+    if (pos == name || text[pos] != ':') return -1;
+    number_cursor_ = ++pos;
+    std::int64_t count = 0;
+    bool in_number = false;
+#if defined(__SSE2__)
+    for (; pos + 16 <= used_; pos += 16) {
+        const NumberChunk chunk = ClassifyNumberChunk(text + pos);
+        if ((chunk.numbers | chunk.separators) != 0xFFFFu) return -1;
+        // A number starts where a number character follows a separator.
+        unsigned starts = chunk.numbers & ~((chunk.numbers << 1) | (in_number ? 1u : 0u)) & 0xFFFFu;
+        // Counted by halves, quarters and bytes: without the processor's
+        // own count the compiler's builtin is a library call.
+        starts = starts - ((starts >> 1) & 0x5555u);
+        starts = (starts & 0x3333u) + ((starts >> 2) & 0x3333u);
+        starts = (starts + (starts >> 4)) & 0x0F0Fu;
+        count += (starts + (starts >> 8)) & 0x1Fu;
+        in_number = (chunk.numbers & 0x8000u) != 0;
+    }
+#endif
+    for (; pos < used_; ++pos) {
+        if (kIsNumberCharacter(text[pos])) {
+            if (!in_number) ++count;
+            in_number = true;
+        } else if (kIsNumberSeparator(text[pos])) {
+            in_number = false;
+        } else {
+            return -1;
+        }
+    }
+    return count;
+}
+
+const char* FbxFieldBlock::NextNumber() {
+    char* text = reinterpret_cast<char*>(buffer_);
+    if (text == nullptr) return "";
+    std::uint64_t pos = number_cursor_ < used_ ? number_cursor_ : used_;
+    while (pos < used_ && kIsNumberSeparator(text[pos])) ++pos;
+    const std::uint64_t start = pos;
+#if defined(__SSE2__)
+    // The list holds only numbers and separators, and its zero byte ends it:
+    // of those characters, the separators and the zero are the ones below
+    // '+' and the ','.
+    for (; pos + 16 <= used_ + 1; pos += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        const __m128i stops = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8('+')),
+                                           _mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')));
+        const auto ends = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (ends != 0) {
+            pos += static_cast<std::uint64_t>(__builtin_ctz(ends));
+            break;
+        }
+    }
+#endif
+    while (pos < used_ && kIsNumberCharacter(text[pos])) ++pos;
+    // Ended as the tokenizer ends a value: its stop becomes the zero byte.
+    if (pos < used_) text[pos++] = '\0';
+    number_cursor_ = pos;
+    return text + start;
 }
 
 bool FbxFieldBlock::ParseAscii() {

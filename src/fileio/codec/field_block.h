@@ -100,6 +100,17 @@ public:
     void Restart(FbxWrappedFile* stream, std::uint64_t start, std::uint64_t limit,
                  const Buffer* shared);
 
+    // ASCII: loads the block's text to read it as one list of numbers, the
+    // usual shape of an array's block: a name, then nothing but digits,
+    // signs, points, exponent letters, commas and blanks. The count of
+    // numbers when the text has that shape, each number then ready for
+    // NextNumber; -1 for any other shape (Parse reads the block then) and
+    // when the text could not be loaded, which `failed` tells.
+    std::int64_t LoadNumberList(bool* failed);
+    // The zero-terminated text of the list's next number, the empty text
+    // after the last.
+    const char* NextNumber();
+
     bool IsBinary() const { return binary_; }
     bool ByteSwap() const { return byte_swap_; }
     std::uint64_t Start() const { return start_; }
@@ -131,6 +142,13 @@ public:
 
 private:
     struct RecordHeader;
+    // What the first pass over a binary level reads of each record's header.
+    struct RecordExtent {
+        std::uint64_t end;
+        std::uint64_t property_count;
+        std::uint64_t property_length;
+        std::uint8_t name_length;
+    };
     class TextSink;
 
     // Where a nested block of ASCII text ends, as the load of the outermost
@@ -162,11 +180,20 @@ private:
     bool SearchName(const char* name, int* position) const;
     // The entry of `name`, made when new; -1 when memory runs out.
     int FindOrCreate(const char* name);
+    int FindOrCreateHashed(const char* name);
     int AddInstance(int entry);
     // Lists the instances of every entry together, in file order.
     bool GroupInstances();
 
     bool LoadAsciiText(bool first_block_only = false);
+    // ASCII: the block's bytes as they stand up to the first closing brace;
+    // false when there is none or they cannot be held.
+    bool ReadRawText();
+    // The count of numbers of the text when it is a plain list of them (see
+    // LoadNumberList), -1 otherwise.
+    std::int64_t CountNumberList();
+    // Room in the text buffer for `length` more characters and a zero.
+    bool RoomForText(std::uint64_t length);
     bool AppendText(const char* text, std::size_t length);
     bool AppendBlockOffset(std::uint64_t offset);
     template <typename Handler>
@@ -193,6 +220,8 @@ private:
     FbxDynArray<int> name_slots_;
     bool GrowNameSlots();
     void SortNames();
+    // The entry FindOrCreate gave last, -1 for none.
+    int last_entry_ = -1;
     char* names_ = nullptr;
     std::uint64_t names_used_ = 0;
     std::uint64_t names_capacity_ = 0;
@@ -200,6 +229,8 @@ private:
     // Instance indexes entry by entry (each entry's from its first_).
     FbxDynArray<int> by_entry_;
     FbxDynArray<std::uint64_t> values_;
+    // Binary: the headers of the level, noted by the first pass of a parse.
+    FbxDynArray<RecordExtent> records_;
 
     // Binary: property lists. ASCII: the loaded text (zero-terminated).
     unsigned char* buffer_ = nullptr;
@@ -213,6 +244,8 @@ private:
     FbxDynArray<std::uint64_t> markers_;
     int next_marker_ = 0;
     bool ended_ = false;
+    // ASCII: where the next number of a loaded list starts (LoadNumberList).
+    std::uint64_t number_cursor_ = 0;
 
     int current_field_ = 0;
     // Kept with every change of the field or of its entry's current

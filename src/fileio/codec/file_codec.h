@@ -571,6 +571,11 @@ private:
                           int width, int* count);
     bool ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* instance,
                            std::int64_t declared, ElementKind kind, int width, int* count);
+    // Converts `n` numbers, each text handed by `next_text`, into the
+    // instance's scratch.
+    template <typename NextText>
+    bool StoreNumbers(FbxFieldInstance* instance, int n, ElementKind kind, int width,
+                      NextText next_text, int* count);
 
     FbxResult* status_;
     FbxCodecLimits limits_;

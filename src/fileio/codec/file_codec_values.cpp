@@ -813,12 +813,25 @@ bool FbxFileCodec::DecodeAsciiArray(FbxFieldInstance* instance, const char* text
         }
     }
     array_block_->Restart(stream_, instance->sub_block_offset, file_size_, nullptr);
-    // A block that does not parse (damage, or a failed allocation) is
-    // reported like any other; a block of another shape reads as no array.
-    const bool parsed = array_block_->Parse();
-    if (!parsed) ReportCorrupted();
-    const bool read =
-        parsed && ConvertAsciiArray(*array_block_, instance, declared, kind, width, count);
+    // Most arrays are a plain list of numbers, read straight from the text;
+    // any other shape is parsed as a block.
+    bool failed = false;
+    const std::int64_t listed = array_block_->LoadNumberList(&failed);
+    bool read = false;
+    if (listed >= 0) {
+        FbxFieldBlock& block = *array_block_;
+        read = listed == declared &&
+               StoreNumbers(instance, static_cast<int>(declared), kind, width,
+                            [&block](int) { return block.NextNumber(); }, count);
+    } else if (failed) {
+        ReportCorrupted();
+    } else {
+        // A block that does not parse (damage, or a failed allocation) is
+        // reported like any other; a block of another shape reads as no array.
+        const bool parsed = array_block_->Parse();
+        if (!parsed) ReportCorrupted();
+        read = parsed && ConvertAsciiArray(*array_block_, instance, declared, kind, width, count);
+    }
     array_block_->Empty(true);
     return read;
 }
@@ -831,11 +844,17 @@ bool FbxFileCodec::ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* ins
     if (entry->InstanceCount() != 1) return false;
     const FbxFieldInstance* values = block.InstanceOf(entry, 0);
     if (values->value_count != declared) return false;
-    const auto n = static_cast<int>(declared);
+    return StoreNumbers(instance, static_cast<int>(declared), kind, width,
+                        [&block, values](int i) { return block.ValueText(*values, i); }, count);
+}
+
+template <typename NextText>
+bool FbxFileCodec::StoreNumbers(FbxFieldInstance* instance, int n, ElementKind kind, int width,
+                                NextText next_text, int* count) {
     void* scratch = TakeScratch(instance, static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(width));
     if (scratch == nullptr) return false;
     for (int i = 0; i < n; ++i) {
-        const char* value = block.ValueText(*values, i);
+        const char* value = next_text(i);
         switch (kind) {
             case ElementKind::kBool:
                 static_cast<bool*>(scratch)[i] = UnsignedDecimal(value, 32) != 0;

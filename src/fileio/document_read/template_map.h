@@ -4,7 +4,11 @@
 // no document and are taken off the manager's list when they are made.
 #pragma once
 
+#include <cstdint>
+
+#include "foundation/containers/dyn_array.h"
 #include "foundation/containers/ordered_map.h"
+#include "object/properties/property_ref.h"
 
 namespace rezida {
 
@@ -12,7 +16,6 @@ class FbxCharString;
 class FbxClassInfo;
 class FbxObject;
 class FbxObjectManager;
-class FbxPropertyRef;
 
 class FbxTemplateMap {
 public:
@@ -58,7 +61,29 @@ public:
     static bool HasOwnFlags(const FbxPropertyRef& property);
 
 private:
-    FbxOrderedMap<const FbxClassInfo*, FbxObject*> map_;
+    // A template property that reaches the objects of the class: one whose
+    // value or flags the template sets itself.
+    struct Pick {
+        FbxPropertyRef entry;
+        bool ownValue = false;
+        std::uint32_t ownFlags = 0;
+    };
+    // A template and its picks, in the order they apply (parents first).
+    // They are listed when the template first applies: a template does not
+    // change once it is in the map, and most of its properties only repeat
+    // the class, so every further object of the class walks the few picks.
+    struct Template {
+        FbxObject* object = nullptr;
+        FbxDynArray<Pick> picks;
+        bool listed = false;
+    };
+    // The pick a template property makes; false when it reaches no object.
+    static bool MakePick(const FbxPropertyRef& entry, Pick* pick);
+    static bool ListPicks(Template& model);
+    static void ApplyPick(FbxObject* object, const FbxPropertyRef& root,
+                          const FbxPropertyRef& modelRoot, const Pick& pick);
+
+    FbxOrderedMap<const FbxClassInfo*, Template*> map_;
 };
 
 }  // namespace rezida

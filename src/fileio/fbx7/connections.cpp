@@ -1,5 +1,7 @@
 // "Connections": the links between the objects and properties of a file, by
 // file id, in file order.
+#include <cstring>
+
 #include "fileio/codec/file_codec.h"
 #include "fileio/document_read/connection_rules.h"
 #include "fileio/fbx7/reader_v7_state.h"
@@ -45,31 +47,36 @@ End PropertyEnd(FbxObject* object, const FbxCharString& path) {
 }  // namespace
 
 void FbxReaderV7State::ReadOneConnection() {
-    // Only the first 31 characters of the kind count.
-    const FbxCharString type = FbxCharString(codec_->ReadNextString()).Head(31);
+    // The kind is one of six two-letter texts (only its first 31 characters
+    // count, which no longer text can match); known before the names are
+    // read, which reuse the buffer its text stands in.
+    const char* kind = codec_->ReadNextString();
+    const auto is = [kind](const char* text) { return std::strcmp(kind, text) == 0; };
+    const bool oo = is("OO"), od = is("OD"), op = is("OP"), po = is("PO"), pp = is("PP"),
+               ep = is("EP");
     const auto readId = [this]() { return codec_->ReadNextInt64(); };
     const auto readName = [this]() { return FbxCharString(codec_->ReadNextString()); };
     End source;
     End destination;
     bool objectToObject = false;
-    if (type.EqualsText("OO") || type.EqualsText("OD")) {
+    if (oo || od) {
         source = ObjectEnd(ObjectById(readId()));
         destination = ObjectEnd(ObjectById(readId()));
         objectToObject = true;
-    } else if (type.EqualsText("OP")) {
+    } else if (op) {
         source = ObjectEnd(ObjectById(readId()));
         FbxObject* object = ObjectById(readId());
         destination = PropertyEnd(object, readName());
-    } else if (type.EqualsText("PO")) {
+    } else if (po) {
         FbxObject* object = ObjectById(readId());
         source = PropertyEnd(object, readName());
         destination = ObjectEnd(ObjectById(readId()));
-    } else if (type.EqualsText("PP")) {
+    } else if (pp) {
         FbxObject* object = ObjectById(readId());
         source = PropertyEnd(object, readName());
         FbxObject* other = ObjectById(readId());
         destination = PropertyEnd(other, readName());
-    } else if (type.EqualsText("EP")) {
+    } else if (ep) {
         FbxObject* object = ObjectById(readId());
         destination = PropertyEnd(object, readName());
         source = ObjectEnd(documentEnd_);
@@ -77,7 +84,7 @@ void FbxReaderV7State::ReadOneConnection() {
         return;
     }
     if (!source.present || !destination.present) return;
-    if (type.EqualsText("PO") || type.EqualsText("PP")) {
+    if (po || pp) {
         if (!destination.property.HasSourceProperty(source.property)) {
             (void)destination.property.LinkSourceProperty(source.property);
         }

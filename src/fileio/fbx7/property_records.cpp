@@ -1,5 +1,6 @@
 // The "P" records of "Properties70" blocks and the blob values of files.
 #include <cstdint>
+#include <cstring>
 
 #include "animation/curves/anim_curve.h"
 #include "fileio/codec/file_codec.h"
@@ -27,8 +28,8 @@ namespace {
 using K = FbxValueKind;
 
 // The data type of a record: the secondary name first when there is one.
-FbxValueType RecordType(const FbxObjectManager* manager, const FbxCharString& type,
-                        const FbxCharString& secondary) {
+FbxValueType RecordType(const FbxObjectManager* manager, const FbxRecordText& type,
+                        const FbxRecordText& secondary) {
     if (manager == nullptr) return FbxValueType();
     if (!secondary.IsBlank()) {
         const FbxValueType found = manager->ValueTypeByName(secondary.Text());
@@ -39,10 +40,11 @@ FbxValueType RecordType(const FbxObjectManager* manager, const FbxCharString& ty
 
 // The property a record names: the object's own, or a new one (a child of
 // the property at the path before the last "|" for a path).
-FbxPropertyRef FindOrMakeProperty(FbxObject* object, const FbxCharString& name,
+FbxPropertyRef FindOrMakeProperty(FbxObject* object, const FbxRecordText& record,
                                   const FbxValueType& type) {
-    FbxPropertyRef property = object->PropertyByPath(name.Text(), true);
+    FbxPropertyRef property = object->PropertyByPath(record.Text(), true);
     if (property.IsUsable()) return property;
+    const FbxCharString name(record.Text());
     const int bar = name.FindLastChar('|');
     if (bar < 0) {
         property = object->AddProperty(type, name.Text(), "", false);
@@ -55,17 +57,19 @@ FbxPropertyRef FindOrMakeProperty(FbxObject* object, const FbxCharString& name,
     return property;
 }
 
-bool IsValuelessType(const FbxCharString& type) {
-    return type.EqualsText("event") || type.EqualsText("Action") || type.EqualsText("Compound");
+bool IsValuelessType(const FbxRecordText& type) {
+    const char* text = type.Text();
+    return std::strcmp(text, "event") == 0 || std::strcmp(text, "Action") == 0 ||
+           std::strcmp(text, "Compound") == 0;
 }
 
 }  // namespace
 
 bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int instance) {
     if (!codec_->BeginFieldInstance("P", instance)) return false;
-    const FbxCharString name(codec_->ReadNextText());
-    const FbxCharString type(codec_->ReadNextText());
-    const FbxCharString secondary(codec_->ReadNextText());
+    const FbxRecordText name(codec_->ReadNextText());
+    const FbxRecordText type(codec_->ReadNextText());
+    const FbxRecordText secondary(codec_->ReadNextText());
     const FbxFlagLetters flags = FbxDecodeFlagLetters(codec_->ReadNextText());
     const FbxValueType dataType = RecordType(manager_, type, secondary);
     if (dataType.IsValid()) {
@@ -74,7 +78,9 @@ bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int instance) {
             FbxApplyFlagLetters(property, flags);
             FbxApplyFlagLevels(property, flags);
             const std::int32_t kind = property.ValueKind();
-            int enumValue = property.GetInteger();
+            // Only an enumeration reads its value back: the limits of a user
+            // enumeration rewrite it once its texts exist.
+            int enumValue = kind == K::kEnum ? property.GetInteger() : 0;
             // The event, action and compound types carry no value, whatever
             // kind the object's property has.
             if (!IsValuelessType(type)) {

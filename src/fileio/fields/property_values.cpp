@@ -1,5 +1,7 @@
 #include "fileio/fields/property_values.h"
 
+#include <cstring>
+
 #include "fileio/codec/file_codec.h"
 #include "fileio/fields/blob_stream.h"
 #include "foundation/containers/result.h"
@@ -41,6 +43,16 @@ std::uint32_t LevelOf(char level) {
 
 // One pass over the letters: each flag letter counts wherever it stands, a
 // level is read after the first 'L' or 'M' only.
+FbxRecordText::FbxRecordText(const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (length < sizeof(local_)) {
+        std::memcpy(local_, text, length + 1);
+    } else {
+        long_ = text;
+        text_ = long_.Text();
+    }
+}
+
 FbxFlagLetters FbxDecodeFlagLetters(const char* letters) {
     FbxFlagLetters flags;
     if (letters == nullptr) return flags;
@@ -75,8 +87,13 @@ void FbxApplyFlagLetters(const FbxPropertyRef& property, const FbxFlagLetters& f
                    {FbxPropertyFlags::kUserDefined, flags.userDefined},
                    {FbxPropertyFlags::kAnimated, flags.animated},
                    {FbxPropertyFlags::kHidden, flags.hidden}};
+    // Most records repeat what the property already has: the effective
+    // flags are looked up once, and again only after a change.
+    std::uint32_t current = property.Flags();
     for (const auto& letter : letters) {
-        if (property.TestFlag(letter.bit) != letter.on) (void)property.ChangeFlag(letter.bit, letter.on);
+        if (((current & letter.bit) != 0) == letter.on) continue;
+        (void)property.ChangeFlag(letter.bit, letter.on);
+        current = property.Flags();
     }
 }
 
@@ -87,11 +104,13 @@ void FbxApplyFlagLevels(const FbxPropertyRef& property, const FbxFlagLetters& fl
         std::uint32_t level;
     } fields[] = {{FbxPropertyFlags::kLockField, FbxPropertyFlags::kLockShift, flags.lockLevel},
                   {FbxPropertyFlags::kMuteField, FbxPropertyFlags::kMuteShift, flags.muteLevel}};
+    std::uint32_t effective = property.Flags();
     for (const auto& field : fields) {
-        const std::uint32_t current = (property.Flags() & field.mask) >> field.shift;
+        const std::uint32_t current = (effective & field.mask) >> field.shift;
         if (current == field.level) continue;
         (void)property.ChangeFlag(field.mask, false);
         if (field.level != 0) (void)property.ChangeFlag(field.level << field.shift, true);
+        effective = property.Flags();
     }
 }
 

@@ -6,16 +6,35 @@
 
 #include <cstdint>
 
+#include "foundation/strings/char_string.h"
+
 namespace rezida {
 
 class FbxBlobStream;
-class FbxCharString;
 class FbxFileCodec;
 class FbxPropertyRef;
 class FbxResult;
 
 // What a record's flag letters say. Each letter counts wherever it stands;
 // other characters are ignored.
+// A text of a record kept while the record's next values are read (a binary
+// file's text lives in a buffer the next read reuses). Almost every name and
+// type is short: those stay on the stack, since each record holds three.
+class FbxRecordText {
+public:
+    explicit FbxRecordText(const char* text);
+    FbxRecordText(const FbxRecordText&) = delete;
+    FbxRecordText& operator=(const FbxRecordText&) = delete;
+
+    const char* Text() const { return text_; }
+    bool IsBlank() const { return text_[0] == '\0'; }
+
+private:
+    char local_[64];
+    FbxCharString long_;
+    const char* text_ = local_;
+};
+
 struct FbxFlagLetters {
     bool animatable = false;   // 'A'
     bool animated = false;     // '+'

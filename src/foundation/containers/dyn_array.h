@@ -180,6 +180,9 @@ public:
         if (count_ > 0) --count_;
     }
 
+    // Drops every element and keeps the buffer, for an array filled again.
+    void Clear() noexcept { count_ = 0; }
+
     // Frees the buffer: count and capacity 0.
     void Release() noexcept {
         FbxMemoryHooks::Release(data_);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -721,6 +722,85 @@ TEST(CodecAsciiTest, RealTextsReadAsTheNearestDouble) {
         EXPECT_EQ(elements[0], c.expected) << c.text;
         codec.EndField();
     }
+}
+
+// An array's block reads as the values of its one field when their count
+// is the declared one, whatever separates them and whatever the field's
+// name; blocks of another shape (two fields, quotes, other characters) read
+// as their tokens say or as no array. Lists longer than sixteen characters
+// cross the chunks their text is checked and cut in.
+TEST(CodecAsciiTest, ArrayBlocksReadAsTheirValues) {
+    std::string many = "a: ";
+    std::vector<double> many_values;
+    const char* const separators[] = {",", " ", ",\n  ", "\t,", ",,"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string number = std::to_string(i * 7 - 90) + "." + std::to_string(i % 10);
+        many += number + separators[i % 5];
+        many_values.push_back(std::strtod(number.c_str(), nullptr));
+    }
+    // Longer than the pieces an array's text is first read in.
+    std::string long_list = "a: ";
+    std::vector<double> long_values;
+    for (int i = 0; i < 3000; ++i) {
+        long_list += std::to_string(10000 + i) + (i % 7 == 0 ? ",\n" : ",");
+        long_values.push_back(10000 + i);
+    }
+    struct Case {
+        std::string body;
+        int declared;
+        std::vector<double> expected;  // empty: no array
+    };
+    const Case cases[] = {
+        {"a: 1,2,3", 3, {1, 2, 3}},
+        {"a: 1 2\t3\r\n4", 4, {1, 2, 3, 4}},
+        {"a: ,1,,2,", 2, {1, 2}},
+        {"  a:1e3,-2.5E-1,+7,.5", 4, {1000, -0.25, 7, 0.5}},
+        {"b: 4,5", 2, {4, 5}},
+        {"a : 1,2", 2, {1, 2}},
+        {"a: \"1\",2", 2, {1, 2}},
+        {"a: 1;2,3", 2, {1, 3}},
+        {"a: 1,2\v3", 2, {1, 2}},
+        {"a: 1-2,3e", 2, {1, 3}},
+        {"a: 1,2", 3, {}},
+        {"a: 1,2,3", 2, {}},
+        {"a: 1,2 b: 3", 2, {}},
+        {"1,2", 2, {1, 2}},
+        {"a:", 1, {}},
+        {many, 40, many_values},
+        {long_list, 3000, long_values},
+    };
+    for (const Case& c : cases) {
+        AsciiText file("; FBX 7.4.0 project file\nA: *" + std::to_string(c.declared) + " {\n" +
+                       c.body + "\n}\nB: 9\n");
+        ASSERT_TRUE(file.Open());
+        FbxFileCodec& codec = file.codec;
+        ASSERT_TRUE(codec.BeginField("A"));
+        int count = -1;
+        const double* elements = codec.ReadNextDoubleArray(&count);
+        ASSERT_EQ(count, static_cast<int>(c.expected.size())) << c.body;
+        for (int i = 0; i < count; ++i) EXPECT_EQ(elements[i], c.expected[i]) << c.body << " " << i;
+        codec.EndField();
+        EXPECT_EQ(codec.ReadIntField("B", 0), 9) << c.body;
+        EXPECT_EQ(file.status.Code(), 0) << c.body;
+    }
+    // A block the file ends inside runs to the end of the file.
+    AsciiText open_block("; FBX 7.4.0 project file\nA: *2 {\n a: 5,6");
+    ASSERT_TRUE(open_block.Open());
+    ASSERT_TRUE(open_block.codec.BeginField("A"));
+    int open_count = 0;
+    const double* open_elements = open_block.codec.ReadNextDoubleArray(&open_count);
+    ASSERT_EQ(open_count, 2);
+    EXPECT_EQ(open_elements[0], 5.0);
+    EXPECT_EQ(open_elements[1], 6.0);
+    AsciiText ints("; FBX 7.4.0 project file\nA: *3 {\n a: -1,4294967295,12\n}\n");
+    ASSERT_TRUE(ints.Open());
+    ASSERT_TRUE(ints.codec.BeginField("A"));
+    int count = 0;
+    const std::int32_t* elements = ints.codec.ReadNextIntArray(&count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(elements[0], -1);
+    EXPECT_EQ(elements[1], -1);
+    EXPECT_EQ(elements[2], 12);
 }
 
 // Escapes are replaced in values with or without quotes, wherever they stand

@@ -210,5 +210,38 @@ TEST_F(Fbx7Test, TemplatesGiveValuesThatObjectsDoNotSetThemselves) {
     });
 }
 
+// Every object of a class takes the same from its template, the first one
+// read and all after it: values, flags the template sets, and the template's
+// own properties, made anew on each object.
+TEST_F(Fbx7Test, TemplatesReachEveryObjectOfTheirClassAlike) {
+    FileDescription fileDesc;
+    std::vector<Rec> objects;
+    std::vector<Rec> connections;
+    for (int i = 0; i < 4; ++i) {
+        objects.push_back(Object("Model", 10 + i, "Model::N" + std::to_string(i), "Null"));
+        connections.push_back(testing::Connection("OO", {L(10 + i), L(0)}));
+    }
+    fileDesc.records = SceneRecords(
+        {ObjectType("Model", 4,
+                    {NodeTemplate({P("Lcl Scaling", "Lcl Scaling", "", "A", {D(2), D(3), D(4)}),
+                                   P("Visibility", "Visibility", "", "AH", {D(1)}),
+                                   P("Made", "Number", "", "AU", {D(6), D(1), D(9)})})})},
+        std::move(objects), std::move(connections));
+    ForBothForms("templates for every object", fileDesc, [&](FbxScene& scene) {
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "N" + std::to_string(i);
+            FbxNode* node = scene.NodeByName(FbxCharString(name.c_str()));
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_EQ(node->PropertyByName("Lcl Scaling").GetVec3(), FbxVec3(2, 3, 4)) << name;
+            EXPECT_TRUE(node->PropertyByName("Visibility").TestFlag(FbxPropertyFlags::kHidden))
+                << name;
+            const FbxPropertyRef made = node->PropertyByName("Made");
+            ASSERT_TRUE(made.IsUsable()) << name;
+            EXPECT_EQ(made.GetDouble(), 6.0) << name;
+            EXPECT_EQ(made.Maximum(), 9.0) << name;
+        }
+    });
+}
+
 }  // namespace
 }  // namespace rezida

@@ -2,6 +2,8 @@
 // FBX 7 property blocks and the FBX 7 pose nodes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fileio/fields/property_values.h"
 #include "foundation/strings/char_string.h"
 
@@ -36,6 +38,22 @@ TEST(FlagLettersTest, DecodeEveryLetterWhereverItStands) {
         EXPECT_EQ(flags.attribute, c.attribute) << c.letters;
         EXPECT_EQ(flags.lockLevel, c.lockLevel) << c.letters;
         EXPECT_EQ(flags.muteLevel, c.muteLevel) << c.letters;
+    }
+}
+
+// A record's names must outlive the buffer they were read from, which the
+// next read of a binary record overwrites: short texts, long ones and those
+// at the edge of the room kept on the stack.
+TEST(RecordTextTest, KeepsItsTextWhenTheSourceIsReused) {
+    for (const std::size_t length : {0u, 1u, 62u, 63u, 64u, 65u, 300u}) {
+        std::string source(length, 'n');
+        if (length > 0) source.front() = 'A';
+        if (length > 1) source.back() = 'Z';
+        const std::string expected = source;
+        const FbxRecordText text(source.c_str());
+        source.assign(length, '#');
+        EXPECT_EQ(std::string(text.Text()), expected) << length;
+        EXPECT_EQ(text.IsBlank(), length == 0) << length;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "object/objects/object.h"
 #include "object/objects/object_manager.h"
 #include "object/properties/property_ref.h"
+#include "object/values/value_kind.h"
 #include "object/values/value_type.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
@@ -30,8 +31,8 @@ FbxNodeAttribute* AttributeOf(FbxObject* object) {
 // A new property on the target: below its root, or as a child of the
 // property the part of the name before the last "|" names. A parent that
 // does not exist leaves the whole name, "|" included, below the root.
-FbxPropertyRef MakeProperty(FbxObject* target, const FbxCharString& name,
-                            const FbxValueType& type) {
+FbxPropertyRef MakeProperty(FbxObject* target, const char* text, const FbxValueType& type) {
+    const FbxCharString name(text);
     FbxPropertyRef property;
     const int bar = name.FindLastChar('|');
     if (bar >= 0) {
@@ -83,9 +84,9 @@ bool FbxReaderV6::ReadPropertyBlock(FbxObject* object, FbxFileCodec& codec, bool
 bool FbxReaderV6::ReadOneProperty(FbxObject* object, FbxFileCodec& codec, int instance,
                                   bool seventy, bool allowAttribute) {
     if (!codec.BeginFieldInstance("Property", instance)) return false;
-    const FbxCharString name(codec.ReadNextText());
-    const FbxCharString typeName(codec.ReadNextText());
-    const FbxCharString secondary(seventy ? codec.ReadNextText() : "");
+    const FbxRecordText name(codec.ReadNextText());
+    const FbxRecordText typeName(codec.ReadNextText());
+    const FbxRecordText secondary(seventy ? codec.ReadNextText() : "");
     const FbxFlagLetters flags = FbxDecodeFlagLetters(codec.ReadNextText());
     const bool attributeRecord = flags.attribute;
     FbxObjectManager* manager = Manager();
@@ -114,11 +115,13 @@ bool FbxReaderV6::ReadOneProperty(FbxObject* object, FbxFileCodec& codec, int in
             }
         }
     }
-    if (!property.IsUsable()) property = MakeProperty(target, name, type);
+    if (!property.IsUsable()) property = MakeProperty(target, name.Text(), type);
     if (property.IsUsable()) {
         FbxApplyFlagLetters(property, flags);
         const std::int32_t kind = property.ValueKind();
-        int enumValue = property.GetInteger();
+        // Only an enumeration reads its value back: the limits of a user
+        // enumeration rewrite it once its texts exist.
+        int enumValue = kind == FbxValueKind::kEnum ? property.GetInteger() : 0;
         if (!IsValuelessType(type)) FbxReadPropertyValue(codec, property, kind, &enumValue, Status());
         if (flags.userDefined) {
             FbxReadPropertyLimits(codec, property, kind, enumValue, true);
