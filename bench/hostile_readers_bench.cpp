@@ -352,6 +352,7 @@ std::vector<AcceptanceCase> AcceptanceCases() {
         {"13_Fbx7Takes10k", [] { return TextFile(hostile::Fbx7Takes(10000)); }},
         {"13_Fbx7Definitions70k", [] { return TextFile(hostile::DefinitionTypes(70000)); }},
         {"13_450kNamesDescending", [] { return TextFile(hostile::FieldNames(450000, true)); }},
+        {"13_EnumOf500kTexts", [] { return TextFile(hostile::EnumTexts(500000)); }},
         {"13_MaterialOn100kModels", [] { return TextFile(hostile::MaterialOnManyModels(100000)); },
          [] { return TextFile(hostile::MaterialOnManyModels(100000, false)); }},
         {"14_Fbx7Chain400k", [] { return Models(7, 400000, true); },

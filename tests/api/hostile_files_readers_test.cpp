@@ -90,6 +90,8 @@ std::vector<HostileCase> Cases() {
         {"20 characters", Text("characters_7400_ascii.fbx", hostile::Characters(20)), 64 * kMiB},
         {"a material linked to 1,000 models",
          Text("material_7400_ascii.fbx", hostile::MaterialOnManyModels(1000)), 64 * kMiB},
+        {"an enum property of 20,000 texts",
+         Text("enum_7400_ascii.fbx", hostile::EnumTexts(20000)), 64 * kMiB},
         {"two curve nodes linked to each other",
          Text("cycle_7400_ascii.fbx", hostile::CurveNodeCycle()), 16 * kMiB},
         {"a mesh corner outside the points",

@@ -290,6 +290,21 @@ inline std::string MaterialOnManyModels(int count, bool linked = true) {
     return text + "}\n" + links + "}\n";
 }
 
+// A model with a user-defined enum property of `count` texts in one value:
+// each text once found by scanning from the list's start made reading it
+// quadratic in the file.
+inline std::string EnumTexts(int count) {
+    std::string texts;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) texts += '~';
+        texts += 'e' + std::to_string(i);
+    }
+    return std::string(kFbx7Header) + Definitions("Model", 1) +
+           "Objects:  {\n\tModel: 1, \"Model::M\", \"Null\" {\n\t\tProperties70:  {\n"
+           "\t\t\tP: \"Choice\", \"enum\", \"\", \"U\",0,\"" +
+           texts + "\"\n\t\t}\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,0\n}\n";
+}
+
 // Two curve nodes linked to each other, one of them animating a model,
 // in a stack's layer.
 inline std::string CurveNodeCycle() {

@@ -145,10 +145,11 @@ FbxCharString FbxFileCodec::TemplatesFolderPath(const char* name, bool create) {
     // that is no plain folder name would lead out of the media folder.
     const FbxCharString parts(name != nullptr ? name : "");
     const int count = parts.CountTokens(".");
+    int position = 0;
     for (int i = 0; i + 1 < count; ++i) {
+        const FbxCharString token = parts.NextToken(".", position);
         FbxCharString part;
-        if (!PlainFileName(parts.TokenAt(i, ".").Text(), part) ||
-            !part.EqualsText(parts.TokenAt(i, ".").Text())) {
+        if (!PlainFileName(token.Text(), part) || !part.EqualsText(token.Text())) {
             return FbxCharString();
         }
         folder = FbxPathUtil::Resolve(folder.Text(), part.Text(), true);

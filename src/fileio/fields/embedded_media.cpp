@@ -31,14 +31,16 @@ FbxCharString JoinPath(const FbxCharString& folder, const FbxCharString& name) {
 bool TemplateFileName(const FbxCharString& name, FbxCharString& fileName) {
     const int count = name.CountTokens(".");
     if (count <= 0 || name.CharAt(0) == '.' || name.CharAt(name.Length() - 1) == '.') return false;
+    int position = 0;
+    FbxCharString part;
     for (int i = 0; i < count; ++i) {
-        const FbxCharString part = name.TokenAt(i, ".");
+        part = name.NextToken(".", position);
         FbxCharString plain;
         if (!FbxFileCodec::PlainFileName(part.Text(), plain) || !plain.Equals(part)) return false;
     }
     // Tokens skip empty parts: "a..b" is no name of parts.
     if (name.FindText("..") >= 0) return false;
-    fileName = name.TokenAt(count - 1, ".").ConcatText(".template");
+    fileName = part.ConcatText(".template");
     return true;
 }
 

@@ -236,7 +236,10 @@ void FbxReadPropertyLimits(FbxFileCodec& codec, const FbxPropertyRef& property,
         case K::kEnum: {
             const FbxCharString texts(codec.ReadNextText());
             const int count = texts.CountTokens("~");
-            for (int i = 0; i < count; ++i) (void)property.AddEnumValue(texts.TokenAt(i, "~").Text());
+            int position = 0;
+            for (int i = 0; i < count; ++i) {
+                (void)property.AddEnumValue(texts.NextToken("~", position).Text());
+            }
             // The value was written before its texts existed.
             Write(property, enumValue, K::kInteger);
             return;

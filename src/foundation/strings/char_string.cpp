@@ -667,6 +667,18 @@ FbxCharString FbxCharString::TokenAt(int index, const char* separators) const {
     return FbxCharString();
 }
 
+FbxCharString FbxCharString::NextToken(const char* separators, int& position) const {
+    // No Length() here: it counts the bytes, which would make a walk over
+    // all tokens quadratic again.
+    if (position < 0) position = 0;
+    const char* p = data_ + position;
+    while (*p != '\0' && IsSeparator(static_cast<unsigned char>(*p), separators)) ++p;
+    const char* begin = p;
+    while (*p != '\0' && !IsSeparator(static_cast<unsigned char>(*p), separators)) ++p;
+    position = static_cast<int>(p - data_);
+    return begin == p ? FbxCharString() : Joined(static_cast<std::size_t>(p - begin), begin, 0, nullptr);
+}
+
 // ---- formatting into a caller's buffer -------------------------------------------------------
 
 int FormatToBufferV(char* buffer, std::size_t size, const char* format, std::va_list args) {

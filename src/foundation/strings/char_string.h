@@ -187,6 +187,11 @@ public:
     int CountTokens(const char* separators) const noexcept;
     // Token `index` (0-based); empty when there is no such token.
     FbxCharString TokenAt(int index, const char* separators) const;
+    // The first token at or after byte `position` (0, or where the previous
+    // call left it), which moves past it (to the end when there is none, and
+    // the token is empty). Walking a text's tokens this way costs one pass,
+    // where TokenAt scans from the start.
+    FbxCharString NextToken(const char* separators, int& position) const;
 
     FbxCharString& operator+=(const FbxCharString& other) {
         Append(other);

@@ -49,8 +49,9 @@ bool CouldLeaveFolder(const FbxCharString& name) {
     if (name.CharAt(0) == '/' && name.CharAt(1) == '/') return true;
     if (name.FindChar(':') >= 0) return true;
     const int parts = name.CountTokens("/");
+    int position = 0;
     for (int i = 0; i < parts; ++i) {
-        if (name.TokenAt(i, "/").EqualsText("..")) return true;
+        if (name.NextToken("/", position).EqualsText("..")) return true;
     }
     return false;
 }

@@ -65,8 +65,9 @@ FbxCharString ResolvedFileList(const FbxObject& owner, const FbxCharString& list
     FbxObjectManager* manager = owner.OwningManager();
     const int count = list.CountTokens("|");
     FbxCharString joined;
+    int position = 0;
     for (int i = 0; i < count; ++i) {
-        const FbxCharString token = list.TokenAt(i, "|");
+        const FbxCharString token = list.NextToken("|", position);
         if (i > 0) joined.AppendChar('|');
         if (manager != nullptr) {
             joined.Append(

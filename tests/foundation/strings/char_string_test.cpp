@@ -425,6 +425,28 @@ TEST(CharString, Tokens) {
     EXPECT_EQ(S(FbxCharString("a b").TokenAt(0, nullptr)), "a b");
 }
 
+// Walking with NextToken yields exactly TokenAt's tokens, in order, and then
+// stays at the end with empty tokens.
+TEST(CharString, NextTokenWalksTheTokensOfTokenAt) {
+    const struct {
+        const char* text;
+        const char* separators;
+    } cases[] = {{" a,,b ", " ,"}, {"", ","}, {",,,", ","}, {"a|bc|d", "|"},
+                 {"a b", nullptr}, {"~one~~two~", "~"}, {"x", "~"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FbxCharString s(c.text);
+        int position = 0;
+        const int count = s.CountTokens(c.separators);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(S(s.NextToken(c.separators, position)), S(s.TokenAt(i, c.separators)));
+        }
+        EXPECT_EQ(S(s.NextToken(c.separators, position)), "");
+        EXPECT_EQ(position, s.Length());
+        EXPECT_EQ(S(s.NextToken(c.separators, position)), "");
+    }
+}
+
 TEST(CharString, AllocateRawDetachAndSwap) {
     FbxCharString s("old");
     const char* oldText = s.Text();
