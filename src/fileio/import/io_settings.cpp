@@ -48,7 +48,10 @@ std::uint32_t CreationFlags(bool visible, bool savable, bool enabled) {
 FbxIOSettings::FbxIOSettings(FbxObjectManager* manager, const char* name)
     : FbxObject(manager, name) {}
 
-FbxIOSettings::~FbxIOSettings() { FreeLabelBlocks(); }
+FbxIOSettings::~FbxIOSettings() {
+    FreeLabelBlocks();
+    FreeMadeRows();
+}
 
 FbxClassInfo* FbxIOSettings::StaticClassId() noexcept {
     return FbxClassTable::Id(FbxClassSlot::IOSettings);
@@ -104,6 +107,7 @@ void FbxIOSettings::BuildProperties(bool /*forceSet*/) {
 void FbxIOSettings::TearDown(bool recursive) {
     ReleaseAllLabels(RootProperty());
     FreeLabelBlocks();
+    FreeMadeRows();
     FbxObject::TearDown(recursive);
 }
 
@@ -117,6 +121,8 @@ FbxPropertyRef FbxIOSettings::OptionAt(const char* path) const {
         std::strncmp(path, kRootName, kRootNameLength) == 0 && path[kRootNameLength] == '|') {
         path += kRootNameLength + 1;
     }
+    const FbxPropertyRef made = MadeOption(path);
+    if (made.IsUsable()) return made;
     return root.DescendantByPath(path, true);
 }
 

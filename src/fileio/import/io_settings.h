@@ -290,12 +290,21 @@ private:
                              const double* minimum, const double* maximum, std::uint32_t flags,
                              bool known = true, bool* made = nullptr);
 
-    // The groups and options made by a run of row tables, by path.
+    // The groups and options made by the row tables of this object, by path.
     class MadeRows;
-    void AddRowsTo(const FbxOptionRow* rows, int count, MadeRows& madeRows);
+    // Starts a run of row tables on the object's table, made with the first
+    // run; null when it cannot be made, and rows are then looked up by path.
+    MadeRows* StartRowRun();
+    void FreeMadeRows() noexcept;
+    // `madeRows` may be null.
+    void AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* madeRows);
+    // The option a row made at exactly that path, while it still stands
+    // there; unusable otherwise (the path is then resolved level by level).
+    FbxPropertyRef MadeOption(const char* path) const;
 
     struct LabelBlock;
     LabelBlock* labelBlocks_ = nullptr;
+    MadeRows* madeRows_ = nullptr;
     int currentLanguage_ = 0;
     FbxMotionRateRecord importRate_;
     FbxMotionRateRecord exportRate_;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "fileio/import/io_settings.h"
+#include "foundation/memory/memory_hooks.h"
 #include "object/properties/property_store.h"
 #include "object/values/unit_scale.h"
 #include "object/values/value_kind.h"
@@ -294,15 +295,21 @@ std::uint32_t ChildPathHash(std::uint32_t parentHash, bool root, const char* nam
 
 }  // namespace
 
-// The groups and options a run of row tables made, by the hash of their
-// path: the parent of most rows is a row made a little before, found here
-// instead of level by level from the root.
+// The groups and options the row tables of one settings object made, by the
+// hash of their path: the parent of most rows is a row made a little before,
+// found here instead of level by level from the root, and so are the options
+// the importer and the readers read and write by path. Each call that makes
+// rows is a run of its own: what one run vouches for (that an option it made
+// holds only children of its rows) says nothing of the next, as anything may
+// have added options between them.
 class FbxIOSettings::MadeRows {
 public:
     struct Made {
         std::uint32_t hash;
+        // The run that made or found the option.
+        std::uint32_t run;
         FbxPropertyRef option;
-        // Made by this run, so that its children are all rows of this run.
+        // Made by that run, so that its children are all rows of that run.
         bool fresh;
     };
 
@@ -310,16 +317,22 @@ public:
     // a slot is written when it is taken.
     MadeRows() noexcept {}  // NOLINT(modernize-use-equals-default)
 
-    // Null when no row of the run made that path.
-    const Made* Find(const char* path, std::uint32_t hash) const {
+    void StartRun() noexcept { ++run_; }
+    std::uint32_t Run() const noexcept { return run_; }
+
+    // The first entry for that path that `usable` accepts; null when none.
+    template <typename Usable>
+    const Made* Find(const char* path, std::uint32_t hash, Usable usable) const {
         for (std::uint32_t at = hash & kMask;; at = (at + 1) & kMask) {
             const FbxOptionRow* row = rows_[at];
             if (row == nullptr) return nullptr;
             const Made& made = *SlotAt(at);
-            if (made.hash == hash && IsPathOf(path, row->parent, row->name)) return &made;
+            if (made.hash == hash && IsPathOf(path, row->parent, row->name) && usable(made)) {
+                return &made;
+            }
         }
     }
-    // Whether the run made a child of that name below the option at
+    // Whether a row made a child of that name below the option at
     // `parentPath` (null for the root); `hash` is the child's path hash.
     bool HasChild(const char* parentPath, const char* name, std::uint32_t hash) const {
         for (std::uint32_t at = hash & kMask;; at = (at + 1) & kMask) {
@@ -345,11 +358,12 @@ public:
     }
 
     // Cleared when the table filled up: from then on no row's children are
-    // vouched for.
+    // vouched for, and no later row is found here.
     bool vouching = true;
 
 private:
-    static constexpr std::uint32_t kSlots = 256;
+    // The default trees and the FBX reader's group hold about 160 rows.
+    static constexpr std::uint32_t kSlots = 512;
     static constexpr std::uint32_t kMask = kSlots - 1;
     static_assert(std::is_trivially_destructible_v<Made>);
 
@@ -360,7 +374,51 @@ private:
     const FbxOptionRow* rows_[kSlots] = {};
     alignas(Made) unsigned char bytes_[kSlots * sizeof(Made)];
     std::uint32_t count_ = 0;
+    std::uint32_t run_ = 0;
 };
+
+namespace {
+
+// Whether the option still stands where it was made: options can be removed
+// (and a removed option's children stay behind, cut off from the root), so
+// every level up to the root must still be there. The ids of removed
+// options are never given again.
+bool StandsInTree(const FbxPropertyRef& option) {
+    const FbxPropertyStore* store = option.Store();
+    if (store == nullptr || store->Parent() != nullptr) return false;
+    for (std::int32_t id = option.Id(); id != 0;) {
+        const FbxPropertyRecord* record = id > 0 ? store->FindOwnRecord(id) : nullptr;
+        if (record == nullptr) return false;
+        id = record->parentId;
+    }
+    return true;
+}
+
+}  // namespace
+
+FbxIOSettings::MadeRows* FbxIOSettings::StartRowRun() {
+    if (madeRows_ == nullptr) madeRows_ = FbxNew<MadeRows>();
+    if (madeRows_ != nullptr) madeRows_->StartRun();
+    return madeRows_;
+}
+
+void FbxIOSettings::FreeMadeRows() noexcept {
+    FbxDelete(madeRows_);
+    madeRows_ = nullptr;
+}
+
+FbxPropertyRef FbxIOSettings::MadeOption(const char* path) const {
+    if (madeRows_ == nullptr) return {};
+    const FbxPropertyStore* own = RootProperty().Store();
+    // A name found at a path is the first child of that name, and a row
+    // that met one already took it rather than making another: the option
+    // of the first row of a path is the one a walk from the root finds.
+    const MadeRows::Made* made =
+        madeRows_->Find(path, ContinueHash(kPathHashStart, path), [own](const MadeRows::Made& m) {
+            return m.option.Store() == own && StandsInTree(m.option);
+        });
+    return made != nullptr ? made->option : FbxPropertyRef();
+}
 
 FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyRef* parent,
                                      const FbxValueType& type, bool known, bool* made) {
@@ -394,11 +452,10 @@ FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyR
 }
 
 void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
-    MadeRows madeRows;
-    AddRowsTo(rows, count, madeRows);
+    AddRowsTo(rows, count, StartRowRun());
 }
 
-void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows& madeRows) {
+void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* madeRows) {
     // Runs of rows share a parent path, and most rows lie below a row made
     // before them in the same run: the parent is looked up by path from the
     // root only when it is neither. A row makes only a child of its parent,
@@ -430,21 +487,28 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows& mad
         if (!root && (lastPath == nullptr || std::strcmp(lastPath, row.parent) != 0)) {
             lastPath = row.parent;
             lastHash = ContinueHash(kPathHashStart, row.parent);
-            const MadeRows::Made* made = madeRows.Find(row.parent, lastHash);
+            // Nothing is removed along a run: an option of this run stands.
+            const MadeRows::Made* made =
+                madeRows == nullptr
+                    ? nullptr
+                    : madeRows->Find(row.parent, lastHash, [&](const MadeRows::Made& m) {
+                          return m.run == madeRows->Run() || StandsInTree(m.option);
+                      });
             lastParent = made != nullptr ? made->option : OptionAt(row.parent);
-            lastFresh = made != nullptr && made->fresh;
+            lastFresh = made != nullptr && made->fresh && made->run == madeRows->Run();
         }
         if (!root && !lastParent.IsUsable()) continue;
         const std::uint32_t hash = ChildPathHash(lastHash, root, row.name);
-        // Below a parent this call made, the only children are rows of this
-        // call, all of them known here.
-        const bool known = root || !madeRows.vouching || !lastFresh ||
-                           madeRows.HasChild(row.parent, row.name, hash);
+        // Below a parent this run made, the only children are rows of this
+        // run, all of them known here.
+        const bool known = root || !lastFresh || !madeRows->vouching ||
+                           madeRows->HasChild(row.parent, row.name, hash);
         bool fresh = false;
         const FbxPropertyRef made = AddRow(row, root ? nullptr : &lastParent, type, known, &fresh);
         if (!made.IsUsable()) continue;
-        if (madeRows.vouching) {
-            madeRows.vouching = madeRows.Add(&row, {hash, made, fresh && plainType});
+        if (madeRows != nullptr && madeRows->vouching) {
+            madeRows->vouching =
+                madeRows->Add(&row, {hash, madeRows->Run(), made, fresh && plainType});
         }
         for (const char* const* item = row.items; item != nullptr && *item != nullptr; ++item) {
             (void)made.AddEnumValue(*item);
@@ -456,7 +520,7 @@ void FbxIOSettings::FillDefaultOptions(FbxObjectManager* /*manager*/, FbxIOSetti
                                        bool import) {
     // One run: the option tables find their groups among the rows made by
     // the group table.
-    MadeRows madeRows;
+    MadeRows* madeRows = settings.StartRowRun();
     const auto add = [&](const auto& table) {
         settings.AddRowsTo(table, static_cast<int>(std::size(table)), madeRows);
     };

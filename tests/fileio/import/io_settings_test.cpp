@@ -315,6 +315,51 @@ TEST_F(IOSettingsTest, PathsAreResolvedExactly) {
                     .IsUsable());
 }
 
+// The options the default rows made are found without walking the tree:
+// what is found must stay what a walk from the root finds, whatever was
+// removed or made again since.
+TEST_F(IOSettingsTest, PathsFindWhatAWalkFindsAfterRemovals) {
+    const FbxPropertyRef root = settings_->RootProperty();
+    const auto expectWalk = [&](const char* stage) {
+        for (const DefaultRow& row : kDefaults) {
+            EXPECT_TRUE(settings_->OptionAt(row.path) == FbxIOSettings::OptionBelow(root, row.path))
+                << stage << ": " << row.path;
+        }
+    };
+    expectWalk("fresh");
+
+    const char* cacheSize = "Import|AdvOptGrp|Cache|CacheSize";
+    const FbxValueType integer = FbxValueTypeRegistry::ByName("Integer");
+    // A removed option is gone; one made again in its place is found.
+    FbxPropertyRef option = settings_->OptionAt(cacheSize);
+    ASSERT_TRUE(option.Remove());
+    EXPECT_FALSE(settings_->OptionAt(cacheSize).IsUsable());
+    EXPECT_EQ(settings_->GetIntOption(cacheSize, 3), 3);
+    const int size = 16;
+    const FbxPropertyRef remade = settings_->AddOption(settings_->OptionAt("Import|AdvOptGrp|Cache"),
+                                                       "CacheSize", integer, "Cache size", &size);
+    ASSERT_TRUE(remade.IsUsable());
+    EXPECT_TRUE(settings_->OptionAt(cacheSize) == remade);
+    EXPECT_EQ(settings_->GetIntOption(cacheSize, 3), 16);
+
+    // A removed group leaves its children behind, out of reach of any path.
+    ASSERT_TRUE(settings_->OptionAt("Import|AdvOptGrp|Cache").Remove());
+    EXPECT_FALSE(settings_->OptionAt(cacheSize).IsUsable());
+    expectWalk("group removed");
+
+    // The reader's group removed alone is made again, with its rows below
+    // the new group rather than the removed one.
+    const char* model = "Import|AdvOptGrp|FileFormat|Fbx|Model";
+    EXPECT_TRUE(settings_->SetBoolOption(model, false));
+    ASSERT_TRUE(settings_->OptionAt("Import|AdvOptGrp|FileFormat|Fbx").Remove());
+    FillFbxReaderOptions(*settings_, FbxReaderEntry{});
+    const FbxPropertyRef group = settings_->OptionAt("Import|AdvOptGrp|FileFormat|Fbx");
+    ASSERT_TRUE(group.IsUsable());
+    EXPECT_TRUE(settings_->OptionAt(model).ParentOf() == group);
+    EXPECT_TRUE(settings_->GetBoolOption(model, false));
+    expectWalk("reader group made again");
+}
+
 TEST_F(IOSettingsTest, TypedAccessReadsDefaultsForMissingOptionsAndWritesNothing) {
     const int before = settings_->PropertyCount();
     EXPECT_EQ(settings_->GetIntOption("Import|AdvOptGrp|Cache|CacheSize", 1), 8);
