@@ -437,14 +437,18 @@ FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyR
                          row.flags | kGroup, known, made);
     }
     const FbxOptionDefault& value = row.value;
-    const FbxCharString text(value.text);
+    // A text default is written as a string value: made only for those rows.
+    FbxCharString text;
     const void* given = nullptr;
     switch (value.kind) {
         case FbxOptionDefault::kNone: break;
         case FbxOptionDefault::kBool: given = &value.boolean; break;
         case FbxOptionDefault::kInt: given = &value.integer; break;
         case FbxOptionDefault::kDouble: given = &value.real; break;
-        case FbxOptionDefault::kText: given = &text; break;
+        case FbxOptionDefault::kText:
+            text = value.text;
+            given = &text;
+            break;
     }
     return MakeChild(*parent, row.name, type, row.label, given,
                      row.ranged ? &row.minimum : nullptr, row.ranged ? &row.maximum : nullptr,
