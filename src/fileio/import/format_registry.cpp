@@ -65,6 +65,19 @@ constexpr int CountOf(const BuiltInGroup (&)[Count]) {
     return static_cast<int>(Count);
 }
 
+// The entries a table of groups registers: one per extension.
+template <std::size_t Count>
+constexpr int EntryCountOf(const BuiltInGroup (&table)[Count]) {
+    int entries = 0;
+    for (const BuiltInGroup& group : table) {
+        for (const char* extension : group.extensions) {
+            if (extension == nullptr) break;
+            ++entries;
+        }
+    }
+    return entries;
+}
+
 // The info callback of built-in group `Group` of a table.
 template <const BuiltInGroup* Table, int Group>
 const void* BuiltInInfo(int request, int /*index*/) {
@@ -230,6 +243,11 @@ void FbxFormatRegistry::RegisterBuiltInFormats() {
     native_reader_id_ = -1;
     native_writer_id_ = -1;
     registering_built_ins_ = true;
+    // Every manager makes these lists: room for the built-in entries (and
+    // the FBX reader's) is taken at once rather than grown step by step. A
+    // list that cannot take it grows as entries come.
+    (void)readers_.Reserve(readers_.Count() + 1 + EntryCountOf(kBuiltInReaders));
+    (void)writers_.Reserve(writers_.Count() + EntryCountOf(kBuiltInWriters));
     int first = -1, count = 0;
     RegisterReader(&CreateFbxReader, &FbxReaderInfo, &first, &count, &FillFbxReaderOptions, false);
     native_reader_id_ = first;
