@@ -19,11 +19,11 @@ constexpr std::uint32_t kHiddenUnsaved = FbxIOSettings::kHidden | FbxIOSettings:
 
 constexpr FbxOptionRow Row(const char* name, const char* type, const char* label,
                            FbxOptionDefault value) {
-    return {kGroup, name, type, label, value, kHiddenUnsaved};
+    return FbxHashedRow({kGroup, name, type, label, value, kHiddenUnsaved});
 }
 
 constexpr FbxOptionRow kRows[] = {
-    {kParent, "Fbx", "KString", "Fbx", D::None(), 0, true},
+    FbxHashedRow({kParent, "Fbx", "KString", "Fbx", D::None(), 0, true}),
     Row("Current_Take_Name", "KString", "Current Take Name", D::Text("")),
     Row("Model", "Bool", "Model", D::Bool(true)),
     Row("Texture", "Bool", "Texture", D::Bool(true)),

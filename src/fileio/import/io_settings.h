@@ -56,7 +56,35 @@ struct FbxOptionRow {
     bool ranged = false;
     double minimum = 0.0;
     double maximum = 0.0;
+    // The path hashes (FbxOptionPathHash) of the parent and of the row
+    // itself, when `hashed` is set (FbxHashedRow); else worked out as the
+    // row is made.
+    bool hashed = false;
+    std::uint32_t parentHash = 0;
+    std::uint32_t pathHash = 0;
 };
+
+// The hash under which the groups and options rows made are kept by path:
+// FNV-1a over the path's levels joined with "|", continued from `hash`
+// (kFbxOptionPathHashStart for a whole path).
+inline constexpr std::uint32_t kFbxOptionPathHashStart = 2166136261u;
+constexpr std::uint32_t FbxOptionPathHash(std::uint32_t hash, const char* text) {
+    for (; *text != 0; ++text) hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
+    return hash;
+}
+
+// The row with its path hashes worked out: a table of constant rows made
+// with it is hashed once, as it is compiled.
+constexpr FbxOptionRow FbxHashedRow(FbxOptionRow row) {
+    row.hashed = true;
+    if (row.parent == nullptr) {
+        row.pathHash = FbxOptionPathHash(kFbxOptionPathHashStart, row.name);
+    } else {
+        row.parentHash = FbxOptionPathHash(kFbxOptionPathHashStart, row.parent);
+        row.pathHash = FbxOptionPathHash(FbxOptionPathHash(row.parentHash, "|"), row.name);
+    }
+    return row;
+}
 
 // The languages of the option labels, by index: the codes are the items of
 // the "UILIndex" options.

@@ -34,19 +34,19 @@ constexpr const char* kPluginVersionsUrl =
 
 constexpr FbxOptionRow Group(const char* parent, const char* name, const char* label,
                              std::uint32_t flags = 0) {
-    return {parent, name, "KString", label, D::None(), flags, true};
+    return FbxHashedRow({parent, name, "KString", label, D::None(), flags, true});
 }
 
 constexpr FbxOptionRow Option(const char* parent, const char* name, const char* type,
                               const char* label, FbxOptionDefault value, std::uint32_t flags = 0,
                               const char* const* items = nullptr) {
-    return {parent, name, type, label, value, flags, false, items};
+    return FbxHashedRow({parent, name, type, label, value, flags, false, items});
 }
 
 constexpr FbxOptionRow Ranged(const char* parent, const char* name, const char* label,
                               double value, double minimum, double maximum) {
-    return {parent, name, "Number", label, D::Real(value), 0, false, nullptr, true, minimum,
-            maximum};
+    return FbxHashedRow({parent, name, "Number", label, D::Real(value), 0, false, nullptr, true,
+                         minimum, maximum});
 }
 
 // ---- Import ----
@@ -282,15 +282,9 @@ bool IsPathOf(const char* path, const char* parentPath, const char* name) {
     return std::strcmp(path, name) == 0;
 }
 
-std::uint32_t ContinueHash(std::uint32_t hash, const char* text) {
-    for (; *text != 0; ++text) hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
-    return hash;
-}
-
-constexpr std::uint32_t kPathHashStart = 2166136261u;
-
 std::uint32_t ChildPathHash(std::uint32_t parentHash, bool root, const char* name) {
-    return ContinueHash(root ? kPathHashStart : ContinueHash(parentHash, "|"), name);
+    return FbxOptionPathHash(
+        root ? kFbxOptionPathHashStart : FbxOptionPathHash(parentHash, "|"), name);
 }
 
 }  // namespace
@@ -414,7 +408,7 @@ FbxPropertyRef FbxIOSettings::MadeOption(const char* path) const {
     // that met one already took it rather than making another: the option
     // of the first row of a path is the one a walk from the root finds.
     const MadeRows::Made* made =
-        madeRows_->Find(path, ContinueHash(kPathHashStart, path), [own](const MadeRows::Made& m) {
+        madeRows_->Find(path, FbxOptionPathHash(kFbxOptionPathHashStart, path), [own](const MadeRows::Made& m) {
             return m.option.Store() == own && StandsInTree(m.option);
         });
     return made != nullptr ? made->option : FbxPropertyRef();
@@ -488,9 +482,14 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
                         (typeStore->Parent() == nullptr && typeStore->IdLimit() <= 1);
         }
         const bool root = row.parent == nullptr;
-        if (!root && (lastPath == nullptr || std::strcmp(lastPath, row.parent) != 0)) {
+        const bool sameParent =
+            lastPath != nullptr && !root &&
+            (lastPath == row.parent ||
+             ((!row.hashed || row.parentHash == lastHash) && std::strcmp(lastPath, row.parent) == 0));
+        if (!root && !sameParent) {
             lastPath = row.parent;
-            lastHash = ContinueHash(kPathHashStart, row.parent);
+            lastHash = row.hashed ? row.parentHash
+                                  : FbxOptionPathHash(kFbxOptionPathHashStart, row.parent);
             // Nothing is removed along a run: an option of this run stands.
             const MadeRows::Made* made =
                 madeRows == nullptr
@@ -502,7 +501,8 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
             lastFresh = made != nullptr && made->fresh && made->run == madeRows->Run();
         }
         if (!root && !lastParent.IsUsable()) continue;
-        const std::uint32_t hash = ChildPathHash(lastHash, root, row.name);
+        const std::uint32_t hash =
+            row.hashed ? row.pathHash : ChildPathHash(lastHash, root, row.name);
         // Below a parent this run made, the only children are rows of this
         // run, all of them known here.
         const bool known = root || !lastFresh || !madeRows->vouching ||
