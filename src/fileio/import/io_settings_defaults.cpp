@@ -298,18 +298,23 @@ std::uint32_t ChildPathHash(std::uint32_t parentHash, bool root, const char* nam
 // have added options between them.
 class FbxIOSettings::MadeRows {
 public:
+    // The option, by its id in the settings object's own store.
     struct Made {
         std::uint32_t hash;
         // The run that made or found the option.
         std::uint32_t run;
-        FbxPropertyRef option;
+        std::int32_t id;
         // Made by that run, so that its children are all rows of that run.
         bool fresh;
     };
 
     // Only the row of each slot starts set (null: a free slot); the rest of
     // a slot is written when it is taken.
-    MadeRows() noexcept {}  // NOLINT(modernize-use-equals-default)
+    explicit MadeRows(FbxPropertyStore* store) noexcept : store_(store) {}
+
+    FbxPropertyRef OptionOf(const Made& made) const { return {store_, made.id}; }
+    // Whether the option is one of the object's own, the only ones kept.
+    bool Holds(const FbxPropertyRef& option) const { return option.Store() == store_; }
 
     void StartRun() noexcept { ++run_; }
     std::uint32_t Run() const noexcept { return run_; }
@@ -365,6 +370,7 @@ private:
         return std::launder(reinterpret_cast<const Made*>(bytes_ + at * sizeof(Made)));
     }
 
+    FbxPropertyStore* store_;
     const FbxOptionRow* rows_[kSlots] = {};
     alignas(Made) unsigned char bytes_[kSlots * sizeof(Made)];
     std::uint32_t count_ = 0;
@@ -391,7 +397,7 @@ bool StandsInTree(const FbxPropertyRef& option) {
 }  // namespace
 
 FbxIOSettings::MadeRows* FbxIOSettings::StartRowRun() {
-    if (madeRows_ == nullptr) madeRows_ = FbxNew<MadeRows>();
+    if (madeRows_ == nullptr) madeRows_ = FbxNew<MadeRows>(RootProperty().Store());
     if (madeRows_ != nullptr) madeRows_->StartRun();
     return madeRows_;
 }
@@ -403,15 +409,13 @@ void FbxIOSettings::FreeMadeRows() noexcept {
 
 FbxPropertyRef FbxIOSettings::MadeOption(const char* path) const {
     if (madeRows_ == nullptr) return {};
-    const FbxPropertyStore* own = RootProperty().Store();
     // A name found at a path is the first child of that name, and a row
     // that met one already took it rather than making another: the option
     // of the first row of a path is the one a walk from the root finds.
     const MadeRows::Made* made =
-        madeRows_->Find(path, FbxOptionPathHash(kFbxOptionPathHashStart, path), [own](const MadeRows::Made& m) {
-            return m.option.Store() == own && StandsInTree(m.option);
-        });
-    return made != nullptr ? made->option : FbxPropertyRef();
+        madeRows_->Find(path, FbxOptionPathHash(kFbxOptionPathHashStart, path),
+                        [this](const MadeRows::Made& m) { return StandsInTree(madeRows_->OptionOf(m)); });
+    return made != nullptr ? madeRows_->OptionOf(*made) : FbxPropertyRef();
 }
 
 FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyRef* parent,
@@ -495,9 +499,9 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
                 madeRows == nullptr
                     ? nullptr
                     : madeRows->Find(row.parent, lastHash, [&](const MadeRows::Made& m) {
-                          return m.run == madeRows->Run() || StandsInTree(m.option);
+                          return m.run == madeRows->Run() || StandsInTree(madeRows->OptionOf(m));
                       });
-            lastParent = made != nullptr ? made->option : OptionAt(row.parent);
+            lastParent = made != nullptr ? madeRows->OptionOf(*made) : OptionAt(row.parent);
             lastFresh = made != nullptr && made->fresh && made->run == madeRows->Run();
         }
         if (!root && !lastParent.IsUsable()) continue;
@@ -510,9 +514,9 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
         bool fresh = false;
         const FbxPropertyRef made = AddRow(row, root ? nullptr : &lastParent, type, known, &fresh);
         if (!made.IsUsable()) continue;
-        if (madeRows != nullptr && madeRows->vouching) {
+        if (madeRows != nullptr && madeRows->vouching && madeRows->Holds(made)) {
             madeRows->vouching =
-                madeRows->Add(&row, {hash, madeRows->Run(), made, fresh && plainType});
+                madeRows->Add(&row, {hash, madeRows->Run(), made.Id(), fresh && plainType});
         }
         for (const char* const* item = row.items; item != nullptr && *item != nullptr; ++item) {
             (void)made.AddEnumValue(*item);
