@@ -403,11 +403,20 @@ void FbxIOSettings::AttachOwnLabels(const FbxPropertyRef& option, bool fresh) {
         block->previous = labelBlocks_;
         labelBlocks_ = block;
     }
-    auto* labels = ::new (labelBlocks_->At(labelBlocks_->used)) FbxOptionLabels(
-        option.LabelOrName(true));
+    // The definition holds the label, the name and the user pointer alike:
+    // it is found once for all three.
+    FbxPropertyDefinition* definition =
+        option.Id() > 0 ? option.Store()->NearestDefinition(option.Id()) : nullptr;
+    if (definition == nullptr) {
+        AttachLabels(option);
+        return;
+    }
+    const char* label = definition->Label().Text();
+    auto* labels = ::new (labelBlocks_->At(labelBlocks_->used))
+        FbxOptionLabels(label[0] != '\0' ? label : definition->Name().Text());
     labels->inBlock_ = true;
     ++labelBlocks_->used;
-    (void)option.SetUserPointer(labels);
+    definition->SetUserPointer(labels);
 }
 
 FbxOptionLabels* FbxIOSettings::LabelsOf(const FbxPropertyRef& option) {
