@@ -342,15 +342,18 @@ FbxPropertyRef FbxIOSettings::AddRangedOption(const FbxPropertyRef& parent, cons
 
 // ---- Labels ----
 
+FbxOptionLabels::~FbxOptionLabels() { FbxDelete(texts_); }
+
 const char* FbxOptionLabels::Text(int language) const noexcept {
     if (language < 0 || language >= kUiLanguageCount) return "";
     if (language == 0 && !enuSet_) return enu_;
-    return texts_[language].Text();
+    return texts_ != nullptr ? texts_->slot[language].Text() : "";
 }
 
 void FbxOptionLabels::SetText(int language, const char* text) {
     if (language < 0 || language >= kUiLanguageCount) return;
-    texts_[language] = text;
+    if (texts_ == nullptr && (texts_ = FbxNew<Texts>()) == nullptr) return;
+    texts_->slot[language] = text;
     if (language == 0) enuSet_ = true;
 }
 

@@ -99,20 +99,29 @@ inline constexpr int kUiLanguageCount = 6;
 class FbxOptionLabels {
 public:
     explicit FbxOptionLabels(const char* pooledEnu) noexcept : enu_(pooledEnu) {}
+    ~FbxOptionLabels();
+    FbxOptionLabels(const FbxOptionLabels&) = delete;
+    FbxOptionLabels& operator=(const FbxOptionLabels&) = delete;
 
     // Empty for a language outside 0..5.
     const char* Text(int language) const noexcept;
+    // Nothing when memory runs out for the record's texts.
     void SetText(int language, const char* text);
 
 private:
     friend class FbxIOSettings;
+    struct Texts {
+        FbxCharString slot[kUiLanguageCount];
+    };
 
-    const char* enu_;  // pooled, until texts_[0] is set
+    const char* enu_;  // pooled, until the ENU text of its own is set
     bool enuSet_ = false;
     // Made by the settings object in one of its blocks (not alone through
     // the memory hooks), freed with the block.
     bool inBlock_ = false;
-    FbxCharString texts_[kUiLanguageCount];
+    // Texts of the record's own, made when the first is set: the options of
+    // a settings object mostly keep the ENU text they start with.
+    Texts* texts_ = nullptr;
 };
 
 // The frame rate of motion files: used only by the readers and writers of
