@@ -1,6 +1,7 @@
 #include "fileio/import/format_registry.h"
 
 #include <array>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -115,10 +116,42 @@ bool SameText(const char* a, const char* b) {
     }
 }
 
+// Where entries are made and dropped: the registry's own slots hold the
+// entries of the built-in formats (`take` is set while those register),
+// every other entry is made alone through the memory hooks. Any entry may be
+// dropped, a built-in one replaced by a later registration among them.
+template <typename Entry>
+class EntrySlots {
+public:
+    template <std::size_t Count>
+    EntrySlots(Entry (&slots)[Count], int* used, bool take)
+        : slots_(slots), capacity_(static_cast<int>(Count)), used_(used), take_(take) {}
+
+    Entry* Make() const {
+        if (take_ && *used_ < capacity_) return &slots_[(*used_)++];
+        return FbxNew<Entry>();
+    }
+    // A slot is left as made: it is never handed out again.
+    void Drop(Entry* entry) const {
+        if (!InSlots(entry)) FbxDelete(entry);
+    }
+
+private:
+    bool InSlots(const Entry* entry) const {
+        const std::less<const Entry*> before;
+        return !before(entry, slots_) && before(entry, slots_ + capacity_);
+    }
+
+    Entry* slots_;
+    int capacity_;
+    int* used_;
+    bool take_;
+};
+
 template <typename Entry, typename Create, typename Options>
-void RegisterEntries(FbxDynArray<Entry*>& list, bool built_in, Create create,
-                     FbxFormatInfoCallback info, int* first_id, int* count, Options options,
-                     bool replace) {
+void RegisterEntries(FbxDynArray<Entry*>& list, EntrySlots<Entry> slots, bool built_in,
+                     Create create, FbxFormatInfoCallback info, int* first_id, int* count,
+                     Options options, bool replace) {
     int first = -1, registered = 0;
     const auto* extensions =
         info != nullptr ? static_cast<const char* const*>(info(kFormatInfoExtensions, 0)) : nullptr;
@@ -127,7 +160,7 @@ void RegisterEntries(FbxDynArray<Entry*>& list, bool built_in, Create create,
                         : nullptr;
     const std::int32_t group_base = list.Count();
     for (int i = 0; extensions != nullptr && extensions[i] != nullptr; ++i) {
-        auto* entry = FbxNew<Entry>();
+        Entry* entry = slots.Make();
         if (entry == nullptr) continue;
         entry->extension = extensions[i];
         // A group without descriptions gets entries without one.
@@ -148,7 +181,7 @@ void RegisterEntries(FbxDynArray<Entry*>& list, bool built_in, Create create,
         if (replace) {
             for (int k = 0; k < list.Count(); ++k) {
                 if (list[k] != nullptr && SameText(list[k]->extension, entry->extension)) {
-                    FbxDelete(list[k]);
+                    slots.Drop(list[k]);
                     list[k] = entry;
                     id = k;
                     break;
@@ -157,7 +190,7 @@ void RegisterEntries(FbxDynArray<Entry*>& list, bool built_in, Create create,
         }
         if (id < 0) {
             if (!list.Append(entry)) {
-                FbxDelete(entry);
+                slots.Drop(entry);
                 continue;
             }
             id = list.Count() - 1;
@@ -206,7 +239,8 @@ bool ExtensionOfName(const char* file_name, FbxCharString& extension) {
 // does not load or lacks either. The module stays loaded for good: the
 // registry keeps its callbacks and texts.
 template <typename Options, typename Entry>
-void RegisterModule(FbxDynArray<Entry*>& list, bool built_in, const char* path,
+void RegisterModule(FbxDynArray<Entry*>& list, EntrySlots<Entry> slots, bool built_in,
+                    const char* path,
                     const char* create_export, const char* info_export, int* first_id, int* count,
                     bool replace) {
     if (first_id != nullptr) *first_id = -1;
@@ -217,7 +251,8 @@ void RegisterModule(FbxDynArray<Entry*>& list, bool built_in, const char* path,
     const auto info =
         reinterpret_cast<FbxFormatInfoCallback>(FbxModuleLoader::Symbol(module, info_export));
     if (create == nullptr || info == nullptr) return;
-    RegisterEntries(list, built_in, create, info, first_id, count, Options{nullptr}, replace);
+    RegisterEntries(list, slots, built_in, create, info, first_id, count, Options{nullptr},
+                    replace);
 }
 
 // The object the create callback of the entry with that id makes; null for
@@ -235,19 +270,23 @@ std::invoke_result_t<decltype(Entry::create), FbxObjectManager*, Io*, int, int> 
 FbxFormatRegistry::FbxFormatRegistry() { RegisterBuiltInFormats(); }
 
 FbxFormatRegistry::~FbxFormatRegistry() {
-    readers_.DeleteAll();
-    writers_.DeleteAll();
+    const EntrySlots<FbxReaderEntry> readerSlots(builtInReaders_, &builtInReadersUsed_, false);
+    for (FbxReaderEntry* entry : readers_) readerSlots.Drop(entry);
+    const EntrySlots<FbxWriterEntry> writerSlots(builtInWriters_, &builtInWritersUsed_, false);
+    for (FbxWriterEntry* entry : writers_) writerSlots.Drop(entry);
 }
 
 void FbxFormatRegistry::RegisterBuiltInFormats() {
     native_reader_id_ = -1;
     native_writer_id_ = -1;
     registering_built_ins_ = true;
-    // Every manager makes these lists: room for the built-in entries (and
-    // the FBX reader's) is taken at once rather than grown step by step. A
-    // list that cannot take it grows as entries come.
-    (void)readers_.Reserve(readers_.Count() + 1 + EntryCountOf(kBuiltInReaders));
-    (void)writers_.Reserve(writers_.Count() + EntryCountOf(kBuiltInWriters));
+    static_assert(kBuiltInReaderEntries == 1 + EntryCountOf(kBuiltInReaders));
+    static_assert(kBuiltInWriterEntries == EntryCountOf(kBuiltInWriters));
+    // Every manager makes these lists: room for the built-in entries is
+    // taken at once rather than grown step by step. A list that cannot take
+    // it grows as entries come.
+    (void)readers_.Reserve(readers_.Count() + kBuiltInReaderEntries);
+    (void)writers_.Reserve(writers_.Count() + kBuiltInWriterEntries);
     int first = -1, count = 0;
     RegisterReader(&CreateFbxReader, &FbxReaderInfo, &first, &count, &FillFbxReaderOptions, false);
     native_reader_id_ = first;
@@ -264,27 +303,37 @@ void FbxFormatRegistry::RegisterBuiltInFormats() {
 void FbxFormatRegistry::RegisterReader(FbxReaderCreateCallback create, FbxFormatInfoCallback info,
                                        int* first_id, int* count, FbxReaderOptionsCallback options,
                                        bool replace) {
-    RegisterEntries(readers_, registering_built_ins_, create, info, first_id, count, options,
+    const EntrySlots<FbxReaderEntry> slots(builtInReaders_, &builtInReadersUsed_,
+                                           registering_built_ins_);
+    RegisterEntries(readers_, slots, registering_built_ins_, create, info, first_id, count, options,
                     replace);
 }
 
 void FbxFormatRegistry::RegisterWriter(FbxWriterCreateCallback create, FbxFormatInfoCallback info,
                                        int* first_id, int* count, FbxWriterOptionsCallback options,
                                        bool replace) {
-    RegisterEntries(writers_, registering_built_ins_, create, info, first_id, count, options,
+    const EntrySlots<FbxWriterEntry> slots(builtInWriters_, &builtInWritersUsed_,
+                                           registering_built_ins_);
+    RegisterEntries(writers_, slots, registering_built_ins_, create, info, first_id, count, options,
                     replace);
 }
 
 void FbxFormatRegistry::RegisterReaderModule(const char* path, int* first_id, int* count,
                                              bool replace) {
-    RegisterModule<FbxReaderOptionsCallback>(readers_, registering_built_ins_, path, "CreateReader",
-                                             "GetInfoReader", first_id, count, replace);
+    const EntrySlots<FbxReaderEntry> slots(builtInReaders_, &builtInReadersUsed_,
+                                           registering_built_ins_);
+    RegisterModule<FbxReaderOptionsCallback>(readers_, slots, registering_built_ins_, path,
+                                             "CreateReader", "GetInfoReader", first_id, count,
+                                             replace);
 }
 
 void FbxFormatRegistry::RegisterWriterModule(const char* path, int* first_id, int* count,
                                              bool replace) {
-    RegisterModule<FbxWriterOptionsCallback>(writers_, registering_built_ins_, path, "CreateWriter",
-                                             "GetInfoWriter", first_id, count, replace);
+    const EntrySlots<FbxWriterEntry> slots(builtInWriters_, &builtInWritersUsed_,
+                                           registering_built_ins_);
+    RegisterModule<FbxWriterOptionsCallback>(writers_, slots, registering_built_ins_, path,
+                                             "CreateWriter", "GetInfoWriter", first_id, count,
+                                             replace);
 }
 
 FbxFileReader* FbxFormatRegistry::CreateReader(FbxObjectManager* manager, FbxImporter* importer,

@@ -136,6 +136,14 @@ private:
 
     FbxDynArray<FbxReaderEntry*> readers_;
     FbxDynArray<FbxWriterEntry*> writers_;
+    // The entries of the built-in formats (the FBX reader's among them) live
+    // in the registry itself, every other alone through the memory hooks.
+    static constexpr int kBuiltInReaderEntries = 15;
+    static constexpr int kBuiltInWriterEntries = 17;
+    FbxReaderEntry builtInReaders_[kBuiltInReaderEntries];
+    FbxWriterEntry builtInWriters_[kBuiltInWriterEntries];
+    int builtInReadersUsed_ = 0;
+    int builtInWritersUsed_ = 0;
     std::int32_t native_reader_id_ = -1;
     std::int32_t native_writer_id_ = -1;
     bool registering_built_ins_ = false;
