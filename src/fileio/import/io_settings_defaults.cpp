@@ -386,9 +386,10 @@ namespace {
 bool StandsInTree(const FbxPropertyRef& option) {
     const FbxPropertyStore* store = option.Store();
     if (store == nullptr || store->Parent() != nullptr) return false;
+    // A parent is made before its children: the ids fall to the root's.
     for (std::int32_t id = option.Id(); id != 0;) {
         const FbxPropertyRecord* record = id > 0 ? store->FindOwnRecord(id) : nullptr;
-        if (record == nullptr) return false;
+        if (record == nullptr || record->parentId >= id) return false;
         id = record->parentId;
     }
     return true;
