@@ -21,7 +21,10 @@ FbxCodecReader::FbxCodecReader(FbxObjectManager* manager, FbxImporter* importer,
     if (importer != nullptr) AttachSettings(importer->AttachedSettings());
 }
 
-FbxCodecReader::~FbxCodecReader() { (void)FileClose(); }
+FbxCodecReader::~FbxCodecReader() {
+    (void)FileClose();
+    DropTakenFile();
+}
 
 FbxFileHeaderRecord& FbxCodecReader::HeaderRecord() {
     return importer_ != nullptr ? *importer_->FileHeaderInfo() : ownHeader_;
@@ -29,6 +32,7 @@ FbxFileHeaderRecord& FbxCodecReader::HeaderRecord() {
 
 FbxFileCodec* FbxCodecReader::NewCodec() {
     (void)FileClose();
+    DropTakenFile();
     auto* codec = FbxNew<FbxFileCodec>(Status());
     if (codec == nullptr) {
         if (Status() != nullptr) Status()->SetCodeDefault(FbxResult::kInsufficientMemory);
@@ -64,7 +68,36 @@ bool FbxCodecReader::OpenFile(const char* fileName, int flags) {
     return FileOpen(fileName);
 }
 
+bool FbxCodecReader::TakeOpenedFile(FbxCodecReader& opener, const char* fileName) {
+    if (&opener == this || opener.codec_ == nullptr || opener.borrowedFile_ != nullptr ||
+        codec_ != nullptr || fileName == nullptr || opener.fbx7Mode_ != fbx7Mode_ ||
+        opener.Status() != Status() || opener.OpensFirstSection() != OpensFirstSection() ||
+        opener.OpeningRecord() != OpeningRecord()) {
+        return false;
+    }
+    DropTakenFile();
+    takenName_ = fileName;
+    if (!takenName_.EqualsText(fileName)) return false;
+    takenCodec_ = opener.codec_;
+    opener.codec_ = nullptr;
+    return true;
+}
+
+void FbxCodecReader::DropTakenFile() {
+    if (takenCodec_ == nullptr) return;
+    (void)takenCodec_->Close();
+    FbxDelete(takenCodec_);
+    takenCodec_ = nullptr;
+}
+
 bool FbxCodecReader::FileOpen(const char* fileName) {
+    if (takenCodec_ != nullptr && fileName != nullptr && takenName_.EqualsText(fileName)) {
+        // Opened already, as this reader would have opened it.
+        FbxFileCodec* codec = takenCodec_;
+        takenCodec_ = nullptr;
+        (void)FileClose();
+        return FinishOpen(codec, true);
+    }
     FbxFileCodec* codec = NewCodec();
     if (codec == nullptr) return false;
     return FinishOpen(codec, codec->OpenFileForRead(fileName, this, false, OpensFirstSection(),

@@ -7,6 +7,7 @@
 
 #include "fileio/codec/file_header_record.h"
 #include "fileio/import/file_reader.h"
+#include "foundation/strings/char_string.h"
 
 namespace rezida {
 
@@ -45,6 +46,13 @@ public:
     virtual bool ReadHeader(FbxFileCodec& codec, bool parseFile);
     virtual bool ReadDocument(FbxDocument* document, FbxFileCodec& codec);
 
+    // Takes over the file another reader opened by that name, when it
+    // opened it as this reader would (same codec mode, status and header
+    // record) and did nothing with it since: the next FileOpen of the same
+    // name then finishes with that codec instead of opening the file again.
+    // False, nothing taken, otherwise.
+    bool TakeOpenedFile(FbxCodecReader& opener, const char* fileName);
+
     FbxImporter* Importer() const { return importer_; }
     // Null while no file is open.
     FbxFileCodec* Codec() const { return codec_; }
@@ -73,6 +81,7 @@ private:
     // A fresh codec set up from the settings; null when memory runs out.
     FbxFileCodec* NewCodec();
     bool FinishOpen(FbxFileCodec* codec, bool opened);
+    void DropTakenFile();
 
     FbxImporter* importer_;
     FbxFileCodec* codec_ = nullptr;
@@ -83,6 +92,9 @@ private:
     FbxBorrowedFile* borrowedFile_ = nullptr;
     // Used when no importer gives one.
     FbxFileHeaderRecord ownHeader_;
+    // A codec taken over open (TakeOpenedFile), and the name it opened.
+    FbxFileCodec* takenCodec_ = nullptr;
+    FbxCharString takenName_;
 };
 
 }  // namespace rezida

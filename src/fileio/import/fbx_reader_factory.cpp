@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fileio/import/codec_reader.h"
 #include "fileio/import/file_reader.h"
 #include "fileio/import/format_registry.h"
 #include "fileio/import/importer.h"
@@ -154,15 +155,26 @@ FbxFileReader* CreateFbxReader(FbxObjectManager* manager, FbxImporter* importer,
     const bool v5Answered =
         v5.reader != nullptr && (v5.major >= 0 || status->Code() != FbxResult::kInsufficientMemory);
     int v6 = v5Answered ? v5.major : -1;
-    DropProbe(v5);
     if (!v5Answered) {
+        DropProbe(v5);
         Probe probe = OpenProbe(NewReaderV6(manager, importer, id, status), *importer, source, -1);
         v6 = probe.major;
         DropProbe(probe);
     }
     if (source == Source::kName ? v6 == 6 : v6 >= 6) {
-        return NewReaderV6(manager, importer, id, status);
+        FbxFileReader* reader = NewReaderV6(manager, importer, id, status);
+        // The FBX 5 probe opened the file as the FBX 6 reader opens it (and,
+        // with `handOver`, as the importer opens its reader): the reader
+        // takes that file over rather than opening it once more.
+        auto* v6Reader = dynamic_cast<FbxCodecReader*>(reader);
+        auto* opener = dynamic_cast<FbxCodecReader*>(v5.reader);
+        if (handOver && v5.major == 6 && v6Reader != nullptr && opener != nullptr) {
+            (void)v6Reader->TakeOpenedFile(*opener, importer->FileName().Text());
+        }
+        DropProbe(v5);
+        return reader;
     }
+    DropProbe(v5);
     if (v6 >= 0 && source != Source::kName) return nullptr;
     Probe v7 = OpenProbe(NewReaderV7(manager, importer, id, status), *importer, source, flags);
     if (v7.major == 7) {

@@ -15,6 +15,7 @@
 #include "fileio/import/importer.h"
 #include "fileio/import/type_count_list.h"
 #include "scene/documents/scene.h"
+#include "scene/nodes/node.h"
 #include "foundation/files/disk_file.h"
 #include "foundation/files/memory_file.h"
 #include "foundation/memory/memory_hooks.h"
@@ -55,6 +56,14 @@ const FileCase kFiles[] = {
     {"ok/no_such_file.fbx", Kind::kNone, 0},
 };
 
+// The importer's open flags: the global settings, the counts of the file's
+// definitions, each read at the opening or not.
+struct OpenFlagsCase {
+    bool globalSettings, objectCounts;
+};
+constexpr OpenFlagsCase kOpenFlagsCases[] = {
+    {false, true}, {true, false}, {true, true}, {false, false}};
+
 class FbxReaderFactoryTest : public ImportTest {
 protected:
     void SetUp() override {
@@ -70,6 +79,17 @@ protected:
         const Kind kind = KindOf(reader);
         FbxDelete(reader);
         return kind;
+    }
+
+    // The importer initialized on the named file with the open flags of a
+    // case; false, with a failure reported, when it does not initialize.
+    ::testing::AssertionResult InitializeWith(const OpenFlagsCase& c, const std::string& path) {
+        importer_->SetReadGlobalSettingsOnOpen(c.globalSettings);
+        importer_->SetReadObjectCountsOnOpen(c.objectCounts);
+        if (!importer_->Initialize(path.c_str(), -1, nullptr) || !importer_->Status().Succeeded()) {
+            return ::testing::AssertionFailure() << importer_->Status().Message();
+        }
+        return ::testing::AssertionSuccess();
     }
 
     FbxImporter* importer_ = nullptr;
@@ -156,16 +176,9 @@ Definitions:  {
 	}
 }
 )");
-    struct Case {
-        bool globalSettings, objectCounts;
-    } cases[] = {{false, true}, {true, false}, {true, true}, {false, false}};
-    for (const Case& c : cases) {
+    for (const OpenFlagsCase& c : kOpenFlagsCases) {
         SCOPED_TRACE(::testing::Message() << c.globalSettings << c.objectCounts);
-        importer_->SetReadGlobalSettingsOnOpen(c.globalSettings);
-        importer_->SetReadObjectCountsOnOpen(c.objectCounts);
-        ASSERT_TRUE(importer_->Initialize(path.c_str(), -1, nullptr))
-            << importer_->Status().Message();
-        EXPECT_TRUE(importer_->Status().Succeeded());
+        ASSERT_TRUE(InitializeWith(c, path));
         int mode = 0;
         EXPECT_TRUE(importer_->FileTimeMode(&mode));
         EXPECT_EQ(mode, 6);
@@ -183,6 +196,87 @@ Definitions:  {
         EXPECT_TRUE(importer_->Import(scene)) << importer_->Status().Message();
         scene->Dispose();
     }
+}
+
+// The FBX 5 probe opens an FBX 6 file as the FBX 6 reader would, and that
+// reader takes the open file over instead of opening it again: what the
+// importer declares must be what a fresh FBX 6 reader of the file declares
+// with the same open flags.
+TEST_F(FbxReaderFactoryTest, AnFbx6ReaderTakesOverTheFileTheProbeOpened) {
+    const std::string path = DataPath("ok/legacy_textured_cube_6100_ascii.fbx");
+    for (const OpenFlagsCase& c : kOpenFlagsCases) {
+        SCOPED_TRACE(::testing::Message() << c.globalSettings << c.objectCounts);
+        ASSERT_TRUE(InitializeWith(c, path));
+
+        FbxResult status;
+        FbxReaderV6 fresh(manager_, nullptr, 0, &status);
+        const int flags = (c.globalSettings ? FbxFileReader::kReadGlobalSettings : 0) |
+                          (c.objectCounts ? FbxFileReader::kReadObjectCounts : 0);
+        ASSERT_TRUE(fresh.OpenFile(path.c_str(), flags));
+        int mode = 0, freshMode = 0;
+        EXPECT_EQ(importer_->FileTimeMode(&mode), fresh.FileTimeMode(&freshMode));
+        EXPECT_EQ(mode, freshMode);
+        FbxTypeCountList counts, freshCounts;
+        (void)importer_->TypeCounts(&counts);
+        EXPECT_EQ(fresh.GetTypeCounts(&freshCounts), c.objectCounts);
+        ASSERT_EQ(counts.Count(), freshCounts.Count());
+        for (int i = 0; i < counts.Count(); ++i) {
+            FbxCharString type, freshType;
+            int count = 0, freshCount = 0;
+            ASSERT_TRUE(counts.EntryAt(i, &type, &count));
+            ASSERT_TRUE(freshCounts.EntryAt(i, &freshType, &freshCount));
+            EXPECT_STREQ(type.Text(), freshType.Text());
+            EXPECT_EQ(count, freshCount);
+        }
+        EXPECT_EQ(counts.Count() > 0, c.objectCounts);
+        int major = 0, minor = 0;
+        importer_->FileVersion(&major, &minor, nullptr);
+        EXPECT_EQ(major * 10 + minor, 61);
+        EXPECT_EQ(importer_->FileHeaderInfo()->fbx_version, 6100);
+
+        FbxScene* scene = FbxScene::Create(manager_, "Scene");
+        EXPECT_TRUE(importer_->Import(scene)) << importer_->Status().Message();
+        EXPECT_GT(scene->RootNode()->DirectChildCount(), 0);
+        scene->Dispose();
+    }
+}
+
+// A file is taken over only from a reader that opened it as the taker
+// would, and only for the name it was opened by.
+TEST_F(FbxReaderFactoryTest, AnOpenFileIsTakenOverOnlyAsTheTakerWouldOpenIt) {
+    FbxResult status;
+    const std::string v6File = DataPath("ok/legacy_textured_cube_6100_ascii.fbx");
+    const std::string v5File = DataPath("ok/handmade_header_only_5800_ascii.fbx");
+
+    FbxReaderV5 opener(manager_, importer_, 0, &status);
+    ASSERT_TRUE(opener.FileOpen(v6File.c_str()));
+    // The FBX 7 reader opens files in another codec mode.
+    FbxReaderV7 v7(manager_, importer_, 0, &status);
+    EXPECT_FALSE(v7.TakeOpenedFile(opener, v6File.c_str()));
+    EXPECT_TRUE(opener.IsFileOpen());
+
+    FbxReaderV6 taker(manager_, importer_, 0, &status);
+    ASSERT_TRUE(taker.TakeOpenedFile(opener, v6File.c_str()));
+    EXPECT_FALSE(opener.IsFileOpen());
+    EXPECT_FALSE(taker.IsFileOpen());
+    // Nothing left to take.
+    EXPECT_FALSE(FbxReaderV6(manager_, importer_, 0, &status).TakeOpenedFile(opener, v6File.c_str()));
+    // Another name is opened for itself.
+    ASSERT_TRUE(taker.FileOpen(v5File.c_str()));
+    int major = 0;
+    EXPECT_TRUE(taker.FileVersion(&major, nullptr, nullptr));
+    EXPECT_EQ(major, 5);
+
+    ASSERT_TRUE(opener.FileOpen(v6File.c_str()));
+    ASSERT_TRUE(taker.FileClose());
+    ASSERT_TRUE(taker.TakeOpenedFile(opener, v6File.c_str()));
+    ASSERT_TRUE(taker.FileOpen(v6File.c_str()));
+    EXPECT_TRUE(taker.FileVersion(&major, nullptr, nullptr));
+    EXPECT_EQ(major, 6);
+    // A reader dropped with a file taken and never opened lets it go.
+    ASSERT_TRUE(opener.FileOpen(v6File.c_str()));
+    FbxReaderV6 dropped(manager_, importer_, 0, &status);
+    EXPECT_TRUE(dropped.TakeOpenedFile(opener, v6File.c_str()));
 }
 
 TEST_F(FbxReaderFactoryTest, TheFbxReadersOpenTheirFilesAndRefuseWhatTheyCannotRead) {
