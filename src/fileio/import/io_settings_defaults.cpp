@@ -289,6 +289,34 @@ std::uint32_t ChildPathHash(std::uint32_t parentHash, bool root, const char* nam
 
 }  // namespace
 
+namespace {
+
+// Whether the option `id` of a store without parent stands at `path`: its
+// name and those of its parents up to the root are the levels of the path.
+// Options can be removed (and a removed option's children stay behind, cut
+// off from the root); the ids of removed options are never given again, and
+// a parent is made before its children, so the ids fall to the root's.
+bool StandsAt(const FbxPropertyStore* store, std::int32_t id, const char* path) {
+    if (store == nullptr || store->Parent() != nullptr || id <= 0) return false;
+    const char* end = path + std::strlen(path);
+    for (;;) {
+        const FbxPropertyRecord* record = store->FindOwnRecord(id);
+        if (record == nullptr || record->parentId >= id || record->definition == nullptr) {
+            return false;
+        }
+        const char* level = end;
+        while (level > path && level[-1] != '|') --level;
+        const char* name = record->definition->Name().Text();
+        const std::size_t length = static_cast<std::size_t>(end - level);
+        if (std::strlen(name) != length || std::memcmp(name, level, length) != 0) return false;
+        id = record->parentId;
+        if (id == 0 || level == path) return id == 0 && level == path;
+        end = level - 1;
+    }
+}
+
+}  // namespace
+
 // The groups and options the row tables of one settings object made, by the
 // hash of their path: the parent of most rows is a row made a little before,
 // found here instead of level by level from the root, and so are the options
@@ -316,28 +344,39 @@ public:
     // Whether the option is one of the object's own, the only ones kept.
     bool Holds(const FbxPropertyRef& option) const { return option.Store() == store_; }
 
-    void StartRun() noexcept { ++run_; }
+    // The rows of a run are read only while it runs: a caller's table need
+    // not outlive its call.
+    void StartRun() noexcept {
+        ++run_;
+        running_ = true;
+    }
+    void EndRun() noexcept { running_ = false; }
     std::uint32_t Run() const noexcept { return run_; }
 
-    // The first entry for that path that `usable` accepts; null when none.
-    template <typename Usable>
-    const Made* Find(const char* path, std::uint32_t hash, Usable usable) const {
+    // The first entry for that path whose option stands there; null when
+    // none. Nothing is removed along a run: what the running one made
+    // stands where its row says.
+    const Made* Find(const char* path, std::uint32_t hash) const {
         for (std::uint32_t at = hash & kMask;; at = (at + 1) & kMask) {
             const FbxOptionRow* row = rows_[at];
             if (row == nullptr) return nullptr;
             const Made& made = *SlotAt(at);
-            if (made.hash == hash && IsPathOf(path, row->parent, row->name) && usable(made)) {
+            if (made.hash != hash) continue;
+            if (Running(made) ? IsPathOf(path, row->parent, row->name)
+                              : StandsAt(store_, made.id, path)) {
                 return &made;
             }
         }
     }
-    // Whether a row made a child of that name below the option at
-    // `parentPath` (null for the root); `hash` is the child's path hash.
+    // Whether a row of the running run made a child of that name below the
+    // option at `parentPath` (null for the root); `hash` is the child's path
+    // hash.
     bool HasChild(const char* parentPath, const char* name, std::uint32_t hash) const {
         for (std::uint32_t at = hash & kMask;; at = (at + 1) & kMask) {
             const FbxOptionRow* row = rows_[at];
             if (row == nullptr) return false;
-            if (SlotAt(at)->hash != hash || std::strcmp(row->name, name) != 0) continue;
+            const Made& made = *SlotAt(at);
+            if (made.hash != hash || !Running(made) || std::strcmp(row->name, name) != 0) continue;
             if (row->parent == nullptr || parentPath == nullptr) {
                 if (row->parent == parentPath) return true;
             } else if (std::strcmp(row->parent, parentPath) == 0) {
@@ -369,33 +408,16 @@ private:
     const Made* SlotAt(std::uint32_t at) const {
         return std::launder(reinterpret_cast<const Made*>(bytes_ + at * sizeof(Made)));
     }
+    bool Running(const Made& made) const { return running_ && made.run == run_; }
 
     FbxPropertyStore* store_;
     const FbxOptionRow* rows_[kSlots] = {};
     alignas(Made) unsigned char bytes_[kSlots * sizeof(Made)];
     std::uint32_t count_ = 0;
     std::uint32_t run_ = 0;
+    bool running_ = false;
 };
 
-namespace {
-
-// Whether the option still stands where it was made: options can be removed
-// (and a removed option's children stay behind, cut off from the root), so
-// every level up to the root must still be there. The ids of removed
-// options are never given again.
-bool StandsInTree(const FbxPropertyRef& option) {
-    const FbxPropertyStore* store = option.Store();
-    if (store == nullptr || store->Parent() != nullptr) return false;
-    // A parent is made before its children: the ids fall to the root's.
-    for (std::int32_t id = option.Id(); id != 0;) {
-        const FbxPropertyRecord* record = id > 0 ? store->FindOwnRecord(id) : nullptr;
-        if (record == nullptr || record->parentId >= id) return false;
-        id = record->parentId;
-    }
-    return true;
-}
-
-}  // namespace
 
 FbxIOSettings::MadeRows* FbxIOSettings::StartRowRun() {
     if (madeRows_ == nullptr) madeRows_ = FbxNew<MadeRows>(RootProperty().Store());
@@ -414,8 +436,7 @@ FbxPropertyRef FbxIOSettings::MadeOption(const char* path) const {
     // that met one already took it rather than making another: the option
     // of the first row of a path is the one a walk from the root finds.
     const MadeRows::Made* made =
-        madeRows_->Find(path, FbxOptionPathHash(kFbxOptionPathHashStart, path),
-                        [this](const MadeRows::Made& m) { return StandsInTree(madeRows_->OptionOf(m)); });
+        madeRows_->Find(path, FbxOptionPathHash(kFbxOptionPathHashStart, path));
     return made != nullptr ? madeRows_->OptionOf(*made) : FbxPropertyRef();
 }
 
@@ -455,7 +476,9 @@ FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyR
 }
 
 void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
-    AddRowsTo(rows, count, StartRowRun());
+    MadeRows* madeRows = StartRowRun();
+    AddRowsTo(rows, count, madeRows);
+    if (madeRows != nullptr) madeRows->EndRun();
 }
 
 void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* madeRows) {
@@ -495,13 +518,8 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
             lastPath = row.parent;
             lastHash = row.hashed ? row.parentHash
                                   : FbxOptionPathHash(kFbxOptionPathHashStart, row.parent);
-            // Nothing is removed along a run: an option of this run stands.
             const MadeRows::Made* made =
-                madeRows == nullptr
-                    ? nullptr
-                    : madeRows->Find(row.parent, lastHash, [&](const MadeRows::Made& m) {
-                          return m.run == madeRows->Run() || StandsInTree(madeRows->OptionOf(m));
-                      });
+                madeRows != nullptr ? madeRows->Find(row.parent, lastHash) : nullptr;
             lastParent = made != nullptr ? madeRows->OptionOf(*made) : OptionAt(row.parent);
             lastFresh = made != nullptr && made->fresh && made->run == madeRows->Run();
         }
@@ -548,6 +566,7 @@ void FbxIOSettings::FillDefaultOptions(FbxObjectManager* /*manager*/, FbxIOSetti
         add(kExportOptions);
         add(kExportFileFormat);
     }
+    if (madeRows != nullptr) madeRows->EndRun();
 }
 
 }  // namespace rezida

@@ -360,6 +360,23 @@ TEST_F(IOSettingsTest, PathsFindWhatAWalkFindsAfterRemovals) {
     expectWalk("reader group made again");
 }
 
+// A caller's rows, and their texts, may be gone once the call returns: the
+// options they made are still found by path.
+TEST_F(IOSettingsTest, RowsNeedNotOutliveTheCallThatMadeThem) {
+    {
+        const std::vector<std::string> texts = {"Import|IncludeGrp", "Transient", "Integer",
+                                                "Transient option"};
+        const std::vector<FbxOptionRow> rows = {
+            {texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(),
+             FbxOptionDefault::Int(4)}};
+        settings_->AddRows(rows.data(), static_cast<int>(rows.size()));
+    }
+    EXPECT_EQ(settings_->GetIntOption("Import|IncludeGrp|Transient", 0), 4);
+    EXPECT_FALSE(settings_->OptionAt("Import|IncludeGrp|Transien").IsUsable());
+    EXPECT_TRUE(settings_->OptionAt("Import|IncludeGrp|Transient") ==
+                FbxIOSettings::OptionBelow(settings_->RootProperty(), "Import|IncludeGrp|Transient"));
+}
+
 TEST_F(IOSettingsTest, TypedAccessReadsDefaultsForMissingOptionsAndWritesNothing) {
     const int before = settings_->PropertyCount();
     EXPECT_EQ(settings_->GetIntOption("Import|AdvOptGrp|Cache|CacheSize", 1), 8);
