@@ -55,7 +55,7 @@ constexpr FbxOptionRow kRows[] = {
 
 void FillFbxReaderOptions(FbxIOSettings& settings, const FbxReaderEntry& /*entry*/) {
     if (settings.OptionAt(kGroup).IsUsable()) return;
-    settings.AddRows(kRows, static_cast<int>(std::size(kRows)));
+    settings.AddConstantRows(kRows, static_cast<int>(std::size(kRows)));
 }
 
 }  // namespace rezida

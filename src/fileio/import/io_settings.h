@@ -254,6 +254,10 @@ public:
 
     // Makes every row in order (see FbxOptionRow).
     void AddRows(const FbxOptionRow* rows, int count);
+    // As AddRows, for rows that outlive the settings object with their
+    // texts, as constant tables do: the options they made are then found by
+    // path through their rows.
+    void AddConstantRows(const FbxOptionRow* rows, int count);
 
     // ---- Labels. ----
 
@@ -331,7 +335,8 @@ private:
     class MadeRows;
     // Starts a run of row tables on the object's table, made with the first
     // run; null when it cannot be made, and rows are then looked up by path.
-    MadeRows* StartRowRun();
+    // `constantRows`: the run's rows outlive the object.
+    MadeRows* StartRowRun(bool constantRows);
     void FreeMadeRows() noexcept;
     // `madeRows` may be null.
     void AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* madeRows);

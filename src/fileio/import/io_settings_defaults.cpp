@@ -292,12 +292,22 @@ std::uint32_t ChildPathHash(std::uint32_t parentHash, bool root, const char* nam
 namespace {
 
 // Whether the option `id` of a store without parent stands at `path`: its
-// name and those of its parents up to the root are the levels of the path.
-// Options can be removed (and a removed option's children stay behind, cut
-// off from the root); the ids of removed options are never given again, and
-// a parent is made before its children, so the ids fall to the root's.
+// name and those of its parents up to the root are the levels of the path
+// (a null path: whatever the names, every level up to the root is still
+// there). Options can be removed (and a removed option's children stay
+// behind, cut off from the root); the ids of removed options are never given
+// again, and a parent is made before its children, so the ids fall to the
+// root's.
 bool StandsAt(const FbxPropertyStore* store, std::int32_t id, const char* path) {
     if (store == nullptr || store->Parent() != nullptr || id <= 0) return false;
+    if (path == nullptr) {
+        for (; id != 0;) {
+            const FbxPropertyRecord* record = store->FindOwnRecord(id);
+            if (record == nullptr || record->parentId >= id) return false;
+            id = record->parentId;
+        }
+        return true;
+    }
     const char* end = path + std::strlen(path);
     for (;;) {
         const FbxPropertyRecord* record = store->FindOwnRecord(id);
@@ -334,6 +344,8 @@ public:
         std::int32_t id;
         // Made by that run, so that its children are all rows of that run.
         bool fresh;
+        // The row outlives the object (a constant table's).
+        bool constant;
     };
 
     // Only the row of each slot starts set (null: a free slot); the rest of
@@ -346,10 +358,12 @@ public:
 
     // The rows of a run are read only while it runs: a caller's table need
     // not outlive its call.
-    void StartRun() noexcept {
+    void StartRun(bool constantRows) noexcept {
         ++run_;
         running_ = true;
+        constantRows_ = constantRows;
     }
+    bool ConstantRows() const noexcept { return constantRows_; }
     void EndRun() noexcept { running_ = false; }
     std::uint32_t Run() const noexcept { return run_; }
 
@@ -362,10 +376,15 @@ public:
             if (row == nullptr) return nullptr;
             const Made& made = *SlotAt(at);
             if (made.hash != hash) continue;
-            if (Running(made) ? IsPathOf(path, row->parent, row->name)
-                              : StandsAt(store_, made.id, path)) {
-                return &made;
-            }
+            // The row of a finished run is read only when it outlives the
+            // object; otherwise the names up the option's parents stand for
+            // its path.
+            const bool found =
+                Running(made)    ? IsPathOf(path, row->parent, row->name)
+                : made.constant ? IsPathOf(path, row->parent, row->name) &&
+                                       StandsAt(store_, made.id, nullptr)
+                                 : StandsAt(store_, made.id, path);
+            if (found) return &made;
         }
     }
     // Whether a row of the running run made a child of that name below the
@@ -416,12 +435,13 @@ private:
     std::uint32_t count_ = 0;
     std::uint32_t run_ = 0;
     bool running_ = false;
+    bool constantRows_ = false;
 };
 
 
-FbxIOSettings::MadeRows* FbxIOSettings::StartRowRun() {
+FbxIOSettings::MadeRows* FbxIOSettings::StartRowRun(bool constantRows) {
     if (madeRows_ == nullptr) madeRows_ = FbxNew<MadeRows>(RootProperty().Store());
-    if (madeRows_ != nullptr) madeRows_->StartRun();
+    if (madeRows_ != nullptr) madeRows_->StartRun(constantRows);
     return madeRows_;
 }
 
@@ -476,7 +496,13 @@ FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyR
 }
 
 void FbxIOSettings::AddRows(const FbxOptionRow* rows, int count) {
-    MadeRows* madeRows = StartRowRun();
+    MadeRows* madeRows = StartRowRun(false);
+    AddRowsTo(rows, count, madeRows);
+    if (madeRows != nullptr) madeRows->EndRun();
+}
+
+void FbxIOSettings::AddConstantRows(const FbxOptionRow* rows, int count) {
+    MadeRows* madeRows = StartRowRun(true);
     AddRowsTo(rows, count, madeRows);
     if (madeRows != nullptr) madeRows->EndRun();
 }
@@ -535,7 +561,8 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
         if (!made.IsUsable()) continue;
         if (madeRows != nullptr && madeRows->vouching && madeRows->Holds(made)) {
             madeRows->vouching =
-                madeRows->Add(&row, {hash, madeRows->Run(), made.Id(), fresh && plainType});
+                madeRows->Add(&row, {hash, madeRows->Run(), made.Id(), fresh && plainType,
+                                     madeRows->ConstantRows()});
         }
         for (const char* const* item = row.items; item != nullptr && *item != nullptr; ++item) {
             (void)made.AddEnumValue(*item);
@@ -547,7 +574,7 @@ void FbxIOSettings::FillDefaultOptions(FbxObjectManager* /*manager*/, FbxIOSetti
                                        bool import) {
     // One run: the option tables find their groups among the rows made by
     // the group table.
-    MadeRows* madeRows = settings.StartRowRun();
+    MadeRows* madeRows = settings.StartRowRun(true);
     const auto add = [&](const auto& table) {
         settings.AddRowsTo(table, static_cast<int>(std::size(table)), madeRows);
     };
