@@ -120,9 +120,14 @@ bool DropPolygonsOffPoints(FbxMesh& mesh) {
     const int points = mesh.ControlPointCount();
     const int corners = mesh.PolygonVertexCount();
     const std::int32_t* entries = mesh.PolygonVertexIndices();
-    bool inside = true;
-    for (int i = 0; i < corners && inside; ++i) inside = entries[i] >= 0 && entries[i] < points;
-    if (inside) return false;
+    // One branch-free pass (vectorised) for the common whole mesh: as an
+    // unsigned number a corner inside the points is below their count.
+    std::uint32_t outside = 0;
+    for (int i = 0; i < corners; ++i) {
+        outside |= static_cast<std::uint32_t>(static_cast<std::uint32_t>(entries[i]) >=
+                                              static_cast<std::uint32_t>(points));
+    }
+    if (outside == 0) return false;
     FbxDynArray<std::int32_t> kept;
     FbxDynArray<FbxMeshPolygon> polygons;
     bool copied = kept.Reserve(corners) && polygons.Reserve(mesh.PolygonCount());
