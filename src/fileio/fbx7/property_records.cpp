@@ -27,14 +27,18 @@ namespace {
 
 using K = FbxValueKind;
 
-// The data type of a record: the secondary name first when there is one.
+// The type a record's secondary type name gives, looked up while its text is
+// the codec's current one (it decides first; mostly it is blank).
+FbxValueType SecondaryType(const FbxObjectManager* manager, const char* secondary) {
+    if (manager == nullptr || secondary[0] == '\0') return FbxValueType();
+    return manager->ValueTypeByName(secondary);
+}
+
+// The data type of a record: the secondary name's when it gives one.
 FbxValueType RecordType(const FbxObjectManager* manager, const FbxRecordText& type,
-                        const FbxRecordText& secondary) {
+                        const FbxValueType& secondary) {
     if (manager == nullptr) return FbxValueType();
-    if (!secondary.IsBlank()) {
-        const FbxValueType found = manager->ValueTypeByName(secondary.Text());
-        if (found.IsValid()) return found;
-    }
+    if (secondary.IsValid()) return secondary;
     return manager->ValueTypeByName(type.Text());
 }
 
@@ -83,7 +87,7 @@ bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int field, int instanc
     if (!codec_->BeginFieldAt(field, instance)) return false;
     const FbxRecordText name(codec_->ReadNextText());
     const FbxRecordText type(codec_->ReadNextText());
-    const FbxRecordText secondary(codec_->ReadNextText());
+    const FbxValueType secondary = SecondaryType(manager_, codec_->ReadNextText());
     const FbxFlagLetters flags = FbxDecodeFlagLetters(codec_->ReadNextText());
     const FbxValueType dataType = RecordType(manager_, type, secondary);
     if (dataType.IsValid()) {
