@@ -463,8 +463,11 @@ void FbxFileCodec::ReadNextDoubles(double* out, int n) {
 }
 
 void* FbxFileCodec::TakeScratch(FbxFieldInstance* instance, std::uint64_t bytes) {
+    const std::uint64_t size = bytes == 0 ? 1 : bytes;
+    if (instance->scratch != nullptr && instance->scratch_size >= size) return instance->scratch;
     FbxMemoryHooks::Release(instance->scratch);
-    instance->scratch = FbxMemoryHooks::Allocate(bytes == 0 ? 1 : bytes);
+    instance->scratch = FbxMemoryHooks::Allocate(size);
+    instance->scratch_size = instance->scratch != nullptr ? size : 0;
     if (instance->scratch == nullptr) ReportNoMemory();
     return instance->scratch;
 }
@@ -745,6 +748,7 @@ bool FbxFileCodec::DecodeBinaryArray(FbxFieldInstance* instance, int index, char
     if (!DecodeArrayData(array, letter, width, scratch)) {
         FbxMemoryHooks::Release(instance->scratch);
         instance->scratch = nullptr;
+        instance->scratch_size = 0;
         return false;
     }
     *count = static_cast<int>(array.elements);
@@ -898,6 +902,7 @@ void FbxFileCodec::ReleaseArray(FbxFieldInstance* instance, const void* elements
     }
     FbxMemoryHooks::Release(instance->scratch);
     instance->scratch = nullptr;
+    instance->scratch_size = 0;
 }
 
 #define REZIDA_ARRAY_READ(Type, Method, Kind)                                   \

@@ -14,17 +14,20 @@ bool FbxDerivesFromSlot(const FbxObject* object, FbxClassSlot slot) {
     return object != nullptr && classId != nullptr && object->IsOfClass(classId);
 }
 
+// Most ends of a connection are not nodes: the class test answers for them
+// before any cast walks the type hierarchy.
 bool FbxIsSceneRootNode(FbxObject* object) {
-    auto* node = dynamic_cast<FbxNode*>(object);
+    FbxNode* node = FbxCastToNode(object);
     if (node == nullptr) return false;
     const auto* scene = dynamic_cast<const FbxScene*>(node->OwningScene());
     return scene != nullptr && scene->RootNode() == node;
 }
 
 bool FbxWouldBeOwnAncestor(FbxObject* child, FbxObject* parent, int limit) {
-    auto* const top = dynamic_cast<FbxNode*>(child);
-    auto* const target = dynamic_cast<FbxNode*>(parent);
-    if (top == nullptr || target == nullptr) return false;
+    FbxNode* const top = FbxCastToNode(child);
+    if (top == nullptr) return false;
+    FbxNode* const target = FbxCastToNode(parent);
+    if (target == nullptr) return false;
     if (top == target) return true;
     // A childless node is nobody's ancestor: a chain linked top-down asks
     // nothing more.

@@ -27,14 +27,18 @@ namespace {
 
 using K = FbxValueKind;
 
-// The data type of a record: the secondary name first when there is one.
+// The type a record's secondary type name gives, looked up while its text is
+// the codec's current one (it decides first; mostly it is blank).
+FbxValueType SecondaryType(const FbxObjectManager* manager, const char* secondary) {
+    if (manager == nullptr || secondary[0] == '\0') return FbxValueType();
+    return manager->ValueTypeByName(secondary);
+}
+
+// The data type of a record: the secondary name's when it gives one.
 FbxValueType RecordType(const FbxObjectManager* manager, const FbxRecordText& type,
-                        const FbxRecordText& secondary) {
+                        const FbxValueType& secondary) {
     if (manager == nullptr) return FbxValueType();
-    if (!secondary.IsBlank()) {
-        const FbxValueType found = manager->ValueTypeByName(secondary.Text());
-        if (found.IsValid()) return found;
-    }
+    if (secondary.IsValid()) return secondary;
     return manager->ValueTypeByName(type.Text());
 }
 
@@ -59,24 +63,40 @@ FbxPropertyRef FindOrMakeProperty(FbxObject* object, const FbxRecordText& record
 
 bool IsValuelessType(const FbxRecordText& type) {
     const char* text = type.Text();
+    // Nearly every record's type starts with another letter.
+    if (text[0] != 'e' && text[0] != 'A' && text[0] != 'C') return false;
     return std::strcmp(text, "event") == 0 || std::strcmp(text, "Action") == 0 ||
            std::strcmp(text, "Compound") == 0;
 }
 
+// The position of the "P" records among the block's field names (which the
+// codec matches without regard to case), found once rather than by name for
+// every record; -1 when the block has none.
+int RecordFieldIndex(const FbxFileCodec& codec) {
+    const int fields = codec.FieldCount();
+    for (int field = 0; field < fields; ++field) {
+        const char* name = codec.FieldNameAt(field);
+        if ((name[0] == 'P' || name[0] == 'p') && name[1] == '\0') return field;
+    }
+    return -1;
+}
+
 }  // namespace
 
-bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int instance) {
-    if (!codec_->BeginFieldInstance("P", instance)) return false;
+bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int field, int instance) {
+    if (!codec_->BeginFieldAt(field, instance)) return false;
     const FbxRecordText name(codec_->ReadNextText());
     const FbxRecordText type(codec_->ReadNextText());
-    const FbxRecordText secondary(codec_->ReadNextText());
+    const FbxValueType secondary = SecondaryType(manager_, codec_->ReadNextText());
     const FbxFlagLetters flags = FbxDecodeFlagLetters(codec_->ReadNextText());
     const FbxValueType dataType = RecordType(manager_, type, secondary);
     if (dataType.IsValid()) {
         const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType);
         if (property.IsUsable()) {
-            FbxApplyFlagLetters(property, flags);
-            FbxApplyFlagLevels(property, flags);
+            if (!FbxFlagLettersHeld(property.Flags(), flags)) {
+                FbxApplyFlagLetters(property, flags);
+                FbxApplyFlagLevels(property, flags);
+            }
             const std::int32_t kind = property.ValueKind();
             // Only an enumeration reads its value back: the limits of a user
             // enumeration rewrite it once its texts exist.
@@ -101,9 +121,10 @@ bool FbxReaderV7State::ReadProperties70(FbxObject* object) {
         return true;
     }
     const int count = codec_->FieldInstanceCount("P");
+    const int field = RecordFieldIndex(*codec_);
     const FbxPropertyRef root = object->RootProperty();
     root.BeginCreate();
-    for (int i = 0; i < count; ++i) (void)ReadOneProperty(object, i);
+    for (int i = 0; i < count; ++i) (void)ReadOneProperty(object, field, i);
     root.EndCreate();
     codec_->EndBlock();
     codec_->EndField();

@@ -416,7 +416,8 @@ private:
                             std::int64_t id, FbxObject* referenced);
     FbxObject* ReferencedObject(const char* referenceName,
                                 const FbxExternalReferenceTable& references) const;
-    bool ReadOneProperty(FbxObject* object, int instance);
+    // The instance-th record of the field at `field` of the current block.
+    bool ReadOneProperty(FbxObject* object, int field, int instance);
     void ReadOneConnection();
     bool ReadOneEmbeddedFile(const FbxCharString& mediaFolder);
     void ClearTakeList();

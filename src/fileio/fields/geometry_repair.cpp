@@ -48,6 +48,21 @@ Indices HoldIndicesInside(FbxLayerChannel& channel, bool objects) {
     const std::int32_t repaired = objects || values > 0 ? 0 : -1;
     auto* entries = index.LockAs<std::int32_t>(FbxChannelArray::kReadWrite, FbxValueKind::kInteger);
     if (entries == nullptr) return Indices::kUnreadable;
+    // Nearly every channel is whole: one branch-free pass over the entries
+    // (which the compiler vectorises) says so before any entry is looked at
+    // one by one. Shifted up by one, a kept entry (from -1 up, and below the
+    // value count unless it indexes objects) is an unsigned number below
+    // `limit`.
+    const std::uint32_t limit =
+        objects ? 0x80000001u : static_cast<std::uint32_t>(values) + 1u;
+    std::uint32_t outside = 0;
+    for (int i = 0; i < count; ++i) {
+        outside |= static_cast<std::uint32_t>(static_cast<std::uint32_t>(entries[i]) + 1u >= limit);
+    }
+    if (outside == 0) {
+        index.ReleaseView(entries, FbxValueKind::kInteger);
+        return Indices::kWhole;
+    }
     bool changed = false;
     for (int i = 0; i < count; ++i) {
         if (entries[i] >= -1 && (objects || entries[i] < values)) continue;
@@ -105,9 +120,14 @@ bool DropPolygonsOffPoints(FbxMesh& mesh) {
     const int points = mesh.ControlPointCount();
     const int corners = mesh.PolygonVertexCount();
     const std::int32_t* entries = mesh.PolygonVertexIndices();
-    bool inside = true;
-    for (int i = 0; i < corners && inside; ++i) inside = entries[i] >= 0 && entries[i] < points;
-    if (inside) return false;
+    // One branch-free pass (vectorised) for the common whole mesh: as an
+    // unsigned number a corner inside the points is below their count.
+    std::uint32_t outside = 0;
+    for (int i = 0; i < corners; ++i) {
+        outside |= static_cast<std::uint32_t>(static_cast<std::uint32_t>(entries[i]) >=
+                                              static_cast<std::uint32_t>(points));
+    }
+    if (outside == 0) return false;
     FbxDynArray<std::int32_t> kept;
     FbxDynArray<FbxMeshPolygon> polygons;
     bool copied = kept.Reserve(corners) && polygons.Reserve(mesh.PolygonCount());

@@ -79,6 +79,19 @@ FbxFlagLetters FbxDecodeFlagLetters(const char* letters) {
     return flags;
 }
 
+bool FbxFlagLettersHeld(std::uint32_t flags, const FbxFlagLetters& letters) {
+    using F = FbxPropertyFlags;
+    const std::uint32_t compared =
+        F::kAnimatable | F::kUserDefined | F::kAnimated | F::kHidden | F::kLockField | F::kMuteField;
+    const std::uint32_t said = (letters.animatable ? F::kAnimatable : 0u) |
+                               (letters.userDefined ? F::kUserDefined : 0u) |
+                               (letters.animated ? F::kAnimated : 0u) |
+                               (letters.hidden ? F::kHidden : 0u) |
+                               ((letters.lockLevel << F::kLockShift) & F::kLockField) |
+                               ((letters.muteLevel << F::kMuteShift) & F::kMuteField);
+    return (flags & compared) == said;
+}
+
 void FbxApplyFlagLetters(const FbxPropertyRef& property, const FbxFlagLetters& flags) {
     const struct {
         std::uint32_t bit;

@@ -50,6 +50,12 @@ struct FbxFlagLetters {
 
 FbxFlagLetters FbxDecodeFlagLetters(const char* letters);
 
+// Whether `flags` (a property's effective flags) already say everything the
+// letters say: the animatable, user-defined, animated and hidden bits and
+// both levels. Most records restate what the property holds, and then
+// neither FbxApplyFlagLetters nor FbxApplyFlagLevels would change anything.
+bool FbxFlagLettersHeld(std::uint32_t flags, const FbxFlagLetters& letters);
+
 // The animatable, user-defined, animated and hidden flags of the property
 // set or cleared only where its effective (inherited) state differs from the
 // letters: a property keeps what its class template gives it until a record

@@ -79,6 +79,32 @@ protected:
             check(*mesh);
         });
     }
+
+    // The same, one import per form, with the status the mesh must leave:
+    // code 7 naming it when it was repaired, success otherwise.
+    void ForMeshStatus(const std::string& name, const std::vector<Rec>& fields, bool damaged,
+                       const std::function<void(FbxMesh&)>& check) {
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(name + (binary ? " binary" : " ascii"));
+            FileDescription fileDesc = MeshFile(fields);
+            fileDesc.binary = binary;
+            FbxScene* scene = Import(Write(name + ".fbx", fileDesc));
+            ASSERT_NE(scene, nullptr) << StatusText();
+            if (damaged) {
+                EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
+                EXPECT_EQ(StatusText(), "File is corrupted: object \"Quad\"");
+            } else {
+                EXPECT_EQ(importer->Status().Code(), FbxResult::kSuccess) << StatusText();
+            }
+            FbxMesh* mesh = MeshOf(*scene);
+            ASSERT_NE(mesh, nullptr);
+            if (mesh->PolygonCount() > 0) {
+                ASSERT_NE(mesh->Layer(0), nullptr);
+            }
+            check(*mesh);
+            scene->Dispose();
+        }
+    }
 };
 
 TEST_F(Fbx7MeshTest, SkinnedQuadsReadAsTheFileHolds) {
@@ -538,24 +564,60 @@ TEST_F(Fbx7MeshTest, MeshesWhoseIndicesLeaveTheirArraysAreRepaired) {
                                       {{"LayerElementMaterial", 0}}),
          [&](FbxMesh& mesh) { EXPECT_EQ(indices(mesh.Layer(0)->MaterialChannel()), (Ints{0})); }},
     };
-    for (const Case& c : cases) {
-        for (const bool binary : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " ascii"));
-            FileDescription fileDesc = MeshFile(c.fields);
-            fileDesc.binary = binary;
-            FbxScene* scene = Import(Write(std::string(c.name) + ".fbx", fileDesc));
-            ASSERT_NE(scene, nullptr) << StatusText();
-            EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
-            EXPECT_EQ(StatusText(), "File is corrupted: object \"Quad\"");
-            FbxMesh* mesh = MeshOf(*scene);
-            ASSERT_NE(mesh, nullptr);
-            if (mesh->PolygonCount() > 0) {
-                ASSERT_NE(mesh->Layer(0), nullptr);
-            }
-            c.check(*mesh);
-            scene->Dispose();
-        }
-    }
+    for (const Case& c : cases) ForMeshStatus(c.name, c.fields, true, c.check);
+}
+
+// Index entries at the very edges of what is kept stay as read and report
+// nothing, and the most negative entry is still repaired: the check that
+// finds a channel whole must agree with the repair entry by entry.
+TEST_F(Fbx7MeshTest, IndicesAtTheEdgesOfTheirArraysStayAsRead) {
+    const auto indices = [](FbxLayerChannel* channel) {
+        return channel != nullptr ? Values<std::int32_t>(channel->IndexChannelArray()) : Ints{};
+    };
+    const int kLowest = -2147483647 - 1;
+    struct Case {
+        const char* name;
+        std::vector<Rec> fields;
+        bool damaged;
+        std::function<void(FbxMesh&)> check;
+    };
+    const Case cases[] = {
+        {"uv_edges",
+         QuadsWith({LayerElement("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
+                                 {R("UV", {Doubles{0, 0, 1, 1}}),
+                                  R("UVIndex", {Ints{-1, 1, 0, 1, 0, 1, 1, -1}})})},
+                   {{"LayerElementUV", 0}}),
+         false,
+         [&](FbxMesh& mesh) {
+             EXPECT_EQ(indices(mesh.Layer(0)->UVChannelForTexture(FbxLayerChannel::kFirstTextureKind)),
+                       (Ints{-1, 1, 0, 1, 0, 1, 1, -1}));
+         }},
+        {"material_edges",
+         QuadsWith({LayerElement("LayerElementMaterial", 101, "ByPolygon", "IndexToDirect",
+                                 {R("Materials", {Ints{2147483647, -1}})})},
+                   {{"LayerElementMaterial", 0}}),
+         false,
+         [&](FbxMesh& mesh) {
+             EXPECT_EQ(indices(mesh.Layer(0)->MaterialChannel()), (Ints{2147483647, -1}));
+         }},
+        {"uv_lowest",
+         QuadsWith({LayerElement("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
+                                 {R("UV", {Doubles{0, 0, 1, 1}}),
+                                  R("UVIndex", {Ints{0, 1, 0, 1, 0, 1, 0, kLowest}})})},
+                   {{"LayerElementUV", 0}}),
+         true,
+         [&](FbxMesh& mesh) {
+             EXPECT_EQ(indices(mesh.Layer(0)->UVChannelForTexture(FbxLayerChannel::kFirstTextureKind)),
+                       (Ints{0, 1, 0, 1, 0, 1, 0, 0}));
+         }},
+        {"material_lowest",
+         QuadsWith({LayerElement("LayerElementMaterial", 101, "ByPolygon", "IndexToDirect",
+                                 {R("Materials", {Ints{kLowest, 3}})})},
+                   {{"LayerElementMaterial", 0}}),
+         true,
+         [&](FbxMesh& mesh) { EXPECT_EQ(indices(mesh.Layer(0)->MaterialChannel()), (Ints{0, 3})); }},
+    };
+    for (const Case& c : cases) ForMeshStatus(c.name, c.fields, c.damaged, c.check);
 }
 
 }  // namespace

@@ -93,6 +93,41 @@ TEST_F(Fbx7Test, RecordsGiveValuesAndFlagsToExistingAndNewProperties) {
     });
 }
 
+// Fields of other names may stand before, between and after the records,
+// and the field name is matched without regard to case, like every field
+// name: each record is still read, in order.
+TEST_F(Fbx7Test, RecordsAreFoundAmongOtherFieldsWhateverTheirCase) {
+    const auto lower = [](Rec record) {
+        record.name = "p";
+        return record;
+    };
+    const struct {
+        const char* label;
+        FileDescription file;
+    } files[] = {
+        {"mixed", ProbeFile({
+                      R("Aside", {I(1)}),
+                      P("Lcl Translation", "Lcl Translation", "", "A", {D(1), D(2), D(3)}),
+                      R("Zed", {S("x")}),
+                      P("Lcl Scaling", "Lcl Scaling", "", "", {D(2), D(2), D(2)}),
+                      P("Lcl Translation", "Lcl Translation", "", "A", {D(4), D(5), D(6)}),
+                      R("Q", {I(2)}),
+                  })},
+        {"lower case", ProbeFile({
+                           lower(P("Lcl Translation", "Lcl Translation", "", "A", {D(4), D(5), D(6)})),
+                           lower(P("Lcl Scaling", "Lcl Scaling", "", "", {D(2), D(2), D(2)})),
+                       })},
+    };
+    for (const auto& probe : files) {
+        ForBothForms(probe.label, probe.file, [&](FbxScene& scene) {
+            FbxNode* node = scene.NodeByName(FbxCharString("Probe"));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->PropertyByName("Lcl Translation").GetVec3(), FbxVec3(4, 5, 6));
+            EXPECT_EQ(node->PropertyByName("Lcl Scaling").GetVec3(), FbxVec3(2, 2, 2));
+        });
+    }
+}
+
 TEST_F(Fbx7Test, EnumsCompoundsAndLockLevels) {
     const FileDescription fileDesc = ProbeFile({
         P("Mode", "enum", "", "U", {I(1), S("Zero~One~Two")}),

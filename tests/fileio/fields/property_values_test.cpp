@@ -41,6 +41,44 @@ TEST(FlagLettersTest, DecodeEveryLetterWhereverItStands) {
     }
 }
 
+// The check that lets a record skip its flag edits: it must see every
+// letter and both levels, and nothing else of the property's flags.
+TEST(FlagLettersTest, HeldOnlyWhenTheFlagsSayWhatTheLettersSay) {
+    const struct {
+        std::uint32_t flags;
+        const char* letters;
+        bool held;
+    } cases[] = {
+        {0x0, "", true},
+        {0x2, "A", true},
+        {0x0, "A", false},
+        {0x2, "", false},
+        {0x2 | 0x4 | 0x10 | 0x20, "A+UH", true},
+        {0x2 | 0x4 | 0x10, "A+UH", false},
+        {0x4 | 0x10 | 0x20, "+UH", true},
+        {0x10 | 0x20, "+UH", false},
+        // Flags no letter speaks of (read from file, others) do not count.
+        {0x2 | 0x8 | 0x1, "A", true},
+        {0x8 | 0x40000, "", true},
+        // The 'N' letter belongs to the reader, not to the property.
+        {0x0, "N", true},
+        // Lock and mute levels compare whole.
+        {0x780, "L", true},
+        {0x080, "L1", true},
+        {0x100, "L1", false},
+        {0x780, "L0", true},
+        {0x780, "", false},
+        {0x2 | (9u << 7) | (14u << 11), "AL9Me", true},
+        {0x2 | (9u << 7) | (13u << 11), "AL9Me", false},
+        {(15u << 11), "M", true},
+        {(15u << 11), "L", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FbxFlagLettersHeld(c.flags, FbxDecodeFlagLetters(c.letters)), c.held)
+            << c.letters << " over 0x" << std::hex << c.flags;
+    }
+}
+
 // A record's names must outlive the buffer they were read from, which the
 // next read of a binary record overwrites: short texts, long ones and those
 // at the edge of the room kept on the stack.
