@@ -252,8 +252,13 @@ void FbxNode::LeavePoses() {
     // the list: the walk starts over after each removal. Nothing is
     // allocated, so no pose can be missed for want of memory.
     const FbxPropertyRef root = RootProperty();
+    FbxClassInfo* poseClass = FbxPose::StaticClassId();
     for (int i = 0; i < root.CountDestinations();) {
-        auto* pose = dynamic_cast<FbxPose*>(root.DestinationAt(i).OwnerObject());
+        // The class record answers for most destinations (a parent, a
+        // scene) before a cast would walk the type hierarchy.
+        FbxObject* owner = root.DestinationAt(i).OwnerObject();
+        auto* pose = owner != nullptr && owner->IsOfClass(poseClass) ? dynamic_cast<FbxPose*>(owner)
+                                                                     : nullptr;
         const int index = pose != nullptr ? pose->NodeIndex(this) : -1;
         if (index == -1) {
             ++i;
