@@ -34,17 +34,20 @@ void FbxShadingClasses::Bind() noexcept {
     FbxClassTable::Bind(FbxClassSlot::CameraStereo, &FbxAllocateObject<FbxCameraStereo>);
 
     FbxCameraHooks hooks;
-    hooks.restoreDefaults = [](FbxNodeAttribute& attribute, bool madeNow) {
-        // A rig keeps its last up direction; a plain camera's is reset.
+    hooks.restoreDefaults = [](FbxNodeAttribute& attribute, FbxCameraState state) {
+        // A rig keeps its last up direction; a plain camera's is reset. A
+        // rig's writes reach its eyes, and an attribute of another class may
+        // react to its writes too: only a plain camera skips the reset of a
+        // camera that holds nothing but its placement.
         if (auto* rig = dynamic_cast<FbxCameraStereo*>(&attribute)) {
-            if (!madeNow) rig->RestoreDefaults();
+            if (state != FbxCameraState::kMadeNow) rig->RestoreDefaults();
         } else if (auto* camera = dynamic_cast<FbxCamera*>(&attribute)) {
-            if (madeNow) {
-                camera->SetLastUpDirection(FbxCamera::kRestoredUpDirection);
-            } else {
+            if (state == FbxCameraState::kAny) {
                 camera->RestoreDefaults();
+            } else {
+                camera->SetLastUpDirection(FbxCamera::kRestoredUpDirection);
             }
-        } else if (!madeNow) {
+        } else if (state != FbxCameraState::kMadeNow) {
             attribute.ResetPropertiesToClassDefaults();
         }
     };

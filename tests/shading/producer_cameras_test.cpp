@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "object/values/value_kind.h"
+#include "object/values/value_type.h"
 #include "scene/documents/scene.h"
 #include "shading/node_attributes/camera.h"
 #include "shading_test_support.h"
@@ -114,6 +117,73 @@ TEST_F(ProducerCamerasTest, NewCamerasAreWhatAResetMakesOfThem) {
         ExpectSameProperties(*camera->NodeAt(0), *other->NodeAt(0), p.nodeName);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(camera->LastUpDirection()[i], FbxCamera::kRestoredUpDirection[i]);
+        }
+    }
+}
+
+// A reset may skip putting back the class defaults of a camera whose own
+// values are only its placement. Whatever was changed, a reset must leave
+// each camera as a new scene has it: same values, each from the same place.
+TEST_F(ProducerCamerasTest, ResetCamerasAreWhatANewSceneMakes) {
+    struct Case {
+        const char* what;
+        void (*change)(FbxCamera& camera);
+        // False when the camera keeps more properties than a new one has:
+        // then only the placement is compared.
+        bool sameProperties = true;
+    };
+    const Case cases[] = {
+        {"nothing", [](FbxCamera&) {}},
+        {"a placed value",
+         [](FbxCamera& camera) { camera.Property(C::kPosition).SetVec3(FbxVec3(1, 2, 3)); }},
+        {"a placed value, to the class default",
+         [](FbxCamera& camera) { camera.Property(C::kNearPlane).SetDouble(10.0); }},
+        {"a placed value that equals the class default, held by the camera",
+         [](FbxCamera& camera) {
+             const double angle = 40.0;
+             (void)camera.Property(C::kFieldOfView).WriteValue(&angle, FbxValueKind::kNumber,
+                                                               false);
+         }},
+        {"a value outside the placement",
+         [](FbxCamera& camera) { camera.Property(C::kOrthoZoom).SetDouble(9.0); }},
+        {"the film back the focal length follows",
+         [](FbxCamera& camera) { camera.Property(C::kFilmWidth).SetDouble(2.0); }},
+        {"the last up direction",
+         [](FbxCamera& camera) { camera.SetLastUpDirection(FbxVec4(1, 0, 0, 0)); }},
+        {"a property of its own",
+         [](FbxCamera& camera) {
+             (void)FbxPropertyRef::RootOf(&camera).CreateChild(
+                 "Extra", FbxValueTypeRegistry::ByName("Number"), "");
+         },
+         false},
+    };
+    const FbxProducerCameras* made = MakeScene("made")->ProducerCameras();
+    for (const Case& c : cases) {
+        FbxScene* scene = MakeScene(c.what);
+        FbxProducerCameras* reset = scene->ProducerCameras();
+        for (const Placement& p : kPlacements) c.change(*reset->Camera(p.role));
+        // Both ways to a reset: on its own and through a clear.
+        for (int round = 0; round < 2; ++round) {
+            if (round == 0) {
+                reset->ResetCameraDefaults();
+            } else {
+                for (const Placement& p : kPlacements) c.change(*reset->Camera(p.role));
+                scene->DropAllMembers();
+            }
+            ExpectPlacements(*reset);
+            if (!c.sameProperties) continue;
+            for (const Placement& p : kPlacements) {
+                const FbxCamera* camera = made->Camera(p.role);
+                const FbxCamera* other = reset->Camera(p.role);
+                ASSERT_NE(other, nullptr);
+                const std::string what = std::string(c.what) + ", " + p.nodeName;
+                ExpectSameProperties(*camera, *other, what.c_str());
+                ExpectSameProperties(*camera->NodeAt(0), *other->NodeAt(0), what.c_str());
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_EQ(other->LastUpDirection()[i], FbxCamera::kRestoredUpDirection[i])
+                        << what;
+                }
+            }
         }
     }
 }

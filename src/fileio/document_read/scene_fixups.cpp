@@ -56,7 +56,14 @@ void FbxTakeProducerCameraNodes(FbxScene& scene, FbxNamedPairTable<FbxNode*>& no
         FbxNode* node = nodes.ItemAt(i);
         if (node == nullptr) continue;
         // Only a camera or switcher node can go, and only such a node is
-        // asked for its parent.
+        // asked for its parent. Most nodes carry neither, which the kind of
+        // their attribute tells at one look.
+        const FbxNodeAttribute* attribute = node->NodeAttribute();
+        if (attribute == nullptr) continue;
+        const FbxAttributeKind kind = attribute->AttributeKind();
+        if (kind != FbxAttributeKind::kCamera && kind != FbxAttributeKind::kCameraSwitcher) {
+            continue;
+        }
         FbxCamera* camera = node->Camera();
         FbxCameraSwitcher* found = camera == nullptr ? node->CameraSwitcher() : nullptr;
         if (camera == nullptr && found == nullptr) continue;

@@ -14,6 +14,8 @@ namespace {
 // The caches whose property records are not empty. Caches of managers used
 // on other threads count too: they only make a change look for caches.
 std::atomic<int> cachesWithPropertyRecords{0};
+// The same for node records.
+std::atomic<int> cachesWithNodeRecords{0};
 
 }  // namespace
 
@@ -30,10 +32,15 @@ void FbxPropertyEvalRecord::DropValue() noexcept {
 
 FbxEvalCache::~FbxEvalCache() {
     if (!properties_.IsEmpty()) cachesWithPropertyRecords.fetch_sub(1, std::memory_order_relaxed);
+    if (!nodes_.IsEmpty()) cachesWithNodeRecords.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool FbxEvalCache::AnyHoldsPropertyRecords() noexcept {
     return cachesWithPropertyRecords.load(std::memory_order_relaxed) != 0;
+}
+
+bool FbxEvalCache::AnyHoldsNodeRecords() noexcept {
+    return cachesWithNodeRecords.load(std::memory_order_relaxed) != 0;
 }
 
 void FbxEvalCache::SetTime(FbxTimeValue time) noexcept {
@@ -43,7 +50,9 @@ void FbxEvalCache::SetTime(FbxTimeValue time) noexcept {
 }
 
 FbxNodeEvalRecord& FbxEvalCache::NodeRecord(const FbxNode& node, int pivotSet, bool applyTarget) {
+    const bool first = nodes_.IsEmpty();
     const auto result = nodes_.FindOrInsert(NodeKey{&node, NodeKey::WayOf(pivotSet, applyTarget)});
+    if (first && result.inserted) cachesWithNodeRecords.fetch_add(1, std::memory_order_relaxed);
     FbxNodeEvalRecord* record = result.node != nullptr ? &result.node->Value() : &spareNode_;
     if (result.node == nullptr || result.inserted) {
         *record = FbxNodeEvalRecord();
@@ -65,7 +74,9 @@ void FbxEvalCache::InvalidateNode(const FbxNode* node) noexcept {
 }
 
 void FbxEvalCache::ForgetNode(const FbxNode* node) {
+    if (nodes_.IsEmpty()) return;
     for (int way = 0; way < NodeKey::kWays; ++way) nodes_.EraseKey(NodeKey{node, way});
+    if (nodes_.IsEmpty()) cachesWithNodeRecords.fetch_sub(1, std::memory_order_relaxed);
 }
 
 FbxPropertyEvalRecord& FbxEvalCache::PropertyRecord(const FbxPropertyRef& property) {
@@ -107,6 +118,7 @@ void FbxEvalCache::InvalidateValue(const FbxPropertyRef& property) {
 
 void FbxEvalCache::Reset() noexcept {
     time_ = kNoTime;
+    if (!nodes_.IsEmpty()) cachesWithNodeRecords.fetch_sub(1, std::memory_order_relaxed);
     nodes_.Clear();
     if (!properties_.IsEmpty()) cachesWithPropertyRecords.fetch_sub(1, std::memory_order_relaxed);
     properties_.Clear();

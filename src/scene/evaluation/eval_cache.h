@@ -105,6 +105,9 @@ public:
     // does, a changed value has no record to flag, and finding the caches
     // its property could lie in (a walk to its owner's scene) is skipped.
     static bool AnyHoldsPropertyRecords() noexcept;
+    // Whether any cache of the process holds a node record. While none does,
+    // a changed or vanishing node has no record to flag or drop.
+    static bool AnyHoldsNodeRecords() noexcept;
 
     // Back to no time, every record and curve-node entry freed.
     void Reset() noexcept;

@@ -9,6 +9,7 @@
 #include "object/properties/link_point.h"
 #include "object/values/value_kind.h"
 #include "scene/evaluation/anim_evaluator.h"
+#include "scene/evaluation/eval_cache.h"
 #include "scene/nodes/property_build.h"
 #include "scene/rigging/character.h"
 #include "scene/rigging/pose.h"
@@ -222,9 +223,11 @@ void FbxNode::TearDown(bool recursive) {
     LeavePoses();
     // A node that comes to live at this address later must not find this
     // node's evaluation.
-    FbxAnimEvaluator* holders[2] = {};
-    for (int i = FbxAnimEvaluator::HoldersOf(*this, holders) - 1; i >= 0; --i) {
-        holders[i]->ForgetNode(*this);
+    if (FbxEvalCache::AnyHoldsNodeRecords()) {
+        FbxAnimEvaluator* holders[2] = {};
+        for (int i = FbxAnimEvaluator::HoldersOf(*this, holders) - 1; i >= 0; --i) {
+            holders[i]->ForgetNode(*this);
+        }
     }
     pendingChildNames_.DeleteOwnedStrings();
     FbxObject::TearDown(recursive);
@@ -249,8 +252,13 @@ void FbxNode::LeavePoses() {
     // the list: the walk starts over after each removal. Nothing is
     // allocated, so no pose can be missed for want of memory.
     const FbxPropertyRef root = RootProperty();
+    FbxClassInfo* poseClass = FbxPose::StaticClassId();
     for (int i = 0; i < root.CountDestinations();) {
-        auto* pose = dynamic_cast<FbxPose*>(root.DestinationAt(i).OwnerObject());
+        // The class record answers for most destinations (a parent, a
+        // scene) before a cast would walk the type hierarchy.
+        FbxObject* owner = root.DestinationAt(i).OwnerObject();
+        auto* pose = owner != nullptr && owner->IsOfClass(poseClass) ? dynamic_cast<FbxPose*>(owner)
+                                                                     : nullptr;
         const int index = pose != nullptr ? pose->NodeIndex(this) : -1;
         if (index == -1) {
             ++i;
@@ -277,17 +285,18 @@ FbxCharStringList FbxNode::TypeFlagList() const {
 bool FbxNode::OnConnectionEvent(const FbxConnectionEvent& event) {
     if (event.code == FbxConnectionEvent::kAskConnect && event.source != nullptr &&
         event.destination != nullptr && event.source->Id() == 0 && event.destination->Id() == 0) {
-        const FbxNode* child = FbxCastToNode(event.source->OwnerObject());
-        const FbxNode* parent = FbxCastToNode(event.destination->OwnerObject());
         // Transform evaluation walks up to the root: a cycle would never
         // end. Both ends are asked; the parent's answer is enough.
-        if (parent == this && child != nullptr && parent->HasAncestorOrSelf(child)) return false;
+        if (event.destination->OwnerObject() == this) {
+            const FbxNode* child = FbxCastToNode(event.source->OwnerObject());
+            if (child != nullptr && HasAncestorOrSelf(child)) return false;
+        }
     }
     return FbxObject::OnConnectionEvent(event);
 }
 
 bool FbxNode::OnPropertyEvent(int eventType, const FbxPropertyRef& property) {
-    if (eventType == kPropertyValueSet) {
+    if (eventType == kPropertyValueSet && FbxEvalCache::AnyHoldsNodeRecords()) {
         // A node in no scene is evaluated by the manager's default
         // evaluator: it must hear of the change as a scene's does.
         FbxAnimEvaluator* holders[2] = {};

@@ -208,7 +208,8 @@ int FbxNode::AttributeCount() const {
 }
 
 FbxNodeAttribute* FbxNode::AttributeAt(int index) const {
-    if (index < 0 || index >= AttributeCount()) return nullptr;
+    // Past the last attribute the fetch answers null: no count is needed.
+    if (index < 0 || FbxNodeAttribute::StaticClassId() == nullptr) return nullptr;
     return FbxCastToNodeAttribute(
         FbxPropertyRef::RootOf(this).SourceObjectMatchingAt(AttributeCriterion(), index));
 }

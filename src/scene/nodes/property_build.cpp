@@ -62,28 +62,40 @@ void WriteRowDefault(const FbxPropertyRef& property, const FbxPropertyRow& row, 
     }
 }
 
-// The data type of the last new property of a table: rows of one kind
-// often follow each other, and the type of a name does not change while a
-// table is declared.
-struct LastRowType {
-    const char* name = nullptr;
-    FbxValueType type;
+// The data types a table's new properties took: a table names a handful of
+// types over and over, and the type of a name does not change while a table
+// is declared. The names are mostly the same literals, so their addresses
+// are compared before their texts.
+struct RowTypes {
+    static constexpr int kSlots = 8;
+    const char* names[kSlots] = {};
+    FbxValueType types[kSlots];
+    int count = 0;
+    int next = 0;
 };
 
-FbxValueType TypeNamed(const char* typeName, LastRowType* last) {
-    if (last == nullptr) return FbxValueTypeRegistry::ByName(typeName);
-    if (last->name == nullptr || std::strcmp(last->name, typeName) != 0) {
-        last->type = FbxValueTypeRegistry::ByName(typeName);
-        last->name = typeName;
+FbxValueType TypeNamed(const char* typeName, RowTypes* known) {
+    if (known == nullptr) return FbxValueTypeRegistry::ByName(typeName);
+    for (int i = 0; i < known->count; ++i) {
+        if (known->names[i] == typeName) return known->types[i];
     }
-    return last->type;
+    for (int i = 0; i < known->count; ++i) {
+        if (std::strcmp(known->names[i], typeName) == 0) return known->types[i];
+    }
+    const FbxValueType type = FbxValueTypeRegistry::ByName(typeName);
+    const int slot = known->next;
+    known->names[slot] = typeName;
+    known->types[slot] = type;
+    known->next = (slot + 1) % RowTypes::kSlots;
+    if (known->count < RowTypes::kSlots) ++known->count;
+    return type;
 }
 
 // The object's property of that name when it has one (every object of a
 // class after the first finds the template's), declared otherwise: only a
 // new property needs its data type looked up by name.
 FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char* name,
-                             bool& created, LastRowType* lastType = nullptr) {
+                             bool& created, RowTypes* rowTypes = nullptr) {
     created = false;
     const FbxPropertyRef root = FbxPropertyRef::RootOf(&object);
     if (!root.IsUsable()) return FbxPropertyRef();
@@ -92,7 +104,7 @@ FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char
     // The name was just looked up: the new child needs no second look-up.
     // Nor a label: a property without one reads its label as "".
     const FbxPropertyRef made =
-        root.AppendChild(TypeNamed(typeName, lastType), name, nullptr, false);
+        root.AppendChild(TypeNamed(typeName, rowTypes), name, nullptr, false);
     created = made.IsUsable();
     return made;
 }
@@ -138,11 +150,11 @@ namespace {
 template <typename Number>
 FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
                         Number number, const FbxPropertyRef& known, bool& created,
-                        LastRowType* lastType = nullptr) {
+                        RowTypes* rowTypes = nullptr) {
     created = false;
     const FbxPropertyRef property =
         known.IsUsable() ? known
-                         : FindOrDeclare(object, row.typeName, row.name, created, lastType);
+                         : FindOrDeclare(object, row.typeName, row.name, created, rowTypes);
     if (!property.IsUsable()) return property;
     if (forceSet || created) {
         if (row.flags != 0) property.ChangeFlag(row.flags, true);
@@ -196,18 +208,35 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
     FbxDynArray<std::int32_t> found;
     bool remember = known == nullptr && store != nullptr && store->CanRememberDeclaredIds() &&
                     found.Reserve(count);
-    LastRowType lastType;
+    RowTypes rowTypes;
+    // A class's second object finds the rows where its first object put
+    // them, one after another among the template's properties: each row is
+    // tried at the next sibling of the row before, which is what a look-up
+    // by name answers when the name is there and no name repeats.
+    bool followSiblings = known == nullptr && store != nullptr && store->SharesParentShape() &&
+                          store->Parent()->NamesAreDistinct();
+    std::int32_t previous = -1;
     for (const FbxPropertyRow& row : rows) {
         const auto number = [&] {
             double computed = row.value.x;
             return numberDefault != nullptr && numberDefault(object, row, computed) ? computed
                                                                                    : row.value.x;
         };
-        const FbxPropertyRef given =
-            known != nullptr ? FbxPropertyRef(store, known[&row - rows.data()]) : FbxPropertyRef();
+        FbxPropertyRef given;
+        if (known != nullptr) {
+            given = FbxPropertyRef(store, known[&row - rows.data()]);
+        } else if (followSiblings && previous >= 0) {
+            const std::int32_t next = store->NextSibling(previous);
+            if (next >= 0 && std::strcmp(store->Name(next), row.name) == 0) {
+                given = FbxPropertyRef(store, next);
+            }
+        }
         bool created = false;
         const FbxPropertyRef property =
-            BuildRow(object, row, forceSet, number, given, created, &lastType);
+            BuildRow(object, row, forceSet, number, given, created, &rowTypes);
+        // A new property makes the store's shape its own.
+        if (created) followSiblings = false;
+        previous = property.IsUsable() && property.Store() == store ? property.Id() : -1;
         if (remember) {
             // Only names the template answered serve the next object.
             remember = !created && property.IsUsable() && property.Store() == store &&

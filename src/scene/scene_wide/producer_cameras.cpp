@@ -6,6 +6,7 @@
 #include "object/objects/object.h"
 #include "object/objects/object_criterion.h"
 #include "object/objects/object_manager.h"
+#include "object/properties/property_store.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/node_attribute.h"
 
@@ -59,6 +60,32 @@ void FindPlacedProperties(const FbxNodeAttribute* camera, FbxPropertyRef (&place
     }
     const FbxPropertyRef root = FbxPropertyRef::RootOf(camera);
     for (int i = 0; i < kPlacedCount; ++i) placed[i] = root.ChildByName(kPlacedNames[i]);
+}
+
+// Whether the camera's own values are all among the placed properties and
+// nothing listens to it. Its shape must be its class template's, with names
+// that do not repeat: a reset then only copies the template's values over
+// the own ones, and the set-up's writes, which compare with the template,
+// leave each placed property as they would after that copy.
+bool OnlyPlacementOwn(FbxNodeAttribute& camera, const FbxPropertyRef (&placed)[kPlacedCount]) {
+    if (camera.Emitter().HasHandlers()) return false;
+    const FbxPropertyStore* store = camera.RootStore();
+    const FbxPropertyRef classTemplate = camera.ClassTemplate();
+    if (store == nullptr || classTemplate.Id() != 0 || store->Parent() != classTemplate.Store() ||
+        !store->SharesParentShape() || !store->Parent()->NamesAreDistinct()) {
+        return false;
+    }
+    bool only = true;
+    store->ForEachOwnRecord([&](std::int32_t id, const FbxPropertyRecord& record) {
+        if (record.definition != nullptr) only = false;
+        if (record.value == nullptr) return;
+        bool isPlaced = false;
+        for (const FbxPropertyRef& property : placed) {
+            if (property.Store() == store && property.Id() == id) isPlaced = true;
+        }
+        if (!isPlaced) only = false;
+    });
+    return only;
 }
 
 const FbxPropertyRef& Placed(const FbxPropertyRef (&placed)[kPlacedCount],
@@ -158,13 +185,21 @@ void FbxProducerCameras::SetUpCameras(bool madeNow) {
 void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
                                      const FbxVec3& position, const FbxVec3& up, bool madeNow) {
     if (camera == nullptr) return;
-    if (cameraHooks.restoreDefaults != nullptr) {
-        cameraHooks.restoreDefaults(*camera, madeNow);
-    } else if (!madeNow) {
-        camera->ResetPropertiesToClassDefaults();
-    }
     FbxPropertyRef placed[kPlacedCount];
     FindPlacedProperties(camera, placed);
+    FbxCameraState state = FbxCameraState::kMadeNow;
+    if (!madeNow) {
+        state = OnlyPlacementOwn(*camera, placed) ? FbxCameraState::kOnlyPlacementOwn
+                                                  : FbxCameraState::kAny;
+    }
+    if (cameraHooks.restoreDefaults != nullptr) {
+        cameraHooks.restoreDefaults(*camera, state);
+    } else if (state != FbxCameraState::kMadeNow) {
+        // Without the camera class nothing says its writes are plain.
+        camera->ResetPropertiesToClassDefaults();
+    }
+    // A reset may have added what a look-up by name finds.
+    if (state == FbxCameraState::kAny) FindPlacedProperties(camera, placed);
     using P = FbxPlacedProperty;
     Placed(placed, P::kFieldOfView).SetDouble(40.0);
     if (cameraHooks.focalLengthForAngle != nullptr) {

@@ -18,10 +18,6 @@ class FbxNode;
 class FbxNodeAttribute;
 class FbxObject;
 
-// What the record needs of the camera class, which the shading library
-// builds above the scene. Installed when that library binds its classes;
-// without it the cameras keep their class defaults and their focal length is
-// left alone.
 // The camera properties the record sets when it places a camera, in the
 // order of FbxCameraHooks::placedProperties.
 enum class FbxPlacedProperty : int {
@@ -35,11 +31,27 @@ enum class FbxPlacedProperty : int {
     kCount
 };
 
+// How far a camera about to be set up may be from its class defaults.
+enum class FbxCameraState : int {
+    // Just made: its properties hold the class defaults already.
+    kMadeNow,
+    // Its own values are all among the placed properties, which the set-up
+    // writes anyway, and nothing listens to it: a property reset would change
+    // nothing the set-up leaves, for a class whose writes have no side
+    // effects.
+    kOnlyPlacementOwn,
+    // Anything else.
+    kAny
+};
+
+// What the record needs of the camera class, which the shading library
+// builds above the scene. Installed when that library binds its classes;
+// without it the cameras keep their class defaults and their focal length is
+// left alone.
 struct FbxCameraHooks {
-    // The class defaults back on the camera. `madeNow`: the camera was just
-    // made, so its properties hold the class defaults already and only what
-    // lies outside them is reset.
-    void (*restoreDefaults)(FbxNodeAttribute& camera, bool madeNow) = nullptr;
+    // The class defaults back on the camera's properties, as far as `state`
+    // requires; a plain camera's last up direction is reset in every state.
+    void (*restoreDefaults)(FbxNodeAttribute& camera, FbxCameraState state) = nullptr;
     // The camera's focal length for an angle of view, through its film back.
     double (*focalLengthForAngle)(const FbxNodeAttribute& camera, double angle) = nullptr;
     // Fills `handles` with the camera's own handles of the placed properties
@@ -119,7 +131,7 @@ public:
 private:
     void MakeProducerCameras();
     void DiscardProducerCameras();
-    // `madeNow`: every camera was just made (see FbxCameraHooks).
+    // `madeNow`: every camera was just made (see FbxCameraState).
     void SetUpCameras(bool madeNow);
     static void SetUpCamera(FbxNodeAttribute* camera, int projection, const FbxVec3& position,
                             const FbxVec3& up, bool madeNow);

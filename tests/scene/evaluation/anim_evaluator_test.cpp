@@ -268,5 +268,51 @@ TEST_F(AnimEvaluatorTest, AChangedValueIsEvaluatedAgainWhateverOtherCachesHold) 
     EXPECT_EQ(evaluator->propertyEvaluations, 4);
 }
 
+// A changed node is evaluated again, and a destroyed node leaves the cache,
+// however other caches come to hold node records and lose them again
+// (forgotten, emptied, destroyed).
+TEST_F(AnimEvaluatorTest, AChangedNodeIsEvaluatedAgainWhateverOtherCachesHold) {
+    TestScene* scene = MakeSceneWithEvaluator("scene");
+    TestEvaluator* evaluator = EvaluatorOf(scene);
+    FbxNode* node = MakeNode("node", scene);
+    const FbxTimeValue time(3);
+    node->GlobalTransformAt(time);
+    ASSERT_EQ(evaluator->nodeEvaluations, 1);
+    // Moves the node along x and expects it evaluated anew at once.
+    const auto moveAndEvaluate = [&](double x) {
+        const int before = evaluator->nodeEvaluations;
+        node->Property(P::kLclTranslation).SetVec3(FbxVec3(x, 0, 0));
+        EXPECT_VEC4_EQ(node->GlobalTransformAt(time).Translation(), FbxVec4(x, 0, 0, 0));
+        EXPECT_EQ(evaluator->nodeEvaluations, before + 1) << x;
+    };
+
+    TestScene* other = MakeSceneWithEvaluator("other");
+    FbxEvalCache* otherCache = other->Evaluator()->Cache();
+    FbxNode* first = MakeNode("first", other);
+    FbxNode* second = MakeNode("second", other);
+    first->GlobalTransformAt(time);
+    second->GlobalTransformAt(time);
+    // The other cache loses its records one node at a time.
+    first->Dispose();
+    second->Dispose();
+    moveAndEvaluate(1.0);
+
+    // Emptied twice: the second finds it empty.
+    MakeNode("third", other)->GlobalTransformAt(time);
+    otherCache->Reset();
+    otherCache->Reset();
+    moveAndEvaluate(2.0);
+
+    // Destroyed while it holds a record.
+    MakeNode("fourth", other)->GlobalTransformAt(time);
+    other->Dispose();
+    moveAndEvaluate(3.0);
+
+    FbxEvalCache* cache = scene->Evaluator()->Cache();
+    const FbxNode* gone = node;
+    node->Dispose();
+    EXPECT_EQ(cache->FindNodeRecord(gone), nullptr);
+}
+
 }  // namespace
 }  // namespace rezida
