@@ -842,6 +842,44 @@ TEST(CodecAsciiTest, ValuesEndAtTheirFirstStopWhateverTheirLength) {
     }
 }
 
+// Quoted texts of any length keep their braces, escapes and neighbours, on
+// lines of any length: the scans of a line and of a loaded level stop at
+// the end of what is theirs, never at a quote of the next line.
+TEST(CodecAsciiTest, QuotedTextsHoldWhateverTheirLength) {
+    for (int length = 0; length <= 40; ++length) {
+        const std::string a(static_cast<std::size_t>(length), 'a');
+        AsciiText file("; FBX 7.4.0 project file\n"
+                       "Q: \"" + a + "{\", \"&quot;" + a + "&lf;\", \"" + a + "\" {\n"
+                       "  In: \"}" + a + "\"\n"
+                       "}\n"
+                       "U: \"" + a + " {\n"
+                       "  Next: \"q\"\n"
+                       "}\n");
+        ASSERT_TRUE(file.Open()) << length;
+        FbxFileCodec& codec = file.codec;
+        ASSERT_TRUE(codec.BeginField("Q")) << length;
+        ASSERT_EQ(codec.ValueCount(), 3) << length;
+        EXPECT_STREQ(codec.ReadNextString(), (a + "{").c_str()) << length;
+        EXPECT_STREQ(codec.ReadNextString(), ("\"" + a + "\n").c_str()) << length;
+        EXPECT_STREQ(codec.ReadNextString(), a.c_str()) << length;
+        ASSERT_TRUE(codec.BeginBlock()) << length;
+        EXPECT_STREQ(codec.ReadStringField("In", "?"), ("}" + a).c_str()) << length;
+        codec.EndBlock();
+        codec.EndField();
+        // A quote without a partner on its line shapes nothing: the brace
+        // after it opens a block, and the value runs to the end of the
+        // level's text.
+        EXPECT_EQ(codec.FieldInstanceCount("Next"), 0) << length;
+        ASSERT_TRUE(codec.BeginField("U")) << length;
+        ASSERT_EQ(codec.ValueCount(), 1) << length;
+        const std::string rest = codec.ReadNextString();
+        EXPECT_EQ(rest.rfind(a + " ", 0), 0u) << length;
+        EXPECT_EQ(rest.find_first_of("{}q"), std::string::npos) << length;
+        EXPECT_NE(rest.find('@'), std::string::npos) << length;
+        codec.EndField();
+    }
+}
+
 // Names are kept whole however long: two names that share their first few
 // hundred characters stay two fields, and one longer than the pieces a line
 // is read in stays one.
