@@ -27,8 +27,10 @@ struct FbxFieldInstance {
     // record also the end of the record, which bounds that block.
     std::uint64_t sub_block_offset = 0;
     std::uint64_t sub_block_end = 0;
-    // Holds the last string, byte block or array decoded from this instance.
+    // Holds the last string, byte block or array decoded from this instance,
+    // in a block of `scratch_size` bytes.
     void* scratch = nullptr;
+    std::uint64_t scratch_size = 0;
 };
 
 // One field name of a block. Its name and the indexes of its instances live

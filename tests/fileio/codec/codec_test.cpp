@@ -526,6 +526,44 @@ TEST(CodecArraysTest, ListViewsFreeTheArraysTheyRead) {
     }
 }
 
+// The strings and arrays of one record read in turn, short after long and
+// long after short, each whole; the record holds one result at a time.
+TEST(CodecArraysTest, StringsAndArraysOfOneRecordReadInTurn) {
+    FileBuilder builder(7400, false);
+    const std::string x300(300, 'x');
+    const std::string y600(600, 'y');
+    Node node{"S", builder.NewProps(), {}};
+    node.props.Array<double>('d', std::vector<double>(200, 3.5), true)
+        .S(x300).S("abc").S(y600).S("").S(std::string("Cube\0\x01Model", 11))
+        .Array<double>('d', {1.5, 2.5}, false).S("z").S(x300);
+    Section section;
+    section.nodes = {node};
+    const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    ASSERT_TRUE(codec.BeginField("S"));
+    int count = 0;
+    const double* many = codec.ReadNextDoubleArray(&count);
+    ASSERT_EQ(count, 200);
+    EXPECT_EQ(many[0], 3.5);
+    EXPECT_EQ(many[199], 3.5);
+    const std::size_t held = testing::CountingHooks::LiveBlocks();
+    const std::string texts[] = {x300, "abc", y600, "", "Model::Cube"};
+    for (const std::string& text : texts) {
+        EXPECT_EQ(codec.ReadNextString(), text);
+        EXPECT_EQ(testing::CountingHooks::LiveBlocks(), held) << text.size();
+    }
+    const double* pair = codec.ReadNextDoubleArray(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(pair[0], 1.5);
+    EXPECT_EQ(pair[1], 2.5);
+    EXPECT_STREQ(codec.ReadNextString(), "z");
+    EXPECT_EQ(codec.ReadNextString(), x300);
+    EXPECT_EQ(testing::CountingHooks::LiveBlocks(), held);
+    codec.EndField();
+}
+
 TEST(CodecHostileTest, LimitsAreEnforced) {
     FileBuilder builder(7400, false);
     Node node{"Deep", builder.NewProps(), {}};
