@@ -718,9 +718,45 @@ bool FbxFieldBlock::Parse() {
 // ---------------------------------------------------------------------------
 // Binary records
 
+// The bytes a parse of a binary level reads, a window at a time: its record
+// headers, names and property lists mostly lie close together, and each read
+// through the file's layers costs as much as copying a few hundred bytes.
+class FbxFieldBlock::FileWindow {
+public:
+    // Copies `count` bytes at `position` (below `limit`) when the window holds
+    // them or can be moved to hold them; false when it cannot (the caller
+    // then reads them itself).
+    bool Copy(FbxWrappedFile* stream, std::uint64_t position, std::uint64_t limit, void* out,
+              std::uint64_t count) {
+        if (!Holds(position, count)) {
+            if (count > kSize) return false;
+            filled_ = 0;
+            start_ = position;
+            const std::uint64_t want = limit - position < kSize ? limit - position : kSize;
+            if (!stream->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart)) {
+                return false;
+            }
+            filled_ = stream->Read(bytes_, static_cast<std::size_t>(want));
+            if (!Holds(position, count)) return false;
+        }
+        std::memcpy(out, bytes_ + (position - start_), static_cast<std::size_t>(count));
+        return true;
+    }
+
+private:
+    static constexpr std::uint64_t kSize = 4096;
+    bool Holds(std::uint64_t position, std::uint64_t count) const {
+        return position >= start_ && count <= filled_ && position - start_ <= filled_ - count;
+    }
+    unsigned char bytes_[kSize];
+    std::uint64_t start_ = 0;
+    std::uint64_t filled_ = 0;
+};
+
 bool FbxFieldBlock::ReadAt(std::uint64_t position, void* out, std::uint64_t count) {
     if (position > limit_ || count > limit_ - position) return false;
     if (count == 0) return true;
+    if (window_ != nullptr && window_->Copy(stream_, position, limit_, out, count)) return true;
     return stream_->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart) &&
            stream_->Read(out, static_cast<std::size_t>(count)) == count;
 }
@@ -759,6 +795,12 @@ bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* heade
 }
 
 bool FbxFieldBlock::ParseBinary() {
+    FileWindow window;
+    window_ = &window;
+    struct Closing {
+        FbxFieldBlock* block;
+        ~Closing() { block->window_ = nullptr; }
+    } closing{this};
     RecordHeader header;
     // First pass: walk the records of this level to find where they end,
     // noting each header for the second pass.
@@ -798,9 +840,10 @@ bool FbxFieldBlock::ParseBinary() {
             header.name_length = extent.name_length;
             header.size = fixed + extent.name_length;
         } else {
-            // The null record closing the level is read again: the stream
-            // stands after it when the parse ends, where the file's identity
-            // block follows a top level.
+            // The null record closing the level is read again, from the
+            // file: the stream stands after it when the parse ends, where
+            // the file's identity block follows a top level.
+            window_ = nullptr;
             if (!ReadRecordHeader(position, &header, false)) return false;
             if (header.end == 0) return true;
         }

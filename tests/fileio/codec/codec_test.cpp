@@ -144,6 +144,47 @@ TEST_P(CodecLayoutTest, ReadsBackEveryValue) {
     EXPECT_TRUE(codec.Close());
 }
 
+// A level of many records, some larger than whatever a parse reads at once
+// and some lying astride its pieces, reads back whole in both byte orders;
+// the level's nested blocks lie between them.
+TEST_P(CodecLayoutTest, LongLevelsReadBackWhole) {
+    const Layout layout = GetParam();
+    FileBuilder builder(layout.version, layout.big_endian);
+    Section section;
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t length = i % 50 == 7 ? 5000 + static_cast<std::size_t>(i) : 1 + i % 61;
+        Node node{i % 2 == 0 ? "Even" : "Odd", builder.NewProps(), {}};
+        node.props.I(i).S(std::string(length, static_cast<char>('a' + i % 26)));
+        if (i % 40 == 3) {
+            Node leaf{"Leaf", builder.NewProps(), {}};
+            leaf.props.I(-i);
+            node.children.push_back(leaf);
+        }
+        section.nodes.push_back(node);
+    }
+    const Node extension = HeaderExtension(builder, layout.version);
+    const Bytes bytes = builder.Build(&extension, {section}, true, testing::SectionIdentity);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    EXPECT_EQ(codec.FieldInstanceCount("Even"), 150);
+    EXPECT_EQ(codec.FieldInstanceCount("Odd"), 150);
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t length = i % 50 == 7 ? 5000 + static_cast<std::size_t>(i) : 1 + i % 61;
+        ASSERT_TRUE(codec.BeginFieldInstance(i % 2 == 0 ? "Even" : "Odd", i / 2)) << i;
+        EXPECT_EQ(codec.ReadNextInt(), i);
+        EXPECT_EQ(codec.ReadNextString(), std::string(length, static_cast<char>('a' + i % 26))) << i;
+        EXPECT_EQ(codec.FieldHasBlock(), i % 40 == 3) << i;
+        if (i % 40 == 3) {
+            ASSERT_TRUE(codec.BeginBlock()) << i;
+            EXPECT_EQ(codec.ReadIntField("Leaf", 0), -i);
+            codec.EndBlock();
+        }
+        codec.EndField();
+    }
+    EXPECT_TRUE(codec.Close());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, CodecLayoutTest,
                          ::testing::Values(Layout{7400, false}, Layout{7400, true},
                                            Layout{7500, false}, Layout{7700, true},
