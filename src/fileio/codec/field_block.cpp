@@ -353,6 +353,36 @@ NumberChunk ClassifyNumberChunk(const char* p) {
 
 }  // namespace
 
+namespace {
+
+// How a binary property steps over its payload, by its type letter.
+struct PropertyShape {
+    enum Kind : unsigned char { kUnknown, kFixed, kSized, kArray };
+    Kind kind = kUnknown;
+    unsigned char fixed = 0;  // payload bytes of a fixed kind
+};
+struct PropertyShapeTable {
+    PropertyShape of[256];
+    constexpr PropertyShapeTable() : of() {
+        const struct {
+            char letter;
+            unsigned char bytes;
+        } fixed[] = {{'C', 1}, {'Z', 1}, {'Y', 2}, {'F', 4}, {'I', 4}, {'D', 8}, {'L', 8}};
+        for (const auto& row : fixed) {
+            of[static_cast<unsigned char>(row.letter)] = {PropertyShape::kFixed, row.bytes};
+        }
+        for (const char letter : {'S', 'R'}) {
+            of[static_cast<unsigned char>(letter)] = {PropertyShape::kSized, 0};
+        }
+        for (const char letter : {'b', 'c', 'd', 'f', 'h', 'i', 'l'}) {
+            of[static_cast<unsigned char>(letter)] = {PropertyShape::kArray, 0};
+        }
+    }
+};
+constexpr PropertyShapeTable kPropertyShapes;
+
+}  // namespace
+
 struct FbxFieldBlock::RecordHeader {
     std::uint64_t end = 0;
     std::uint64_t property_count = 0;
@@ -906,31 +936,36 @@ bool FbxFieldBlock::IndexProperties(FbxFieldInstance& instance, std::uint32_t co
     const int needed = held + static_cast<int>(count);
     if (needed > values_.Capacity()) {
         const int doubled = values_.Capacity() > 0x3FFFFFFF ? 0x7FFFFFFF : values_.Capacity() * 2;
-        if (!values_.Reserve(needed > doubled ? needed : doubled)) return false;
+        if (!values_.ReserveUninitialized(needed > doubled ? needed : doubled)) return false;
     }
-    instance.first_value = values_.Count();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const char letter = static_cast<char>(cursor.ReadU8());
-        if (cursor.Failed()) return false;
+    instance.first_value = held;
+    // The values indexed so far stay readable when a later one fails.
+    std::uint32_t indexed = 0;
+    bool whole = true;
+    for (; indexed < count; ++indexed) {
+        const auto letter = static_cast<unsigned char>(cursor.ReadU8());
+        if (cursor.Failed()) {
+            whole = false;
+            break;
+        }
         values_.Append(cursor.Position());
-        ++instance.value_count;
-        std::uint64_t payload;
-        switch (letter) {
-            case 'C': case 'Z': payload = 1; break;
-            case 'Y': payload = 2; break;
-            case 'F': case 'I': payload = 4; break;
-            case 'D': case 'L': payload = 8; break;
-            case 'S': case 'R': payload = cursor.ReadU32(); break;
-            case 'b': case 'c': case 'd': case 'f': case 'h': case 'i': case 'l':
-                cursor.Skip(8);
-                payload = cursor.ReadU32();
-                break;
-            default: return false;
+        const PropertyShape shape = kPropertyShapes.of[letter];
+        std::uint64_t payload = shape.fixed;
+        if (shape.kind != PropertyShape::kFixed) {
+            // Texts and raw bytes give their length first; arrays after
+            // their count and encoding.
+            if (shape.kind == PropertyShape::kArray) cursor.Skip(8);
+            payload = cursor.ReadU32();
         }
         // The payload lies wholly inside the property list.
-        if (!cursor.Skip(payload)) return false;
+        if (shape.kind == PropertyShape::kUnknown || !cursor.Skip(payload)) {
+            ++indexed;
+            whole = false;
+            break;
+        }
     }
-    return true;
+    instance.value_count += static_cast<int>(indexed);
+    return whole;
 }
 
 bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
