@@ -318,6 +318,20 @@ std::size_t NextQuote(const char* text, std::size_t k, std::size_t end, bool* am
 #endif
 }
 
+// The number of a block offset token. The loader writes it in plain digits,
+// which are read here; any other text goes to the C library.
+std::uint64_t BlockOffset(const char* text) {
+    std::uint64_t value = 0;
+    int digits = 0;
+    for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+        value = value * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+    }
+    // Nineteen digits cannot overflow.
+    if (text[digits] == '\0' && digits > 0 && digits <= 19) return value;
+    char* end = nullptr;
+    return std::strtoull(text, &end, 10);
+}
+
 // A list of plain numbers (see LoadNumberList): the characters that end a
 // value token (the tokenizer's stops that such a list may hold), those of
 // the numbers, and those of its name. A list in any other characters is
@@ -1333,9 +1347,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (kind == ':') {
             go_on = handler.Name(text + token);
         } else if (kind == '@') {
-            char* digits_end = nullptr;
-            const unsigned long long value = std::strtoull(text + token, &digits_end, 10);
-            go_on = handler.Offset(value);
+            go_on = handler.Offset(BlockOffset(text + token));
         } else {
             go_on = handler.Value(token, escapes);
         }
