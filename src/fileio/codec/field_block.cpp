@@ -1079,13 +1079,13 @@ bool FbxFieldBlock::AppendBlockOffset(std::uint64_t offset) {
         digits[n++] = static_cast<char>('0' + offset % 10);
         offset /= 10;
     } while (offset != 0);
-    char text[26];
+    char text[27];
     int length = 0;
     text[length++] = ' ';
     while (n > 0) text[length++] = digits[--n];
+    text[length++] = '@';
     if (!AppendText(text, static_cast<std::size_t>(length))) return false;
-    if (!RoomForOne(markers_) || !markers_.Append(used_)) return false;
-    return AppendText("@", 1);
+    return RoomForOne(markers_) && markers_.Append(used_ - 1);
 }
 
 // Loads this level of the block: every line up to the brace that closes it
