@@ -22,11 +22,15 @@ namespace rezida {
 namespace {
 
 // A hash of a name that two names equal without regard to case share
-// (FNV-1a over the lower-case bytes).
+// (FNV-1a over the lower-case bytes). Names compare through the C library,
+// whose case rules follow the locale: only capitals and bytes beyond ASCII
+// can change under them, so only those are asked of the library.
 std::uint64_t NameHash(const char* name) {
     std::uint64_t hash = 14695981039346656037ULL;
     for (const char* c = name; *c != '\0'; ++c) {
-        hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(*c)));
+        const auto byte = static_cast<unsigned char>(*c);
+        const bool may_fold = (byte >= 'A' && byte <= 'Z') || byte >= 0x80;
+        hash ^= may_fold ? static_cast<unsigned char>(std::tolower(byte)) : byte;
         hash *= 1099511628211ULL;
     }
     return hash;
@@ -39,6 +43,11 @@ constexpr char kBlanks[] = " \t\r\n\v\f";
 
 // Longest piece of a line handed to the ASCII loader at once.
 constexpr std::size_t kLinePiece = 6143;
+
+// Readable room past the zero that ends each text the scans below walk:
+// they take sixteen characters at a time, and may read beyond that zero
+// (what they find there is never used) but not beyond this room.
+constexpr std::size_t kScanSlack = 16;
 
 // Reads an ASCII block line by line (lines keep their line feed; a longer
 // line comes in pieces), tracking the file position of each line. A line
@@ -90,6 +99,7 @@ public:
                 next_ += n;
                 if (feed != nullptr) break;
             }
+            std::memset(line_ + taken, 0, kScanSlack);
             out = line_;
         }
         sentinel_ = out + taken;
@@ -135,6 +145,7 @@ private:
         }
         filled_ = n;
         next_ = 0;
+        std::memset(chunk_ + n, 0, kScanSlack);
         if (filled_ < request_) at_end_ = true;
         if (request_ < kChunkSize) request_ *= 2;
         return true;
@@ -144,21 +155,20 @@ private:
     static constexpr std::size_t kFirstRequest = 512;
     FbxWrappedFile* stream_;
     std::uint64_t position_;
-    // One byte more than is read into each, for the zero after a line.
-    char chunk_[kChunkSize + 1];
+    // Room past what is read into each for the zero after a line and the
+    // scans' slack.
+    char chunk_[kChunkSize + kScanSlack];
     std::size_t filled_ = 0;
     std::size_t next_ = 0;
     std::size_t request_ = kFirstRequest;
     bool at_end_ = false;
     bool cut_ = false;
     std::size_t resumed_room_ = kLinePiece;
-    char line_[kLinePiece + 1];
+    char line_[kLinePiece + kScanSlack];
     char* sentinel_ = nullptr;
     char saved_ = 0;
 };
 
-// The characters that shape a line of ASCII text.
-constexpr char kShapes[] = "\"{}";
 
 // Nested blocks are noted down to this depth: readers stop far above it, and
 // a file of nothing but opening braces keeps a table of bounded size.
@@ -166,13 +176,14 @@ constexpr int kNotedDepth = 1024;
 // The end of a nested block that no closing brace ends.
 constexpr std::uint64_t kRunsToEnd = ~std::uint64_t{0};
 
-// Makes room for one more element: eight at first, then twice as many, so
+// Makes room for one more element: `first` at first, then twice as many, so
 // that a block of a few fields allocates once.
 template <typename T>
-bool RoomForOne(FbxDynArray<T>& array) {
+bool RoomForOne(FbxDynArray<T>& array, int first = 8) {
     const int count = array.Count();
     if (count < array.Capacity()) return true;
-    return array.Reserve(count < 8 ? 8 : (count > INT_MAX / 2 ? INT_MAX : count * 2));
+    return array.ReserveUninitialized(count < first ? first
+                                                    : (count > INT_MAX / 2 ? INT_MAX : count * 2));
 }
 
 // Where a token of loaded text ends, by character (see Tokenize).
@@ -198,16 +209,15 @@ struct TokenTable {
 constexpr TokenTable kTokenTable;
 
 // The first position from `pos` on whose character is not plain (see
-// TokenTable), in a text of `used` characters followed by a zero byte.
-// Sixteen characters at a time where the processor offers it, as long as
-// they lie within the text and its zero: a file is mostly numbers, and a
-// number is a dozen characters or more.
-std::uint64_t SkipPlain(const char* text, std::uint64_t pos, std::uint64_t used) {
+// TokenTable), in a text that a zero byte ends, with kScanSlack readable
+// bytes after it. Sixteen characters at a time where the processor offers
+// it: a file is mostly numbers, and a number is a dozen characters or more.
+std::uint64_t SkipPlain(const char* text, std::uint64_t pos) {
 #if defined(__SSE2__)
     const __m128i stops[] = {_mm_set1_epi8(','),  _mm_set1_epi8(':'),  _mm_set1_epi8('@'),
                              _mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8(' '),
                              _mm_set1_epi8('\t'), _mm_set1_epi8('&'),  _mm_setzero_si128()};
-    while (pos + 16 <= used + 1) {
+    for (;; pos += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
         __m128i hits = _mm_cmpeq_epi8(chunk, stops[0]);
         for (std::size_t k = 1; k < std::size(stops); ++k) {
@@ -216,11 +226,11 @@ std::uint64_t SkipPlain(const char* text, std::uint64_t pos, std::uint64_t used)
         // The sign bit marks the bytes of 0x80 and above.
         const int mask = _mm_movemask_epi8(hits) | _mm_movemask_epi8(chunk);
         if (mask != 0) return pos + static_cast<std::uint64_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        pos += 16;
     }
-#endif
+#else
     while (kTokenTable.of[static_cast<unsigned char>(text[pos])] == kPlain) ++pos;
     return pos;
+#endif
 }
 
 // What stops the look-ahead for a name's ':' behind a blank: the colon, or
@@ -243,6 +253,84 @@ struct CharTable {
 };
 constexpr CharTable kIsBlank(kBlanks, false);
 constexpr CharTable kIsAheadStop(kAheadStops, true);
+#if !defined(__SSE2__)
+// The characters that shape a line of ASCII text, and the zero that ends it.
+constexpr CharTable kIsShape("\"{}", true);
+#endif
+
+#if defined(__SSE2__)
+// One bit for each of the sixteen characters of `chunk` that equals `c`.
+unsigned Matches(__m128i chunk, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+}
+unsigned FirstBit(unsigned bits) { return static_cast<unsigned>(__builtin_ctz(bits)); }
+#endif
+
+// The first position from `k` on that holds a quote, a brace or a zero byte,
+// in a line that a zero ends, with kScanSlack readable bytes after it. Lines
+// are scanned sixteen characters at a time where the processor offers it:
+// most lines of a file hold several quoted texts.
+std::size_t NextShape(const char* line, std::size_t k) {
+#if defined(__SSE2__)
+    for (;; k += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k));
+        const unsigned hits = Matches(chunk, '"') | Matches(chunk, '{') | Matches(chunk, '}') |
+                              Matches(chunk, '\0');
+        if (hits != 0) return k + FirstBit(hits);
+    }
+#else
+    while (!kIsShape(line[k])) ++k;
+    return k;
+#endif
+}
+
+// The first quote from `k` (at most `end`) on before `end`, or `end` when
+// there is none, in a text of `end` characters followed by kScanSlack
+// readable bytes. `ampersand`, when given, tells whether an '&' stands
+// before that quote.
+std::size_t NextQuote(const char* text, std::size_t k, std::size_t end, bool* ampersand) {
+    bool seen = false;
+#if defined(__SSE2__)
+    for (;; k += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        unsigned quotes = Matches(chunk, '"');
+        unsigned ands = ampersand != nullptr ? Matches(chunk, '&') : 0u;
+        if (k + 16 > end) {
+            // The text ends in this chunk: what lies past its end is not its.
+            const unsigned inside = (1u << (end - k)) - 1u;
+            quotes &= inside;
+            ands &= inside;
+            const unsigned before = quotes != 0 ? (1u << FirstBit(quotes)) - 1u : inside;
+            if (ampersand != nullptr) *ampersand = seen || (ands & before) != 0;
+            return quotes != 0 ? k + FirstBit(quotes) : end;
+        }
+        if (quotes != 0) {
+            const unsigned at = FirstBit(quotes);
+            if (ampersand != nullptr) *ampersand = seen || (ands & ((1u << at) - 1u)) != 0;
+            return k + at;
+        }
+        seen = seen || ands != 0;
+    }
+#else
+    for (; k < end && text[k] != '"'; ++k) seen = seen || text[k] == '&';
+    if (ampersand != nullptr) *ampersand = seen;
+    return k;
+#endif
+}
+
+// The number of a block offset token. The loader writes it in plain digits,
+// which are read here; any other text goes to the C library.
+std::uint64_t BlockOffset(const char* text) {
+    std::uint64_t value = 0;
+    int digits = 0;
+    for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+        value = value * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+    }
+    // Nineteen digits cannot overflow.
+    if (text[digits] == '\0' && digits > 0 && digits <= 19) return value;
+    char* end = nullptr;
+    return std::strtoull(text, &end, 10);
+}
 
 // A list of plain numbers (see LoadNumberList): the characters that end a
 // value token (the tokenizer's stops that such a list may hold), those of
@@ -276,6 +364,36 @@ NumberChunk ClassifyNumberChunk(const char* p) {
             static_cast<unsigned>(_mm_movemask_epi8(separators))};
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// How a binary property steps over its payload, by its type letter.
+struct PropertyShape {
+    enum Kind : unsigned char { kUnknown, kFixed, kSized, kArray };
+    Kind kind = kUnknown;
+    unsigned char fixed = 0;  // payload bytes of a fixed kind
+};
+struct PropertyShapeTable {
+    PropertyShape of[256];
+    constexpr PropertyShapeTable() : of() {
+        const struct {
+            char letter;
+            unsigned char bytes;
+        } fixed[] = {{'C', 1}, {'Z', 1}, {'Y', 2}, {'F', 4}, {'I', 4}, {'D', 8}, {'L', 8}};
+        for (const auto& row : fixed) {
+            of[static_cast<unsigned char>(row.letter)] = {PropertyShape::kFixed, row.bytes};
+        }
+        for (const char letter : {'S', 'R'}) {
+            of[static_cast<unsigned char>(letter)] = {PropertyShape::kSized, 0};
+        }
+        for (const char letter : {'b', 'c', 'd', 'f', 'h', 'i', 'l'}) {
+            of[static_cast<unsigned char>(letter)] = {PropertyShape::kArray, 0};
+        }
+    }
+};
+constexpr PropertyShapeTable kPropertyShapes;
 
 }  // namespace
 
@@ -317,10 +435,8 @@ void FbxFieldBlock::Empty(bool keep_text) {
         if (instance.owns_property_bytes) {
             FbxMemoryHooks::Release(const_cast<unsigned char*>(instance.property_bytes));
         }
-        FbxMemoryHooks::Release(instance.scratch);
+        if (instance.scratch != nullptr) FbxMemoryHooks::Release(instance.scratch);
     }
-    name_slots_.Release();
-    by_entry_.Release();
     names_used_ = 0;
     last_entry_ = -1;
     own_extents_.complete = false;
@@ -328,6 +444,8 @@ void FbxFieldBlock::Empty(bool keep_text) {
         // A block emptied to be used again keeps its tables' room: the
         // blocks it reads next are of the same kind.
         instances_.Clear();
+        by_entry_.Clear();
+        name_slots_.Clear();
         entries_.Clear();
         order_.Clear();
         values_.Clear();
@@ -336,6 +454,8 @@ void FbxFieldBlock::Empty(bool keep_text) {
         records_.Clear();
     } else {
         instances_.Release();
+        by_entry_.Release();
+        name_slots_.Release();
         entries_.Release();
         order_.Release();
         values_.Release();
@@ -538,6 +658,11 @@ int FbxFieldBlock::FindOrCreateHashed(const char* name) {
 bool FbxFieldBlock::GrowNameSlots() {
     const int count = name_slots_.Count() < 16 ? 16 : name_slots_.Count();
     if (count > INT_MAX / 2) return false;
+    if (name_slots_.Count() == 0 && name_slots_.Capacity() == count * 2) {
+        // The first table of a parse, in the room an earlier parse left
+        // (zero-filled, not reallocated, at its own size).
+        return name_slots_.Resize(count * 2);
+    }
     FbxDynArray<int> grown;
     if (!grown.Resize(count * 2)) return false;
     for (int i = 0; i < grown.Count(); ++i) grown[i] = 0;
@@ -553,7 +678,13 @@ bool FbxFieldBlock::GrowNameSlots() {
 }
 
 void FbxFieldBlock::SortNames() {
-    name_slots_.Release();
+    // The table's first room stays for the next parse of this block; a
+    // larger one goes.
+    if (name_slots_.Capacity() > 32) {
+        name_slots_.Release();
+    } else {
+        name_slots_.Clear();
+    }
     if (order_.Count() < 2) return;
     std::sort(order_.Data(), order_.Data() + order_.Count(), [this](int a, int b) {
         return FbxCompareTableKeys(names_ + entries_[a].name_, names_ + entries_[b].name_,
@@ -573,14 +704,16 @@ int FbxFieldBlock::AddInstance(int entry) {
 }
 
 bool FbxFieldBlock::GroupInstances() {
-    by_entry_.Release();
+    by_entry_.Clear();
     int first = 0;
     for (FbxFieldEntry& entry : entries_) {
         entry.first_ = first;
         first += entry.count_;
     }
     if (first == 0) return true;
-    if (!by_entry_.Resize(first)) return false;
+    // The room of an earlier parse serves again.
+    if (!by_entry_.ReserveUninitialized(first)) return false;
+    for (int i = 0; i < first; ++i) by_entry_.Append(0);
     // Each entry's slots fill in file order.
     for (FbxFieldEntry& entry : entries_) entry.count_ = 0;
     for (int i = 0; i < instances_.Count(); ++i) {
@@ -629,9 +762,45 @@ bool FbxFieldBlock::Parse() {
 // ---------------------------------------------------------------------------
 // Binary records
 
+// The bytes a parse of a binary level reads, a window at a time: its record
+// headers, names and property lists mostly lie close together, and each read
+// through the file's layers costs as much as copying a few hundred bytes.
+class FbxFieldBlock::FileWindow {
+public:
+    // Copies `count` bytes at `position` (below `limit`) when the window holds
+    // them or can be moved to hold them; false when it cannot (the caller
+    // then reads them itself).
+    bool Copy(FbxWrappedFile* stream, std::uint64_t position, std::uint64_t limit, void* out,
+              std::uint64_t count) {
+        if (!Holds(position, count)) {
+            if (count > kSize) return false;
+            filled_ = 0;
+            start_ = position;
+            const std::uint64_t want = limit - position < kSize ? limit - position : kSize;
+            if (!stream->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart)) {
+                return false;
+            }
+            filled_ = stream->Read(bytes_, static_cast<std::size_t>(want));
+            if (!Holds(position, count)) return false;
+        }
+        std::memcpy(out, bytes_ + (position - start_), static_cast<std::size_t>(count));
+        return true;
+    }
+
+private:
+    static constexpr std::uint64_t kSize = 4096;
+    bool Holds(std::uint64_t position, std::uint64_t count) const {
+        return position >= start_ && count <= filled_ && position - start_ <= filled_ - count;
+    }
+    unsigned char bytes_[kSize];
+    std::uint64_t start_ = 0;
+    std::uint64_t filled_ = 0;
+};
+
 bool FbxFieldBlock::ReadAt(std::uint64_t position, void* out, std::uint64_t count) {
     if (position > limit_ || count > limit_ - position) return false;
     if (count == 0) return true;
+    if (window_ != nullptr && window_->Copy(stream_, position, limit_, out, count)) return true;
     return stream_->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart) &&
            stream_->Read(out, static_cast<std::size_t>(count)) == count;
 }
@@ -670,6 +839,12 @@ bool FbxFieldBlock::ReadRecordHeader(std::uint64_t position, RecordHeader* heade
 }
 
 bool FbxFieldBlock::ParseBinary() {
+    FileWindow window;
+    window_ = &window;
+    struct Closing {
+        FbxFieldBlock* block;
+        ~Closing() { block->window_ = nullptr; }
+    } closing{this};
     RecordHeader header;
     // First pass: walk the records of this level to find where they end,
     // noting each header for the second pass.
@@ -680,8 +855,9 @@ bool FbxFieldBlock::ParseBinary() {
     for (;;) {
         if (!ReadRecordHeader(position, &header, false)) return false;
         if (header.end == 0) break;
-        if (noted && !records_.Append({header.end, header.property_count, header.property_length,
-                                       header.name_length})) {
+        if (noted && !(RoomForOne(records_) &&
+                       records_.Append({header.end, header.property_count,
+                                        header.property_length, header.name_length}))) {
             noted = false;
         }
         end = header.end;
@@ -708,9 +884,10 @@ bool FbxFieldBlock::ParseBinary() {
             header.name_length = extent.name_length;
             header.size = fixed + extent.name_length;
         } else {
-            // The null record closing the level is read again: the stream
-            // stands after it when the parse ends, where the file's identity
-            // block follows a top level.
+            // The null record closing the level is read again, from the
+            // file: the stream stands after it when the parse ends, where
+            // the file's identity block follows a top level.
+            window_ = nullptr;
             if (!ReadRecordHeader(position, &header, false)) return false;
             if (header.end == 0) return true;
         }
@@ -773,31 +950,36 @@ bool FbxFieldBlock::IndexProperties(FbxFieldInstance& instance, std::uint32_t co
     const int needed = held + static_cast<int>(count);
     if (needed > values_.Capacity()) {
         const int doubled = values_.Capacity() > 0x3FFFFFFF ? 0x7FFFFFFF : values_.Capacity() * 2;
-        if (!values_.Reserve(needed > doubled ? needed : doubled)) return false;
+        if (!values_.ReserveUninitialized(needed > doubled ? needed : doubled)) return false;
     }
-    instance.first_value = values_.Count();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const char letter = static_cast<char>(cursor.ReadU8());
-        if (cursor.Failed()) return false;
+    instance.first_value = held;
+    // The values indexed so far stay readable when a later one fails.
+    std::uint32_t indexed = 0;
+    bool whole = true;
+    for (; indexed < count; ++indexed) {
+        const auto letter = static_cast<unsigned char>(cursor.ReadU8());
+        if (cursor.Failed()) {
+            whole = false;
+            break;
+        }
         values_.Append(cursor.Position());
-        ++instance.value_count;
-        std::uint64_t payload;
-        switch (letter) {
-            case 'C': case 'Z': payload = 1; break;
-            case 'Y': payload = 2; break;
-            case 'F': case 'I': payload = 4; break;
-            case 'D': case 'L': payload = 8; break;
-            case 'S': case 'R': payload = cursor.ReadU32(); break;
-            case 'b': case 'c': case 'd': case 'f': case 'h': case 'i': case 'l':
-                cursor.Skip(8);
-                payload = cursor.ReadU32();
-                break;
-            default: return false;
+        const PropertyShape shape = kPropertyShapes.of[letter];
+        std::uint64_t payload = shape.fixed;
+        if (shape.kind != PropertyShape::kFixed) {
+            // Texts and raw bytes give their length first; arrays after
+            // their count and encoding.
+            if (shape.kind == PropertyShape::kArray) cursor.Skip(8);
+            payload = cursor.ReadU32();
         }
         // The payload lies wholly inside the property list.
-        if (!cursor.Skip(payload)) return false;
+        if (shape.kind == PropertyShape::kUnknown || !cursor.Skip(payload)) {
+            ++indexed;
+            whole = false;
+            break;
+        }
     }
-    return true;
+    instance.value_count += static_cast<int>(indexed);
+    return whole;
 }
 
 bool FbxFieldBlock::OpenFirstSubBlock(const char* name, std::uint64_t* after) {
@@ -869,10 +1051,11 @@ void FbxFieldBlock::ClearText() {
 }
 
 bool FbxFieldBlock::RoomForText(std::uint64_t length) {
-    // One byte more than the text for the terminating zero.
-    if (used_ + length + 1 <= capacity_) return true;
-    std::uint64_t capacity = capacity_ == 0 ? 512 : capacity_;
-    while (capacity < used_ + length + 1) capacity *= 2;
+    // Room past the text for its terminating zero and the scans' slack.
+    if (used_ + length + kScanSlack <= capacity_) return true;
+    // Most blocks are a few lines long; a top level grows in a few steps.
+    std::uint64_t capacity = capacity_ == 0 ? 4096 : capacity_;
+    while (capacity < used_ + length + kScanSlack) capacity *= 2;
     auto* grown = static_cast<unsigned char*>(FbxMemoryHooks::Reallocate(buffer_, capacity));
     if (grown == nullptr) return false;
     buffer_ = grown;
@@ -884,7 +1067,8 @@ bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
     if (!RoomForText(length)) return false;
     if (length != 0) std::memcpy(buffer_ + used_, text, length);
     used_ += length;
-    buffer_[used_] = '\0';
+    // The zero, and the slack after it cleared: the scans read it whole.
+    std::memset(buffer_ + used_, 0, kScanSlack);
     return true;
 }
 
@@ -895,13 +1079,13 @@ bool FbxFieldBlock::AppendBlockOffset(std::uint64_t offset) {
         digits[n++] = static_cast<char>('0' + offset % 10);
         offset /= 10;
     } while (offset != 0);
-    char text[26];
+    char text[27];
     int length = 0;
     text[length++] = ' ';
     while (n > 0) text[length++] = digits[--n];
+    text[length++] = '@';
     if (!AppendText(text, static_cast<std::size_t>(length))) return false;
-    if (!markers_.Append(used_)) return false;
-    return AppendText("@", 1);
+    return RoomForOne(markers_) && markers_.Append(used_ - 1);
 }
 
 // Loads this level of the block: every line up to the brace that closes it
@@ -949,7 +1133,7 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         std::size_t first = 0;
         bool leading_blanks = resumed_indented;
         if (!resumed) {
-            first = std::strspn(line, kBlanks);
+            while (kIsBlank(line[first])) ++first;
             if (first >= length || line[first] == ';') {
                 if (length > 0 && line[length - 1] == '\n') first_line = false;
                 continue;
@@ -963,14 +1147,13 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         // the next. Braces between the two quotes of a pair are text; a last
         // quote without its partner opens no pair.
         for (std::size_t k = first;; ++k) {
-            k += std::strcspn(line + k, kShapes);
+            k = NextShape(line, k);
             if (k >= length) break;
             const char c = line[k];
             if (c == '\0') continue;
             if (c == '"') {
-                const void* partner = std::memchr(line + k + 1, '"', length - k - 1);
-                if (partner == nullptr) continue;
-                k = static_cast<std::size_t>(static_cast<const char*>(partner) - line);
+                const std::size_t partner = NextQuote(line, k + 1, length, nullptr);
+                if (partner < length) k = partner;
                 continue;
             }
             if (c == '{') {
@@ -1005,7 +1188,7 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
                     extent.start = position + k + 1;
                     extent.opening_cut = reader.Cut();
                     extent.enclosing = open;
-                    if (noted.Append(extent)) {
+                    if (RoomForOne(noted) && noted.Append(extent)) {
                         open = noted.Count() - 1;
                     } else {
                         // Without the table the blocks inside read through.
@@ -1103,19 +1286,17 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (text[pos] == '"') {
             quoted = true;
             token = pos + 1;
-            const void* found = std::memchr(text + token, '"', used_ - token);
-            const std::uint64_t close =
-                found != nullptr
-                    ? static_cast<std::uint64_t>(static_cast<const char*>(found) - text)
-                    : used_;
+            const std::uint64_t close = NextQuote(text, token, used_, &escapes);
             text_end = close;
-            escapes = std::memchr(text + token, '&', close - token) != nullptr;
             pos = close < used_ ? close + 1 : used_;
         }
         char kind = ' ';
         for (;; ++pos) {
             // The text ends in a zero byte, which stops the scan.
-            pos = SkipPlain(text, pos, used_);
+            // Most tokens end at once (a quote and its comma).
+            if (kTokenTable.of[static_cast<unsigned char>(text[pos])] == kPlain) {
+                pos = SkipPlain(text, pos);
+            }
             if (pos >= used_) {
                 kind = ' ';
                 break;
@@ -1166,9 +1347,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (kind == ':') {
             go_on = handler.Name(text + token);
         } else if (kind == '@') {
-            char* digits_end = nullptr;
-            const unsigned long long value = std::strtoull(text + token, &digits_end, 10);
-            go_on = handler.Offset(value);
+            go_on = handler.Offset(BlockOffset(text + token));
         } else {
             go_on = handler.Value(token, escapes);
         }
@@ -1315,7 +1494,10 @@ bool FbxFieldBlock::ParseAscii() {
         bool Value(std::uint64_t offset, bool escapes) {
             if (!Ensure()) return false;
             if (escapes) Unescape(text + offset);
-            if (!block->values_.Append(offset)) return ok = false;
+            // A block's values are mostly a few lines' worth.
+            if (!RoomForOne(block->values_, 64) || !block->values_.Append(offset)) {
+                return ok = false;
+            }
             ++block->instances_[instance].value_count;
             return true;
         }

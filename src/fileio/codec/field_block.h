@@ -27,8 +27,8 @@ struct FbxFieldInstance {
     // record also the end of the record, which bounds that block.
     std::uint64_t sub_block_offset = 0;
     std::uint64_t sub_block_end = 0;
-    // Holds the last string, byte block or array decoded from this instance;
-    // kept for the next one that fits, since a record reads several strings.
+    // Holds the last string, byte block or array decoded from this instance,
+    // in a block of `scratch_size` bytes.
     void* scratch = nullptr;
     std::uint64_t scratch_size = 0;
 };
@@ -144,6 +144,7 @@ public:
 
 private:
     struct RecordHeader;
+    class FileWindow;
     // What the first pass over a binary level reads of each record's header.
     struct RecordExtent {
         std::uint64_t end;
@@ -175,6 +176,8 @@ private:
     bool ParseBinary();
     bool ParseAscii();
     bool ReadAt(std::uint64_t position, void* out, std::uint64_t count);
+    // While a binary level is parsed, the window its reads go through.
+    FileWindow* window_ = nullptr;
     // The name is read too unless `with_name` is false.
     bool ReadRecordHeader(std::uint64_t position, RecordHeader* header, bool with_name = true);
     bool IndexProperties(FbxFieldInstance& instance, std::uint32_t count);

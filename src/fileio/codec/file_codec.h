@@ -548,7 +548,10 @@ private:
     const unsigned char* NextBinaryValue(char* letter, std::uint64_t* available);
     const char* NextAsciiValue();
     std::uint64_t ReadNextUnsigned(int width);
+    // Room for a result of `bytes` bytes in the instance's scratch block,
+    // which then holds nothing else; null when memory runs out.
     void* TakeScratch(FbxFieldInstance* instance, std::uint64_t bytes);
+    void DropScratch(FbxFieldInstance* instance);
     const void* ReadNextArray(ElementKind kind, int* count);
     // The header of a binary array value and where its data lies.
     struct BinaryArray {

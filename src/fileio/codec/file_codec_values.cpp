@@ -463,13 +463,28 @@ void FbxFileCodec::ReadNextDoubles(double* out, int n) {
 }
 
 void* FbxFileCodec::TakeScratch(FbxFieldInstance* instance, std::uint64_t bytes) {
-    const std::uint64_t size = bytes == 0 ? 1 : bytes;
-    if (instance->scratch != nullptr && instance->scratch_size >= size) return instance->scratch;
-    FbxMemoryHooks::Release(instance->scratch);
-    instance->scratch = FbxMemoryHooks::Allocate(size);
-    instance->scratch_size = instance->scratch != nullptr ? size : 0;
-    if (instance->scratch == nullptr) ReportNoMemory();
+    if (bytes == 0) bytes = 1;
+    // The block of the last read serves again when it fits without holding
+    // much more than the new result: a reader reads the strings of a record
+    // one after another, and keeps none of them across the next read.
+    if (instance->scratch != nullptr && bytes <= instance->scratch_size &&
+        instance->scratch_size - bytes <= bytes + 256) {
+        return instance->scratch;
+    }
+    DropScratch(instance);
+    instance->scratch = FbxMemoryHooks::Allocate(bytes);
+    if (instance->scratch == nullptr) {
+        ReportNoMemory();
+        return nullptr;
+    }
+    instance->scratch_size = bytes;
     return instance->scratch;
+}
+
+void FbxFileCodec::DropScratch(FbxFieldInstance* instance) {
+    FbxMemoryHooks::Release(instance->scratch);
+    instance->scratch = nullptr;
+    instance->scratch_size = 0;
 }
 
 const char* FbxFileCodec::ReadNextString() {
@@ -746,9 +761,7 @@ bool FbxFileCodec::DecodeBinaryArray(FbxFieldInstance* instance, int index, char
     void* scratch = TakeScratch(instance, array.bytes);
     if (scratch == nullptr) return false;
     if (!DecodeArrayData(array, letter, width, scratch)) {
-        FbxMemoryHooks::Release(instance->scratch);
-        instance->scratch = nullptr;
-        instance->scratch_size = 0;
+        DropScratch(instance);
         return false;
     }
     *count = static_cast<int>(array.elements);
@@ -900,9 +913,7 @@ void FbxFileCodec::ReleaseArray(FbxFieldInstance* instance, const void* elements
         !current_block_->Holds(instance) || instance->scratch != elements) {
         return;
     }
-    FbxMemoryHooks::Release(instance->scratch);
-    instance->scratch = nullptr;
-    instance->scratch_size = 0;
+    DropScratch(instance);
 }
 
 #define REZIDA_ARRAY_READ(Type, Method, Kind)                                   \

@@ -144,6 +144,47 @@ TEST_P(CodecLayoutTest, ReadsBackEveryValue) {
     EXPECT_TRUE(codec.Close());
 }
 
+// A level of many records, some larger than whatever a parse reads at once
+// and some lying astride its pieces, reads back whole in both byte orders;
+// the level's nested blocks lie between them.
+TEST_P(CodecLayoutTest, LongLevelsReadBackWhole) {
+    const Layout layout = GetParam();
+    FileBuilder builder(layout.version, layout.big_endian);
+    Section section;
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t length = i % 50 == 7 ? 5000 + static_cast<std::size_t>(i) : 1 + i % 61;
+        Node node{i % 2 == 0 ? "Even" : "Odd", builder.NewProps(), {}};
+        node.props.I(i).S(std::string(length, static_cast<char>('a' + i % 26)));
+        if (i % 40 == 3) {
+            Node leaf{"Leaf", builder.NewProps(), {}};
+            leaf.props.I(-i);
+            node.children.push_back(leaf);
+        }
+        section.nodes.push_back(node);
+    }
+    const Node extension = HeaderExtension(builder, layout.version);
+    const Bytes bytes = builder.Build(&extension, {section}, true, testing::SectionIdentity);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    EXPECT_EQ(codec.FieldInstanceCount("Even"), 150);
+    EXPECT_EQ(codec.FieldInstanceCount("Odd"), 150);
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t length = i % 50 == 7 ? 5000 + static_cast<std::size_t>(i) : 1 + i % 61;
+        ASSERT_TRUE(codec.BeginFieldInstance(i % 2 == 0 ? "Even" : "Odd", i / 2)) << i;
+        EXPECT_EQ(codec.ReadNextInt(), i);
+        EXPECT_EQ(codec.ReadNextString(), std::string(length, static_cast<char>('a' + i % 26))) << i;
+        EXPECT_EQ(codec.FieldHasBlock(), i % 40 == 3) << i;
+        if (i % 40 == 3) {
+            ASSERT_TRUE(codec.BeginBlock()) << i;
+            EXPECT_EQ(codec.ReadIntField("Leaf", 0), -i);
+            codec.EndBlock();
+        }
+        codec.EndField();
+    }
+    EXPECT_TRUE(codec.Close());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, CodecLayoutTest,
                          ::testing::Values(Layout{7400, false}, Layout{7400, true},
                                            Layout{7500, false}, Layout{7700, true},
@@ -526,6 +567,44 @@ TEST(CodecArraysTest, ListViewsFreeTheArraysTheyRead) {
     }
 }
 
+// The strings and arrays of one record read in turn, short after long and
+// long after short, each whole; the record holds one result at a time.
+TEST(CodecArraysTest, StringsAndArraysOfOneRecordReadInTurn) {
+    FileBuilder builder(7400, false);
+    const std::string x300(300, 'x');
+    const std::string y600(600, 'y');
+    Node node{"S", builder.NewProps(), {}};
+    node.props.Array<double>('d', std::vector<double>(200, 3.5), true)
+        .S(x300).S("abc").S(y600).S("").S(std::string("Cube\0\x01Model", 11))
+        .Array<double>('d', {1.5, 2.5}, false).S("z").S(x300);
+    Section section;
+    section.nodes = {node};
+    const Bytes bytes = builder.Build(nullptr, {section}, true, testing::SectionIdentity);
+    FbxResult status;
+    FbxFileCodec codec(&status);
+    ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << status.Message();
+    ASSERT_TRUE(codec.BeginField("S"));
+    int count = 0;
+    const double* many = codec.ReadNextDoubleArray(&count);
+    ASSERT_EQ(count, 200);
+    EXPECT_EQ(many[0], 3.5);
+    EXPECT_EQ(many[199], 3.5);
+    const std::size_t held = testing::CountingHooks::LiveBlocks();
+    const std::string texts[] = {x300, "abc", y600, "", "Model::Cube"};
+    for (const std::string& text : texts) {
+        EXPECT_EQ(codec.ReadNextString(), text);
+        EXPECT_EQ(testing::CountingHooks::LiveBlocks(), held) << text.size();
+    }
+    const double* pair = codec.ReadNextDoubleArray(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(pair[0], 1.5);
+    EXPECT_EQ(pair[1], 2.5);
+    EXPECT_STREQ(codec.ReadNextString(), "z");
+    EXPECT_EQ(codec.ReadNextString(), x300);
+    EXPECT_EQ(testing::CountingHooks::LiveBlocks(), held);
+    codec.EndField();
+}
+
 TEST(CodecHostileTest, LimitsAreEnforced) {
     FileBuilder builder(7400, false);
     Node node{"Deep", builder.NewProps(), {}};
@@ -839,6 +918,44 @@ TEST(CodecAsciiTest, ValuesEndAtTheirFirstStopWhateverTheirLength) {
             EXPECT_STREQ(file.codec.ReadNextString(), "7") << length;
             file.codec.EndField();
         }
+    }
+}
+
+// Quoted texts of any length keep their braces, escapes and neighbours, on
+// lines of any length: the scans of a line and of a loaded level stop at
+// the end of what is theirs, never at a quote of the next line.
+TEST(CodecAsciiTest, QuotedTextsHoldWhateverTheirLength) {
+    for (int length = 0; length <= 40; ++length) {
+        const std::string a(static_cast<std::size_t>(length), 'a');
+        AsciiText file("; FBX 7.4.0 project file\n"
+                       "Q: \"" + a + "{\", \"&quot;" + a + "&lf;\", \"" + a + "\" {\n"
+                       "  In: \"}" + a + "\"\n"
+                       "}\n"
+                       "U: \"" + a + " {\n"
+                       "  Next: \"q\"\n"
+                       "}\n");
+        ASSERT_TRUE(file.Open()) << length;
+        FbxFileCodec& codec = file.codec;
+        ASSERT_TRUE(codec.BeginField("Q")) << length;
+        ASSERT_EQ(codec.ValueCount(), 3) << length;
+        EXPECT_STREQ(codec.ReadNextString(), (a + "{").c_str()) << length;
+        EXPECT_STREQ(codec.ReadNextString(), ("\"" + a + "\n").c_str()) << length;
+        EXPECT_STREQ(codec.ReadNextString(), a.c_str()) << length;
+        ASSERT_TRUE(codec.BeginBlock()) << length;
+        EXPECT_STREQ(codec.ReadStringField("In", "?"), ("}" + a).c_str()) << length;
+        codec.EndBlock();
+        codec.EndField();
+        // A quote without a partner on its line shapes nothing: the brace
+        // after it opens a block, and the value runs to the end of the
+        // level's text.
+        EXPECT_EQ(codec.FieldInstanceCount("Next"), 0) << length;
+        ASSERT_TRUE(codec.BeginField("U")) << length;
+        ASSERT_EQ(codec.ValueCount(), 1) << length;
+        const std::string rest = codec.ReadNextString();
+        EXPECT_EQ(rest.rfind(a + " ", 0), 0u) << length;
+        EXPECT_EQ(rest.find_first_of("{}q"), std::string::npos) << length;
+        EXPECT_NE(rest.find('@'), std::string::npos) << length;
+        codec.EndField();
     }
 }
 
