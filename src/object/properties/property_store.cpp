@@ -80,8 +80,30 @@ FbxPropertyDefinition::~FbxPropertyDefinition() {
     FbxDelete(enumTexts_);
 }
 
+FbxPropertyDefinition* FbxPropertyDefinition::CreateWithValue(FbxPooledText name,
+                                                              std::int32_t kind,
+                                                              FbxPropertyStore* dataType,
+                                                              std::int32_t valueKind,
+                                                              FbxValueSlot** value) {
+    void* room = nullptr;
+    FbxSharedBlock* block = nullptr;
+    *value = FbxValueSlot::CreateWithCompanion(valueKind, sizeof(FbxPropertyDefinition), &room,
+                                               &block);
+    if (*value == nullptr) return nullptr;
+    auto* definition = ::new (room) FbxPropertyDefinition(name, kind, dataType);
+    definition->sharedBlock_ = block;
+    return definition;
+}
+
 void FbxPropertyDefinition::Release() noexcept {
-    if (--references_ <= 0) FbxDelete(this);
+    if (--references_ > 0) return;
+    FbxSharedBlock* block = sharedBlock_;
+    if (block == nullptr) {
+        FbxDelete(this);
+        return;
+    }
+    this->~FbxPropertyDefinition();
+    FbxValueSlot::LeaveSharedBlock(block);
 }
 
 bool FbxPropertyDefinition::HasLimit(int slot) const noexcept {
@@ -224,10 +246,11 @@ FbxPropertyStore* FbxPropertyStore::MakeParentless(const char* rootName, std::in
         return nullptr;
     }
     if (dataType != nullptr) kind = KindOfType(dataType);
-    FbxPropertyDefinition* definition = FbxPropertyDefinition::Create(name, kind, dataType);
-    FbxValueSlot* value = definition != nullptr ? FbxValueSlot::Create(nullptr, kind) : nullptr;
+    FbxValueSlot* value = nullptr;
+    FbxPropertyDefinition* definition =
+        FbxPropertyDefinition::CreateWithValue(name, kind, dataType, kind, &value);
     const std::int32_t id =
-        value != nullptr ? store->AddProperty(-1, definition, value, nullptr, false) : -1;
+        definition != nullptr ? store->AddProperty(-1, definition, value, nullptr, false) : -1;
     DiscardDefinition(definition);
     DiscardSlot(value);
     if (id != 0) {
@@ -525,10 +548,11 @@ std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* na
                                            std::int32_t kind, FbxPropertyStore* dataType) {
     const FbxPooledText pooled = FbxTextPool::Intern(name);
     if (pooled.IsNull()) return -1;
-    FbxPropertyDefinition* definition = FbxPropertyDefinition::Create(pooled, kind, dataType);
-    FbxValueSlot* value = definition != nullptr ? FbxValueSlot::Create(nullptr, kind) : nullptr;
+    FbxValueSlot* value = nullptr;
+    FbxPropertyDefinition* definition =
+        FbxPropertyDefinition::CreateWithValue(pooled, kind, dataType, kind, &value);
     const std::int32_t id =
-        value != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
+        definition != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
     DiscardDefinition(definition);
     DiscardSlot(value);
     return id;

@@ -16,6 +16,7 @@
 namespace rezida {
 
 class FbxObject;
+struct FbxSharedBlock;
 class FbxPropertyStore;
 
 // The declaration of a property: name, label, kind or data type, limits,
@@ -29,6 +30,13 @@ public:
     // A new definition with no reference yet; null when memory runs out.
     static FbxPropertyDefinition* Create(FbxPooledText name, std::int32_t kind,
                                          FbxPropertyStore* dataType);
+    // The same together with a new value slot of `valueKind` (its zero
+    // value) in one block: a property is declared with both, and both
+    // usually live as long as the property. Null, and no slot, when memory
+    // runs out.
+    static FbxPropertyDefinition* CreateWithValue(FbxPooledText name, std::int32_t kind,
+                                                  FbxPropertyStore* dataType,
+                                                  std::int32_t valueKind, FbxValueSlot** value);
     void AddRef() noexcept { ++references_; }
     void Release() noexcept;
 
@@ -104,6 +112,9 @@ private:
     // A constant table referred to instead of a list (ReferEnumTexts).
     const char* const* constantTexts_ = nullptr;
     int constantCount_ = 0;
+    // The block shared with the value slot made with the definition, or
+    // null when the definition has a block of its own.
+    FbxSharedBlock* sharedBlock_ = nullptr;
     // Positions of the texts by hash (-1 for a free slot), a power of two of
     // slots at most half used; empty while the list is short or after an edit.
     FbxDynArray<std::int32_t> enumIndex_;

@@ -4,9 +4,13 @@
 // every read and write converts between the held kind and the caller's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rezida {
+
+// The count of occupants of a block that a slot shares with a companion.
+struct FbxSharedBlock;
 
 class FbxValueSlot {
 public:
@@ -19,6 +23,18 @@ public:
     // slot's value; null when it cannot be made.
     FbxValueSlot* Clone() const;
 
+    // A slot of the kind's zero value, reference count 0, in one block with
+    // room for a companion of `companionBytes` (aligned for any type) that
+    // the caller builds at `*companion`: a property's definition, made and
+    // given up with its value, so that the pair costs one block. The block
+    // goes back to the hooks when both have left: the slot by its last
+    // release, the companion by LeaveSharedBlock with `*block`. Null when the
+    // block cannot be had.
+    static FbxValueSlot* CreateWithCompanion(std::int32_t kind, std::size_t companionBytes,
+                                             void** companion, FbxSharedBlock** block);
+    // The companion of a shared block has been destroyed.
+    static void LeaveSharedBlock(FbxSharedBlock* block) noexcept;
+
     FbxValueSlot(const FbxValueSlot&) = delete;
     FbxValueSlot& operator=(const FbxValueSlot&) = delete;
 
@@ -29,9 +45,9 @@ public:
     std::int32_t References() const { return references_; }
 
     std::int32_t Kind() const { return kind_; }
-    bool HasStorage() const { return storage_ != nullptr; }
+    bool HasStorage() const { return hasStorage_; }
     // The held value, for callers that know the kind; null without storage.
-    const void* Storage() const { return storage_; }
+    const void* Storage() const { return hasStorage_ ? StorageAddress() : nullptr; }
 
     // The held value converted into a value of kind `wanted`; false, with the
     // destination untouched, without storage or when the pair is refused.
@@ -43,12 +59,20 @@ public:
 private:
     explicit FbxValueSlot(std::int32_t kind) : kind_(kind) {}
     ~FbxValueSlot() = default;
-    // Destroys the value held in the slot's block, then frees the block.
+    // Builds the slot at the start of `memory`, with its value right after
+    // it; null when the kind's value cannot be made there.
+    static FbxValueSlot* BuildAt(void* memory, std::int32_t kind);
+    // The value lives in the slot's block, right after the slot.
+    void* StorageAddress() const noexcept;
+    // Destroys the value held in the slot's block, then frees the block (or
+    // leaves it, when it is shared).
     void Destroy();
 
     std::int32_t references_ = 0;
     std::int32_t kind_;
-    void* storage_ = nullptr;
+    bool hasStorage_ = false;
+    // The slot opens a block shared with a companion (CreateWithCompanion).
+    bool shared_ = false;
 };
 
 }  // namespace rezida

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 #include "object/values/value_kind.h"
 #include "property_test_support.h"
 #include "support/counting_hooks.h"
@@ -279,6 +284,42 @@ TEST_F(TemplateTest, WritesEqualToTheDefaultStoreNothingAndDropOverrides) {
     const std::int32_t three = 3;
     EXPECT_TRUE(other->WriteValue(size, &three, FbxValueKind::kInteger, true));
     EXPECT_EQ(ReadNumber(other, size), 3.0);
+}
+
+// A property is declared with a definition and a value in one block: either
+// part given up leaves the other whole, and the block goes with the second.
+TEST_F(TextPoolTest, ADeclaredPropertysDefinitionAndValueOutliveEachOther) {
+    using K = FbxValueKind;
+    FbxPropertyStore* store = FbxPropertyStore::MakeRoot("FbxProbe", 0);
+    ASSERT_NE(store, nullptr);
+    const FbxCharString text("a text long enough to need its own block");
+    for (const bool valueFirst : {true, false}) {
+        const std::int32_t id =
+            store->CreatePropertyOfKind(0, valueFirst ? "ValueFirst" : "DefinitionFirst",
+                                        K::kKString);
+        ASSERT_NE(id, -1);
+        ASSERT_TRUE(store->WriteValue(id, &text, K::kKString, false));
+        const std::size_t live = CountingHooks::LiveBlocks();
+        if (valueFirst) {
+            store->OverrideValue(id, FbxPropertyStore::kOverrideDrop);
+            EXPECT_EQ(store->NearestValue(id), nullptr);
+            EXPECT_EQ(CountingHooks::LiveBlocks(), live - 1);  // the text only
+            EXPECT_STREQ(store->Name(id), "ValueFirst");
+            ASSERT_TRUE(store->SetLabel(id, "Still here"));
+            EXPECT_STREQ(store->Label(id), "Still here");
+            store->OverrideDefinition(id, FbxPropertyStore::kOverrideDrop);
+        } else {
+            store->OverrideDefinition(id, FbxPropertyStore::kOverrideDrop);
+            EXPECT_EQ(store->NearestDefinition(id), nullptr);
+            EXPECT_EQ(CountingHooks::LiveBlocks(), live);
+            FbxCharString read;
+            ASSERT_TRUE(store->ReadValue(id, &read, K::kKString));
+            EXPECT_STREQ(read.Text(), text.Text());
+            store->OverrideValue(id, FbxPropertyStore::kOverrideDrop);
+        }
+        EXPECT_EQ(CountingHooks::LiveBlocks(), live - 2);
+    }
+    FbxPropertyStore::Destroy(store);
 }
 
 TEST_F(TemplateTest, FlagsAgainstTheTemplate) {

@@ -152,5 +152,63 @@ TEST(FbxValueSlot, FailedAllocationsGiveNoSlot) {
     }
 }
 
+// A slot made with a companion shares one block with it: the slot's value
+// and the companion's room do not overlap, both are aligned for any value,
+// and the block goes back only when the second of the two has left, in
+// either order.
+TEST(FbxValueSlot, ASlotAndItsCompanionShareOneBlockUntilBothLeave) {
+    const FbxCharString text("a text long enough to need its own block");
+    for (const bool slotFirst : {true, false}) {
+        for (std::int32_t kind = 0; kind < K::kCount; ++kind) {
+            const std::size_t live = testing::CountingHooks::LiveBlocks();
+            void* room = nullptr;
+            FbxSharedBlock* block = nullptr;
+            FbxValueSlot* slot = FbxValueSlot::CreateWithCompanion(kind, 40, &room, &block);
+            ASSERT_NE(slot, nullptr) << kind;
+            EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live + 1) << kind;
+            ASSERT_NE(room, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room) % alignof(std::max_align_t), 0u);
+            EXPECT_EQ(slot->HasStorage(), K::SizeOf(kind) != 0) << kind;
+            std::memset(room, 0xA5, 40);
+            if (kind != K::kReference && slot->HasStorage()) {
+                void* zero = K::AllocateValue(kind);
+                EXPECT_TRUE(K::ValuesEqual(slot->Storage(), zero, kind)) << kind;
+                (void)K::FreeValue(kind, zero);
+            }
+            if (kind == K::kKString) {
+                ASSERT_TRUE(slot->WriteFrom(&text, K::kKString));
+                FbxCharString read;
+                ASSERT_TRUE(slot->ReadAs(&read, K::kKString));
+                EXPECT_STREQ(read.Text(), text.Text());
+            }
+            slot->AddRef();
+            if (slotFirst) {
+                slot->Release();
+                EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live + 1) << kind;
+                EXPECT_EQ(static_cast<unsigned char*>(room)[39], 0xA5);
+                FbxValueSlot::LeaveSharedBlock(block);
+            } else {
+                const std::size_t held = testing::CountingHooks::LiveBlocks();
+                FbxValueSlot::LeaveSharedBlock(block);
+                EXPECT_EQ(testing::CountingHooks::LiveBlocks(), held) << kind;
+                if (kind == K::kNumber) {
+                    const double value = 4.5;
+                    ASSERT_TRUE(slot->WriteFrom(&value, K::kNumber));
+                }
+                slot->Release();
+            }
+            EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live) << kind;
+        }
+    }
+}
+
+TEST(FbxValueSlot, NoCompanionSlotWithoutItsBlock) {
+    testing::CountingHooks::FailAllocationAfter(0);
+    void* room = nullptr;
+    FbxSharedBlock* block = nullptr;
+    EXPECT_EQ(FbxValueSlot::CreateWithCompanion(K::kMatrix, 64, &room, &block), nullptr);
+    testing::CountingHooks::FailAllocationAfter(-1);
+}
+
 }  // namespace
 }  // namespace rezida
