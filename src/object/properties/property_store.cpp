@@ -1156,10 +1156,17 @@ bool FbxPropertyStore::WriteValue(std::int32_t id, const void* value, std::int32
             compared = parent_->NearestValue(id);
         }
         if (compared != nullptr) {
-            const FbxScratchValue temporary(kind);
-            if (temporary.Get() == nullptr) return false;
-            const bool equal = compared->ReadAs(temporary.Get(), kind) &&
-                               FbxValueKind::ValuesEqual(temporary.Get(), value, kind);
+            bool equal;
+            if (compared->Kind() == kind && kind != FbxValueKind::kReference) {
+                // A value read as its own kind is an exact copy: compare the
+                // held value itself.
+                equal = FbxValueKind::ValuesEqual(compared->Storage(), value, kind);
+            } else {
+                const FbxScratchValue temporary(kind);
+                if (temporary.Get() == nullptr) return false;
+                equal = compared->ReadAs(temporary.Get(), kind) &&
+                        FbxValueKind::ValuesEqual(temporary.Get(), value, kind);
+            }
             // Equal to the inherited value: nothing to store. Equal to the
             // parent chain's over an own value: inherit it again.
             if (equal && inherited) return false;

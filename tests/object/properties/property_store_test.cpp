@@ -286,6 +286,57 @@ TEST_F(TemplateTest, WritesEqualToTheDefaultStoreNothingAndDropOverrides) {
     EXPECT_EQ(ReadNumber(other, size), 3.0);
 }
 
+// A checked write compares with the inherited value in the value's own kind,
+// whatever that kind: equal stores nothing, different takes an own value, and
+// the default written over it gives the own value back. A NaN equals nothing,
+// not even the NaN it inherits.
+TEST_F(TextPoolTest, CheckedWritesCompareEveryKindWithTheInheritedValue) {
+    using K = FbxValueKind;
+    FbxPropertyStore* classTemplate = FbxPropertyStore::MakeRoot("FbxProbe", 0);
+    ASSERT_NE(classTemplate, nullptr);
+    FbxPropertyStore* object = FbxPropertyStore::MakeDerived(classTemplate);
+    ASSERT_NE(object, nullptr);
+    const FbxCharString text("default"), otherText("other");
+    const FbxVec3 vector(1.0, 2.0, 3.0), otherVector(1.0, 2.0, 4.0);
+    const std::uint8_t on = 1, off = 0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double number = 2.0, otherNumber = -2.0;
+    const FbxTimeValue ticks(7), otherTicks(8);
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        const void* fallback;
+        const void* other;
+        bool equalToItself;
+    };
+    const Case cases[] = {
+        {"KString", K::kKString, &text, &otherText, true},
+        {"Vector", K::kVector, &vector, &otherVector, true},
+        {"Bool", K::kBool, &on, &off, true},
+        {"Number", K::kNumber, &number, &otherNumber, true},
+        {"Time", K::kTime, &ticks, &otherTicks, true},
+        {"NaN", K::kNumber, &nan, &number, false},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t id = classTemplate->CreatePropertyOfKind(0, c.name, c.kind);
+        ASSERT_NE(id, -1) << c.name;
+        ASSERT_TRUE(classTemplate->WriteValue(id, c.fallback, c.kind, false)) << c.name;
+        // The default again: nothing stored, unless it never equals itself.
+        EXPECT_EQ(object->WriteValue(id, c.fallback, c.kind, true), !c.equalToItself) << c.name;
+        EXPECT_EQ(object->FindOwnRecord(id) != nullptr, !c.equalToItself) << c.name;
+        EXPECT_TRUE(object->WriteValue(id, c.other, c.kind, true)) << c.name;
+        EXPECT_EQ(object->ValueInheritance(id, false), 0) << c.name;
+        EXPECT_TRUE(object->WriteValue(id, c.fallback, c.kind, true)) << c.name;
+        EXPECT_EQ(object->ValueInheritance(id, false), c.equalToItself ? 1 : 0) << c.name;
+    }
+    // A value of another kind is compared after conversion to it.
+    const std::int32_t two = 2;
+    const std::int32_t numberId = classTemplate->FindChild(0, "Number", nullptr, true);
+    EXPECT_FALSE(object->WriteValue(numberId, &two, K::kInteger, true));
+    FbxPropertyStore::Destroy(object);
+    FbxPropertyStore::Destroy(classTemplate);
+}
+
 // A property is declared with a definition and a value in one block: either
 // part given up leaves the other whole, and the block goes with the second.
 TEST_F(TextPoolTest, ADeclaredPropertysDefinitionAndValueOutliveEachOther) {
