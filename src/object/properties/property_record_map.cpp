@@ -49,10 +49,12 @@ int FbxPropertyNodePool::BlockCount() const noexcept {
 }
 
 FbxPropertyRecordMap::Node* FbxPropertyRecordMap::Find(std::int32_t id) const noexcept {
+    if (last_ != nullptr && last_->Key() == id) return last_;
     Node* node = Root();
     while (node != nullptr && node->Key() != id) {
         node = id < node->Key() ? node->Left() : node->Right();
     }
+    if (node != nullptr) last_ = node;
     return node;
 }
 
@@ -60,8 +62,9 @@ FbxPropertyRecordMap::Node* FbxPropertyRecordMap::FindOrInsert(std::int32_t id,
                                                                const FbxPropertyRecord& record) {
     Node* parent = nullptr;
     bool asLeft = false;
+    if (last_ != nullptr && last_->Key() == id) return last_;
     for (Node* node = Root(); node != nullptr;) {
-        if (node->Key() == id) return node;
+        if (node->Key() == id) return last_ = node;
         parent = node;
         asLeft = id < node->Key();
         node = asLeft ? node->Left() : node->Right();
@@ -72,11 +75,13 @@ FbxPropertyRecordMap::Node* FbxPropertyRecordMap::FindOrInsert(std::int32_t id,
     Node* node = ::new (slot) Node(id, record);
     FbxTreeBalance::LinkAndRebalance(root_, parent, asLeft, node);
     ++count_;
+    last_ = node;
     return node;
 }
 
 void FbxPropertyRecordMap::Erase(Node* node) noexcept {
     FbxTreeBalance::Unlink(root_, node);
+    if (node == last_) last_ = nullptr;
     --count_;
 }
 
@@ -84,6 +89,7 @@ void FbxPropertyRecordMap::Clear() noexcept {
     // Nodes hold nothing to destroy (the records' parts are the store's to
     // release): their blocks go at once.
     root_ = nullptr;
+    last_ = nullptr;
     count_ = 0;
     firstTaken_ = false;
     pool_.Release();

@@ -121,6 +121,10 @@ public:
 
 private:
     FbxTreeLinks* root_ = nullptr;
+    // The node found or inserted last: a property is usually asked for
+    // several times in a row (declared, then labelled, flagged and given its
+    // default), and a tree walk costs a dozen steps in a large store.
+    mutable Node* last_ = nullptr;
     int count_ = 0;
     // Whether the node held by the map itself is in use (or was, by a record
     // erased since).

@@ -437,8 +437,9 @@ FbxPropertyRecord* FbxPropertyStore::OwnRecord(std::int32_t id, bool drop) {
         EraseOwnRecord(id);
         return nullptr;
     }
-    const FbxPropertyRecord* nearest = NearestRecord(id);
-    if (nearest == nullptr) return nullptr;
+    const FbxPropertyStore* holder = nullptr;
+    FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+    if (nearest == nullptr || holder == this) return nearest;
     return InsertRecord(id, nearest->parentId);
 }
 
@@ -1445,12 +1446,13 @@ bool FbxPropertyStore::PromoteToTemplate() {
     // The template's definitions change: its shape index goes.
     target->ChangeShape();
     bool complete = true;
-    const std::int32_t limit = IdLimit();
     // Only ids this store holds have anything to move: for the others the
-    // nearest record already is the template's.
-    for (std::int32_t id = 0; id < limit; ++id) {
-        RecordMap::Node* node = records_.Find(id);
-        if (node == nullptr) continue;
+    // nearest record already is the template's. Each step erases at most the
+    // record it moves, and erasing a node leaves the others where they are.
+    RecordMap::Node* next = nullptr;
+    for (RecordMap::Node* node = records_.First(); node != nullptr; node = next) {
+        next = RecordMap::Next(node);
+        const std::int32_t id = node->Key();
         FbxPropertyRecord* own = node->Value();
         if (own->link == nullptr && target->parent_ == nullptr &&
             target->FindOwnRecord(id) == nullptr) {

@@ -120,6 +120,25 @@ TEST(FbxPropertyRecordMap, FirstNodeNeedsNoBlock) {
     EXPECT_EQ(Keys(map), (std::vector<std::int32_t>{1}));
 }
 
+// The node found last is remembered for the next search: erasing it must not
+// let a later search, or an insert of the same id, come back to it.
+TEST(FbxPropertyRecordMap, AnErasedNodeIsNeitherFoundNorReturnedAgain) {
+    FbxPropertyRecordMap map;
+    for (std::int32_t id : {4, 2, 6}) ASSERT_NE(map.FindOrInsert(id, Tag(id + 1)), nullptr);
+    for (std::int32_t id : {2, 4, 6}) {
+        FbxPropertyRecordMap::Node* node = map.Find(id);
+        ASSERT_NE(node, nullptr) << id;
+        map.Erase(node);
+        EXPECT_EQ(map.Find(id), nullptr) << id;
+        FbxPropertyRecordMap::Node* again = map.FindOrInsert(id, Tag(id + 100));
+        ASSERT_NE(again, nullptr) << id;
+        EXPECT_NE(again, node) << id;
+        EXPECT_EQ(TagOf(map.Find(id)), id + 100) << id;
+    }
+    EXPECT_EQ(Keys(map), (std::vector<std::int32_t>{2, 4, 6}));
+    EXPECT_EQ(map.Count(), 3);
+}
+
 TEST(FbxPropertyRecordMap, InsertSurvivesEveryFailedAllocation) {
     ForEachFailedAllocation([] {
         FbxPropertyRecordMap map;
