@@ -60,14 +60,19 @@ FbxPropertyRecordMap::Node* FbxPropertyRecordMap::Find(std::int32_t id) const no
 
 FbxPropertyRecordMap::Node* FbxPropertyRecordMap::FindOrInsert(std::int32_t id,
                                                                const FbxPropertyRecord& record) {
+    if (last_ != nullptr && last_->Key() == id) return last_;
     Node* parent = nullptr;
     bool asLeft = false;
-    if (last_ != nullptr && last_->Key() == id) return last_;
-    for (Node* node = Root(); node != nullptr;) {
-        if (node->Key() == id) return last_ = node;
-        parent = node;
-        asLeft = id < node->Key();
-        node = asLeft ? node->Left() : node->Right();
+    if (highest_ != nullptr && id > highest_->Key()) {
+        // The largest node has no right child: a larger id goes there.
+        parent = highest_;
+    } else {
+        for (Node* node = Root(); node != nullptr;) {
+            if (node->Key() == id) return last_ = node;
+            parent = node;
+            asLeft = id < node->Key();
+            node = asLeft ? node->Left() : node->Right();
+        }
     }
     void* slot = firstTaken_ ? pool_.Take(1) : firstNode_;
     if (slot == nullptr) return nullptr;
@@ -76,12 +81,17 @@ FbxPropertyRecordMap::Node* FbxPropertyRecordMap::FindOrInsert(std::int32_t id,
     FbxTreeBalance::LinkAndRebalance(root_, parent, asLeft, node);
     ++count_;
     last_ = node;
+    if (highest_ == nullptr || id > highest_->Key()) highest_ = node;
     return node;
 }
 
 void FbxPropertyRecordMap::Erase(Node* node) noexcept {
     FbxTreeBalance::Unlink(root_, node);
     if (node == last_) last_ = nullptr;
+    if (node == highest_) {
+        highest_ = Root();
+        while (highest_ != nullptr && highest_->Right() != nullptr) highest_ = highest_->Right();
+    }
     --count_;
 }
 
@@ -90,6 +100,7 @@ void FbxPropertyRecordMap::Clear() noexcept {
     // release): their blocks go at once.
     root_ = nullptr;
     last_ = nullptr;
+    highest_ = nullptr;
     count_ = 0;
     firstTaken_ = false;
     pool_.Release();

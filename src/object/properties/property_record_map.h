@@ -104,6 +104,8 @@ public:
     int Count() const noexcept { return count_; }
     Node* Root() const noexcept { return static_cast<Node*>(root_); }
     Node* First() const noexcept { return static_cast<Node*>(FbxTreeBalance::Leftmost(root_)); }
+    // The node of the largest id; null when empty.
+    Node* Last() const noexcept { return highest_; }
     static Node* Next(const Node* node) noexcept {
         return static_cast<Node*>(FbxTreeBalance::Successor(node));
     }
@@ -125,6 +127,9 @@ private:
     // several times in a row (declared, then labelled, flagged and given its
     // default), and a tree walk costs a dozen steps in a large store.
     mutable Node* last_ = nullptr;
+    // The node of the largest id: properties are declared in increasing id
+    // order, so most inserts hang the new node right below it.
+    Node* highest_ = nullptr;
     int count_ = 0;
     // Whether the node held by the map itself is in use (or was, by a record
     // erased since).

@@ -786,10 +786,8 @@ std::int32_t FbxPropertyStore::NextId(std::int32_t id) const {
 std::int32_t FbxPropertyStore::IdLimit() const {
     std::int32_t limit = 0;
     for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
-        const RecordMap::Node* node = store->records_.Root();
-        if (node == nullptr) continue;
-        while (node->Right() != nullptr) node = node->Right();
-        if (node->Key() + 1 > limit) limit = node->Key() + 1;
+        const RecordMap::Node* node = store->records_.Last();
+        if (node != nullptr && node->Key() + 1 > limit) limit = node->Key() + 1;
     }
     return limit;
 }

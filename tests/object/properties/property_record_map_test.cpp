@@ -139,6 +139,38 @@ TEST(FbxPropertyRecordMap, AnErasedNodeIsNeitherFoundNorReturnedAgain) {
     EXPECT_EQ(map.Count(), 3);
 }
 
+// The node of the largest id is kept at hand, and inserts above it hang
+// below it: through inserts in any order and erasures of the largest, the
+// map stays ordered and Last() is the largest id held.
+TEST(FbxPropertyRecordMap, TheLastNodeFollowsInsertsAndErasures) {
+    FbxPropertyRecordMap map;
+    EXPECT_EQ(map.Last(), nullptr);
+    // Positive: insert the id; negative: erase the id.
+    const std::int32_t steps[] = {5, 6, 7, 1, 9, -9, -7, 8, 20, 19, -20, -19, -8,
+                                  -6, -5, -1, 3, 30, 31, 32, 33, 34, 35, 2, -35};
+    std::vector<std::int32_t> held;
+    for (const std::int32_t step : steps) {
+        if (step > 0) {
+            ASSERT_NE(map.FindOrInsert(step, Tag(step)), nullptr) << step;
+            held.push_back(step);
+        } else {
+            map.Erase(map.Find(-step));
+            held.erase(std::find(held.begin(), held.end(), -step));
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(Keys(map), held) << step;
+        if (held.empty()) {
+            EXPECT_EQ(map.Last(), nullptr) << step;
+        } else {
+            ASSERT_NE(map.Last(), nullptr) << step;
+            EXPECT_EQ(map.Last()->Key(), held.back()) << step;
+        }
+        for (const std::int32_t id : held) EXPECT_EQ(TagOf(map.Find(id)), id) << step;
+    }
+    map.Clear();
+    EXPECT_EQ(map.Last(), nullptr);
+}
+
 TEST(FbxPropertyRecordMap, InsertSurvivesEveryFailedAllocation) {
     ForEachFailedAllocation([] {
         FbxPropertyRecordMap map;
