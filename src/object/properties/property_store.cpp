@@ -84,11 +84,12 @@ FbxPropertyDefinition* FbxPropertyDefinition::CreateWithValue(FbxPooledText name
                                                               std::int32_t kind,
                                                               FbxPropertyStore* dataType,
                                                               std::int32_t valueKind,
-                                                              FbxValueSlot** value) {
+                                                              FbxValueSlot** value,
+                                                              FbxSlotArena* arena) {
     void* room = nullptr;
     FbxSharedBlock* block = nullptr;
     *value = FbxValueSlot::CreateWithCompanion(valueKind, sizeof(FbxPropertyDefinition), &room,
-                                               &block);
+                                               &block, arena);
     if (*value == nullptr) return nullptr;
     auto* definition = ::new (room) FbxPropertyDefinition(name, kind, dataType);
     definition->sharedBlock_ = block;
@@ -233,6 +234,7 @@ FbxPropertyStore::~FbxPropertyStore() {
     records_.Clear();
     if (ids_ != nullptr && --ids_->references <= 0) FbxDelete(ids_);
     FbxDelete(shapeIndex_);
+    FbxDelete(arena_);
 }
 
 FbxPropertyStore* FbxPropertyStore::MakeParentless(const char* rootName, std::int32_t kind,
@@ -549,9 +551,13 @@ std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* na
                                            std::int32_t kind, FbxPropertyStore* dataType) {
     const FbxPooledText pooled = FbxTextPool::Intern(name);
     if (pooled.IsNull()) return -1;
+    if (declaresTemplate_ && creationDepth_ == 1 && arena_ == nullptr) {
+        // Without an arena each property takes a block of its own.
+        arena_ = FbxNew<FbxSlotArena>();
+    }
     FbxValueSlot* value = nullptr;
     FbxPropertyDefinition* definition =
-        FbxPropertyDefinition::CreateWithValue(pooled, kind, dataType, kind, &value);
+        FbxPropertyDefinition::CreateWithValue(pooled, kind, dataType, kind, &value, arena_);
     const std::int32_t id =
         definition != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
     DiscardDefinition(definition);
@@ -559,8 +565,9 @@ std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* na
     return id;
 }
 
-void FbxPropertyStore::BeginCreate() {
+void FbxPropertyStore::BeginCreate(bool forTemplate) {
     if (creationDepth_ != 0) return;
+    declaresTemplate_ = forTemplate;
     names_.Release();
     indexedChanges_ = UINT64_MAX;
     // A store that holds only its parent's ids (an object just made from its
@@ -610,6 +617,9 @@ void FbxPropertyStore::EndCreate() noexcept {
     if (--creationDepth_ == 0) {
         names_.Release();
         creationShared_ = false;
+        declaresTemplate_ = false;
+        FbxDelete(arena_);
+        arena_ = nullptr;
     }
 }
 

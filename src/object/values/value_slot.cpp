@@ -1,5 +1,6 @@
 #include "object/values/value_slot.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -10,8 +11,11 @@
 namespace rezida {
 
 struct FbxSharedBlock {
-    // The slot and its companion, while each lives.
+    // The slot and its companion, while each lives; for an arena's block,
+    // the pairs carved from it and the arena while it carves.
     std::int32_t occupants;
+    // The arena's block a pair was carved from; null for a block of its own.
+    FbxSharedBlock* within;
 };
 
 namespace {
@@ -65,25 +69,69 @@ FbxValueSlot* FbxValueSlot::Create(const void* initial, std::int32_t kind) {
 
 FbxValueSlot* FbxValueSlot::Clone() const { return Create(Storage(), kind_); }
 
+void FbxSlotArena::Close() noexcept {
+    if (current_ != nullptr) FbxValueSlot::LeaveSharedBlock(current_);
+    current_ = nullptr;
+    used_ = capacity_ = 0;
+}
+
+void* FbxSlotArena::Carve(std::size_t bytes, FbxSharedBlock** block) {
+    // Blocks grow from a few pairs to a few dozen: a class declares from a
+    // handful to a few hundred properties.
+    constexpr std::size_t kFirstBytes = 2048;
+    constexpr std::size_t kLargestBytes = 16384;
+    if (current_ == nullptr || capacity_ - used_ < bytes) {
+        if (nextCapacity_ == 0) nextCapacity_ = kFirstBytes;
+        const std::size_t capacity = std::max(nextCapacity_, kSharedHeaderBytes + bytes);
+        void* memory = FbxMemoryHooks::Allocate(capacity);
+        if (memory == nullptr) return nullptr;
+        Close();
+        current_ = ::new (memory) FbxSharedBlock{1, nullptr};
+        used_ = kSharedHeaderBytes;
+        capacity_ = capacity;
+        nextCapacity_ = std::min(2 * nextCapacity_, kLargestBytes);
+    }
+    void* room = reinterpret_cast<unsigned char*>(current_) + used_;
+    used_ += bytes;
+    ++current_->occupants;
+    *block = current_;
+    return room;
+}
+
 FbxValueSlot* FbxValueSlot::CreateWithCompanion(std::int32_t kind, std::size_t companionBytes,
-                                                void** companion, FbxSharedBlock** block) {
-    const std::size_t slotEnd = kSharedHeaderBytes + kSlotBytes + RoundUp(FbxValueKind::SizeOf(kind));
-    void* memory = FbxMemoryHooks::Allocate(slotEnd + companionBytes);
+                                                void** companion, FbxSharedBlock** block,
+                                                FbxSlotArena* arena) {
+    const std::size_t slotEnd =
+        kSharedHeaderBytes + kSlotBytes + RoundUp(FbxValueKind::SizeOf(kind));
+    const std::size_t bytes = slotEnd + RoundUp(companionBytes);
+    FbxSharedBlock* within = nullptr;
+    void* memory = arena != nullptr ? arena->Carve(bytes, &within)
+                                    : FbxMemoryHooks::Allocate(bytes);
     if (memory == nullptr) return nullptr;
-    auto* bytes = static_cast<unsigned char*>(memory);
-    FbxValueSlot* slot = BuildAt(bytes + kSharedHeaderBytes, kind);
+    auto* at = static_cast<unsigned char*>(memory);
+    FbxValueSlot* slot = BuildAt(at + kSharedHeaderBytes, kind);
     if (slot == nullptr) {
-        FbxMemoryHooks::Release(memory);
+        if (within != nullptr) {
+            LeaveSharedBlock(within);
+        } else {
+            FbxMemoryHooks::Release(memory);
+        }
         return nullptr;
     }
     slot->shared_ = true;
-    *block = ::new (memory) FbxSharedBlock{2};
-    *companion = bytes + slotEnd;
+    *block = ::new (memory) FbxSharedBlock{2, within};
+    *companion = at + slotEnd;
     return slot;
 }
 
 void FbxValueSlot::LeaveSharedBlock(FbxSharedBlock* block) noexcept {
-    if (--block->occupants <= 0) FbxMemoryHooks::Release(block);
+    if (--block->occupants > 0) return;
+    FbxSharedBlock* within = block->within;
+    if (within == nullptr) {
+        FbxMemoryHooks::Release(block);
+    } else {
+        LeaveSharedBlock(within);
+    }
 }
 
 void FbxValueSlot::Destroy() {

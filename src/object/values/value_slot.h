@@ -12,6 +12,33 @@ namespace rezida {
 // The count of occupants of a block that a slot shares with a companion.
 struct FbxSharedBlock;
 
+// Larger blocks that many slot-and-companion pairs are carved from, for a
+// caller that makes a run of pairs that live and die together (a class
+// declaring its properties into what becomes its template): each pair
+// still leaves on its own, and a block goes back to the hooks when the last
+// pair carved from it has left and the arena has moved on.
+class FbxSlotArena {
+public:
+    FbxSlotArena() noexcept = default;
+    ~FbxSlotArena() { Close(); }
+    FbxSlotArena(const FbxSlotArena&) = delete;
+    FbxSlotArena& operator=(const FbxSlotArena&) = delete;
+
+    // Gives up the block being carved; its pairs keep it until they leave.
+    void Close() noexcept;
+
+private:
+    friend class FbxValueSlot;
+    // Room for `bytes` (a multiple of the largest alignment) in the current
+    // block, which gains an occupant; null when no block can be had.
+    void* Carve(std::size_t bytes, FbxSharedBlock** block);
+
+    FbxSharedBlock* current_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t nextCapacity_ = 0;
+};
+
 class FbxValueSlot {
 public:
     // A slot with reference count 0 holding the kind's zero value, or a copy
@@ -30,8 +57,10 @@ public:
     // goes back to the hooks when both have left: the slot by its last
     // release, the companion by LeaveSharedBlock with `*block`. Null when the
     // block cannot be had.
+    // With an arena, the pair is carved from the arena's current block.
     static FbxValueSlot* CreateWithCompanion(std::int32_t kind, std::size_t companionBytes,
-                                             void** companion, FbxSharedBlock** block);
+                                             void** companion, FbxSharedBlock** block,
+                                             FbxSlotArena* arena = nullptr);
     // The companion of a shared block has been destroyed.
     static void LeaveSharedBlock(FbxSharedBlock* block) noexcept;
 

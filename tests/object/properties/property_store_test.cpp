@@ -373,6 +373,66 @@ TEST_F(TextPoolTest, ADeclaredPropertysDefinitionAndValueOutliveEachOther) {
     FbxPropertyStore::Destroy(store);
 }
 
+// A class declaring its template carves its definitions and values from a
+// few blocks; the template it gives them to works as one declared property by
+// property, and everything goes back when the stores go, whichever goes first.
+TEST_F(TextPoolTest, ADeclaredTemplateTakesFewBlocksAndWorksTheSame) {
+    using K = FbxValueKind;
+    const std::int32_t kinds[] = {K::kNumber, K::kKString, K::kVector, K::kMatrix, K::kEnum};
+    constexpr int kProperties = 80;
+    std::uint64_t allocations[2] = {};
+    // The names stay in the text pool: put them there before counting.
+    for (int i = 0; i < kProperties; ++i) {
+        ASSERT_FALSE(FbxTextPool::Intern(("P" + std::to_string(i)).c_str()).IsNull());
+    }
+    for (const bool forTemplate : {false, true}) {
+        for (const bool templateFirst : {false, true}) {
+            const std::size_t live = CountingHooks::LiveBlocks();
+            FbxPropertyStore* classTemplate = FbxPropertyStore::MakeRoot("FbxProbe", 0);
+            ASSERT_NE(classTemplate, nullptr);
+            FbxPropertyStore* builder = FbxPropertyStore::MakeDerived(classTemplate);
+            ASSERT_NE(builder, nullptr);
+            const std::uint64_t before = CountingHooks::Allocations();
+            builder->BeginCreate(forTemplate);
+            for (int i = 0; i < kProperties; ++i) {
+                const std::string name = "P" + std::to_string(i);
+                const std::int32_t id =
+                    builder->CreatePropertyOfKind(i < 10 ? 0 : 1 + i % 10, name.c_str(),
+                                                  kinds[i % 5]);
+                ASSERT_EQ(id, i + 1);
+                const double value = i;
+                (void)builder->WriteValue(id, &value, K::kNumber, false);
+            }
+            builder->EndCreate();
+            allocations[forTemplate] = CountingHooks::Allocations() - before;
+            ASSERT_TRUE(builder->PromoteToTemplate());
+            FbxPropertyStore* object = FbxPropertyStore::MakeDerived(classTemplate);
+            ASSERT_NE(object, nullptr);
+            for (int i = 0; i < kProperties; ++i) {
+                const std::int32_t id = i + 1;
+                EXPECT_EQ(object->Name(id), "P" + std::to_string(i));
+                EXPECT_EQ(object->Kind(id), kinds[i % 5]);
+                EXPECT_EQ(object->ParentId(id), i < 10 ? 0 : 1 + i % 10);
+                if (kinds[i % 5] == K::kNumber) {
+                    double read = -1.0;
+                    ASSERT_TRUE(object->ReadValue(id, &read, K::kNumber));
+                    EXPECT_EQ(read, i);
+                    const double other = 1000.0 + i;
+                    EXPECT_TRUE(object->WriteValue(id, &other, K::kNumber, true));
+                }
+            }
+            if (templateFirst) FbxPropertyStore::Destroy(classTemplate);
+            FbxPropertyStore::Destroy(builder);
+            FbxPropertyStore::Destroy(object);
+            if (!templateFirst) FbxPropertyStore::Destroy(classTemplate);
+            EXPECT_EQ(CountingHooks::LiveBlocks(), live);
+        }
+    }
+    // A block per property and value without the arena, a handful in all
+    // with it; the rest (record nodes, names, texts) is the same.
+    EXPECT_GE(allocations[false], allocations[true] + kProperties - 10);
+}
+
 TEST_F(TemplateTest, FlagsAgainstTheTemplate) {
     // Setting a flag the template has set stores nothing.
     EXPECT_TRUE(other->ChangeFlag(size, 0x2, true));
