@@ -13,6 +13,16 @@ std::size_t FbxPropertyNodePool::HeaderSize() noexcept {
     return (sizeof(Block) + align - 1) / align * align;
 }
 
+bool FbxPropertyNodePool::Reserve(std::int64_t count) {
+    if (count <= 0) return true;
+    if (blocks_ != nullptr && blocks_->capacity - blocks_->used >= count) return true;
+    // A block of exactly the room asked for, taken now and handed out node
+    // by node afterwards.
+    if (Take(count) == nullptr) return false;
+    blocks_->used -= count;
+    return true;
+}
+
 void* FbxPropertyNodePool::Take(std::int64_t count) {
     if (count <= 0 || nodeSize_ == 0) return nullptr;
     if (blocks_ == nullptr || blocks_->capacity - blocks_->used < count) {
@@ -93,6 +103,10 @@ void FbxPropertyRecordMap::Erase(Node* node) noexcept {
         while (highest_ != nullptr && highest_->Right() != nullptr) highest_ = highest_->Right();
     }
     --count_;
+}
+
+bool FbxPropertyRecordMap::Reserve(int count) {
+    return pool_.Reserve(firstTaken_ ? count : count - 1);
 }
 
 void FbxPropertyRecordMap::Clear() noexcept {

@@ -57,6 +57,9 @@ public:
 
     // Room for `count` nodes, uninitialised; null when memory runs out.
     void* Take(std::int64_t count);
+    // Makes sure the next `count` nodes taken one by one come from one block;
+    // false when memory runs out (nothing changes then).
+    bool Reserve(std::int64_t count);
     // Frees every block.
     void Release() noexcept;
 
@@ -118,6 +121,11 @@ public:
     void Erase(Node* node) noexcept;
     // Forgets every node and frees the blocks.
     void Clear() noexcept;
+    // Room for `count` more records taken in one block at most: a map about
+    // to receive a known number of records (a class template taking over
+    // what its first instance declared) then grows once. False when memory
+    // runs out; the map works as before then.
+    bool Reserve(int count);
 
     const FbxPropertyNodePool& Pool() const noexcept { return pool_; }
 

@@ -1454,6 +1454,8 @@ bool FbxPropertyStore::PromoteToTemplate() {
     // The template's definitions change: its shape index goes.
     target->ChangeShape();
     bool complete = true;
+    // The template takes about as many records as this store holds.
+    (void)target->records_.Reserve(records_.Count());
     // Only ids this store holds have anything to move: for the others the
     // nearest record already is the template's. Each step erases at most the
     // record it moves, and erasing a node leaves the others where they are.

@@ -171,6 +171,38 @@ TEST(FbxPropertyRecordMap, TheLastNodeFollowsInsertsAndErasures) {
     EXPECT_EQ(map.Last(), nullptr);
 }
 
+// Room reserved for a known number of records is taken in one block at
+// most, and the records inserted afterwards cost no allocation; a map whose
+// own node is still free needs one node fewer. A failed reservation changes
+// nothing.
+TEST(FbxPropertyRecordMap, ReservedRoomTakesOneBlock) {
+    struct Case {
+        int held;      // records before the reservation
+        int reserved;  // records reserved and then inserted
+        std::uint64_t blocks;
+    };
+    const Case cases[] = {{0, 1, 0}, {0, 2, 1}, {0, 50, 1}, {1, 1, 1}, {1, 40, 1}, {3, 1, 0}};
+    for (const Case& c : cases) {
+        FbxPropertyRecordMap map;
+        for (std::int32_t id = 0; id < c.held; ++id) ASSERT_NE(map.FindOrInsert(id, Tag(id)), nullptr);
+        const std::uint64_t before = CountingHooks::Allocations();
+        ASSERT_TRUE(map.Reserve(c.reserved));
+        EXPECT_EQ(CountingHooks::Allocations() - before, c.blocks) << c.held << " " << c.reserved;
+        for (std::int32_t id = c.held; id < c.held + c.reserved; ++id) {
+            ASSERT_NE(map.FindOrInsert(id, Tag(id + 1)), nullptr);
+        }
+        EXPECT_EQ(CountingHooks::Allocations() - before, c.blocks) << c.held << " " << c.reserved;
+        EXPECT_EQ(map.Count(), c.held + c.reserved);
+    }
+    FbxPropertyRecordMap map;
+    ASSERT_NE(map.FindOrInsert(0, Tag(0)), nullptr);
+    CountingHooks::FailAllocationAfter(0);
+    EXPECT_FALSE(map.Reserve(10));
+    CountingHooks::FailAllocationAfter(-1);
+    for (std::int32_t id = 1; id < 10; ++id) ASSERT_NE(map.FindOrInsert(id, Tag(id)), nullptr);
+    EXPECT_EQ(map.Count(), 10);
+}
+
 TEST(FbxPropertyRecordMap, InsertSurvivesEveryFailedAllocation) {
     ForEachFailedAllocation([] {
         FbxPropertyRecordMap map;
