@@ -134,7 +134,7 @@ bool FbxObject::InitStorage(FbxObject* cloneSource) {
     if (store == nullptr) return false;
     store->SetOwner(this);
     rootStore_ = store;
-    store->BeginCreate();
+    store->BeginCreate(first);
     BuildProperties(first);
     store->EndCreate();
     // The first object's properties become the class defaults, which it

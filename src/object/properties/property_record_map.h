@@ -57,6 +57,9 @@ public:
 
     // Room for `count` nodes, uninitialised; null when memory runs out.
     void* Take(std::int64_t count);
+    // Makes sure the next `count` nodes taken one by one come from one block;
+    // false when memory runs out (nothing changes then).
+    bool Reserve(std::int64_t count);
     // Frees every block.
     void Release() noexcept;
 
@@ -104,6 +107,8 @@ public:
     int Count() const noexcept { return count_; }
     Node* Root() const noexcept { return static_cast<Node*>(root_); }
     Node* First() const noexcept { return static_cast<Node*>(FbxTreeBalance::Leftmost(root_)); }
+    // The node of the largest id; null when empty.
+    Node* Last() const noexcept { return highest_; }
     static Node* Next(const Node* node) noexcept {
         return static_cast<Node*>(FbxTreeBalance::Successor(node));
     }
@@ -116,11 +121,23 @@ public:
     void Erase(Node* node) noexcept;
     // Forgets every node and frees the blocks.
     void Clear() noexcept;
+    // Room for `count` more records taken in one block at most: a map about
+    // to receive a known number of records (a class template taking over
+    // what its first instance declared) then grows once. False when memory
+    // runs out; the map works as before then.
+    bool Reserve(int count);
 
     const FbxPropertyNodePool& Pool() const noexcept { return pool_; }
 
 private:
     FbxTreeLinks* root_ = nullptr;
+    // The node found or inserted last: a property is usually asked for
+    // several times in a row (declared, then labelled, flagged and given its
+    // default), and a tree walk costs a dozen steps in a large store.
+    mutable Node* last_ = nullptr;
+    // The node of the largest id: properties are declared in increasing id
+    // order, so most inserts hang the new node right below it.
+    Node* highest_ = nullptr;
     int count_ = 0;
     // Whether the node held by the map itself is in use (or was, by a record
     // erased since).

@@ -80,8 +80,31 @@ FbxPropertyDefinition::~FbxPropertyDefinition() {
     FbxDelete(enumTexts_);
 }
 
+FbxPropertyDefinition* FbxPropertyDefinition::CreateWithValue(FbxPooledText name,
+                                                              std::int32_t kind,
+                                                              FbxPropertyStore* dataType,
+                                                              std::int32_t valueKind,
+                                                              FbxValueSlot** value,
+                                                              FbxSlotArena* arena) {
+    void* room = nullptr;
+    FbxSharedBlock* block = nullptr;
+    *value = FbxValueSlot::CreateWithCompanion(valueKind, sizeof(FbxPropertyDefinition), &room,
+                                               &block, arena);
+    if (*value == nullptr) return nullptr;
+    auto* definition = ::new (room) FbxPropertyDefinition(name, kind, dataType);
+    definition->sharedBlock_ = block;
+    return definition;
+}
+
 void FbxPropertyDefinition::Release() noexcept {
-    if (--references_ <= 0) FbxDelete(this);
+    if (--references_ > 0) return;
+    FbxSharedBlock* block = sharedBlock_;
+    if (block == nullptr) {
+        FbxDelete(this);
+        return;
+    }
+    this->~FbxPropertyDefinition();
+    FbxValueSlot::LeaveSharedBlock(block);
 }
 
 bool FbxPropertyDefinition::HasLimit(int slot) const noexcept {
@@ -211,6 +234,7 @@ FbxPropertyStore::~FbxPropertyStore() {
     records_.Clear();
     if (ids_ != nullptr && --ids_->references <= 0) FbxDelete(ids_);
     FbxDelete(shapeIndex_);
+    FbxDelete(arena_);
 }
 
 FbxPropertyStore* FbxPropertyStore::MakeParentless(const char* rootName, std::int32_t kind,
@@ -224,10 +248,11 @@ FbxPropertyStore* FbxPropertyStore::MakeParentless(const char* rootName, std::in
         return nullptr;
     }
     if (dataType != nullptr) kind = KindOfType(dataType);
-    FbxPropertyDefinition* definition = FbxPropertyDefinition::Create(name, kind, dataType);
-    FbxValueSlot* value = definition != nullptr ? FbxValueSlot::Create(nullptr, kind) : nullptr;
+    FbxValueSlot* value = nullptr;
+    FbxPropertyDefinition* definition =
+        FbxPropertyDefinition::CreateWithValue(name, kind, dataType, kind, &value);
     const std::int32_t id =
-        value != nullptr ? store->AddProperty(-1, definition, value, nullptr, false) : -1;
+        definition != nullptr ? store->AddProperty(-1, definition, value, nullptr, false) : -1;
     DiscardDefinition(definition);
     DiscardSlot(value);
     if (id != 0) {
@@ -414,8 +439,9 @@ FbxPropertyRecord* FbxPropertyStore::OwnRecord(std::int32_t id, bool drop) {
         EraseOwnRecord(id);
         return nullptr;
     }
-    const FbxPropertyRecord* nearest = NearestRecord(id);
-    if (nearest == nullptr) return nullptr;
+    const FbxPropertyStore* holder = nullptr;
+    FbxPropertyRecord* nearest = NearestRecord(id, &holder);
+    if (nearest == nullptr || holder == this) return nearest;
     return InsertRecord(id, nearest->parentId);
 }
 
@@ -525,17 +551,23 @@ std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* na
                                            std::int32_t kind, FbxPropertyStore* dataType) {
     const FbxPooledText pooled = FbxTextPool::Intern(name);
     if (pooled.IsNull()) return -1;
-    FbxPropertyDefinition* definition = FbxPropertyDefinition::Create(pooled, kind, dataType);
-    FbxValueSlot* value = definition != nullptr ? FbxValueSlot::Create(nullptr, kind) : nullptr;
+    if (declaresTemplate_ && creationDepth_ == 1 && arena_ == nullptr) {
+        // Without an arena each property takes a block of its own.
+        arena_ = FbxNew<FbxSlotArena>();
+    }
+    FbxValueSlot* value = nullptr;
+    FbxPropertyDefinition* definition =
+        FbxPropertyDefinition::CreateWithValue(pooled, kind, dataType, kind, &value, arena_);
     const std::int32_t id =
-        value != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
+        definition != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
     DiscardDefinition(definition);
     DiscardSlot(value);
     return id;
 }
 
-void FbxPropertyStore::BeginCreate() {
+void FbxPropertyStore::BeginCreate(bool forTemplate) {
     if (creationDepth_ != 0) return;
+    declaresTemplate_ = forTemplate;
     names_.Release();
     indexedChanges_ = UINT64_MAX;
     // A store that holds only its parent's ids (an object just made from its
@@ -585,6 +617,9 @@ void FbxPropertyStore::EndCreate() noexcept {
     if (--creationDepth_ == 0) {
         names_.Release();
         creationShared_ = false;
+        declaresTemplate_ = false;
+        FbxDelete(arena_);
+        arena_ = nullptr;
     }
 }
 
@@ -761,10 +796,8 @@ std::int32_t FbxPropertyStore::NextId(std::int32_t id) const {
 std::int32_t FbxPropertyStore::IdLimit() const {
     std::int32_t limit = 0;
     for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
-        const RecordMap::Node* node = store->records_.Root();
-        if (node == nullptr) continue;
-        while (node->Right() != nullptr) node = node->Right();
-        if (node->Key() + 1 > limit) limit = node->Key() + 1;
+        const RecordMap::Node* node = store->records_.Last();
+        if (node != nullptr && node->Key() + 1 > limit) limit = node->Key() + 1;
     }
     return limit;
 }
@@ -1132,10 +1165,17 @@ bool FbxPropertyStore::WriteValue(std::int32_t id, const void* value, std::int32
             compared = parent_->NearestValue(id);
         }
         if (compared != nullptr) {
-            const FbxScratchValue temporary(kind);
-            if (temporary.Get() == nullptr) return false;
-            const bool equal = compared->ReadAs(temporary.Get(), kind) &&
-                               FbxValueKind::ValuesEqual(temporary.Get(), value, kind);
+            bool equal;
+            if (compared->Kind() == kind && kind != FbxValueKind::kReference) {
+                // A value read as its own kind is an exact copy: compare the
+                // held value itself.
+                equal = FbxValueKind::ValuesEqual(compared->Storage(), value, kind);
+            } else {
+                const FbxScratchValue temporary(kind);
+                if (temporary.Get() == nullptr) return false;
+                equal = compared->ReadAs(temporary.Get(), kind) &&
+                        FbxValueKind::ValuesEqual(temporary.Get(), value, kind);
+            }
             // Equal to the inherited value: nothing to store. Equal to the
             // parent chain's over an own value: inherit it again.
             if (equal && inherited) return false;
@@ -1414,12 +1454,15 @@ bool FbxPropertyStore::PromoteToTemplate() {
     // The template's definitions change: its shape index goes.
     target->ChangeShape();
     bool complete = true;
-    const std::int32_t limit = IdLimit();
+    // The template takes about as many records as this store holds.
+    (void)target->records_.Reserve(records_.Count());
     // Only ids this store holds have anything to move: for the others the
-    // nearest record already is the template's.
-    for (std::int32_t id = 0; id < limit; ++id) {
-        RecordMap::Node* node = records_.Find(id);
-        if (node == nullptr) continue;
+    // nearest record already is the template's. Each step erases at most the
+    // record it moves, and erasing a node leaves the others where they are.
+    RecordMap::Node* next = nullptr;
+    for (RecordMap::Node* node = records_.First(); node != nullptr; node = next) {
+        next = RecordMap::Next(node);
+        const std::int32_t id = node->Key();
         FbxPropertyRecord* own = node->Value();
         if (own->link == nullptr && target->parent_ == nullptr &&
             target->FindOwnRecord(id) == nullptr) {

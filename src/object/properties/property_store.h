@@ -16,7 +16,9 @@
 namespace rezida {
 
 class FbxObject;
+struct FbxSharedBlock;
 class FbxPropertyStore;
+class FbxSlotArena;
 
 // The declaration of a property: name, label, kind or data type, limits,
 // enum texts and two words for the owner classes. Shared by reference between
@@ -29,6 +31,15 @@ public:
     // A new definition with no reference yet; null when memory runs out.
     static FbxPropertyDefinition* Create(FbxPooledText name, std::int32_t kind,
                                          FbxPropertyStore* dataType);
+    // The same together with a new value slot of `valueKind` (its zero
+    // value) in one block: a property is declared with both, and both
+    // usually live as long as the property. Null, and no slot, when memory
+    // runs out.
+    // With an arena, the pair is carved from the arena's block.
+    static FbxPropertyDefinition* CreateWithValue(FbxPooledText name, std::int32_t kind,
+                                                  FbxPropertyStore* dataType,
+                                                  std::int32_t valueKind, FbxValueSlot** value,
+                                                  FbxSlotArena* arena = nullptr);
     void AddRef() noexcept { ++references_; }
     void Release() noexcept;
 
@@ -104,6 +115,9 @@ private:
     // A constant table referred to instead of a list (ReferEnumTexts).
     const char* const* constantTexts_ = nullptr;
     int constantCount_ = 0;
+    // The block shared with the value slot made with the definition, or
+    // null when the definition has a block of its own.
+    FbxSharedBlock* sharedBlock_ = nullptr;
     // Positions of the texts by hash (-1 for a free slot), a power of two of
     // slots at most half used; empty while the list is short or after an edit.
     FbxDynArray<std::int32_t> enumIndex_;
@@ -193,8 +207,10 @@ public:
     std::int32_t CreatePropertyOfKind(std::int32_t parentId, const char* name, std::int32_t kind);
     // Bracket the declaration of a class's properties: meanwhile names are
     // found through an index instead of a walk over the children. The calls
-    // do not nest.
-    void BeginCreate();
+    // do not nest. `forTemplate` tells that what is declared becomes a class
+    // template's (PromoteToTemplate follows), to live and die with it: the
+    // definitions and values are then carved from a few larger blocks.
+    void BeginCreate(bool forTemplate = false);
     void EndCreate() noexcept;
     bool IsCreating() const noexcept { return creationDepth_ != 0; }
     // While a store that still holds only its parent's ids declares its
@@ -470,6 +486,10 @@ private:
     // its parent's: the lookup is the parent's names, then names_ for the
     // properties added meanwhile.
     bool creationShared_ = false;
+    // Set by BeginCreate for a class template's declaration; the arena is
+    // made on the first property declared and closed by EndCreate.
+    bool declaresTemplate_ = false;
+    FbxSlotArena* arena_ = nullptr;
 };
 
 }  // namespace rezida

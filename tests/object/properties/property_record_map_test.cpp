@@ -120,6 +120,89 @@ TEST(FbxPropertyRecordMap, FirstNodeNeedsNoBlock) {
     EXPECT_EQ(Keys(map), (std::vector<std::int32_t>{1}));
 }
 
+// The node found last is remembered for the next search: erasing it must not
+// let a later search, or an insert of the same id, come back to it.
+TEST(FbxPropertyRecordMap, AnErasedNodeIsNeitherFoundNorReturnedAgain) {
+    FbxPropertyRecordMap map;
+    for (std::int32_t id : {4, 2, 6}) ASSERT_NE(map.FindOrInsert(id, Tag(id + 1)), nullptr);
+    for (std::int32_t id : {2, 4, 6}) {
+        FbxPropertyRecordMap::Node* node = map.Find(id);
+        ASSERT_NE(node, nullptr) << id;
+        map.Erase(node);
+        EXPECT_EQ(map.Find(id), nullptr) << id;
+        FbxPropertyRecordMap::Node* again = map.FindOrInsert(id, Tag(id + 100));
+        ASSERT_NE(again, nullptr) << id;
+        EXPECT_NE(again, node) << id;
+        EXPECT_EQ(TagOf(map.Find(id)), id + 100) << id;
+    }
+    EXPECT_EQ(Keys(map), (std::vector<std::int32_t>{2, 4, 6}));
+    EXPECT_EQ(map.Count(), 3);
+}
+
+// The node of the largest id is kept at hand, and inserts above it hang
+// below it: through inserts in any order and erasures of the largest, the
+// map stays ordered and Last() is the largest id held.
+TEST(FbxPropertyRecordMap, TheLastNodeFollowsInsertsAndErasures) {
+    FbxPropertyRecordMap map;
+    EXPECT_EQ(map.Last(), nullptr);
+    // Positive: insert the id; negative: erase the id.
+    const std::int32_t steps[] = {5, 6, 7, 1, 9, -9, -7, 8, 20, 19, -20, -19, -8,
+                                  -6, -5, -1, 3, 30, 31, 32, 33, 34, 35, 2, -35};
+    std::vector<std::int32_t> held;
+    for (const std::int32_t step : steps) {
+        if (step > 0) {
+            ASSERT_NE(map.FindOrInsert(step, Tag(step)), nullptr) << step;
+            held.push_back(step);
+        } else {
+            map.Erase(map.Find(-step));
+            held.erase(std::find(held.begin(), held.end(), -step));
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(Keys(map), held) << step;
+        if (held.empty()) {
+            EXPECT_EQ(map.Last(), nullptr) << step;
+        } else {
+            ASSERT_NE(map.Last(), nullptr) << step;
+            EXPECT_EQ(map.Last()->Key(), held.back()) << step;
+        }
+        for (const std::int32_t id : held) EXPECT_EQ(TagOf(map.Find(id)), id) << step;
+    }
+    map.Clear();
+    EXPECT_EQ(map.Last(), nullptr);
+}
+
+// Room reserved for a known number of records is taken in one block at
+// most, and the records inserted afterwards cost no allocation; a map whose
+// own node is still free needs one node fewer. A failed reservation changes
+// nothing.
+TEST(FbxPropertyRecordMap, ReservedRoomTakesOneBlock) {
+    struct Case {
+        int held;      // records before the reservation
+        int reserved;  // records reserved and then inserted
+        std::uint64_t blocks;
+    };
+    const Case cases[] = {{0, 1, 0}, {0, 2, 1}, {0, 50, 1}, {1, 1, 1}, {1, 40, 1}, {3, 1, 0}};
+    for (const Case& c : cases) {
+        FbxPropertyRecordMap map;
+        for (std::int32_t id = 0; id < c.held; ++id) ASSERT_NE(map.FindOrInsert(id, Tag(id)), nullptr);
+        const std::uint64_t before = CountingHooks::Allocations();
+        ASSERT_TRUE(map.Reserve(c.reserved));
+        EXPECT_EQ(CountingHooks::Allocations() - before, c.blocks) << c.held << " " << c.reserved;
+        for (std::int32_t id = c.held; id < c.held + c.reserved; ++id) {
+            ASSERT_NE(map.FindOrInsert(id, Tag(id + 1)), nullptr);
+        }
+        EXPECT_EQ(CountingHooks::Allocations() - before, c.blocks) << c.held << " " << c.reserved;
+        EXPECT_EQ(map.Count(), c.held + c.reserved);
+    }
+    FbxPropertyRecordMap map;
+    ASSERT_NE(map.FindOrInsert(0, Tag(0)), nullptr);
+    CountingHooks::FailAllocationAfter(0);
+    EXPECT_FALSE(map.Reserve(10));
+    CountingHooks::FailAllocationAfter(-1);
+    for (std::int32_t id = 1; id < 10; ++id) ASSERT_NE(map.FindOrInsert(id, Tag(id)), nullptr);
+    EXPECT_EQ(map.Count(), 10);
+}
+
 TEST(FbxPropertyRecordMap, InsertSurvivesEveryFailedAllocation) {
     ForEachFailedAllocation([] {
         FbxPropertyRecordMap map;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "foundation/math/vector.h"
+#include "foundation/strings/char_string.h"
+#include "foundation/time/time_value.h"
 #include "object/values/value_kind.h"
 #include "property_test_support.h"
 #include "support/counting_hooks.h"
@@ -279,6 +284,153 @@ TEST_F(TemplateTest, WritesEqualToTheDefaultStoreNothingAndDropOverrides) {
     const std::int32_t three = 3;
     EXPECT_TRUE(other->WriteValue(size, &three, FbxValueKind::kInteger, true));
     EXPECT_EQ(ReadNumber(other, size), 3.0);
+}
+
+// A checked write compares with the inherited value in the value's own kind,
+// whatever that kind: equal stores nothing, different takes an own value, and
+// the default written over it gives the own value back. A NaN equals nothing,
+// not even the NaN it inherits.
+TEST_F(TextPoolTest, CheckedWritesCompareEveryKindWithTheInheritedValue) {
+    using K = FbxValueKind;
+    FbxPropertyStore* classTemplate = FbxPropertyStore::MakeRoot("FbxProbe", 0);
+    ASSERT_NE(classTemplate, nullptr);
+    FbxPropertyStore* object = FbxPropertyStore::MakeDerived(classTemplate);
+    ASSERT_NE(object, nullptr);
+    const FbxCharString text("default"), otherText("other");
+    const FbxVec3 vector(1.0, 2.0, 3.0), otherVector(1.0, 2.0, 4.0);
+    const std::uint8_t on = 1, off = 0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double number = 2.0, otherNumber = -2.0;
+    const FbxTimeValue ticks(7), otherTicks(8);
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        const void* fallback;
+        const void* other;
+        bool equalToItself;
+    };
+    const Case cases[] = {
+        {"KString", K::kKString, &text, &otherText, true},
+        {"Vector", K::kVector, &vector, &otherVector, true},
+        {"Bool", K::kBool, &on, &off, true},
+        {"Number", K::kNumber, &number, &otherNumber, true},
+        {"Time", K::kTime, &ticks, &otherTicks, true},
+        {"NaN", K::kNumber, &nan, &number, false},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t id = classTemplate->CreatePropertyOfKind(0, c.name, c.kind);
+        ASSERT_NE(id, -1) << c.name;
+        ASSERT_TRUE(classTemplate->WriteValue(id, c.fallback, c.kind, false)) << c.name;
+        // The default again: nothing stored, unless it never equals itself.
+        EXPECT_EQ(object->WriteValue(id, c.fallback, c.kind, true), !c.equalToItself) << c.name;
+        EXPECT_EQ(object->FindOwnRecord(id) != nullptr, !c.equalToItself) << c.name;
+        EXPECT_TRUE(object->WriteValue(id, c.other, c.kind, true)) << c.name;
+        EXPECT_EQ(object->ValueInheritance(id, false), 0) << c.name;
+        EXPECT_TRUE(object->WriteValue(id, c.fallback, c.kind, true)) << c.name;
+        EXPECT_EQ(object->ValueInheritance(id, false), c.equalToItself ? 1 : 0) << c.name;
+    }
+    // A value of another kind is compared after conversion to it.
+    const std::int32_t two = 2;
+    const std::int32_t numberId = classTemplate->FindChild(0, "Number", nullptr, true);
+    EXPECT_FALSE(object->WriteValue(numberId, &two, K::kInteger, true));
+    FbxPropertyStore::Destroy(object);
+    FbxPropertyStore::Destroy(classTemplate);
+}
+
+// A property is declared with a definition and a value in one block: either
+// part given up leaves the other whole, and the block goes with the second.
+TEST_F(TextPoolTest, ADeclaredPropertysDefinitionAndValueOutliveEachOther) {
+    using K = FbxValueKind;
+    FbxPropertyStore* store = FbxPropertyStore::MakeRoot("FbxProbe", 0);
+    ASSERT_NE(store, nullptr);
+    const FbxCharString text("a text long enough to need its own block");
+    for (const bool valueFirst : {true, false}) {
+        const std::int32_t id =
+            store->CreatePropertyOfKind(0, valueFirst ? "ValueFirst" : "DefinitionFirst",
+                                        K::kKString);
+        ASSERT_NE(id, -1);
+        ASSERT_TRUE(store->WriteValue(id, &text, K::kKString, false));
+        const std::size_t live = CountingHooks::LiveBlocks();
+        if (valueFirst) {
+            store->OverrideValue(id, FbxPropertyStore::kOverrideDrop);
+            EXPECT_EQ(store->NearestValue(id), nullptr);
+            EXPECT_EQ(CountingHooks::LiveBlocks(), live - 1);  // the text only
+            EXPECT_STREQ(store->Name(id), "ValueFirst");
+            ASSERT_TRUE(store->SetLabel(id, "Still here"));
+            EXPECT_STREQ(store->Label(id), "Still here");
+            store->OverrideDefinition(id, FbxPropertyStore::kOverrideDrop);
+        } else {
+            store->OverrideDefinition(id, FbxPropertyStore::kOverrideDrop);
+            EXPECT_EQ(store->NearestDefinition(id), nullptr);
+            EXPECT_EQ(CountingHooks::LiveBlocks(), live);
+            FbxCharString read;
+            ASSERT_TRUE(store->ReadValue(id, &read, K::kKString));
+            EXPECT_STREQ(read.Text(), text.Text());
+            store->OverrideValue(id, FbxPropertyStore::kOverrideDrop);
+        }
+        EXPECT_EQ(CountingHooks::LiveBlocks(), live - 2);
+    }
+    FbxPropertyStore::Destroy(store);
+}
+
+// A class declaring its template carves its definitions and values from a
+// few blocks; the template it gives them to works as one declared property by
+// property, and everything goes back when the stores go, whichever goes first.
+TEST_F(TextPoolTest, ADeclaredTemplateTakesFewBlocksAndWorksTheSame) {
+    using K = FbxValueKind;
+    const std::int32_t kinds[] = {K::kNumber, K::kKString, K::kVector, K::kMatrix, K::kEnum};
+    constexpr int kProperties = 80;
+    std::uint64_t allocations[2] = {};
+    // The names stay in the text pool: put them there before counting.
+    for (int i = 0; i < kProperties; ++i) {
+        ASSERT_FALSE(FbxTextPool::Intern(("P" + std::to_string(i)).c_str()).IsNull());
+    }
+    for (const bool forTemplate : {false, true}) {
+        for (const bool templateFirst : {false, true}) {
+            const std::size_t live = CountingHooks::LiveBlocks();
+            FbxPropertyStore* classTemplate = FbxPropertyStore::MakeRoot("FbxProbe", 0);
+            ASSERT_NE(classTemplate, nullptr);
+            FbxPropertyStore* builder = FbxPropertyStore::MakeDerived(classTemplate);
+            ASSERT_NE(builder, nullptr);
+            const std::uint64_t before = CountingHooks::Allocations();
+            builder->BeginCreate(forTemplate);
+            for (int i = 0; i < kProperties; ++i) {
+                const std::string name = "P" + std::to_string(i);
+                const std::int32_t id =
+                    builder->CreatePropertyOfKind(i < 10 ? 0 : 1 + i % 10, name.c_str(),
+                                                  kinds[i % 5]);
+                ASSERT_EQ(id, i + 1);
+                const double value = i;
+                (void)builder->WriteValue(id, &value, K::kNumber, false);
+            }
+            builder->EndCreate();
+            allocations[forTemplate] = CountingHooks::Allocations() - before;
+            ASSERT_TRUE(builder->PromoteToTemplate());
+            FbxPropertyStore* object = FbxPropertyStore::MakeDerived(classTemplate);
+            ASSERT_NE(object, nullptr);
+            for (int i = 0; i < kProperties; ++i) {
+                const std::int32_t id = i + 1;
+                EXPECT_EQ(object->Name(id), "P" + std::to_string(i));
+                EXPECT_EQ(object->Kind(id), kinds[i % 5]);
+                EXPECT_EQ(object->ParentId(id), i < 10 ? 0 : 1 + i % 10);
+                if (kinds[i % 5] == K::kNumber) {
+                    double read = -1.0;
+                    ASSERT_TRUE(object->ReadValue(id, &read, K::kNumber));
+                    EXPECT_EQ(read, i);
+                    const double other = 1000.0 + i;
+                    EXPECT_TRUE(object->WriteValue(id, &other, K::kNumber, true));
+                }
+            }
+            if (templateFirst) FbxPropertyStore::Destroy(classTemplate);
+            FbxPropertyStore::Destroy(builder);
+            FbxPropertyStore::Destroy(object);
+            if (!templateFirst) FbxPropertyStore::Destroy(classTemplate);
+            EXPECT_EQ(CountingHooks::LiveBlocks(), live);
+        }
+    }
+    // A block per property and value without the arena, a handful in all
+    // with it; the rest (record nodes, names, texts) is the same.
+    EXPECT_GE(allocations[false], allocations[true] + kProperties - 10);
 }
 
 TEST_F(TemplateTest, FlagsAgainstTheTemplate) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "foundation/math/vector.h"
 #include "foundation/strings/char_string.h"
@@ -150,6 +152,146 @@ TEST(FbxValueSlot, FailedAllocationsGiveNoSlot) {
             slot->Release();
         });
     }
+}
+
+// A slot made with a companion shares one block with it: the slot's value
+// and the companion's room do not overlap, both are aligned for any value,
+// and the block goes back only when the second of the two has left, in
+// either order.
+TEST(FbxValueSlot, ASlotAndItsCompanionShareOneBlockUntilBothLeave) {
+    const FbxCharString text("a text long enough to need its own block");
+    for (const bool slotFirst : {true, false}) {
+        for (std::int32_t kind = 0; kind < K::kCount; ++kind) {
+            const std::size_t live = testing::CountingHooks::LiveBlocks();
+            void* room = nullptr;
+            FbxSharedBlock* block = nullptr;
+            FbxValueSlot* slot = FbxValueSlot::CreateWithCompanion(kind, 40, &room, &block);
+            ASSERT_NE(slot, nullptr) << kind;
+            EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live + 1) << kind;
+            ASSERT_NE(room, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room) % alignof(std::max_align_t), 0u);
+            EXPECT_EQ(slot->HasStorage(), K::SizeOf(kind) != 0) << kind;
+            std::memset(room, 0xA5, 40);
+            if (kind != K::kReference && slot->HasStorage()) {
+                void* zero = K::AllocateValue(kind);
+                EXPECT_TRUE(K::ValuesEqual(slot->Storage(), zero, kind)) << kind;
+                (void)K::FreeValue(kind, zero);
+            }
+            if (kind == K::kKString) {
+                ASSERT_TRUE(slot->WriteFrom(&text, K::kKString));
+                FbxCharString read;
+                ASSERT_TRUE(slot->ReadAs(&read, K::kKString));
+                EXPECT_STREQ(read.Text(), text.Text());
+            }
+            slot->AddRef();
+            if (slotFirst) {
+                slot->Release();
+                EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live + 1) << kind;
+                EXPECT_EQ(static_cast<unsigned char*>(room)[39], 0xA5);
+                FbxValueSlot::LeaveSharedBlock(block);
+            } else {
+                const std::size_t held = testing::CountingHooks::LiveBlocks();
+                FbxValueSlot::LeaveSharedBlock(block);
+                EXPECT_EQ(testing::CountingHooks::LiveBlocks(), held) << kind;
+                if (kind == K::kNumber) {
+                    const double value = 4.5;
+                    ASSERT_TRUE(slot->WriteFrom(&value, K::kNumber));
+                }
+                slot->Release();
+            }
+            EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live) << kind;
+        }
+    }
+}
+
+TEST(FbxValueSlot, NoCompanionSlotWithoutItsBlock) {
+    testing::CountingHooks::FailAllocationAfter(0);
+    void* room = nullptr;
+    FbxSharedBlock* block = nullptr;
+    EXPECT_EQ(FbxValueSlot::CreateWithCompanion(K::kMatrix, 64, &room, &block), nullptr);
+    testing::CountingHooks::FailAllocationAfter(-1);
+}
+
+// An arena carves a run of pairs from a few blocks. Every pair keeps its own
+// value and companion room, pairs leave in any order, before or after the
+// arena closes, and each block goes back once its last pair has left and
+// the arena has moved on. A pair larger than a block gets a block fitted to it.
+TEST(FbxValueSlot, AnArenaCarvesManyPairsFromFewBlocks) {
+    struct Pair {
+        FbxValueSlot* slot;
+        unsigned char* room;
+        FbxSharedBlock* block;
+        std::size_t roomBytes;
+    };
+    const FbxCharString text("a text long enough to need its own block");
+    const std::size_t live = testing::CountingHooks::LiveBlocks();
+    const std::uint64_t before = testing::CountingHooks::Allocations();
+    std::vector<Pair> pairs;
+    {
+        FbxSlotArena arena;
+        for (int i = 0; i < 60; ++i) {
+            const std::int32_t kind = 1 + i % (K::kCount - 1);
+            const std::size_t roomBytes = i == 30 ? 20000 : 40 + 8 * static_cast<std::size_t>(i % 5);
+            void* room = nullptr;
+            FbxSharedBlock* block = nullptr;
+            FbxValueSlot* slot = FbxValueSlot::CreateWithCompanion(kind, roomBytes, &room, &block,
+                                                                   &arena);
+            ASSERT_NE(slot, nullptr) << i;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room) % alignof(std::max_align_t), 0u);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slot->Storage()) %
+                          alignof(std::max_align_t),
+                      0u);
+            std::memset(room, i, roomBytes);
+            slot->AddRef();
+            pairs.push_back({slot, static_cast<unsigned char*>(room), block, roomBytes});
+        }
+        // Far fewer blocks than pairs, the oversized one included.
+        EXPECT_LT(testing::CountingHooks::Allocations() - before, 12u);
+        // Half the pairs leave while the arena still carves.
+        for (std::size_t i = 0; i < pairs.size(); i += 2) {
+            pairs[i].slot->Release();
+            FbxValueSlot::LeaveSharedBlock(pairs[i].block);
+        }
+    }
+    for (std::size_t i = 1; i < pairs.size(); i += 2) {
+        const Pair& pair = pairs[i];
+        // No other pair wrote over this one's room.
+        EXPECT_EQ(pair.room[0], static_cast<unsigned char>(i));
+        EXPECT_EQ(pair.room[pair.roomBytes - 1], static_cast<unsigned char>(i));
+        if (pair.slot->Kind() == K::kKString) ASSERT_TRUE(pair.slot->WriteFrom(&text, K::kKString));
+    }
+    // The rest leave, companion first or slot first by turns.
+    for (std::size_t i = 1; i < pairs.size(); i += 2) {
+        if (i % 4 == 1) {
+            FbxValueSlot::LeaveSharedBlock(pairs[i].block);
+            pairs[i].slot->Release();
+        } else {
+            pairs[i].slot->Release();
+            FbxValueSlot::LeaveSharedBlock(pairs[i].block);
+        }
+    }
+    EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live);
+}
+
+TEST(FbxValueSlot, AnArenaSurvivesEveryFailedAllocation) {
+    testing::ForEachFailedAllocation([] {
+        FbxSlotArena arena;
+        std::vector<std::pair<FbxValueSlot*, FbxSharedBlock*>> made;
+        for (int i = 0; i < 30; ++i) {
+            void* room = nullptr;
+            FbxSharedBlock* block = nullptr;
+            FbxValueSlot* slot = FbxValueSlot::CreateWithCompanion(
+                i % 2 == 0 ? K::kMatrix : K::kKString, 150, &room, &block, &arena);
+            if (slot == nullptr) continue;
+            made.emplace_back(slot, block);
+        }
+        arena.Close();
+        for (auto& [slot, block] : made) {
+            slot->AddRef();
+            slot->Release();
+            FbxValueSlot::LeaveSharedBlock(block);
+        }
+    });
 }
 
 }  // namespace
