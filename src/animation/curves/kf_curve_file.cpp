@@ -229,7 +229,13 @@ void KFCurve::ReadKeyList(FbxFileCodec& codec, int version, int keyCount, FbxDyn
     char previousLetter = 0;
     for (int read = 0; read < keyCount && codec.RemainingValueCount() > 0; ++read) {
         const int i = keyCount_;
-        if (!ReserveKeysUnlessLocked(i + 1, false)) break;
+        // The room made above nearly always holds the key: then making room
+        // would only forget the value memo, as it does here.
+        if ((lastBlock_ + 1) * kKeysPerBlock > i) {
+            if (!StorageLocked()) ClearValueMemo();
+        } else if (!ReserveKeysUnlessLocked(i + 1, false)) {
+            break;
+        }
         const int prev = i - 1;
         auto previous = [&]() -> KFCurveKeyAttr* {
             return prev >= 0 ? OwnAttribute(prev) : nullptr;

@@ -5,6 +5,7 @@
 // import offset; and the camera switcher's keys mapped onto the scene's
 // cameras. Model property values written as channels are read here too.
 
+#include <cstdint>
 #include <cstring>
 
 #include "animation/channels/channel_type.h"
@@ -60,6 +61,7 @@ public:
             pending.RemoveLast();
             if (channel == nullptr) continue;
             if (names_.FindOrInsert(channel->Name(), Found{channel, order}).node == nullptr) return;
+            NoteFirstByte(channel->Name());
             for (Found& typed : typed_) {
                 if (typed.channel == nullptr && channel->Type() == TypeOf(&typed - typed_)) {
                     typed = Found{channel, order};
@@ -75,9 +77,12 @@ public:
     KFCurveChannel* Find(const char* name) const {
         if (root_ == nullptr || name == nullptr) return nullptr;
         if (!built_) return root_->FindByName(name);
+        const int letter = LetterOf(name);
+        // Most properties of an object have no channel: a name whose first
+        // byte no channel's name starts with is not looked for.
+        if (letter < 0 && !HasFirstByte(name)) return nullptr;
         const auto* node = names_.Find(name);
         Found found = node != nullptr ? node->Value() : Found{};
-        const int letter = LetterOf(name);
         if (letter >= 0 && typed_[letter].channel != nullptr &&
             (found.channel == nullptr || typed_[letter].order < found.order)) {
             found = typed_[letter];
@@ -106,9 +111,19 @@ private:
         }
     }
 
+    void NoteFirstByte(const char* name) {
+        const auto byte = static_cast<unsigned char>(name[0]);
+        firstBytes_[byte / 64] |= std::uint64_t{1} << (byte % 64);
+    }
+    bool HasFirstByte(const char* name) const {
+        const auto byte = static_cast<unsigned char>(name[0]);
+        return (firstBytes_[byte / 64] & (std::uint64_t{1} << (byte % 64))) != 0;
+    }
+
     const KFCurveChannel* root_;
     FbxTextMap<Found> names_;
     Found typed_[3];
+    std::uint64_t firstBytes_[4] = {};
     bool built_ = false;
 };
 
@@ -335,8 +350,11 @@ void FbxReaderV5::ReadChannelTree(FbxFileCodec& codec, FbxObject* object, bool v
     rootProperty.BeginCreate();
     for (FbxPropertyRef property = object->FirstProperty(); property.IsUsable();
          property = object->NextProperty(property)) {
-        ApplyChannel(channels.Find(FbxAnimCurveNode::ShortTransformName(property.NameText())),
-                     property, valuesOnly);
+        // Only the three transform names, all starting with 'L', are
+        // shortened.
+        const char* name = property.NameText();
+        if (name == nullptr || name[0] == 'L') name = FbxAnimCurveNode::ShortTransformName(name);
+        ApplyChannel(channels.Find(name), property, valuesOnly);
     }
     rootProperty.EndCreate();
     if (auto* node = dynamic_cast<FbxNode*>(object); node != nullptr && node->Geometry()) {

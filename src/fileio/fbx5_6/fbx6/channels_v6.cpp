@@ -51,6 +51,10 @@ FbxAnimLayer* StackLayerAt(FbxAnimStack& stack, int index, FbxObject* object) {
 void FbxReaderV6::ReadChannels(FbxFileCodec& codec, FbxObject* object, FbxAnimStack* stack,
                                bool inTransform) {
     if (object == nullptr) return;
+    // The object's names are indexed once for all its channels (the
+    // transform block's included) rather than once per channel.
+    const FbxPropertyRef root = object->RootProperty();
+    if (!inTransform) root.BeginCreate();
     while (codec.BeginField("Channel")) {
         const FbxCharString name(codec.ReadNextString());
         if (name.EqualsText("Transform")) {
@@ -62,19 +66,17 @@ void FbxReaderV6::ReadChannels(FbxFileCodec& codec, FbxObject* object, FbxAnimSt
             }
         } else {
             const char* propertyName = inTransform ? TransformPropertyName(name.Text()) : name.Text();
-            const FbxPropertyRef root = object->RootProperty();
-            root.BeginCreate();
             FbxPropertyRef property = object->PropertyByName(propertyName, true);
             if (!property.IsUsable()) {
                 auto* node = dynamic_cast<FbxNode*>(object);
                 FbxNodeAttribute* attribute = node != nullptr ? node->NodeAttribute() : nullptr;
                 if (attribute != nullptr) property = attribute->PropertyByName(propertyName, true);
             }
-            root.EndCreate();
             ReadPropertyChannel(codec, property, stack);
         }
         codec.EndField();
     }
+    if (!inTransform) root.EndCreate();
 }
 
 void FbxReaderV6::ReadPropertyChannel(FbxFileCodec& codec, const FbxPropertyRef& property,

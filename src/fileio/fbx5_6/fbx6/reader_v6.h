@@ -339,8 +339,9 @@ private:
     void RegisterAndConnect(FbxDocument* document, const char* fullName, FbxObject* object);
     FbxObject* ReferencedObject(const char* referenceName,
                                 const FbxExternalReferenceTable& references) const;
-    bool ReadOneProperty(FbxObject* object, FbxFileCodec& codec, int instance, bool seventy,
-                         bool allowAttribute);
+    // The instance-th record of the field at `field` of the current block.
+    bool ReadOneProperty(FbxObject* object, FbxFileCodec& codec, int field, int instance,
+                         bool seventy, bool allowAttribute);
     bool ReadObjectByType(FbxDocument* document, FbxScene* scene, const char* typeName,
                           const char* subtype, const char* name, const char* fullName,
                           FbxObject* referenced, const FbxExternalReferenceTable& references);

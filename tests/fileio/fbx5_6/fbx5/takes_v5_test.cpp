@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/curves/anim_curve.h"
@@ -246,23 +247,38 @@ TEST_F(TakesV5Test, TheImportOffsetMovesTheKeysAndTheRecordsSpan) {
     }
 }
 
-// Model values written as channels: values only, no curve node.
-TEST_F(TakesV5Test, ChannelDefaultsSetValuesOnly) {
+// A file whose one record "Thing" holds the channels.
+FileDescription ThingFile(std::vector<Rec> channels) {
     FileDescription file;
     file.version = 5800;
-    Rec thing = R("Thing", {},
-                  {Channel("Transform", {Channel("T", Xyz(3))}),
-                   Channel("Visibility", Keys(0.25, {{1, 1}}))});
+    Rec thing = R("Thing", {}, std::move(channels));
     thing.block = true;
     file.records = {thing};
-    const std::string path = Write("defaults.fbx", file);
+    return file;
+}
+
+// The reader's codec entered into the block of the file's "Thing" record.
+::testing::AssertionResult EnterThingBlock(FbxReaderV5& reader, const std::string& path) {
+    if (!reader.ForwardFileOpen(path.c_str())) return ::testing::AssertionFailure() << "not opened";
+    FbxFileCodec* codec = reader.Codec();
+    if (codec == nullptr) return ::testing::AssertionFailure() << "no codec";
+    if (codec->CurrentSectionIndex() == -1 && !codec->OpenFirstSection()) {
+        return ::testing::AssertionFailure() << "no section";
+    }
+    if (!codec->BeginField("Thing") || !codec->EnterBlock()) {
+        return ::testing::AssertionFailure() << "no Thing block";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Model values written as channels: values only, no curve node.
+TEST_F(TakesV5Test, ChannelDefaultsSetValuesOnly) {
+    const std::string path = Write(
+        "defaults.fbx", ThingFile({Channel("Transform", {Channel("T", Xyz(3))}),
+                                   Channel("Visibility", Keys(0.25, {{1, 1}}))}));
     FbxResult status;
     FbxReaderV5 reader(manager, nullptr, 0, &status);
-    ASSERT_TRUE(reader.ForwardFileOpen(path.c_str()));
-    FbxFileCodec* codec = reader.Codec();
-    ASSERT_NE(codec, nullptr);
-    ASSERT_TRUE(codec->CurrentSectionIndex() != -1 || codec->OpenFirstSection());
-    ASSERT_TRUE(codec->BeginField("Thing") && codec->EnterBlock());
+    ASSERT_TRUE(EnterThingBlock(reader, path));
     ShiftScene made(manager, {});
     FbxNode* node = FbxNode::CreateIn(made.scene, "Thing");
     reader.ReadChannelDefaults(node);
@@ -272,6 +288,44 @@ TEST_F(TakesV5Test, ChannelDefaultsSetValuesOnly) {
     EXPECT_DOUBLE_EQ(node->PropertyByName("Visibility").GetDouble(), 0.25);
     EXPECT_EQ(node->PropertyByName("Visibility").AnimCurveNodeIn(made.layer, false), nullptr);
     EXPECT_EQ(node->PropertyByName("Lcl Translation").AnimCurveNodeIn(made.layer, false), nullptr);
+}
+
+// A channel gives its value to the property of exactly its name, whatever
+// other channels the tree holds (by first letter or not).
+TEST_F(TakesV5Test, ChannelDefaultsFindTheirPropertyByExactName) {
+    const struct {
+        const char* channel;
+        const char* property;
+        bool applied;
+    } cases[] = {
+        {"Weight", "Weight", true},       // a name no other channel starts like
+        {"Width", "Weight", false},       // the same first letter, another name
+        {"weight", "Weight", false},      // the case differs
+        {"Weigh", "Weight", false},       // a prefix
+        {"Visibility", "Visibility", true},
+        {"Transform", "Transform", false},  // the transform group is no channel of its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.channel) + " -> " + c.property);
+        const std::string path = Write(
+            "exact_names.fbx", ThingFile({Channel("Transform", {Channel("T", Xyz(3))}),
+                                          Channel(c.channel, Keys(0.75, {{1, 1}}))}));
+        FbxResult status;
+        FbxReaderV5 reader(manager, nullptr, 0, &status);
+        ASSERT_TRUE(EnterThingBlock(reader, path));
+        ShiftScene made(manager, {});
+        FbxNode* node = FbxNode::CreateIn(made.scene, "Thing");
+        FbxPropertyRef property = node->PropertyByName(c.property);
+        if (!property.IsUsable()) {
+            property = node->AddProperty(manager->ValueTypeByName("Number"), c.property, "", false);
+        }
+        ASSERT_TRUE(property.IsUsable());
+        const double before = property.GetDouble();
+        reader.ReadChannelDefaults(node);
+        EXPECT_DOUBLE_EQ(property.GetDouble(), c.applied ? 0.75 : before);
+        // The transform channel is found beside it in every case.
+        EXPECT_DOUBLE_EQ(node->PropertyByName("Lcl Translation").GetVec3()[0], 3.0);
+    }
 }
 
 TEST_F(TakesV5Test, SwitcherKeysBecomePositionsAmongTheScenesCameras) {

@@ -161,6 +161,32 @@ TEST_F(Fbx6Test, PropertyRecordsCreateUserPropertiesEnumsChildrenAndBlobs) {
     });
 }
 
+// The records of a block are those of the field named "Property" in any
+// case, wherever it stands among the block's other fields; a field whose
+// name only starts like it gives none.
+TEST_F(Fbx6Test, PropertyRecordsAreFoundAmongOtherFieldsOfTheBlock) {
+    const FileDescription fileDesc = Fbx6(
+        {Type("Model")},
+        {Obj("Model", "Model::Box", "Null",
+             {Props60({
+                 R("Version", {I(100)}),
+                 R("PropertyX", {S("Wrong"), S("double"), S("U"), D(1.0)}),
+                 R("property", {S("Lower"), S("double"), S("U"), D(2.5)}),
+                 Prop("First", "double", "U", {D(1.5)}),
+                 R("Propert", {S("Short"), S("double"), S("U"), D(2.0)}),
+                 Prop("Last", "int", "U", {I(7)}),
+             })})});
+    ForBothForms("property_fields", fileDesc, [&](FbxScene& scene) {
+        auto* box = Member(scene, "Box");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->PropertyByName("First").GetDouble(), 1.5);
+        EXPECT_EQ(box->PropertyByName("Lower").GetDouble(), 2.5);
+        EXPECT_EQ(box->PropertyByName("Last").GetInteger(), 7);
+        EXPECT_FALSE(box->PropertyByName("Wrong").IsUsable());
+        EXPECT_FALSE(box->PropertyByName("Short").IsUsable());
+    });
+}
+
 TEST_F(Fbx6Test, TemplatesReachNewObjectsAndTheFirstTemplateStays) {
     Rec first = R("PropertyTemplate", {S("FbxNode")},
                   {Props60({Prop("Visibility", "Visibility", "A", {D(0.25)}),
