@@ -258,7 +258,9 @@ TEST(FbxValueSlot, AnArenaCarvesManyPairsFromFewBlocks) {
         // No other pair wrote over this one's room.
         EXPECT_EQ(pair.room[0], static_cast<unsigned char>(i));
         EXPECT_EQ(pair.room[pair.roomBytes - 1], static_cast<unsigned char>(i));
-        if (pair.slot->Kind() == K::kKString) ASSERT_TRUE(pair.slot->WriteFrom(&text, K::kKString));
+        if (pair.slot->Kind() == K::kKString) {
+            ASSERT_TRUE(pair.slot->WriteFrom(&text, K::kKString));
+        }
     }
     // The rest leave, companion first or slot first by turns.
     for (std::size_t i = 1; i < pairs.size(); i += 2) {
