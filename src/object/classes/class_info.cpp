@@ -35,61 +35,8 @@ FbxClassInfo* FbxClassInfo::Create(const char* className, FbxClassInfo* parent,
     return record;
 }
 
-void FbxClassArena::Close() noexcept {
-    if (block_ != nullptr) Leave(block_);
-    block_ = nullptr;
-    capacity_ = used_ = 0;
-}
-
-void FbxClassArena::Leave(Block* block) noexcept {
-    if (--block->occupants <= 0) FbxMemoryHooks::Release(block);
-}
-
-void* FbxClassArena::Carve() {
-    constexpr std::size_t kHeader =
-        (sizeof(Block) + alignof(FbxClassInfo) - 1) / alignof(FbxClassInfo) * alignof(FbxClassInfo);
-    if (used_ >= capacity_) return nullptr;
-    if (block_ == nullptr) {
-        void* memory = FbxMemoryHooks::Allocate(
-            kHeader + static_cast<std::size_t>(capacity_) * sizeof(FbxClassInfo));
-        if (memory == nullptr) {
-            capacity_ = 0;  // records take blocks of their own
-            return nullptr;
-        }
-        block_ = ::new (memory) Block{1};
-    }
-    void* room = reinterpret_cast<unsigned char*>(block_) + kHeader +
-                 static_cast<std::size_t>(used_) * sizeof(FbxClassInfo);
-    ++used_;
-    ++block_->occupants;
-    return room;
-}
-
-FbxClassInfo* FbxClassInfo::CreateConstant(const char* className, FbxClassInfo* parent,
-                                           FbxObjectAllocator allocator, const char* typeName,
-                                           const char* subtype, const char* namePrefix,
-                                           FbxClassArena& arena) {
-    void* room = arena.Carve();
-    FbxClassInfo* record = room != nullptr ? ::new (room) FbxClassInfo() : FbxNew<FbxClassInfo>();
-    if (record == nullptr) return nullptr;
-    if (room != nullptr) record->arenaBlock_ = arena.block_;
-    record->className_ = className != nullptr ? className : "";
-    record->typeName_ = typeName != nullptr ? typeName : "";
-    record->subtype_ = subtype != nullptr ? subtype : "";
-    record->constantPrefix_ = namePrefix != nullptr && namePrefix[0] != '\0' ? namePrefix : nullptr;
-    record->parent_ = parent;
-    record->allocator_ = allocator;
-    return record;
-}
-
 void FbxClassInfo::Delete(FbxClassInfo*& classId) noexcept {
-    if (classId != nullptr && classId->arenaBlock_ != nullptr) {
-        FbxClassArena::Block* block = classId->arenaBlock_;
-        classId->~FbxClassInfo();
-        FbxClassArena::Leave(block);
-    } else {
-        FbxDelete(classId);
-    }
+    FbxDelete(classId);
     classId = nullptr;
 }
 
@@ -123,16 +70,13 @@ const char* FbxClassInfo::SubtypeName(const FbxClassInfo* classId) noexcept {
 
 const char* FbxClassInfo::NamePrefix(const FbxClassInfo* classId) noexcept {
     for (const FbxClassInfo* c = classId; c != nullptr; c = c->parent_) {
-        if (c->constantPrefix_ != nullptr) return c->constantPrefix_;
         if (!c->namePrefix_.IsBlank()) return c->namePrefix_.Text();
     }
     return "";
 }
 
 void FbxClassInfo::SetNamePrefix(FbxClassInfo* classId, const char* text) {
-    if (classId == nullptr) return;
-    classId->constantPrefix_ = nullptr;
-    classId->namePrefix_.AssignText(text);
+    if (classId != nullptr) classId->namePrefix_.AssignText(text);
 }
 
 bool FbxClassInfo::SetTypeName(FbxClassInfo* classId, const char* text) {

@@ -21,36 +21,6 @@ class FbxPropertyStore;
 using FbxObjectAllocator = FbxObject* (*)(FbxObjectManager* manager, const char* name,
                                           FbxObject* cloneSource);
 
-class FbxClassInfo;
-
-// Room for a run of class records in one block: every manager that starts
-// the process-wide state registers the hundred built-in classes at once.
-// Each record is still deleted on its own; the block goes back to the hooks
-// when the last record carved from it is deleted and the arena has closed.
-class FbxClassArena {
-public:
-    // Room for `capacity` records, taken when the first is carved.
-    explicit FbxClassArena(int capacity) noexcept : capacity_(capacity) {}
-    ~FbxClassArena() { Close(); }
-    FbxClassArena(const FbxClassArena&) = delete;
-    FbxClassArena& operator=(const FbxClassArena&) = delete;
-
-    void Close() noexcept;
-
-private:
-    friend class FbxClassInfo;
-    struct Block {
-        int occupants;  // the records carved from it, and the arena while open
-    };
-    static void Leave(Block* block) noexcept;
-    // Room for one record; null when it is full or the block cannot be had.
-    void* Carve();
-
-    Block* block_ = nullptr;
-    int capacity_;
-    int used_ = 0;
-};
-
 class FbxClassInfo {
 public:
     // A new record through the memory hooks; null type name and subtype
@@ -58,15 +28,6 @@ public:
     static FbxClassInfo* Create(const char* className, FbxClassInfo* parent,
                                 FbxObjectAllocator allocator, const char* typeName,
                                 const char* subtype);
-    // The same for texts that live as long as the process (a table of the
-    // program's own), which the record refers to instead of copying, with
-    // the class's own prefix of written object names (null for none). The
-    // record is carved from the arena, or has a block of its own when the
-    // arena has no room.
-    static FbxClassInfo* CreateConstant(const char* className, FbxClassInfo* parent,
-                                        FbxObjectAllocator allocator, const char* typeName,
-                                        const char* subtype, const char* namePrefix,
-                                        FbxClassArena& arena);
     // Deletes the record a class id variable holds and nulls the variable.
     // The class template must have been released by the last object's tear
     // down; a record is only deleted once no object of the class lives.
@@ -140,11 +101,6 @@ private:
     FbxCharString typeNameSet_;
     FbxCharString subtypeSet_;
     FbxCharString namePrefix_;
-    // A constant prefix given at creation, until one is set.
-    const char* constantPrefix_ = nullptr;
-    // The arena's block the record was carved from; null for a block of its
-    // own.
-    FbxClassArena::Block* arenaBlock_ = nullptr;
     FbxPropertyStore* templateStore_ = nullptr;
     int instanceCount_ = 0;
     // Objects of the process may be made on several threads, each with

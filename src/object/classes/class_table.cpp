@@ -1,7 +1,5 @@
 #include "object/classes/class_table.h"
 
-#include <iterator>
-
 #include "object/classes/class_registry.h"
 #include "object/objects/object.h"
 
@@ -199,21 +197,18 @@ FbxClassSlot FbxClassTable::Parent(FbxClassSlot slot) noexcept {
 
 void FbxClassTable::RegisterBuiltIns() {
     TableState& state = State();
-    // The rows' texts are the program's own: the records refer to them, and
-    // all of them share a block.
-    FbxClassArena arena(static_cast<int>(std::size(kRows)));
     for (const Row& row : kRows) {
         const Binding& binding = state.bindings[static_cast<int>(row.slot)];
         if (!binding.bound) continue;
         FbxClassInfo* parent = Id(row.parent);
         if (row.parent != FbxClassSlot::None && parent == nullptr) continue;
-        FbxClassInfo* record =
-            FbxClassInfo::CreateConstant(row.className, parent, binding.allocator, row.typeName,
-                                         row.subtype, row.namePrefix, arena);
+        FbxClassInfo* record = FbxClassInfo::Create(row.className, parent, binding.allocator,
+                                                    row.typeName, row.subtype);
         // A record that cannot be made or kept leaves the identity variable
         // null, which every class operation tolerates.
         if (!FbxClassRegistry::Adopt(record)) record = nullptr;
         SetId(row.slot, record);
+        if (row.namePrefix != nullptr) FbxClassInfo::SetNamePrefix(record, row.namePrefix);
         if (row.slot == S::AnimCurveKFCurve) JoinCurveClasses();
         if (binding.afterRegistration != nullptr) binding.afterRegistration();
     }

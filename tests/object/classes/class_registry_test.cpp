@@ -9,7 +9,6 @@
 #include "object/classes/class_info.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object_manager.h"
-#include "support/counting_hooks.h"
 #include "test_classes.h"
 
 namespace rezida {
@@ -73,50 +72,6 @@ TEST(ClassInfo, RecordsKeepTheirTextsAndCountInstances) {
     EXPECT_EQ(FbxClassInfo::InstanceCount(record), 1);
     FbxClassInfo::Delete(record);
     EXPECT_EQ(record, nullptr);
-}
-
-// Records of constant texts refer to them and share the arena's block: one
-// block for a run of records, given back when the arena has closed and the
-// last record is deleted, in whatever order; past its room, or without its
-// block, a record takes a block of its own. A prefix set later replaces the
-// constant one.
-TEST(ClassInfo, ConstantRecordsShareTheArenasBlock) {
-    static const char* const kNames[] = {"A", "B", "C", "D", "E"};
-    for (const bool failBlock : {false, true}) {
-        const std::size_t live = CountingHooks::LiveBlocks();
-        std::vector<FbxClassInfo*> records;
-        {
-            FbxClassArena arena(3);
-            if (failBlock) CountingHooks::FailAllocationAfter(0);
-            FbxClassInfo* first = FbxClassInfo::CreateConstant(kNames[0], nullptr, nullptr, "T",
-                                                               nullptr, "A::", arena);
-            CountingHooks::FailAllocationAfter(-1);
-            ASSERT_NE(first, nullptr);
-            records.push_back(first);
-            const std::uint64_t before = CountingHooks::Allocations();
-            for (int i = 1; i < 5; ++i) {
-                FbxClassInfo* record = FbxClassInfo::CreateConstant(
-                    kNames[i], records.back(), nullptr, nullptr, "S", nullptr, arena);
-                ASSERT_NE(record, nullptr);
-                records.push_back(record);
-            }
-            // Two more in the block, then two of their own; four of their own
-            // without it.
-            EXPECT_EQ(CountingHooks::Allocations() - before, failBlock ? 4u : 2u);
-        }
-        EXPECT_EQ(FbxClassInfo::Name(records[2]), kNames[2]);
-        EXPECT_STREQ(FbxClassInfo::TypeName(records[4], true), "T");
-        EXPECT_STREQ(FbxClassInfo::SubtypeName(records[4]), "S");
-        EXPECT_STREQ(FbxClassInfo::NamePrefix(records[4]), "A::");
-        FbxClassInfo::SetNamePrefix(records[0], "Other::");
-        EXPECT_STREQ(FbxClassInfo::NamePrefix(records[4]), "Other::");
-        FbxClassInfo::SetNamePrefix(records[0], "");
-        EXPECT_STREQ(FbxClassInfo::NamePrefix(records[4]), "");
-        for (const int i : {1, 4, 0, 3}) FbxClassInfo::Delete(records[i]);
-        EXPECT_GT(CountingHooks::LiveBlocks(), live);
-        FbxClassInfo::Delete(records[2]);
-        EXPECT_EQ(CountingHooks::LiveBlocks(), live);
-    }
 }
 
 TEST_F(ClassRegistryTest, ClassesDeriveAlongTheTable) {
