@@ -181,6 +181,9 @@ public:
     int FieldCount() const;
     int FieldInstanceCount(const char* name) const;
     const char* FieldNameAt(int index) const;
+    // The position of the named field in the current block (names match
+    // as BeginField matches them), for BeginFieldAt; -1 when absent.
+    int FieldIndex(const char* name) const;
     bool BeginField(const char* name);
     bool BeginFieldInstance(const char* name, int instance);
     bool BeginFieldAt(int field, int instance);

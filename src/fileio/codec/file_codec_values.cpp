@@ -194,6 +194,12 @@ const char* FbxFileCodec::FieldNameAt(int index) const {
     return current_block_ != nullptr ? current_block_->NameAt(index) : "";
 }
 
+int FbxFileCodec::FieldIndex(const char* name) const {
+    if (current_block_ == nullptr || name == nullptr) return -1;
+    int index;
+    return current_block_->FindEntry(name, &index) != nullptr ? index : -1;
+}
+
 bool FbxFileCodec::BeginField(const char* name) {
     if (current_block_ == nullptr || name == nullptr) return false;
     int index;

@@ -1,6 +1,5 @@
 // The "P" records of "Properties70" blocks and the blob values of files.
 #include <cstdint>
-#include <cstring>
 
 #include "animation/curves/anim_curve.h"
 #include "fileio/codec/file_codec.h"
@@ -61,26 +60,6 @@ FbxPropertyRef FindOrMakeProperty(FbxObject* object, const FbxRecordText& record
     return property;
 }
 
-bool IsValuelessType(const FbxRecordText& type) {
-    const char* text = type.Text();
-    // Nearly every record's type starts with another letter.
-    if (text[0] != 'e' && text[0] != 'A' && text[0] != 'C') return false;
-    return std::strcmp(text, "event") == 0 || std::strcmp(text, "Action") == 0 ||
-           std::strcmp(text, "Compound") == 0;
-}
-
-// The position of the "P" records among the block's field names (which the
-// codec matches without regard to case), found once rather than by name for
-// every record; -1 when the block has none.
-int RecordFieldIndex(const FbxFileCodec& codec) {
-    const int fields = codec.FieldCount();
-    for (int field = 0; field < fields; ++field) {
-        const char* name = codec.FieldNameAt(field);
-        if ((name[0] == 'P' || name[0] == 'p') && name[1] == '\0') return field;
-    }
-    return -1;
-}
-
 }  // namespace
 
 bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int field, int instance) {
@@ -103,7 +82,7 @@ bool FbxReaderV7State::ReadOneProperty(FbxObject* object, int field, int instanc
             int enumValue = kind == K::kEnum ? property.GetInteger() : 0;
             // The event, action and compound types carry no value, whatever
             // kind the object's property has.
-            if (!IsValuelessType(type)) {
+            if (!FbxIsValuelessType(type.Text())) {
                 FbxReadPropertyValue(*codec_, property, kind, &enumValue, status_);
             }
             if (flags.userDefined) FbxReadPropertyLimits(*codec_, property, kind, enumValue, false);
@@ -121,7 +100,7 @@ bool FbxReaderV7State::ReadProperties70(FbxObject* object) {
         return true;
     }
     const int count = codec_->FieldInstanceCount("P");
-    const int field = RecordFieldIndex(*codec_);
+    const int field = codec_->FieldIndex("P");
     const FbxPropertyRef root = object->RootProperty();
     root.BeginCreate();
     for (int i = 0; i < count; ++i) (void)ReadOneProperty(object, field, i);

@@ -53,6 +53,15 @@ FbxRecordText::FbxRecordText(const char* text) {
     }
 }
 
+bool FbxIsValuelessType(const char* typeName) {
+    // Nearly every type's name starts with another letter.
+    if (typeName == nullptr || (typeName[0] != 'A' && typeName[0] != 'e' && typeName[0] != 'C')) {
+        return false;
+    }
+    return std::strcmp(typeName, "Action") == 0 || std::strcmp(typeName, "event") == 0 ||
+           std::strcmp(typeName, "Compound") == 0;
+}
+
 FbxFlagLetters FbxDecodeFlagLetters(const char* letters) {
     FbxFlagLetters flags;
     if (letters == nullptr) return flags;

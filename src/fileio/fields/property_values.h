@@ -50,6 +50,10 @@ struct FbxFlagLetters {
 
 FbxFlagLetters FbxDecodeFlagLetters(const char* letters);
 
+// Whether a record of this type name carries no value to read ("Action",
+// "event" and "Compound"); false for null.
+bool FbxIsValuelessType(const char* typeName);
+
 // Whether `flags` (a property's effective flags) already say everything the
 // letters say: the animatable, user-defined, animated and hidden bits and
 // both levels. Most records restate what the property holds, and then

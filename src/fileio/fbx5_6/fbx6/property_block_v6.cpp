@@ -1,8 +1,5 @@
 // Property blocks of FBX 6 files ("Properties60", or "Properties70" with a
 // secondary type name) and the making of objects with their templates.
-#include <cctype>
-#include <string_view>
-
 #include "fileio/codec/file_codec.h"
 #include "fileio/fbx5_6/fbx6/reader_v6.h"
 #include "fileio/fields/property_values.h"
@@ -18,32 +15,6 @@
 namespace rezida {
 
 namespace {
-
-bool IsValuelessType(const FbxValueType& type) {
-    const char* name = type.NameText();
-    // Nearly every type's name starts with another letter.
-    if (name == nullptr || (name[0] != 'A' && name[0] != 'e' && name[0] != 'C')) return false;
-    return std::string_view(name) == "Action" || std::string_view(name) == "event" ||
-           std::string_view(name) == "Compound";
-}
-
-// The position of the "Property" records among the block's field names
-// (matched without regard to case, as the codec matches names), found once
-// rather than by name for every record; -1 when the block has none.
-int PropertyFieldIndex(const FbxFileCodec& codec) {
-    constexpr std::string_view kName = "property";
-    const int fields = codec.FieldCount();
-    for (int field = 0; field < fields; ++field) {
-        const char* name = codec.FieldNameAt(field);
-        std::size_t at = 0;
-        while (at < kName.size() && name[at] != '\0' &&
-               std::tolower(static_cast<unsigned char>(name[at])) == kName[at]) {
-            ++at;
-        }
-        if (at == kName.size() && name[at] == '\0') return field;
-    }
-    return -1;
-}
 
 FbxNodeAttribute* AttributeOf(FbxObject* object) {
     auto* node = dynamic_cast<FbxNode*>(object);
@@ -91,7 +62,7 @@ bool FbxReaderV6::ReadPropertyBlock(FbxObject* object, FbxFileCodec& codec, bool
     }
     if (object != nullptr) {
         const int count = codec.FieldInstanceCount("Property");
-        const int field = count > 0 ? PropertyFieldIndex(codec) : -1;
+        const int field = count > 0 ? codec.FieldIndex("Property") : -1;
         const FbxPropertyRef root = object->RootProperty();
         root.BeginCreate();
         for (int i = 0; i < count; ++i) {
@@ -145,7 +116,7 @@ bool FbxReaderV6::ReadOneProperty(FbxObject* object, FbxFileCodec& codec, int fi
         // Only an enumeration reads its value back: the limits of a user
         // enumeration rewrite it once its texts exist.
         int enumValue = kind == FbxValueKind::kEnum ? property.GetInteger() : 0;
-        if (!IsValuelessType(type)) FbxReadPropertyValue(codec, property, kind, &enumValue, Status());
+        if (!FbxIsValuelessType(type.NameText())) FbxReadPropertyValue(codec, property, kind, &enumValue, Status());
         if (flags.userDefined) {
             FbxReadPropertyLimits(codec, property, kind, enumValue, true);
         }
