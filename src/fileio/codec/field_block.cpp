@@ -332,38 +332,9 @@ std::uint64_t BlockOffset(const char* text) {
     return std::strtoull(text, &end, 10);
 }
 
-// A list of plain numbers (see LoadNumberList): the characters that end a
-// value token (the tokenizer's stops that such a list may hold), those of
-// the numbers, and those of its name. A list in any other characters is
-// left to the tokenizer, whose reading of it the list's must equal.
-constexpr CharTable kIsNumberSeparator(",\n\r \t", false);
-constexpr CharTable kIsNumberCharacter("0123456789+-.eE", false);
+// The characters of a list's name (see LoadNumberList).
 constexpr CharTable kIsListNameCharacter(
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_", false);
-
-#if defined(__SSE2__)
-// Which of the sixteen characters at `p` belong to numbers and which are
-// separators (one bit each, as kIsNumberCharacter and kIsNumberSeparator
-// class them): a list is checked and cut sixteen characters at a time.
-struct NumberChunk {
-    unsigned numbers;
-    unsigned separators;
-};
-NumberChunk ClassifyNumberChunk(const char* p) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i from_zero = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
-    __m128i numbers = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
-    for (const char c : {'+', '-', '.', 'e', 'E'}) {
-        numbers = _mm_or_si128(numbers, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
-    }
-    __m128i separators = _mm_setzero_si128();
-    for (const char c : {',', '\n', '\r', ' ', '\t'}) {
-        separators = _mm_or_si128(separators, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
-    }
-    return {static_cast<unsigned>(_mm_movemask_epi8(numbers)),
-            static_cast<unsigned>(_mm_movemask_epi8(separators))};
-}
-#endif
 
 }  // namespace
 
@@ -1044,7 +1015,6 @@ void FbxFieldBlock::ClearText() {
     if (!binary_ && buffer_ != nullptr) buffer_[0] = '\0';
     used_ = 0;
     read_position_ = 0;
-    number_cursor_ = 0;
     markers_.Clear();
     next_marker_ = 0;
     ended_ = false;
@@ -1356,23 +1326,27 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
     }
 }
 
-std::int64_t FbxFieldBlock::LoadNumberList(bool* failed) {
+char* FbxFieldBlock::LoadNumberList(bool as_loaded, std::uint64_t* length, bool* failed) {
     *failed = false;
-    if (binary_ || stream_ == nullptr || !stream_->IsOpened()) return -1;
-    // A list's bytes up to its closing brace are its text as the loader
-    // would make it, but for runs of blanks, which end tokens all the same:
-    // they are read as they stand, and loaded line by line only when they
-    // hold anything else.
-    if (ReadRawText()) {
-        const std::int64_t count = CountNumberList();
-        if (count >= 0) return count;
-    }
-    if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
-        !LoadAsciiText()) {
+    if (binary_ || stream_ == nullptr || !stream_->IsOpened()) return nullptr;
+    if (!as_loaded) {
+        if (!ReadRawText()) return nullptr;
+    } else if (!stream_->Seek(static_cast<std::int64_t>(start_), FbxDiskFile::kFromStart) ||
+               !LoadAsciiText()) {
         *failed = true;
-        return -1;
+        return nullptr;
     }
-    return CountNumberList();
+    // The text ends in a zero byte, which no table holds: each scan stops
+    // there.
+    char* text = reinterpret_cast<char*>(buffer_);
+    std::uint64_t pos = 0;
+    while (kIsBlank(text[pos])) ++pos;
+    const std::uint64_t name = pos;
+    while (kIsListNameCharacter(text[pos])) ++pos;
+    if (pos == name || text[pos] != ':') return nullptr;
+    ++pos;
+    *length = used_ - pos;
+    return text + pos;
 }
 
 bool FbxFieldBlock::ReadRawText() {
@@ -1396,74 +1370,6 @@ bool FbxFieldBlock::ReadRawText() {
         if (got < piece) return false;
         if (piece < (std::size_t{1} << 24)) piece *= 2;
     }
-}
-
-std::int64_t FbxFieldBlock::CountNumberList() {
-    // The text ends in a zero byte, which no table holds: each scan stops
-    // there, and one inside the text refuses the list.
-    const char* text = reinterpret_cast<const char*>(buffer_);
-    std::uint64_t pos = 0;
-    while (kIsBlank(text[pos])) ++pos;
-    const std::uint64_t name = pos;
-    while (kIsListNameCharacter(text[pos])) ++pos;
-    if (pos == name || text[pos] != ':') return -1;
-    number_cursor_ = ++pos;
-    std::int64_t count = 0;
-    bool in_number = false;
-#if defined(__SSE2__)
-    for (; pos + 16 <= used_; pos += 16) {
-        const NumberChunk chunk = ClassifyNumberChunk(text + pos);
-        if ((chunk.numbers | chunk.separators) != 0xFFFFu) return -1;
-        // A number starts where a number character follows a separator.
-        unsigned starts = chunk.numbers & ~((chunk.numbers << 1) | (in_number ? 1u : 0u)) & 0xFFFFu;
-        // Counted by halves, quarters and bytes: without the processor's
-        // own count the compiler's builtin is a library call.
-        starts = starts - ((starts >> 1) & 0x5555u);
-        starts = (starts & 0x3333u) + ((starts >> 2) & 0x3333u);
-        starts = (starts + (starts >> 4)) & 0x0F0Fu;
-        count += (starts + (starts >> 8)) & 0x1Fu;
-        in_number = (chunk.numbers & 0x8000u) != 0;
-    }
-#endif
-    for (; pos < used_; ++pos) {
-        if (kIsNumberCharacter(text[pos])) {
-            if (!in_number) ++count;
-            in_number = true;
-        } else if (kIsNumberSeparator(text[pos])) {
-            in_number = false;
-        } else {
-            return -1;
-        }
-    }
-    return count;
-}
-
-const char* FbxFieldBlock::NextNumber() {
-    char* text = reinterpret_cast<char*>(buffer_);
-    if (text == nullptr) return "";
-    std::uint64_t pos = number_cursor_ < used_ ? number_cursor_ : used_;
-    while (pos < used_ && kIsNumberSeparator(text[pos])) ++pos;
-    const std::uint64_t start = pos;
-#if defined(__SSE2__)
-    // The list holds only numbers and separators, and its zero byte ends it:
-    // of those characters, the separators and the zero are the ones below
-    // '+' and the ','.
-    for (; pos + 16 <= used_ + 1; pos += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
-        const __m128i stops = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8('+')),
-                                           _mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')));
-        const auto ends = static_cast<unsigned>(_mm_movemask_epi8(stops));
-        if (ends != 0) {
-            pos += static_cast<std::uint64_t>(__builtin_ctz(ends));
-            break;
-        }
-    }
-#endif
-    while (pos < used_ && kIsNumberCharacter(text[pos])) ++pos;
-    // Ended as the tokenizer ends a value: its stop becomes the zero byte.
-    if (pos < used_) text[pos++] = '\0';
-    number_cursor_ = pos;
-    return text + start;
 }
 
 bool FbxFieldBlock::ParseAscii() {

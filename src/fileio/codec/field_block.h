@@ -104,14 +104,17 @@ public:
 
     // ASCII: loads the block's text to read it as one list of numbers, the
     // usual shape of an array's block: a name, then nothing but digits,
-    // signs, points, exponent letters, commas and blanks. The count of
-    // numbers when the text has that shape, each number then ready for
-    // NextNumber; -1 for any other shape (Parse reads the block then) and
-    // when the text could not be loaded, which `failed` tells.
-    std::int64_t LoadNumberList(bool* failed);
-    // The zero-terminated text of the list's next number, the empty text
-    // after the last.
-    const char* NextNumber();
+    // signs, points, exponent letters, commas and blanks. A list's bytes up
+    // to its closing brace are its text as the loader would make it, but for
+    // runs of blanks, which end tokens all the same: `as_loaded` false takes
+    // them as they stand, true loads the text line by line, for a block
+    // that holds anything else. The text after the name's colon, of
+    // `length` characters and a zero byte, which the caller may change but
+    // not lengthen; null when the text does not begin with a name and a
+    // colon (Parse reads the block then), when the bytes as they stand have
+    // no closing brace, and when the text could not be loaded, which
+    // `failed` tells.
+    char* LoadNumberList(bool as_loaded, std::uint64_t* length, bool* failed);
 
     bool IsBinary() const { return binary_; }
     bool ByteSwap() const { return byte_swap_; }
@@ -194,9 +197,6 @@ private:
     // ASCII: the block's bytes as they stand up to the first closing brace;
     // false when there is none or they cannot be held.
     bool ReadRawText();
-    // The count of numbers of the text when it is a plain list of them (see
-    // LoadNumberList), -1 otherwise.
-    std::int64_t CountNumberList();
     // Room in the text buffer for `length` more characters and a zero.
     bool RoomForText(std::uint64_t length);
     bool AppendText(const char* text, std::size_t length);
@@ -249,8 +249,6 @@ private:
     FbxDynArray<std::uint64_t> markers_;
     int next_marker_ = 0;
     bool ended_ = false;
-    // ASCII: where the next number of a loaded list starts (LoadNumberList).
-    std::uint64_t number_cursor_ = 0;
 
     int current_field_ = 0;
     // Kept with every change of the field or of its entry's current

@@ -12,6 +12,7 @@
 #include "fileio/codec/array_compressor.h"
 #include "fileio/codec/field_block.h"
 #include "fileio/codec/file_header_record.h"
+#include "fileio/codec/number_text.h"
 #include "foundation/containers/dyn_array.h"
 #include "foundation/containers/pair_table.h"
 #include "foundation/strings/char_string.h"
@@ -521,8 +522,7 @@ public:
                           int stride = 0);
 
 private:
-    enum class ElementKind { kBool, kSByte, kUByte, kShort, kUShort, kInt, kUInt, kInt64, kUInt64,
-                             kFloat, kDouble };
+    using ElementKind = FbxNumberKind;
 
     void ReportCorrupted();
     // Code 2: an allocation failed, so what was asked cannot be read whole.
@@ -575,13 +575,12 @@ private:
     bool ReadNextArrayInto(ElementKind kind, void* out, int count);
     bool DecodeAsciiArray(FbxFieldInstance* instance, const char* text, ElementKind kind,
                           int width, int* count);
+    // Reads an array's elements from its block's text, a list of numbers
+    // (see FbxFieldBlock::LoadNumberList), into the instance's scratch.
+    FbxNumberList ReadAsciiList(FbxFieldInstance* instance, char* text, std::uint64_t length,
+                                std::int64_t declared, ElementKind kind, int width, int* count);
     bool ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* instance,
                            std::int64_t declared, ElementKind kind, int width, int* count);
-    // Converts `n` numbers, each text handed by `next_text`, into the
-    // instance's scratch.
-    template <typename NextText>
-    bool StoreNumbers(FbxFieldInstance* instance, int n, ElementKind kind, int width,
-                      NextText next_text, int* count);
 
     FbxResult* status_;
     FbxCodecLimits limits_;

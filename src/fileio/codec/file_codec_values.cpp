@@ -1,18 +1,15 @@
 // Field selection, value reading and typed arrays of the codec.
-#include <cfloat>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "fileio/codec/array_compressor.h"
 #include "fileio/codec/byte_cursor.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/codec/number_text.h"
 #include "fileio/codec/wrapped_file.h"
 #include "foundation/containers/result.h"
 #include "foundation/memory/memory_hooks.h"
 #include "foundation/strings/base64.h"
-#include "platform/number_format.h"
 
 namespace rezida {
 
@@ -23,149 +20,6 @@ constexpr std::uint64_t kInflateRatioBound = 1032;
 
 // Returned by failed array reads, so that callers never see null.
 alignas(8) constexpr unsigned char kZeroElement[8] = {};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-// Reads an optional sign and decimal digits after leading blanks; the value
-// saturates, and `overflow` tells that it did.
-const char* ScanDigits(const char* text, bool* negative, std::uint64_t* magnitude, bool* overflow) {
-    while (IsBlank(*text)) ++text;
-    *negative = false;
-    if (*text == '+' || *text == '-') *negative = *text++ == '-';
-    std::uint64_t value = 0;
-    *overflow = false;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        const unsigned digit = static_cast<unsigned>(*text - '0');
-        if (value > (~0ULL - digit) / 10) {
-            *overflow = true;
-            value = ~0ULL;
-        } else if (!*overflow) {
-            value = value * 10 + digit;
-        }
-    }
-    *magnitude = value;
-    return text;
-}
-
-// Signed decimal clamped to the signed range of `bits`.
-std::int64_t SignedDecimal(const char* text, int bits) {
-    bool negative, overflow;
-    std::uint64_t magnitude;
-    ScanDigits(text, &negative, &magnitude, &overflow);
-    const std::uint64_t max = bits == 64 ? 0x7FFFFFFFFFFFFFFFULL : (1ULL << (bits - 1)) - 1;
-    if (negative) {
-        if (overflow || magnitude > max + 1) return -static_cast<std::int64_t>(max) - 1;
-        return magnitude == max + 1 ? -static_cast<std::int64_t>(max) - 1
-                                    : -static_cast<std::int64_t>(magnitude);
-    }
-    if (overflow || magnitude > max) return static_cast<std::int64_t>(max);
-    return static_cast<std::int64_t>(magnitude);
-}
-
-// Unsigned decimal clamped to the unsigned range of `bits`; a leading minus
-// negates modulo 2^bits.
-std::uint64_t UnsignedDecimal(const char* text, int bits) {
-    bool negative, overflow;
-    std::uint64_t magnitude;
-    ScanDigits(text, &negative, &magnitude, &overflow);
-    const std::uint64_t max = bits == 64 ? ~0ULL : (1ULL << bits) - 1;
-    if (overflow || magnitude > max) magnitude = max;
-    if (negative) magnitude = (0 - magnitude) & max;
-    return magnitude;
-}
-
-// Whether double arithmetic rounds once, to double (not through a wider
-// format), which the short way below needs.
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-constexpr bool kExactDoubleArithmetic = true;
-#else
-constexpr bool kExactDoubleArithmetic = false;
-#endif
-
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The number a run of at most 15 significant digits with a small decimal
-// exponent stands for, false for any other run. Both the digits and the
-// power of ten are exact doubles then, so one correctly rounded product or
-// quotient is the nearest double to the number (a double's 53 bits hold any
-// 15 digits): most numbers of a file take this way.
-bool ShortDecimal(const char* p, double* value) {
-    const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
-    // Leading zeros are not significant; the digits after them are counted
-    // once their run ends (a run too long wraps `digits`, which is then
-    // never used).
-    std::uint64_t digits = 0;
-    while (*p == '0') ++p;
-    const char* run = p;
-    for (; digit(*p) < 10; ++p) digits = digits * 10 + digit(*p);
-    std::ptrdiff_t significant = p - run;
-    int exponent = 0;
-    if (*p == '.') {
-        const char* fraction = ++p;
-        if (significant == 0) {
-            while (*p == '0') ++p;
-        }
-        run = p;
-        for (; digit(*p) < 10; ++p) digits = digits * 10 + digit(*p);
-        significant += p - run;
-        if (p - fraction > 1000) return false;
-        exponent = -static_cast<int>(p - fraction);
-    }
-    if (significant > 15) return false;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        bool below = false;
-        if (*q == '+' || *q == '-') below = *q++ == '-';
-        if (*q >= '0' && *q <= '9') {
-            int written = 0;
-            for (; *q >= '0' && *q <= '9'; ++q) {
-                if (written > 1000) return false;
-                written = written * 10 + (*q - '0');
-            }
-            exponent += below ? -written : written;
-        }
-    }
-    if (digits == 0) {
-        *value = 0.0;
-        return true;
-    }
-    if (exponent < -22 || exponent > 22) return false;
-    const auto whole = static_cast<double>(digits);
-    *value = exponent < 0 ? whole / kExactPowersOfTen[-exponent] : whole * kExactPowersOfTen[exponent];
-    return true;
-}
-
-double DecimalReal(const char* text) {
-    while (IsBlank(*text)) ++text;
-    // Locale-independent: a decimal point is always '.'.
-    const char* p = text;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (!((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9'))) return 0.0;
-    // Other runs go to std::from_chars, which takes the same longest run,
-    // locale-independent and correctly rounded as the C library's strtod is,
-    // at a small part of its cost. A run out of the double range takes
-    // strtod's answer (infinity, zero or the nearest subnormal); strtod reads
-    // the same run here, since a run that starts with a digit or a point is
-    // never one of its hexadecimal, infinity or NaN forms unless it is "0x",
-    // which from_chars reads as 0.
-    double value = 0.0;
-    if (!(kExactDoubleArithmetic && ShortDecimal(p, &value)) && std::from_chars(p, p + std::strlen(p), value).ec != std::errc()) {
-        value = platform::ParseDouble(p, nullptr);
-    }
-    return negative ? -value : value;
-}
-
-float FlushFloat(float value) {
-    return (value != 0.0f && std::fabs(value) < 0x1p-125f) ? 0.0f : value;
-}
-
-double FlushDouble(double value) {
-    return (value != 0.0 && std::fabs(value) < 0x1p-1021) ? 0.0 : value;
-}
 
 }  // namespace
 
@@ -836,18 +690,26 @@ bool FbxFileCodec::DecodeAsciiArray(FbxFieldInstance* instance, const char* text
         }
     }
     array_block_->Restart(stream_, instance->sub_block_offset, file_size_, nullptr);
-    // Most arrays are a plain list of numbers, read straight from the text;
-    // any other shape is parsed as a block.
-    bool failed = false;
-    const std::int64_t listed = array_block_->LoadNumberList(&failed);
+    // Most arrays are a plain list of numbers, read straight from the text,
+    // first as its bytes stand, then as the loader makes them; any other
+    // shape is parsed as a block.
     bool read = false;
-    if (listed >= 0) {
-        FbxFieldBlock& block = *array_block_;
-        read = listed == declared &&
-               StoreNumbers(instance, static_cast<int>(declared), kind, width,
-                            [&block](int) { return block.NextNumber(); }, count);
-    } else if (failed) {
-        ReportCorrupted();
+    FbxNumberList list = FbxNumberList::kOtherShape;
+    for (const bool as_loaded : {false, true}) {
+        bool failed = false;
+        std::uint64_t length = 0;
+        char* text = array_block_->LoadNumberList(as_loaded, &length, &failed);
+        if (failed) {
+            ReportCorrupted();
+            array_block_->Empty(true);
+            return false;
+        }
+        if (text == nullptr) continue;
+        list = ReadAsciiList(instance, text, length, declared, kind, width, count);
+        if (list != FbxNumberList::kOtherShape) break;
+    }
+    if (list != FbxNumberList::kOtherShape) {
+        read = list == FbxNumberList::kRead;
     } else {
         // A block that does not parse (damage, or a failed allocation) is
         // reported like any other; a block of another shape reads as no array.
@@ -859,6 +721,28 @@ bool FbxFileCodec::DecodeAsciiArray(FbxFieldInstance* instance, const char* text
     return read;
 }
 
+FbxNumberList FbxFileCodec::ReadAsciiList(FbxFieldInstance* instance, char* text,
+                                          std::uint64_t length, std::int64_t declared,
+                                          ElementKind kind, int width, int* count) {
+    // Each number takes a character and all but the last a separator: a
+    // count the text cannot hold is refused before anything is allocated.
+    if (static_cast<std::uint64_t>(declared) > (length + 1) / 2) {
+        return ReadNumberList(text, length, kind, nullptr, 0) == FbxNumberList::kOtherShape
+                   ? FbxNumberList::kOtherShape
+                   : FbxNumberList::kMiscounted;
+    }
+    void* scratch =
+        TakeScratch(instance, static_cast<std::uint64_t>(declared) * static_cast<std::uint64_t>(width));
+    if (scratch == nullptr) return FbxNumberList::kMiscounted;
+    const FbxNumberList list = ReadNumberList(text, length, kind, scratch, static_cast<int>(declared));
+    if (list == FbxNumberList::kRead) {
+        *count = static_cast<int>(declared);
+    } else {
+        DropScratch(instance);
+    }
+    return list;
+}
+
 bool FbxFileCodec::ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* instance,
                                      std::int64_t declared, ElementKind kind, int width,
                                      int* count) {
@@ -867,50 +751,13 @@ bool FbxFileCodec::ConvertAsciiArray(FbxFieldBlock& block, FbxFieldInstance* ins
     if (entry->InstanceCount() != 1) return false;
     const FbxFieldInstance* values = block.InstanceOf(entry, 0);
     if (values->value_count != declared) return false;
-    return StoreNumbers(instance, static_cast<int>(declared), kind, width,
-                        [&block, values](int i) { return block.ValueText(*values, i); }, count);
-}
-
-template <typename NextText>
-bool FbxFileCodec::StoreNumbers(FbxFieldInstance* instance, int n, ElementKind kind, int width,
-                                NextText next_text, int* count) {
-    void* scratch = TakeScratch(instance, static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(width));
+    void* scratch =
+        TakeScratch(instance, static_cast<std::uint64_t>(declared) * static_cast<std::uint64_t>(width));
     if (scratch == nullptr) return false;
-    for (int i = 0; i < n; ++i) {
-        const char* value = next_text(i);
-        switch (kind) {
-            case ElementKind::kBool:
-                static_cast<bool*>(scratch)[i] = UnsignedDecimal(value, 32) != 0;
-                break;
-            case ElementKind::kSByte:
-            case ElementKind::kUByte:
-                static_cast<std::uint8_t*>(scratch)[i] = static_cast<std::uint8_t>(SignedDecimal(value, 32));
-                break;
-            case ElementKind::kShort:
-                static_cast<std::int16_t*>(scratch)[i] = static_cast<std::int16_t>(SignedDecimal(value, 32));
-                break;
-            case ElementKind::kUShort:
-                static_cast<std::uint16_t*>(scratch)[i] = static_cast<std::uint16_t>(UnsignedDecimal(value, 32));
-                break;
-            case ElementKind::kInt:
-            case ElementKind::kUInt:
-                static_cast<std::uint32_t*>(scratch)[i] = static_cast<std::uint32_t>(UnsignedDecimal(value, 32));
-                break;
-            case ElementKind::kInt64:
-                static_cast<std::int64_t*>(scratch)[i] = SignedDecimal(value, 64);
-                break;
-            case ElementKind::kUInt64:
-                static_cast<std::uint64_t*>(scratch)[i] = UnsignedDecimal(value, 64);
-                break;
-            case ElementKind::kFloat:
-                static_cast<float*>(scratch)[i] = FlushFloat(static_cast<float>(DecimalReal(value)));
-                break;
-            case ElementKind::kDouble:
-                static_cast<double*>(scratch)[i] = FlushDouble(DecimalReal(value));
-                break;
-        }
+    for (int i = 0; i < static_cast<int>(declared); ++i) {
+        StoreNumberText(kind, block.ValueText(*values, i), scratch, i);
     }
-    *count = n;
+    *count = static_cast<int>(declared);
     return true;
 }
 

@@ -882,6 +882,25 @@ TEST(CodecAsciiTest, ArrayBlocksReadAsTheirValues) {
     EXPECT_EQ(elements[2], 12);
 }
 
+// An ASCII array that declares more elements than its text can hold reads
+// as none, and nothing of the declared size is asked for, whether its text
+// is a plain list or must be parsed.
+TEST(CodecHostileTest, AsciiArraysLongerThanTheirTextAllocateNothing) {
+    const std::int64_t declared = 100000000;  // within the element limit
+    for (const char* body : {"a: 1,2,3", "a: 1;2,3", "a: 1,2,3" "                          "}) {
+        AsciiText file("; FBX 7.4.0 project file\nA: *" + std::to_string(declared) + " {\n" + body +
+                       "\n}\n");
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.codec.BeginField("A"));
+        const std::uint64_t before = testing::CountingHooks::BytesRequested();
+        int count = -1;
+        file.codec.ReadNextDoubleArray(&count);
+        EXPECT_EQ(count, 0) << body;
+        EXPECT_LT(testing::CountingHooks::BytesRequested() - before, 1000000u) << body;
+        EXPECT_EQ(file.status.Code(), 0) << body;
+    }
+}
+
 // Escapes are replaced in values with or without quotes, wherever they stand
 // in the value; a lone '&' is text, and what follows a closing quote is not
 // part of the value.
