@@ -579,8 +579,11 @@ std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* na
         FbxPropertyDefinition::CreateWithValue(pooled, kind, dataType, kind, &value, arena_);
     const std::int32_t id =
         definition != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
-    DiscardDefinition(definition);
-    DiscardSlot(value);
+    if (id == -1) {
+        // A property that was added holds the only references.
+        DiscardDefinition(definition);
+        DiscardSlot(value);
+    }
     return id;
 }
 
