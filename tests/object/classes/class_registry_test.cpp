@@ -307,8 +307,12 @@ TEST_F(ClassRegistryTest, GuessedPlacesAreCheckedBeforeTheyAreTaken) {
         EXPECT_EQ(placement.typed, c.typed) << c.name;
         named += c.named ? 1 : 0;
         typed += c.typed ? 1 : 0;
-        if (c.named) EXPECT_EQ(FbxClassRegistry::FindByName(c.name), record) << c.name;
-        if (c.typed) EXPECT_EQ(FbxClassRegistry::FindByType(c.type, nullptr), record) << c.name;
+        if (c.named) {
+            EXPECT_EQ(FbxClassRegistry::FindByName(c.name), record) << c.name;
+        }
+        if (c.typed) {
+            EXPECT_EQ(FbxClassRegistry::FindByType(c.type, nullptr), record) << c.name;
+        }
     }
     EXPECT_EQ(FbxClassRegistry::Count(), namesBefore + named);
     EXPECT_EQ(FbxClassRegistry::TypeIndexCount(), pairsBefore + typed);

@@ -96,7 +96,9 @@ TEST_F(TextPoolTest, PromotionMovesEverythingButConnections) {
         first->ChangeFlag(flagged, 0x4, true);
         const std::int32_t plain = first->CreatePropertyOfKind(0, "Plain", FbxValueKind::kInteger);
         first->EndCreate();
-        if (linked) ASSERT_TRUE(first->Link(flagged, source, 0, 0));
+        if (linked) {
+            ASSERT_TRUE(first->Link(flagged, source, 0, 0));
+        }
         ASSERT_TRUE(first->PromoteToTemplate()) << linked;
         FbxPropertyStore* second = FbxPropertyStore::MakeDerived(root);
         ASSERT_NE(second, nullptr);
@@ -123,7 +125,9 @@ TEST_F(TextPoolTest, PromotionMovesEverythingButConnections) {
         }
         // New properties after the promotion take ids past the moved ones.
         EXPECT_EQ(second->CreatePropertyOfKind(0, "Later", FbxValueKind::kBool), plain + 1);
-        if (linked) EXPECT_TRUE(first->Unlink(flagged, source, 0));
+        if (linked) {
+            EXPECT_TRUE(first->Unlink(flagged, source, 0));
+        }
         FbxPropertyStore::Destroy(second);
         FbxPropertyStore::Destroy(first);
         FbxPropertyStore::Destroy(root);
