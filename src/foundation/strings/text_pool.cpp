@@ -1,5 +1,6 @@
 #include "foundation/strings/text_pool.h"
 
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -33,7 +34,17 @@ std::uint32_t HashBytes(const char* text, std::size_t length) noexcept {
     }
     if (at < length) {
         std::uint64_t chunk = 0;
-        std::memcpy(&chunk, text + at, length - at);
+        const std::size_t rest = length - at;
+        if (at != 0 && std::endian::native == std::endian::little) {
+            // The last eight bytes, read at once and shifted so that only
+            // the rest remains: a copy of a variable length is a call.
+            std::memcpy(&chunk, text + length - 8, 8);
+            chunk >>= 8 * (8 - rest);
+        } else {
+            for (std::size_t i = 0; i < rest; ++i) {
+                chunk |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+            }
+        }
         hash = (hash ^ chunk) * kMultiplier;
         hash ^= hash >> 29;
     }

@@ -55,11 +55,22 @@ public:
         return at < records_.Count() && Compare(records_[at], key) == 0 ? at : -1;
     }
     // False when the key is taken (the record stays out) or memory runs out.
-    bool Insert(FbxClassInfo* record, const Key& key) {
-        const int at = LowerBound(key);
-        if (at < records_.Count() && Compare(records_[at], key) == 0) return false;
+    // A `guess` at the position is checked against its neighbours: when they
+    // enclose the key it is the place, and the search is spared.
+    bool Insert(FbxClassInfo* record, const Key& key, int guess = -1) {
+        int at = guess;
+        if (!Encloses(guess, key)) {
+            at = LowerBound(key);
+            if (at < records_.Count() && Compare(records_[at], key) == 0) return false;
+        }
         if (records_.Capacity() == 0 && !records_.Reserve(kFirstCapacity)) return false;
         return records_.InsertAt(at, record) >= 0;
+    }
+    // Whether the key lies strictly between the records around the position.
+    bool Encloses(int position, const Key& key) const noexcept {
+        if (position < 0 || position > records_.Count()) return false;
+        return (position == 0 || Compare(records_[position - 1], key) < 0) &&
+               (position == records_.Count() || Compare(records_[position], key) > 0);
     }
     void EraseAt(int position) noexcept { (void)records_.RemoveAt(position); }
     FbxClassInfo* At(int position) const noexcept { return records_[position]; }
@@ -85,11 +96,12 @@ Registry& TheRegistry() {
     return registry;
 }
 
-void IndexByType(FbxClassInfo* record) {
-    if (record->OwnTypeName()[0] == '\0') return;
+// True when the record entered the index.
+bool IndexByType(FbxClassInfo* record, int guess = -1) {
+    if (record->OwnTypeName()[0] == '\0') return false;
     // A taken pair keeps its first record; a failed insertion leaves the
     // class reachable by name only.
-    (void)TheRegistry().byType.Insert(record, PairOf(record));
+    return TheRegistry().byType.Insert(record, PairOf(record), guess);
 }
 
 bool Own(Registry& registry, FbxClassInfo* record) {
@@ -100,14 +112,21 @@ bool Own(Registry& registry, FbxClassInfo* record) {
 }  // namespace
 
 bool FbxClassRegistry::Adopt(FbxClassInfo* record) {
+    Placement unguessed;
+    return Adopt(record, unguessed);
+}
+
+bool FbxClassRegistry::Adopt(FbxClassInfo* record, Placement& placement) {
+    placement.named = false;
+    placement.typed = false;
     if (record == nullptr) return false;
     Registry& registry = TheRegistry();
     if (!Own(registry, record)) {
         FbxClassInfo::Delete(record);
         return false;
     }
-    (void)registry.byName.Insert(record, record->ClassName());
-    IndexByType(record);
+    placement.named = registry.byName.Insert(record, record->ClassName(), placement.byName);
+    placement.typed = IndexByType(record, placement.byType);
     return true;
 }
 

@@ -20,6 +20,17 @@ public:
     // or not, and deletes it when it is emptied. False, with the record
     // deleted, when memory runs out.
     static bool Adopt(FbxClassInfo* record);
+    // Where a caller that knows the order of what it registers expects a
+    // record in each index (-1 for no guess), and, on return, whether the
+    // record entered each. A wrong guess costs the search it would have
+    // saved, nothing else.
+    struct Placement {
+        int byName = -1;
+        int byType = -1;
+        bool named = false;
+        bool typed = false;
+    };
+    static bool Adopt(FbxClassInfo* record, Placement& placement);
     // Registers a caller's record under its name (and pair); when the name is
     // taken the record stays the caller's and false is returned.
     static bool RegisterExisting(FbxClassInfo* record);

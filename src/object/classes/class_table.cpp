@@ -1,5 +1,8 @@
 #include "object/classes/class_table.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "object/classes/class_registry.h"
 #include "object/objects/object.h"
 
@@ -132,6 +135,59 @@ constexpr bool RowsFollowSlots() {
 }
 static_assert(RowsFollowSlots());
 
+// The byte order of two texts, a null one as the empty one: -1, 0 or 1.
+constexpr int CompareTexts(const char* a, const char* b) {
+    if (a == nullptr) a = "";
+    if (b == nullptr) b = "";
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    const auto x = static_cast<unsigned char>(*a);
+    const auto y = static_cast<unsigned char>(*b);
+    return (x > y) - (x < y);
+}
+
+constexpr int ComparePairs(const Row& a, const Row& b) {
+    const int order = CompareTexts(a.typeName, b.typeName);
+    return order != 0 ? order : CompareTexts(a.subtype, b.subtype);
+}
+
+// For each row, how many rows sort before it by class name, and by (type
+// name, subtype): its place in the registry's indexes among the built-in
+// records indexed before it. Rows of one pair share a rank.
+struct Ranks {
+    int byName[FbxClassTable::kSlotCount] = {};
+    int byType[FbxClassTable::kSlotCount] = {};
+};
+
+constexpr Ranks RanksOfRows() {
+    Ranks ranks;
+    for (int i = 0; i < FbxClassTable::kSlotCount; ++i) {
+        for (int j = 0; j < FbxClassTable::kSlotCount; ++j) {
+            if (CompareTexts(kRows[j].className, kRows[i].className) < 0) ++ranks.byName[i];
+            if (ComparePairs(kRows[j], kRows[i]) < 0) ++ranks.byType[i];
+        }
+    }
+    return ranks;
+}
+
+constexpr Ranks kRanks = RanksOfRows();
+
+// The ranks of the records indexed so far, as bits: the records indexed
+// before a row with a smaller rank are its place.
+class RankSet {
+public:
+    void Add(int rank) noexcept { words_[rank / 64] |= std::uint64_t{1} << (rank % 64); }
+    int CountBelow(int rank) const noexcept {
+        int count = 0;
+        for (int word = 0; word < rank / 64; ++word) count += std::popcount(words_[word]);
+        const std::uint64_t below = (std::uint64_t{1} << (rank % 64)) - 1;
+        return count + std::popcount(words_[rank / 64] & below);
+    }
+
+private:
+    std::uint64_t words_[(FbxClassTable::kSlotCount + 63) / 64] = {};
+};
+
 struct Binding {
     bool bound = false;
     FbxObjectAllocator allocator = nullptr;
@@ -197,8 +253,13 @@ FbxClassSlot FbxClassTable::Parent(FbxClassSlot slot) noexcept {
 
 void FbxClassTable::RegisterBuiltIns() {
     TableState& state = State();
+    // Into an empty registry the built-in records go at places known from
+    // their ranks; otherwise the guesses miss and each is searched for.
+    RankSet named;
+    RankSet typed;
     for (const Row& row : kRows) {
-        const Binding& binding = state.bindings[static_cast<int>(row.slot)];
+        const int slot = static_cast<int>(row.slot);
+        const Binding& binding = state.bindings[slot];
         if (!binding.bound) continue;
         FbxClassInfo* parent = Id(row.parent);
         if (row.parent != FbxClassSlot::None && parent == nullptr) continue;
@@ -206,7 +267,12 @@ void FbxClassTable::RegisterBuiltIns() {
                                                     row.typeName, row.subtype);
         // A record that cannot be made or kept leaves the identity variable
         // null, which every class operation tolerates.
-        if (!FbxClassRegistry::Adopt(record)) record = nullptr;
+        FbxClassRegistry::Placement placement;
+        placement.byName = named.CountBelow(kRanks.byName[slot]);
+        placement.byType = typed.CountBelow(kRanks.byType[slot]);
+        if (!FbxClassRegistry::Adopt(record, placement)) record = nullptr;
+        if (placement.named) named.Add(kRanks.byName[slot]);
+        if (placement.typed) typed.Add(kRanks.byType[slot]);
         SetId(row.slot, record);
         if (row.namePrefix != nullptr) FbxClassInfo::SetNamePrefix(record, row.namePrefix);
         if (row.slot == S::AnimCurveKFCurve) JoinCurveClasses();

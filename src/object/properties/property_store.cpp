@@ -25,6 +25,25 @@ std::uint64_t DeclarationEdits() noexcept {
     return declarationEdits.load(std::memory_order_relaxed);
 }
 
+// Constant tables of enum texts already found free of repeats, one per slot
+// by address: a class declares the same tables in every manager, and the
+// texts of a constant table never change.
+constexpr std::size_t kDistinctSlots = 64;
+std::atomic<const char* const*> distinctTables[kDistinctSlots];
+
+std::atomic<const char* const*>& DistinctSlot(const char* const* texts) noexcept {
+    const auto address = reinterpret_cast<std::uintptr_t>(texts);
+    return distinctTables[(address >> 3) % kDistinctSlots];
+}
+
+bool KnownDistinct(const char* const* texts) noexcept {
+    return DistinctSlot(texts).load(std::memory_order_relaxed) == texts;
+}
+
+void NoteDistinct(const char* const* texts) noexcept {
+    DistinctSlot(texts).store(texts, std::memory_order_relaxed);
+}
+
 // Case-insensitive comparison of ASCII letters, as the C library's
 // case-insensitive comparison does in the "C" locale.
 bool EqualsNoCase(const char* a, const char* b) noexcept {
@@ -560,8 +579,11 @@ std::int32_t FbxPropertyStore::CreateNamed(std::int32_t parentId, const char* na
         FbxPropertyDefinition::CreateWithValue(pooled, kind, dataType, kind, &value, arena_);
     const std::int32_t id =
         definition != nullptr ? AddProperty(parentId, definition, value, nullptr, true) : -1;
-    DiscardDefinition(definition);
-    DiscardSlot(value);
+    if (id == -1) {
+        // A property that was added holds the only references.
+        DiscardDefinition(definition);
+        DiscardSlot(value);
+    }
     return id;
 }
 
@@ -1085,10 +1107,15 @@ void FbxPropertyStore::AddConstantEnumValues(std::int32_t id, const char* const*
         // repeats (a repeat would be refused).
         int count = 0;
         bool distinct = true;
-        for (; texts[count] != nullptr && distinct; ++count) {
-            for (int i = 0; i < count; ++i) {
-                if (std::strcmp(texts[i], texts[count]) == 0) distinct = false;
+        if (KnownDistinct(texts)) {
+            while (texts[count] != nullptr) ++count;
+        } else {
+            for (; texts[count] != nullptr && distinct; ++count) {
+                for (int i = 0; i < count; ++i) {
+                    if (std::strcmp(texts[i], texts[count]) == 0) distinct = false;
+                }
             }
+            if (distinct) NoteDistinct(texts);
         }
         if (distinct && definition->ReferEnumTexts(texts, count)) {
             NoteDeclarationEdit();
@@ -1453,9 +1480,40 @@ bool FbxPropertyStore::PromoteToTemplate() {
     NoteDeclarationEdit();
     // The template's definitions change: its shape index goes.
     target->ChangeShape();
-    bool complete = true;
     // The template takes about as many records as this store holds.
-    (void)target->records_.Reserve(records_.Count());
+    const bool reserved = target->records_.Reserve(records_.Count());
+    if (reserved && MovesWhole(*target)) {
+        // Every record moves over whole into room already taken: the map
+        // empties at once instead of one rebalanced erasure per record.
+        for (RecordMap::Node* node = records_.First(); node != nullptr;
+             node = RecordMap::Next(node)) {
+            FbxPropertyRecord* own = node->Value();
+            RecordMap::Node* moved = target->records_.FindOrInsert(node->Key(), *own);
+            if (moved == nullptr) return PromoteRest(target);
+            if (own->flags.mask == 0) moved->Value()->flags = {};
+            *own = FbxPropertyRecord{};
+        }
+        records_.Clear();
+        if (ids_ != nullptr) ++ids_->changes;
+        ChangeShape();
+        return true;
+    }
+    return PromoteRest(target);
+}
+
+bool FbxPropertyStore::MovesWhole(const FbxPropertyStore& target) const {
+    if (target.parent_ != nullptr) return false;
+    for (const RecordMap::Node* node = records_.First(); node != nullptr;
+         node = RecordMap::Next(node)) {
+        if (node->Value()->link != nullptr || target.FindOwnRecord(node->Key()) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FbxPropertyStore::PromoteRest(FbxPropertyStore* target) {
+    bool complete = true;
     // Only ids this store holds have anything to move: for the others the
     // nearest record already is the template's. Each step erases at most the
     // record it moves, and erasing a node leaves the others where they are.

@@ -449,6 +449,12 @@ private:
     const ShapeIndex* DeclaringFromParent() const;
     void ChangeShape() noexcept { ++shape_; }
 
+    // Whether every record of this store can move whole into the template
+    // (no link entry, an id the template does not hold, a parentless
+    // template).
+    bool MovesWhole(const FbxPropertyStore& target) const;
+    // PromoteToTemplate record by record.
+    bool PromoteRest(FbxPropertyStore* target);
     // Gives this store everything it inherits, for ids below `limit`, before
     // its parent goes away.
     void Flatten(std::int32_t limit);

@@ -86,6 +86,24 @@ TEST_F(TextPoolTest, TextsOfEveryLengthKeepTheirBytesBesideEachOther) {
     EXPECT_EQ(FbxTextPool::Count(), static_cast<int>(texts.size()));
 }
 
+// Every byte counts in the hash, the last ones of a text that does not fill
+// whole eight-byte steps included: texts that differ in one byte only, at
+// the start, the middle or the end, hash apart at every length, and a pooled
+// text keeps the hash of its plain text.
+TEST_F(TextPoolTest, EveryByteOfATextCountsInItsHash) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+        const std::string base(length, 'k');
+        const FbxPooledText pooled = FbxTextPool::Intern(base.c_str());
+        EXPECT_EQ(FbxTextPool::HashOf(pooled), FbxTextPool::HashOf(base.c_str())) << length;
+        for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+            std::string changed = base;
+            changed[at] = 'q';
+            EXPECT_NE(FbxTextPool::HashOf(changed.c_str()), FbxTextPool::HashOf(base.c_str()))
+                << length << " " << at;
+        }
+    }
+}
+
 TEST_F(TextPoolTest, CreatingAgainKeepsTheTextsOfTheLivingPool) {
     const FbxPooledText text = FbxTextPool::Intern("DiffuseColor");
     ASSERT_TRUE(FbxTextPool::Create());

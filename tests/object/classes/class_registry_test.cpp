@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,23 @@ protected:
     TestClassBinder binder_;
     ManagerHolder manager_;
 };
+
+// The names of the registered classes in the registry's walk order.
+std::vector<std::string> WalkedNames() {
+    std::vector<std::string> names;
+    for (FbxClassInfo* c = FbxClassRegistry::Next(nullptr); c != nullptr;
+         c = FbxClassRegistry::Next(c)) {
+        names.emplace_back(FbxClassInfo::Name(c));
+    }
+    return names;
+}
+
+bool StrictlyIncreasing(const std::vector<std::string>& names) {
+    return std::adjacent_find(names.begin(), names.end(),
+                              [](const std::string& a, const std::string& b) {
+                                  return a >= b;
+                              }) == names.end();
+}
 
 TEST(ClassInfo, OperationsTolerateANullClassId) {
     EXPECT_STREQ(FbxClassInfo::Name(nullptr), "");
@@ -219,15 +237,9 @@ TEST_F(ClassRegistryTest, ManyRuntimeClassesAreFoundWalkedAndRemoved) {
         EXPECT_EQ(manager_->ClassByName(FbxClassInfo::Name(record)), record);
         EXPECT_EQ(manager_->ClassByTypeName("RunType", FbxClassInfo::SubtypeName(record)), record);
     }
-    std::vector<std::string> names;
-    for (FbxClassInfo* c = manager_->NextClass(nullptr); c != nullptr; c = manager_->NextClass(c)) {
-        names.emplace_back(FbxClassInfo::Name(c));
-    }
+    const std::vector<std::string> names = WalkedNames();
     EXPECT_EQ(static_cast<int>(names.size()), builtIn + kExtra);
-    EXPECT_TRUE(std::adjacent_find(names.begin(), names.end(),
-                                   [](const std::string& a, const std::string& b) {
-                                       return a >= b;
-                                   }) == names.end());
+    EXPECT_TRUE(StrictlyIncreasing(names));
 
     // Every third one goes: the rest are still found, the removed are not.
     for (int i = 0; i < kExtra; i += 3) {
@@ -243,6 +255,72 @@ TEST_F(ClassRegistryTest, ManyRuntimeClassesAreFoundWalkedAndRemoved) {
     }
     EXPECT_EQ(manager_->ClassCount(), builtIn + kExtra - kExtra / 3);
     EXPECT_EQ(FbxClassRegistry::TypeIndexCount(), builtInPairs + kExtra - kExtra / 3);
+}
+
+// A guessed place is taken only when the neighbours enclose the key: a
+// wrong guess, one past either end, or one beside a record of the same name
+// or pair must leave the indexes exactly as no guess would.
+TEST_F(ClassRegistryTest, GuessedPlacesAreCheckedBeforeTheyAreTaken) {
+    struct Case {
+        const char* name;
+        const char* type;
+        int nameShift;  // the guesses, relative to the true places
+        int typeShift;
+        bool named;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"GuessA", "GuessType", 0, 0, true, true},        // both right
+        {"GuessB", "GuessTypeB", 1, -1, true, true},      // both off by one
+        {"GuessC", "GuessTypeC", -500, 500, true, true},  // outside the index
+        {"FbxNode", "GuessTypeD", 0, 0, false, true},     // the name is taken
+        {"GuessE", "Model", 0, 0, true, false},           // the pair is taken
+        {"GuessF", nullptr, 0, 0, true, false},           // no type: no pair
+    };
+    const int namesBefore = FbxClassRegistry::Count();
+    const int pairsBefore = FbxClassRegistry::TypeIndexCount();
+    int named = 0;
+    int typed = 0;
+    for (const Case& c : cases) {
+        // The true places: how many indexed keys sort below the new ones
+        // (a record answering for its pair is the one indexed under it).
+        const std::string type = c.type != nullptr ? c.type : "";
+        int nameAt = 0;
+        int typeAt = 0;
+        for (FbxClassInfo* r = FbxClassRegistry::Next(nullptr); r != nullptr;
+             r = FbxClassRegistry::Next(r)) {
+            if (std::string(FbxClassInfo::Name(r)) < c.name) ++nameAt;
+            const std::pair<std::string, std::string> pair{r->OwnTypeName(), r->OwnSubtype()};
+            if (FbxClassRegistry::FindByType(r->OwnTypeName(), r->OwnSubtype()) == r &&
+                pair < std::pair<std::string, std::string>{type, ""}) {
+                ++typeAt;
+            }
+        }
+        FbxClassInfo* record = FbxClassInfo::Create(c.name, FbxObject::StaticClassId(), nullptr,
+                                                    c.type, nullptr);
+        ASSERT_NE(record, nullptr);
+        FbxClassRegistry::Placement placement;
+        placement.byName = nameAt + c.nameShift;
+        placement.byType = typeAt + c.typeShift;
+        ASSERT_TRUE(FbxClassRegistry::Adopt(record, placement)) << c.name;
+        EXPECT_EQ(placement.named, c.named) << c.name;
+        EXPECT_EQ(placement.typed, c.typed) << c.name;
+        named += c.named ? 1 : 0;
+        typed += c.typed ? 1 : 0;
+        if (c.named) {
+            EXPECT_EQ(FbxClassRegistry::FindByName(c.name), record) << c.name;
+        }
+        if (c.typed) {
+            EXPECT_EQ(FbxClassRegistry::FindByType(c.type, nullptr), record) << c.name;
+        }
+    }
+    EXPECT_EQ(FbxClassRegistry::Count(), namesBefore + named);
+    EXPECT_EQ(FbxClassRegistry::TypeIndexCount(), pairsBefore + typed);
+    EXPECT_EQ(FbxClassRegistry::FindByName("FbxNode"), TestNode::StaticClassId());
+    EXPECT_EQ(FbxClassRegistry::FindByType("Model", nullptr), TestNode::StaticClassId());
+    const std::vector<std::string> names = WalkedNames();
+    EXPECT_EQ(static_cast<int>(names.size()), namesBefore + named);
+    EXPECT_TRUE(StrictlyIncreasing(names));
 }
 
 TEST_F(ClassRegistryTest, OverrideAllocatorReplacesHowObjectsAreMade) {

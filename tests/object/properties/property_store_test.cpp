@@ -78,6 +78,63 @@ TEST_F(TemplateTest, PromotionLeavesTheFirstInstanceOwningNothing) {
     EXPECT_EQ(other->ParentId(inner), group);
 }
 
+// What the first instance declared moves to the template; a record that
+// holds a connection stays with the instance, which keeps only the link
+// entry, while its definition, value and flags still go to the template.
+TEST_F(TextPoolTest, PromotionMovesEverythingButConnections) {
+    for (const bool linked : {false, true}) {
+        FbxPropertyStore* root = FbxPropertyStore::MakeRoot("FbxPromoted", 0);
+        FbxPropertyStore* source = FbxPropertyStore::MakeRoot("FbxSource", 0);
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(source, nullptr);
+        FbxPropertyStore* first = FbxPropertyStore::MakeDerived(root);
+        ASSERT_NE(first, nullptr);
+        first->BeginCreate(true);
+        const std::int32_t flagged = first->CreatePropertyOfKind(0, "Flagged", FbxValueKind::kNumber);
+        const double value = 1.5;
+        first->WriteValue(flagged, &value, FbxValueKind::kNumber, false);
+        first->ChangeFlag(flagged, 0x4, true);
+        const std::int32_t plain = first->CreatePropertyOfKind(0, "Plain", FbxValueKind::kInteger);
+        first->EndCreate();
+        if (linked) {
+            ASSERT_TRUE(first->Link(flagged, source, 0, 0));
+        }
+        ASSERT_TRUE(first->PromoteToTemplate()) << linked;
+        FbxPropertyStore* second = FbxPropertyStore::MakeDerived(root);
+        ASSERT_NE(second, nullptr);
+        for (const std::int32_t id : {flagged, plain}) {
+            const FbxPropertyRecord* held = root->FindOwnRecord(id);
+            ASSERT_NE(held, nullptr) << linked << " " << id;
+            EXPECT_NE(held->definition, nullptr) << linked << " " << id;
+            EXPECT_NE(held->value, nullptr) << linked << " " << id;
+            EXPECT_EQ(held->link, nullptr) << linked << " " << id;
+        }
+        double read = 0.0;
+        EXPECT_TRUE(second->ReadValue(flagged, &read, FbxValueKind::kNumber));
+        EXPECT_EQ(read, 1.5) << linked;
+        EXPECT_EQ(second->EffectiveFlags(flagged), 0x4u) << linked;
+        EXPECT_STREQ(second->Name(plain), "Plain");
+        EXPECT_EQ(first->FindOwnRecord(plain), nullptr) << linked;
+        const FbxPropertyRecord* kept = first->FindOwnRecord(flagged);
+        EXPECT_EQ(kept != nullptr, linked);
+        if (kept != nullptr) {
+            EXPECT_NE(kept->link, nullptr);
+            EXPECT_EQ(kept->definition, nullptr);
+            EXPECT_EQ(kept->value, nullptr);
+            EXPECT_TRUE(first->HasLink(flagged, source, 0));
+        }
+        // New properties after the promotion take ids past the moved ones.
+        EXPECT_EQ(second->CreatePropertyOfKind(0, "Later", FbxValueKind::kBool), plain + 1);
+        if (linked) {
+            EXPECT_TRUE(first->Unlink(flagged, source, 0));
+        }
+        FbxPropertyStore::Destroy(second);
+        FbxPropertyStore::Destroy(first);
+        FbxPropertyStore::Destroy(root);
+        FbxPropertyStore::Destroy(source);
+    }
+}
+
 TEST_F(TemplateTest, DefinitionAttributesAreSharedAcrossTheClass) {
     ASSERT_TRUE(builder->SetLabel(size, "Size label"));
     EXPECT_STREQ(other->Label(size), "Size label");
@@ -182,10 +239,12 @@ TEST_F(TemplateTest, ConstantEnumTablesGiveWhatAddingEachTextGives) {
     }
     EXPECT_STREQ(kConstantModes[1], "On");  // the table itself is never edited
     // A table with a repeat, and a property holding texts already, take the
-    // texts one by one.
-    const std::int32_t repeated = other->CreatePropertyOfKind(0, "Repeated", FbxValueKind::kEnum);
-    other->AddConstantEnumValues(repeated, kRepeatedModes);
-    EXPECT_EQ(EnumTexts(other, repeated), (Texts{"Off", "On"}));
+    // texts one by one, however often the table is declared.
+    for (const char* name : {"Repeated", "RepeatedAgain"}) {
+        const std::int32_t repeated = other->CreatePropertyOfKind(0, name, FbxValueKind::kEnum);
+        other->AddConstantEnumValues(repeated, kRepeatedModes);
+        EXPECT_EQ(EnumTexts(other, repeated), (Texts{"Off", "On"})) << name;
+    }
     other->AddConstantEnumValues(mode, kConstantModes);
     EXPECT_EQ(EnumTexts(other, mode), (Texts{"Off", "On", "Auto"}));
     other->AddConstantEnumValues(size, kConstantModes);  // not an enum
