@@ -10,6 +10,7 @@
 #include "object/properties/property_store.h"
 #include "object/values/unit_scale.h"
 #include "object/values/value_kind.h"
+#include "scene/nodes/property_build.h"
 
 namespace rezida {
 
@@ -359,6 +360,7 @@ public:
     // The rows of a run are read only while it runs: a caller's table need
     // not outlive its call.
     void StartRun(bool constantRows) noexcept {
+        types = FbxRowTypeCache();
         ++run_;
         running_ = true;
         constantRows_ = constantRows;
@@ -417,6 +419,8 @@ public:
     // Cleared when the table filled up: from then on no row's children are
     // vouched for, and no later row is found here.
     bool vouching = true;
+    // The types the rows of the running run named.
+    FbxRowTypeCache types;
 
 private:
     // The default trees and the FBX reader's group hold about 160 rows.
@@ -461,7 +465,8 @@ FbxPropertyRef FbxIOSettings::MadeOption(const char* path) const {
 }
 
 FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyRef* parent,
-                                     const FbxValueType& type, bool known, bool* made) {
+                                     const FbxValueType& type, std::int32_t kind, bool known,
+                                     bool* made) {
     *made = false;
     if (parent == nullptr) {
         // A first-level group is made visible, savable and enabled whatever
@@ -473,7 +478,7 @@ FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyR
         return group;
     }
     if (row.group) {
-        return MakeChild(*parent, row.name, type, row.label, nullptr, nullptr, nullptr,
+        return MakeChild(*parent, row.name, type, row.label, nullptr, 0, nullptr, nullptr,
                          row.flags | kGroup, known, made);
     }
     const FbxOptionDefault& value = row.value;
@@ -490,7 +495,7 @@ FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyR
             given = &text;
             break;
     }
-    return MakeChild(*parent, row.name, type, row.label, given,
+    return MakeChild(*parent, row.name, type, row.label, given, kind,
                      row.ranged ? &row.minimum : nullptr, row.ranged ? &row.maximum : nullptr,
                      row.flags, known, made);
 }
@@ -521,6 +526,7 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
     // children, which rows of the same names would meet.
     const char* lastTypeName = nullptr;
     FbxValueType type;
+    std::int32_t kind = 0;
     bool plainType = true;
     for (int i = 0; i < count; ++i) {
         const FbxOptionRow& row = rows[i];
@@ -529,8 +535,9 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
                       (row.type != nullptr && lastTypeName != nullptr &&
                        std::strcmp(row.type, lastTypeName) == 0));
         if (!sameType) {
-            type = TypeNamed(row.type);
+            type = madeRows != nullptr ? madeRows->types.Find(row.type) : TypeNamed(row.type);
             lastTypeName = row.type;
+            kind = type.KindOf();
             const FbxPropertyStore* typeStore = type.Store();
             plainType = typeStore == nullptr ||
                         (typeStore->Parent() == nullptr && typeStore->IdLimit() <= 1);
@@ -557,7 +564,8 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
         const bool known = root || !lastFresh || !madeRows->vouching ||
                            madeRows->HasChild(row.parent, row.name, hash);
         bool fresh = false;
-        const FbxPropertyRef made = AddRow(row, root ? nullptr : &lastParent, type, known, &fresh);
+        const FbxPropertyRef made = AddRow(row, root ? nullptr : &lastParent, type, kind, known,
+                                          &fresh);
         if (!made.IsUsable()) continue;
         if (madeRows != nullptr && madeRows->vouching && madeRows->Holds(made)) {
             madeRows->vouching =
