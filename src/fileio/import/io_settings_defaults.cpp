@@ -8,7 +8,6 @@
 #include "fileio/import/io_settings.h"
 #include "foundation/memory/memory_hooks.h"
 #include "object/properties/property_store.h"
-#include "object/values/unit_scale.h"
 #include "object/values/value_kind.h"
 #include "scene/nodes/property_build.h"
 
@@ -27,6 +26,11 @@ constexpr const char* kLanguageItems[] = {"ENU", "DEU", "FRA", "JPN", "KOR", "CH
 constexpr const char* kMergeModeItems[] = {"Add", "Add and update animation", "Update animation",
                                            nullptr};
 constexpr const char* kSamplingItems[] = {"Scene", "File", "Custom", nullptr};
+// The display names of FbxUnitScale::StandardUnits, in their order.
+constexpr const char* kUnitItems[] = {"Millimeters", "Centimeters", "Decimeters",
+                                      "Meters",      "Kilometers",  "Inches",
+                                      "Feet",        "Yards",       "Miles",
+                                      nullptr};
 
 // Only the path of the update-check address is fixed; nothing in this
 // program fetches it.
@@ -106,9 +110,8 @@ constexpr FbxOptionRow kImportOptions[] = {
            D::None()),
     Option("Import|AdvOptGrp|UnitsGrp", "DynamicScaleConversion", "Bool", "Automatic",
            D::Bool(true), S::kStoredOnly),
-    // Its nine unit names are added after the table (FillDefaultOptions).
     Option("Import|AdvOptGrp|UnitsGrp", "UnitsSelector", "Enum", "File units converted to",
-           D::Int(0), Dis),
+           D::Int(0), Dis, kUnitItems),
     Option("Import|AdvOptGrp|UnitsGrp", "MasterScale", "Number", "Additional Scale Factor",
            D::Real(1.0), H | N),
     Option("Import|AdvOptGrp|UnitsGrp", "UnitsScale", "Number", "Units Conversion Factor",
@@ -572,7 +575,13 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
                 madeRows->Add(&row, {hash, madeRows->Run(), made.Id(), fresh && plainType,
                                      madeRows->ConstantRows()});
         }
-        for (const char* const* item = row.items; item != nullptr && *item != nullptr; ++item) {
+        if (row.items == nullptr) continue;
+        if (madeRows != nullptr && madeRows->ConstantRows()) {
+            // Items that outlive the object are referred to, not copied.
+            made.AddConstantEnumValues(row.items);
+            continue;
+        }
+        for (const char* const* item = row.items; *item != nullptr; ++item) {
             (void)made.AddEnumValue(*item);
         }
     }
@@ -589,12 +598,6 @@ void FbxIOSettings::FillDefaultOptions(FbxObjectManager* /*manager*/, FbxIOSetti
     if (import) {
         add(kImportGroups);
         add(kImportOptions);
-        // The units a file's scene may be converted to, by their display
-        // names.
-        const FbxPropertyRef selector = settings.OptionAt("Import|AdvOptGrp|UnitsGrp|UnitsSelector");
-        for (const FbxUnitScale& unit : FbxUnitScale::StandardUnits) {
-            if (selector.IsUsable()) (void)selector.AddEnumValue(unit.UnitLabel().Text());
-        }
         add(kImportFileFormat);
     } else {
         add(kExportGroups);
