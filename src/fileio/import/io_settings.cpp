@@ -269,19 +269,21 @@ void FbxIOSettings::SetOptionVisible(const FbxPropertyRef& option, bool recursiv
 
 FbxPropertyRef FbxIOSettings::MakeChild(const FbxPropertyRef& parent, const char* name,
                                         const FbxValueType& type, const char* label,
-                                        const void* value, const double* minimum,
-                                        const double* maximum, std::uint32_t flags,
-                                        bool known, bool* made) {
+                                        const void* value, std::int32_t kind,
+                                        const double* minimum, const double* maximum,
+                                        std::uint32_t flags, bool known, bool* made) {
     bool found = false;
     const FbxPropertyRef child = parent.AppendChild(type, name, label, known, &found);
     if (made != nullptr) *made = child.IsUsable() && !found;
     if (!child.IsUsable()) return child;
     // A new child takes the label as it is made; one found is given it.
     if (found || label == nullptr) child.SetLabel(label);
-    if (value != nullptr) (void)child.WriteValue(value, type.KindOf(), true);
+    const FbxPropertyStore* store = child.Store();
+    // Only a parent's value is compared with: in a store without one the
+    // write stores the value whatever it is.
+    if (value != nullptr) (void)child.WriteValue(value, kind, store->Parent() != nullptr);
     if (minimum != nullptr) child.StoreMinimum(*minimum);
     if (maximum != nullptr) child.StoreMaximum(*maximum);
-    const FbxPropertyStore* store = child.Store();
     if (store->Parent() == nullptr) {
         // In a store without parent (every settings object's own) each bit
         // is the property's own record's, set or cleared alike whether the
@@ -318,7 +320,7 @@ FbxPropertyRef FbxIOSettings::AddGroup(const FbxPropertyRef& parent, const char*
                                        const FbxValueType& type, const char* label, bool visible,
                                        bool savable, bool enabled) {
     if (!parent.IsUsable()) return {};
-    return MakeChild(parent, name, type, label, nullptr, nullptr, nullptr,
+    return MakeChild(parent, name, type, label, nullptr, 0, nullptr, nullptr,
                      kGroup | CreationFlags(visible, savable, enabled));
 }
 
@@ -336,8 +338,8 @@ FbxPropertyRef FbxIOSettings::AddRangedOption(const FbxPropertyRef& parent, cons
                                               const double* maximum, bool visible, bool savable,
                                               bool enabled) {
     if (!parent.IsUsable()) return {};
-    return MakeChild(parent, name, type, label, value, minimum, maximum,
-                     CreationFlags(visible, savable, enabled));
+    return MakeChild(parent, name, type, label, value, value != nullptr ? type.KindOf() : 0,
+                     minimum, maximum, CreationFlags(visible, savable, enabled));
 }
 
 // ---- Labels ----

@@ -322,14 +322,14 @@ private:
     // first-level group). `known` tells that the parent may hold a child of
     // that name already; `made` is set when a new child was made.
     FbxPropertyRef AddRow(const FbxOptionRow& row, const FbxPropertyRef* parent,
-                          const FbxValueType& type, bool known, bool* made);
-    // Makes or finds the child, sets its label, value, limits and flags.
-    // Without `known` the caller vouches that the parent has no child of
-    // that name.
+                          const FbxValueType& type, std::int32_t kind, bool known, bool* made);
+    // Makes or finds the child, sets its label, value (of `kind`, the kind of
+    // the type), limits and flags. Without `known` the caller vouches that the
+    // parent has no child of that name.
     FbxPropertyRef MakeChild(const FbxPropertyRef& parent, const char* name,
                              const FbxValueType& type, const char* label, const void* value,
-                             const double* minimum, const double* maximum, std::uint32_t flags,
-                             bool known = true, bool* made = nullptr);
+                             std::int32_t kind, const double* minimum, const double* maximum,
+                             std::uint32_t flags, bool known = true, bool* made = nullptr);
 
     // The groups and options made by the row tables of this object, by path.
     class MadeRows;

@@ -8,8 +8,8 @@
 #include "fileio/import/io_settings.h"
 #include "foundation/memory/memory_hooks.h"
 #include "object/properties/property_store.h"
-#include "object/values/unit_scale.h"
 #include "object/values/value_kind.h"
+#include "scene/nodes/property_build.h"
 
 namespace rezida {
 
@@ -26,6 +26,11 @@ constexpr const char* kLanguageItems[] = {"ENU", "DEU", "FRA", "JPN", "KOR", "CH
 constexpr const char* kMergeModeItems[] = {"Add", "Add and update animation", "Update animation",
                                            nullptr};
 constexpr const char* kSamplingItems[] = {"Scene", "File", "Custom", nullptr};
+// The display names of FbxUnitScale::StandardUnits, in their order.
+constexpr const char* kUnitItems[] = {"Millimeters", "Centimeters", "Decimeters",
+                                      "Meters",      "Kilometers",  "Inches",
+                                      "Feet",        "Yards",       "Miles",
+                                      nullptr};
 
 // Only the path of the update-check address is fixed; nothing in this
 // program fetches it.
@@ -105,9 +110,8 @@ constexpr FbxOptionRow kImportOptions[] = {
            D::None()),
     Option("Import|AdvOptGrp|UnitsGrp", "DynamicScaleConversion", "Bool", "Automatic",
            D::Bool(true), S::kStoredOnly),
-    // Its nine unit names are added after the table (FillDefaultOptions).
     Option("Import|AdvOptGrp|UnitsGrp", "UnitsSelector", "Enum", "File units converted to",
-           D::Int(0), Dis),
+           D::Int(0), Dis, kUnitItems),
     Option("Import|AdvOptGrp|UnitsGrp", "MasterScale", "Number", "Additional Scale Factor",
            D::Real(1.0), H | N),
     Option("Import|AdvOptGrp|UnitsGrp", "UnitsScale", "Number", "Units Conversion Factor",
@@ -359,6 +363,7 @@ public:
     // The rows of a run are read only while it runs: a caller's table need
     // not outlive its call.
     void StartRun(bool constantRows) noexcept {
+        types = FbxRowTypeCache();
         ++run_;
         running_ = true;
         constantRows_ = constantRows;
@@ -417,6 +422,8 @@ public:
     // Cleared when the table filled up: from then on no row's children are
     // vouched for, and no later row is found here.
     bool vouching = true;
+    // The types the rows of the running run named.
+    FbxRowTypeCache types;
 
 private:
     // The default trees and the FBX reader's group hold about 160 rows.
@@ -461,7 +468,8 @@ FbxPropertyRef FbxIOSettings::MadeOption(const char* path) const {
 }
 
 FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyRef* parent,
-                                     const FbxValueType& type, bool known, bool* made) {
+                                     const FbxValueType& type, std::int32_t kind, bool known,
+                                     bool* made) {
     *made = false;
     if (parent == nullptr) {
         // A first-level group is made visible, savable and enabled whatever
@@ -473,7 +481,7 @@ FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyR
         return group;
     }
     if (row.group) {
-        return MakeChild(*parent, row.name, type, row.label, nullptr, nullptr, nullptr,
+        return MakeChild(*parent, row.name, type, row.label, nullptr, 0, nullptr, nullptr,
                          row.flags | kGroup, known, made);
     }
     const FbxOptionDefault& value = row.value;
@@ -490,7 +498,7 @@ FbxPropertyRef FbxIOSettings::AddRow(const FbxOptionRow& row, const FbxPropertyR
             given = &text;
             break;
     }
-    return MakeChild(*parent, row.name, type, row.label, given,
+    return MakeChild(*parent, row.name, type, row.label, given, kind,
                      row.ranged ? &row.minimum : nullptr, row.ranged ? &row.maximum : nullptr,
                      row.flags, known, made);
 }
@@ -521,6 +529,7 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
     // children, which rows of the same names would meet.
     const char* lastTypeName = nullptr;
     FbxValueType type;
+    std::int32_t kind = 0;
     bool plainType = true;
     for (int i = 0; i < count; ++i) {
         const FbxOptionRow& row = rows[i];
@@ -529,8 +538,9 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
                       (row.type != nullptr && lastTypeName != nullptr &&
                        std::strcmp(row.type, lastTypeName) == 0));
         if (!sameType) {
-            type = TypeNamed(row.type);
+            type = madeRows != nullptr ? madeRows->types.Find(row.type) : TypeNamed(row.type);
             lastTypeName = row.type;
+            kind = type.KindOf();
             const FbxPropertyStore* typeStore = type.Store();
             plainType = typeStore == nullptr ||
                         (typeStore->Parent() == nullptr && typeStore->IdLimit() <= 1);
@@ -557,14 +567,21 @@ void FbxIOSettings::AddRowsTo(const FbxOptionRow* rows, int count, MadeRows* mad
         const bool known = root || !lastFresh || !madeRows->vouching ||
                            madeRows->HasChild(row.parent, row.name, hash);
         bool fresh = false;
-        const FbxPropertyRef made = AddRow(row, root ? nullptr : &lastParent, type, known, &fresh);
+        const FbxPropertyRef made = AddRow(row, root ? nullptr : &lastParent, type, kind, known,
+                                          &fresh);
         if (!made.IsUsable()) continue;
         if (madeRows != nullptr && madeRows->vouching && madeRows->Holds(made)) {
             madeRows->vouching =
                 madeRows->Add(&row, {hash, madeRows->Run(), made.Id(), fresh && plainType,
                                      madeRows->ConstantRows()});
         }
-        for (const char* const* item = row.items; item != nullptr && *item != nullptr; ++item) {
+        if (row.items == nullptr) continue;
+        if (madeRows != nullptr && madeRows->ConstantRows()) {
+            // Items that outlive the object are referred to, not copied.
+            made.AddConstantEnumValues(row.items);
+            continue;
+        }
+        for (const char* const* item = row.items; *item != nullptr; ++item) {
             (void)made.AddEnumValue(*item);
         }
     }
@@ -581,12 +598,6 @@ void FbxIOSettings::FillDefaultOptions(FbxObjectManager* /*manager*/, FbxIOSetti
     if (import) {
         add(kImportGroups);
         add(kImportOptions);
-        // The units a file's scene may be converted to, by their display
-        // names.
-        const FbxPropertyRef selector = settings.OptionAt("Import|AdvOptGrp|UnitsGrp|UnitsSelector");
-        for (const FbxUnitScale& unit : FbxUnitScale::StandardUnits) {
-            if (selector.IsUsable()) (void)selector.AddEnumValue(unit.UnitLabel().Text());
-        }
         add(kImportFileFormat);
     } else {
         add(kExportGroups);

@@ -62,40 +62,11 @@ void WriteRowDefault(const FbxPropertyRef& property, const FbxPropertyRow& row, 
     }
 }
 
-// The data types a table's new properties took: a table names a handful of
-// types over and over, and the type of a name does not change while a table
-// is declared. The names are mostly the same literals, so their addresses
-// are compared before their texts.
-struct RowTypes {
-    static constexpr int kSlots = 8;
-    const char* names[kSlots] = {};
-    FbxValueType types[kSlots];
-    int count = 0;
-    int next = 0;
-};
-
-FbxValueType TypeNamed(const char* typeName, RowTypes* known) {
-    if (known == nullptr) return FbxValueTypeRegistry::ByName(typeName);
-    for (int i = 0; i < known->count; ++i) {
-        if (known->names[i] == typeName) return known->types[i];
-    }
-    for (int i = 0; i < known->count; ++i) {
-        if (std::strcmp(known->names[i], typeName) == 0) return known->types[i];
-    }
-    const FbxValueType type = FbxValueTypeRegistry::ByName(typeName);
-    const int slot = known->next;
-    known->names[slot] = typeName;
-    known->types[slot] = type;
-    known->next = (slot + 1) % RowTypes::kSlots;
-    if (known->count < RowTypes::kSlots) ++known->count;
-    return type;
-}
-
 // The object's property of that name when it has one (every object of a
 // class after the first finds the template's), declared otherwise: only a
 // new property needs its data type looked up by name.
 FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char* name,
-                             bool& created, RowTypes* rowTypes = nullptr) {
+                             bool& created, FbxRowTypeCache* rowTypes = nullptr) {
     created = false;
     const FbxPropertyRef root = FbxPropertyRef::RootOf(&object);
     if (!root.IsUsable()) return FbxPropertyRef();
@@ -104,12 +75,26 @@ FbxPropertyRef FindOrDeclare(FbxObject& object, const char* typeName, const char
     // The name was just looked up: the new child needs no second look-up.
     // Nor a label: a property without one reads its label as "".
     const FbxPropertyRef made =
-        root.AppendChild(TypeNamed(typeName, rowTypes), name, nullptr, false);
+        root.AppendChild(rowTypes != nullptr ? rowTypes->Find(typeName)
+                                             : FbxValueTypeRegistry::ByName(typeName),
+                         name, nullptr, false);
     created = made.IsUsable();
     return made;
 }
 
 }  // namespace
+
+FbxValueType FbxRowTypeCache::Find(const char* typeName) {
+    for (int i = 0; i < count_; ++i) {
+        if (names_[i] == typeName) return types_[i];
+    }
+    const FbxValueType type = FbxValueTypeRegistry::ByName(typeName);
+    names_[next_] = typeName;
+    types_[next_] = type;
+    next_ = (next_ + 1) % kSlots;
+    if (count_ < kSlots) ++count_;
+    return type;
+}
 
 FbxPropertyRef FbxBuildProperty(FbxObject& object, const char* typeName, const char* name,
                                 bool forceSet, std::uint32_t flags, const void* value,
@@ -150,7 +135,7 @@ namespace {
 template <typename Number>
 FbxPropertyRef BuildRow(FbxObject& object, const FbxPropertyRow& row, bool forceSet,
                         Number number, const FbxPropertyRef& known, bool& created,
-                        RowTypes* rowTypes = nullptr) {
+                        FbxRowTypeCache* rowTypes = nullptr) {
     created = false;
     const FbxPropertyRef property =
         known.IsUsable() ? known
@@ -208,7 +193,7 @@ void BuildRows(FbxObject& object, std::span<const FbxPropertyRow> rows, bool for
     FbxDynArray<std::int32_t> found;
     bool remember = known == nullptr && store != nullptr && store->CanRememberDeclaredIds() &&
                     found.Reserve(count);
-    RowTypes rowTypes;
+    FbxRowTypeCache rowTypes;
     // A class's second object finds the rows where its first object put
     // them, one after another among the template's properties: each row is
     // tried at the next sibling of the row before, which is what a look-up

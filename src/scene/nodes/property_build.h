@@ -8,11 +8,30 @@
 #include <span>
 
 #include "object/properties/property_ref.h"
+#include "object/values/value_type.h"
 
 namespace rezida {
 
 class FbxObject;
 class FbxVec3;
+
+// The data types of a run of declarations by name: a table names a handful
+// of types over and over, and the type of a name does not change while a
+// table is declared (a caller that lets types be registered between its
+// look-ups starts a new cache). The names are mostly the same literals:
+// only their addresses are compared, and a text met at a new address is
+// looked up again. The oldest entry makes room for a new name.
+class FbxRowTypeCache {
+public:
+    FbxValueType Find(const char* typeName);
+
+private:
+    static constexpr int kSlots = 16;
+    const char* names_[kSlots] = {};
+    FbxValueType types_[kSlots];
+    int count_ = 0;
+    int next_ = 0;
+};
 
 // Declares the property `name` of data type `typeName` under the object's
 // root property, or finds it (the class template holds it for every object

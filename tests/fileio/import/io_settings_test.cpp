@@ -10,6 +10,7 @@
 #include "fileio/import/fbx_reader_options.h"
 #include "fileio/import/format_registry.h"
 #include "import/import_test_support.h"
+#include "object/values/unit_scale.h"
 #include "support/scratch_folder.h"
 #include "support/system.h"
 
@@ -270,6 +271,11 @@ TEST_F(IOSettingsTest, DefaultsCarryTheirItemsLabelsAndLimits) {
     EXPECT_STREQ(importUnits.EnumValue(0), "Millimeters");
     EXPECT_STREQ(importUnits.EnumValue(2), "Decimeters");
     EXPECT_STREQ(importUnits.EnumValue(8), "Miles");
+    // The items name the standard units, in their order.
+    for (int i = 0; i < FbxUnitScale::kStandardUnitCount; ++i) {
+        EXPECT_STREQ(importUnits.EnumValue(i), FbxUnitScale::StandardUnits[i].UnitLabel().Text())
+            << i;
+    }
     EXPECT_EQ(settings_->OptionAt("Export|AdvOptGrp|UnitsGrp|UnitsSelector").EnumCount(), 0);
     const FbxPropertyRef language = settings_->OptionAt("Export|PlugInGrp|UILIndex");
     ASSERT_EQ(language.EnumCount(), 6);
@@ -365,13 +371,19 @@ TEST_F(IOSettingsTest, PathsFindWhatAWalkFindsAfterRemovals) {
 TEST_F(IOSettingsTest, RowsNeedNotOutliveTheCallThatMadeThem) {
     {
         const std::vector<std::string> texts = {"Import|IncludeGrp", "Transient", "Integer",
-                                                "Transient option"};
+                                                "Transient option", "Choice", "Enum",
+                                                "First item", "Second item"};
+        const char* const items[] = {texts[6].c_str(), texts[7].c_str(), nullptr};
         const std::vector<FbxOptionRow> rows = {
             {texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(),
-             FbxOptionDefault::Int(4)}};
+             FbxOptionDefault::Int(4)},
+            {texts[0].c_str(), texts[4].c_str(), texts[5].c_str(), texts[4].c_str(),
+             FbxOptionDefault::Int(1), 0, false, items}};
         settings_->AddRows(rows.data(), static_cast<int>(rows.size()));
     }
     EXPECT_EQ(settings_->GetIntOption("Import|IncludeGrp|Transient", 0), 4);
+    // The items were copied: their texts are gone.
+    EXPECT_STREQ(settings_->GetEnumText("Import|IncludeGrp|Choice", "").Text(), "Second item");
     EXPECT_FALSE(settings_->OptionAt("Import|IncludeGrp|Transien").IsUsable());
     EXPECT_TRUE(settings_->OptionAt("Import|IncludeGrp|Transient") ==
                 FbxIOSettings::OptionBelow(settings_->RootProperty(), "Import|IncludeGrp|Transient"));
