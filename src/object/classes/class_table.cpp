@@ -1,6 +1,5 @@
 #include "object/classes/class_table.h"
 
-#include <bit>
 #include <cstdint>
 
 #include "object/classes/class_registry.h"
@@ -172,6 +171,17 @@ constexpr Ranks RanksOfRows() {
 
 constexpr Ranks kRanks = RanksOfRows();
 
+// std::popcount is a library call where the build does not assume the
+// processor's instruction; this is a dozen inline operations.
+constexpr int CountBits(std::uint64_t bits) noexcept {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+static_assert(CountBits(0) == 0 && CountBits(~std::uint64_t{0}) == 64 &&
+              CountBits(0x8000000000000001u) == 2 && CountBits(0xF0F0u) == 8);
+
 // The ranks of the records indexed so far, as bits: the records indexed
 // before a row with a smaller rank are its place.
 class RankSet {
@@ -179,9 +189,9 @@ public:
     void Add(int rank) noexcept { words_[rank / 64] |= std::uint64_t{1} << (rank % 64); }
     int CountBelow(int rank) const noexcept {
         int count = 0;
-        for (int word = 0; word < rank / 64; ++word) count += std::popcount(words_[word]);
+        for (int word = 0; word < rank / 64; ++word) count += CountBits(words_[word]);
         const std::uint64_t below = (std::uint64_t{1} << (rank % 64)) - 1;
-        return count + std::popcount(words_[rank / 64] & below);
+        return count + CountBits(words_[rank / 64] & below);
     }
 
 private:

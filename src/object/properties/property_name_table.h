@@ -23,6 +23,18 @@ public:
     int Count() const noexcept { return entries_.Count(); }
     bool IsEmpty() const noexcept { return entries_.IsEmpty(); }
     void Release() noexcept;
+    void Swap(FbxPropertyNameTable& other) noexcept {
+        entries_.Swap(other.entries_);
+        slots_.Swap(other.slots_);
+    }
+    // Whether `check` (parentId, name, id) holds for every key filed.
+    template <typename Check>
+    bool EveryKey(Check check) const {
+        for (const Entry& entry : entries_) {
+            if (!check(entry.parentId, entry.name, entry.id)) return false;
+        }
+        return true;
+    }
     // Room for `count` keys without growing; false when memory runs out.
     [[nodiscard]] bool Reserve(int count);
     // Files the name under the parent for the id. A key held already keeps

@@ -637,7 +637,9 @@ bool FbxPropertyStore::BuildNameIndex() {
 void FbxPropertyStore::EndCreate() noexcept {
     if (creationDepth_ == 0) return;
     if (--creationDepth_ == 0) {
-        names_.Release();
+        // A class template's declaration keeps its names for the promotion
+        // that follows; FindIndexed never takes them for its own index.
+        if (!declaresTemplate_ || !namesComplete_) names_.Release();
         creationShared_ = false;
         declaresTemplate_ = false;
         FbxDelete(arena_);
@@ -734,6 +736,8 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
         if (shapeIndex_ == nullptr) return nullptr;
     }
     ShapeIndex& index = *shapeIndex_;
+    FbxPropertyNameTable offered;
+    offered.Swap(index.offered);
     index.links.Release();
     index.records.Release();
     index.names.Release();
@@ -742,15 +746,13 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
     // Stale until complete: a failure below leaves it so.
     index.shape = shape_ - 1;
     const std::int32_t limit = IdLimit();
-    if (limit > 0 && (!index.links.Resize(limit) || !index.records.Resize(limit) ||
-                      !index.names.Reserve(records_.Count()))) {
+    if (limit > 0 && (!index.links.Resize(limit) || !index.records.Resize(limit))) {
         return nullptr;
     }
     for (ShapeLinks& links : index.links) links = {kNoRecord, -1, -1, -1};
     for (FbxPropertyRecord*& record : index.records) record = nullptr;
     int named = 0;
-    // Ids in increasing order, so each list of children is in id order and
-    // the first bearer of a name keeps it.
+    // Ids in increasing order, so each list of children is in id order.
     for (const auto* node = records_.First(); node != nullptr; node = RecordMap::Next(node)) {
         const std::int32_t id = node->Key();
         if (id < 0) return nullptr;
@@ -769,9 +771,29 @@ const FbxPropertyStore::ShapeIndex* FbxPropertyStore::CurrentShape() const {
             }
             parent.lastChild = id;
         }
-        if (record->definition != nullptr) {
-            if (!index.names.Add(parentId, record->definition->Name(), id)) return nullptr;
-            ++named;
+        if (record->definition != nullptr) ++named;
+    }
+    // Offered keys, each naming a record of its own id, as many as there are
+    // named records, are all the records' keys, each borne once: the table
+    // the walk below would file.
+    const auto ownsKey = [&index, limit](std::int32_t parentId, const char* name,
+                                         std::int32_t id) {
+        if (id < 0 || id >= limit) return false;
+        const FbxPropertyRecord* record = index.records[id];
+        return record != nullptr && record->definition != nullptr &&
+               record->parentId == parentId && record->definition->Name().Text() == name;
+    };
+    if (!offered.IsEmpty() && offered.Count() == named && offered.EveryKey(ownsKey)) {
+        index.names.Swap(offered);
+    } else {
+        if (named > 0 && !index.names.Reserve(named)) return nullptr;
+        // By increasing id, so the first bearer of a name keeps it.
+        for (std::int32_t id = 0; id < limit; ++id) {
+            const FbxPropertyRecord* record = index.records[id];
+            if (record == nullptr || record->definition == nullptr) continue;
+            if (!index.names.Add(record->parentId, record->definition->Name(), id)) {
+                return nullptr;
+            }
         }
     }
     index.distinctNames = named == records_.Count() && index.names.Count() == named;
@@ -1483,6 +1505,7 @@ bool FbxPropertyStore::PromoteToTemplate() {
     // The template takes about as many records as this store holds.
     const bool reserved = target->records_.Reserve(records_.Count());
     if (reserved && MovesWhole(*target)) {
+        OfferNames(target);
         // Every record moves over whole into room already taken: the map
         // empties at once instead of one rebalanced erasure per record.
         for (RecordMap::Node* node = records_.First(); node != nullptr;
@@ -1498,7 +1521,20 @@ bool FbxPropertyStore::PromoteToTemplate() {
         ChangeShape();
         return true;
     }
+    names_.Release();
     return PromoteRest(target);
+}
+
+void FbxPropertyStore::OfferNames(FbxPropertyStore* target) {
+    bool complete = !names_.IsEmpty() && namesComplete_ && target->shapeIndex_ != nullptr;
+    for (const auto* node = target->records_.First(); complete && node != nullptr;
+         node = RecordMap::Next(node)) {
+        const FbxPropertyRecord* record = node->Value();
+        if (record->definition == nullptr) continue;
+        complete = names_.Add(record->parentId, record->definition->Name(), node->Key());
+    }
+    if (complete) target->shapeIndex_->offered.Swap(names_);
+    names_.Release();
 }
 
 bool FbxPropertyStore::MovesWhole(const FbxPropertyStore& target) const {

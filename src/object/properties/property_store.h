@@ -420,6 +420,9 @@ private:
         // class, many times each.
         FbxDynArray<FbxPropertyRecord*> records;
         FbxPropertyNameTable names;
+        // Names a promotion handed over, taken for `names` at the next
+        // rebuild when every key in it is found to be a record's own.
+        FbxPropertyNameTable offered;
         std::uint32_t shape = 0;
         // Every record has a definition and no name repeats among siblings.
         bool distinctNames = false;
@@ -455,6 +458,9 @@ private:
     bool MovesWhole(const FbxPropertyStore& target) const;
     // PromoteToTemplate record by record.
     bool PromoteRest(FbxPropertyStore* target);
+    // Offers the template the names its first instance declared, together
+    // with its own, for its next shape index.
+    void OfferNames(FbxPropertyStore* target);
     // Gives this store everything it inherits, for ids below `limit`, before
     // its parent goes away.
     void Flatten(std::int32_t limit);

@@ -315,7 +315,11 @@ int HashedPosition(const Registry& registry, const char* name) noexcept {
         const int position = registry.hashed[static_cast<int>(at)];
         if (position == -1) return -1;
         const Entry& entry = registry.types[position];
-        if (entry.hash == hash && FbxCompareTableKeys(entry.name, name, false) == 0) {
+        if (entry.hash != hash) continue;
+        // Callers mostly spell a name as it was registered, often with the
+        // very same text: the case-blind comparison is for the rest.
+        if (entry.name == name || std::strcmp(entry.name, name) == 0 ||
+            FbxCompareTableKeys(entry.name, name, false) == 0) {
             return position;
         }
     }

@@ -661,6 +661,101 @@ TEST_F(TemplateTest, AStoreSharingItsTemplatesIdsWalksAndFindsAsItsRecordsSay) {
     FbxPropertyStore::Destroy(fresh);
 }
 
+// A class template's name index, taken over from its first instance's
+// declaration when nothing changed in between, finds every record by name as
+// a walk of the records would, before and after the template changes.
+TEST_F(TextPoolTest, APromotedTemplateFindsEveryRecordByName) {
+    enum class Between { kNothing, kAdd, kErase, kEraseFirstOfTwin };
+    const struct {
+        const char* label;
+        bool forTemplate;
+        bool twin;  // a name declared twice under the root
+        Between between;
+    } cases[] = {
+        {"declared for a template", true, false, Between::kNothing},
+        {"declared plainly", false, false, Between::kNothing},
+        {"a name declared twice", true, true, Between::kNothing},
+        {"added to before the first look-up", true, false, Between::kAdd},
+        {"erased from before the first look-up", true, false, Between::kErase},
+        {"first of two bearers erased", true, true, Between::kEraseFirstOfTwin},
+    };
+    // The first id under the parent with the name, as the records say.
+    const auto expectedFor = [](const FbxPropertyStore* store, std::int32_t parentId,
+                                const char* name) {
+        for (std::int32_t id = 0; id < store->IdLimit(); ++id) {
+            const FbxPropertyRecord* record = store->FindOwnRecord(id);
+            if (record != nullptr && record->parentId == parentId &&
+                std::strcmp(store->Name(id), name) == 0) {
+                return id;
+            }
+        }
+        return std::int32_t{-1};
+    };
+    for (const auto& c : cases) {
+        FbxPropertyStore* root = FbxPropertyStore::MakeRoot("FbxNamed", 0);
+        ASSERT_NE(root, nullptr) << c.label;
+        FbxPropertyStore* first = FbxPropertyStore::MakeDerived(root);
+        ASSERT_NE(first, nullptr) << c.label;
+        first->BeginCreate(c.forTemplate);
+        const std::int32_t alpha = first->CreatePropertyOfKind(0, "Alpha", FbxValueKind::kNumber);
+        const std::int32_t group = first->CreatePropertyOfKind(0, "Group", 0);
+        first->CreatePropertyOfKind(group, "Alpha", FbxValueKind::kInteger);
+        const std::int32_t beta = first->CreatePropertyOfKind(group, "Beta", FbxValueKind::kBool);
+        if (c.twin) first->CreatePropertyOfKind(0, "Alpha", FbxValueKind::kBool);
+        first->EndCreate();
+        ASSERT_TRUE(first->PromoteToTemplate()) << c.label;
+        FbxPropertyStore* object = FbxPropertyStore::MakeDerived(root);
+        ASSERT_NE(object, nullptr) << c.label;
+        std::vector<std::string> gone;
+        const auto erase = [&](std::int32_t id) {
+            gone.emplace_back(root->Name(id));
+            ASSERT_TRUE(FbxPropertyStore::EraseProperty(root, id)) << c.label;
+        };
+        switch (c.between) {
+            case Between::kNothing:
+                break;
+            case Between::kAdd:
+                root->CreatePropertyOfKind(group, "Gamma", 0);
+                break;
+            case Between::kErase:
+                erase(beta);
+                break;
+            case Between::kEraseFirstOfTwin:
+                erase(alpha);
+                break;
+        }
+        const auto expectEveryNameFound = [&](const char* when) {
+            for (std::int32_t id = 0; id < root->IdLimit(); ++id) {
+                const FbxPropertyRecord* record = root->FindOwnRecord(id);
+                if (record == nullptr) continue;
+                const char* name = root->Name(id);
+                const std::int32_t expected = expectedFor(root, record->parentId, name);
+                EXPECT_EQ(root->FindChild(record->parentId, name, nullptr, true), expected)
+                    << c.label << ", " << when << ": " << name;
+                EXPECT_EQ(object->FindChild(record->parentId, name, nullptr, true), expected)
+                    << c.label << ", " << when << ": " << name;
+            }
+            for (const std::string& name : gone) {
+                for (const std::int32_t parentId : {0, group}) {
+                    EXPECT_EQ(root->FindChild(parentId, name.c_str(), nullptr, true),
+                              expectedFor(root, parentId, name.c_str()))
+                        << c.label << ", " << when << ": erased " << name;
+                }
+            }
+        };
+        expectEveryNameFound("after promotion");
+        EXPECT_EQ(root->NamesAreDistinct(), !c.twin || c.between == Between::kEraseFirstOfTwin)
+            << c.label;
+        root->CreatePropertyOfKind(0, "Later", FbxValueKind::kNumber);
+        expectEveryNameFound("after a later add");
+        erase(group);
+        expectEveryNameFound("after an erase");
+        FbxPropertyStore::Destroy(object);
+        FbxPropertyStore::Destroy(first);
+        FbxPropertyStore::Destroy(root);
+    }
+}
+
 TEST_F(TemplateTest, LimitsLiveInTheDefinition) {
     const double low = -1.5;
     EXPECT_FALSE(other->HasLimit(size, 0));
@@ -811,33 +906,40 @@ TEST_F(TextPoolTest, TemplateLifecycleSurvivesEveryFailedAllocation) {
     FbxTextPool::Intern("FbxSweep");
     FbxTextPool::Intern("Value");
     FbxTextPool::Intern("Child");
-    ForEachFailedAllocation([] {
-        FbxPropertyStore* root = FbxPropertyStore::MakeRoot("FbxSweep", 0);
-        if (root == nullptr) return;
-        FbxPropertyStore* first = FbxPropertyStore::MakeDerived(root);
-        if (first != nullptr) {
-            first->BeginCreate();
-            const std::int32_t value =
-                first->CreatePropertyOfKind(0, "Value", FbxValueKind::kNumber);
-            const double two = 2.0;
-            first->WriteValue(value, &two, FbxValueKind::kNumber, false);
-            first->ChangeFlag(value, 0x2, true);
-            first->CreatePropertyOfKind(value, "Child", FbxValueKind::kKString);
-            first->EndCreate();
-            first->PromoteToTemplate();
-            FbxPropertyStore* second = FbxPropertyStore::MakeDerived(root);
-            if (second != nullptr) {
-                const double three = 3.0;
-                second->WriteValue(value, &three, FbxValueKind::kNumber, true);
-                second->ChangeFlag(value, 0x2, false);
+    for (const bool forTemplate : {false, true}) {
+        ForEachFailedAllocation([forTemplate] {
+            FbxPropertyStore* root = FbxPropertyStore::MakeRoot("FbxSweep", 0);
+            if (root == nullptr) return;
+            FbxPropertyStore* first = FbxPropertyStore::MakeDerived(root);
+            if (first != nullptr) {
+                first->BeginCreate(forTemplate);
+                const std::int32_t value =
+                    first->CreatePropertyOfKind(0, "Value", FbxValueKind::kNumber);
+                const double two = 2.0;
+                first->WriteValue(value, &two, FbxValueKind::kNumber, false);
+                first->ChangeFlag(value, 0x2, true);
+                const std::int32_t child =
+                    first->CreatePropertyOfKind(value, "Child", FbxValueKind::kKString);
+                first->EndCreate();
+                const bool promoted = first->PromoteToTemplate();
+                // Whatever index the template has, it finds what it holds.
+                if (promoted && child != -1) {
+                    EXPECT_EQ(root->FindChild(value, "Child", nullptr, true), child);
+                }
+                FbxPropertyStore* second = FbxPropertyStore::MakeDerived(root);
+                if (second != nullptr) {
+                    const double three = 3.0;
+                    second->WriteValue(value, &three, FbxValueKind::kNumber, true);
+                    second->ChangeFlag(value, 0x2, false);
+                }
+                FbxPropertyStore::Destroy(root);  // flattens both
+                FbxPropertyStore::Destroy(second);
+                FbxPropertyStore::Destroy(first);
+            } else {
+                FbxPropertyStore::Destroy(root);
             }
-            FbxPropertyStore::Destroy(root);  // flattens both
-            FbxPropertyStore::Destroy(second);
-            FbxPropertyStore::Destroy(first);
-        } else {
-            FbxPropertyStore::Destroy(root);
-        }
-    });
+        });
+    }
 }
 
 }  // namespace

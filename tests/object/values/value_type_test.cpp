@@ -187,7 +187,11 @@ void ExpectEveryTypeFound() {
             type = FbxValueTypeRegistry::At(i);
             ASSERT_TRUE(type.IsValid()) << i;
         }
-        std::string upper = type.NameText();
+        // The registered text itself, the same text elsewhere, and in capitals.
+        const std::string copy = type.NameText();
+        ASSERT_EQ(FbxValueTypeRegistry::ByName(type.NameText()), type) << copy;
+        ASSERT_EQ(FbxValueTypeRegistry::ByName(copy.c_str()), type) << copy;
+        std::string upper = copy;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         ASSERT_EQ(FbxValueTypeRegistry::ByName(upper.c_str()), type) << upper;
     }
