@@ -49,6 +49,69 @@ constexpr std::size_t kLinePiece = 6143;
 // (what they find there is never used) but not beyond this room.
 constexpr std::size_t kScanSlack = 16;
 
+#if defined(__SSE2__)
+// One bit for each of the sixteen characters of `chunk` that equals `c`.
+unsigned Matches(__m128i chunk, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+}
+unsigned FirstBit(unsigned bits) { return static_cast<unsigned>(__builtin_ctz(bits)); }
+#endif
+
+// Whether a brace stands from `k` on before `end`, in a line of `end`
+// characters followed by kScanSlack readable bytes.
+bool HoldsBrace(const char* line, std::size_t k, std::size_t end) {
+#if defined(__SSE2__)
+    for (; k < end; k += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k));
+        unsigned hits = Matches(chunk, '{') | Matches(chunk, '}');
+        if (k + 16 > end) hits &= (1u << (end - k)) - 1u;
+        if (hits != 0) return true;
+    }
+    return false;
+#else
+    for (; k < end; ++k) {
+        if (line[k] == '{' || line[k] == '}') return true;
+    }
+    return false;
+#endif
+}
+
+// The length of the line that begins at `start`, its line feed included,
+// when a feed stands among its first `window` characters (0 when none
+// does), and in `brace` whether a brace stands before that end. The
+// characters are followed by kScanSlack readable bytes. One pass finds both:
+// a line is mostly read whole, and whether it holds a brace is all its load
+// needs to know of most lines.
+std::size_t LineEnd(const char* start, std::size_t window, bool* brace) {
+#if defined(__SSE2__)
+    bool seen = false;
+    for (std::size_t k = 0; k < window; k += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k));
+        unsigned feeds = Matches(chunk, '\n');
+        unsigned braces = Matches(chunk, '{') | Matches(chunk, '}');
+        if (k + 16 > window) {
+            const unsigned inside = (1u << (window - k)) - 1u;
+            feeds &= inside;
+            braces &= inside;
+        }
+        if (feeds != 0) {
+            const unsigned at = FirstBit(feeds);
+            *brace = seen || (braces & ((1u << at) - 1u)) != 0;
+            return k + at + 1;
+        }
+        seen = seen || braces != 0;
+    }
+    *brace = seen;
+    return 0;
+#else
+    const void* feed = std::memchr(start, '\n', window);
+    const std::size_t length =
+        feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : 0;
+    *brace = HoldsBrace(start, 0, length != 0 ? length : window);
+    return length;
+#endif
+}
+
 // Reads an ASCII block line by line (lines keep their line feed; a longer
 // line comes in pieces), tracking the file position of each line. A line
 // that lies wholly in the chunk read last is handed out in place. Every line
@@ -71,13 +134,11 @@ public:
         const std::size_t available = filled_ - next_;
         const std::size_t window = available < limit ? available : limit;
         char* start = chunk_ + next_;
-        const void* end = std::memchr(start, '\n', window);
+        const std::size_t end = LineEnd(start, window, &braced_);
         std::size_t taken;
         char* out;
-        if (end != nullptr || window == limit) {
-            taken = end != nullptr
-                        ? static_cast<std::size_t>(static_cast<const char*>(end) - start) + 1
-                        : window;
+        if (end != 0 || window == limit) {
+            taken = end != 0 ? end : window;
             next_ += taken;
             out = start;
         } else {
@@ -100,6 +161,7 @@ public:
                 if (feed != nullptr) break;
             }
             std::memset(line_ + taken, 0, kScanSlack);
+            braced_ = HoldsBrace(line_, 0, taken);
             out = line_;
         }
         sentinel_ = out + taken;
@@ -115,6 +177,8 @@ public:
 
     // Whether the piece handed out last ended before its line did.
     bool Cut() const { return cut_; }
+    // Whether the piece handed out last holds a brace.
+    bool Braced() const { return braced_; }
 
     // Goes on at `position`, past the end of the piece handed out last, in
     // the piece of a line that began at `piece_start`.
@@ -163,6 +227,7 @@ private:
     std::size_t request_ = kFirstRequest;
     bool at_end_ = false;
     bool cut_ = false;
+    bool braced_ = false;
     std::size_t resumed_room_ = kLinePiece;
     char line_[kLinePiece + kScanSlack];
     char* sentinel_ = nullptr;
@@ -256,14 +321,6 @@ constexpr CharTable kIsAheadStop(kAheadStops, true);
 #if !defined(__SSE2__)
 // The characters that shape a line of ASCII text, and the zero that ends it.
 constexpr CharTable kIsShape("\"{}", true);
-#endif
-
-#if defined(__SSE2__)
-// One bit for each of the sixteen characters of `chunk` that equals `c`.
-unsigned Matches(__m128i chunk, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
-}
-unsigned FirstBit(unsigned bits) { return static_cast<unsigned>(__builtin_ctz(bits)); }
 #endif
 
 // The first position from `k` on that holds a quote, a brace or a zero byte,
@@ -1116,7 +1173,7 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         // Only quotes and braces shape the line: the scan jumps from one to
         // the next. Braces between the two quotes of a pair are text; a last
         // quote without its partner opens no pair.
-        for (std::size_t k = first;; ++k) {
+        for (std::size_t k = first; reader.Braced(); ++k) {
             k = NextShape(line, k);
             if (k >= length) break;
             const char c = line[k];
