@@ -275,10 +275,15 @@ constexpr TokenTable kTokenTable;
 
 // The first position from `pos` on whose character is not plain (see
 // TokenTable), in a text that a zero byte ends, with kScanSlack readable
-// bytes after it. Sixteen characters at a time where the processor offers
-// it: a file is mostly numbers, and a number is a dozen characters or more.
+// bytes after it. Beyond its first few characters, sixteen at a time where
+// the processor offers it: many tokens are numbers of a dozen characters or
+// more, but most names and short values end within those first few, which
+// one by one cost less than a chunk's test.
 std::uint64_t SkipPlain(const char* text, std::uint64_t pos) {
 #if defined(__SSE2__)
+    for (const std::uint64_t near = pos + 8; pos < near; ++pos) {
+        if (kTokenTable.of[static_cast<unsigned char>(text[pos])] != kPlain) return pos;
+    }
     const __m128i stops[] = {_mm_set1_epi8(','),  _mm_set1_epi8(':'),  _mm_set1_epi8('@'),
                              _mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8(' '),
                              _mm_set1_epi8('\t'), _mm_set1_epi8('&'),  _mm_setzero_si128()};
@@ -373,6 +378,22 @@ std::size_t NextQuote(const char* text, std::size_t k, std::size_t end, bool* am
     if (ampersand != nullptr) *ampersand = seen;
     return k;
 #endif
+}
+
+// NextQuote with an ampersand told, for a text whose closing quote mostly
+// lies within sixteen characters with no '&' before it: one look finds it.
+std::size_t ShortQuoted(const char* text, std::size_t k, std::size_t end, bool* ampersand) {
+#if defined(__SSE2__)
+    if (k + 16 <= end) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        const unsigned hits = Matches(chunk, '"') | Matches(chunk, '&');
+        if (hits != 0 && text[k + FirstBit(hits)] == '"') {
+            *ampersand = false;
+            return k + FirstBit(hits);
+        }
+    }
+#endif
+    return NextQuote(text, k, end, ampersand);
 }
 
 // The number of a block offset token. The loader writes it in plain digits,
@@ -1099,6 +1120,26 @@ bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
     return true;
 }
 
+bool FbxFieldBlock::AppendPiece(bool blank, const char* piece, std::size_t length) {
+    if (!RoomForText(length + (blank ? 1 : 0))) return false;
+    char* out = reinterpret_cast<char*>(buffer_ + used_);
+    if (blank) *out++ = ' ';
+#if defined(__SSE2__)
+    // Most pieces are a few dozen characters: whole chunks, some of them
+    // past the piece's end, cost less than a call to the C library. What
+    // they carry past the end lands in the slack, which is cleared below.
+    for (std::size_t k = 0; k < length; k += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + k)));
+    }
+#else
+    if (length != 0) std::memcpy(out, piece, length);
+#endif
+    used_ += length + (blank ? 1 : 0);
+    std::memset(buffer_ + used_, 0, kScanSlack);
+    return true;
+}
+
 bool FbxFieldBlock::AppendBlockOffset(std::uint64_t offset) {
     char digits[24];
     int n = 0;
@@ -1185,8 +1226,9 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
             }
             if (c == '{') {
                 if (depth == 0) {
-                    if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
-                    if (!AppendText(line + copy, k - copy)) return false;
+                    if (!AppendPiece(leading_blanks && first_piece, line + copy, k - copy)) {
+                        return false;
+                    }
                     if (!AppendBlockOffset(position + k + 1)) return false;
                     if (first_block_only) return true;
                     first_piece = false;
@@ -1228,8 +1270,9 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
                 if (--depth < 0) {
                     // What stands before the closing brace on its line is
                     // still this level's text.
-                    if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
-                    if (!AppendText(line + copy, k - copy)) return false;
+                    if (!AppendPiece(leading_blanks && first_piece, line + copy, k - copy)) {
+                        return false;
+                    }
                     finish_noting();
                     ended_ = true;
                     return true;
@@ -1247,8 +1290,9 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         if (resumed) continue;
         if (length > 0 && line[length - 1] == '\n') first_line = false;
         if (depth == 0) {
-            if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
-            if (!AppendText(line + copy, length - copy)) return false;
+            if (!AppendPiece(leading_blanks && first_piece, line + copy, length - copy)) {
+                return false;
+            }
         }
     }
     finish_noting();
@@ -1313,7 +1357,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (text[pos] == '"') {
             quoted = true;
             token = pos + 1;
-            const std::uint64_t close = NextQuote(text, token, used_, &escapes);
+            const std::uint64_t close = ShortQuoted(text, token, used_, &escapes);
             text_end = close;
             pos = close < used_ ? close + 1 : used_;
         }
