@@ -84,22 +84,27 @@ bool HoldsBrace(const char* line, std::size_t k, std::size_t end) {
 // needs to know of most lines.
 std::size_t LineEnd(const char* start, std::size_t window, bool* brace) {
 #if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
     bool seen = false;
     for (std::size_t k = 0; k < window; k += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k));
-        unsigned feeds = Matches(chunk, '\n');
-        unsigned braces = Matches(chunk, '{') | Matches(chunk, '}');
-        if (k + 16 > window) {
-            const unsigned inside = (1u << (window - k)) - 1u;
-            feeds &= inside;
-            braces &= inside;
+        const __m128i feeds = _mm_cmpeq_epi8(chunk, feed);
+        const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close));
+        // Long lines (number lists) hold neither in most of their chunks.
+        const unsigned inside = k + 16 > window ? (1u << (window - k)) - 1u : 0xFFFFu;
+        if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(feeds, braces))) & inside) == 0) {
+            continue;
         }
-        if (feeds != 0) {
-            const unsigned at = FirstBit(feeds);
-            *brace = seen || (braces & ((1u << at) - 1u)) != 0;
+        const unsigned feed_bits = static_cast<unsigned>(_mm_movemask_epi8(feeds)) & inside;
+        const unsigned brace_bits = static_cast<unsigned>(_mm_movemask_epi8(braces)) & inside;
+        if (feed_bits != 0) {
+            const unsigned at = FirstBit(feed_bits);
+            *brace = seen || (brace_bits & ((1u << at) - 1u)) != 0;
             return k + at + 1;
         }
-        seen = seen || braces != 0;
+        seen = true;
     }
     *brace = seen;
     return 0;
