@@ -49,6 +49,74 @@ constexpr std::size_t kLinePiece = 6143;
 // (what they find there is never used) but not beyond this room.
 constexpr std::size_t kScanSlack = 16;
 
+#if defined(__SSE2__)
+// One bit for each of the sixteen characters of `chunk` that equals `c`.
+unsigned Matches(__m128i chunk, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+}
+unsigned FirstBit(unsigned bits) { return static_cast<unsigned>(__builtin_ctz(bits)); }
+#endif
+
+// Whether a brace stands from `k` on before `end`, in a line of `end`
+// characters followed by kScanSlack readable bytes.
+bool HoldsBrace(const char* line, std::size_t k, std::size_t end) {
+#if defined(__SSE2__)
+    for (; k < end; k += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k));
+        unsigned hits = Matches(chunk, '{') | Matches(chunk, '}');
+        if (k + 16 > end) hits &= (1u << (end - k)) - 1u;
+        if (hits != 0) return true;
+    }
+    return false;
+#else
+    for (; k < end; ++k) {
+        if (line[k] == '{' || line[k] == '}') return true;
+    }
+    return false;
+#endif
+}
+
+// The length of the line that begins at `start`, its line feed included,
+// when a feed stands among its first `window` characters (0 when none
+// does), and in `brace` whether a brace stands before that end. The
+// characters are followed by kScanSlack readable bytes. One pass finds both:
+// a line is mostly read whole, and whether it holds a brace is all its load
+// needs to know of most lines.
+std::size_t LineEnd(const char* start, std::size_t window, bool* brace) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    bool seen = false;
+    for (std::size_t k = 0; k < window; k += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k));
+        const __m128i feeds = _mm_cmpeq_epi8(chunk, feed);
+        const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close));
+        // Long lines (number lists) hold neither in most of their chunks.
+        const unsigned inside = k + 16 > window ? (1u << (window - k)) - 1u : 0xFFFFu;
+        if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(feeds, braces))) & inside) == 0) {
+            continue;
+        }
+        const unsigned feed_bits = static_cast<unsigned>(_mm_movemask_epi8(feeds)) & inside;
+        const unsigned brace_bits = static_cast<unsigned>(_mm_movemask_epi8(braces)) & inside;
+        if (feed_bits != 0) {
+            const unsigned at = FirstBit(feed_bits);
+            *brace = seen || (brace_bits & ((1u << at) - 1u)) != 0;
+            return k + at + 1;
+        }
+        seen = true;
+    }
+    *brace = seen;
+    return 0;
+#else
+    const void* feed = std::memchr(start, '\n', window);
+    const std::size_t length =
+        feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : 0;
+    *brace = HoldsBrace(start, 0, length != 0 ? length : window);
+    return length;
+#endif
+}
+
 // Reads an ASCII block line by line (lines keep their line feed; a longer
 // line comes in pieces), tracking the file position of each line. A line
 // that lies wholly in the chunk read last is handed out in place. Every line
@@ -71,13 +139,11 @@ public:
         const std::size_t available = filled_ - next_;
         const std::size_t window = available < limit ? available : limit;
         char* start = chunk_ + next_;
-        const void* end = std::memchr(start, '\n', window);
+        const std::size_t end = LineEnd(start, window, &braced_);
         std::size_t taken;
         char* out;
-        if (end != nullptr || window == limit) {
-            taken = end != nullptr
-                        ? static_cast<std::size_t>(static_cast<const char*>(end) - start) + 1
-                        : window;
+        if (end != 0 || window == limit) {
+            taken = end != 0 ? end : window;
             next_ += taken;
             out = start;
         } else {
@@ -100,6 +166,7 @@ public:
                 if (feed != nullptr) break;
             }
             std::memset(line_ + taken, 0, kScanSlack);
+            braced_ = HoldsBrace(line_, 0, taken);
             out = line_;
         }
         sentinel_ = out + taken;
@@ -115,6 +182,8 @@ public:
 
     // Whether the piece handed out last ended before its line did.
     bool Cut() const { return cut_; }
+    // Whether the piece handed out last holds a brace.
+    bool Braced() const { return braced_; }
 
     // Goes on at `position`, past the end of the piece handed out last, in
     // the piece of a line that began at `piece_start`.
@@ -163,6 +232,7 @@ private:
     std::size_t request_ = kFirstRequest;
     bool at_end_ = false;
     bool cut_ = false;
+    bool braced_ = false;
     std::size_t resumed_room_ = kLinePiece;
     char line_[kLinePiece + kScanSlack];
     char* sentinel_ = nullptr;
@@ -210,10 +280,15 @@ constexpr TokenTable kTokenTable;
 
 // The first position from `pos` on whose character is not plain (see
 // TokenTable), in a text that a zero byte ends, with kScanSlack readable
-// bytes after it. Sixteen characters at a time where the processor offers
-// it: a file is mostly numbers, and a number is a dozen characters or more.
+// bytes after it. Beyond its first few characters, sixteen at a time where
+// the processor offers it: many tokens are numbers of a dozen characters or
+// more, but most names and short values end within those first few, which
+// one by one cost less than a chunk's test.
 std::uint64_t SkipPlain(const char* text, std::uint64_t pos) {
 #if defined(__SSE2__)
+    for (const std::uint64_t near = pos + 8; pos < near; ++pos) {
+        if (kTokenTable.of[static_cast<unsigned char>(text[pos])] != kPlain) return pos;
+    }
     const __m128i stops[] = {_mm_set1_epi8(','),  _mm_set1_epi8(':'),  _mm_set1_epi8('@'),
                              _mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8(' '),
                              _mm_set1_epi8('\t'), _mm_set1_epi8('&'),  _mm_setzero_si128()};
@@ -256,14 +331,6 @@ constexpr CharTable kIsAheadStop(kAheadStops, true);
 #if !defined(__SSE2__)
 // The characters that shape a line of ASCII text, and the zero that ends it.
 constexpr CharTable kIsShape("\"{}", true);
-#endif
-
-#if defined(__SSE2__)
-// One bit for each of the sixteen characters of `chunk` that equals `c`.
-unsigned Matches(__m128i chunk, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
-}
-unsigned FirstBit(unsigned bits) { return static_cast<unsigned>(__builtin_ctz(bits)); }
 #endif
 
 // The first position from `k` on that holds a quote, a brace or a zero byte,
@@ -316,6 +383,22 @@ std::size_t NextQuote(const char* text, std::size_t k, std::size_t end, bool* am
     if (ampersand != nullptr) *ampersand = seen;
     return k;
 #endif
+}
+
+// NextQuote with an ampersand told, for a text whose closing quote mostly
+// lies within sixteen characters with no '&' before it: one look finds it.
+std::size_t ShortQuoted(const char* text, std::size_t k, std::size_t end, bool* ampersand) {
+#if defined(__SSE2__)
+    if (k + 16 <= end) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        const unsigned hits = Matches(chunk, '"') | Matches(chunk, '&');
+        if (hits != 0 && text[k + FirstBit(hits)] == '"') {
+            *ampersand = false;
+            return k + FirstBit(hits);
+        }
+    }
+#endif
+    return NextQuote(text, k, end, ampersand);
 }
 
 // The number of a block offset token. The loader writes it in plain digits,
@@ -1042,6 +1125,26 @@ bool FbxFieldBlock::AppendText(const char* text, std::size_t length) {
     return true;
 }
 
+bool FbxFieldBlock::AppendPiece(bool blank, const char* piece, std::size_t length) {
+    if (!RoomForText(length + (blank ? 1 : 0))) return false;
+    char* out = reinterpret_cast<char*>(buffer_ + used_);
+    if (blank) *out++ = ' ';
+#if defined(__SSE2__)
+    // Most pieces are a few dozen characters: whole chunks, some of them
+    // past the piece's end, cost less than a call to the C library. What
+    // they carry past the end lands in the slack, which is cleared below.
+    for (std::size_t k = 0; k < length; k += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + k)));
+    }
+#else
+    if (length != 0) std::memcpy(out, piece, length);
+#endif
+    used_ += length + (blank ? 1 : 0);
+    std::memset(buffer_ + used_, 0, kScanSlack);
+    return true;
+}
+
 bool FbxFieldBlock::AppendBlockOffset(std::uint64_t offset) {
     char digits[24];
     int n = 0;
@@ -1116,7 +1219,7 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         // Only quotes and braces shape the line: the scan jumps from one to
         // the next. Braces between the two quotes of a pair are text; a last
         // quote without its partner opens no pair.
-        for (std::size_t k = first;; ++k) {
+        for (std::size_t k = first; reader.Braced(); ++k) {
             k = NextShape(line, k);
             if (k >= length) break;
             const char c = line[k];
@@ -1128,8 +1231,9 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
             }
             if (c == '{') {
                 if (depth == 0) {
-                    if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
-                    if (!AppendText(line + copy, k - copy)) return false;
+                    if (!AppendPiece(leading_blanks && first_piece, line + copy, k - copy)) {
+                        return false;
+                    }
                     if (!AppendBlockOffset(position + k + 1)) return false;
                     if (first_block_only) return true;
                     first_piece = false;
@@ -1171,8 +1275,9 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
                 if (--depth < 0) {
                     // What stands before the closing brace on its line is
                     // still this level's text.
-                    if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
-                    if (!AppendText(line + copy, k - copy)) return false;
+                    if (!AppendPiece(leading_blanks && first_piece, line + copy, k - copy)) {
+                        return false;
+                    }
                     finish_noting();
                     ended_ = true;
                     return true;
@@ -1190,8 +1295,9 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         if (resumed) continue;
         if (length > 0 && line[length - 1] == '\n') first_line = false;
         if (depth == 0) {
-            if (leading_blanks && first_piece && !AppendText(" ", 1)) return false;
-            if (!AppendText(line + copy, length - copy)) return false;
+            if (!AppendPiece(leading_blanks && first_piece, line + copy, length - copy)) {
+                return false;
+            }
         }
     }
     finish_noting();
@@ -1256,7 +1362,7 @@ void FbxFieldBlock::Tokenize(Handler& handler) {
         if (text[pos] == '"') {
             quoted = true;
             token = pos + 1;
-            const std::uint64_t close = NextQuote(text, token, used_, &escapes);
+            const std::uint64_t close = ShortQuoted(text, token, used_, &escapes);
             text_end = close;
             pos = close < used_ ? close + 1 : used_;
         }

@@ -200,6 +200,9 @@ private:
     // Room in the text buffer for `length` more characters and a zero.
     bool RoomForText(std::uint64_t length);
     bool AppendText(const char* text, std::size_t length);
+    // A piece of a line, after a blank when `blank`; the piece is followed
+    // by kScanSlack readable bytes.
+    bool AppendPiece(bool blank, const char* piece, std::size_t length);
     bool AppendBlockOffset(std::uint64_t offset);
     template <typename Handler>
     void Tokenize(Handler& handler);
