@@ -19,12 +19,51 @@ if(REZIDA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Link-time optimisation of the optimised build. Most of a small file's
+# import is calls between small functions of different folders (property
+# look-ups, value kinds, memory hooks); optimised across them, the shared
+# library imports a small file about a tenth faster. The libraries' objects
+# keep ordinary code beside it, so that only the shared library and the
+# benchmarks, which measure what it ships, pay for the whole-program pass;
+# the tests, the fuzz targets and the tools link the ordinary code.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND NOT WIN32 AND NOT REZIDA_SANITIZE)
+  set(rezida_lto_default ON)
+else()
+  set(rezida_lto_default OFF)
+endif()
+option(REZIDA_LTO "Optimise the shared library and the benchmarks at link time (GCC)"
+       ${rezida_lto_default})
+
+# rezida_lto_compile(<target>): objects that carry both forms.
+function(rezida_lto_compile target)
+  if(REZIDA_LTO)
+    target_compile_options(${target} PRIVATE -flto=auto -ffat-lto-objects)
+  endif()
+endfunction()
+
+# rezida_lto_link(<target>): this target takes the whole-program pass.
+function(rezida_lto_link target)
+  if(REZIDA_LTO)
+    target_link_options(${target} PRIVATE -flto=auto)
+  endif()
+endfunction()
+
+# rezida_link_without_lto(): every target made after it in this folder links
+# the ordinary code.
+macro(rezida_link_without_lto)
+  if(REZIDA_LTO)
+    add_link_options(-fno-lto)
+  endif()
+endmacro()
+
 # rezida_add_library(<subsystem> SOURCES ... DEPENDS ...)
 # One static library per source folder; it links only the layers below it.
 function(rezida_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   add_library(rezida_${name} STATIC ${ARG_SOURCES})
   target_include_directories(rezida_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  rezida_lto_compile(rezida_${name})
   # The sanitized Debug build, which the tests and the fuzz targets share,
   # compiles the libraries at -O1: unoptimised under the sanitizers, a fuzz
   # input took three times as long. Assertions stay on (Debug defines no
