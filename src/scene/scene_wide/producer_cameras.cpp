@@ -118,6 +118,10 @@ FbxNodeAttribute* FbxProducerCameras::CameraAttribute(Role role) const noexcept 
 void FbxProducerCameras::MakeProducerCameras() {
     FbxObjectManager* manager = scene_ != nullptr ? scene_->OwningManager() : nullptr;
     if (manager == nullptr) return;
+    // The node each camera was attached to, when the attachment is known to
+    // have held (the fresh node's default attribute became the camera):
+    // then it is the camera's only node, and the set-up need not look for it.
+    FbxNode* nodes[kRoleCount] = {};
     for (int role = 0; role < kRoleCount; ++role) {
         FbxObject* made =
             manager->MakeObject(FbxClassTable::Id(FbxClassSlot::Camera), "", nullptr, nullptr);
@@ -132,13 +136,14 @@ void FbxProducerCameras::MakeProducerCameras() {
             continue;
         }
         node->AttachAttribute(camera);
+        if (node->DefaultAttributeIndex() == 0) nodes[role] = node;
         cameras_[role] = camera;
     }
     // The reset without its walk over the properties of cameras that hold
     // nothing but their class defaults yet.
     defaultCameraName_ = kRoleNames[kPerspective];
     viewingMode_ = 0;
-    SetUpCameras(true);
+    SetUpCameras(true, nodes);
 }
 
 void FbxProducerCameras::DestroyWithNode(FbxNodeAttribute* attribute) {
@@ -174,16 +179,17 @@ void FbxProducerCameras::ResetCameraDefaults() {
     SetUpCameras(false);
 }
 
-void FbxProducerCameras::SetUpCameras(bool madeNow) {
+void FbxProducerCameras::SetUpCameras(bool madeNow, FbxNode* const* nodes) {
     for (int role = 0; role < kRoleCount; ++role) {
         const Placement& placement = kPlacements[role];
         SetUpCamera(cameras_[role], placement.projection, placement.position, placement.up,
-                    madeNow);
+                    madeNow, nodes != nullptr ? nodes[role] : nullptr);
     }
 }
 
 void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
-                                     const FbxVec3& position, const FbxVec3& up, bool madeNow) {
+                                     const FbxVec3& position, const FbxVec3& up, bool madeNow,
+                                     FbxNode* node) {
     if (camera == nullptr) return;
     FbxPropertyRef placed[kPlacedCount];
     FindPlacedProperties(camera, placed);
@@ -210,7 +216,7 @@ void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
     Placed(placed, P::kProjectionType).SetInteger(projection);
     Placed(placed, P::kUpVector).SetVec3(up);
     Placed(placed, P::kPosition).SetVec3(position);
-    FbxNode* node = camera->NodeAt(0);
+    if (node == nullptr) node = camera->NodeAt(0);
     if (node == nullptr) return;
     node->SetVisibility(false);
     node->Property(FbxNodeProperty::kShow).SetBool(false);

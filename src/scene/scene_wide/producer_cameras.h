@@ -131,10 +131,11 @@ public:
 private:
     void MakeProducerCameras();
     void DiscardProducerCameras();
-    // `madeNow`: every camera was just made (see FbxCameraState).
-    void SetUpCameras(bool madeNow);
+    // `madeNow`: every camera was just made (see FbxCameraState). `nodes`,
+    // by role, holds each camera's node when known (null: looked up).
+    void SetUpCameras(bool madeNow, FbxNode* const* nodes = nullptr);
     static void SetUpCamera(FbxNodeAttribute* camera, int projection, const FbxVec3& position,
-                            const FbxVec3& up, bool madeNow);
+                            const FbxVec3& up, bool madeNow, FbxNode* node);
     // Destroys an attribute through the node that carries it, or by itself
     // when no node does.
     static void DestroyWithNode(FbxNodeAttribute* attribute);
