@@ -180,16 +180,21 @@ void FbxProducerCameras::ResetCameraDefaults() {
 }
 
 void FbxProducerCameras::SetUpCameras(bool madeNow, FbxNode* const* nodes) {
+    // Cameras just made hold their class's defaults alone, so the focal
+    // length of their field of view, which depends on those, is the same for
+    // each: the first camera's serves the others.
+    FocalLength madeFocalLength;
     for (int role = 0; role < kRoleCount; ++role) {
         const Placement& placement = kPlacements[role];
         SetUpCamera(cameras_[role], placement.projection, placement.position, placement.up,
-                    madeNow, nodes != nullptr ? nodes[role] : nullptr);
+                    madeNow, nodes != nullptr ? nodes[role] : nullptr,
+                    madeNow ? &madeFocalLength : nullptr);
     }
 }
 
 void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
                                      const FbxVec3& position, const FbxVec3& up, bool madeNow,
-                                     FbxNode* node) {
+                                     FbxNode* node, FocalLength* shared) {
     if (camera == nullptr) return;
     FbxPropertyRef placed[kPlacedCount];
     FindPlacedProperties(camera, placed);
@@ -209,7 +214,13 @@ void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
     using P = FbxPlacedProperty;
     Placed(placed, P::kFieldOfView).SetDouble(40.0);
     if (cameraHooks.focalLengthForAngle != nullptr) {
-        Placed(placed, P::kFocalLength).SetDouble(cameraHooks.focalLengthForAngle(*camera, 40.0));
+        FocalLength own;
+        FocalLength& focal = shared != nullptr ? *shared : own;
+        if (!focal.known) {
+            focal.value = cameraHooks.focalLengthForAngle(*camera, 40.0);
+            focal.known = true;
+        }
+        Placed(placed, P::kFocalLength).SetDouble(focal.value);
     }
     Placed(placed, P::kNearPlane).SetDouble(0.1);
     Placed(placed, P::kFarPlane).SetDouble(10000.0);
