@@ -1,6 +1,10 @@
 #include "scene/documents/document_info.h"
 
+#include <cstdint>
+#include <iterator>
+
 #include "object/classes/class_table.h"
+#include "object/properties/property_store.h"
 #include "object/values/date_time_value.h"
 #include "object/values/value_kind.h"
 #include "scene/documents/property_declare.h"
@@ -23,21 +27,53 @@ void WriteEmptyDateTime(const FbxPropertyRef& property, bool checkEqual) {
     (void)property.WriteValue(&empty, FbxValueKind::kDateTime, checkEqual);
 }
 
-// A text property with the empty text as its default, class-declared.
-FbxPropertyRef DeclareText(const FbxPropertyRef& parent, const char* typeName, const char* name,
-                           bool forceSet) {
-    bool created = false;
-    const FbxPropertyRef property = FbxDeclareChildProperty(parent, typeName, name, created);
-    if (created || forceSet) WriteEmptyText(property, false);
-    property.ChangeFlag(FbxPropertyFlags::kDeclared, true);
-    return property;
-}
+// The declarations in property order. A group (`group` -1: the root) is
+// declared before its children; texts and dates get their empty default
+// when new or when the build is forced; `declared` and then `extra` are set
+// on every build (groups carry neither value nor flag).
+enum class InfoKind : std::uint8_t { kText, kDateTime, kGroup, kObject };
 
-// Groups carry neither value nor flag.
-FbxPropertyRef DeclareGroup(const FbxPropertyRef& parent, const char* name) {
-    bool created = false;
-    return FbxDeclareChildProperty(parent, "Compound", name, created);
-}
+struct InfoDeclaration {
+    FbxPropertyRef FbxDocumentInfo::*handle;
+    int group;
+    const char* typeName;
+    const char* name;
+    InfoKind kind;
+    std::uint32_t declared;
+    std::uint32_t extra;
+};
+
+constexpr std::uint32_t kDeclared = FbxPropertyFlags::kDeclared;
+
+constexpr InfoDeclaration kDeclarations[] = {
+    {&FbxDocumentInfo::documentUrl, -1, "Url", "DocumentUrl", InfoKind::kText, kDeclared, 0},
+    {&FbxDocumentInfo::srcDocumentUrl, -1, "Url", "SrcDocumentUrl", InfoKind::kText, kDeclared,
+     0},
+    {&FbxDocumentInfo::original, -1, "Compound", "Original", InfoKind::kGroup, 0, 0},
+    {&FbxDocumentInfo::originalApplicationVendor, 2, "KString", "ApplicationVendor",
+     InfoKind::kText, kDeclared, 0},
+    {&FbxDocumentInfo::originalApplicationName, 2, "KString", "ApplicationName", InfoKind::kText,
+     kDeclared, 0},
+    {&FbxDocumentInfo::originalApplicationVersion, 2, "KString", "ApplicationVersion",
+     InfoKind::kText, kDeclared, 0},
+    {&FbxDocumentInfo::originalDateTimeGmt, 2, "DateTime", "DateTime_GMT", InfoKind::kDateTime,
+     kDeclared, 0},
+    {&FbxDocumentInfo::originalFileName, 2, "KString", "FileName", InfoKind::kText, kDeclared, 0},
+    {&FbxDocumentInfo::lastSaved, -1, "Compound", "LastSaved", InfoKind::kGroup, 0, 0},
+    {&FbxDocumentInfo::lastSavedApplicationVendor, 8, "KString", "ApplicationVendor",
+     InfoKind::kText, kDeclared, 0},
+    {&FbxDocumentInfo::lastSavedApplicationName, 8, "KString", "ApplicationName",
+     InfoKind::kText, kDeclared, 0},
+    {&FbxDocumentInfo::lastSavedApplicationVersion, 8, "KString", "ApplicationVersion",
+     InfoKind::kText, kDeclared, 0},
+    {&FbxDocumentInfo::lastSavedDateTimeGmt, 8, "DateTime", "DateTime_GMT", InfoKind::kDateTime,
+     kDeclared, 0},
+    {&FbxDocumentInfo::documentEmbeddedUrl, -1, "Url", "DocumentEmbeddedUrl", InfoKind::kText,
+     kDeclared, kNotSaved},
+    {&FbxDocumentInfo::sceneThumbnail, -1, "object", "SceneThumbnail", InfoKind::kObject,
+     kDeclared | kNotSaved, 0},
+};
+constexpr int kDeclarationCount = static_cast<int>(std::size(kDeclarations));
 
 }  // namespace
 
@@ -55,41 +91,57 @@ FbxDocumentInfo* FbxDocumentInfo::CreateIn(FbxObject* container, const char* nam
     return FbxCreateObjectIn<FbxDocumentInfo>(container, name);
 }
 
-FbxPropertyRef FbxDocumentInfo::DeclareDateTime(const FbxPropertyRef& group, bool forceSet) {
-    bool created = false;
-    const FbxPropertyRef property =
-        FbxDeclareChildProperty(group, "DateTime", "DateTime_GMT", created);
-    if (created || forceSet) WriteEmptyDateTime(property, false);
-    property.ChangeFlag(FbxPropertyFlags::kDeclared, true);
-    return property;
-}
-
 void FbxDocumentInfo::BuildProperties(bool forceSet) {
     FbxObject::BuildProperties(forceSet);
+    // Every information object after the first finds its properties in the
+    // class template: the template remembers their ids for this table, so
+    // that the later objects look no name up, and once declaring them again
+    // is seen to change nothing, only the handles are set.
+    FbxPropertyStore* store = RootStore();
+    const std::int32_t* known =
+        store != nullptr ? store->DeclaredIds(kDeclarations, kDeclarationCount) : nullptr;
+    if (known != nullptr && !forceSet &&
+        store->DeclaredIdsSettled(kDeclarations, kDeclarationCount)) {
+        for (int i = 0; i < kDeclarationCount; ++i) {
+            this->*kDeclarations[i].handle = FbxPropertyRef(store, known[i]);
+        }
+        return;
+    }
+    const std::uint32_t shapeBefore = store != nullptr ? store->ShapeCount() : 0;
+    std::int32_t found[kDeclarationCount];
+    bool remember = known == nullptr && store != nullptr && store->CanRememberDeclaredIds();
     const FbxPropertyRef root = FbxPropertyRef::RootOf(this);
-    documentUrl = DeclareText(root, "Url", "DocumentUrl", forceSet);
-    srcDocumentUrl = DeclareText(root, "Url", "SrcDocumentUrl", forceSet);
-
-    original = DeclareGroup(root, "Original");
-    originalApplicationVendor = DeclareText(original, "KString", "ApplicationVendor", forceSet);
-    originalApplicationName = DeclareText(original, "KString", "ApplicationName", forceSet);
-    originalApplicationVersion = DeclareText(original, "KString", "ApplicationVersion", forceSet);
-    originalDateTimeGmt = DeclareDateTime(original, forceSet);
-    originalFileName = DeclareText(original, "KString", "FileName", forceSet);
-
-    lastSaved = DeclareGroup(root, "LastSaved");
-    lastSavedApplicationVendor = DeclareText(lastSaved, "KString", "ApplicationVendor", forceSet);
-    lastSavedApplicationName = DeclareText(lastSaved, "KString", "ApplicationName", forceSet);
-    lastSavedApplicationVersion =
-        DeclareText(lastSaved, "KString", "ApplicationVersion", forceSet);
-    lastSavedDateTimeGmt = DeclareDateTime(lastSaved, forceSet);
-
-    documentEmbeddedUrl = DeclareText(root, "Url", "DocumentEmbeddedUrl", forceSet);
-    documentEmbeddedUrl.ChangeFlag(kNotSaved, true);
-
-    bool created = false;
-    sceneThumbnail = FbxDeclareChildProperty(root, "object", "SceneThumbnail", created);
-    sceneThumbnail.ChangeFlag(FbxPropertyFlags::kDeclared | kNotSaved, true);
+    for (int i = 0; i < kDeclarationCount; ++i) {
+        const InfoDeclaration& declaration = kDeclarations[i];
+        const FbxPropertyRef& parent =
+            declaration.group < 0 ? root : this->*kDeclarations[declaration.group].handle;
+        bool created = false;
+        const FbxPropertyRef property =
+            known != nullptr ? FbxPropertyRef(store, known[i])
+                             : FbxDeclareChildProperty(parent, declaration.typeName,
+                                                       declaration.name, created);
+        this->*declaration.handle = property;
+        if (created || forceSet) {
+            if (declaration.kind == InfoKind::kText) WriteEmptyText(property, false);
+            if (declaration.kind == InfoKind::kDateTime) WriteEmptyDateTime(property, false);
+        }
+        if (declaration.declared != 0) property.ChangeFlag(declaration.declared, true);
+        if (declaration.extra != 0) property.ChangeFlag(declaration.extra, true);
+        // Only names the template answered serve the next object.
+        remember = remember && !created && property.IsUsable() && property.Store() == store;
+        found[i] = property.Id();
+    }
+    // Declared again without defaults into a store that held none of the
+    // ids and gained no record: the next object's run would change nothing.
+    const bool unchanged = store != nullptr && !forceSet && store->ShapeCount() == shapeBefore;
+    if (remember) {
+        store->RememberDeclaredIds(kDeclarations, found, kDeclarationCount);
+        if (unchanged && !store->HoldsAnyOf(found, kDeclarationCount)) {
+            store->SettleDeclaredIds(kDeclarations, kDeclarationCount);
+        }
+    } else if (known != nullptr && unchanged && !store->HoldsAnyOf(known, kDeclarationCount)) {
+        store->SettleDeclaredIds(kDeclarations, kDeclarationCount);
+    }
 }
 
 void FbxDocumentInfo::TearDown(bool recursive) {

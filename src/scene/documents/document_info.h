@@ -62,10 +62,6 @@ public:
     FbxPropertyRef lastSavedDateTimeGmt;
     FbxPropertyRef documentEmbeddedUrl;
     FbxPropertyRef sceneThumbnail;
-
-private:
-    // A "DateTime" child of a group with the empty value as its default.
-    static FbxPropertyRef DeclareDateTime(const FbxPropertyRef& group, bool forceSet);
 };
 
 }  // namespace rezida

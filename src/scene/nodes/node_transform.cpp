@@ -3,6 +3,7 @@
 // the limits, and the transforms asked of the evaluator.
 #include "object/objects/object_criterion.h"
 #include "object/objects/object_manager.h"
+#include "object/properties/property_store.h"
 #include "object/values/value_kind.h"
 #include "scene/evaluation/anim_evaluator.h"
 #include "scene/nodes/node.h"
@@ -30,6 +31,32 @@ const FbxAffine4& IdentityMatrix() {
 }
 
 constexpr FbxVec4 kZero;
+
+// The transform data's reads of the node's own properties, many for each
+// node read from a file. A node answers every read of its own properties
+// (it acts on value changes alone), so they go to the store without asking
+// it; a value that cannot be read as the kind gives the zero value, as the
+// getters give.
+template <typename T>
+T ReadOwn(const FbxPropertyRef& property, std::int32_t kind) {
+    T value{};
+    if (!property.IsUsable() || !property.Store()->ReadValue(property.Id(), &value, kind)) {
+        return T{};
+    }
+    return value;
+}
+
+bool ReadOwnBool(const FbxPropertyRef& property) {
+    return ReadOwn<std::uint8_t>(property, FbxValueKind::kBool) != 0;
+}
+
+int ReadOwnInteger(const FbxPropertyRef& property) {
+    return ReadOwn<std::int32_t>(property, FbxValueKind::kInteger);
+}
+
+FbxVec4 ReadOwnPoint(const FbxPropertyRef& property) {
+    return PointOf(ReadOwn<FbxVec3>(property, FbxValueKind::kVector));
+}
 
 }  // namespace
 
@@ -164,13 +191,13 @@ void FbxNode::SyncLimitsFromProperties(FbxTransformLimits& limits, FbxNodeProper
                                        FbxNodeProperty min, FbxNodeProperty max,
                                        FbxNodeProperty firstMinFlag) {
     const int flag = static_cast<int>(firstMinFlag);
-    limits.SetActive(Property(active).GetBool());
-    limits.SetMinActive(PropertyAt(flag).GetBool(), PropertyAt(flag + 1).GetBool(),
-                        PropertyAt(flag + 2).GetBool());
-    limits.SetMaxActive(PropertyAt(flag + 3).GetBool(), PropertyAt(flag + 4).GetBool(),
-                        PropertyAt(flag + 5).GetBool());
-    limits.SetMin(Property(min).GetVec3());
-    limits.SetMax(Property(max).GetVec3());
+    limits.SetActive(ReadOwnBool(Property(active)));
+    limits.SetMinActive(ReadOwnBool(PropertyAt(flag)), ReadOwnBool(PropertyAt(flag + 1)),
+                        ReadOwnBool(PropertyAt(flag + 2)));
+    limits.SetMaxActive(ReadOwnBool(PropertyAt(flag + 3)), ReadOwnBool(PropertyAt(flag + 4)),
+                        ReadOwnBool(PropertyAt(flag + 5)));
+    limits.SetMin(ReadOwn<FbxVec3>(Property(min), FbxValueKind::kVector));
+    limits.SetMax(ReadOwn<FbxVec3>(Property(max), FbxValueKind::kVector));
 }
 
 void FbxNode::SyncPropertiesFromLimits(const FbxTransformLimits& limits, FbxNodeProperty active,
@@ -192,18 +219,19 @@ void FbxNode::SyncPropertiesFromLimits(const FbxTransformLimits& limits, FbxNode
 }
 
 void FbxNode::SyncTransformDataFromProperties() {
-    SetRotationOrder(kSourcePivot, Property(P::kRotationOrder).GetInteger());
-    SetRotationOffset(kSourcePivot, PointOf(Property(P::kRotationOffset).GetVec3()));
-    SetRotationPivot(kSourcePivot, PointOf(Property(P::kRotationPivot).GetVec3()));
-    SetPreRotation(kSourcePivot, PointOf(Property(P::kPreRotation).GetVec3()));
-    SetPostRotation(kSourcePivot, PointOf(Property(P::kPostRotation).GetVec3()));
-    SetScalingOffset(kSourcePivot, PointOf(Property(P::kScalingOffset).GetVec3()));
-    SetScalingPivot(kSourcePivot, PointOf(Property(P::kScalingPivot).GetVec3()));
-    SetGeometricTranslation(kSourcePivot, PointOf(Property(P::kGeometricTranslation).GetVec3()));
-    SetGeometricRotation(kSourcePivot, PointOf(Property(P::kGeometricRotation).GetVec3()));
-    SetGeometricScaling(kSourcePivot, PointOf(Property(P::kGeometricScaling).GetVec3()));
-    SetRotationSpaceForLimitOnly(kSourcePivot, Property(P::kRotationSpaceForLimitOnly).GetBool());
-    const int quaternionMode = Property(P::kQuaternionInterpolate).GetInteger();
+    SetRotationOrder(kSourcePivot, ReadOwnInteger(Property(P::kRotationOrder)));
+    SetRotationOffset(kSourcePivot, ReadOwnPoint(Property(P::kRotationOffset)));
+    SetRotationPivot(kSourcePivot, ReadOwnPoint(Property(P::kRotationPivot)));
+    SetPreRotation(kSourcePivot, ReadOwnPoint(Property(P::kPreRotation)));
+    SetPostRotation(kSourcePivot, ReadOwnPoint(Property(P::kPostRotation)));
+    SetScalingOffset(kSourcePivot, ReadOwnPoint(Property(P::kScalingOffset)));
+    SetScalingPivot(kSourcePivot, ReadOwnPoint(Property(P::kScalingPivot)));
+    SetGeometricTranslation(kSourcePivot, ReadOwnPoint(Property(P::kGeometricTranslation)));
+    SetGeometricRotation(kSourcePivot, ReadOwnPoint(Property(P::kGeometricRotation)));
+    SetGeometricScaling(kSourcePivot, ReadOwnPoint(Property(P::kGeometricScaling)));
+    SetRotationSpaceForLimitOnly(kSourcePivot,
+                                 ReadOwnBool(Property(P::kRotationSpaceForLimitOnly)));
+    const int quaternionMode = ReadOwnInteger(Property(P::kQuaternionInterpolate));
     SetQuaternionMode(kSourcePivot, quaternionMode);
     pivotSets_.ResetRecord(kDestinationPivot);
     SyncLimitsFromProperties(transformData_.TranslationLimits(), P::kTranslationActive,

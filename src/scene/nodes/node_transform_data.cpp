@@ -49,6 +49,24 @@ bool SameBits(const FbxAffine4& a, const FbxAffine4& b) {
     return true;
 }
 
+// Whether x, y and z are all +0.0 bit for bit: the angles of ZeroTurn, whose
+// matrix and inverse are then taken as made once instead of computed again.
+bool IsZeroTurn(const FbxVec4& degrees) {
+    constexpr double kPositiveZero = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double angle = degrees[axis];
+        if (std::memcmp(&angle, &kPositiveZero, sizeof angle) != 0) return false;
+    }
+    return true;
+}
+
+FbxAffine4 TurnMatrix(const FbxVec4& degrees, bool zeroTurn) {
+    if (zeroTurn) return ZeroTurn();
+    FbxAffine4 matrix;
+    matrix.SetEulerDegrees(degrees);
+    return matrix;
+}
+
 }  // namespace
 
 void FbxTransformLimits::SetAxes(int shift, bool x, bool y, bool z) noexcept {
@@ -152,8 +170,7 @@ FbxRotationSpace* FbxNodeTransformData::MakeSpace() {
 // needs no space. Without memory for the space the rotation stays as it was.
 void FbxNodeTransformData::SetPreRotation(const FbxVec4& degrees) {
     const bool set = AnyNonZero3(degrees);
-    FbxAffine4 matrix;
-    matrix.SetEulerDegrees(degrees);
+    const FbxAffine4 matrix = TurnMatrix(degrees, IsZeroTurn(degrees));
     if (space_.Get() == nullptr && !set) {
         if (SameBits(matrix, Identity()) || SameBits(matrix, ZeroTurn())) {
             zeroTurns_ = WithBit(zeroTurns_, kPreZeroTurn, !SameBits(matrix, Identity()));
@@ -168,9 +185,9 @@ void FbxNodeTransformData::SetPreRotation(const FbxVec4& degrees) {
 
 void FbxNodeTransformData::SetPostRotation(const FbxVec4& degrees) {
     const bool set = AnyNonZero3(degrees);
-    FbxAffine4 matrix;
-    matrix.SetEulerDegrees(degrees);
-    const FbxAffine4 inverse = matrix.Inverted();
+    const bool zeroTurn = IsZeroTurn(degrees);
+    const FbxAffine4 matrix = TurnMatrix(degrees, zeroTurn);
+    const FbxAffine4 inverse = zeroTurn ? ZeroTurnInverse() : matrix.Inverted();
     if (space_.Get() == nullptr && !set) {
         const bool identity = SameBits(matrix, Identity()) && SameBits(inverse, Identity());
         if (identity || (SameBits(matrix, ZeroTurn()) && SameBits(inverse, ZeroTurnInverse()))) {

@@ -118,6 +118,10 @@ FbxNodeAttribute* FbxProducerCameras::CameraAttribute(Role role) const noexcept 
 void FbxProducerCameras::MakeProducerCameras() {
     FbxObjectManager* manager = scene_ != nullptr ? scene_->OwningManager() : nullptr;
     if (manager == nullptr) return;
+    // The node each camera was attached to, when the attachment is known to
+    // have held (the fresh node's default attribute became the camera):
+    // then it is the camera's only node, and the set-up need not look for it.
+    FbxNode* nodes[kRoleCount] = {};
     for (int role = 0; role < kRoleCount; ++role) {
         FbxObject* made =
             manager->MakeObject(FbxClassTable::Id(FbxClassSlot::Camera), "", nullptr, nullptr);
@@ -132,13 +136,14 @@ void FbxProducerCameras::MakeProducerCameras() {
             continue;
         }
         node->AttachAttribute(camera);
+        if (node->DefaultAttributeIndex() == 0) nodes[role] = node;
         cameras_[role] = camera;
     }
     // The reset without its walk over the properties of cameras that hold
     // nothing but their class defaults yet.
     defaultCameraName_ = kRoleNames[kPerspective];
     viewingMode_ = 0;
-    SetUpCameras(true);
+    SetUpCameras(true, nodes);
 }
 
 void FbxProducerCameras::DestroyWithNode(FbxNodeAttribute* attribute) {
@@ -174,16 +179,22 @@ void FbxProducerCameras::ResetCameraDefaults() {
     SetUpCameras(false);
 }
 
-void FbxProducerCameras::SetUpCameras(bool madeNow) {
+void FbxProducerCameras::SetUpCameras(bool madeNow, FbxNode* const* nodes) {
+    // Cameras just made hold their class's defaults alone, so the focal
+    // length of their field of view, which depends on those, is the same for
+    // each: the first camera's serves the others.
+    FocalLength madeFocalLength;
     for (int role = 0; role < kRoleCount; ++role) {
         const Placement& placement = kPlacements[role];
         SetUpCamera(cameras_[role], placement.projection, placement.position, placement.up,
-                    madeNow);
+                    madeNow, nodes != nullptr ? nodes[role] : nullptr,
+                    madeNow ? &madeFocalLength : nullptr);
     }
 }
 
 void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
-                                     const FbxVec3& position, const FbxVec3& up, bool madeNow) {
+                                     const FbxVec3& position, const FbxVec3& up, bool madeNow,
+                                     FbxNode* node, FocalLength* shared) {
     if (camera == nullptr) return;
     FbxPropertyRef placed[kPlacedCount];
     FindPlacedProperties(camera, placed);
@@ -203,14 +214,20 @@ void FbxProducerCameras::SetUpCamera(FbxNodeAttribute* camera, int projection,
     using P = FbxPlacedProperty;
     Placed(placed, P::kFieldOfView).SetDouble(40.0);
     if (cameraHooks.focalLengthForAngle != nullptr) {
-        Placed(placed, P::kFocalLength).SetDouble(cameraHooks.focalLengthForAngle(*camera, 40.0));
+        FocalLength own;
+        FocalLength& focal = shared != nullptr ? *shared : own;
+        if (!focal.known) {
+            focal.value = cameraHooks.focalLengthForAngle(*camera, 40.0);
+            focal.known = true;
+        }
+        Placed(placed, P::kFocalLength).SetDouble(focal.value);
     }
     Placed(placed, P::kNearPlane).SetDouble(0.1);
     Placed(placed, P::kFarPlane).SetDouble(10000.0);
     Placed(placed, P::kProjectionType).SetInteger(projection);
     Placed(placed, P::kUpVector).SetVec3(up);
     Placed(placed, P::kPosition).SetVec3(position);
-    FbxNode* node = camera->NodeAt(0);
+    if (node == nullptr) node = camera->NodeAt(0);
     if (node == nullptr) return;
     node->SetVisibility(false);
     node->Property(FbxNodeProperty::kShow).SetBool(false);

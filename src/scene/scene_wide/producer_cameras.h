@@ -131,10 +131,19 @@ public:
 private:
     void MakeProducerCameras();
     void DiscardProducerCameras();
-    // `madeNow`: every camera was just made (see FbxCameraState).
-    void SetUpCameras(bool madeNow);
+    // The focal length a set-up writes, once it is known.
+    struct FocalLength {
+        bool known = false;
+        double value = 0.0;
+    };
+    // `madeNow`: every camera was just made (see FbxCameraState). `nodes`,
+    // by role, holds each camera's node when known (null: looked up).
+    void SetUpCameras(bool madeNow, FbxNode* const* nodes = nullptr);
+    // `shared` (null: none) carries the focal length from camera to camera
+    // when each gives the same.
     static void SetUpCamera(FbxNodeAttribute* camera, int projection, const FbxVec3& position,
-                            const FbxVec3& up, bool madeNow);
+                            const FbxVec3& up, bool madeNow, FbxNode* node,
+                            FocalLength* shared);
     // Destroys an attribute through the node that carries it, or by itself
     // when no node does.
     static void DestroyWithNode(FbxNodeAttribute* attribute);
