@@ -40,15 +40,25 @@ const std::vector<std::string>& AwkwardTexts() {
     return texts;
 }
 
-// The reading a value text of each kind gets: the nearest double by the C
-// library, tiny magnitudes flushed; integers as the value readers take them.
+// The double the C library reads, except that a text with no number at its
+// start reads as +0 whatever its sign: C libraries differ there (one reads
+// "-e5" as -0).
+double LibraryDouble(const std::string& text) {
+    const std::size_t digits = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    const auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    if (!digit(digits) && !(text.size() > digits && text[digits] == '.' && digit(digits + 1))) return 0.0;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The reading a value text of each kind gets: the nearest double, tiny
+// magnitudes flushed; integers as the value readers take them.
 double ExpectedDouble(const std::string& text) {
-    const double value = std::strtod(text.c_str(), nullptr);
+    const double value = LibraryDouble(text);
     return (value != 0.0 && std::fabs(value) < 0x1p-1021) ? 0.0 : value;
 }
 
 float ExpectedFloat(const std::string& text) {
-    const auto value = static_cast<float>(std::strtod(text.c_str(), nullptr));
+    const auto value = static_cast<float>(LibraryDouble(text));
     return (value != 0.0f && std::fabs(value) < 0x1p-125f) ? 0.0f : value;
 }
 
