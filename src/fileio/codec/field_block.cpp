@@ -8,11 +8,9 @@
 #include <functional>
 #include <iterator>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "fileio/codec/ascii_line_reader.h"
 #include "fileio/codec/byte_cursor.h"
+#include "fileio/codec/text_scan.h"
 #include "fileio/codec/wrapped_file.h"
 #include "foundation/containers/pair_table.h"
 #include "foundation/memory/memory_hooks.h"
@@ -36,209 +34,8 @@ std::uint64_t NameHash(const char* name) {
     return hash;
 }
 
-// Blank characters, line ends included. The scans over a line run through
-// the C library's span functions: they stop at the zero byte that follows
-// every line handed out, and a line is short.
+// Blank characters, line ends included.
 constexpr char kBlanks[] = " \t\r\n\v\f";
-
-// Longest piece of a line handed to the ASCII loader at once.
-constexpr std::size_t kLinePiece = 6143;
-
-// Readable room past the zero that ends each text the scans below walk:
-// they take sixteen characters at a time, and may read beyond that zero
-// (what they find there is never used) but not beyond this room.
-constexpr std::size_t kScanSlack = 16;
-
-#if defined(__SSE2__)
-// One bit for each of the sixteen characters of `chunk` that equals `c`.
-unsigned Matches(__m128i chunk, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
-}
-unsigned FirstBit(unsigned bits) { return static_cast<unsigned>(__builtin_ctz(bits)); }
-#endif
-
-// Whether a brace stands from `k` on before `end`, in a line of `end`
-// characters followed by kScanSlack readable bytes.
-bool HoldsBrace(const char* line, std::size_t k, std::size_t end) {
-#if defined(__SSE2__)
-    for (; k < end; k += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k));
-        unsigned hits = Matches(chunk, '{') | Matches(chunk, '}');
-        if (k + 16 > end) hits &= (1u << (end - k)) - 1u;
-        if (hits != 0) return true;
-    }
-    return false;
-#else
-    for (; k < end; ++k) {
-        if (line[k] == '{' || line[k] == '}') return true;
-    }
-    return false;
-#endif
-}
-
-// The length of the line that begins at `start`, its line feed included,
-// when a feed stands among its first `window` characters (0 when none
-// does), and in `brace` whether a brace stands before that end. The
-// characters are followed by kScanSlack readable bytes. One pass finds both:
-// a line is mostly read whole, and whether it holds a brace is all its load
-// needs to know of most lines.
-std::size_t LineEnd(const char* start, std::size_t window, bool* brace) {
-#if defined(__SSE2__)
-    const __m128i feed = _mm_set1_epi8('\n');
-    const __m128i open = _mm_set1_epi8('{');
-    const __m128i close = _mm_set1_epi8('}');
-    bool seen = false;
-    for (std::size_t k = 0; k < window; k += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k));
-        const __m128i feeds = _mm_cmpeq_epi8(chunk, feed);
-        const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close));
-        // Long lines (number lists) hold neither in most of their chunks.
-        const unsigned inside = k + 16 > window ? (1u << (window - k)) - 1u : 0xFFFFu;
-        if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(feeds, braces))) & inside) == 0) {
-            continue;
-        }
-        const unsigned feed_bits = static_cast<unsigned>(_mm_movemask_epi8(feeds)) & inside;
-        const unsigned brace_bits = static_cast<unsigned>(_mm_movemask_epi8(braces)) & inside;
-        if (feed_bits != 0) {
-            const unsigned at = FirstBit(feed_bits);
-            *brace = seen || (brace_bits & ((1u << at) - 1u)) != 0;
-            return k + at + 1;
-        }
-        seen = true;
-    }
-    *brace = seen;
-    return 0;
-#else
-    const void* feed = std::memchr(start, '\n', window);
-    const std::size_t length =
-        feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : 0;
-    *brace = HoldsBrace(start, 0, length != 0 ? length : window);
-    return length;
-#endif
-}
-
-// Reads an ASCII block line by line (lines keep their line feed; a longer
-// line comes in pieces), tracking the file position of each line. A line
-// that lies wholly in the chunk read last is handed out in place. Every line
-// handed out is followed by a zero byte (put in place of the next line's
-// first byte until the next call), so that scans need no bound of their own.
-// Reads start small and grow: most blocks are a few lines long, and a block
-// costs what it reads, not a whole chunk.
-class LineReader {
-public:
-    LineReader(FbxWrappedFile* stream, std::uint64_t position)
-        : stream_(stream), position_(position) {}
-
-    bool Next(const char** line, std::size_t* length, std::uint64_t* position) {
-        if (sentinel_ != nullptr) *sentinel_ = saved_;
-        sentinel_ = nullptr;
-        if (next_ == filled_ && !Refill()) return false;
-        // A piece resumed inside a line ends where that line's piece would.
-        const std::size_t limit = resumed_room_ < kLinePiece ? resumed_room_ : kLinePiece;
-        resumed_room_ = kLinePiece;
-        const std::size_t available = filled_ - next_;
-        const std::size_t window = available < limit ? available : limit;
-        char* start = chunk_ + next_;
-        const std::size_t end = LineEnd(start, window, &braced_);
-        std::size_t taken;
-        char* out;
-        if (end != 0 || window == limit) {
-            taken = end != 0 ? end : window;
-            next_ += taken;
-            out = start;
-        } else {
-            // The line runs on past the chunk: gather it.
-            taken = 0;
-            while (taken < limit) {
-                if (next_ == filled_ && !Refill()) break;
-                const std::size_t room = limit - taken;
-                const std::size_t left = filled_ - next_;
-                const std::size_t want = left < room ? left : room;
-                const char* from = chunk_ + next_;
-                const void* feed = std::memchr(from, '\n', want);
-                const std::size_t n =
-                    feed != nullptr
-                        ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) + 1
-                        : want;
-                std::memcpy(line_ + taken, from, n);
-                taken += n;
-                next_ += n;
-                if (feed != nullptr) break;
-            }
-            std::memset(line_ + taken, 0, kScanSlack);
-            braced_ = HoldsBrace(line_, 0, taken);
-            out = line_;
-        }
-        sentinel_ = out + taken;
-        saved_ = *sentinel_;
-        *sentinel_ = '\0';
-        *line = out;
-        *length = taken;
-        *position = position_;
-        position_ += taken;
-        cut_ = taken == limit && (taken == 0 || out[taken - 1] != '\n');
-        return true;
-    }
-
-    // Whether the piece handed out last ended before its line did.
-    bool Cut() const { return cut_; }
-    // Whether the piece handed out last holds a brace.
-    bool Braced() const { return braced_; }
-
-    // Goes on at `position`, past the end of the piece handed out last, in
-    // the piece of a line that began at `piece_start`.
-    void SkipTo(std::uint64_t position, std::uint64_t piece_start) {
-        resumed_room_ = static_cast<std::size_t>(piece_start + kLinePiece - position);
-        if (sentinel_ != nullptr) *sentinel_ = saved_;
-        sentinel_ = nullptr;
-        const std::uint64_t ahead = position - position_;
-        if (ahead <= filled_ - next_) {
-            next_ += static_cast<std::size_t>(ahead);
-        } else {
-            filled_ = 0;
-            next_ = 0;
-            request_ = kFirstRequest;
-            at_end_ =
-                !stream_->Seek(static_cast<std::int64_t>(position), FbxDiskFile::kFromStart);
-        }
-        position_ = position;
-    }
-
-private:
-    bool Refill() {
-        if (at_end_) return false;
-        const std::size_t n = stream_->Read(chunk_, request_);
-        if (n == 0) {
-            at_end_ = true;
-            return false;
-        }
-        filled_ = n;
-        next_ = 0;
-        std::memset(chunk_ + n, 0, kScanSlack);
-        if (filled_ < request_) at_end_ = true;
-        if (request_ < kChunkSize) request_ *= 2;
-        return true;
-    }
-
-    static constexpr std::size_t kChunkSize = 16384;
-    static constexpr std::size_t kFirstRequest = 512;
-    FbxWrappedFile* stream_;
-    std::uint64_t position_;
-    // Room past what is read into each for the zero after a line and the
-    // scans' slack.
-    char chunk_[kChunkSize + kScanSlack];
-    std::size_t filled_ = 0;
-    std::size_t next_ = 0;
-    std::size_t request_ = kFirstRequest;
-    bool at_end_ = false;
-    bool cut_ = false;
-    bool braced_ = false;
-    std::size_t resumed_room_ = kLinePiece;
-    char line_[kLinePiece + kScanSlack];
-    char* sentinel_ = nullptr;
-    char saved_ = 0;
-};
-
 
 // Nested blocks are noted down to this depth: readers stop far above it, and
 // a file of nothing but opening braces keeps a table of bounded size.
@@ -1167,13 +964,18 @@ bool FbxFieldBlock::AppendBlockOffset(std::uint64_t offset) {
 // after their opening brace. With `first_block_only` the load stops after the
 // first nested block's offset.
 //
+// A line is taken whole however long it is: the quotes of a line pair from
+// its start, so a cut would turn a brace or an escape inside a long quoted
+// text into something else.
+//
 // The full load of the outermost block notes where every nested block ends.
 // The blocks inside it read their own level only and jump over their nested
-// blocks, so that a file costs one pass however deep it nests. Every load
-// cuts lines into the same pieces from each line feed on; only on a block's
-// first line, which its load begins in the middle of, can pieces (and so
-// quotes and comments) differ from the outermost load's. A block opening on
-// that line is jumped over only when neither load cut the line there.
+// blocks, so that a file costs one pass however deep it nests. A nested
+// block's load begins in the middle of the line of its opening brace, and
+// takes the rest as a line of its own: the quotes before a brace that opens
+// or closes a block are paired (or the last of them has no partner, and none
+// follows), so the rest pairs as it did in the outermost load, and a block
+// found there is the block that load noted.
 bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
     ClearText();
     if (!AppendText("", 0)) return false;
@@ -1192,14 +994,13 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         own_extents_.complete = true;
     };
 
-    LineReader reader(stream_, start_);
+    FbxAsciiLineReader reader(stream_, start_);
     const char* line;
     std::size_t length;
     std::uint64_t position;
     int depth = 0;
-    bool first_line = true;
-    // The piece goes on after a nested block jumped over: its line was
-    // checked when it began, and started with blanks when `indented`.
+    // The line goes on after a nested block jumped over: it was checked when
+    // it began, and started with blanks when `indented`.
     bool resumed = false;
     bool resumed_indented = false;
     while (reader.Next(&line, &length, &position)) {
@@ -1207,10 +1008,7 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
         bool leading_blanks = resumed_indented;
         if (!resumed) {
             while (kIsBlank(line[first])) ++first;
-            if (first >= length || line[first] == ';') {
-                if (length > 0 && line[length - 1] == '\n') first_line = false;
-                continue;
-            }
+            if (first >= length || line[first] == ';') continue;
             leading_blanks = first > 0;
         }
         resumed = false;
@@ -1239,8 +1037,7 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
                     first_piece = false;
                     copy = k + 1;
                     const NestedExtent* extent = jumping ? FindExtent(position + k + 1) : nullptr;
-                    if (extent != nullptr &&
-                        (!first_line || (!extent->opening_cut && !reader.Cut()))) {
+                    if (extent != nullptr) {
                         if (extent->close == kRunsToEnd) {
                             ended_ = true;
                             return true;
@@ -1250,17 +1047,15 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
                             copy = k + 1;
                             continue;
                         }
-                        reader.SkipTo(extent->close + 1, extent->closing_piece);
+                        reader.SkipTo(extent->close + 1);
                         resumed = true;
                         resumed_indented = extent->indented;
-                        first_line = false;
                         break;
                     }
                 }
                 if (noting && depth < kNotedDepth) {
                     NestedExtent extent;
                     extent.start = position + k + 1;
-                    extent.opening_cut = reader.Cut();
                     extent.enclosing = open;
                     if (RoomForOne(noted) && noted.Append(extent)) {
                         open = noted.Count() - 1;
@@ -1285,7 +1080,6 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
                 if (noting && depth < kNotedDepth) {
                     NestedExtent& extent = noted[open];
                     extent.close = position + k;
-                    extent.closing_piece = position;
                     extent.indented = leading_blanks;
                     open = extent.enclosing;
                 }
@@ -1293,13 +1087,13 @@ bool FbxFieldBlock::LoadAsciiText(bool first_block_only) {
             }
         }
         if (resumed) continue;
-        if (length > 0 && line[length - 1] == '\n') first_line = false;
         if (depth == 0) {
             if (!AppendPiece(leading_blanks && first_piece, line + copy, length - copy)) {
                 return false;
             }
         }
     }
+    if (reader.Failed()) return false;
     finish_noting();
     ended_ = true;
     return true;

@@ -160,12 +160,10 @@ private:
     // Where a nested block of ASCII text ends, as the load of the outermost
     // block found it (see LoadAsciiText).
     struct NestedExtent {
-        std::uint64_t start = 0;          // just after the opening brace
-        std::uint64_t close = 0;          // the closing brace, if any
-        std::uint64_t closing_piece = 0;  // where the closing brace's piece begins
-        int enclosing = -1;               // while open: the block around it
-        bool opening_cut = false;  // the opening brace's piece ends inside its line
-        bool indented = false;     // the closing brace's piece starts with blanks
+        std::uint64_t start = 0;  // just after the opening brace
+        std::uint64_t close = 0;  // the closing brace, if any
+        int enclosing = -1;       // while open: the block around it
+        bool indented = false;    // the closing brace's line starts with blanks
     };
     struct ExtentTable {
         FbxDynArray<NestedExtent> extents;  // by start

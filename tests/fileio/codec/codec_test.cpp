@@ -1027,7 +1027,7 @@ TEST(CodecAsciiTest, ForgedOffsetsInTextAreNotFollowed) {
 
 // Every level of a deep file reads its own fields, whatever the levels inside
 // it hold: braces in quotes and comments, a block opened and closed on one
-// line, text after a closing brace, a line longer than a piece. Each level
+// line, text after a closing brace, a line longer than a read chunk. Each level
 // jumps over the text of the levels inside it, so the walk reads the file a
 // few times at most, not once per level.
 TEST(CodecAsciiTest, DeepNestingReadsEachLevelOnce) {
@@ -1082,6 +1082,62 @@ TEST(CodecAsciiTest, DeepNestingReadsEachLevelOnce) {
     EXPECT_EQ(status.Code(), 0);
     EXPECT_LT(stream.BytesRead(), 5 * bytes.size())
         << stream.BytesRead() << " bytes read of " << bytes.size();
+}
+
+// A line reads as the same text however long it is: quotes pair over the
+// whole line, so braces, blanks, comment marks and escapes inside a long
+// quoted text stay text wherever a read would cut the line, at the top
+// level and in a nested block that the outer load jumps over; the brace
+// after such a text still opens its block.
+TEST(CodecAsciiTest, LongLinesReadAsTheirTextWhateverTheirLength) {
+    for (const std::size_t length : {6100, 6140, 6150, 12290, 16380, 16400, 70000}) {
+        SCOPED_TRACE(length);
+        const std::string stem(length, 'a');
+        const std::string written = stem + "&quot;{}}{ ; &lf;&quot;" + stem + "{";
+        const std::string value = stem + "\"{}}{ ; \n\"" + stem + "{";
+        const std::string text = "; FBX 7.4.0 project file\n"
+                                 "Outer: 1 {\n"
+                                 "  M: \"" + written + "\", \"" + written + "\" {\n"
+                                 "    In: 5\n"
+                                 "  }\n"
+                                 "  After: 6\n"
+                                 "}\n"
+                                 "Top: \"" + written + "\", 7\n";
+        AsciiText file(text);
+        ASSERT_TRUE(file.Open()) << file.status.Message();
+        FbxFileCodec& codec = file.codec;
+        EXPECT_EQ(codec.FieldCount(), 2);
+        ASSERT_TRUE(codec.BeginField("Top"));
+        ASSERT_EQ(codec.ValueCount(), 2);
+        EXPECT_TRUE(codec.ReadNextString() == value);
+        EXPECT_EQ(codec.ReadNextInt(), 7);
+        codec.EndField();
+        ASSERT_TRUE(codec.BeginField("Outer"));
+        ASSERT_TRUE(codec.BeginBlock());
+        EXPECT_EQ(codec.FieldCount(), 2);
+        EXPECT_EQ(codec.ReadIntField("After", -1), 6);
+        ASSERT_TRUE(codec.BeginField("M"));
+        ASSERT_EQ(codec.ValueCount(), 2);
+        EXPECT_TRUE(codec.ReadNextString() == value);
+        EXPECT_TRUE(codec.ReadNextString() == value);
+        ASSERT_TRUE(codec.BeginBlock());
+        EXPECT_EQ(codec.ReadIntField("In", -1), 5);
+        codec.EndBlock();
+        codec.EndField();
+        codec.EndBlock();
+        codec.EndField();
+        EXPECT_EQ(file.status.Code(), 0);
+    }
+    // Escapes are replaced whole however many stand on one line.
+    std::string quotes;
+    for (int i = 0; i < 20000; ++i) quotes += "&quot;";
+    AsciiText file("; FBX 7.4.0 project file\nQ: \"" + quotes + "\", 3\n");
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.codec.BeginField("Q"));
+    ASSERT_EQ(file.codec.ValueCount(), 2);
+    EXPECT_TRUE(file.codec.ReadNextString() == std::string(20000, '"'));
+    EXPECT_EQ(file.codec.ReadNextInt(), 3);
+    file.codec.EndField();
 }
 
 // Blocks nested beyond the depth limit fail with code 7, in both forms, and a
