@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -41,6 +42,7 @@
 #include "shading/textures/file_texture.h"
 #include "shading/textures/texture.h"
 #include "support/scratch_folder.h"
+#include "support/test_data.h"
 
 namespace rezida {
 namespace {
@@ -473,6 +475,7 @@ GeneratedScene Generate(int seed) {
 // ---------------------------------------------------------------------------
 // The reference: the load read the plain way.
 
+// The normalizing link mode, the one a cluster may have.
 constexpr std::int32_t kNormalize = 0;
 
 struct ReferenceMaterial {
@@ -515,6 +518,8 @@ std::array<float, 16> ToFloats(const FbxAffine4& matrix) {
     return out;
 }
 
+std::array<float, 16> Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
 // The inverse of the node's global transform at the infinite time.
 std::array<float, 16> InverseStaticGlobal(FbxNode* node) {
     return ToFloats(
@@ -541,7 +546,9 @@ ReferenceMaterial ReadMaterial(FbxObject* material, std::int32_t& code) {
     const FbxObjectCriterion fileTexture =
         FbxObjectCriterion::ClassIsA(FbxFileTexture::StaticClassId());
     for (int i = 0; i < table->EntryCount(); ++i) {
-        const char* source = table->EntryAt(i)->Source();
+        const FbxBindingEntry* entry = table->EntryAt(i);
+        if (entry == nullptr) continue;
+        const char* source = entry->Source();
         const FbxPropertyRef property = material->PropertyByPath(source);
         if (!property.IsUsable() || property.CountSourceObjectsMatching(texture) == 0) continue;
         for (int k = 0; k < property.CountSourceObjectsMatching(fileTexture); ++k) {
@@ -561,8 +568,8 @@ ReferenceMaterial ReadMaterial(FbxObject* material, std::int32_t& code) {
     return out;
 }
 
-// The values of the normal or UV channel for the corners, `width`
-// components each; a failure code, or 0.
+// The values of the normal channel (four components) or the UV channel (two)
+// for the corners; a failure code, or 0.
 std::int32_t ReadChannel(FbxMesh& mesh, FbxLayerChannel& channel,
                          const std::vector<std::int32_t>& corners, bool normals,
                          std::vector<std::array<double, 4>>& values) {
@@ -581,20 +588,24 @@ std::int32_t ReadChannel(FbxMesh& mesh, FbxLayerChannel& channel,
     } else {
         return REZIDA_UNSUPPORTED_MAPPING_MODE;
     }
-    FbxChannelArray& direct = *channel.DirectChannelArray();
+    // A missing array reads as one without elements.
+    FbxChannelArray* direct = channel.DirectChannelArray();
+    FbxChannelArray* index = channel.IndexChannelArray();
     for (int position : positions) {
         if (reference == FbxLayerChannel::kIndexToDirect) {
             std::int32_t mapped = 0;
-            (void)channel.IndexChannelArray()->ValueAt(position, &mapped, FbxValueKind::kInteger);
+            if (index != nullptr) (void)index->ValueAt(position, &mapped, FbxValueKind::kInteger);
             position = mapped;
         }
         std::array<double, 4> value{};
-        if (normals) {
-            const FbxVec4 v = direct.ElementAsVec4(position);
+        if (direct == nullptr) {
+            if (normals) return REZIDA_BAD_NORMAL_W;
+        } else if (normals) {
+            const FbxVec4 v = direct->ElementAsVec4(position);
             value = {v[0], v[1], v[2], v[3]};
             if (v[3] != 1.0) return REZIDA_BAD_NORMAL_W;
         } else {
-            const FbxVec2 v = direct.ElementAsVec2(position);
+            const FbxVec2 v = direct->ElementAsVec2(position);
             value = {v[0], v[1], 0.0, 0.0};
         }
         values.push_back(value);
@@ -637,8 +648,13 @@ std::int32_t ReadMesh(FbxMesh& mesh, ReferenceMesh& out, bool& mismatch) {
         auto* skin = dynamic_cast<FbxSkin*>(mesh.Deformer(0, FbxDeformer::kSkin));
         for (int c = 0; c < skin->ClusterCount(); ++c) {
             FbxCluster* cluster = skin->Cluster(c);
-            if (cluster->LinkMode() != kNormalize) return REZIDA_UNSUPPORTED_CLUSTER_MODE;
-            out.boneNames.emplace_back(cluster->Link()->NameText());
+            if (cluster == nullptr || cluster->LinkMode() != kNormalize) {
+                return REZIDA_UNSUPPORTED_CLUSTER_MODE;
+            }
+            // A cluster without a bone gives a bone without a name, whose
+            // inverse is the identity.
+            FbxNode* link = cluster->Link();
+            out.boneNames.emplace_back(link != nullptr ? link->NameText() : "");
             const int pairs =
                 std::min(cluster->ControlPointIndexCount(), cluster->ControlPointWeightCount());
             for (int i = 0; i < pairs; ++i) {
@@ -649,7 +665,8 @@ std::int32_t ReadMesh(FbxMesh& mesh, ReferenceMesh& out, bool& mismatch) {
                 if (held.size() < 8)
                     held.emplace_back(c, static_cast<float>(cluster->ControlPointWeights()[i]));
             }
-            out.boneInverseGlobals.push_back(InverseStaticGlobal(cluster->Link()));
+            out.boneInverseGlobals.push_back(link != nullptr ? InverseStaticGlobal(link)
+                                                             : Identity());
         }
     }
     if (normals.size() != corners.size() || uvs.size() != corners.size()) {
@@ -704,8 +721,6 @@ std::array<float, 16> Multiply(const std::array<float, 16>& a, const std::array<
     }
     return out;
 }
-
-std::array<float, 16> Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
 // The frame range of the file's one take, and each mesh's matrices at the
 // frames from the file's nodes of the same names.
@@ -939,6 +954,33 @@ struct LoadedHandle {
     LoadedHandle& operator=(const LoadedHandle&) = delete;
 };
 
+// Loads the file and holds the load to the reference: the code, and for a
+// handle its tables and the file's take as an animation. The code; the
+// meshes compared are added to `meshes`.
+std::int32_t CompareLoad(const std::string& path, int& compared) {
+    const ReferenceLoad expected = ReadReference(path);
+    LoadedHandle loaded;
+    EXPECT_EQ(rezidaInitialize(path.c_str(), &loaded.handle), expected.code);
+    RezidaModel* handle = loaded.handle;
+    if (expected.code != 0 || handle == nullptr) {
+        EXPECT_EQ(handle, nullptr);
+        return expected.code;
+    }
+    EXPECT_EQ(handle->lastStatus, expected.lastStatus);
+    CompareMaterials(handle, expected);
+    const int meshes = rezidaGetMeshCount(handle);
+    compared += meshes;
+    EXPECT_EQ(meshes, static_cast<int>(expected.meshes.size()));
+    for (std::size_t m = 0; m < expected.meshes.size() && static_cast<int>(m) < meshes; ++m) {
+        RezidaMesh record{};
+        EXPECT_EQ(rezidaGetMesh(handle, static_cast<int>(m), &record), 0);
+        CompareMesh(record, expected.meshes[m], m);
+    }
+    if (meshes == static_cast<int>(expected.meshes.size()))
+        CompareAnimation(handle, path, expected);
+    return expected.code;
+}
+
 // Enough scenes that a fault in the triangles of one polygon position in
 // seven shows in many of them: the first mesh of each has 14 to 24
 // polygons, four in five of them of 4 to 27 corners, so that each position
@@ -955,31 +997,32 @@ TEST(LoadComparisonTest, GeneratedScenesLoadAsTheirTriangulatedScenesReadPlainly
         const std::string path = folder / ("scene" + std::to_string(seed) + ".fbx");
         std::string message;
         ASSERT_TRUE(t::WriteFbx(path, scene.model.File(seed % 4 != 3), &message)) << message;
-
-        const ReferenceLoad expected = ReadReference(path);
-        EXPECT_EQ(expected.code, scene.refusalCode);
-        LoadedHandle loadedHandle;
-        ASSERT_EQ(rezidaInitialize(path.c_str(), &loadedHandle.handle), expected.code);
-        RezidaModel* handle = loadedHandle.handle;
-        if (expected.code != 0) {
-            EXPECT_EQ(handle, nullptr);
-            continue;
-        }
-        ++loaded;
-        EXPECT_EQ(handle->lastStatus, expected.lastStatus);
-        CompareMaterials(handle, expected);
-        EXPECT_EQ(rezidaGetMeshCount(handle), static_cast<int>(expected.meshes.size()));
-        for (std::size_t m = 0;
-             m < expected.meshes.size() && static_cast<int>(m) < rezidaGetMeshCount(handle); ++m) {
-            RezidaMesh record{};
-            ASSERT_EQ(rezidaGetMesh(handle, static_cast<int>(m), &record), 0);
-            CompareMesh(record, expected.meshes[m], m);
-        }
-        if (rezidaGetMeshCount(handle) == static_cast<int>(expected.meshes.size())) {
-            CompareAnimation(handle, path, expected);
-        }
+        int meshes = 0;
+        const std::int32_t code = CompareLoad(path, meshes);
+        EXPECT_EQ(code, scene.refusalCode);
+        loaded += code == 0 ? 1 : 0;
     }
     EXPECT_EQ(loaded, kScenes - kScenes / 6);
+}
+
+// The real files the same way, each read from a copy: a file with embedded
+// media has them written out beside it. None reaches a mesh record: the
+// exporters give their materials no CGFX implementation, and the files that
+// load hold no mesh. They hold the load's codes, material tables and takes
+// to the reference; the generated scenes hold its records.
+TEST(LoadComparisonTest, EveryFileOfTheTestDataLoadsAsItsTriangulatedSceneReadPlainly) {
+    const t::ScratchFolder folder;
+    int meshes = 0;
+    int loaded = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(t::TestDataPath(""))) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".fbx") continue;
+        SCOPED_TRACE(entry.path().string());
+        const std::string copy = folder / entry.path().filename().string();
+        std::filesystem::copy_file(entry.path(), copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        loaded += CompareLoad(copy, meshes) == 0 ? 1 : 0;
+    }
+    EXPECT_GE(loaded, 20);
 }
 
 }  // namespace
