@@ -21,6 +21,7 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/windows -j "$jobs"
 
 bash scripts/check-windows-dll.sh build/windows/rezida.dll
+bash scripts/check-windows-stack.sh build/windows
 
 # A fresh, headless wine prefix for this run. A crashing program must not
 # start the debugger (which could let it exit 0), and nothing asks for the

@@ -1,9 +1,14 @@
 // Files and folders by path, the temporary folder, the current folder and the
 // path of the running program: the few system calls of this kind the library
-// makes (on Windows: _wstat64, DeleteFileW, _wrename, _wutime64,
-// CreateDirectoryW, RemoveDirectoryW, FindFirstFileW and its kin,
-// GetTempPathW, the current-directory pair and GetModuleFileName). Paths are
-// UTF-8; where the system's calls take UTF-16 they are converted on the way.
+// makes (on Windows: CreateFileW and the queries of an open handle,
+// DeleteFileW, MoveFileExW, CreateDirectoryW, RemoveDirectoryW,
+// FindFirstFileW and its kin, GetTempPathW, the current-directory pair and
+// GetModuleFileName). Paths are UTF-8; where the system's calls take UTF-16
+// they are converted on the way. On Windows a path that reaches MAX_PATH
+// once made absolute goes to the system in its long form ("\\?\C:\...",
+// "\\?\UNC\..."), so that paths up to the system's 32,767 units work
+// without the host's opt-in to long paths; a relative one is then resolved
+// against the current folder first.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +62,13 @@ bool IsSameFile(const char* a, const char* b);
 // case-sensitive there); Windows ignores case.
 bool EntryNamesMatch(const char* a, std::size_t aLength, const char* b, std::size_t bLength);
 
+// Whether an entry name matches a pattern in which '*' stands for any run of
+// characters (none included) and '?' for one, compared as the system's own
+// search compares names: byte for byte on POSIX, where a '?' is one byte; on
+// Windows ignoring case by the file system's rule, as EntryNamesMatch does,
+// with a '?' for one UTF-16 unit.
+bool EntryNameMatchesPattern(const char* name, const char* pattern);
+
 // The C runtime's fopen with the caller's mode text; null on failure.
 std::FILE* OpenStdio(const char* path, const char* mode);
 
@@ -106,10 +118,14 @@ const char* TempFolder();
 [[nodiscard]] bool CreateTempFolder(char* pathTemplate);
 
 // Deletes the folder and everything in it; true when the folder itself went.
-// The tree is walked through folder descriptors, never by path, and no link
-// is followed: a link met on the way (or swapped in for a folder while the
-// walk runs) is removed as a link or left in place, never walked into. A
-// path that is not a folder itself (a link to one included) is refused.
+// The tree is walked through folder descriptors (handles on Windows, each
+// entry opened relative to its folder's), never by path, and no link is
+// followed: a link met on the way (or swapped in for a folder while the walk
+// runs) is removed as a link or left in place, never walked into. What each
+// opened entry is decides, not what the listing said. A path that is not a
+// folder itself (a link to one included) is refused. On Windows the links
+// are symbolic links and junctions; a folder with any other reparse point
+// (cloud files, deduplication) holds its entries itself and is walked.
 [[nodiscard]] bool RemoveFolderTree(const char* path);
 
 // Texts of unbounded length go into the caller's buffer. The result is the

@@ -155,7 +155,9 @@ std::size_t Utf16ToUtf8(const char16_t* text, char* out, std::size_t capacity) {
     return sink.Count();
 }
 
-std::size_t AnsiToUtf16(const char* text, char16_t* out, std::size_t capacity) {
+namespace detail {
+
+std::size_t Cp1252ToUtf16(const char* text, char16_t* out, std::size_t capacity) {
     if (text == nullptr) return 0;
     Sink<char16_t> sink(out, capacity);
     for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
@@ -165,7 +167,7 @@ std::size_t AnsiToUtf16(const char* text, char16_t* out, std::size_t capacity) {
     return sink.Count();
 }
 
-std::size_t Utf16ToAnsi(const char16_t* text, char* out, std::size_t capacity) {
+std::size_t Utf16ToCp1252(const char16_t* text, char* out, std::size_t capacity) {
     if (text == nullptr) return 0;
     Sink<char> sink(out, capacity);
     const char16_t* p = text;
@@ -174,4 +176,5 @@ std::size_t Utf16ToAnsi(const char16_t* text, char* out, std::size_t capacity) {
     return sink.Count();
 }
 
+}  // namespace detail
 }  // namespace rezida::platform

@@ -1,13 +1,18 @@
 #include "platform/text_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/ansi_code_page.h"
+
 namespace rezida::platform {
 namespace {
+
+using testing::AnsiCodePageScope;
 
 std::u16string ToUtf16(const char* text) {
     const std::size_t units = Utf8ToUtf16(text, nullptr, 0);
@@ -125,12 +130,19 @@ TEST(TextConversion, ShortOutputIsCutNeverOverrun) {
 }
 
 TEST(TextConversion, AnsiIsWindows1252) {
+    const AnsiCodePageScope codePage(1252);
+    ASSERT_TRUE(codePage.Ok());
+    EXPECT_EQ(AnsiCodePage(), 1252u);
     EXPECT_EQ(AnsiToWide("caf\xE9 \x80"), u"caf\u00E9 \u20AC");
     EXPECT_EQ(AnsiToWide("\x8A\x9F\xA0\xFF"), u"\u0160\u0178\u00A0\u00FF");
     EXPECT_EQ(WideToAnsi(u"\u2122\u0152"), "\x99\x8C");
-    // Characters outside the code page, a whole surrogate pair included,
-    // become one '?' each.
-    EXPECT_EQ(WideToAnsi(u"\u0100|\xD834\xDD1E|\u0416|\u0080"), "?|?|?|?");
+    // Characters outside the code page become one '?' each; a surrogate
+    // pair one on POSIX, one a unit in the Windows conversion.
+    EXPECT_EQ(WideToAnsi(u"\u0100|\u0416|\u0080"), "?|?|?");
+    const std::string pair = WideToAnsi(u"\xD834\xDD1E");
+    EXPECT_TRUE(pair == "?" || pair == "??") << pair;
+    // Never a look-alike: a full-width solidus is no path separator.
+    EXPECT_EQ(WideToAnsi(u"a\uFF0Fb\uFF0E"), "a?b?");
 
     // Every byte, the five undefined ones included, survives a round trip.
     std::string all;
@@ -138,6 +150,44 @@ TEST(TextConversion, AnsiIsWindows1252) {
     const std::u16string wide = AnsiToWide(all.c_str());
     EXPECT_EQ(wide.size(), 255u);
     EXPECT_EQ(WideToAnsi(wide.c_str()), all);
+}
+
+// Windows converts in the system's own code page; POSIX systems know 1252
+// alone and skip.
+TEST(TextConversion, AnsiFollowsTheSystemsCodePage) {
+    struct Case {
+        unsigned codePage;
+        const char* ansi;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {1251, "\xC6\xE8\xE2\xEE\xE9", u"\u0416\u0438\u0432\u043E\u0439"},  // Cyrillic
+        {1253, "\xC1\xE8\xDE\xED\xE1", u"\u0391\u03B8\u03AE\u03BD\u03B1"},  // Greek
+        {932, "\x93\xFA\x96\x7B/\x83\x82\x83\x66\x83\x8B", u"\u65E5\u672C/\u30E2\u30C7\u30EB"},
+        {65001, "\xE2\x82\xAC\xC3\xA9", u"\u20AC\u00E9"},  // UTF-8 as the system's code page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const AnsiCodePageScope codePage(c.codePage);
+        if (!codePage.Ok()) GTEST_SKIP() << "this system converts Windows-1252 alone";
+        EXPECT_EQ(AnsiCodePage(), c.codePage);
+        EXPECT_EQ(AnsiToWide(c.ansi), c.wide);
+        EXPECT_EQ(WideToAnsi(c.wide.c_str()), c.ansi);
+    }
+
+    // Two bytes a character: a cut result keeps the layer's rule.
+    const AnsiCodePageScope japanese(932);
+    ASSERT_TRUE(japanese.Ok());
+    char narrow[6];
+    std::fill(std::begin(narrow), std::end(narrow), '#');
+    EXPECT_EQ(Utf16ToAnsi(u"\u65E5\u672C", narrow, 3), 5u);
+    EXPECT_EQ(std::string(narrow, 6), "\x93\xFA\x96###");
+    char16_t wide[4];
+    std::fill(std::begin(wide), std::end(wide), u'#');
+    EXPECT_EQ(AnsiToUtf16("\x93\xFA\x96\x7B", wide, 1), 3u);
+    EXPECT_EQ(std::u16string(wide, 4), u"\u65E5###");
+    EXPECT_FALSE(detail::OverrideAnsiCodePage(54321));  // no such code page
+    EXPECT_EQ(AnsiCodePage(), 932u);
 }
 
 }  // namespace

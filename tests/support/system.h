@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -84,9 +85,15 @@ private:
     std::optional<std::string> old_;
 };
 
+#ifdef _WIN32
+class ScratchUserRegistry;
+#endif
+
 // Makes `folder` the user's documents folder for the scope: HOME (with no
 // XDG configuration to name another) on POSIX, the "Personal" shell folder
-// of the current user's registry on Windows. Restored when the scope ends.
+// of the current user's registry on Windows, redirected for the scope onto
+// a scratch key (support/windows/scratch_registry.h) so that the user's own
+// stays untouched. Restored when the scope ends.
 class DocumentsFolderGuard {
 public:
     explicit DocumentsFolderGuard(const std::string& folder);
@@ -96,7 +103,7 @@ public:
 
 private:
 #ifdef _WIN32
-    std::optional<std::wstring> old_;
+    std::unique_ptr<ScratchUserRegistry> registry_;
 #else
     EnvironmentGuard home_;
     EnvironmentGuard config_;

@@ -10,36 +10,13 @@ namespace rezida {
 
 namespace {
 
-bool Matches(const char* name, const char* pattern) {
-    // Greedy matching with one remembered star: enough for the patterns of
-    // folder listings and linear in practice.
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name != '\0') {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern == '?' || *pattern == *name) {
-            ++pattern;
-            ++name;
-        } else if (star != nullptr) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
-}
-
 // "*.*" lists every entry, dotted or not, as it always has on the system the
 // pattern form comes from: a final ".*" may match nothing at all.
 bool MatchesPattern(const char* name, const FbxCharString& pattern) {
-    if (Matches(name, pattern.Text())) return true;
+    if (platform::EntryNameMatchesPattern(name, pattern.Text())) return true;
     const int length = pattern.Length();
     if (length >= 2 && std::strcmp(pattern.Text() + length - 2, ".*") == 0)
-        return Matches(name, pattern.Head(length - 2).Text());
+        return platform::EntryNameMatchesPattern(name, pattern.Head(length - 2).Text());
     return false;
 }
 

@@ -21,8 +21,9 @@ public:
     static void Destroy(FbxFolderScan* scan);
 
     // Opens a folder, or a pattern whose last part holds '*' or '?' (a '*'
-    // matches any run of bytes, a '?' one byte, and a final ".*" also matches
-    // names without a dot). A text without '*' is a folder: "/*.*" is
+    // matches any run of characters, a '?' one, and a final ".*" also matches
+    // names without a dot). Names match as the system's own search matches
+    // them: ignoring case on Windows (platform::EntryNameMatchesPattern). A text without '*' is a folder: "/*.*" is
     // appended, so every entry is listed. The folder part is cleaned; an
     // empty one is the current folder. True, with the first entry current,
     // when an entry was found.

@@ -1,5 +1,6 @@
 #include "foundation/strings/text_codec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -44,7 +45,11 @@ bool ConvertInto(const In* text, Out*& out, std::size_t* size, std::size_t (*siz
                  Conversion<In, Out> convert, bool zeroFill = false) {
     out = nullptr;
     if (text == nullptr) return false;
-    const std::size_t units = sizeFor(UnitCount(text));
+    std::size_t units = sizeFor(UnitCount(text));
+    // An ANSI code page of two bytes a character, or UTF-8 as the system's
+    // code page, can take more than the usual size: the buffer then holds the
+    // whole result, never a cut one without its terminator.
+    if (units != 0) units = std::max(units, convert(text, nullptr, 0));
     HookBlock<Out> block = AllocateUnits<Out>(units);
     if (!block) return false;
     if (zeroFill) std::memset(block.get(), 0, units * sizeof(Out));
@@ -91,17 +96,20 @@ bool FbxTextCodec::AnsiToUtf8(const char* text, char*& out, std::size_t* size) {
 bool FbxTextCodec::Utf8ToAnsi(const char* text, char*& out, std::size_t* size) {
     out = nullptr;
     if (text == nullptr) return false;
-    // UTF-8 never takes fewer bytes than UTF-16 units, nor UTF-16 units than
-    // Windows-1252 bytes, so length + 1 holds both results.
+    // UTF-8 never takes fewer bytes than UTF-16 units, so length + 1 holds the
+    // UTF-16 copy; it holds the ANSI text too unless the code page takes more
+    // bytes than UTF-8 does (UTF-8 as the system's code page, where a
+    // malformed byte becomes the three of U+FFFD).
     const std::size_t units = std::strlen(text) + 1;
     HookBlock<char16_t> wide = AllocateUnits<char16_t>(units);
     if (!wide) return false;
     platform::Utf8ToUtf16(text, wide.get(), units);
-    HookBlock<char> block = AllocateUnits<char>(units);
+    const std::size_t bytes = std::max(units, platform::Utf16ToAnsi(wide.get(), nullptr, 0));
+    HookBlock<char> block = AllocateUnits<char>(bytes);
     if (!block) return false;
-    platform::Utf16ToAnsi(wide.get(), block.get(), units);
+    platform::Utf16ToAnsi(wide.get(), block.get(), bytes);
     out = block.release();
-    if (size != nullptr) *size = units;
+    if (size != nullptr) *size = bytes;
     return true;
 }
 

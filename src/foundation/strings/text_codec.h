@@ -21,14 +21,16 @@ public:
     static bool Utf8ToWide(const char* text, char16_t*& out, std::size_t* size = nullptr);
     // (units + 1) × 8 bytes.
     static bool WideToUtf8(const char16_t* text, char*& out, std::size_t* size = nullptr);
-    // (units + 1) × 2 bytes.
+    // (units + 1) × 2 bytes, or the whole result's size when the code page
+    // takes more (UTF-8 as the system's code page).
     static bool WideToAnsi(const char16_t* text, char*& out, std::size_t* size = nullptr);
     // length + 1 units.
     static bool AnsiToWide(const char* text, char16_t*& out, std::size_t* size = nullptr);
     // Through a temporary UTF-16 copy; exactly the UTF-8 bytes with the
     // terminator.
     static bool AnsiToUtf8(const char* text, char*& out, std::size_t* size = nullptr);
-    // Through a temporary UTF-16 copy of length + 1 units; length + 1 bytes.
+    // Through a temporary UTF-16 copy of length + 1 units; length + 1 bytes,
+    // or the whole result's size when the code page takes more.
     static bool Utf8ToAnsi(const char* text, char*& out, std::size_t* size = nullptr);
 };
 

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/name_pattern.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,6 +78,11 @@ bool RemoveFolder(const char* path) { return path != nullptr && rmdir(path) == 0
 
 bool EntryNamesMatch(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
     return aLength == bLength && (aLength == 0 || std::memcmp(a, b, aLength) == 0);
+}
+
+bool EntryNameMatchesPattern(const char* name, const char* pattern) {
+    if (name == nullptr || pattern == nullptr) return false;
+    return detail::MatchesPattern(name, pattern, [](char a, char b) { return a == b; });
 }
 
 std::FILE* OpenStdio(const char* path, const char* mode) {

@@ -1,43 +1,23 @@
 #include "platform/file_system.h"
 
-#include "platform/random.h"
+#include "platform/name_pattern.h"
 #include "platform/windows/windows_api.h"
 
+#include <winternl.h>
+
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 
 namespace rezida::platform {
-namespace detail {
-
-std::size_t NarrowInto(const wchar_t* text, char* buffer, std::size_t size) {
-    if (buffer == nullptr || size == 0) return kTextTooLong;
-    const int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return 0;
-    if (static_cast<std::size_t>(needed) > size) return kTextTooLong;
-    const int made =
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, needed, nullptr, nullptr);
-    if (made <= 0) return 0;
-    return static_cast<std::size_t>(made - 1);
-}
-
-bool FillTemplate(char* pathTemplate) {
-    static constexpr char kAlphabet[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const std::size_t length = std::strlen(pathTemplate);
-    if (length < 6 || std::strcmp(pathTemplate + length - 6, "XXXXXX") != 0) return false;
-    unsigned char random[6];
-    if (!FillSecureRandom(random, sizeof random)) return false;
-    for (std::size_t i = 0; i < 6; ++i) {
-        pathTemplate[length - 6 + i] = kAlphabet[random[i] % (sizeof kAlphabet - 1)];
-    }
-    return true;
-}
-
-}  // namespace detail
 
 namespace {
 
+using detail::WideBuffer;
 using detail::WidePath;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Seconds since 1970 of a file time (100-nanosecond units since 1601).
 std::int64_t UnixSeconds(const FILETIME& time) {
@@ -55,28 +35,23 @@ FILETIME FileTimeOf(std::int64_t unixSeconds) {
     return time;
 }
 
+// Opens what a path names with the access asked; a link at its end is opened
+// itself when `followLink` is false.
+HANDLE OpenPath(const char* path, DWORD access, bool followLink) {
+    const WidePath wide(path);
+    if (!wide.Ok()) return INVALID_HANDLE_VALUE;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    return CreateFileW(wide.Text(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
 // What the system knows of the file or folder a path reaches, links followed.
 bool QueryPath(const char* path, BY_HANDLE_FILE_INFORMATION& information) {
-    const WidePath wide(path);
-    if (!wide.Ok()) return false;
     // No access asked: the query works on files that others hold open.
-    const HANDLE file = CreateFileW(wide.Text(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = OpenPath(path, 0, true);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool read = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);
     return read;
-}
-
-DWORD AttributesOf(const char* path) {
-    const WidePath wide(path);
-    return wide.Ok() ? GetFileAttributesW(wide.Text()) : INVALID_FILE_ATTRIBUTES;
-}
-
-bool IsFolderEntry(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 }  // namespace
@@ -107,8 +82,24 @@ bool IsFolder(const char* path) {
 
 bool IsFolderNotLink(const char* path) {
     if (path == nullptr) return false;
-    const DWORD attributes = AttributesOf(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && IsFolderEntry(attributes);
+    const WidePath wide(path);
+    if (!wide.Ok()) return false;
+    const DWORD attributes = GetFileAttributesW(wide.Text());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    // Only the tag tells a link from a folder that keeps its entries itself.
+    const HANDLE point = CreateFileW(wide.Text(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                     OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr);
+    if (point == INVALID_HANDLE_VALUE) return false;
+    FILE_ATTRIBUTE_TAG_INFO kind{};
+    const bool folder = detail::QueryHandleKind(point, kind) &&
+                        detail::IsFolderEntry(kind.FileAttributes, kind.ReparseTag);
+    CloseHandle(point);
+    return folder;
 }
 
 bool IsSameFile(const char* a, const char* b) {
@@ -139,11 +130,8 @@ bool ReplaceFile(const char* from, const char* to) {
 }
 
 bool SetFileTimes(const char* path, std::int64_t accessTime, std::int64_t modifiedTime) {
-    const WidePath wide(path);
-    if (!wide.Ok() || accessTime < -11644473600LL || modifiedTime < -11644473600LL) return false;
-    const HANDLE file = CreateFileW(wide.Text(), FILE_WRITE_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (accessTime < -11644473600LL || modifiedTime < -11644473600LL) return false;
+    const HANDLE file = OpenPath(path, FILE_WRITE_ATTRIBUTES, true);
     if (file == INVALID_HANDLE_VALUE) return false;
     const FILETIME access = FileTimeOf(accessTime);
     const FILETIME modified = FileTimeOf(modifiedTime);
@@ -164,18 +152,40 @@ bool RemoveFolder(const char* path) {
 
 bool EntryNamesMatch(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
     // The file system ignores case by the ordinal rule of its upper-case table.
-    const detail::WideText<1024> first(a, aLength);
-    const detail::WideText<1024> second(b, bLength);
-    if (!first.Ok() || !second.Ok()) {
+    const detail::WideText first(a, aLength);
+    const detail::WideText second(b, bLength);
+    if (!first.Ok() || !second.Ok() || first.Length() > INT_MAX || second.Length() > INT_MAX) {
         return aLength == bLength && (aLength == 0 || std::memcmp(a, b, aLength) == 0);
     }
     return CompareStringOrdinal(first.Text(), static_cast<int>(first.Length()), second.Text(),
                                 static_cast<int>(second.Length()), TRUE) == CSTR_EQUAL;
 }
 
+bool EntryNameMatchesPattern(const char* name, const char* pattern) {
+    if (name == nullptr || pattern == nullptr) return false;
+    const detail::WideText wideName(name);
+    const detail::WideText widePattern(pattern);
+    if (!wideName.Ok() || !widePattern.Ok()) {
+        return detail::MatchesPattern(name, pattern, [](char a, char b) { return a == b; });
+    }
+    // The system's search ignores case by the file system's upper-case
+    // table; ASCII letters, the usual case, are folded here.
+    const auto same = [](wchar_t a, wchar_t b) {
+        if (a == b) return true;
+        if (a < 0x80 && b < 0x80) {
+            const auto upper = [](wchar_t unit) {
+                return unit >= L'a' && unit <= L'z' ? static_cast<wchar_t>(unit - 0x20) : unit;
+            };
+            return upper(a) == upper(b);
+        }
+        return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
+    };
+    return detail::MatchesPattern(wideName.Text(), widePattern.Text(), same);
+}
+
 std::FILE* OpenStdio(const char* path, const char* mode) {
     const WidePath wide(path);
-    const detail::WideText<16> wideMode(mode);
+    const detail::WideText wideMode(mode);
     if (!wide.Ok() || !wideMode.Ok()) return nullptr;
     return _wfopen(wide.Text(), wideMode.Text());
 }
@@ -195,7 +205,8 @@ struct EntryState {
 bool TakeEntry(EntryState& state, const WIN32_FIND_DATAW& found) {
     const std::size_t length = detail::NarrowInto(found.cFileName, state.name, sizeof state.name);
     if (length == 0 || length == kTextTooLong) return false;
-    state.isFolder = IsFolderEntry(found.dwFileAttributes);
+    // The listing gives the tag of a reparse point in its first reserved word.
+    state.isFolder = detail::IsFolderEntry(found.dwFileAttributes, found.dwReserved0);
     return true;
 }
 
@@ -205,20 +216,12 @@ FolderReader::~FolderReader() { Close(); }
 
 bool FolderReader::Open(const char* path) {
     Close();
-    if (path == nullptr) return false;
-    const WidePath wide(path);
-    if (!wide.Ok()) return false;
+    if (path == nullptr || path[0] == '\0') return false;
     // The listing asks for every entry of the folder: "<path>\*".
-    wchar_t pattern[detail::kWidePathUnits];
-    const std::size_t length = std::wcslen(wide.Text());
-    if (length == 0 || length + 3 > detail::kWidePathUnits) return false;
-    std::wmemcpy(pattern, wide.Text(), length);
-    std::size_t end = length;
-    if (pattern[end - 1] != L'\\' && pattern[end - 1] != L'/') pattern[end++] = L'\\';
-    pattern[end++] = L'*';
-    pattern[end] = L'\0';
+    const WidePath pattern(path, L"*");
+    if (!pattern.Ok()) return false;
     WIN32_FIND_DATAW found{};
-    const HANDLE listing = FindFirstFileExW(pattern, FindExInfoBasic, &found,
+    const HANDLE listing = FindFirstFileExW(pattern.Text(), FindExInfoBasic, &found,
                                             FindExSearchNameMatch, nullptr, 0);
     if (listing == INVALID_HANDLE_VALUE) return false;
     EntryState* state = detail::PlaceState<EntryState>(entry_);
@@ -298,66 +301,189 @@ bool CreateTempFolder(char* pathTemplate) {
 
 namespace {
 
-// Empties the folder whose path fills path[0..length): files go, folders are
-// emptied and removed, and a link or junction met on the way is removed as
-// itself, never walked into. Failures are left to the final removal of the
-// top folder, which then fails.
-void EmptyFolder(wchar_t* path, std::size_t length) {
-    if (length + 3 > detail::kWidePathUnits) return;
-    path[length] = L'\\';
-    path[length + 1] = L'*';
-    path[length + 2] = L'\0';
-    WIN32_FIND_DATAW found{};
-    const HANDLE listing = FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch,
-                                            nullptr, 0);
-    if (listing == INVALID_HANDLE_VALUE) return;
-    do {
-        const wchar_t* name = found.cFileName;
-        if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
-        const std::size_t nameLength = std::wcslen(name);
-        if (length + 1 + nameLength + 1 > detail::kWidePathUnits) continue;
-        std::wmemcpy(path + length + 1, name, nameLength + 1);
-        const DWORD attributes = found.dwFileAttributes;
-        if (IsFolderEntry(attributes)) {
-            EmptyFolder(path, length + 1 + nameLength);
-            path[length + 1 + nameLength] = L'\0';
-            RemoveDirectoryW(path);
-        } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            RemoveDirectoryW(path);  // a link to a folder goes as a link
-        } else {
-            // A read-only file still goes, as an unlink takes it elsewhere.
-            if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-                SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-            }
-            DeleteFileW(path);
+// The information class that deletes with POSIX semantics (the name goes at
+// once, even while others hold the file open), which this toolchain's
+// headers name only for later versions; it follows the last one they name.
+constexpr auto kFileDispositionInfoEx =
+    static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 1);
+
+// Deletes what an open handle stands for, itself: a link goes as a link.
+bool DeleteByHandle(HANDLE handle, DWORD attributes) {
+    // A read-only file still goes, as an unlink takes it elsewhere.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        FILE_BASIC_INFO basic{};  // times of zero stay as they are
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        (void)SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    }
+    FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE |
+                                   FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+    if (SetFileInformationByHandle(handle, kFileDispositionInfoEx, &posix, sizeof posix) != 0) {
+        return true;
+    }
+    // Older systems and other file systems delete when the last handle closes.
+    FILE_DISPOSITION_INFO onClose{TRUE};
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &onClose, sizeof onClose) != 0;
+}
+
+// Opens the entry `name` of an open folder, relative to the folder's handle:
+// no path is parsed, so nothing above the folder can redirect it, and a link
+// is opened itself. Null when it cannot be opened.
+HANDLE OpenEntry(HANDLE folder, const wchar_t* name, std::size_t nameBytes, ACCESS_MASK access) {
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name);
+    text.Length = static_cast<USHORT>(nameBytes);
+    text.MaximumLength = static_cast<USHORT>(nameBytes);
+    OBJECT_ATTRIBUTES attributes;
+    // The name comes from the folder's own listing: matched as it is.
+    InitializeObjectAttributes(&attributes, &text, 0, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE entry = nullptr;
+    const NTSTATUS opened =
+        NtCreateFile(&entry, access | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll,
+                     FILE_OPEN,
+                     FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT |
+                         FILE_SYNCHRONOUS_IO_NONALERT,
+                     nullptr, 0);
+    return opened >= 0 ? entry : nullptr;
+}
+
+// One open folder of the walk, with what is left of its last listing.
+struct Level {
+    Level* parent;
+    HANDLE folder;
+    DWORD next;  // offset of the next entry, or kRefill
+    bool ended;
+    alignas(8) unsigned char listing[2048];  // room for three entries of the longest name
+};
+
+constexpr DWORD kRefill = 0xFFFFFFFFu;
+
+Level* PushLevel(HANDLE folder, Level* parent) {
+    auto* level = static_cast<Level*>(HeapAlloc(GetProcessHeap(), 0, sizeof(Level)));
+    if (level == nullptr) return nullptr;
+    level->parent = parent;
+    level->folder = folder;
+    level->next = kRefill;
+    level->ended = false;
+    return level;
+}
+
+Level* PopLevel(Level* level) {
+    Level* parent = level->parent;
+    HeapFree(GetProcessHeap(), 0, level);
+    return parent;
+}
+
+// The next entry of the folder, listed through its handle; null at the end.
+const FILE_FULL_DIR_INFO* NextEntry(Level& level) {
+    constexpr DWORD kHeader = offsetof(FILE_FULL_DIR_INFO, FileName);
+    if (level.next == kRefill) {
+        if (level.ended || GetFileInformationByHandleEx(level.folder, FileFullDirectoryInfo,
+                                                        level.listing,
+                                                        sizeof level.listing) == 0) {
+            level.ended = true;
+            return nullptr;
         }
-    } while (FindNextFileW(listing, &found) != 0);
-    FindClose(listing);
-    path[length] = L'\0';
+        level.next = 0;
+    }
+    const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(level.listing + level.next);
+    const DWORD step = entry->NextEntryOffset;
+    level.next = step == 0 || level.next + step + kHeader > sizeof level.listing
+                     ? kRefill
+                     : level.next + step;
+    return entry;
+}
+
+// Empties the open folder: files and links go as themselves, folders are
+// emptied through their own handles and then go. The walk keeps its levels
+// on the heap, so a deep tree takes no stack. Failures are left to the
+// final removal of the top folder, which then fails.
+void EmptyFolder(HANDLE top, detail::HandleKindQuery query) {
+    Level* level = PushLevel(top, nullptr);
+    while (level != nullptr) {
+        const FILE_FULL_DIR_INFO* entry = NextEntry(*level);
+        if (entry == nullptr) {
+            if (level->parent != nullptr) {
+                (void)DeleteByHandle(level->folder, FILE_ATTRIBUTE_DIRECTORY);
+                CloseHandle(level->folder);
+            }
+            level = PopLevel(level);
+            continue;
+        }
+        const wchar_t* name = entry->FileName;
+        const std::size_t nameBytes = entry->FileNameLength;
+        if ((nameBytes == 2 && name[0] == L'.') ||
+            (nameBytes == 4 && name[0] == L'.' && name[1] == L'.')) {
+            continue;
+        }
+        const bool listedFolder = (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES;
+        if (listedFolder) access |= FILE_LIST_DIRECTORY;
+        if ((entry->FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) access |= FILE_WRITE_ATTRIBUTES;
+        const HANDLE child = OpenEntry(level->folder, name, nameBytes, access);
+        if (child == nullptr) continue;
+        // What the handle is decides, not what the listing said: the entry
+        // may have been swapped for a link since.
+        FILE_ATTRIBUTE_TAG_INFO kind{};
+        if (!query(child, kind)) {
+            CloseHandle(child);
+            continue;
+        }
+        if (listedFolder && detail::IsFolderEntry(kind.FileAttributes, kind.ReparseTag)) {
+            if (Level* below = PushLevel(child, level)) {
+                level = below;
+                continue;
+            }
+        } else {
+            (void)DeleteByHandle(child, kind.FileAttributes);
+        }
+        CloseHandle(child);
+    }
 }
 
 }  // namespace
 
-bool RemoveFolderTree(const char* path) {
-    if (!IsFolderNotLink(path)) return false;
-    const WidePath wide(path);
-    if (!wide.Ok()) return false;
-    wchar_t walk[detail::kWidePathUnits];
-    std::size_t length = std::wcslen(wide.Text());
-    std::wmemcpy(walk, wide.Text(), length + 1);
-    while (length > 1 && (walk[length - 1] == L'\\' || walk[length - 1] == L'/')) {
-        walk[--length] = L'\0';
+namespace detail {
+
+bool RemoveFolderTreeWith(const char* path, HandleKindQuery query) {
+    if (path == nullptr || query == nullptr) return false;
+    constexpr DWORD kWalk = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    HANDLE top = OpenPath(path, kWalk | DELETE, false);
+    // A folder that may not go itself is still emptied.
+    if (top == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        top = OpenPath(path, kWalk, false);
     }
-    EmptyFolder(walk, length);
-    return RemoveDirectoryW(wide.Text()) != 0;
+    if (top == INVALID_HANDLE_VALUE) return false;
+    FILE_ATTRIBUTE_TAG_INFO kind{};
+    if (!query(top, kind) || !IsFolderEntry(kind.FileAttributes, kind.ReparseTag)) {
+        CloseHandle(top);
+        return false;
+    }
+    EmptyFolder(top, query);
+    const bool removed = DeleteByHandle(top, FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(top);
+    return removed;
+}
+
+}  // namespace detail
+
+bool RemoveFolderTree(const char* path) {
+    return detail::RemoveFolderTreeWith(path, &detail::QueryHandleKind);
 }
 
 std::size_t CurrentFolder(char* buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return kTextTooLong;
-    wchar_t wide[detail::kWidePathUnits];
-    const DWORD length = GetCurrentDirectoryW(detail::kWidePathUnits, wide);
-    if (length == 0 || length >= detail::kWidePathUnits) return 0;
-    return detail::NarrowInto(wide, buffer, size);
+    WideBuffer wide;
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(wide.Capacity()), wide.Data());
+    // Too small a buffer gives the units needed, terminator included; the
+    // folder may change between the two calls.
+    for (int attempt = 0; attempt < 3 && length >= wide.Capacity(); ++attempt) {
+        if (length > detail::kWidePathUnits || !wide.Reserve(length)) return 0;
+        length = GetCurrentDirectoryW(static_cast<DWORD>(wide.Capacity()), wide.Data());
+    }
+    if (length == 0 || length >= wide.Capacity()) return 0;
+    return detail::NarrowInto(wide.Data(), buffer, size);
 }
 
 bool SetCurrentFolder(const char* path) {
@@ -367,10 +493,16 @@ bool SetCurrentFolder(const char* path) {
 
 std::size_t ModulePath(char* buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return kTextTooLong;
-    wchar_t wide[detail::kWidePathUnits];
-    const DWORD length = GetModuleFileNameW(nullptr, wide, detail::kWidePathUnits);
-    if (length == 0 || length >= detail::kWidePathUnits) return 0;
-    return detail::NarrowInto(wide, buffer, size);
+    WideBuffer wide;
+    for (;;) {
+        const DWORD capacity = static_cast<DWORD>(wide.Capacity());
+        const DWORD length = GetModuleFileNameW(nullptr, wide.Data(), capacity);
+        if (length == 0) return 0;
+        // A name cut to the buffer fills it whole.
+        if (length < capacity) break;
+        if (capacity >= detail::kWidePathUnits || !wide.Reserve(capacity * 2)) return 0;
+    }
+    return detail::NarrowInto(wide.Data(), buffer, size);
 }
 
 }  // namespace rezida::platform

@@ -47,7 +47,7 @@ bool UserDocumentsFolder(char* buffer, std::size_t capacity) {
 }
 
 bool MachineSettingsKeyExists(const char* key) {
-    const detail::WideText<1024> wide(key);
+    const detail::WideText wide(key);
     if (!wide.Ok()) return false;
     HKEY opened = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide.Text(), 0, KEY_ALL_ACCESS, &opened) !=

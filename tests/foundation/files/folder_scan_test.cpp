@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "support/scratch_folder.h"
 #include "support/system.h"
 
@@ -72,6 +73,37 @@ TEST_F(FolderScanTest, PatternsFilterNames) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].name, "b.tar.gz");
     EXPECT_TRUE(List(scan, folder_.Path() + "/*.none").empty());
+}
+
+// Patterns match as the system's own search does: ignoring case on Windows
+// (an MC per-frame cache written as FRAME1.MCX is found by "*.mcx"), byte
+// for byte where names are case-sensitive.
+TEST_F(FolderScanTest, PatternsMatchNamesAsTheSystemCompares) {
+    folder_.WriteFile("FRAME1.MCX", "1");
+    folder_.WriteFile("frame2.mcx", "2");
+    folder_.WriteFile("\xC3\xA9t\xC3\xA9.fbx", "3");  // été.fbx
+    const bool ignoreCase = platform::EntryNamesMatch("a", 1, "A", 1);
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> exact;    // names matched byte for byte
+        std::vector<std::string> anyCase;  // names matched ignoring case
+    };
+    const Case cases[] = {
+        {"*.mcx", {"frame2.mcx"}, {"FRAME1.MCX", "frame2.mcx"}},
+        {"*.MCX", {"FRAME1.MCX"}, {"FRAME1.MCX", "frame2.mcx"}},
+        {"F*E?.Mcx", {}, {"FRAME1.MCX", "frame2.mcx"}},
+        {"\xC3\x89T\xC3\x89.*", {}, {"\xC3\xA9t\xC3\xA9.fbx"}},  // ÉTÉ.*
+        {"A.T*", {}, {"a.txt"}},
+    };
+    FbxFolderScan scan;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::vector<std::string> names;
+        for (const Entry& entry : List(scan, folder_.Path() + "/" + c.pattern)) {
+            names.push_back(entry.name);
+        }
+        EXPECT_EQ(names, ignoreCase ? c.anyCase : c.exact);
+    }
 }
 
 TEST_F(FolderScanTest, MissingFoldersAndTheHeapForm) {

@@ -8,11 +8,13 @@
 
 #include "foundation/memory/memory_hooks.h"
 #include "recording_hooks.h"
+#include "support/ansi_code_page.h"
 #include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
 
+using testing::AnsiCodePageScope;
 using testing::RecordingHooks;
 
 // Frees a codec result at scope end.
@@ -52,6 +54,8 @@ TEST(TextCodec, Utf8AndWideRoundTrip) {
 }
 
 TEST(TextCodec, BufferSizes) {
+    const AnsiCodePageScope codePage(1252);
+    ASSERT_TRUE(codePage.Ok());
     RecordingHooks recorder;
     std::size_t size = 0;
     Owned<char> utf8;
@@ -87,6 +91,8 @@ TEST(TextCodec, BufferSizes) {
 }
 
 TEST(TextCodec, AnsiRoundTripsAndUnmappableCharacters) {
+    const AnsiCodePageScope codePage(1252);
+    ASSERT_TRUE(codePage.Ok());
     std::string all;
     for (int byte = 1; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
     Owned<char> utf8;
@@ -97,10 +103,34 @@ TEST(TextCodec, AnsiRoundTripsAndUnmappableCharacters) {
 
     Owned<char> lossy;
     ASSERT_TRUE(FbxTextCodec::Utf8ToAnsi("\xD0\x96-\xF0\x9F\x98\x80", lossy.block));
-    EXPECT_STREQ(lossy.block, "?-?");
+    // A character outside the basic plane is one '?' on POSIX, one a UTF-16
+    // unit in the Windows conversion.
+    const std::string text = lossy.block;
+    EXPECT_TRUE(text == "?-?" || text == "?-??") << text;
+}
+
+// Where the system's code page takes more bytes than the usual sizes hold
+// (UTF-8 as the code page: three bytes for a CJK character or a U+FFFD),
+// the buffer still holds the whole text and its terminator.
+TEST(TextCodec, AnsiResultsLongerThanTheUsualSizeAreWhole) {
+    const AnsiCodePageScope codePage(65001);
+    if (!codePage.Ok()) GTEST_SKIP() << "this system converts Windows-1252 alone";
+    std::size_t size = 0;
+    Owned<char> wide;
+    ASSERT_TRUE(FbxTextCodec::WideToAnsi(u"\u65E5\u672C", wide.block, &size));
+    ASSERT_GE(size, 7u);
+    EXPECT_EQ(std::string(wide.block, size).c_str(), std::string("\xE6\x97\xA5\xE6\x9C\xAC"));
+
+    const std::string replaced = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+    Owned<char> malformed;
+    ASSERT_TRUE(FbxTextCodec::Utf8ToAnsi("\xFF\xFF\xFF", malformed.block, &size));
+    ASSERT_GE(size, replaced.size() + 1);
+    EXPECT_EQ(std::string(malformed.block, size).c_str(), replaced);
 }
 
 TEST(TextCodec, MalformedUtf8IsReplacedWithoutOverrun) {
+    const AnsiCodePageScope codePage(1252);
+    ASSERT_TRUE(codePage.Ok());
     for (const char* bad : {"\xE2\x82", "a\xF0\x9F\x98", "\xC0\x80z", "\xED\xB0\x80", "\xFF\xFE"}) {
         SCOPED_TRACE(bad);
         // Exact-size heap copies let the address sanitizer see any overrun.
@@ -142,6 +172,8 @@ TEST(TextCodec, NullInputGivesNoBufferAndKeepsTheSize) {
 }
 
 TEST(TextCodec, FailedAllocationsGiveNoBufferAndLeakNothing) {
+    const AnsiCodePageScope codePage(1252);
+    ASSERT_TRUE(codePage.Ok());
     testing::ForEachFailedAllocation([] {
         std::size_t size = 5;
         Owned<char> utf8;

@@ -17,10 +17,12 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/text_conversion.h"
 #include "platform/thread.h"
 #include "platform/user_folders.h"
 #include "platform/waitable.h"
 #include "support/scratch_folder.h"
+#include "support/windows/scratch_registry.h"
 
 namespace rezida::platform {
 namespace {
@@ -243,24 +245,20 @@ TEST(WindowsPlatform, MachineKeysAreLookedUpInTheRegistry) {
 }
 
 TEST(WindowsPlatform, DocumentsFolderIsTheExpandedShellFolder) {
-    const wchar_t* shellFolders =
-        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    // Everything written to the user's registry lands in a scratch key.
+    const testing::ScratchUserRegistry registry;
+    ASSERT_TRUE(registry.Ready());
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, shellFolders, 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                              L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                              L"User Shell Folders",
+                              0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    // Keep the value the user has, to put it back.
-    wchar_t saved[1024];
-    DWORD savedType = 0;
-    DWORD savedBytes = sizeof saved;
-    const bool hadValue = RegQueryValueExW(key, L"Personal", nullptr, &savedType,
-                                           reinterpret_cast<BYTE*>(saved),
-                                           &savedBytes) == ERROR_SUCCESS;
-
     const wchar_t value[] = L"%REZIDA_TEST_HOME%\\Dokumente\x00E4";
     ASSERT_EQ(RegSetValueExW(key, L"Personal", 0, REG_EXPAND_SZ,
                              reinterpret_cast<const BYTE*>(value), sizeof value),
               ERROR_SUCCESS);
+    RegCloseKey(key);
     SetEnvironmentVariableW(L"REZIDA_TEST_HOME", L"C:\\Users\\tester");
     char folder[512];
     EXPECT_TRUE(UserDocumentsFolder(folder, sizeof folder));
@@ -269,14 +267,52 @@ TEST(WindowsPlatform, DocumentsFolderIsTheExpandedShellFolder) {
     EXPECT_FALSE(UserDocumentsFolder(small, sizeof small));
     EXPECT_STREQ(small, "");
     SetEnvironmentVariableW(L"REZIDA_TEST_HOME", nullptr);
+}
 
-    if (hadValue) {
-        RegSetValueExW(key, L"Personal", 0, savedType, reinterpret_cast<const BYTE*>(saved),
-                       savedBytes);
-    } else {
-        RegDeleteValueW(key, L"Personal");
+// The scratch key takes every write, nested scopes included, and goes with
+// its scope; the user's own keys never see a value.
+TEST(WindowsPlatform, TestsWriteTheUsersRegistryOnlyInAScratchKey) {
+    const wchar_t* probe = L"Software\\RezidaTest\\Probe";
+    const auto exists = [](const wchar_t* path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+            return false;
+        }
+        RegCloseKey(key);
+        return true;
+    };
+    const auto make = [](const wchar_t* path) {
+        HKEY key = nullptr;
+        const bool made = RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, &key, nullptr) == ERROR_SUCCESS;
+        if (made) RegCloseKey(key);
+        return made;
+    };
+    ASSERT_FALSE(exists(probe));
+    {
+        const testing::ScratchUserRegistry outer;
+        ASSERT_TRUE(outer.Ready());
+        ASSERT_TRUE(make(probe));
+        {
+            const testing::ScratchUserRegistry inner;
+            ASSERT_TRUE(inner.Ready());
+            EXPECT_FALSE(exists(probe));
+            ASSERT_TRUE(make(L"Software\\RezidaTest\\Inner"));
+        }
+        EXPECT_TRUE(exists(probe));
+        EXPECT_FALSE(exists(L"Software\\RezidaTest\\Inner"));
     }
-    RegCloseKey(key);
+    EXPECT_FALSE(exists(probe));
+    EXPECT_FALSE(exists(L"Software\\RezidaTest\\Inner"));
+}
+
+TEST(WindowsPlatform, AnsiConversionsUseTheSystemsCodePage) {
+    EXPECT_EQ(AnsiCodePage(), GetACP());
+    char16_t wide[2] = {};
+    ASSERT_EQ(AnsiToUtf16("\xC0", wide, 2), 2u);
+    wchar_t system[2] = {};
+    ASSERT_EQ(MultiByteToWideChar(GetACP(), 0, "\xC0", -1, system, 2), 2);
+    EXPECT_EQ(static_cast<wchar_t>(wide[0]), system[0]);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "support/windows/scratch_registry.h"
+
 #include <cstdlib>
 #include <cwchar>
 #include <vector>
@@ -154,20 +156,13 @@ void SetEnvironment(const char* name, const std::string& value) {
 
 void UnsetEnvironment(const char* name) { _wputenv_s(Wide(name).c_str(), L""); }
 
-DocumentsFolderGuard::DocumentsFolderGuard(const std::string& folder) {
+DocumentsFolderGuard::DocumentsFolderGuard(const std::string& folder)
+    : registry_(std::make_unique<ScratchUserRegistry>()) {
+    if (!registry_->Ready()) return;
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
         return;
-    }
-    std::vector<wchar_t> saved(32768);
-    DWORD bytes = static_cast<DWORD>((saved.size() - 1) * sizeof(wchar_t));
-    DWORD type = 0;
-    if (RegQueryValueExW(key, L"Personal", nullptr, &type,
-                         reinterpret_cast<BYTE*>(saved.data()), &bytes) == ERROR_SUCCESS &&
-        type == REG_EXPAND_SZ) {
-        old_ = std::wstring(saved.data(), bytes / sizeof(wchar_t));
-        while (!old_->empty() && old_->back() == L'\0') old_->pop_back();
     }
     const std::wstring value = Wide(folder);
     RegSetValueExW(key, L"Personal", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -175,21 +170,8 @@ DocumentsFolderGuard::DocumentsFolderGuard(const std::string& folder) {
     RegCloseKey(key);
 }
 
-DocumentsFolderGuard::~DocumentsFolderGuard() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellFoldersKey, 0, KEY_SET_VALUE, &key) !=
-        ERROR_SUCCESS) {
-        return;
-    }
-    if (old_) {
-        RegSetValueExW(key, L"Personal", 0, REG_EXPAND_SZ,
-                       reinterpret_cast<const BYTE*>(old_->c_str()),
-                       static_cast<DWORD>((old_->size() + 1) * sizeof(wchar_t)));
-    } else {
-        RegDeleteValueW(key, L"Personal");
-    }
-    RegCloseKey(key);
-}
+// The scratch registry takes the value with it.
+DocumentsFolderGuard::~DocumentsFolderGuard() = default;
 
 LoopbackListener::LoopbackListener() {
     if (!SocketsStarted()) return;
