@@ -133,7 +133,7 @@ bool FbxMcCache::OpenForReading(const char* base, const char* folder) {
 bool FbxMcCache::ReadDescription(const char* path) {
     xmlNode* root = FbxXmlUtil::ReadFileRootQuietly(path, 0, nullptr);
     const DocumentHolder holder(root);
-    if (root == nullptr || !FbxXmlUtil::NameIs(root, "Autodesk_Cache_File")) return false;
+    if (root == nullptr) return false;
 
     xmlNode* type = FbxXmlUtil::FirstChildNamed(root, "cacheType");
     const FbxCharString mode = FbxXmlUtil::AttributeText(type, "Type", "");

@@ -5,7 +5,7 @@
 //
 // The description:
 //
-//   <Autodesk_Cache_File>
+//   <McCacheDescription>
 //     <cacheType Type="OneFile" Format="mcc"/>  (or "OneFilePerFrame", "mcx")
 //     <time Range="<start>-<end>"/>
 //     <cacheTimePerFrame TimePerFrame="<ticks per sample>"/>
@@ -15,7 +15,10 @@
 //                 ChannelInterpretation="Points" SamplingType="Regular"
 //                 SamplingRate="250" StartTime="250" EndTime="5000"/>
 //     </Channels>
-//   </Autodesk_Cache_File>
+//   </McCacheDescription>
+//
+// Every tool names the root element its own way, so a description is read
+// whatever its root is called; only its children are looked at.
 //
 // Opening for reading reads the description and indexes every value chunk
 // of the data files (time, file, offset, element count); values are read

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::uint32_t kCacheGroup = McTag("CACH");
 constexpr std::uint32_t kBlockGroup = McTag("MYCH");
+// The root element of the descriptions this component writes.
+constexpr char kDescriptionRoot[] = "McCacheDescription";
 
 bool AppendOwned(FbxDynArray<FbxCharString*>& list, const FbxCharString& text) {
     auto* copy = FbxNew<FbxCharString>();
@@ -46,7 +48,8 @@ bool FbxMcCache::Create(const char* folder, const char* base, bool filePerFrame,
     writing_ = true;
     if (filePerFrame_) return true;
     FbxCharString data;
-    if (!JoinName(data, {folder, base, ".", extension}) || !AppendOwned(files_, data) || !writer_.Open(data.Text(), extension_.EqualsText("mcx")) ||
+    if (!JoinName(data, {folder, base, ".", extension}) || !AppendOwned(files_, data) ||
+        !writer_.Open(data.Text(), extension_.EqualsText("mcx")) ||
         !WriteCacheHeader(writer_, 0, 0)) {
         (void)writer_.Close();
         writing_ = false;
@@ -216,7 +219,7 @@ bool FbxMcCache::WriteDescription() {
     const bool joined =
         JoinName(range, {number(rangeStart_).Text(), "-", number(rangeEnd_).Text()});
     numbers = numbers && joined;
-    (void)xml->BeginElement("Autodesk_Cache_File");
+    (void)xml->BeginElement(kDescriptionRoot);
     (void)xml->BeginElement("cacheType");
     (void)xml->SetAttribute("Type", filePerFrame_ ? "OneFilePerFrame" : "OneFile");
     (void)xml->SetAttribute("Format", extension_.Text());

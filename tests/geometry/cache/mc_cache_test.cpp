@@ -75,8 +75,41 @@ protected:
         return path;
     }
 
+    // The first x of the sample the cache holds at an MC time; -1 when it
+    // cannot be read.
+    double FirstXAt(FbxCache* cache, int mcTime) {
+        const float* values = nullptr;
+        std::uint32_t count = 0;
+        if (!cache->FetchSample(&values, count, FbxCache::TimeOfMc(mcTime), 0)) return -1;
+        return values[0];
+    }
+
     ScratchFolder folder_;
 };
+
+TEST_F(McCacheTest, DescriptionsReadWhateverTheirRootElementIsCalled) {
+    const std::string xml = WriteSmallMc(FbxCache::kOneFile, 0);
+    const std::string good = ScratchFolder::ReadFile(xml);
+    // The root element: the first element after the XML declaration.
+    const std::size_t open = good.find('<', good.find("?>"));
+    const std::size_t nameEnd = good.find_first_of(" >", open);
+    ASSERT_NE(nameEnd, std::string::npos);
+    const std::string root = good.substr(open + 1, nameEnd - open - 1);
+    const std::size_t close = good.rfind("</" + root + ">");
+    ASSERT_NE(close, std::string::npos);
+    FbxCache* cache = NewCache(FbxCache::kMc, xml);
+    for (const char* name : {"Tool_Cache_File", "cache", "x"}) {
+        SCOPED_TRACE(name);
+        std::string text = good;
+        text.replace(close + 2, root.size(), name);
+        text.replace(open + 1, root.size(), name);
+        folder_.WriteFile("pts.xml", text);
+        FbxResult status;
+        ASSERT_TRUE(cache->OpenForReading(&status)) << status.Message();
+        EXPECT_EQ(FirstXAt(cache, 500), 2.0);
+        EXPECT_TRUE(cache->Close());
+    }
+}
 
 TEST_F(McCacheTest, ChannelsWrittenInBlocksReadBackWithTheirTypesAndTimes) {
     for (int fileMode : {FbxCache::kOneFile, FbxCache::kFilePerFrame}) {
@@ -339,7 +372,6 @@ TEST_F(McCacheTest, DamagedDescriptionsFailToOpen) {
         const char* to;
     };
     const Case cases[] = {
-        {"root", "<Autodesk_Cache_File>", "<Cache>"},
         {"file mode", "\"OneFile\"", "\"TwoFiles\""},
         {"data format", "\"mcc\"", "\"mcz\""},
         {"time per frame zero", "TimePerFrame=\"250\"", "TimePerFrame=\"0\""},
