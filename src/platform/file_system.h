@@ -38,6 +38,10 @@ bool IsFolder(const char* path);
 // recursive removal, so that removing a tree never reaches through a link
 // into a folder that lies outside it.
 bool IsFolderNotLink(const char* path);
+// A file itself: not a folder, and not a link (to a file or anything else),
+// so that a caller removing files it owns never removes one that only
+// points elsewhere.
+bool IsFileNotLink(const char* path);
 
 // Both paths reach one and the same file (links followed).
 bool IsSameFile(const char* a, const char* b);

@@ -60,13 +60,14 @@ private:
     xmlNode* root_;
 };
 
-// The time a per-frame file name stands for: "<base>Frame<n>[Tick<t>].<ext>",
-// n × ticks per sample + t. False for any other name.
-bool FrameFileTime(const char* name, const FbxCharString& base, const FbxCharString& extension,
-                   int ticksPerSample, std::int64_t& time) {
-    const auto baseLength = static_cast<std::size_t>(base.Length());
-    if (std::strncmp(name, base.Text(), baseLength) != 0) return false;
-    const char* at = name + baseLength;
+}  // namespace
+
+McCacheFile* FbxMcCache::Make() { return FbxNew<FbxMcCache>(); }
+
+bool FbxMcCache::FrameTimeOf(const char* entry, std::int64_t& time) const {
+    const auto baseLength = static_cast<std::size_t>(base_.Length());
+    if (std::strncmp(entry, base_.Text(), baseLength) != 0) return false;
+    const char* at = entry + baseLength;
     if (std::strncmp(at, "Frame", 5) != 0) return false;
     at += 5;
     int frame = 0;
@@ -76,14 +77,10 @@ bool FrameFileTime(const char* name, const FbxCharString& base, const FbxCharStr
         at += 4;
         if (*at == '-' || !ParseInt(at, tick, false)) return false;
     }
-    if (*at != '.' || std::strcmp(at + 1, extension.Text()) != 0) return false;
-    time = std::int64_t{frame} * ticksPerSample + tick;
+    if (*at != '.' || std::strcmp(at + 1, extension_.Text()) != 0) return false;
+    time = std::int64_t{frame} * ticksPerSample_ + tick;
     return true;
 }
-
-}  // namespace
-
-McCacheFile* FbxMcCache::Make() { return FbxNew<FbxMcCache>(); }
 
 bool FbxMcCache::JoinName(FbxCharString& out, std::initializer_list<const char*> parts) {
     out.Release();
@@ -102,6 +99,7 @@ void FbxMcCache::Reset() {
     channels_.DeleteAll();
     byName_.Release();
     files_.DeleteOwnedStrings();
+    frameTimes_.Release();
     longestName_ = 0;
 }
 
@@ -133,7 +131,7 @@ bool FbxMcCache::OpenForReading(const char* base, const char* folder) {
 bool FbxMcCache::ReadDescription(const char* path) {
     xmlNode* root = FbxXmlUtil::ReadFileRootQuietly(path, 0, nullptr);
     const DocumentHolder holder(root);
-    if (root == nullptr || !FbxXmlUtil::NameIs(root, "Autodesk_Cache_File")) return false;
+    if (root == nullptr) return false;
 
     xmlNode* type = FbxXmlUtil::FirstChildNamed(root, "cacheType");
     const FbxCharString mode = FbxXmlUtil::AttributeText(type, "Type", "");
@@ -215,7 +213,8 @@ int FbxMcCache::FindByName(const char* name) const {
     return -1;
 }
 
-bool FbxMcCache::FindFramesFiles(FbxDynArray<FbxCharString*>& names) {
+bool FbxMcCache::ListFrameFiles(FbxDynArray<FbxCharString*>& paths,
+                                FbxDynArray<std::int64_t>& times) {
     struct Found {
         std::int64_t time;
         int name;
@@ -227,10 +226,7 @@ bool FbxMcCache::FindFramesFiles(FbxDynArray<FbxCharString*>& names) {
     bool ok = JoinName(pattern, {folder_.Text(), "*.", extension_.Text()});
     for (bool more = ok && scan.Open(pattern.Text()); ok && more; more = scan.Next()) {
         std::int64_t time = 0;
-        if (scan.EntryIsFolder() ||
-            !FrameFileTime(scan.EntryName(), base_, extension_, ticksPerSample_, time)) {
-            continue;
-        }
+        if (scan.EntryIsFolder() || !FrameTimeOf(scan.EntryName(), time)) continue;
         auto* name = FbxNew<FbxCharString>();
         if (name == nullptr || !JoinName(*name, {folder_.Text(), scan.EntryName()}) ||
             !scanned.Append(name)) {
@@ -244,7 +240,7 @@ bool FbxMcCache::FindFramesFiles(FbxDynArray<FbxCharString*>& names) {
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.time < b.time; });
     for (int i = 0; ok && i < found.Count(); ++i) {
-        ok = names.Append(scanned[found[i].name]);
+        ok = times.Append(found[i].time) && paths.Append(scanned[found[i].name]);
         if (ok) scanned[found[i].name] = nullptr;
     }
     scanned.DeleteOwnedStrings();
@@ -263,8 +259,12 @@ bool FbxMcCache::IndexDataFiles() {
         return IndexFile(1, false);
     }
     FbxDynArray<FbxCharString*> names;
-    bool ok = FindFramesFiles(names);
+    FbxDynArray<std::int64_t> times;
+    bool ok = ListFrameFiles(names, times);
     for (int i = 0; ok && i < names.Count(); ++i) {
+        // A frame outside the range the description gives is no part of
+        // this cache: a file an earlier cache of the name left behind.
+        if (times[i] < rangeStart_ || times[i] > rangeEnd_) continue;
         ok = files_.Append(names[i]);
         if (ok) names[i] = nullptr;
     }

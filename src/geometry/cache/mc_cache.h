@@ -5,7 +5,7 @@
 //
 // The description:
 //
-//   <Autodesk_Cache_File>
+//   <McCacheDescription>
 //     <cacheType Type="OneFile" Format="mcc"/>  (or "OneFilePerFrame", "mcx")
 //     <time Range="<start>-<end>"/>
 //     <cacheTimePerFrame TimePerFrame="<ticks per sample>"/>
@@ -15,7 +15,10 @@
 //                 ChannelInterpretation="Points" SamplingType="Regular"
 //                 SamplingRate="250" StartTime="250" EndTime="5000"/>
 //     </Channels>
-//   </Autodesk_Cache_File>
+//   </McCacheDescription>
+//
+// Every tool names the root element its own way, so a description is read
+// whatever its root is called; only its children are looked at.
 //
 // Opening for reading reads the description and indexes every value chunk
 // of the data files (time, file, offset, element count); values are read
@@ -23,6 +26,11 @@
 // sample before it. What the description says of a channel's range and
 // step is reported as it stands; what the data hold (counts, times) comes
 // from the data files only, so no number of the description sizes any work.
+//
+// A cache written one file per frame owns the frame files of its base name
+// in its folder: finishing it removes those it did not write (left by an
+// earlier cache of that name), and reading takes only the frames within the
+// description's range.
 #pragma once
 
 #include <cstdint>
@@ -111,7 +119,13 @@ private:
     bool ReadDescription(const char* path);
     bool IndexDataFiles();
     bool IndexFile(int file, bool timeFromHeader);
-    bool FindFramesFiles(FbxDynArray<FbxCharString*>& names);
+    // The time a name of the folder stands for as one of this cache's frame
+    // files: "<base>Frame<n>[Tick<t>].<ext>", n x ticks per sample + t.
+    // False for any other name.
+    bool FrameTimeOf(const char* entry, std::int64_t& time) const;
+    // The paths of the frame files in the folder (files or links, never
+    // folders) and their times, in time order.
+    bool ListFrameFiles(FbxDynArray<FbxCharString*>& paths, FbxDynArray<std::int64_t>& times);
     // The sample of the channel at ticks, or the one before it.
     const Sample* SampleAt(int channel, int ticks) const;
     bool SortSamples();
@@ -124,12 +138,20 @@ private:
     bool WriteCacheHeader(McChunkWriter& writer, int start, int end);
     bool WriteDescription();
     bool FrameFileName(int ticks, FbxCharString& name) const;
+    // The frame file of this name and time was written by this cache.
+    bool WroteFrameFile(const char* entry, std::int64_t time) const;
+    // Removes the frame files this cache did not write; false when one that
+    // should go could not be removed.
+    bool RemoveStaleFrameFiles();
     void Reset();
 
     FbxDynArray<Channel*> channels_;
     FbxDynArray<int> byName_;
     // File 0 is the description; the data files follow in time order.
     FbxDynArray<FbxCharString*> files_;
+    // Writing one file per frame: the time of each data file, files_[i + 1]
+    // written at frameTimes_[i], ascending.
+    FbxDynArray<int> frameTimes_;
     FbxCharString folder_;
     FbxCharString base_;
     FbxCharString extension_;

@@ -1,7 +1,9 @@
 // Writing an MC cache: data files block by block as the channels are
 // written, the description when the cache is finished.
+#include <algorithm>
 #include <cstring>
 
+#include "foundation/files/file_system.h"
 #include "foundation/memory/memory_hooks.h"
 #include "foundation/strings/xml_writer.h"
 #include "geometry/cache/cache.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr std::uint32_t kCacheGroup = McTag("CACH");
 constexpr std::uint32_t kBlockGroup = McTag("MYCH");
+// The root element of the descriptions this component writes.
+constexpr char kDescriptionRoot[] = "McCacheDescription";
 
 bool AppendOwned(FbxDynArray<FbxCharString*>& list, const FbxCharString& text) {
     auto* copy = FbxNew<FbxCharString>();
@@ -46,7 +50,8 @@ bool FbxMcCache::Create(const char* folder, const char* base, bool filePerFrame,
     writing_ = true;
     if (filePerFrame_) return true;
     FbxCharString data;
-    if (!JoinName(data, {folder, base, ".", extension}) || !AppendOwned(files_, data) || !writer_.Open(data.Text(), extension_.EqualsText("mcx")) ||
+    if (!JoinName(data, {folder, base, ".", extension}) || !AppendOwned(files_, data) ||
+        !writer_.Open(data.Text(), extension_.EqualsText("mcx")) ||
         !WriteCacheHeader(writer_, 0, 0)) {
         (void)writer_.Close();
         writing_ = false;
@@ -117,7 +122,11 @@ bool FbxMcCache::BeginWrite(int ticks) {
     if (!writing_ || inBlock_ || (anyBlock_ && ticks <= lastTime_)) return false;
     if (filePerFrame_) {
         FbxCharString name;
-        if (!FrameFileName(ticks, name) || !AppendOwned(files_, name)) return false;
+        if (!FrameFileName(ticks, name) || !frameTimes_.Append(ticks)) return false;
+        if (!AppendOwned(files_, name)) {
+            frameTimes_.RemoveLast();
+            return false;
+        }
         if (!writer_.Open(name.Text(), extension_.EqualsText("mcx")) ||
             !WriteCacheHeader(writer_, ticks, ticks)) {
             (void)writer_.Close();
@@ -197,8 +206,49 @@ bool FbxMcCache::Save() {
             if (step > INT32_MAX) channel->regular = false;
         }
     }
-    ok = WriteDescription() && ok;
+    const bool described = WriteDescription();
+    // Only once the description names this cache's frames do the files of
+    // an earlier cache of the name become strays.
+    if (described && filePerFrame_) ok = RemoveStaleFrameFiles() && ok;
     writing_ = false;
+    return described && ok;
+}
+
+bool FbxMcCache::WroteFrameFile(const char* entry, std::int64_t time) const {
+    // One data file per block, the blocks in ascending time.
+    const int* at = std::lower_bound(frameTimes_.begin(), frameTimes_.end(), time,
+                                     [](int written, std::int64_t t) { return written < t; });
+    for (; at != frameTimes_.end() && *at == time; ++at) {
+        const FbxCharString& written = *files_[static_cast<int>(at - frameTimes_.begin()) + 1];
+        const char* name = written.Text() + folder_.Length();
+        if (platform::EntryNamesMatch(entry, std::strlen(entry), name, std::strlen(name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FbxMcCache::RemoveStaleFrameFiles() {
+    FbxDynArray<FbxCharString*> paths;
+    FbxDynArray<std::int64_t> times;
+    bool ok = ListFrameFiles(paths, times);
+    for (int i = 0; ok && i < paths.Count(); ++i) {
+        const FbxCharString& path = *paths[i];
+        if (WroteFrameFile(path.Text() + folder_.Length(), times[i])) continue;
+        // "<base>Frame<n>.<ext>" is also the one data file of a cache named
+        // "<base>Frame<n>": with a description of its own, it is that one's.
+        FbxCharString description;
+        const int stem = path.Length() - extension_.Length() - 1;
+        if (!description.AssignPrefix(path.Text(), stem) || !description.AppendText(".xml")) {
+            ok = false;
+            break;
+        }
+        if (FbxFileSystem::Exists(description.Text())) continue;
+        // A link is never removed, nor followed: what it names is not ours.
+        if (!platform::IsFileNotLink(path.Text())) continue;
+        if (!FbxFileSystem::Remove(path.Text())) ok = false;
+    }
+    paths.DeleteOwnedStrings();
     return ok;
 }
 
@@ -216,7 +266,7 @@ bool FbxMcCache::WriteDescription() {
     const bool joined =
         JoinName(range, {number(rangeStart_).Text(), "-", number(rangeEnd_).Text()});
     numbers = numbers && joined;
-    (void)xml->BeginElement("Autodesk_Cache_File");
+    (void)xml->BeginElement(kDescriptionRoot);
     (void)xml->BeginElement("cacheType");
     (void)xml->SetAttribute("Type", filePerFrame_ ? "OneFilePerFrame" : "OneFile");
     (void)xml->SetAttribute("Format", extension_.Text());

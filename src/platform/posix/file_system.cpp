@@ -41,6 +41,11 @@ bool IsFolderNotLink(const char* path) {
     return path != nullptr && lstat(path, &record) == 0 && S_ISDIR(record.st_mode);
 }
 
+bool IsFileNotLink(const char* path) {
+    struct stat record {};
+    return path != nullptr && lstat(path, &record) == 0 && S_ISREG(record.st_mode);
+}
+
 bool IsSameFile(const char* a, const char* b) {
     struct stat first {};
     struct stat second {};

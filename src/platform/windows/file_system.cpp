@@ -102,6 +102,15 @@ bool IsFolderNotLink(const char* path) {
     return folder;
 }
 
+bool IsFileNotLink(const char* path) {
+    if (path == nullptr) return false;
+    // Links, junctions and other reparse points are not files themselves.
+    constexpr DWORD kNotAFile =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotAFile) == 0;
+}
+
 bool IsSameFile(const char* a, const char* b) {
     BY_HANDLE_FILE_INFORMATION first{};
     BY_HANDLE_FILE_INFORMATION second{};

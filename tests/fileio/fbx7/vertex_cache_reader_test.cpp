@@ -1,8 +1,9 @@
 // Vertex caches of FBX 7 files: every cache read keeps the model's folder,
 // so that the names the file gives resolve only inside it, and the channel
 // types of vertex cache deformers are checked against their cache files only
-// when the import options ask for it. An MC component that records what it
-// is asked stands in for the cache files.
+// when the import options ask for it. Cache files written by the MC
+// component the geometry library installs are loaded through it; for the
+// finer cases an MC component that records what it is asked stands in.
 #include <string>
 #include <vector>
 
@@ -69,26 +70,14 @@ public:
 
 McCacheFile* MakeStandIn() { return FbxNew<McStandIn>(); }
 
-class Fbx7VertexCacheTest : public Fbx7Test {
+// Imports of the quads deformed through a vertex cache, with the MC
+// component the libraries bound.
+class Fbx7VertexCacheFileTest : public Fbx7Test {
 protected:
-    void SetUp() override {
-        Fbx7Test::SetUp();
-        gRecord = &record;
-        previous = FbxCacheComponents::Current();
-        FbxCacheComponents components;
-        components.makeMcCache = &MakeStandIn;
-        FbxCacheComponents::Install(components);
-    }
-    void TearDown() override {
-        FbxCacheComponents::Install(previous);
-        gRecord = nullptr;
-        Fbx7Test::TearDown();
-    }
-
     // The quads deformed by a vertex cache deformer (channel "pos", type 1)
     // whose cache names the file.
-    std::string WriteCachedQuads(const char* cacheFile) {
-        const FileDescription fileDesc = MeshFile(
+    std::string WriteCachedQuads(const char* cacheFile, bool binary = true) {
+        FileDescription fileDesc = MeshFile(
             {R("Vertices", {QuadPoints()}), R("PolygonVertexIndex", {QuadPolygons()})},
             {Object("Deformer", 60, "Deformer::Cached", "VertexCacheDeformer",
                     {R("Version", {I(100)}),
@@ -99,7 +88,8 @@ protected:
                                    P("CacheFileType", "enum", "", "", {I(FbxCache::kMc)})})})},
             {ObjectType("Deformer", 1), ObjectType("Cache", 1)},
             {Connection("OO", {L(60), L(100)}), Connection("OO", {L(70), L(60)})});
-        return Write("cached.fbx", fileDesc);
+        fileDesc.binary = binary;
+        return Write(binary ? "cached_binary.fbx" : "cached_ascii.fbx", fileDesc);
     }
 
     FbxVertexCacheDeformer* DeformerOf(FbxScene& scene) {
@@ -119,6 +109,92 @@ protected:
             return nullptr;
         }
         return scene;
+    }
+};
+
+// Sample s of the quads' six points: point p at (s + p, -s, p / 2).
+std::vector<double> QuadSample(int s) {
+    std::vector<double> values;
+    for (int p = 0; p < 6; ++p) values.insert(values.end(), {s + 1.0 * p, -1.0 * s, p / 2.0});
+    return values;
+}
+
+TEST_F(Fbx7VertexCacheFileTest, ALoadReadsCacheFilesThroughTheInstalledMcComponent) {
+    for (const int fileMode : {FbxCache::kOneFile, FbxCache::kFilePerFrame}) {
+        SCOPED_TRACE(fileMode);
+        // Three samples at 24 a second (MC times 250, 500, 750) of a channel
+        // "pos" that holds positions.
+        FbxCache* writer = FbxCache::Create(manager, "writer");
+        ASSERT_NE(writer, nullptr);
+        writer->StoreFileNames("anim.xml", (folder / "anim.xml").c_str());
+        ASSERT_TRUE(writer->SetFormat(FbxCache::kMc));
+        FbxResult status;
+        ASSERT_TRUE(writer->OpenMcForWriting(fileMode, 24.0, "pos", 1, FbxCache::kDoubleVectorArray,
+                                             "position", &status))
+            << status.Message();
+        for (int s = 1; s <= 3; ++s) {
+            ASSERT_TRUE(writer->WriteDoubleSample(0, FbxCache::TimeOfMc(250 * s),
+                                                  QuadSample(s).data(), 6, &status))
+                << status.Message();
+        }
+        EXPECT_TRUE(writer->Close());
+        writer->Dispose();
+
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(binary ? "binary" : "ascii");
+            FbxScene* scene = ImportWithCaches(WriteCachedQuads("anim.xml", binary), true);
+            ASSERT_NE(scene, nullptr) << StatusText();
+            FbxVertexCacheDeformer* deformer = DeformerOf(*scene);
+            ASSERT_NE(deformer, nullptr);
+            // The file said normals; the cache file says positions.
+            EXPECT_EQ(deformer->ChannelTypeProperty().GetInteger(),
+                      FbxVertexCacheDeformer::kPositions);
+            FbxCache* cache = deformer->Cache();
+            ASSERT_NE(cache, nullptr);
+            EXPECT_FALSE(cache->HasOpenFile());
+
+            ASSERT_TRUE(cache->OpenForReading(&status)) << status.Message();
+            const int channel = cache->ChannelIndexByName("pos");
+            ASSERT_EQ(channel, 0);
+            EXPECT_EQ(cache->ChannelDataCount(channel), 3u);
+            int mode = -1;
+            ASSERT_TRUE(cache->McFileMode(mode));
+            EXPECT_EQ(mode, fileMode);
+            for (int s = 1; s <= 3; ++s) {
+                std::vector<double> values(18);
+                std::uint32_t count = 6;
+                ASSERT_TRUE(cache->ReadDoubleSample(channel, FbxCache::TimeOfMc(250 * s),
+                                                    values.data(), count, &status))
+                    << status.Message();
+                EXPECT_EQ(count, 6u);
+                EXPECT_EQ(values, QuadSample(s));
+                const float* fetched = nullptr;
+                std::uint32_t fetchedCount = 0;
+                ASSERT_TRUE(cache->FetchSample(&fetched, fetchedCount, FbxCache::TimeOfMc(250 * s),
+                                               channel));
+                ASSERT_EQ(fetchedCount, 18u);
+                EXPECT_EQ(fetched[3], static_cast<float>(QuadSample(s)[3]));
+            }
+            EXPECT_TRUE(cache->Close());
+            scene->Dispose();
+        }
+    }
+}
+
+class Fbx7VertexCacheTest : public Fbx7VertexCacheFileTest {
+protected:
+    void SetUp() override {
+        Fbx7VertexCacheFileTest::SetUp();
+        gRecord = &record;
+        previous = FbxCacheComponents::Current();
+        FbxCacheComponents components;
+        components.makeMcCache = &MakeStandIn;
+        FbxCacheComponents::Install(components);
+    }
+    void TearDown() override {
+        FbxCacheComponents::Install(previous);
+        gRecord = nullptr;
+        Fbx7VertexCacheFileTest::TearDown();
     }
 
     McRecord record;

@@ -3,10 +3,16 @@
 // and from PC2, and damaged files made from a good one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "geometry/cache/cache.h"
 #include "geometry/cache/cache_components.h"
@@ -75,8 +81,130 @@ protected:
         return path;
     }
 
+    // A cache "frames" of one double vector channel of two points, one data
+    // file per frame (250 ticks), sample s written at MC time times[s].
+    std::string WriteFrames(const std::vector<int>& times, int firstValue) {
+        const std::string path = folder_ / "frames.xml";
+        FbxCache* cache = NewCache(FbxCache::kMc, path);
+        FbxResult status;
+        EXPECT_TRUE(cache->OpenMcForWriting(FbxCache::kFilePerFrame, 24.0, "frames", 0,
+                                            FbxCache::kDoubleVectorArray, "Points", &status))
+            << status.Message();
+        for (std::size_t s = 0; s < times.size(); ++s) {
+            EXPECT_TRUE(cache->WriteDoubleSample(
+                0, FbxCache::TimeOfMc(times[s]),
+                SampleValues(firstValue + static_cast<int>(s), 2).data(), 2, &status))
+                << status.Message();
+        }
+        EXPECT_TRUE(cache->Close());
+        cache->Dispose();
+        return path;
+    }
+
+    // The first x of the sample the cache holds at an MC time; -1 when it
+    // cannot be read.
+    double FirstXAt(FbxCache* cache, int mcTime) {
+        const float* values = nullptr;
+        std::uint32_t count = 0;
+        if (!cache->FetchSample(&values, count, FbxCache::TimeOfMc(mcTime), 0)) return -1;
+        return values[0];
+    }
+
+    // The names of the scratch folder's entries, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     ScratchFolder folder_;
 };
+
+TEST_F(McCacheTest, DescriptionsReadWhateverTheirRootElementIsCalled) {
+    const std::string xml = WriteSmallMc(FbxCache::kOneFile, 0);
+    const std::string good = ScratchFolder::ReadFile(xml);
+    // The root element: the first element after the XML declaration.
+    const std::size_t open = good.find('<', good.find("?>"));
+    const std::size_t nameEnd = good.find_first_of(" >", open);
+    ASSERT_NE(nameEnd, std::string::npos);
+    const std::string root = good.substr(open + 1, nameEnd - open - 1);
+    const std::size_t close = good.rfind("</" + root + ">");
+    ASSERT_NE(close, std::string::npos);
+    FbxCache* cache = NewCache(FbxCache::kMc, xml);
+    for (const char* name : {"Tool_Cache_File", "cache", "x"}) {
+        SCOPED_TRACE(name);
+        std::string text = good;
+        text.replace(close + 2, root.size(), name);
+        text.replace(open + 1, root.size(), name);
+        folder_.WriteFile("pts.xml", text);
+        FbxResult status;
+        ASSERT_TRUE(cache->OpenForReading(&status)) << status.Message();
+        EXPECT_EQ(FirstXAt(cache, 500), 2.0);
+        EXPECT_TRUE(cache->Close());
+    }
+}
+
+TEST_F(McCacheTest, RewritingAPerFrameCacheRemovesOnlyTheOldCachesFrames) {
+    // Frames 1 to 4 with a sample between frames 1 and 2 (x = 10 to 14).
+    (void)WriteFrames({250, 375, 500, 750, 1000}, 10);
+    // Frame 2 once more under another spelling of its name.
+    folder_.WriteFile("framesFrame02.mcc", ScratchFolder::ReadFile(folder_ / "framesFrame2.mcc"));
+    // Not frame files of this cache: other extensions and names, a folder,
+    // and the one data file of a cache named "framesFrame6" beside its
+    // description.
+    std::vector<std::string> kept = {"framesFrame3.mcx",  "framesFrame3.mcc.bak",
+                                     "frames2Frame3.mcc", "framesFrame3Tick-5.mcc",
+                                     "framesFrameX.mcc",  "notes.txt",
+                                     "framesFrame6.mcc",  "framesFrame6.xml"};
+    for (const std::string& name : kept) folder_.WriteFile(name, "keep");
+    kept.push_back("framesFrame5.mcc");
+    ASSERT_TRUE(
+        std::filesystem::create_directory(ScratchFolder::PathOf(folder_ / "framesFrame5.mcc")));
+#ifndef _WIN32
+    // A link is neither removed nor followed.
+    const std::string target = folder_.WriteFile("target.bin", "target");
+    ASSERT_EQ(symlink(target.c_str(), (folder_ / "framesFrame7.mcc").c_str()), 0);
+    kept.insert(kept.end(), {"target.bin", "framesFrame7.mcc"});
+#endif
+
+    // Frames 1 and 2 only (x = 20, 21).
+    const std::string path = WriteFrames({250, 500}, 20);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"frames.xml", "framesFrame1.mcc", "framesFrame2.mcc"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder_ / "framesFrame6.mcc"), "keep");
+#ifndef _WIN32
+    EXPECT_EQ(ScratchFolder::ReadFile(target), "target");
+#endif
+
+    FbxCache* cache = NewCache(FbxCache::kMc, path);
+    FbxResult status;
+    ASSERT_TRUE(cache->OpenForReading(&status)) << status.Message();
+    EXPECT_EQ(cache->ChannelDataCount(0), 2u);
+    EXPECT_EQ(cache->DataFileCount(), 2);
+    // Between and after the new frames, only the new cache's samples hold.
+    EXPECT_EQ(FirstXAt(cache, 400), 20.0);
+    EXPECT_EQ(FirstXAt(cache, 1000), 21.0);
+    EXPECT_TRUE(cache->Close());
+}
+
+TEST_F(McCacheTest, ReadingTakesOnlyTheFramesWithinTheDescriptionsRange) {
+    (void)WriteFrames({250, 500, 750}, 10);
+    const std::string frame3 = ScratchFolder::ReadFile(folder_ / "framesFrame3.mcc");
+    const std::string path = WriteFrames({250, 500}, 20);
+    // A frame the new cache did not write, put back after it was written.
+    folder_.WriteFile("framesFrame3.mcc", frame3);
+    FbxCache* cache = NewCache(FbxCache::kMc, path);
+    FbxResult status;
+    ASSERT_TRUE(cache->OpenForReading(&status)) << status.Message();
+    EXPECT_EQ(cache->ChannelDataCount(0), 2u);
+    EXPECT_EQ(FirstXAt(cache, 750), 21.0);
+    EXPECT_TRUE(cache->Close());
+}
 
 TEST_F(McCacheTest, ChannelsWrittenInBlocksReadBackWithTheirTypesAndTimes) {
     for (int fileMode : {FbxCache::kOneFile, FbxCache::kFilePerFrame}) {
@@ -339,7 +467,6 @@ TEST_F(McCacheTest, DamagedDescriptionsFailToOpen) {
         const char* to;
     };
     const Case cases[] = {
-        {"root", "<Autodesk_Cache_File>", "<Cache>"},
         {"file mode", "\"OneFile\"", "\"TwoFiles\""},
         {"data format", "\"mcc\"", "\"mcz\""},
         {"time per frame zero", "TimePerFrame=\"250\"", "TimePerFrame=\"0\""},

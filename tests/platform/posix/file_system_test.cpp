@@ -46,7 +46,7 @@ TEST(PlatformFileSystem, StatusOfFilesAndFolders) {
     EXPECT_FALSE(status.ownerCanWrite);
 }
 
-TEST(PlatformFileSystem, LinksToFoldersAreNotFoldersThemselves) {
+TEST(PlatformFileSystem, LinksAreNeitherFoldersNorFilesThemselves) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.Ready());
     const std::string target = folder / "target";
@@ -56,6 +56,14 @@ TEST(PlatformFileSystem, LinksToFoldersAreNotFoldersThemselves) {
     EXPECT_TRUE(IsFolder(link.c_str()));
     EXPECT_FALSE(IsFolderNotLink(link.c_str()));
     EXPECT_TRUE(IsFolderNotLink(target.c_str()));
+    EXPECT_FALSE(IsFileNotLink(target.c_str()));
+
+    const std::string file = folder.WriteFile("file", "x");
+    const std::string fileLink = folder / "file-link";
+    ASSERT_EQ(symlink(file.c_str(), fileLink.c_str()), 0);
+    EXPECT_TRUE(IsFileNotLink(file.c_str()));
+    EXPECT_FALSE(IsFileNotLink(fileLink.c_str()));
+    EXPECT_FALSE(IsFileNotLink((folder / "missing").c_str()));
 
     FolderReader reader;
     ASSERT_TRUE(reader.Open(folder.Path().c_str()));

@@ -49,6 +49,8 @@ TEST(WindowsPlatform, NonAsciiPathsGoThroughUtf16) {
     ASSERT_TRUE(StatPath(path.c_str(), status));
     EXPECT_EQ(status.size, 5);
     EXPECT_TRUE(status.isFile);
+    EXPECT_TRUE(IsFileNotLink(path.c_str()));
+    EXPECT_FALSE(IsFileNotLink(sub.c_str()));
     EXPECT_EQ(ScratchFolder::ReadFile(path), "12345");
 
     FolderReader reader;
