@@ -8,6 +8,7 @@
 #include "foundation/memory/memory_hooks.h"
 #include "foundation/strings/xml_util.h"
 #include "geometry/cache/cache.h"
+#include "platform/file_system.h"
 
 namespace rezida {
 namespace {
@@ -65,19 +66,27 @@ private:
 McCacheFile* FbxMcCache::Make() { return FbxNew<FbxMcCache>(); }
 
 bool FbxMcCache::FrameTimeOf(const char* entry, std::int64_t& time) const {
+    // The parts of a frame file's name compare as the system compares entry
+    // names: on Windows "FRAME1.MCX" is frame 1 of the cache "frame".
+    auto starts_with = [](const char* text, const char* part, std::size_t length) {
+        return std::strlen(text) >= length && platform::EntryNamesMatch(text, length, part, length);
+    };
     const auto baseLength = static_cast<std::size_t>(base_.Length());
-    if (std::strncmp(entry, base_.Text(), baseLength) != 0) return false;
+    if (!starts_with(entry, base_.Text(), baseLength)) return false;
     const char* at = entry + baseLength;
-    if (std::strncmp(at, "Frame", 5) != 0) return false;
+    if (!starts_with(at, "Frame", 5)) return false;
     at += 5;
     int frame = 0;
     if (!ParseInt(at, frame, false)) return false;
     int tick = 0;
-    if (std::strncmp(at, "Tick", 4) == 0) {
+    if (starts_with(at, "Tick", 4)) {
         at += 4;
         if (*at == '-' || !ParseInt(at, tick, false)) return false;
     }
-    if (*at != '.' || std::strcmp(at + 1, extension_.Text()) != 0) return false;
+    if (*at != '.' || !platform::EntryNamesMatch(at + 1, std::strlen(at + 1), extension_.Text(),
+                                                 static_cast<std::size_t>(extension_.Length()))) {
+        return false;
+    }
     time = std::int64_t{frame} * ticksPerSample_ + tick;
     return true;
 }

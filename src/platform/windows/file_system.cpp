@@ -80,6 +80,23 @@ bool IsFolder(const char* path) {
            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+namespace {
+
+// What a reparse point is, asked of the point itself: only its tag tells a
+// link from an entry that keeps its contents itself.
+bool QueryPointKind(const WidePath& wide, FILE_ATTRIBUTE_TAG_INFO& kind) {
+    const HANDLE point = CreateFileW(wide.Text(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                     OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr);
+    if (point == INVALID_HANDLE_VALUE) return false;
+    const bool known = detail::QueryHandleKind(point, kind);
+    CloseHandle(point);
+    return known;
+}
+
+}  // namespace
+
 bool IsFolderNotLink(const char* path) {
     if (path == nullptr) return false;
     const WidePath wide(path);
@@ -89,26 +106,21 @@ bool IsFolderNotLink(const char* path) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
-    // Only the tag tells a link from a folder that keeps its entries itself.
-    const HANDLE point = CreateFileW(wide.Text(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                     OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                     nullptr);
-    if (point == INVALID_HANDLE_VALUE) return false;
     FILE_ATTRIBUTE_TAG_INFO kind{};
-    const bool folder = detail::QueryHandleKind(point, kind) &&
-                        detail::IsFolderEntry(kind.FileAttributes, kind.ReparseTag);
-    CloseHandle(point);
-    return folder;
+    return QueryPointKind(wide, kind) && detail::IsFolderEntry(kind.FileAttributes, kind.ReparseTag);
 }
 
 bool IsFileNotLink(const char* path) {
     if (path == nullptr) return false;
-    // Links, junctions and other reparse points are not files themselves.
-    constexpr DWORD kNotAFile =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    const DWORD attributes = AttributesOf(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotAFile) == 0;
+    const WidePath wide(path);
+    if (!wide.Ok()) return false;
+    constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    const DWORD attributes = GetFileAttributesW(wide.Text());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotAFile) != 0) return false;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+    FILE_ATTRIBUTE_TAG_INFO kind{};
+    return QueryPointKind(wide, kind) && (kind.FileAttributes & kNotAFile) == 0 &&
+           !detail::ReparseTagIsLink(kind.ReparseTag);
 }
 
 bool IsSameFile(const char* a, const char* b) {

@@ -206,6 +206,25 @@ TEST_F(McCacheTest, ReadingTakesOnlyTheFramesWithinTheDescriptionsRange) {
     EXPECT_TRUE(cache->Close());
 }
 
+// A frame file whose name differs from the written one only in case is this
+// cache's where the system's names ignore case (Windows), another file's
+// where they do not.
+TEST_F(McCacheTest, FrameFilesNamedInAnotherCaseAreTheCachesWhereNamesIgnoreCase) {
+    const std::string path = WriteFrames({250, 500, 750}, 10);
+    std::filesystem::rename(ScratchFolder::PathOf(folder_ / "framesFrame3.mcc"),
+                            ScratchFolder::PathOf(folder_ / "FRAMESFRAME3.MCC"));
+    FbxCache* cache = NewCache(FbxCache::kMc, path);
+    FbxResult status;
+    ASSERT_TRUE(cache->OpenForReading(&status)) << status.Message();
+#ifdef _WIN32
+    EXPECT_EQ(cache->ChannelDataCount(0), 3u);
+    EXPECT_EQ(FirstXAt(cache, 750), 12.0);
+#else
+    EXPECT_EQ(cache->ChannelDataCount(0), 2u);
+#endif
+    EXPECT_TRUE(cache->Close());
+}
+
 TEST_F(McCacheTest, ChannelsWrittenInBlocksReadBackWithTheirTypesAndTimes) {
     for (int fileMode : {FbxCache::kOneFile, FbxCache::kFilePerFrame}) {
         for (int binary : {0, 1}) {
