@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
+#include "animation/curves/kf_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
@@ -135,9 +137,19 @@ TEST_F(TakesV5Test, ATakeBecomesAStackWhoseCurvesCopyTheKeys) {
             FbxAnimCurve* visibility = FirstCurve(other, "Visibility", layer, 0);
             ASSERT_NE(visibility, nullptr);
             EXPECT_EQ(visibility->KeyCount(), 1);
+            // The time warp stays in the take's set as the channel tree read,
+            // its keys with it; no curve is made of it.
             FbxTimeWarpSet* warps = scene->FindTimeWarpSet("Walk");
             ASSERT_NE(warps, nullptr);
-            ASSERT_NE(warps->warps.Find(3), nullptr);
+            EXPECT_EQ(warps->warps.Count(), 0);
+            ASSERT_EQ(warps->channels.Count(), 1);
+            KFCurveChannel* warp = warps->channels.Find(3);
+            ASSERT_NE(warp, nullptr);
+            EXPECT_STREQ(warp->Name(), "Warp");
+            ASSERT_NE(warp->Curve(), nullptr);
+            ASSERT_EQ(warp->Curve()->KeyCount(), 2);
+            EXPECT_FLOAT_EQ(warp->Curve()->KeyValue(1), 2.0f);
+            EXPECT_EQ(SourceNamed(*scene, "Warp"), nullptr);
 
             // At each key time the evaluated local transform is the file's.
             auto* node = dynamic_cast<FbxNode*>(bone);
