@@ -214,6 +214,30 @@ TEST_F(TakesV5Test, ManyTakesEachReadIntoTheFirstStackOfTheirName) {
     });
 }
 
+// The time warps a take keeps live as long as some scene holds the take's
+// set: a copy of the scene shares them, and the last scene to go lets go of
+// them once (the sanitizers and the counting hooks see a double release or
+// a channel left behind).
+TEST_F(TakesV5Test, TimeWarpsLiveAsLongAsASceneHoldsTheirSet) {
+    ASSERT_TRUE(Open(Write("warps.fbx", AnimatedFile(true)))) << StatusText();
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_TRUE(importer->Import(scene)) << StatusText();
+    FbxTimeWarpSet* set = scene->FindTimeWarpSet("Walk");
+    ASSERT_NE(set, nullptr);
+    KFCurveChannel* warp = set->channels.Find(3);
+    ASSERT_NE(warp, nullptr);
+    EXPECT_EQ(warp->Holders(), 1);
+
+    FbxScene* copy = FbxScene::Create(manager, "copy");
+    copy->CopyFromPeer(*scene);
+    ASSERT_EQ(copy->FindTimeWarpSet("Walk"), set);
+    scene->Dispose();
+    ASSERT_EQ(set->channels.Find(3), warp);
+    ASSERT_NE(warp->Curve(), nullptr);
+    EXPECT_EQ(warp->Curve()->KeyCount(), 2);
+    copy->Dispose();
+}
+
 // FBX 5 files follow the include group's animation option, not the FBX
 // option that governs FBX 6 files.
 TEST_F(TakesV5Test, TheIncludeGroupDecidesWhetherTakesAreRead) {
