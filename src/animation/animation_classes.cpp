@@ -1,5 +1,6 @@
 #include "animation/animation_classes.h"
 
+#include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
 #include "animation/curves/kf_curve.h"
 #include "animation/eval/anim_curve_node.h"
@@ -13,6 +14,7 @@
 #include "object/objects/object_manager.h"
 #include "object/values/curve_key.h"
 #include "scene/documents/document.h"
+#include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/rigging/character.h"
 
@@ -58,6 +60,12 @@ void FbxAnimationClasses::Bind() noexcept {
     // Scenes bake the "Rrs" inherit type into scaling curves through the
     // curve filters.
     FbxRrsInheritanceConversion::Install();
+
+    // A scene's time-warp sets let go of the channel trees they keep when
+    // they are freed.
+    FbxSceneFixupHooks sceneHooks = FbxScene::FixupHooks();
+    sceneHooks.releaseTimeWarpChannel = &KFCurveChannel::Release;
+    FbxScene::InstallFixupHooks(sceneHooks);
 
     // Geometries reach the curves of their blend shape channels and of the
     // properties named after their target shapes.

@@ -74,42 +74,39 @@ const double* FbxNurbsSurfaceEvaluator::KnotsOf(const Direction& direction) cons
     return &direction == &u_ ? uKnots_ : vKnots_;
 }
 
-double FbxNurbsSurfaceEvaluator::BSplineBasis(double t, int i, int k,
-                                              const double* knots) noexcept {
+double FbxBSplineBasis(double t, int i, int k, const double* knots) noexcept {
     if (k < 2) return knots[i] <= t && t < knots[i + 1] ? 1.0 : 0.0;
     double value = 0.0;
     const double left = knots[i + k - 1] - knots[i];
-    if (left > kEmptySpan) value += (t - knots[i]) / left * BSplineBasis(t, i, k - 1, knots);
+    if (left > kEmptySpan) value += (t - knots[i]) / left * FbxBSplineBasis(t, i, k - 1, knots);
     const double right = knots[i + k] - knots[i + 1];
     if (right > kEmptySpan) {
-        value += (knots[i + k] - t) / right * BSplineBasis(t, i + 1, k - 1, knots);
+        value += (knots[i + k] - t) / right * FbxBSplineBasis(t, i + 1, k - 1, knots);
     }
     return value;
 }
 
-double FbxNurbsSurfaceEvaluator::BSplineBasisSlope(double t, int i, int k,
-                                                   const double* knots) noexcept {
+double FbxBSplineBasisSlope(double t, int i, int k, const double* knots) noexcept {
     // The slope carries the basis itself as well (dN/dt + N); the quotient
     // rule of the tessellation cancels it.
     if (k < 2) return knots[i] <= t && t < knots[i + 1] ? 1.0 : 0.0;
     double value = 0.0;
     const double left = knots[i + k - 1] - knots[i];
     if (left > kEmptySpan) {
-        value += ((t - knots[i]) * BSplineBasisSlope(t, i, k - 1, knots) +
-                  BSplineBasis(t, i, k - 1, knots)) /
+        value += ((t - knots[i]) * FbxBSplineBasisSlope(t, i, k - 1, knots) +
+                  FbxBSplineBasis(t, i, k - 1, knots)) /
                  left;
     }
     const double right = knots[i + k] - knots[i + 1];
     if (right > kEmptySpan) {
-        value += ((knots[i + k] - t) * BSplineBasisSlope(t, i + 1, k - 1, knots) -
-                  BSplineBasis(t, i + 1, k - 1, knots)) /
+        value += ((knots[i + k] - t) * FbxBSplineBasisSlope(t, i + 1, k - 1, knots) -
+                  FbxBSplineBasis(t, i + 1, k - 1, knots)) /
                  right;
     }
     return value;
 }
 
-int FbxNurbsSurfaceEvaluator::CountKnotSpans(int order, const double* knots,
-                                             int knotCount) noexcept {
+int FbxCountKnotSpans(int order, const double* knots, int knotCount) noexcept {
     if (knots == nullptr) return 0;
     int spans = 0;
     for (int i = order - 1; i < knotCount - order; ++i) {
@@ -124,7 +121,7 @@ int FbxNurbsSurfaceEvaluator::ComputeVertexCount(Direction& direction) const {
     if (order < 1 || order > 4 || direction.step < 1 || n < order) return 0;
     const int knotCount = KnotCountOf(direction);
     if (knotCount < 0) return 0;
-    const int spans = CountKnotSpans(order, KnotsOf(direction), knotCount);
+    const int spans = FbxCountKnotSpans(order, KnotsOf(direction), knotCount);
     if (&direction == &u_) {
         const_cast<FbxNurbsSurfaceEvaluator*>(this)->uSpanCount_ = spans;
     } else {
@@ -163,9 +160,9 @@ bool FbxNurbsSurfaceEvaluator::BuildSamples(Direction& direction) {
             for (int k = 0; k < 4; ++k) {
                 const bool inside = k < order;
                 direction.values[4 * vertex + k] =
-                    inside ? BSplineBasis(t, first + k, order, knots) : 0.0;
+                    inside ? FbxBSplineBasis(t, first + k, order, knots) : 0.0;
                 direction.slopes[4 * vertex + k] =
-                    inside ? BSplineBasisSlope(t, first + k, order, knots) : 0.0;
+                    inside ? FbxBSplineBasisSlope(t, first + k, order, knots) : 0.0;
             }
             direction.windowStart[vertex] = first;
             direction.slot[vertex] = vertex;

@@ -171,8 +171,8 @@ bool FbxGeometryConversion::MapSurfaceToMeshByUV(FbxNurbsSurface* surface, FbxMe
     const double vHigh = vKnots[kv - q];
     const bool uOpen = surface->UForm() == FbxNurbsGridGeometry::kOpen;
     const bool vOpen = surface->VForm() == FbxNurbsGridGeometry::kOpen;
-    FbxBitArray seenUVs;
-    FbxBitArray seenPoints;
+    FbxBitSet seenUVs;
+    FbxBitSet seenPoints;
     for (int polygon = 0; polygon < mesh->PolygonCount(); ++polygon) {
         for (int k = 0; k < mesh->PolygonSize(polygon); ++k) {
             const int uvIndex =
@@ -240,7 +240,7 @@ bool FbxGeometryConversion::MapMeshToMeshByProjection(FbxMesh* source, FbxMesh* 
     const int normalCount = direct.Count();
     const FbxVec4* sourcePoints = source->ControlPoints();
     const FbxVec4* points = destination->ControlPoints();
-    FbxBitArray unmatched;
+    FbxBitSet unmatched;
     for (int d = 0; d < count; ++d) {
         int normalIndex = d;
         if (indexed) (void)index.ValueAt(d, &normalIndex, FbxValueKind::kInteger);

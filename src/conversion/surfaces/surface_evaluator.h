@@ -20,6 +20,16 @@ namespace rezida {
 
 class FbxWeightedMappingTable;
 
+// The B-spline basis N(i, k) of order k at t over the knots, a term whose
+// knot interval has no length taken as 0.
+double FbxBSplineBasis(double t, int i, int k, const double* knots) noexcept;
+// Its slope with the basis itself added, dN/dt + N: the quotient rule of the
+// rational surface cancels the extra N.
+double FbxBSplineBasisSlope(double t, int i, int k, const double* knots) noexcept;
+// The knot intervals of some length from order - 1 up to knotCount - order;
+// 0 without knots.
+int FbxCountKnotSpans(int order, const double* knots, int knotCount) noexcept;
+
 class FbxSurfaceEvaluator {
 public:
     // Kinds of the arrays handed to the NURBS evaluator.
@@ -200,12 +210,6 @@ public:
 
     int USpanCount() const noexcept { return uSpanCount_; }
     int VSpanCount() const noexcept { return vSpanCount_; }
-
-    // The B-spline basis N(i, k) at t, and its slope dN/dt + N.
-    static double BSplineBasis(double t, int i, int k, const double* knots) noexcept;
-    static double BSplineBasisSlope(double t, int i, int k, const double* knots) noexcept;
-    // Spans of some length among the knot intervals of the order.
-    static int CountKnotSpans(int order, const double* knots, int knotCount) noexcept;
 
 protected:
     bool BuildSamples(Direction& direction) override;

@@ -173,7 +173,8 @@ void FbxDeformerFieldReader::ReadLinks(FbxObjectManager* manager, FbxGeometry* g
                                        const LinkRules& rules) {
     FbxSkin* skin = nullptr;
     // A skin the geometry had before its links belongs to other clusters:
-    // the links join only a skin made for them.
+    // the links join only a skin made for them. A cluster that joins no skin
+    // stays in the manager, which owns it as every object it made.
     const bool hadSkin = geometry->DeformerCount(FbxDeformer::kSkin) > 0;
     while (codec_.BeginField("Link")) {
         FbxCluster* cluster = FbxCluster::Create(manager, "");
@@ -185,7 +186,7 @@ void FbxDeformerFieldReader::ReadLinks(FbxObjectManager* manager, FbxGeometry* g
             if (skin == nullptr && !hadSkin && (skin = FbxSkin::Create(manager, "")) != nullptr) {
                 (void)geometry->AttachDeformer(skin);
             }
-            if (skin == nullptr || !skin->AttachCluster(cluster)) cluster->Dispose();
+            if (skin != nullptr) (void)skin->AttachCluster(cluster);
         }
         codec_.EndField();
     }

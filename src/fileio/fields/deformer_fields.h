@@ -120,10 +120,10 @@ public:
     // One "Link" field: its value the cluster's link name, its block (when
     // it has one) the cluster's fields.
     void ReadLink(FbxCluster* cluster, const LinkRules& rules);
-    // Every "Link" field of the current block as a new unnamed cluster. The
-    // clusters join a skin made for the first link when the geometry has
-    // none; a geometry that has a skin already takes none of them, and a
-    // cluster that joins no skin goes.
+    // Every "Link" field of the current block as a new unnamed cluster of
+    // the manager. The clusters join a skin made for the first link when the
+    // geometry has none; a geometry that has a skin already takes none of
+    // them, and a cluster that joins no skin stays joined to nothing.
     void ReadLinks(FbxObjectManager* manager, FbxGeometry* geometry, const LinkRules& rules);
 
     // Every "Shape" field of the current block as a shape, the target of a

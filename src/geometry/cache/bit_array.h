@@ -54,4 +54,10 @@ private:
     std::uint32_t byteCount_ = 0;
 };
 
+// The same array seen as a growable set of non-negative integers, as the
+// geometry conversion uses it for the indices and points it has met: Test
+// asks for a member, Set inserts one, FirstSet and NextSet walk the members
+// upward.
+using FbxBitSet = FbxBitArray;
+
 }  // namespace rezida

@@ -550,6 +550,14 @@ int FbxScene::NurbsSurfaceNodeTotal() const {
 
 // ---- Time-warp sets. ----
 
+FbxTimeWarpSet::~FbxTimeWarpSet() {
+    // Channels enter a set only through the animation layer, which installs
+    // the release when it binds its classes.
+    void (*release)(KFCurveChannel*) = fixupHooks.releaseTimeWarpChannel;
+    if (release == nullptr) return;
+    for (const auto& item : channels) release(item.value);
+}
+
 FbxTimeWarpSet* FbxScene::CreateTimeWarpSet(const char* takeName) {
     if (takeName == nullptr) return nullptr;
     auto* set = FbxNew<FbxTimeWarpSet>();

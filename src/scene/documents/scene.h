@@ -26,11 +26,21 @@ class FbxNodeAttribute;
 class FbxPose;
 class FbxProducerCameras;
 class FbxScene;
+class KFCurveChannel;
 
-// The time warps of one take: curves by time-warp number. A set can be shared
-// by several scenes; the last scene that releases it frees it.
+// The time warps of one take by time-warp number: the curves FBX 6 files
+// make of them, or the channel trees FBX 5 files keep as read. A set can be
+// shared by several scenes; the last scene that releases it frees it. The
+// curves belong to the manager like every object; the set holds each of its
+// channels once and lets go of them when it is freed.
 struct FbxTimeWarpSet {
+    FbxTimeWarpSet() = default;
+    ~FbxTimeWarpSet();
+    FbxTimeWarpSet(const FbxTimeWarpSet&) = delete;
+    FbxTimeWarpSet& operator=(const FbxTimeWarpSet&) = delete;
+
     FbxPairTable<int, FbxObject*> warps{20};
+    FbxPairTable<int, KFCurveChannel*> channels{20};
     int referenceCount = 1;
 };
 
@@ -65,6 +75,8 @@ struct FbxSceneFixupHooks {
     // The node's own bounding box at a time; false when it has none.
     bool (*nodeBoundingBox)(FbxNode& node, FbxVec4& minimum, FbxVec4& maximum,
                             FbxTimeValue time) = nullptr;
+    // Lets go of one hold on a channel tree a time-warp set keeps.
+    void (*releaseTimeWarpChannel)(KFCurveChannel* channel) = nullptr;
 };
 
 class FbxScene : public FbxDocument {

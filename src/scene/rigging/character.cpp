@@ -260,8 +260,8 @@ void FbxCharacter::SetInput(int type, FbxObject* object) {
     } else {
         return;
     }
-    (void)AssignOnlySource(Property(FbxCharacterProperty::kSourceObject), object);
-    (void)AssignOnlySource(Property(named), object);
+    (void)Property(FbxCharacterProperty::kSourceObject).SetReferenceTo(object);
+    (void)Property(named).SetReferenceTo(object);
 }
 
 FbxObject* FbxCharacter::InputObject() const {
@@ -310,8 +310,8 @@ bool FbxCharacter::OnConnectionEvent(const FbxConnectionEvent& event) {
     if (toRoot && event.code == FbxConnectionEvent::kConnected) {
         if (FbxControlSetPlug* plug = EventOtherPlug(event)) {
             if (controlSet_ != nullptr) controlSet_->ReadFromPlug(*plug);
-            (void)AssignOnlySource(Property(FbxCharacterProperty::kSourceObject), plug);
-            (void)AssignOnlySource(Property(FbxCharacterProperty::kControlSet), plug);
+            (void)Property(FbxCharacterProperty::kSourceObject).SetReferenceTo(plug);
+            (void)Property(FbxCharacterProperty::kControlSet).SetReferenceTo(plug);
         } else if (FbxCharacter* character = EventOtherCharacter(event)) {
             SetInput(kInputCharacter, character);
         }

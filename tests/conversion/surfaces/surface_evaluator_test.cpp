@@ -301,6 +301,36 @@ TEST(SurfaceEvaluator, PatchCountsFollowTheSpansOfEachBasis) {
     }
 }
 
+// The B-spline basis and its slope by name, against the closed form of the
+// uniform cubic basis at the middle of a span, and the spans counted.
+TEST(SurfaceEvaluator, TheBasisItsSlopeAndTheSpanCountFollowTheKnots) {
+    const double uniform[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    // At u = 0.5 of the span [3, 4): (1 - u)^3 / 6, (3u^3 - 6u^2 + 4) / 6,
+    // (-3u^3 + 3u^2 + 3u + 1) / 6, u^3 / 6, and their derivatives.
+    const double values[] = {1.0 / 48, 23.0 / 48, 23.0 / 48, 1.0 / 48};
+    const double derivatives[] = {-0.125, -0.625, 0.625, 0.125};
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(FbxBSplineBasis(3.5, i, 4, uniform), values[i], 1e-14) << i;
+        // The slope carries the basis itself: dN/dt + N.
+        EXPECT_NEAR(FbxBSplineBasisSlope(3.5, i, 4, uniform), derivatives[i] + values[i], 1e-14)
+            << i;
+        sum += FbxBSplineBasis(3.5, i, 4, uniform);
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-14);
+    // Order 1 is the span's indicator, half-open, for both.
+    EXPECT_EQ(FbxBSplineBasis(3.0, 3, 1, uniform), 1.0);
+    EXPECT_EQ(FbxBSplineBasis(4.0, 3, 1, uniform), 0.0);
+    EXPECT_EQ(FbxBSplineBasisSlope(3.0, 3, 1, uniform), 1.0);
+
+    // Order 4 over 11 knots looks at intervals 3 to 6; the repeated knot 2
+    // closes one of them.
+    const double repeated[] = {0, 0, 0, 0, 1, 2, 2, 3, 3, 3, 3};
+    EXPECT_EQ(FbxCountKnotSpans(4, repeated, 11), 3);
+    EXPECT_EQ(FbxCountKnotSpans(4, uniform, 8), 1);
+    EXPECT_EQ(FbxCountKnotSpans(4, nullptr, 8), 0);
+}
+
 TEST(SurfaceEvaluator, AnUnknownPatchTypeKeepsTheBasisAndAnOrderOutsideOneToFourGivesNothing) {
     Surface s = PlaneGrid(4, 4);
     auto e = MakePatch(7, 3, s, 4, 4, false, false);  // 7 leaves the default cubic order

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
 #include "support/counting_hooks.h"
 
 namespace rezida {
@@ -68,6 +72,20 @@ TEST(BitArrayTest, SetAllReachesEveryBitOfTheExistingBytes) {
     FbxBitArray none(0);
     none.SetAll(true);
     EXPECT_EQ(none.ByteCount(), 0u);
+}
+
+// The geometry conversion keeps the indices it has met in the same array
+// seen as a set: members inserted in any order, each found, walked upward.
+TEST(BitArrayTest, AsASetItHoldsAndWalksItsMembersUpward) {
+    static_assert(std::is_same_v<FbxBitSet, FbxBitArray>);
+    FbxBitSet members;
+    EXPECT_EQ(members.FirstSet(), -1);
+    for (const std::uint32_t member : {70u, 5u, 33u, 5u}) members.Set(member);
+    std::vector<int> walked;
+    for (int m = members.FirstSet(); m != -1; m = members.NextSet(m)) walked.push_back(m);
+    EXPECT_EQ(walked, (std::vector<int>{5, 33, 70}));
+    EXPECT_TRUE(members.Test(33));
+    EXPECT_FALSE(members.Test(34));
 }
 
 TEST(BitArrayTest, AFailedGrowthLeavesAnEmptyArray) {

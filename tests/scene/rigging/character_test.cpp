@@ -392,6 +392,42 @@ TEST_F(CharacterTest, AConnectedPlugOrCharacterBecomesTheInput) {
     EXPECT_EQ(character->InputType(), FbxCharacter::kInputNone);
 }
 
+// Setting the input makes the new input the only source of each input
+// property: property sources go with the object sources, whether the input
+// comes through SetInput or through a connection to the character.
+TEST_F(CharacterTest, TheInputBecomesTheOnlySourceOfEachInputProperty) {
+    FbxNode* stray = MakeNode("stray", scene);
+    const FbxPropertyRef strayProperty = stray->PropertyByName("Lcl Translation");
+    ASSERT_TRUE(strayProperty.IsUsable());
+    const auto stainWithAProperty = [&](P which) {
+        ASSERT_TRUE(character->Property(which).LinkSourceProperty(strayProperty));
+        ASSERT_EQ(character->Property(which).CountSources(), 1);
+    };
+    const auto onlySourceIs = [&](P which, FbxObject* input) {
+        const FbxPropertyRef& property = character->Property(which);
+        ASSERT_EQ(property.CountSources(), 1) << FbxCharacter::PropertyName(which);
+        EXPECT_EQ(property.SourceAt(0), input->RootProperty());
+        EXPECT_FALSE(property.HasSourceProperty(strayProperty));
+    };
+
+    FbxCharacter* other = MakeCharacter("other");
+    stainWithAProperty(P::kSourceObject);
+    stainWithAProperty(P::kCharacter);
+    character->SetInput(FbxCharacter::kInputCharacter, other);
+    onlySourceIs(P::kSourceObject, other);
+    onlySourceIs(P::kCharacter, other);
+
+    FbxControlSetPlug* plug =
+        scene->ControlSetPlugAt<FbxControlSetPlug>(scene->CreateControlSetPlug("plug"));
+    ASSERT_NE(plug, nullptr);
+    ASSERT_TRUE(character->Property(P::kSourceObject).LinkSourceProperty(strayProperty));
+    stainWithAProperty(P::kControlSet);
+    ASSERT_TRUE(character->RootProperty().LinkSourceObject(plug));
+    onlySourceIs(P::kSourceObject, plug);
+    onlySourceIs(P::kControlSet, plug);
+    EXPECT_EQ(character->InputType(), FbxCharacter::kInputControlSet);
+}
+
 // ---- Roll upgrade ----
 
 class CharacterUpgradeTest : public CharacterTest {

@@ -80,7 +80,6 @@ FbxReaderV5::~FbxReaderV5() {
     // its own destroy operation.
     if (sceneInfo_ != nullptr) sceneInfo_->Dispose();
     takes_.DeleteAll();
-    FbxReleaseTakeTimeWarps(timeWarps_);
 }
 
 void FbxReaderV5::Bind() noexcept {

@@ -261,7 +261,9 @@ public:
     // when missing, and the channels of the objects it animates; false when
     // the take's stack or layer is missing.
     bool ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxTakeRecord* take);
-    void ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set, FbxScene* scene);
+    // The take's "TimeWarps" as channel trees kept in its set (null: the
+    // trees are dropped), where the channels of the take find them.
+    void ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set);
     // Moves the take's curves and the record's local span by its import
     // offset (mode 1) or so that the earliest key lands on the offset (any
     // other mode). Always true.
@@ -316,12 +318,10 @@ private:
     void ReadTakeObjects(FbxFileCodec& codec, FbxScene* scene);
     void ReadChannelTree(FbxFileCodec& codec, FbxObject* object, bool valuesOnly);
 
-    // The layer that the take being read fills, and the take's time-warp
-    // channels by id, held until the take ends.
+    // The layer that the take being read fills.
     FbxAnimLayer* currentAnimLayer_ = nullptr;
     // The scene's stacks by name while the takes are read.
     FbxTakeStackIndex takeStacks_;
-    KFCurveTimeWarpPairs timeWarps_{20};
 
 protected:
     bool StoresRenderResolution() const override { return true; }

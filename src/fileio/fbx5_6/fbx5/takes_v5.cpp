@@ -213,14 +213,16 @@ bool FbxReaderV5::ReadTake(FbxScene* scene, FbxTakeRecord* take) {
     return read && ShiftTakeTime(scene, take);
 }
 
-void FbxReaderV5::ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set, FbxScene* scene) {
-    FbxReleaseTakeTimeWarps(timeWarps_);
-    FbxReadTakeTimeWarps(codec, timeWarps_, set, scene);
+void FbxReaderV5::ReadTimeWarps(FbxFileCodec& codec, FbxTimeWarpSet* set) {
+    FbxReadTakeTimeWarpChannels(codec, set);
 }
 
 bool FbxReaderV5::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxTakeRecord* take) {
-    ReadTimeWarps(codec, scene->CreateTimeWarpSet(take->importName.Text()), scene);
-    KFCurveTimeWarpTable::Install(&timeWarps_);
+    // The channels of the take find their time warps in the take's set
+    // itself, where the time warps stay once the take is read.
+    FbxTimeWarpSet* timeWarps = scene->CreateTimeWarpSet(take->importName.Text());
+    ReadTimeWarps(codec, timeWarps);
+    KFCurveTimeWarpTable::Install(timeWarps != nullptr ? &timeWarps->channels : nullptr);
     // The scene thumbnail lies in the take block of the file being read,
     // even when the content comes from the take's own file.
     FbxDocumentInfo* info = scene->DocumentInfo();
@@ -231,7 +233,6 @@ bool FbxReaderV5::ReadTakeContent(FbxFileCodec& codec, FbxScene* scene, FbxTakeR
     currentAnimLayer_ = stack != nullptr ? stack->AnimLayerAt(0) : nullptr;
     if (currentAnimLayer_ != nullptr) ReadTakeObjects(codec, scene);
     KFCurveTimeWarpTable::Install(nullptr);
-    FbxReleaseTakeTimeWarps(timeWarps_);
     return currentAnimLayer_ != nullptr;
 }
 

@@ -66,8 +66,12 @@ FbxFileCodec* FbxOpenTakeContent(FbxFileCodec& codec, FbxFileCodec& takeFile) {
     return codec.IsVersion2OrLater() ? &codec : nullptr;
 }
 
-void FbxReadTakeTimeWarps(FbxFileCodec& codec, KFCurveTimeWarpPairs& channels,
-                          FbxTimeWarpSet* set, FbxScene* scene) {
+namespace {
+
+// "TimeWarps" of the current block: `add(id, channel)` for the channel tree
+// of each "TW" field, which `add` takes over.
+template <typename Add>
+void ReadTimeWarpChannels(FbxFileCodec& codec, Add&& add) {
     if (!codec.BeginField("TimeWarps")) return;
     if (codec.EnterBlock()) {
         (void)codec.ReadIntField("Version", 0);
@@ -75,7 +79,7 @@ void FbxReadTakeTimeWarps(FbxFileCodec& codec, KFCurveTimeWarpPairs& channels,
             const int id = codec.ReadNextInt();
             if (codec.EnterBlock()) {
                 if (KFCurveChannel* channel = KFCurveChannel::ReadTree(codec, false, false)) {
-                    FbxAddTakeTimeWarp(id, channel, channels, set, scene);
+                    add(id, channel);
                 }
                 codec.EndBlock();
             }
@@ -84,6 +88,24 @@ void FbxReadTakeTimeWarps(FbxFileCodec& codec, KFCurveTimeWarpPairs& channels,
         codec.EndBlock();
     }
     codec.EndField();
+}
+
+}  // namespace
+
+void FbxReadTakeTimeWarps(FbxFileCodec& codec, KFCurveTimeWarpPairs& channels, FbxTimeWarpSet* set,
+                          FbxScene* scene) {
+    ReadTimeWarpChannels(codec, [&](int id, KFCurveChannel* channel) {
+        FbxAddTakeTimeWarp(id, channel, channels, set, scene);
+    });
+}
+
+void FbxReadTakeTimeWarpChannels(FbxFileCodec& codec, FbxTimeWarpSet* set) {
+    ReadTimeWarpChannels(codec, [set](int id, KFCurveChannel* channel) {
+        // The set holds the channel from now on and lets go of it when it is
+        // freed; without a set nothing holds it.
+        channel->Hold();
+        if (set == nullptr || !set->channels.Insert(id, channel)) KFCurveChannel::Release(channel);
+    });
 }
 
 void FbxAddTakeTimeWarp(int id, KFCurveChannel* channel, KFCurveTimeWarpPairs& channels,

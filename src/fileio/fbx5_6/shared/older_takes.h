@@ -95,6 +95,10 @@ void FbxAddTakeTimeWarp(int id, KFCurveChannel* channel, KFCurveTimeWarpPairs& c
 // The channels given up (their key curves stay with the curves made from
 // them) and the table emptied.
 void FbxReleaseTakeTimeWarps(KFCurveTimeWarpPairs& channels);
+// "TimeWarps" of the current block as FBX 5 keeps them: each "TW" channel
+// tree enters the take's set itself under its id and stays there for the
+// set's life. Without a set the trees are dropped.
+void FbxReadTakeTimeWarpChannels(FbxFileCodec& codec, FbxTimeWarpSet* set);
 
 // The layer sub-channels and time warp of every animated property of the
 // object baked into its curves in the layer (import option

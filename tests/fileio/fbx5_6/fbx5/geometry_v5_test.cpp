@@ -30,6 +30,7 @@
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
 #include "object/objects/object.h"
+#include "object/objects/object_manager.h"
 #include "object/values/value_kind.h"
 #include "support/counting_hooks.h"
 #include "v5_reader_on_file.h"
@@ -778,8 +779,21 @@ TEST_F(Fbx5GeometryTest, LinksBecomeClustersOfOneSkinNamedByModels) {
     }
 }
 
+// The clusters the manager holds.
+std::vector<FbxCluster*> ClustersOf(const FbxObjectManager& manager) {
+    std::vector<FbxCluster*> clusters;
+    for (int i = 0; i < manager.CountObjects(); ++i) {
+        if (auto* cluster = dynamic_cast<FbxCluster*>(manager.ObjectAt(i))) {
+            clusters.push_back(cluster);
+        }
+    }
+    return clusters;
+}
+
 // The links of a geometry that has a skin already join no skin: only a
-// skin made for them takes them.
+// skin made for them takes them. Their clusters are read all the same and
+// stay in the manager joined to nothing; the manager destroys them with
+// itself, so nothing is left behind.
 TEST_F(Fbx5GeometryTest, LinksJoinNoSkinTheGeometryHasAndFollowTheOption) {
     FileDescription file = ModelFile(Quad({Link("Model::Bone", Nums({1}), Nums({1.0}))}));
     file.binary = false;
@@ -791,11 +805,21 @@ TEST_F(Fbx5GeometryTest, LinksJoinNoSkinTheGeometryHasAndFollowTheOption) {
         FbxMesh* mesh = FbxMesh::Create(manager, "");
         FbxSkin* skin = FbxSkin::Create(manager, "Existing");
         ASSERT_GE(mesh->AttachDeformer(skin), 0);
+        const std::vector<FbxCluster*> before = ClustersOf(*manager);
         ASSERT_TRUE(read.InModel(true, [&](FbxReaderV5& reader) {
             EXPECT_TRUE(reader.ReadMesh(mesh));
         }));
         EXPECT_EQ(mesh->DeformerCount(FbxDeformer::kSkin), 1);
         EXPECT_EQ(skin->ClusterCount(), 0);
+        const std::vector<FbxCluster*> after = ClustersOf(*manager);
+        ASSERT_EQ(after.size(), before.size() + (linksOn ? 1 : 0));
+        if (linksOn) {
+            FbxCluster* cluster = after.back();
+            EXPECT_STREQ(cluster->LinkName().Text(), "Bone");
+            ASSERT_EQ(cluster->ControlPointIndexCount(), 1);
+            EXPECT_EQ(cluster->ControlPointIndices()[0], 1);
+            EXPECT_EQ(cluster->RootProperty().CountDestinations(), 0);
+        }
         mesh->Dispose();
     }
 }

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "animation/channels/curve_channel.h"
 #include "animation/curves/anim_curve.h"
+#include "animation/curves/kf_curve.h"
 #include "animation/eval/anim_curve_node.h"
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
@@ -135,9 +137,19 @@ TEST_F(TakesV5Test, ATakeBecomesAStackWhoseCurvesCopyTheKeys) {
             FbxAnimCurve* visibility = FirstCurve(other, "Visibility", layer, 0);
             ASSERT_NE(visibility, nullptr);
             EXPECT_EQ(visibility->KeyCount(), 1);
+            // The time warp stays in the take's set as the channel tree read,
+            // its keys with it; no curve is made of it.
             FbxTimeWarpSet* warps = scene->FindTimeWarpSet("Walk");
             ASSERT_NE(warps, nullptr);
-            ASSERT_NE(warps->warps.Find(3), nullptr);
+            EXPECT_EQ(warps->warps.Count(), 0);
+            ASSERT_EQ(warps->channels.Count(), 1);
+            KFCurveChannel* warp = warps->channels.Find(3);
+            ASSERT_NE(warp, nullptr);
+            EXPECT_STREQ(warp->Name(), "Warp");
+            ASSERT_NE(warp->Curve(), nullptr);
+            ASSERT_EQ(warp->Curve()->KeyCount(), 2);
+            EXPECT_FLOAT_EQ(warp->Curve()->KeyValue(1), 2.0f);
+            EXPECT_EQ(SourceNamed(*scene, "Warp"), nullptr);
 
             // At each key time the evaluated local transform is the file's.
             auto* node = dynamic_cast<FbxNode*>(bone);
@@ -200,6 +212,30 @@ TEST_F(TakesV5Test, ManyTakesEachReadIntoTheFirstStackOfTheirName) {
             EXPECT_FLOAT_EQ(curve->KeyValue(0), i == kRepeated ? 1000.0f : static_cast<float>(i));
         }
     });
+}
+
+// The time warps a take keeps live as long as some scene holds the take's
+// set: a copy of the scene shares them, and the last scene to go lets go of
+// them once (the sanitizers and the counting hooks see a double release or
+// a channel left behind).
+TEST_F(TakesV5Test, TimeWarpsLiveAsLongAsASceneHoldsTheirSet) {
+    ASSERT_TRUE(Open(Write("warps.fbx", AnimatedFile(true)))) << StatusText();
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    ASSERT_TRUE(importer->Import(scene)) << StatusText();
+    FbxTimeWarpSet* set = scene->FindTimeWarpSet("Walk");
+    ASSERT_NE(set, nullptr);
+    KFCurveChannel* warp = set->channels.Find(3);
+    ASSERT_NE(warp, nullptr);
+    EXPECT_EQ(warp->Holders(), 1);
+
+    FbxScene* copy = FbxScene::Create(manager, "copy");
+    copy->CopyFromPeer(*scene);
+    ASSERT_EQ(copy->FindTimeWarpSet("Walk"), set);
+    scene->Dispose();
+    ASSERT_EQ(set->channels.Find(3), warp);
+    ASSERT_NE(warp->Curve(), nullptr);
+    EXPECT_EQ(warp->Curve()->KeyCount(), 2);
+    copy->Dispose();
 }
 
 // FBX 5 files follow the include group's animation option, not the FBX

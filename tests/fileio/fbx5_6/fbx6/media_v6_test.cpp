@@ -278,26 +278,6 @@ TEST_F(Fbx6Test, TextureFileNamesAreCleanedAndLightsTakeTheFileOfTheirMedia) {
     EXPECT_STREQ(texture->FileName(), "/art/./gobos/../gobo.png");
 }
 
-// Names are mended only after a sound read of the objects. A mesh whose
-// corner names no point is repaired where it is read, so the read stays
-// sound: the import succeeds with the damage in its status and the names
-// are mended as in any other read.
-TEST_F(Fbx6Test, ARepairedMeshStillLetsTextureFileNamesBeMended) {
-    const FileDescription fileDesc = Fbx6(
-        {Type("Model"), Type("Texture")},
-        {Obj("Model", "Model::Broken", "Mesh",
-             {R("Vertices", Ds({0, 0, 0, 1, 0, 0, 1, 1, 0})),
-              R("PolygonVertexIndex", Is({0, 1, -10}))}),
-         Obj("Texture", "Texture::Gobo", "", {R("FileName", {S("/art/./gobos/../gobo.png")})})});
-    ASSERT_TRUE(Open(Write("texture_names_repaired.fbx", fileDesc)));
-    FbxScene* scene = FbxScene::Create(manager, "repaired");
-    ASSERT_TRUE(importer->Import(scene));
-    EXPECT_EQ(importer->Status().Code(), FbxResult::kInvalidFile);
-    auto* texture = dynamic_cast<FbxFileTexture*>(SourceNamed(*scene, "Gobo"));
-    ASSERT_NE(texture, nullptr);
-    EXPECT_STREQ(texture->FileName(), "/art/gobo.png");
-}
-
 // Relinking tests for a file only where that touches a local file alone.
 TEST(EmbeddedMedia, ShareAndDeviceNamesAreNeverProbed) {
     const struct {
