@@ -84,9 +84,10 @@ TEST(WindowsFileSystem, PathsPastMaxPathTakeTheLongForm) {
     if (base.back() != L'\\') base += L'\\';
     EXPECT_EQ(FormOf("rel/x"), L"rel/x");
     EXPECT_EQ(FormOf(kDeep), L"\\\\?\\" + base + kWideDeep);
-    EXPECT_EQ(FormOf("./" + kDeep + "/../z"),
+    // Resolved, it is long whatever the current folder.
+    EXPECT_EQ(FormOf("./" + kDeep + "/../" + std::string(100, 'z')),
               L"\\\\?\\" + base + std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') +
-                  L"\\z");
+                  L"\\" + std::wstring(100, L'z'));
 }
 
 // Made, opened, listed, renamed and removed through the layer with the
