@@ -3,6 +3,8 @@
 // are input points.
 #pragma once
 
+#include <cstdint>
+
 #include "conversion/element_array.h"
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/half_edge_mesh.h"
@@ -59,9 +61,16 @@ public:
 
     // Off by default. On, the searches the shortcuts must answer exactly as
     // (tests compare the two): every point is found by walking from the last
-    // point's first face alone, and a flip looks for its far corners' edge
-    // round both of their whole fans.
+    // point's first face alone, a flip looks for its far corners' edge round
+    // both of their whole fans, a cavity is always retriangulated by the
+    // recursion and the points always go in in the order from the insertion
+    // start, however many flips they make.
     void UsePlainSearches(bool on) noexcept { plainSearches_ = on; }
+    // Whether the points of the last call went in again in the spatial
+    // order, after flips past the budget (the triangles are then made in
+    // another order, and ties between equally good ones may go the other
+    // way).
+    bool InsertedInSpatialOrder() const noexcept { return tableSpatialOrder_; }
 
     // The insertion order for n points from s: s, s+1, ..., n-1, then the
     // indexes below s that are multiples of 5, then the other indexes below
@@ -173,6 +182,20 @@ private:
     bool StartMesh(const FbxGeomVec2* points, int count, bool super, int halfEdges, int faces);
     bool StartWithSuperTriangle(const FbxGeomVec2* points);
     bool InsertPoints(int insertionStart);
+    // The point inserted at `step` (0 first), `previous` being the one
+    // before it: the order from the insertion start, or the spatial one.
+    int InsertionIndexAt(int step, int previous) const noexcept;
+    // The flips all points of the first order may make before they go in
+    // again in the spatial order; in the first order a point makes one or
+    // two on average, while points along a line or a curve can make as many
+    // as there are points before them.
+    static long long FlipBudget(int points) noexcept { return 16LL * points + 4096; }
+    // Every point in rounds of doubling size drawn at random, each round
+    // sorted along a space-filling curve over the points' box.
+    bool MakeSpatialOrder(const FbxGeomVec2* points);
+    // A random order from a fixed seed, so that a polygon always comes out
+    // the same.
+    static void Shuffle(std::int32_t* values, int count, std::uint32_t seed) noexcept;
     enum class Legality { kLegal, kFailed, kTooManyFlips };
     struct LegalizeFrame {
         int edge;
@@ -209,6 +232,32 @@ private:
     bool CollectVertexFan(int v);
     bool EdgeCrossesSegment(int edge, const FbxGeomVec2& v, const FbxGeomVec2& w) const noexcept;
     bool TriangulatePseudoPolygon(int face, int base);
+    // The same for a face of more than kCavityCorners corners: the face's
+    // constrained Delaunay triangles are found on their own in expected
+    // linear time, checked, and the rings then built in the very order and
+    // with the very first half-edges the retriangulation above gives them.
+    // False when the triangles found do not pass the check (a tie or
+    // rounding at work) or memory ran out: the mesh is then untouched.
+    bool TriangulateCavity(int face, int base);
+    static constexpr int kCavityCorners = 32;
+    struct CavityTask {
+        int face;
+        int base;
+        int low;   // the ring positions of the base's end and origin
+        int high;
+    };
+    bool FindCavityTriangles(int corners);
+    bool CavityTrianglesAreDelaunay(int corners) const;
+    bool BuildCavityRings(int face, int base, int corners);
+    // Directed edges between ring positions of a cavity and the position of
+    // the corner opposite each, hashed with linear probing.
+    bool CavityEdgesStart(int corners);
+    int CavityApex(int from, int to) const noexcept;
+    bool CavityAdd(int from, int to, int apex) noexcept;
+    void CavityErase(int from, int to) noexcept;
+    bool CavityAddTriangle(int a, int b, int c) noexcept {
+        return CavityAdd(a, b, c) && CavityAdd(b, c, a) && CavityAdd(c, a, b);
+    }
     bool RemoveExteriorTriangles(const FbxElementArray& contourIndices,
                                  const FbxElementArray& contourLengths);
     bool EmitTriangles(FbxElementArray& triangles);
@@ -245,6 +294,10 @@ private:
     int keptPointCount_ = 0;
     bool tableHasSuper_ = false;
     int tableInsertionStart_ = 0;
+    bool tableSpatialOrder_ = false;
+    bool overFlipBudget_ = false;
+    FbxDynArray<std::int32_t> spatialOrder_;
+    FbxDynArray<std::uint64_t> spatialKeys_;
     int tableInserted_ = 0;
     mutable FbxHalfEdgeMesh mesh_;
     mutable bool meshBuilt_ = true;
@@ -253,6 +306,18 @@ private:
     // retriangulation, kept between calls.
     FbxDynArray<LegalizeFrame> legalizeStack_;
     FbxDynArray<PseudoPolygonTask> pseudoPolygonTasks_;
+    // A cavity's ring (its vertices and the half-edges leaving them, from
+    // the base's end round to its origin), the work of finding its
+    // triangles and the edge table, kept between calls.
+    FbxDynArray<std::int32_t> cavityVertices_;
+    FbxDynArray<std::int32_t> cavityEdges_;
+    FbxDynArray<std::int32_t> cavityWork_;
+    FbxDynArray<std::int32_t> cavityDig_;
+    FbxDynArray<std::uint64_t> cavityKeys_;
+    FbxDynArray<std::int32_t> cavityApexes_;
+    FbxDynArray<CavityTask> cavityTasks_;
+    std::uint64_t cavityMask_ = 0;
+    int cavityEntries_ = 0;
 };
 
 // The two predicates every insertion step asks many times, defined here so

@@ -160,8 +160,18 @@ bool FbxPolygonTriangulator::InsertConstraintEdge(int v, int w) {
         (void)Flip(workEdges_[0]);
     } else {
         const int merged = table_.Face(workEdges_[0]);
+        // Each crossed edge's predecessor in the growing face is known from
+        // the triangle it came with, so no deletion walks round that face.
+        int before = table_.Prev(workEdges_[0]);
         for (int i = 0; i < workEdges_.Count(); ++i) {
-            if (!table_.DeleteEdge(workEdges_[i])) return false;
+            const int crossed = workEdges_[i];
+            const int afterTwin = table_.Twin(crossed) != kNone
+                                      ? table_.Next(table_.Twin(crossed))
+                                      : kNone;
+            if (!table_.DeleteEdgeAfter(crossed, before)) return false;
+            // The next crossed edge follows the twin in its triangle, and
+            // then takes this one's predecessor, or comes after that.
+            if (i + 1 < workEdges_.Count() && workEdges_[i + 1] != afterTwin) before = afterTwin;
         }
         const int h = table_.SplitFace(merged, v, w);
         if (h == kNone) {
@@ -181,6 +191,7 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
     // The recursion of the textbook form on a work list: the part split off
     // on the b-to-c side is finished before the part on the c-to-a side, and
     // the first failure ends everything.
+    if (TriangulateCavity(face, base)) return true;
     FbxDynArray<PseudoPolygonTask>& tasks = pseudoPolygonTasks_;
     while (!tasks.IsEmpty()) tasks.RemoveLast();  // left over by an aborted call
     if (!tasks.Append(PseudoPolygonTask{face, base})) {
