@@ -382,6 +382,30 @@ TEST_F(MeshTriangulationTest, APolygonTheTriangulatorRefusesIsCutByTheStrip) {
     EXPECT_EQ(CornersOf(*result), (Polygons{{0, 1, 2}, {2, 3, 0}, {0, 3, 4}}));
 }
 
+// A figure eight of unequal loops: its sides cross, and the constrained
+// triangulation keeps only two triangles of it, so a corner and its values
+// would leave the mesh. One closed contour over every corner must give
+// n - 2 triangles, or the strip cuts the polygon, every corner kept.
+TEST_F(MeshTriangulationTest, APolygonWhoseCutWouldDropCornersIsCutByTheStrip) {
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {2, 2, 0, 0}, {6, 0, 0, 0}, {6, 4, 0, 0},
+                                {2, 0, 0, 0}, {0, 2, 0, 0}},
+                               {{0, 1, 2, 3, 4, 5}});
+    auto* colors =
+        AddChannel<FbxVertexColorChannel>(*source, C::kVertexColor, C::kByPolygonVertex, C::kDirect);
+    for (int i = 0; i < 6; ++i) {
+        const FbxVec4 color(i, 0, 0, 1);
+        colors->DirectArray().Append(color.Data(), K::kVector4);
+    }
+    FbxMesh* result = Triangulate(source);
+    EXPECT_EQ(CornersOf(*result), (Polygons{{0, 1, 2}, {2, 3, 0}, {0, 3, 5}, {3, 4, 5}}));
+    FbxVertexColorChannel* c = result->Layer(0)->VertexColorChannel();
+    std::vector<bool> kept(6, false);
+    for (int i = 0; i < c->DirectArray().Count(); ++i) {
+        kept[static_cast<std::size_t>(c->DirectArray().ElementAsVec4(i)[0])] = true;
+    }
+    EXPECT_EQ(kept, std::vector<bool>(6, true));
+}
+
 TEST_F(MeshTriangulationTest, EdgesAreRebuiltForTheTriangles) {
     FbxMesh* source = MakeCube();
     ASSERT_EQ(source->EdgeCount(), 12);
