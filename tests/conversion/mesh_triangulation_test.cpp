@@ -313,6 +313,45 @@ TEST_F(MeshTriangulationTest, ADirectMaterialChannelIsIndexedInTheResultOnly) {
     EXPECT_EQ(materials->IndexArray().Count(), 0);
 }
 
+// When the index array of a direct material channel cannot be made, the
+// switch is not made: the source's channel stays direct with no indices,
+// the triangulation goes on with a direct channel in the result, and a
+// result whose channel was switched gives each triangle its own polygon's
+// material.
+TEST_F(MeshTriangulationTest, ADirectMaterialChannelThatCannotBeIndexedStaysDirect) {
+    FbxObject* red = FbxSurfaceMaterial::Create(manager, "red");
+    FbxObject* blue = FbxSurfaceMaterial::Create(manager, "blue");
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0},
+                                {2, 0, 0, 0}, {2, 1, 0, 0}},
+                               {{0, 1, 2, 3}, {1, 4, 5, 2}});
+    auto* materials = AddChannel<FbxMaterialChannel>(*source, C::kMaterial, C::kByPolygon, C::kDirect);
+    for (const FbxObject* material : {red, blue}) {
+        materials->DirectArray().Append(&material, K::kReference);
+    }
+    int stayedDirect = 0;
+    int switched = 0;
+    testing::ForEachFailedAllocation([&] {
+        FbxGeometryConversion conversion(manager);
+        FbxMesh* result = conversion.TriangulateMesh(*source);
+        EXPECT_EQ(materials->Reference(), C::kDirect);
+        EXPECT_EQ(materials->IndexArray().Count(), 0);
+        if (result == nullptr) return;
+        FbxMaterialChannel* channel = result->Layer(0)->MaterialChannel();
+        if (channel != nullptr && result->PolygonCount() == 4) {
+            if (channel->Reference() == C::kDirect) {
+                ++stayedDirect;
+            } else if (channel->IndexArray().Count() == 4) {
+                ++switched;
+                EXPECT_EQ(channel->Reference(), C::kIndexToDirect);
+                EXPECT_EQ(IntValues(channel->IndexArray()), (std::vector<int>{0, 0, 1, 1}));
+            }
+        }
+        result->Dispose();
+    });
+    EXPECT_GT(stayedDirect, 0);
+    EXPECT_GT(switched, 0);
+}
+
 TEST_F(MeshTriangulationTest, ChannelsByControlPointKeepTheirValues) {
     FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}},
                                {{0, 1, 2, 3}});
