@@ -155,14 +155,17 @@ bool FbxPolygonTriangulator::RunSteps(const FbxElementArray& points, int inserti
     const auto* p = points.DataAs<FbxGeomVec2>();
     tableSpatialOrder_ = false;
     overFlipBudget_ = false;
+    scannedCorners_ = 0;
+    cavityApart_ = false;
     if (!StartWithSuperTriangle(p)) return false;
     if (!InsertPoints(insertionStart)) {
         if (!overFlipBudget_ || outOfMemory_) return false;
         // Points that come in along a line or a curve can each flip
         // as many edges as went in before them. Past a budget linear in
-        // the points they all go in again in an order that keeps the
-        // flips few and the walks short; where the Delaunay triangulation
-        // is unique it is the same, only made in another order.
+        // the points gone in they all go in again in an order that keeps
+        // the flips few and the walks short; where the Delaunay
+        // triangulation is unique it is the same, only made in another
+        // order.
         if (!MakeSpatialOrder(p) || !StartWithSuperTriangle(p)) {
             outOfMemory_ = true;
             return false;
@@ -239,10 +242,8 @@ void FbxPolygonTriangulator::ReleaseMemory() noexcept {
     spatialKeys_.Release();
     cavityVertices_.Release();
     cavityEdges_.Release();
-    cavityWork_.Release();
-    cavityDig_.Release();
-    cavityKeys_.Release();
-    cavityApexes_.Release();
+    cavityPoints_.Release();
+    ring_.Release();
     cavityTasks_.Release();
 }
 
@@ -371,7 +372,6 @@ bool FbxPolygonTriangulator::MakeSpatialOrder(const FbxGeomVec2* points) {
 }
 
 bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
-    const int n = pointCount_;
     if (table_.FaceCount() != 1) return false;
     tableInsertionStart_ = insertionStart;
     int step = 0;
@@ -413,7 +413,7 @@ bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
         }
         if (last != Legality::kLegal) return false;
         totalFlips += flips;
-        if (!plainSearches_ && !tableSpatialOrder_ && totalFlips > FlipBudget(n)) {
+        if (!plainSearches_ && !tableSpatialOrder_ && totalFlips > FlipBudget(step + 1)) {
             overFlipBudget_ = true;
             return false;
         }
@@ -522,7 +522,9 @@ int FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p, int start) const 
 }
 
 int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexcept {
-    if (plainSearches_) return kNone;
+    // In the spatial order the points come in near one another among fans
+    // of a few faces: the plain walk is as short.
+    if (plainSearches_ || tableSpatialOrder_) return kNone;
     // Walking from the last point's first face can cross the whole fan of
     // slivers a run of points along a curve leaves; starting in the wedge of
     // the last point that faces p keeps the walk short. Only a face holding p

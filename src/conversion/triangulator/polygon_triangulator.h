@@ -9,6 +9,7 @@
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/half_edge_mesh.h"
 #include "conversion/triangulator/rb_tree.h"
+#include "conversion/triangulator/ring_triangulation.h"
 #include "conversion/triangulator/triangulation_mesh.h"
 #include "foundation/containers/dyn_array.h"
 
@@ -63,9 +64,13 @@ public:
     // (tests compare the two): every point is found by walking from the last
     // point's first face alone, a flip looks for its far corners' edge round
     // both of their whole fans, a cavity is always retriangulated by the
-    // recursion and the points always go in in the order from the insertion
-    // start, however many flips they make.
+    // recursion however long it has scanned, and the points always go in in
+    // the order from the insertion start, however many flips they make.
     void UsePlainSearches(bool on) noexcept { plainSearches_ = on; }
+    // Whether a cavity of the last call was retriangulated apart from the
+    // recursion, once the recursion's scans had passed their budget (ties
+    // between equally good triangles may then go the other way).
+    bool RetriangulatedApart() const noexcept { return cavityApart_; }
     // Whether the points of the last call went in again in the spatial
     // order, after flips past the budget (the triangles are then made in
     // another order, and ties between equally good ones may go the other
@@ -185,11 +190,11 @@ private:
     // The point inserted at `step` (0 first), `previous` being the one
     // before it: the order from the insertion start, or the spatial one.
     int InsertionIndexAt(int step, int previous) const noexcept;
-    // The flips all points of the first order may make before they go in
-    // again in the spatial order; in the first order a point makes one or
-    // two on average, while points along a line or a curve can make as many
-    // as there are points before them.
-    static long long FlipBudget(int points) noexcept { return 16LL * points + 4096; }
+    // The flips the first `points` points of the first order may make
+    // before all go in again in the spatial order; in the first order a
+    // point makes one to three on average, while points along a line or a
+    // curve can make as many as there are points before them.
+    static long long FlipBudget(int points) noexcept { return 8LL * points + 4096; }
     // Every point in rounds of doubling size drawn at random, each round
     // sorted along a space-filling curve over the points' box.
     bool MakeSpatialOrder(const FbxGeomVec2* points);
@@ -204,6 +209,9 @@ private:
     struct PseudoPolygonTask {
         int face;
         int base;
+        // The largest face the task's part may hand to TriangulateCavity:
+        // half of one that failed there, so that the tries stay few.
+        int cavityBelow;
     };
     // The point of a vertex of the working mesh.
     const FbxGeomVec2& PointOf(int v) const noexcept {
@@ -232,32 +240,25 @@ private:
     bool CollectVertexFan(int v);
     bool EdgeCrossesSegment(int edge, const FbxGeomVec2& v, const FbxGeomVec2& w) const noexcept;
     bool TriangulatePseudoPolygon(int face, int base);
+    // The ring corners the recursion above may scan, over all cavities of a
+    // call, before a large one goes to TriangulateCavity: a polygon's
+    // cavities are few and small unless it is shaped against the steps,
+    // when their scans can cost the square of its corners.
+    static long long ScanBudget(int points) noexcept { return points + 4096LL; }
     // The same for a face of more than kCavityCorners corners: the face's
     // constrained Delaunay triangles are found on their own in expected
     // linear time, checked, and the rings then built in the very order and
     // with the very first half-edges the retriangulation above gives them.
     // False when the triangles found do not pass the check (a tie or
     // rounding at work) or memory ran out: the mesh is then untouched.
-    bool TriangulateCavity(int face, int base);
+    bool TriangulateCavity(int face, int base, int corners);
     static constexpr int kCavityCorners = 32;
     struct CavityTask {
         int face;
         int base;
-        int low;   // the ring positions of the base's end and origin
-        int high;
+        int edge;  // the base's edge in the ring's triangles
     };
-    bool FindCavityTriangles(int corners);
-    bool CavityTrianglesAreDelaunay(int corners) const;
     bool BuildCavityRings(int face, int base, int corners);
-    // Directed edges between ring positions of a cavity and the position of
-    // the corner opposite each, hashed with linear probing.
-    bool CavityEdgesStart(int corners);
-    int CavityApex(int from, int to) const noexcept;
-    bool CavityAdd(int from, int to, int apex) noexcept;
-    void CavityErase(int from, int to) noexcept;
-    bool CavityAddTriangle(int a, int b, int c) noexcept {
-        return CavityAdd(a, b, c) && CavityAdd(b, c, a) && CavityAdd(c, a, b);
-    }
     bool RemoveExteriorTriangles(const FbxElementArray& contourIndices,
                                  const FbxElementArray& contourLengths);
     bool EmitTriangles(FbxElementArray& triangles);
@@ -306,18 +307,17 @@ private:
     // retriangulation, kept between calls.
     FbxDynArray<LegalizeFrame> legalizeStack_;
     FbxDynArray<PseudoPolygonTask> pseudoPolygonTasks_;
-    // A cavity's ring (its vertices and the half-edges leaving them, from
-    // the base's end round to its origin), the work of finding its
-    // triangles and the edge table, kept between calls.
+    // The ring corners the recursion has scanned in this call.
+    long long scannedCorners_ = 0;
+    bool cavityApart_ = false;
+    // A cavity's ring (its vertices, their points and the half-edges
+    // leaving them, from the base's end round to its origin) and its
+    // triangles, kept between calls.
     FbxDynArray<std::int32_t> cavityVertices_;
     FbxDynArray<std::int32_t> cavityEdges_;
-    FbxDynArray<std::int32_t> cavityWork_;
-    FbxDynArray<std::int32_t> cavityDig_;
-    FbxDynArray<std::uint64_t> cavityKeys_;
-    FbxDynArray<std::int32_t> cavityApexes_;
+    FbxDynArray<FbxGeomVec2> cavityPoints_;
+    FbxRingTriangulation ring_;
     FbxDynArray<CavityTask> cavityTasks_;
-    std::uint64_t cavityMask_ = 0;
-    int cavityEntries_ = 0;
 };
 
 // The two predicates every insertion step asks many times, defined here so

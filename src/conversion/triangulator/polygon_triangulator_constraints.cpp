@@ -191,19 +191,31 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
     // The recursion of the textbook form on a work list: the part split off
     // on the b-to-c side is finished before the part on the c-to-a side, and
     // the first failure ends everything.
-    if (TriangulateCavity(face, base)) return true;
     FbxDynArray<PseudoPolygonTask>& tasks = pseudoPolygonTasks_;
     while (!tasks.IsEmpty()) tasks.RemoveLast();  // left over by an aborted call
-    if (!tasks.Append(PseudoPolygonTask{face, base})) {
+    if (!tasks.Append(PseudoPolygonTask{face, base, INT_MAX})) {
         outOfMemory_ = true;
         return false;
     }
     while (!tasks.IsEmpty()) {
-        const PseudoPolygonTask task = tasks[tasks.Count() - 1];
+        PseudoPolygonTask task = tasks[tasks.Count() - 1];
         tasks.RemoveLast();
         const int edges = table_.EdgeCount(task.face);
         if (edges == 3) continue;
         if (edges < 3) return false;
+        // Once the scans have passed their budget, a large part is
+        // retriangulated apart, in the same order; where that fails (a tie
+        // or rounding), the scans go on, and only parts of at most half its
+        // size are handed over again.
+        if (!plainSearches_ && edges > kCavityCorners && edges < task.cavityBelow &&
+            scannedCorners_ + edges > ScanBudget(pointCount_)) {
+            if (TriangulateCavity(task.face, task.base, edges)) {
+                cavityApart_ = true;
+                continue;
+            }
+            task.cavityBelow = edges / 2;
+        }
+        scannedCorners_ += edges;
         const int a = table_.Origin(task.base);
         const int b = table_.End(task.base);
         const FbxGeomVec2 pa = PointOf(a);
@@ -239,11 +251,13 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
             table_.FindFaceHalfEdge(task.face, c) == kNone) {
             return false;
         }
-        if (towardA != kNone && !tasks.Append(PseudoPolygonTask{table_.Face(towardA), towardA})) {
+        if (towardA != kNone &&
+            !tasks.Append(PseudoPolygonTask{table_.Face(towardA), towardA, task.cavityBelow})) {
             outOfMemory_ = true;
             return false;
         }
-        if (towardB != kNone && !tasks.Append(PseudoPolygonTask{table_.Face(towardB), towardB})) {
+        if (towardB != kNone &&
+            !tasks.Append(PseudoPolygonTask{table_.Face(towardB), towardB, task.cavityBelow})) {
             outOfMemory_ = true;
             return false;
         }

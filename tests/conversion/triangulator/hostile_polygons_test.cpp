@@ -1,15 +1,18 @@
 // Polygons shaped against the triangulator, small: each must be tiled by
 // n - 2 counter-clockwise triangles inside it, and the shortcuts that keep
 // the large ones near-linear (a cavity's triangles found apart from the
-// recursion, the points put in again in a spatial order once they flip too
-// much) must give the triangles the plain steps give: in the same order for
-// the former, the same set for the latter where the answer is unique.
+// recursion once its scans pass their budget, the points put in again in a
+// spatial order once they flip too much) must give the triangles the plain
+// steps give: in the same order for the former, the same set for the latter
+// where the answer is unique. Ordinary polygons (regular n-gons, whose
+// corners all lie on one circle) never reach either budget.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "conversion/triangulator/polygon_triangulator.h"
@@ -26,6 +29,7 @@ struct Outcome {
     bool ok = false;
     std::vector<int> triangles;
     bool spatialOrder = false;
+    bool apart = false;
 };
 
 Outcome Triangulated(FbxPolygonTriangulator& triangulator, const Points& polygon) {
@@ -45,6 +49,7 @@ Outcome Triangulated(FbxPolygonTriangulator& triangulator, const Points& polygon
     const auto* data = triangles.DataAs<std::int32_t>();
     outcome.triangles.assign(data, data + triangles.Count());
     outcome.spatialOrder = triangulator.InsertedInSpatialOrder();
+    outcome.apart = triangulator.RetriangulatedApart();
     return outcome;
 }
 
@@ -122,23 +127,24 @@ TEST(HostilePolygonsTest, EachShapeIsTiledAsThePlainStepsTileIt) {
     struct Case {
         const char* name;
         Points polygon;
-        // Which shortcut the shape takes: a point order past the flip
-        // budget, or else a cavity found apart (the convex ones, whose
-        // closing edge crosses a fan of them).
+        // Which shortcuts the shape takes: a point order past the flip
+        // budget, a cavity found apart past the scan budget (the convex
+        // ones, whose closing edge crosses a fan of them).
         bool spatialOrder;
+        bool apart;
         // Ties between equally good triangles (four corners on a circle)
         // may go either way once the order differs.
         bool unique;
     };
     const Case cases[] = {
-        {"parabola", Shape(PolygonShape::kParabola, 300), false, true},
-        {"mirrored parabola", MirroredParabola(300), false, true},
-        {"circle", Shape(PolygonShape::kCircle, 300), false, true},
-        {"spiral", Shape(PolygonShape::kSpiral, 300), false, true},
-        {"comb", Shape(PolygonShape::kComb, 3000), true, false},
-        {"shifted comb", ShiftedComb(3000), true, true},
-        {"collinear runs", Shape(PolygonShape::kCollinearRuns, 12000), true, false},
-        {"star", Shape(PolygonShape::kStar, 300), false, true},
+        {"parabola", Shape(PolygonShape::kParabola, 300), false, true, true},
+        {"mirrored parabola", MirroredParabola(300), false, true, true},
+        {"circle", Shape(PolygonShape::kCircle, 300), false, false, true},
+        {"spiral", Shape(PolygonShape::kSpiral, 300), false, false, true},
+        {"comb", Shape(PolygonShape::kComb, 3000), true, true, false},
+        {"shifted comb", ShiftedComb(3000), true, true, true},
+        {"collinear runs", Shape(PolygonShape::kCollinearRuns, 12000), true, false, false},
+        {"star", Shape(PolygonShape::kStar, 300), false, false, true},
     };
     FbxPolygonTriangulator fast;
     FbxPolygonTriangulator plain;
@@ -148,14 +154,52 @@ TEST(HostilePolygonsTest, EachShapeIsTiledAsThePlainStepsTileIt) {
         const Outcome actual = Triangulated(fast, c.polygon);
         ExpectTiles(c.polygon, actual);
         EXPECT_EQ(actual.spatialOrder, c.spatialOrder);
+        EXPECT_EQ(actual.apart, c.apart);
         if (!c.unique) continue;
         const Outcome expected = Triangulated(plain, c.polygon);
+        EXPECT_FALSE(expected.spatialOrder || expected.apart);
         if (!actual.spatialOrder) {
             EXPECT_EQ(actual.triangles, expected.triangles);
-        } else if (c.unique) {
+        } else {
             EXPECT_EQ(AsSet(actual.triangles), AsSet(expected.triangles));
         }
     }
+}
+
+// Cylinder caps and other regular n-gons: every corner on one circle, so
+// ties everywhere, which the plain steps break their own way. Each is cut
+// exactly as the plain steps cut it, whatever its size, place and turn.
+TEST(HostilePolygonsTest, RegularPolygonsAreCutAsThePlainStepsCutThem) {
+    FbxPolygonTriangulator fast;
+    FbxPolygonTriangulator plain;
+    plain.UsePlainSearches(true);
+    struct Placement {
+        double turn;  // of a corner's step
+        double radius;
+        FbxGeomVec2 centre;
+    };
+    const Placement placements[] = {{0.0, 1.0, {0, 0}}, {0.25, 37.5, {10, -3}},
+                                    {0.123456, 1000.0, {-250, 4000}}};
+    int differing = 0;
+    for (int n = 3; n <= 512; ++n) {
+        for (const Placement& placement : placements) {
+            Points polygon;
+            for (int i = 0; i < n; ++i) {
+                const double angle = 2 * std::numbers::pi * (i + placement.turn) / n;
+                polygon.push_back({placement.centre.x + placement.radius * std::cos(angle),
+                                   placement.centre.y + placement.radius * std::sin(angle)});
+            }
+            const Outcome actual = Triangulated(fast, polygon);
+            const Outcome expected = Triangulated(plain, polygon);
+            const bool same = actual.ok == expected.ok && actual.triangles == expected.triangles &&
+                              !actual.spatialOrder && !actual.apart;
+            if (!same && ++differing <= 5) {
+                ADD_FAILURE() << n << " corners, turned " << placement.turn << ", radius "
+                              << placement.radius << ": cut otherwise than the plain steps cut it";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
