@@ -224,6 +224,7 @@ public:
     }
 
     bool CutPolygons();
+    void UsePlainSearches(bool on) noexcept { triangulator_.UsePlainSearches(on); }
     // After CutPolygons: the corners, with the polygon vertex each one takes
     // its per-polygon-vertex values from as RemapChannel picks it, handed to
     // the plan.
@@ -794,8 +795,10 @@ bool FbxGeometryConversion::StripTriangleIndices(FbxElementArray& out, int n) {
     return true;
 }
 
-bool FbxGeometryConversion::PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan) {
+bool FbxGeometryConversion::PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan,
+                                          bool plainSearches) {
     MeshTriangulation work(source);
+    work.UsePlainSearches(plainSearches);
     return work.CutPolygons() && work.TakePlan(plan);
 }
 
