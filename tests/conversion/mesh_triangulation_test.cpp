@@ -317,7 +317,11 @@ TEST_F(MeshTriangulationTest, ADirectMaterialChannelIsIndexedInTheResultOnly) {
 // switch is not made: the source's channel stays direct with no indices,
 // the triangulation goes on with a direct channel in the result, and a
 // result whose channel was switched gives each triangle its own polygon's
-// material.
+// material. Whatever allocation fails, the source stays as it was and a
+// result is whole: every channel that follows the polygons holds a value
+// for each triangle or corner, so that no reader meets a material index
+// array shorter than its triangles (a channel that cannot take its new
+// size gives no result at all).
 TEST_F(MeshTriangulationTest, ADirectMaterialChannelThatCannotBeIndexedStaysDirect) {
     FbxObject* red = FbxSurfaceMaterial::Create(manager, "red");
     FbxObject* blue = FbxSurfaceMaterial::Create(manager, "blue");
@@ -328,24 +332,46 @@ TEST_F(MeshTriangulationTest, ADirectMaterialChannelThatCannotBeIndexedStaysDire
     for (const FbxObject* material : {red, blue}) {
         materials->DirectArray().Append(&material, K::kReference);
     }
+    auto* normals = AddChannel<FbxNormalChannel>(*source, C::kNormal, C::kByPolygonVertex, C::kDirect);
+    auto* uvs = AddChannel<FbxUVChannel>(*source, C::kDiffuseTexture, C::kByPolygonVertex,
+                                        C::kIndexToDirect, true);
+    for (int i = 0; i < 8; ++i) {
+        const FbxVec4 normal(0.0, 0.0, 1.0, i);
+        normals->DirectArray().Append(normal.Data(), K::kVector4);
+        uvs->IndexArray().AppendInt(i % 4);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const FbxVec2 uv(0.25 * i, 0.5);
+        uvs->DirectArray().Append(uv.Data(), K::kVector2);
+    }
     int stayedDirect = 0;
     int switched = 0;
     testing::ForEachFailedAllocation([&] {
         FbxGeometryConversion conversion(manager);
         FbxMesh* result = conversion.TriangulateMesh(*source);
         EXPECT_EQ(materials->Reference(), C::kDirect);
+        EXPECT_EQ(materials->DirectArray().Count(), 2);
         EXPECT_EQ(materials->IndexArray().Count(), 0);
+        EXPECT_EQ(normals->DirectArray().Count(), 8);
+        EXPECT_EQ(uvs->IndexArray().Count(), 8);
+        EXPECT_EQ(source->PolygonCount(), 2);
         if (result == nullptr) return;
-        FbxMaterialChannel* channel = result->Layer(0)->MaterialChannel();
-        if (channel != nullptr && result->PolygonCount() == 4) {
-            if (channel->Reference() == C::kDirect) {
-                ++stayedDirect;
-            } else if (channel->IndexArray().Count() == 4) {
-                ++switched;
-                EXPECT_EQ(channel->Reference(), C::kIndexToDirect);
-                EXPECT_EQ(IntValues(channel->IndexArray()), (std::vector<int>{0, 0, 1, 1}));
-            }
+        EXPECT_EQ(result->PolygonCount(), 4);
+        EXPECT_TRUE(result->AllTriangles());
+        const FbxGeometryLayer* layer = result->Layer(0);
+        FbxMaterialChannel* channel = layer->MaterialChannel();
+        ASSERT_NE(channel, nullptr);
+        if (channel->Reference() == C::kDirect) {
+            ++stayedDirect;
+            EXPECT_EQ(channel->DirectArray().Count(), 4);
+        } else {
+            ++switched;
+            EXPECT_EQ(channel->Reference(), C::kIndexToDirect);
+            EXPECT_EQ(IntValues(channel->IndexArray()), (std::vector<int>{0, 0, 1, 1}));
         }
+        EXPECT_EQ(layer->NormalChannel()->DirectArray().Count(), 12);
+        EXPECT_EQ(IntValues(layer->UVChannelForTexture(C::kDiffuseTexture)->IndexArray()),
+                  (std::vector<int>{2, 3, 0, 2, 0, 1, 2, 3, 0, 2, 0, 1}));
         result->Dispose();
     });
     EXPECT_GT(stayedDirect, 0);
