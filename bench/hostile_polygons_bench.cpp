@@ -76,11 +76,14 @@ struct Measure {
 };
 
 // The best of `runs` loads and releases, in processor time, with the
-// largest peak.
+// largest peak; a load of more than kLongLoad seconds (a cut that is
+// quadratic) is not repeated.
+constexpr double kLongLoad = 10.0;
+
 Measure LoadMeasured(const std::string& path, int runs) {
     rezida::bench::PeakHooks::Install();
     Measure best;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs && !(run > 0 && best.seconds > kLongLoad); ++run) {
         rezida::bench::PeakHooks::ResetPeak();
         const std::clock_t start = std::clock();
         RezidaModel* model = nullptr;
