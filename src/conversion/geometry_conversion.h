@@ -106,8 +106,11 @@ public:
     FbxMesh* TriangulateMeshLegacy(FbxMesh& source);
     // The triangles TriangulateMesh would give the mesh, each corner with
     // the polygon vertex its values would come from; the mesh is left as it
-    // was. False when memory runs out.
-    [[nodiscard]] static bool PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan);
+    // was. False when memory runs out. `plainSearches` makes every polygon
+    // go the polygon triangulator's plain way (FbxPolygonTriangulator::
+    // UsePlainSearches), for a caller that compares the two.
+    [[nodiscard]] static bool PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan,
+                                            bool plainSearches = false);
     // The 3(n - 2) local indices with which the triangulation cuts an n-gon
     // it cannot triangulate otherwise: (0, 1, 2), then triangles that close
     // in from both ends. Nothing for n below 3; false when memory runs out.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "conversion/geometry_conversion.h"
@@ -44,6 +45,71 @@ void ForEachRemappedSlot(Visit&& visit) {
 FbxChannelArray* ValueArray(FbxLayerChannel& channel) {
     return channel.Reference() == FbxLayerChannel::kDirect ? channel.DirectChannelArray()
                                                            : channel.IndexChannelArray();
+}
+
+// Whether `result` holds a whole copy of `source`. The copy drops what it
+// cannot allocate, and a mesh short of its points, polygons, edges,
+// deformers or channel values would pass for the source's triangles while
+// it has lost them (a material channel by polygon with no indices gives
+// every triangle no material). The values the remapping rewrites are not
+// compared: they may be parked while the source is copied, and are sized
+// anew for the triangles.
+bool CopiedWhole(FbxMesh& source, FbxMesh& result) {
+    if (result.ControlPointCount() != source.ControlPointCount() ||
+        result.PolygonCount() != source.PolygonCount() ||
+        result.PolygonVertexCount() != source.PolygonVertexCount() ||
+        result.EdgeCount() != source.EdgeCount() ||
+        result.DeformerCount(0) != source.DeformerCount(0) ||
+        result.LayerCount() != source.LayerCount()) {
+        return false;
+    }
+    const auto countOf = [](FbxChannelArray* array) { return array != nullptr ? array->Count() : -1; };
+    for (int i = 0; i < source.LayerCount(); ++i) {
+        const FbxGeometryLayer* from = source.Layer(i);
+        const FbxGeometryLayer* to = result.Layer(i);
+        bool whole = true;
+        const auto compare = [&](int kind, bool uv, bool remapped) {
+            FbxLayerChannel* original = from->ChannelOfKind(kind, uv);
+            FbxLayerChannel* copy = to->ChannelOfKind(kind, uv);
+            if (!whole || (original == nullptr) != (copy == nullptr)) {
+                whole = false;
+                return;
+            }
+            if (original == nullptr) return;
+            const std::int32_t mapping = copy->Mapping();
+            if (mapping != original->Mapping() || copy->Reference() != original->Reference()) {
+                whole = false;
+                return;
+            }
+            const FbxChannelArray* rewritten =
+                remapped && (mapping == FbxLayerChannel::kByPolygonVertex ||
+                             mapping == FbxLayerChannel::kByPolygon)
+                    ? ValueArray(*copy)
+                    : nullptr;
+            if ((copy->DirectChannelArray() != rewritten &&
+                 countOf(copy->DirectChannelArray()) != countOf(original->DirectChannelArray())) ||
+                (copy->IndexChannelArray() != rewritten &&
+                 countOf(copy->IndexChannelArray()) != countOf(original->IndexChannelArray()))) {
+                whole = false;
+            }
+        };
+        // The UV slot shows the diffuse texture's UV channel, compared with
+        // the texture kinds.
+        for (int kind = 1; kind <= FbxLayerChannel::kSlotKindCount; ++kind) {
+            if (kind == FbxLayerChannel::kUV) continue;
+            const bool remapped = std::find(std::begin(kRemappedSlotKinds),
+                                            std::end(kRemappedSlotKinds),
+                                            kind) != std::end(kRemappedSlotKinds);
+            compare(kind, false, remapped);
+        }
+        for (int kind = FbxLayerChannel::kFirstTextureKind; kind <= FbxLayerChannel::kLastTextureKind;
+             ++kind) {
+            compare(kind, false, true);
+            compare(kind, true, true);
+        }
+        if (!whole) return false;
+    }
+    return true;
 }
 
 // The projection that keeps a polygon counter-clockwise seen from the side
@@ -224,6 +290,7 @@ public:
     }
 
     bool CutPolygons();
+    void UsePlainSearches(bool on) noexcept { triangulator_.UsePlainSearches(on); }
     // After CutPolygons: the corners, with the polygon vertex each one takes
     // its per-polygon-vertex values from as RemapChannel picks it, handed to
     // the plan.
@@ -234,7 +301,8 @@ public:
     // runs out.
     bool RenumberEdges();
     bool PrepareChannels();
-    void ResizeChannelsForTriangles();
+    // False when an array could not take its new size.
+    bool ResizeChannelsForTriangles();
     // False when a polygon or a corner could not be stored.
     bool RebuildPolygons(const FbxChannelArray* materials);
 
@@ -493,7 +561,7 @@ bool MeshTriangulation::PrepareChannels() {
     return true;
 }
 
-void MeshTriangulation::ResizeChannelsForTriangles() {
+bool MeshTriangulation::ResizeChannelsForTriangles() {
     const int cornerCount = corners_.Count();
     const int triangleCount = cornerCount / 3;
     // Every element of the resized arrays is written by the remapping, so
@@ -503,11 +571,13 @@ void MeshTriangulation::ResizeChannelsForTriangles() {
         const int wanted =
             copy->mapping == FbxLayerChannel::kByPolygonVertex ? cornerCount : triangleCount;
         copy->target->Resize(wanted);
-        // An array that could not take the new size is left empty, as a
-        // fresh one would be.
+        // A channel short of values for its triangles would give them no
+        // material (or a reader no normal) while the mesh looked whole: an
+        // array that could not take the new size fails the triangulation.
         const FbxChannelStorage* storage = copy->target->Storage();
-        if (storage != nullptr && storage->Count() != wanted) copy->target->Clear();
+        if (wanted > 0 && (storage == nullptr || storage->Count() != wanted)) return false;
     }
+    return true;
 }
 
 bool MeshTriangulation::RebuildPolygons(const FbxChannelArray* materials) {
@@ -794,8 +864,10 @@ bool FbxGeometryConversion::StripTriangleIndices(FbxElementArray& out, int n) {
     return true;
 }
 
-bool FbxGeometryConversion::PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan) {
+bool FbxGeometryConversion::PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan,
+                                          bool plainSearches) {
     MeshTriangulation work(source);
+    work.UsePlainSearches(plainSearches);
     return work.CutPolygons() && work.TakePlan(plan);
 }
 
@@ -815,6 +887,11 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshWith(FbxMesh& source, bool legacy
         ParkedValues parked(source);
         result->CopyFromPeer(source);
     }
+    if (!CopiedWhole(source, *result)) {
+        if (switchedLayer >= 0) RestoreMaterialChannel(source, switchedLayer);
+        result->Dispose();
+        return nullptr;
+    }
     const int smoothingLayers = result->CountLayersWithChannel(FbxLayerChannel::kSmoothing, false);
     for (int k = 0; k < smoothingLayers; ++k) (void)EdgeSmoothingToGroups(*result, k);
 
@@ -833,8 +910,7 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshWith(FbxMesh& source, bool legacy
     bool ok = work.CutPolygons() && work.PrepareChannels();
     if (ok) {
         result->ClearPolygons();
-        work.ResizeChannelsForTriangles();
-        ok = work.RebuildPolygons(materials);
+        ok = work.ResizeChannelsForTriangles() && work.RebuildPolygons(materials);
         // Edges name polygon vertices: the ones copied (or built for the
         // smoothing groups) describe the polygons that are gone. The legacy
         // cut carries the source's edges over instead of rebuilding them.

@@ -4,6 +4,7 @@
 // order, each with the same status and the same record, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -178,6 +179,52 @@ TEST(TableRecordsTest, EveryFileOfTheTestDataGivesTheRecordsOfItsTriangulatedMes
     }
     // The real files hold polygon meshes that need cutting.
     EXPECT_GT(planned, 10);
+}
+
+// The shortcuts that keep the polygon triangulator near-linear on polygons
+// shaped against it engage only once its own steps have done more work than
+// a budget linear in the polygon: every mesh of the test data, cylinder caps
+// and n-gons of real files among them, is cut exactly as the plain steps
+// cut it, triangle for triangle and in the same order.
+TEST(TableRecordsTest, EveryMeshOfTheTestDataIsCutAsThePlainStepsCutIt) {
+    const t::ScratchFolder folder;
+    int cutPolygons = 0;
+    int largest = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(t::TestDataPath(""))) {
+        const std::filesystem::path& path = entry.path();
+        if (!entry.is_regular_file() || path.extension() != ".fbx" ||
+            path.parent_path().filename() == "errors") {
+            continue;
+        }
+        const std::string copy = folder / path.filename().string();
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        const ImportedScene imported(copy);
+        const FbxPropertyRef root = imported.Scene()->RootProperty();
+        for (int i = 0; i < root.CountSourceObjects(); ++i) {
+            FbxMesh* mesh = FbxCastToMesh(root.SourceObjectAt(i));
+            if (mesh == nullptr) continue;
+            for (int p = 0; p < mesh->PolygonCount(); ++p) {
+                const int size = mesh->PolygonSize(p);
+                if (size >= 5) ++cutPolygons;
+                largest = std::max(largest, size);
+            }
+            FbxTrianglePlan shortcuts;
+            FbxTrianglePlan plain;
+            ASSERT_TRUE(FbxGeometryConversion::PlanTriangles(*mesh, shortcuts));
+            ASSERT_TRUE(FbxGeometryConversion::PlanTriangles(*mesh, plain, true));
+            const auto same = [](const FbxDynArray<std::int32_t>& a,
+                                 const FbxDynArray<std::int32_t>& b) {
+                return a.Count() == b.Count() &&
+                       std::equal(a.Data(), a.Data() + a.Count(), b.Data());
+            };
+            EXPECT_TRUE(same(shortcuts.corners, plain.corners)) << path << ", mesh " << i;
+            EXPECT_TRUE(same(shortcuts.sources, plain.sources)) << path << ", mesh " << i;
+        }
+    }
+    // The real files hold polygons of five to sixteen corners, cylinder caps
+    // among them.
+    EXPECT_GT(cutPolygons, 10);
+    EXPECT_GE(largest, 16);
 }
 
 constexpr std::int64_t kMeshNode = 10, kMesh = 100, kMaterial = 200;

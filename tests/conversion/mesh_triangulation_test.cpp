@@ -313,6 +313,71 @@ TEST_F(MeshTriangulationTest, ADirectMaterialChannelIsIndexedInTheResultOnly) {
     EXPECT_EQ(materials->IndexArray().Count(), 0);
 }
 
+// When the index array of a direct material channel cannot be made, the
+// switch is not made: the source's channel stays direct with no indices,
+// the triangulation goes on with a direct channel in the result, and a
+// result whose channel was switched gives each triangle its own polygon's
+// material. Whatever allocation fails, the source stays as it was and a
+// result is whole: every channel that follows the polygons holds a value
+// for each triangle or corner, so that no reader meets a material index
+// array shorter than its triangles (a channel that cannot take its new
+// size gives no result at all).
+TEST_F(MeshTriangulationTest, ADirectMaterialChannelThatCannotBeIndexedStaysDirect) {
+    FbxObject* red = FbxSurfaceMaterial::Create(manager, "red");
+    FbxObject* blue = FbxSurfaceMaterial::Create(manager, "blue");
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0},
+                                {2, 0, 0, 0}, {2, 1, 0, 0}},
+                               {{0, 1, 2, 3}, {1, 4, 5, 2}});
+    auto* materials = AddChannel<FbxMaterialChannel>(*source, C::kMaterial, C::kByPolygon, C::kDirect);
+    for (const FbxObject* material : {red, blue}) {
+        materials->DirectArray().Append(&material, K::kReference);
+    }
+    auto* normals = AddChannel<FbxNormalChannel>(*source, C::kNormal, C::kByPolygonVertex, C::kDirect);
+    auto* uvs = AddChannel<FbxUVChannel>(*source, C::kDiffuseTexture, C::kByPolygonVertex,
+                                        C::kIndexToDirect, true);
+    for (int i = 0; i < 8; ++i) {
+        const FbxVec4 normal(0.0, 0.0, 1.0, i);
+        normals->DirectArray().Append(normal.Data(), K::kVector4);
+        uvs->IndexArray().AppendInt(i % 4);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const FbxVec2 uv(0.25 * i, 0.5);
+        uvs->DirectArray().Append(uv.Data(), K::kVector2);
+    }
+    int stayedDirect = 0;
+    int switched = 0;
+    testing::ForEachFailedAllocation([&] {
+        FbxGeometryConversion conversion(manager);
+        FbxMesh* result = conversion.TriangulateMesh(*source);
+        EXPECT_EQ(materials->Reference(), C::kDirect);
+        EXPECT_EQ(materials->DirectArray().Count(), 2);
+        EXPECT_EQ(materials->IndexArray().Count(), 0);
+        EXPECT_EQ(normals->DirectArray().Count(), 8);
+        EXPECT_EQ(uvs->IndexArray().Count(), 8);
+        EXPECT_EQ(source->PolygonCount(), 2);
+        if (result == nullptr) return;
+        EXPECT_EQ(result->PolygonCount(), 4);
+        EXPECT_TRUE(result->AllTriangles());
+        const FbxGeometryLayer* layer = result->Layer(0);
+        FbxMaterialChannel* channel = layer->MaterialChannel();
+        ASSERT_NE(channel, nullptr);
+        if (channel->Reference() == C::kDirect) {
+            ++stayedDirect;
+            EXPECT_EQ(channel->DirectArray().Count(), 4);
+        } else {
+            ++switched;
+            EXPECT_EQ(channel->Reference(), C::kIndexToDirect);
+            EXPECT_EQ(IntValues(channel->IndexArray()), (std::vector<int>{0, 0, 1, 1}));
+        }
+        EXPECT_EQ(layer->NormalChannel()->DirectArray().Count(), 12);
+        EXPECT_EQ(IntValues(layer->UVChannelForTexture(C::kDiffuseTexture)->IndexArray()),
+                  (std::vector<int>{2, 3, 0, 2, 0, 1, 2, 3, 0, 2, 0, 1}));
+        result->Dispose();
+    });
+    EXPECT_GT(stayedDirect, 0);
+    EXPECT_GT(switched, 0);
+}
+
 TEST_F(MeshTriangulationTest, ChannelsByControlPointKeepTheirValues) {
     FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}},
                                {{0, 1, 2, 3}});
@@ -380,6 +445,30 @@ TEST_F(MeshTriangulationTest, APolygonTheTriangulatorRefusesIsCutByTheStrip) {
                                {{0, 1, 2, 3, 4}});
     FbxMesh* result = Triangulate(source);
     EXPECT_EQ(CornersOf(*result), (Polygons{{0, 1, 2}, {2, 3, 0}, {0, 3, 4}}));
+}
+
+// A figure eight of unequal loops: its sides cross, and the constrained
+// triangulation keeps only two triangles of it, so a corner and its values
+// would leave the mesh. One closed contour over every corner must give
+// n - 2 triangles, or the strip cuts the polygon, every corner kept.
+TEST_F(MeshTriangulationTest, APolygonWhoseCutWouldDropCornersIsCutByTheStrip) {
+    FbxMesh* source = MakeMesh({{0, 0, 0, 0}, {2, 2, 0, 0}, {6, 0, 0, 0}, {6, 4, 0, 0},
+                                {2, 0, 0, 0}, {0, 2, 0, 0}},
+                               {{0, 1, 2, 3, 4, 5}});
+    auto* colors =
+        AddChannel<FbxVertexColorChannel>(*source, C::kVertexColor, C::kByPolygonVertex, C::kDirect);
+    for (int i = 0; i < 6; ++i) {
+        const FbxVec4 color(i, 0, 0, 1);
+        colors->DirectArray().Append(color.Data(), K::kVector4);
+    }
+    FbxMesh* result = Triangulate(source);
+    EXPECT_EQ(CornersOf(*result), (Polygons{{0, 1, 2}, {2, 3, 0}, {0, 3, 5}, {3, 4, 5}}));
+    FbxVertexColorChannel* c = result->Layer(0)->VertexColorChannel();
+    std::vector<bool> kept(6, false);
+    for (int i = 0; i < c->DirectArray().Count(); ++i) {
+        kept[static_cast<std::size_t>(c->DirectArray().ElementAsVec4(i)[0])] = true;
+    }
+    EXPECT_EQ(kept, std::vector<bool>(6, true));
 }
 
 TEST_F(MeshTriangulationTest, EdgesAreRebuiltForTheTriangles) {

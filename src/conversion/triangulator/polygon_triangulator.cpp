@@ -2,6 +2,7 @@
 // points.
 #include "conversion/triangulator/polygon_triangulator.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -152,8 +153,27 @@ bool FbxPolygonTriangulator::RunSteps(const FbxElementArray& points, int inserti
                                       const FbxElementArray& contourLengths,
                                       FbxElementArray& triangles) {
     const auto* p = points.DataAs<FbxGeomVec2>();
-    if (!StartWithSuperTriangle(p) || !InsertPoints(insertionStart) ||
-        !InsertConstraints(contourIndices, contourLengths) ||
+    tableSpatialOrder_ = false;
+    overFlipBudget_ = false;
+    scannedCorners_ = 0;
+    cavityApart_ = false;
+    if (!StartWithSuperTriangle(p)) return false;
+    if (!InsertPoints(insertionStart)) {
+        if (!overFlipBudget_ || outOfMemory_) return false;
+        // Points that come in along a line or a curve can each flip
+        // as many edges as went in before them. Past a budget linear in
+        // the points gone in they all go in again in an order that keeps
+        // the flips few and the walks short; where the Delaunay
+        // triangulation is unique it is the same, only made in another
+        // order.
+        if (!MakeSpatialOrder(p) || !StartWithSuperTriangle(p)) {
+            outOfMemory_ = true;
+            return false;
+        }
+        tableSpatialOrder_ = true;
+        if (!InsertPoints(insertionStart)) return false;
+    }
+    if (!InsertConstraints(contourIndices, contourLengths) ||
         !RemoveExteriorTriangles(contourIndices, contourLengths)) {
         return false;
     }
@@ -217,6 +237,14 @@ void FbxPolygonTriangulator::ReleaseMemory() noexcept {
     workEdges_.Release();
     legalizeStack_.Release();
     pseudoPolygonTasks_.Release();
+    tableSpatialOrder_ = false;
+    spatialOrder_.Release();
+    spatialKeys_.Release();
+    cavityVertices_.Release();
+    cavityEdges_.Release();
+    cavityPoints_.Release();
+    ring_.Release();
+    cavityTasks_.Release();
 }
 
 bool FbxPolygonTriangulator::StartMesh(const FbxGeomVec2* points, int count, bool super,
@@ -226,6 +254,7 @@ bool FbxPolygonTriangulator::StartMesh(const FbxGeomVec2* points, int count, boo
     tablePoints_ = count;
     tableHasSuper_ = super;
     tableInserted_ = 0;
+    tableSpatialOrder_ = false;
     meshBuilt_ = false;
     keptPointCount_ = 0;
     if (!table_.Start(super ? count + 3 : count, halfEdges, faces)) return false;
@@ -260,11 +289,94 @@ bool FbxPolygonTriangulator::StartWithSuperTriangle(const FbxGeomVec2* points) {
     return true;
 }
 
-bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
+int FbxPolygonTriangulator::InsertionIndexAt(int step, int previous) const noexcept {
+    if (tableSpatialOrder_) return step < tablePoints_ ? spatialOrder_.Data()[step] : -1;
+    return NextInsertionIndex(tablePoints_, tableInsertionStart_, previous);
+}
+
+namespace {
+
+// The position of (x, y) along the Hilbert curve over a 2^16 x 2^16 grid.
+std::uint32_t HilbertPosition(std::uint32_t x, std::uint32_t y) noexcept {
+    std::uint32_t position = 0;
+    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+        const std::uint32_t rx = (x & s) != 0 ? 1 : 0;
+        const std::uint32_t ry = (y & s) != 0 ? 1 : 0;
+        position += s * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = 65535u - x;
+                y = 65535u - y;
+            }
+            const std::uint32_t swapped = x;
+            x = y;
+            y = swapped;
+        }
+    }
+    return position;
+}
+
+}  // namespace
+
+void FbxPolygonTriangulator::Shuffle(std::int32_t* values, int count,
+                                     std::uint32_t seed) noexcept {
+    std::uint32_t state = seed;
+    for (int i = count - 1; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        const int pick = static_cast<int>((static_cast<std::uint64_t>(state) * (i + 1)) >> 32);
+        const std::int32_t swapped = values[i];
+        values[i] = values[pick];
+        values[pick] = swapped;
+    }
+}
+
+bool FbxPolygonTriangulator::MakeSpatialOrder(const FbxGeomVec2* points) {
     const int n = pointCount_;
+    if (!spatialOrder_.ReserveUninitialized(n) || !spatialKeys_.ReserveUninitialized(n)) {
+        return false;
+    }
+    std::int32_t* order = spatialOrder_.Data();
+    std::uint64_t* keys = spatialKeys_.Data();
+    for (int i = 0; i < n; ++i) order[i] = i;
+    Shuffle(order, n, 0x9E3779B9u ^ static_cast<std::uint32_t>(n));
+    FbxGeomBox2 box = FbxGeomBox2::FromPoint(points[0]);
+    for (int i = 1; i < n; ++i) FbxGeomBox2::Extend(box, points[i]);
+    const double width = box.maxX - box.minX;
+    const double height = box.maxY - box.minY;
+    const auto cell = [](double offset, double extent) {
+        if (!(extent > 0.0)) return 0u;
+        const double scaled = offset / extent * 65535.0;
+        return scaled <= 0.0 ? 0u : scaled >= 65535.0 ? 65535u : static_cast<std::uint32_t>(scaled);
+    };
+    // The key: the curve position, then the place in the random order, so
+    // that points of one cell keep a random order among themselves.
+    for (int i = 0; i < n; ++i) {
+        const FbxGeomVec2& p = points[order[i]];
+        const std::uint64_t curve =
+            HilbertPosition(cell(p.x - box.minX, width), cell(p.y - box.minY, height));
+        keys[i] = curve << 32 | static_cast<std::uint32_t>(i);
+    }
+    // Rounds [0, n / 2^k), ..., [n / 4, n / 2), [n / 2, n), the first one
+    // of at most 64 points.
+    int end = n;
+    while (end > 0) {
+        const int begin = end / 2 >= 64 ? end / 2 : 0;
+        std::sort(keys + begin, keys + end);
+        end = begin;
+    }
+    for (int i = 0; i < n; ++i) {
+        keys[i] = static_cast<std::uint64_t>(order[keys[i] & 0xFFFFFFFFu]);
+    }
+    for (int i = 0; i < n; ++i) order[i] = static_cast<std::int32_t>(keys[i]);
+    return true;
+}
+
+bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
     if (table_.FaceCount() != 1) return false;
     tableInsertionStart_ = insertionStart;
-    int index = NextInsertionIndex(n, insertionStart, -1);
+    int step = 0;
+    int index = InsertionIndexAt(step, -1);
+    long long totalFlips = 0;
     // The first point needs no location: it splits the enclosing triangle,
     // whose edges are all on the border and so legal.
     if (!table_.SplitFaceAtNewVertex(table_.LiveFaceFrom(0), index)) {
@@ -274,7 +386,7 @@ bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
     ++tableInserted_;
     int v = index;
     int current = table_.Face(table_.FirstOut(v));
-    while ((index = NextInsertionIndex(n, insertionStart, index)) >= 0) {
+    while ((index = InsertionIndexAt(++step, index)) >= 0) {
         const FbxGeomVec2& p = points_[index];
         int face = LocateNear(p, v);
         if (face == kNone) face = LocateByWalk(p, current);
@@ -300,6 +412,11 @@ bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
             if (last == Legality::kTooManyFlips || outOfMemory_) return false;
         }
         if (last != Legality::kLegal) return false;
+        totalFlips += flips;
+        if (!plainSearches_ && !tableSpatialOrder_ && totalFlips > FlipBudget(step + 1)) {
+            overFlipBudget_ = true;
+            return false;
+        }
     }
     return true;
 }
@@ -405,7 +522,9 @@ int FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p, int start) const 
 }
 
 int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexcept {
-    if (plainSearches_) return kNone;
+    // In the spatial order the points come in near one another among fans
+    // of a few faces: the plain walk is as short.
+    if (plainSearches_ || tableSpatialOrder_) return kNone;
     // Walking from the last point's first face can cross the whole fan of
     // slivers a run of points along a curve leaves; starting in the wedge of
     // the last point that faces p keeps the walk short. Only a face holding p

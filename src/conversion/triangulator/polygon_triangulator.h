@@ -3,10 +3,13 @@
 // are input points.
 #pragma once
 
+#include <cstdint>
+
 #include "conversion/element_array.h"
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/half_edge_mesh.h"
 #include "conversion/triangulator/rb_tree.h"
+#include "conversion/triangulator/ring_triangulation.h"
 #include "conversion/triangulator/triangulation_mesh.h"
 #include "foundation/containers/dyn_array.h"
 
@@ -59,9 +62,20 @@ public:
 
     // Off by default. On, the searches the shortcuts must answer exactly as
     // (tests compare the two): every point is found by walking from the last
-    // point's first face alone, and a flip looks for its far corners' edge
-    // round both of their whole fans.
+    // point's first face alone, a flip looks for its far corners' edge round
+    // both of their whole fans, a cavity is always retriangulated by the
+    // recursion however long it has scanned, and the points always go in in
+    // the order from the insertion start, however many flips they make.
     void UsePlainSearches(bool on) noexcept { plainSearches_ = on; }
+    // Whether a cavity of the last call was retriangulated apart from the
+    // recursion, once the recursion's scans had passed their budget (ties
+    // between equally good triangles may then go the other way).
+    bool RetriangulatedApart() const noexcept { return cavityApart_; }
+    // Whether the points of the last call went in again in the spatial
+    // order, after flips past the budget (the triangles are then made in
+    // another order, and ties between equally good ones may go the other
+    // way).
+    bool InsertedInSpatialOrder() const noexcept { return tableSpatialOrder_; }
 
     // The insertion order for n points from s: s, s+1, ..., n-1, then the
     // indexes below s that are multiples of 5, then the other indexes below
@@ -173,6 +187,20 @@ private:
     bool StartMesh(const FbxGeomVec2* points, int count, bool super, int halfEdges, int faces);
     bool StartWithSuperTriangle(const FbxGeomVec2* points);
     bool InsertPoints(int insertionStart);
+    // The point inserted at `step` (0 first), `previous` being the one
+    // before it: the order from the insertion start, or the spatial one.
+    int InsertionIndexAt(int step, int previous) const noexcept;
+    // The flips the first `points` points of the first order may make
+    // before all go in again in the spatial order; in the first order a
+    // point makes one to three on average, while points along a line or a
+    // curve can make as many as there are points before them.
+    static long long FlipBudget(int points) noexcept { return 8LL * points + 4096; }
+    // Every point in rounds of doubling size drawn at random, each round
+    // sorted along a space-filling curve over the points' box.
+    bool MakeSpatialOrder(const FbxGeomVec2* points);
+    // A random order from a fixed seed, so that a polygon always comes out
+    // the same.
+    static void Shuffle(std::int32_t* values, int count, std::uint32_t seed) noexcept;
     enum class Legality { kLegal, kFailed, kTooManyFlips };
     struct LegalizeFrame {
         int edge;
@@ -181,6 +209,9 @@ private:
     struct PseudoPolygonTask {
         int face;
         int base;
+        // The largest face the task's part may hand to TriangulateCavity:
+        // half of one that failed there, so that the tries stay few.
+        int cavityBelow;
     };
     // The point of a vertex of the working mesh.
     const FbxGeomVec2& PointOf(int v) const noexcept {
@@ -209,6 +240,25 @@ private:
     bool CollectVertexFan(int v);
     bool EdgeCrossesSegment(int edge, const FbxGeomVec2& v, const FbxGeomVec2& w) const noexcept;
     bool TriangulatePseudoPolygon(int face, int base);
+    // The ring corners the recursion above may scan, over all cavities of a
+    // call, before a large one goes to TriangulateCavity: a polygon's
+    // cavities are few and small unless it is shaped against the steps,
+    // when their scans can cost the square of its corners.
+    static long long ScanBudget(int points) noexcept { return points + 4096LL; }
+    // The same for a face of more than kCavityCorners corners: the face's
+    // constrained Delaunay triangles are found on their own in expected
+    // linear time, checked, and the rings then built in the very order and
+    // with the very first half-edges the retriangulation above gives them.
+    // False when the triangles found do not pass the check (a tie or
+    // rounding at work) or memory ran out: the mesh is then untouched.
+    bool TriangulateCavity(int face, int base, int corners);
+    static constexpr int kCavityCorners = 32;
+    struct CavityTask {
+        int face;
+        int base;
+        int edge;  // the base's edge in the ring's triangles
+    };
+    bool BuildCavityRings(int face, int base, int corners);
     bool RemoveExteriorTriangles(const FbxElementArray& contourIndices,
                                  const FbxElementArray& contourLengths);
     bool EmitTriangles(FbxElementArray& triangles);
@@ -245,6 +295,10 @@ private:
     int keptPointCount_ = 0;
     bool tableHasSuper_ = false;
     int tableInsertionStart_ = 0;
+    bool tableSpatialOrder_ = false;
+    bool overFlipBudget_ = false;
+    FbxDynArray<std::int32_t> spatialOrder_;
+    FbxDynArray<std::uint64_t> spatialKeys_;
     int tableInserted_ = 0;
     mutable FbxHalfEdgeMesh mesh_;
     mutable bool meshBuilt_ = true;
@@ -253,6 +307,17 @@ private:
     // retriangulation, kept between calls.
     FbxDynArray<LegalizeFrame> legalizeStack_;
     FbxDynArray<PseudoPolygonTask> pseudoPolygonTasks_;
+    // The ring corners the recursion has scanned in this call.
+    long long scannedCorners_ = 0;
+    bool cavityApart_ = false;
+    // A cavity's ring (its vertices, their points and the half-edges
+    // leaving them, from the base's end round to its origin) and its
+    // triangles, kept between calls.
+    FbxDynArray<std::int32_t> cavityVertices_;
+    FbxDynArray<std::int32_t> cavityEdges_;
+    FbxDynArray<FbxGeomVec2> cavityPoints_;
+    FbxRingTriangulation ring_;
+    FbxDynArray<CavityTask> cavityTasks_;
 };
 
 // The two predicates every insertion step asks many times, defined here so

@@ -160,8 +160,18 @@ bool FbxPolygonTriangulator::InsertConstraintEdge(int v, int w) {
         (void)Flip(workEdges_[0]);
     } else {
         const int merged = table_.Face(workEdges_[0]);
+        // Each crossed edge's predecessor in the growing face is known from
+        // the triangle it came with, so no deletion walks round that face.
+        int before = table_.Prev(workEdges_[0]);
         for (int i = 0; i < workEdges_.Count(); ++i) {
-            if (!table_.DeleteEdge(workEdges_[i])) return false;
+            const int crossed = workEdges_[i];
+            const int afterTwin = table_.Twin(crossed) != kNone
+                                      ? table_.Next(table_.Twin(crossed))
+                                      : kNone;
+            if (!table_.DeleteEdgeAfter(crossed, before)) return false;
+            // The next crossed edge follows the twin in its triangle, and
+            // then takes this one's predecessor, or comes after that.
+            if (i + 1 < workEdges_.Count() && workEdges_[i + 1] != afterTwin) before = afterTwin;
         }
         const int h = table_.SplitFace(merged, v, w);
         if (h == kNone) {
@@ -183,16 +193,29 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
     // the first failure ends everything.
     FbxDynArray<PseudoPolygonTask>& tasks = pseudoPolygonTasks_;
     while (!tasks.IsEmpty()) tasks.RemoveLast();  // left over by an aborted call
-    if (!tasks.Append(PseudoPolygonTask{face, base})) {
+    if (!tasks.Append(PseudoPolygonTask{face, base, INT_MAX})) {
         outOfMemory_ = true;
         return false;
     }
     while (!tasks.IsEmpty()) {
-        const PseudoPolygonTask task = tasks[tasks.Count() - 1];
+        PseudoPolygonTask task = tasks[tasks.Count() - 1];
         tasks.RemoveLast();
         const int edges = table_.EdgeCount(task.face);
         if (edges == 3) continue;
         if (edges < 3) return false;
+        // Once the scans have passed their budget, a large part is
+        // retriangulated apart, in the same order; where that fails (a tie
+        // or rounding), the scans go on, and only parts of at most half its
+        // size are handed over again.
+        if (!plainSearches_ && edges > kCavityCorners && edges < task.cavityBelow &&
+            scannedCorners_ + edges > ScanBudget(pointCount_)) {
+            if (TriangulateCavity(task.face, task.base, edges)) {
+                cavityApart_ = true;
+                continue;
+            }
+            task.cavityBelow = edges / 2;
+        }
+        scannedCorners_ += edges;
         const int a = table_.Origin(task.base);
         const int b = table_.End(task.base);
         const FbxGeomVec2 pa = PointOf(a);
@@ -228,11 +251,13 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
             table_.FindFaceHalfEdge(task.face, c) == kNone) {
             return false;
         }
-        if (towardA != kNone && !tasks.Append(PseudoPolygonTask{table_.Face(towardA), towardA})) {
+        if (towardA != kNone &&
+            !tasks.Append(PseudoPolygonTask{table_.Face(towardA), towardA, task.cavityBelow})) {
             outOfMemory_ = true;
             return false;
         }
-        if (towardB != kNone && !tasks.Append(PseudoPolygonTask{table_.Face(towardB), towardB})) {
+        if (towardB != kNone &&
+            !tasks.Append(PseudoPolygonTask{table_.Face(towardB), towardB, task.cavityBelow})) {
             outOfMemory_ = true;
             return false;
         }

@@ -91,10 +91,10 @@ bool FbxPolygonTriangulator::CopyWorkingMesh(FbxHalfEdgeMesh& mesh) const {
             if (!add(i)) return false;
         }
     }
-    int index = tableHasSuper_ ? NextInsertionIndex(n, tableInsertionStart_, -1) : 0;
+    int index = tableHasSuper_ ? InsertionIndexAt(0, -1) : 0;
     for (int i = 0; i < tableInserted_ && index >= 0; ++i) {
         if (!add(index)) return false;
-        index = tableHasSuper_ ? NextInsertionIndex(n, tableInsertionStart_, index) : i + 1;
+        index = tableHasSuper_ ? InsertionIndexAt(i + 1, index) : i + 1;
     }
     // The faces in order, each ring from its first half-edge; then the twins
     // and first half-edges the working mesh has.

@@ -286,17 +286,23 @@ void FbxTriangulationMesh::MoveFirstOff(int h) noexcept {
     if (FirstOut(Origin(h)) == h) SetFirstOut(Origin(h), NextOutgoing(h));
 }
 
-bool FbxTriangulationMesh::DeleteEdge(int p) noexcept {
+bool FbxTriangulationMesh::DeleteEdge(int p) noexcept { return DeleteEdgeAfter(p, Prev(p)); }
+
+bool FbxTriangulationMesh::DeleteEdgeAfter(int p, int beforeP) noexcept {
     const int t = Twin(p);
     if (t == kNone || Face(t) == Face(p)) return false;
     const int kept = Face(p);
     const int merged = Face(t);
-    MoveFirstOff(p);
+    if (FirstOut(Origin(p)) == p) {
+        // The iterator's step after p: the twin of its predecessor, or at a
+        // border the successor of its own twin.
+        const int turned = Twin(beforeP);
+        SetFirstOut(Origin(p), turned != kNone ? turned : Next(t));
+    }
     MoveFirstOff(t);
     for (int h = Next(t); h != t; h = Next(h)) At(h).face = kept;
     if (FirstHalfEdge(kept) == p) SetFirstHalfEdge(kept, Next(p));
     const int beforeT = Prev(t);
-    const int beforeP = Prev(p);
     Link(beforeT, Next(p));
     Link(beforeP, Next(t));
     GiveBackHalfEdge(p);

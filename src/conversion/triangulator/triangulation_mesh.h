@@ -134,7 +134,34 @@ public:
     [[nodiscard]] bool FlipEdge(int p) noexcept;
     [[nodiscard]] bool FlipEdgeInSingleFans(int p) noexcept;
     [[nodiscard]] bool DeleteEdge(int p) noexcept;
+    // DeleteEdge for a caller that knows p's predecessor in its ring, which
+    // spares the walk round a face that grows as edges are deleted into it.
+    [[nodiscard]] bool DeleteEdgeAfter(int p, int beforeP) noexcept;
     void DeleteFace(int face) noexcept;
+
+    // A face's rings built by hand, for a caller that knows the triangles
+    // it will end with: room for the records first (false when it cannot
+    // be had), then new twin pairs, new faces and the rings of three.
+    [[nodiscard]] bool Reserve(int halfEdges, int faces) noexcept {
+        return MakeRoom(halfEdges, faces);
+    }
+    // A pair of twins from a to b and back, in no face yet; the one from a.
+    int NewTwinPair(int a, int b) noexcept {
+        const int h = TakeHalfEdge();
+        const int twin = TakeHalfEdge();
+        At(h).origin = a;
+        At(twin).origin = b;
+        Pair(h, twin);
+        return h;
+    }
+    int NewFace() noexcept { return AppendFace(); }
+    void SetTriangle(int face, int a, int b, int c, int first) noexcept {
+        LinkRing(a, b, c);
+        At(a).face = face;
+        At(b).face = face;
+        At(c).face = face;
+        SetFirstHalfEdge(face, first);
+    }
 
     // Moves the live faces down over the removed ones, in order, when those
     // are the more; face numbers held outside change.

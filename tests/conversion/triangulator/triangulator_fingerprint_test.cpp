@@ -220,8 +220,9 @@ std::vector<Case> Cases() {
     return cases;
 }
 
-// Success, triangle count and an FNV-1a hash of the triangles in order.
-std::string Fingerprint(const Case& c) {
+// Success, triangle count and an FNV-1a hash of the triangles in order;
+// with `plain`, through the plain searches the shortcuts answer as.
+std::string Fingerprint(const Case& c, bool plain) {
     std::vector<std::int32_t> indexes;
     std::vector<std::int32_t> lengths;
     for (const std::vector<int>& contour : c.contours) {
@@ -237,6 +238,7 @@ std::string Fingerprint(const Case& c) {
     for (std::int32_t l : lengths) EXPECT_TRUE(contourLengths.Push(l));
     const int n = static_cast<int>(c.points.size());
     FbxPolygonTriangulator triangulator;
+    triangulator.UsePlainSearches(plain);
     const bool ok = triangulator.Triangulate(points, c.insertionStart < 0 ? n : c.insertionStart,
                                              contourIndices, contourLengths, true, triangles);
     std::uint64_t hash = 1469598103934665603ull;
@@ -249,12 +251,16 @@ std::string Fingerprint(const Case& c) {
     return out.str();
 }
 
+// Every case, a star of 2,000 corners and a comb among them, stays below the
+// budgets past which the shortcuts leave the plain steps: the plain searches
+// give the same fingerprint.
 TEST(TriangulatorFingerprintTest, OutputStaysExactlyAsItWas) {
     const std::vector<Case> cases = Cases();
     std::string table;
     for (const Case& c : cases) {
-        const std::string actual = Fingerprint(c);
+        const std::string actual = Fingerprint(c, false);
         EXPECT_EQ(actual, c.expected) << c.name;
+        EXPECT_EQ(Fingerprint(c, true), c.expected) << c.name << ", plain searches";
         table += "\"" + actual + "\",  // " + c.name + "\n";
     }
     if (HasFailure()) ADD_FAILURE() << "the fingerprints now:\n" << table;

@@ -1,0 +1,103 @@
+// Single polygons shaped against the triangulator: convex ones whose
+// corners lie on a parabola, a circle or an exponential spiral (a vertex of
+// huge degree, long contour edges across many triangles), a comb of deep
+// narrow teeth, a square with long collinear runs on its sides and a star.
+// Each is a counter-clockwise simple polygon of about n corners in the
+// plane z = 0; the tests triangulate them small and the benchmark of
+// hostile files loads them large.
+#pragma once
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "support/plane_polygons.h"
+
+namespace rezida::testing {
+
+using PolygonCorner = Point;
+
+enum class PolygonShape { kParabola, kCircle, kSpiral, kComb, kCollinearRuns, kStar };
+
+inline constexpr PolygonShape kPolygonShapes[] = {
+    PolygonShape::kParabola, PolygonShape::kCircle,        PolygonShape::kSpiral,
+    PolygonShape::kComb,     PolygonShape::kCollinearRuns, PolygonShape::kStar};
+
+inline const char* PolygonShapeName(PolygonShape shape) {
+    switch (shape) {
+        case PolygonShape::kParabola: return "parabola";
+        case PolygonShape::kCircle: return "circle";
+        case PolygonShape::kSpiral: return "spiral";
+        case PolygonShape::kComb: return "comb";
+        case PolygonShape::kCollinearRuns: return "collinear_runs";
+        case PolygonShape::kStar: return "star";
+    }
+    return "";
+}
+
+// The corners of `shape` with about `n` corners (the comb and the square
+// round n to whole teeth and sides), counter-clockwise.
+inline std::vector<PolygonCorner> HostilePolygon(PolygonShape shape, int n) {
+    std::vector<PolygonCorner> corners;
+    switch (shape) {
+        case PolygonShape::kParabola:
+            // Corner i at (i, i^2): every triangle of the points' Delaunay
+            // triangulation has corner 0.
+            for (int i = 0; i < n; ++i) corners.push_back({double(i), double(i) * double(i)});
+            break;
+        case PolygonShape::kCircle:
+            for (int i = 0; i < n; ++i) {
+                const double angle = 2 * std::numbers::pi * i / n;
+                corners.push_back({1000.0 * std::cos(angle), 1000.0 * std::sin(angle)});
+            }
+            break;
+        case PolygonShape::kSpiral:
+            // A quarter turn of r = e^(10 theta): the radius grows by a
+            // factor of six million, the corners crowd at the inner end.
+            for (int i = 0; i < n; ++i) {
+                const double theta = 0.5 * std::numbers::pi * i / (n - 1);
+                const double r = std::exp(10.0 * theta);
+                corners.push_back({r * std::cos(theta), r * std::sin(theta)});
+            }
+            break;
+        case PolygonShape::kComb: {
+            // A spine along the bottom and teeth of width 1 and depth 1000
+            // rising from it, 1 apart: five corners a tooth.
+            const int teeth = n / 5 > 1 ? n / 5 : 1;
+            corners.push_back({0, 0});
+            corners.push_back({2.0 * teeth, 0});
+            for (int k = teeth - 1; k >= 0; --k) {
+                const double x = 2.0 * k;
+                corners.push_back({x + 2, 1});
+                corners.push_back({x + 1.5, 1});
+                corners.push_back({x + 1.5, 1000.0 + k % 3});
+                corners.push_back({x + 0.5, 1000.0 + k % 3});
+                corners.push_back({x + 0.5, 1});
+            }
+            corners.back() = {0, 1};
+            break;
+        }
+        case PolygonShape::kCollinearRuns: {
+            // A square whose every side holds a quarter of the corners on
+            // the points of an integer grid.
+            const int side = n / 4 > 1 ? n / 4 : 1;
+            const double s = side;
+            for (int i = 0; i < side; ++i) corners.push_back({double(i), 0});
+            for (int i = 0; i < side; ++i) corners.push_back({s, double(i)});
+            for (int i = side; i > 0; --i) corners.push_back({double(i), s});
+            for (int i = side; i > 0; --i) corners.push_back({0, double(i)});
+            break;
+        }
+        case PolygonShape::kStar:
+            for (int i = 0; i < n; ++i) {
+                const double angle = 2 * std::numbers::pi * i / n;
+                const double radius = i % 2 == 0 ? 1.0 : 0.6;
+                corners.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+            }
+            break;
+    }
+    return corners;
+}
+
+}  // namespace rezida::testing
