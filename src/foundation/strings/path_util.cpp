@@ -9,6 +9,7 @@
 #include "foundation/files/folder_scan.h"
 #include "foundation/memory/memory_hooks.h"
 #include "platform/file_system.h"
+#include "platform/path_limits.h"
 
 namespace rezida {
 
@@ -524,7 +525,8 @@ bool FbxPathUtil::FolderExists(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
     const FbxCharString cleaned = Clean(path);
     if (cleaned.IsBlank()) return IsRelative(path) && platform::IsFolder(".");
-    return platform::IsFolder(cleaned.Text());
+    return platform::PathLengthFits(cleaned.Text(), static_cast<std::size_t>(cleaned.Length())) &&
+           platform::IsFolder(cleaned.Text());
 }
 
 bool FbxPathUtil::FolderIsEmpty(const char* path) {

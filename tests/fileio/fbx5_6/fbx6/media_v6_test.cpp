@@ -317,6 +317,11 @@ TEST(EmbeddedMedia, ShareAndDeviceNamesAreNeverProbed) {
         {"C:/art/con.png", false},
         {"textures/LPT1.txt/a.png", false},
         {"C:/art/a.png:stream", false},
+        // Only a leading part may be a drive.
+        {"C:", true},
+        {"x/C:/a.png", false},
+        {"::/a.png", false},
+        {"a//./../b/", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FbxIsProbeablePath(c.path), c.probeable) << c.path;
