@@ -10,7 +10,7 @@
 #include "geometry/cache/cache.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
-#include "platform/path_limits.h"
+#include "platform/path_form.h"
 #include "scene/documents/container.h"
 #include "shading/textures/video.h"
 
@@ -209,11 +209,8 @@ void FbxRelinkCache(FbxFileCodec& codec, FbxCache& cache) {
     cache.FileNames(relative, absolute);
     // An absolute name elsewhere counts as missing: only the copy beside the
     // model is looked for then.
-    const FbxCharString inside = FbxFileCodec::EnsureTrailingSeparator(folder.Text());
     const FbxCharString cleaned = FbxPathUtil::Clean(absolute.Text());
-    if (!cleaned.IsBlank() && cleaned.FindText(inside.Text()) == 0 && FbxExistsLocally(cleaned)) {
-        return;
-    }
+    if (FbxPathUtil::IsBelow(folder.Text(), cleaned.Text()) && FbxExistsLocally(cleaned)) return;
     if (relative.IsBlank()) return;
     const FbxCharString candidate = FbxPathUtil::Clean(JoinPath(folder, relative).Text());
     if (!candidate.IsBlank() && FbxExistsLocally(candidate)) {

@@ -5,7 +5,7 @@
 
 #include "foundation/memory/memory_hooks.h"
 #include "platform/file.h"
-#include "platform/path_limits.h"
+#include "platform/path_form.h"
 
 namespace rezida {
 

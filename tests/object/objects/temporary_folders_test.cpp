@@ -85,7 +85,9 @@ TEST(TemporaryFolders, LinksAreNeverFollowed) {
 TEST(TemporaryFolders, AFailedKeepKeepsNothing) {
     testing::ForEachFailedAllocation([] {
         FbxTemporaryFolders folders;
-        if (!folders.Keep("/m/one.fbx", "/no/such/folder")) EXPECT_EQ(folders.Count(), 0);
+        if (!folders.Keep("/m/one.fbx", "/no/such/folder")) {
+            EXPECT_EQ(folders.Count(), 0);
+        }
     });
 }
 

@@ -1,4 +1,4 @@
-#include "platform/path_limits.h"
+#include "platform/path_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
-#include "platform/path_limits.h"
+#include "platform/path_form.h"
 
 #include "platform/windows/windows_api.h"
 
 namespace rezida::platform {
+
+char PathSeparator() { return '\\'; }
 
 bool PathLengthFits(const char* path, std::size_t length) {
     if (path == nullptr) return false;
