@@ -155,7 +155,7 @@ TEST_F(ImplementationFileTest, EveryElementKind) {
     }
     // The listed files resolved in the implementation's folder where they
     // exist, else kept as written; "code" untouched.
-    const std::string files = present + "|missing.fx";
+    const std::string files = testing::NormalPath(present) + "|missing.fx";
     EXPECT_EQ(root->DescAbsoluteUrlProperty().GetString().Text(), files);
     EXPECT_EQ(root->DescRelativeUrlProperty().GetString().Text(), files);
     EXPECT_STREQ(root->DescTagProperty().GetString().Text(), "effect");
@@ -213,7 +213,8 @@ TEST_F(ImplementationFileTest, TheLookupLoadsTheNamedFileOnce) {
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found->RenderName(), "Shiny");
     // The file's own folder served its list while it loaded, and only then.
-    EXPECT_EQ(found->RootTable()->DescAbsoluteUrlProperty().GetString().Text(), effect);
+    EXPECT_EQ(found->RootTable()->DescAbsoluteUrlProperty().GetString().Text(),
+              testing::NormalPath(effect));
     EXPECT_EQ(manager->PathResolver().FolderOf(FbxImplementationPath::kProjectName), nullptr);
 
     // Found among the sources from now on, without the file.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_form.h"
 
 namespace rezida::testing {
 
@@ -18,8 +19,8 @@ public:
     ScratchFolder() {
         std::string pattern = platform::TempFolder();
 #ifdef _WIN32
-        // The library hands back the paths it has cleaned with '/' between
-        // the parts; the tests build the paths they expect in that form.
+        // The tests build their paths with '/' between the parts on every
+        // system; NormalPath gives the form the library's cleaned paths take.
         std::replace(pattern.begin(), pattern.end(), '\\', '/');
 #endif
         pattern += "/rezida-test-XXXXXX";
@@ -80,6 +81,14 @@ private:
 inline std::string TextOf(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// A path written with '/' between its parts, in the normal form the library
+// gives its cleaned paths on this system: '\\' between the parts on Windows,
+// '/' elsewhere.
+inline std::string NormalPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', platform::PathSeparator());
+    return path;
 }
 
 }  // namespace rezida::testing

@@ -24,6 +24,7 @@ namespace rezida {
 class FbxCallerStream;
 class FbxDiskFile;
 class FbxEmbeddedFileStore;
+class FbxTemporaryFolders;
 class FbxFileWriter;
 class FbxResult;
 class FbxWrappedFile;
@@ -96,6 +97,13 @@ public:
     // time it reads a document; not owned, and kept across resets.
     FbxEmbeddedFileStore* EmbeddedFileStore() const { return embedded_file_store_; }
     void SetEmbeddedFileStore(FbxEmbeddedFileStore* store) { embedded_file_store_ = store; }
+    // The manager's temporary media folders, handed in by the reader that
+    // made the codec: a file read again reuses its folder, and the manager
+    // removes them all when it goes. Not owned; kept across resets. Null:
+    // every file without a usable media folder beside it gets a new one that
+    // nothing removes.
+    FbxTemporaryFolders* TemporaryFolders() const { return temporary_folders_; }
+    void SetTemporaryFolders(FbxTemporaryFolders* folders) { temporary_folders_ = folders; }
     bool IsFbx7Mode() const { return fbx7_mode_; }
     void SetFbx7Mode(bool on);
     // Compression of the arrays a writer writes (FBX 7 mode only).
@@ -543,7 +551,9 @@ private:
     bool TakeMediaFolder(const FbxCharString& candidate, bool refuse_links);
     bool UseMediaFolderUnder(const char* project);
     // A new folder only this user may enter, under the system's temporary
-    // folder, named after the file's media folder and unpredictable.
+    // folder, named after the file's media folder and unpredictable; with a
+    // table of temporary folders, the one it keeps for the file's path when
+    // there is one, and a new one is kept there.
     bool TakePrivateTemporaryFolder();
     FbxFieldInstance* CurrentInstance() const;
     // The value at the cursor (advancing it): property bytes from its
@@ -605,6 +615,7 @@ private:
     bool encrypted_ = false;
     int cache_size_ = 8;
     FbxEmbeddedFileStore* embedded_file_store_ = nullptr;
+    FbxTemporaryFolders* temporary_folders_ = nullptr;
     bool fbx7_mode_ = false;
     int ascii_line_width_ = 120;
     int file_version_ = 7400;

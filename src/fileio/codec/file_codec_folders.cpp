@@ -11,6 +11,7 @@
 #include "foundation/containers/result.h"
 #include "foundation/files/file_system.h"
 #include "foundation/strings/path_util.h"
+#include "object/objects/temporary_folders.h"
 #include "platform/file_system.h"
 #include "platform/number_format.h"
 
@@ -62,10 +63,25 @@ bool FbxFileCodec::TakeMediaFolder(const FbxCharString& candidate, bool refuse_l
 }
 
 bool FbxFileCodec::TakePrivateTemporaryFolder() {
+    // The folder is kept by the path that names the file whatever the
+    // current folder: a file read again finds the folder it filled before.
+    const FbxCharString key =
+        full_path_.IsBlank() ? FbxCharString() : FbxPathUtil::Absolute(full_path_.Text());
+    if (temporary_folders_ != nullptr) {
+        if (const char* kept = temporary_folders_->FolderFor(key.Text())) {
+            media_folder_ = EnsureTrailingSeparator(kept);
+            return true;
+        }
+    }
     FbxCharString prefix = full_path_.IsBlank() ? FbxCharString("media") : MediaName(full_path_);
     prefix.AppendChar('-');
     const FbxCharString folder = FbxPathUtil::TempFolderName(nullptr, prefix.Text());
     if (folder.IsBlank()) return false;
+    // A folder that no table keeps would outlive everything that names it.
+    if (temporary_folders_ != nullptr && !temporary_folders_->Keep(key.Text(), folder.Text())) {
+        (void)FbxPathUtil::RemoveFolderTree(folder.Text());
+        return false;
+    }
     media_folder_ = EnsureTrailingSeparator(folder.Text());
     return true;
 }

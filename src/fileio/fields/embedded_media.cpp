@@ -1,5 +1,7 @@
 #include "fileio/fields/embedded_media.h"
 
+#include <cstring>
+
 #include "fileio/codec/file_codec.h"
 #include "fileio/import/io_settings.h"
 #include "foundation/containers/dyn_array.h"
@@ -8,6 +10,7 @@
 #include "geometry/cache/cache.h"
 #include "object/objects/object.h"
 #include "object/properties/property_ref.h"
+#include "platform/path_form.h"
 #include "scene/documents/container.h"
 #include "shading/textures/video.h"
 
@@ -91,24 +94,32 @@ bool FbxExtractContentField(FbxFileCodec& codec, const FbxIOSettings* settings,
 bool FbxIsProbeablePath(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
     if (IsSeparator(path[0]) && IsSeparator(path[1])) return false;
-    const FbxCharString text(path);
-    for (int start = 0; start <= text.Length();) {
-        int end = start;
-        while (end < text.Length() && !IsSeparator(text.CharAt(end))) ++end;
-        const FbxCharString part = text.Slice(start, end - start);
-        start = end + 1;
-        // Empty parts, "." and ".." and a drive ("C:") name no device.
-        if (part.IsBlank() || part.EqualsText(".") || part.EqualsText("..")) continue;
-        if (start == part.Length() + 1 && part.FindChar(':') == part.Length() - 1) continue;
-        if (!FbxPathUtil::IsConfinedName(part.Text())) return false;
+    // One pass over the parts, each looked at once: a name of many folders
+    // costs its length.
+    for (const char* part = path;;) {
+        std::size_t length = 0;
+        while (part[length] != '\0' && !IsSeparator(part[length])) ++length;
+        // Empty parts, "." and ".." and a leading drive ("C:") name no device.
+        const bool dots = (length == 1 && part[0] == '.') ||
+                          (length == 2 && part[0] == '.' && part[1] == '.');
+        const bool drive = part == path && length > 0 && part[length - 1] == ':' &&
+                           std::memchr(part, ':', length - 1) == nullptr;
+        if (length > 0 && !dots && !drive) {
+            const FbxCharString name(part, static_cast<int>(length));
+            if (!FbxPathUtil::IsConfinedName(name.Text())) return false;
+        }
+        if (part[length] == '\0') return true;
+        part += length + 1;
     }
-    return true;
 }
 
 bool FbxExistsLocally(const FbxCharString& path) {
-    // A share name reaches out to another machine, a device name opens the
-    // device: neither is probed.
-    return FbxIsProbeablePath(path.Text()) && FbxFileSystem::Exists(path.Text());
+    // A path longer than the system takes names nothing: it is not walked
+    // or asked about. A share name reaches out to another machine, a device
+    // name opens the device: neither is probed.
+    const char* text = path.Text();
+    return platform::PathLengthFits(text, std::strlen(text)) && FbxIsProbeablePath(text) &&
+           FbxFileSystem::Exists(text);
 }
 
 FbxCharString FbxFoundBesideFile(FbxFileCodec& codec, const FbxIOSettings* settings,
@@ -198,11 +209,8 @@ void FbxRelinkCache(FbxFileCodec& codec, FbxCache& cache) {
     cache.FileNames(relative, absolute);
     // An absolute name elsewhere counts as missing: only the copy beside the
     // model is looked for then.
-    const FbxCharString inside = FbxFileCodec::EnsureTrailingSeparator(folder.Text());
     const FbxCharString cleaned = FbxPathUtil::Clean(absolute.Text());
-    if (!cleaned.IsBlank() && cleaned.FindText(inside.Text()) == 0 && FbxExistsLocally(cleaned)) {
-        return;
-    }
+    if (FbxPathUtil::IsBelow(folder.Text(), cleaned.Text()) && FbxExistsLocally(cleaned)) return;
     if (relative.IsBlank()) return;
     const FbxCharString candidate = FbxPathUtil::Clean(JoinPath(folder, relative).Text());
     if (!candidate.IsBlank() && FbxExistsLocally(candidate)) {

@@ -54,12 +54,8 @@ FbxCharString FbxTakeFilePath(FbxFileCodec& codec, const char* name) {
     if (!FbxPathUtil::IsRelative(name) || FbxCharString(name).FindChar(':') >= 0) {
         return FbxCharString();
     }
-    const FbxCharString base = FbxPathUtil::Clean(folder.Text());
     const FbxCharString path = FbxPathUtil::Clean(codec.AbsolutePathInFileFolder(name));
-    if (base.IsBlank() || path.Length() <= base.Length() + 1) return FbxCharString();
-    const bool inside = path.Head(base.Length()) == base &&
-                        (base.CharAt(base.Length() - 1) == '/' || path.CharAt(base.Length()) == '/');
-    return inside ? path : FbxCharString();
+    return FbxPathUtil::IsBelow(folder.Text(), path.Text()) ? path : FbxCharString();
 }
 
 void FbxReadTakeList(FbxFileCodec& codec, FbxIOSettings* settings,

@@ -9,6 +9,7 @@
 #include "foundation/files/disk_file.h"
 #include "foundation/files/file_system.h"
 #include "foundation/memory/memory_hooks.h"
+#include "object/objects/object_manager.h"
 
 namespace rezida {
 
@@ -39,6 +40,7 @@ FbxFileCodec* FbxCodecReader::NewCodec() {
         return nullptr;
     }
     codec->SetFbx7Mode(fbx7Mode_);
+    if (Manager() != nullptr) codec->SetTemporaryFolders(&Manager()->TemporaryFolders());
     if (const FbxIOSettings* settings = AttachedSettings()) {
         codec->SetCacheSize(settings->GetIntOption("Import|AdvOptGrp|Cache|CacheSize", 8));
     }

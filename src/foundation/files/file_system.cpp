@@ -1,9 +1,11 @@
 #include "foundation/files/file_system.h"
 
+#include <cstring>
 #include <memory>
 
 #include "foundation/memory/memory_hooks.h"
 #include "platform/file.h"
+#include "platform/path_form.h"
 
 namespace rezida {
 
@@ -17,7 +19,11 @@ bool FbxFileSystem::StatPath(FbxFileStatus& record, const char* path) {
     return platform::StatPath(path, record);
 }
 
-bool FbxFileSystem::Exists(const char* path) { return platform::PathExists(path); }
+bool FbxFileSystem::Exists(const char* path) {
+    // A path longer than the system takes names nothing; it is not handed on.
+    return path != nullptr && platform::PathLengthFits(path, std::strlen(path)) &&
+           platform::PathExists(path);
+}
 
 std::int64_t FbxFileSystem::SizeOf(const char* path) {
     FbxFileStatus status;

@@ -9,6 +9,7 @@
 #include "foundation/files/folder_scan.h"
 #include "foundation/memory/memory_hooks.h"
 #include "platform/file_system.h"
+#include "platform/path_form.h"
 
 namespace rezida {
 
@@ -218,8 +219,11 @@ bool CleanInto(const char* path, FbxCharString& out) {
         used += count;
     };
 
-    if (form == Form::Share) write("//", 2);
-    if (form == Form::Rooted) write("/", 1);
+    // The normal form takes the system's own separator.
+    const char mark = platform::PathSeparator();
+    const char separator[2] = {mark, mark};
+    if (form == Form::Share) write(separator, 2);
+    if (form == Form::Rooted) write(separator, 1);
     bool driveTaken = form != Form::Drive;
     std::size_t keptStart = used;  // climbs and the root lie before it
     std::size_t kept = 0;
@@ -231,7 +235,7 @@ bool CleanInto(const char* path, FbxCharString& out) {
         if (IsPart(part, partLength, ".")) continue;
         if (!driveTaken) {
             write(part, partLength);
-            write("/", 1);
+            write(separator, 1);
             keptStart = used;
             driveTaken = true;
             continue;
@@ -241,18 +245,19 @@ bool CleanInto(const char* path, FbxCharString& out) {
                 // Every kept part is written with its separator: step back
                 // over the last one.
                 used -= 1;
-                while (used > keptStart && text[used - 1] != '/') --used;
+                while (used > keptStart && text[used - 1] != mark) --used;
                 --kept;
             } else if (form != Form::Relative) {
                 return true;  // above the root: the empty text
             } else {
-                write("../", 3);
+                write("..", 2);
+                write(separator, 1);
                 keptStart = used;
             }
             continue;
         }
         write(part, partLength);
-        write("/", 1);
+        write(separator, 1);
         ++kept;
     }
     // An absolute path keeps its root's separator; anything else loses the
@@ -410,6 +415,17 @@ FbxCharString FbxPathUtil::Clean(const char* path) {
     return cleaned;
 }
 
+bool FbxPathUtil::IsBelow(const char* folder, const char* path) {
+    const FbxCharString base = Clean(folder);
+    const FbxCharString cleaned = Clean(path);
+    const auto length = static_cast<std::size_t>(base.Length());
+    if (base.IsBlank() || static_cast<std::size_t>(cleaned.Length()) <= length ||
+        std::memcmp(cleaned.Text(), base.Text(), length) != 0) {
+        return false;
+    }
+    return IsSeparator(base.Text()[length - 1]) || IsSeparator(cleaned.Text()[length]);
+}
+
 FbxCharString FbxPathUtil::Resolve(const char* base, const char* name, bool clean) {
     if (!IsRelative(name)) return FbxCharString(name);
     FbxCharString joined = TextBuilder().Add(base).AddSeparator().Add(name).Take();
@@ -524,7 +540,8 @@ bool FbxPathUtil::FolderExists(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
     const FbxCharString cleaned = Clean(path);
     if (cleaned.IsBlank()) return IsRelative(path) && platform::IsFolder(".");
-    return platform::IsFolder(cleaned.Text());
+    return platform::PathLengthFits(cleaned.Text(), static_cast<std::size_t>(cleaned.Length())) &&
+           platform::IsFolder(cleaned.Text());
 }
 
 bool FbxPathUtil::FolderIsEmpty(const char* path) {
@@ -545,11 +562,12 @@ bool FbxPathUtil::CreateFolderTree(const char* path) {
     // appears meanwhile (another process making the same tree) is fine.
     char* text = full.Buffer();
     for (char* cut = text + 1; *cut != '\0'; ++cut) {
-        if (*cut != '/') continue;
+        if (!IsSeparator(*cut)) continue;
+        const char separator = *cut;
         *cut = '\0';
         const bool ready =
             platform::PathExists(text) || platform::CreateFolder(text) || platform::IsFolder(text);
-        *cut = '/';
+        *cut = separator;
         if (!ready) return false;
     }
     (void)platform::CreateFolder(text);

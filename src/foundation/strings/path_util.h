@@ -2,10 +2,12 @@
 // paths, and the few folder and process queries the library makes.
 //
 // Paths read from files come from Windows as often as from here, so both '/'
-// and '\' separate parts wherever a path is taken apart; a path this module
-// writes uses '/' alone. Three path forms count as absolute: a drive form (a
-// colon anywhere, "C:/x"), a share form (two equal leading separators,
-// "//server/share/x") and a rooted form (one leading separator, "/x").
+// and '\' separate parts wherever a path is taken apart. A path this module
+// joins uses '/'; the normal form (Clean, and what is made from it) uses the
+// system's own separator: '/' here, '\' on Windows. Three path forms count
+// as absolute: a drive form (a colon anywhere, "C:/x"), a share form (two
+// equal leading separators, "//server/share/x") and a rooted form (one
+// leading separator, "/x"), which keeps its root on Windows too.
 // Every text has any length: nothing is cut, and a text the system cannot
 // give is an empty result.
 #pragma once
@@ -17,7 +19,7 @@ namespace rezida {
 
 class FbxPathUtil {
 public:
-    // The separator written into the paths this module builds.
+    // The separator written where this module joins two paths.
     static constexpr char kSeparator = '/';
 
     // The text before the last '/'; when there is none, before the last '\';
@@ -44,10 +46,14 @@ public:
     // has three); "/" in the rooted form; else empty.
     static FbxCharString Root(const char* path);
     // The normal form: "." parts dropped, ".." parts resolved, separators made
-    // '/', no trailing separator. The root of an absolute path is kept, and an
+    // the system's own, no trailing separator. The root of an absolute path is kept, and an
     // absolute path whose ".." climbs above its root gives the empty text, as
     // does a relative path with no parts left.
     static FbxCharString Clean(const char* path);
+    // Whether the path lies below the folder, both cleaned: the folder's
+    // text and a separator start the path's (a root's separator ends the
+    // folder already). A folder is not below itself.
+    static bool IsBelow(const char* folder, const char* path);
     // name alone when it is absolute; else base, a separator unless base is
     // empty or ends with one, and name; cleaned when clean is set.
     static FbxCharString Resolve(const char* base, const char* name, bool clean);

@@ -186,10 +186,13 @@ void FbxCache::StoreModelFolder(const char* folder) {
         modelFolder_.Release();
         return;
     }
-    FbxCharString cleaned = FbxPathUtil::Clean(WithForwardSlashes(FbxCharString(folder)).Text());
+    // The cache writes its paths with '/' whatever the system's own
+    // separator: the names it opens are built and compared in that form.
+    FbxCharString cleaned = WithForwardSlashes(FbxPathUtil::Clean(folder));
     // A folder that cleans to nothing ("." alone) is the current one.
-    modelFolder_ =
-        cleaned.IsBlank() ? FbxPathUtil::Clean(FbxPathUtil::CurrentFolder().Text()) : cleaned;
+    modelFolder_ = cleaned.IsBlank()
+                       ? WithForwardSlashes(FbxPathUtil::Clean(FbxPathUtil::CurrentFolder().Text()))
+                       : cleaned;
 }
 
 // ---- Finding the file ----
@@ -201,8 +204,8 @@ FbxCharString FbxCache::OpenableName(const FbxCharString& name, bool relativeToC
         return WithForwardSlashes(FbxPathUtil::Absolute(slashed.Text()));
     }
     if (slashed.IsBlank() || CouldLeaveFolder(slashed)) return FbxCharString();
-    const FbxCharString path =
-        FbxPathUtil::Clean(FbxPathUtil::Resolve(modelFolder_.Text(), slashed.Text(), false).Text());
+    const FbxCharString path = WithForwardSlashes(
+        FbxPathUtil::Clean(FbxPathUtil::Resolve(modelFolder_.Text(), slashed.Text(), false).Text()));
     FbxCharString prefix = FbxCharString::FromCopy(modelFolder_);
     if (prefix.CharAt(prefix.Length() - 1) != '/') prefix += '/';
     if (path.Length() <= prefix.Length() ||

@@ -9,6 +9,7 @@
 #include "foundation/containers/front_gap_array.h"
 #include "object/classes/class_info.h"
 #include "object/objects/path_resolver.h"
+#include "object/objects/temporary_folders.h"
 #include "object/values/value_type.h"
 
 namespace rezida {
@@ -168,6 +169,9 @@ public:
     // The named search folders of this manager's libraries and shading
     // implementations.
     FbxPathResolver& PathResolver() noexcept { return pathResolver_; }
+    // The temporary media folders of the files this manager's readers read;
+    // removed after every object is gone.
+    FbxTemporaryFolders& TemporaryFolders() noexcept { return temporaryFolders_; }
     void FillReaderOptions(FbxIOSettings& settings);
     void FillWriterOptions(FbxIOSettings& settings);
     // The evaluator used when no scene gives one; made on first call (null
@@ -291,6 +295,7 @@ private:
     FbxDynArray<FbxLocalizedTable*> localizationTables_;
     FbxDynArray<FbxPluginLoader*> pluginLoaders_;
     FbxPathResolver pathResolver_;
+    FbxTemporaryFolders temporaryFolders_;
 };
 
 }  // namespace rezida

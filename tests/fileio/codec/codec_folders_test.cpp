@@ -204,26 +204,27 @@ TEST_F(CodecFoldersTest, TheEmbeddedMediaStoreProvidesTheMediaFolder) {
     codec_.SetEmbeddedFileStore(&store);
     Open();
     const std::string hash = FbxFileCodec::PathHashText(FbxCharString(path_.c_str()).LowerCopy().Text()).Text();
+    // Folders the store makes are cleaned; the separator appended is '/'.
     EXPECT_EQ(std::string(codec_.MediaFolderPath(true).Text()),
-              project + "/" + hash + "/scene.fbm/");
+              testing::NormalPath(project + "/" + hash + "/scene.fbm") + "/");
 
     // A base folder comes first.
     Open();
     EXPECT_EQ(std::string(codec_.MediaFolderPath(true, (folder_ / "base").c_str()).Text()),
-              folder_ / "base/scene.fbm/");
+              testing::NormalPath(folder_ / "base") + "/scene.fbm/");
 
     // A file without a path takes the project folder itself.
     const std::string text = kMediaFile;
     const testing::Bytes bytes(text.begin(), text.end());
     ASSERT_TRUE(testing::OpenBytes(codec_, bytes));
-    EXPECT_EQ(std::string(codec_.MediaFolderPath(true).Text()), project + "/");
+    EXPECT_EQ(std::string(codec_.MediaFolderPath(true).Text()), testing::NormalPath(project) + "/");
     codec_.SetEmbeddedFileStore(nullptr);
 }
 
 TEST_F(CodecFoldersTest, TemplatesLieInFoldersNamedAfterTheNameParts) {
     Open();
     const std::string made = codec_.TemplatesFolderPath("shading.phong.xml", true).Text();
-    EXPECT_EQ(made, folder_ / "scene.fbm/templates/shading/phong");
+    EXPECT_EQ(made, testing::NormalPath(folder_ / "scene.fbm/templates/shading/phong"));
     EXPECT_TRUE(fs::is_directory(made));
     for (const char* hostile : {"up.../x.xml", "a./etc.xml", "a.b:c.xml"}) {
         EXPECT_STREQ(codec_.TemplatesFolderPath(hostile, true).Text(), "") << hostile;
@@ -238,7 +239,8 @@ TEST_F(CodecFoldersTest, PathsAreTakenAgainstTheFilesFolder) {
               FbxPathUtil::Clean((folder_ / "tex/a.png").c_str()).Text());
     EXPECT_EQ(std::string(codec_.AbsoluteMediaPathInFileFolder("b.png")),
               FbxPathUtil::Clean((folder_ / "b.png").c_str()).Text());
-    EXPECT_STREQ(codec_.RelativeToFileFolder((folder_ / "sub/c.png").c_str()), "sub/c.png");
+    EXPECT_EQ(codec_.RelativeToFileFolder((folder_ / "sub/c.png").c_str()),
+              testing::NormalPath("sub/c.png"));
     EXPECT_STREQ(codec_.FolderRelativeToFileFolder((folder_ / "sub/c.png").c_str()), "sub/c.png");
     EXPECT_STREQ(FbxFileCodec::EnsureTrailingSeparator("a\\").Text(), "a\\");
     EXPECT_STREQ(FbxFileCodec::EnsureTrailingSeparator("a").Text(), "a/");

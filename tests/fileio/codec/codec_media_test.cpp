@@ -76,7 +76,7 @@ TEST(CodecMediaTest, ExtractsEachFileOnceIntoTheMediaFolder) {
     ASSERT_TRUE(first.ok);
     EXPECT_TRUE(first.written);
     EXPECT_EQ(first.name, folder / "scene.fbm/tex.png");
-    EXPECT_EQ(first.relative, "scene.fbm/tex.png");
+    EXPECT_EQ(first.relative, testing::NormalPath("scene.fbm/tex.png"));
     EXPECT_EQ(testing::ScratchFolder::ReadFile(first.name), "first image");
     EXPECT_TRUE(codec.HasExtractedMedia());
     EXPECT_EQ(std::string(codec.MediaFolderPath(false).Text()), folder / "scene.fbm/");
@@ -105,7 +105,7 @@ TEST(CodecMediaTest, ExtractsEachFileOnceIntoTheMediaFolder) {
     const Extracted placed = Extract(codec, 1, "other.png", given.c_str());
     ASSERT_TRUE(placed.ok);
     EXPECT_EQ(placed.name, given + "/other.png");
-    EXPECT_EQ(placed.relative, "out/sub/other.png");
+    EXPECT_EQ(placed.relative, testing::NormalPath("out/sub/other.png"));
     EXPECT_EQ(testing::ScratchFolder::ReadFile(placed.name), "second image");
 }
 

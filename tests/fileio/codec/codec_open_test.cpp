@@ -128,12 +128,12 @@ TEST(CodecOpenTest, AProjectFolderStandsForTheFile) {
     codec.SetFbx7Mode(true);
     ASSERT_TRUE(codec.OpenFileForRead(scene.c_str())) << status.Message();
     EXPECT_STREQ(codec.FileName(), "Project");
-    EXPECT_EQ(std::string(codec.MessagePath()), folder / "scene.fbd/Project.bin");
+    EXPECT_EQ(std::string(codec.MessagePath()), testing::NormalPath(folder / "scene.fbd/Project.bin"));
     EXPECT_EQ(codec.ReadIntField("Marker", 0), 2);
 
     folder.WriteFile("scene.fbd/Project.txt", "; FBX 7.4.0 project file\nMarker: 1\n");
     ASSERT_TRUE(codec.OpenFileForRead(scene.c_str())) << status.Message();
-    EXPECT_EQ(std::string(codec.MessagePath()), folder / "scene.fbd/Project.txt");
+    EXPECT_EQ(std::string(codec.MessagePath()), testing::NormalPath(folder / "scene.fbd/Project.txt"));
     EXPECT_EQ(codec.ReadIntField("Marker", 0), 1);
 }
 

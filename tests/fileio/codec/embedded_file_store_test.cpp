@@ -17,6 +17,7 @@ namespace rezida {
 namespace {
 
 using testing::ImportTest;
+using testing::NormalPath;
 using testing::ScratchFolder;
 
 class EmbeddedFileStoreTest : public ImportTest {
@@ -56,8 +57,8 @@ TEST_F(EmbeddedFileStoreTest, ProjectsAreKeptByNameInOrder) {
     EXPECT_TRUE(store_->AddProject("a", "/r"));
     ASSERT_EQ(store_->ProjectCount(), 3);
     EXPECT_STREQ(store_->ProjectName(0), "A");
-    EXPECT_STREQ(store_->ProjectPathAt(0), "/q");
-    EXPECT_STREQ(store_->ProjectPath("B"), "/b/d");
+    EXPECT_EQ(store_->ProjectPathAt(0), NormalPath("/q"));
+    EXPECT_EQ(store_->ProjectPath("B"), NormalPath("/b/d"));
     EXPECT_EQ(store_->ProjectName(3), nullptr);
     // The manager's search folders are the store's projects.
     EXPECT_STREQ(manager_->PathResolver().DescriptionAt(1), "described");
@@ -78,17 +79,20 @@ TEST_F(EmbeddedFileStoreTest, DocumentFoldersComeFromItsInformation) {
     (void)info->documentUrl.SetString("C:/work/car.fbx");
     (void)info->srcDocumentUrl.SetString("/in/scene.FBX");
     (void)info->documentEmbeddedUrl.SetString("D:/media/./car.fbm");
-    EXPECT_STREQ(FbxEmbeddedFileStore::DocumentFolder(document_, false).Text(), "C:/work");
-    EXPECT_STREQ(FbxEmbeddedFileStore::DocumentFolder(document_, true).Text(), "C:/work/car.fbm/");
-    EXPECT_STREQ(FbxEmbeddedFileStore::SourceDocumentFolder(document_, true).Text(),
-                 "/in/scene.fbm/");
-    EXPECT_STREQ(FbxEmbeddedFileStore::EmbeddedFolder(document_).Text(), "D:/media/car.fbm/");
+    // Cleaned folders in the system's form; the separator appended is '/'.
+    EXPECT_EQ(FbxEmbeddedFileStore::DocumentFolder(document_, false).Text(), NormalPath("C:/work"));
+    EXPECT_EQ(FbxEmbeddedFileStore::DocumentFolder(document_, true).Text(),
+              NormalPath("C:/work/car.fbm") + "/");
+    EXPECT_EQ(FbxEmbeddedFileStore::SourceDocumentFolder(document_, true).Text(),
+              NormalPath("/in/scene.fbm") + "/");
+    EXPECT_EQ(FbxEmbeddedFileStore::EmbeddedFolder(document_).Text(),
+              NormalPath("D:/media/car.fbm") + "/");
 
     EXPECT_TRUE(store_->AddDocumentProject(document_));
-    EXPECT_STREQ(store_->ProjectPath("Car"), "D:/media/car.fbm");
+    EXPECT_EQ(store_->ProjectPath("Car"), NormalPath("D:/media/car.fbm"));
     (void)info->documentEmbeddedUrl.SetString("");
     EXPECT_TRUE(store_->AddDocumentProject(document_));
-    EXPECT_STREQ(store_->ProjectPath("Car"), "/in/scene.fbm");
+    EXPECT_EQ(store_->ProjectPath("Car"), NormalPath("/in/scene.fbm"));
     EXPECT_FALSE(store_->AddDocumentProject(nullptr));
 }
 
@@ -129,7 +133,7 @@ TEST_F(EmbeddedFileStoreTest, ResolutionTriesTheDocumentsFoldersFirst) {
     (void)info->documentUrl.SetString((folder_ / "work/car.fbx").c_str());
     FbxCharString path;
     ASSERT_TRUE(store_->Resolve("paint.png", document_, path));
-    EXPECT_EQ(std::string(path.Text()), folder_ / "work/paint.png");
+    EXPECT_EQ(std::string(path.Text()), NormalPath(folder_ / "work") + "/paint.png");
     ASSERT_TRUE(store_->Resolve("decal.png", document_, path));
     EXPECT_EQ(Clean(path.Text()), Clean(media));
     EXPECT_FALSE(store_->Resolve("", document_, path));

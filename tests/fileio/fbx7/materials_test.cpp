@@ -144,6 +144,46 @@ TEST_F(Fbx7Test, TexturesKeepTheirNamesAndFindTheirFilesBesideTheFile) {
     });
 }
 
+// Names that pass through a great many folders are read whole and looked
+// up at the cost of their length; one that names nothing the system could
+// reach is kept as read, while a long relative name that cleans into a file
+// beside the file still finds it.
+TEST_F(Fbx7Test, NamesOfManyFoldersAreKeptWhole) {
+    Touch(folder / "brick.png");
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "a/";
+    deep += "t.png";
+    std::string dots;
+    for (int i = 0; i < 3000; ++i) dots += "./";
+    dots += "brick.png";
+    const auto texture = [](std::int64_t id, const char* name, const std::string& file,
+                            const std::string& relative) {
+        return Object("Texture", id, std::string("Texture::") + name, "",
+                      {R("FileName", {S(file.c_str())}), R("RelativeFilename", {S(relative.c_str())})});
+    };
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
+        {ObjectType("Texture", 2), ObjectType("Video", 1)},
+        {texture(30, "Deep", "/" + deep, deep), texture(31, "Dots", "/elsewhere/brick.png", dots),
+         Object("Video", 40, "Video::DeepClip", "Clip",
+                {Properties70({P("Path", "KString", "XRefUrl", "", {S(("/" + deep).c_str())})}),
+                 R("RelativeFilename", {S(deep.c_str())})})});
+    ForBothForms("many_folders", fileDesc, [&](FbxScene& scene) {
+        auto* textureDeep = dynamic_cast<FbxFileTexture*>(SourceNamed(scene, "Deep"));
+        ASSERT_NE(textureDeep, nullptr);
+        EXPECT_EQ(textureDeep->FileName(), "/" + deep);
+        EXPECT_EQ(textureDeep->RelativeFileName(), deep);
+        auto* dotted = dynamic_cast<FbxFileTexture*>(SourceNamed(scene, "Dots"));
+        ASSERT_NE(dotted, nullptr);
+        EXPECT_EQ(std::filesystem::path(dotted->FileName()),
+                  std::filesystem::path(std::string(folder / "brick.png")));
+        auto* video = dynamic_cast<FbxVideo*>(SourceNamed(scene, "DeepClip"));
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->FileName().Text(), "/" + deep);
+        EXPECT_EQ(video->RelativeFileName(), deep);
+    });
+}
+
 TEST_F(Fbx7Test, VideosExtractTheirContentUnlessTheyAreInstances) {
     const auto video = [](std::int64_t id, const char* name, const char* file,
                           std::vector<Value> extra = {}) {

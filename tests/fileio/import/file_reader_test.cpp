@@ -78,8 +78,7 @@ TEST_F(FileReaderTest, ANamelessFileIsCopiedToATemporaryFileRemovedOnClose) {
         RecordingReader reader(manager_, &status_);
         EXPECT_TRUE(reader.OpenDiskFile(file));
         EXPECT_EQ(FbxPathUtil::FileNamePart(reader.opened.c_str(), true).FindText("kfbxreader"), 0);
-        EXPECT_EQ(FbxPathUtil::FolderPart(reader.opened.c_str()).Text(),
-                  FbxPathUtil::Clean(folder.Path().c_str()).Text() + std::string());
+        EXPECT_EQ(FbxPathUtil::FolderPart(reader.opened.c_str()).Text(), folder.Path());
         EXPECT_EQ(reader.openedSize, 70000u);
         EXPECT_EQ(ScratchFolder::ReadFile(reader.opened),
                   std::string(bytes.begin(), bytes.end()));

@@ -17,6 +17,7 @@ namespace {
 
 using testing::ForEachFailedAllocation;
 using testing::PermissionBits;
+using testing::NormalPath;
 using testing::ScratchFolder;
 
 std::string S(const FbxCharString& text) { return text.Text(); }
@@ -71,13 +72,21 @@ TEST(PathUtil, Clean) {
         {"/a/../..", ""},
         {"/x/./y/../z/", "/x/z"},
     };
-    for (const Case& c : cases) EXPECT_EQ(S(FbxPathUtil::Clean(c.input)), c.expected) << c.input;
+    for (const Case& c : cases)
+        EXPECT_EQ(S(FbxPathUtil::Clean(c.input)), NormalPath(c.expected)) << c.input;
     EXPECT_EQ(S(FbxPathUtil::Clean(nullptr)), "");
     // Any length: nothing is cut.
     const std::string rooted = std::string("/").append(deep);
-    EXPECT_EQ(S(FbxPathUtil::Clean(rooted.c_str())), rooted.substr(0, rooted.size() - 1));
+    EXPECT_EQ(S(FbxPathUtil::Clean(rooted.c_str())), NormalPath(rooted.substr(0, rooted.size() - 1)));
     EXPECT_EQ(S(FbxPathUtil::Clean((deep + "../x").c_str())),
-              deep.substr(0, deep.size() - 2) + "x");
+              NormalPath(deep.substr(0, deep.size() - 2) + "x"));
+#ifdef _WIN32
+    // The system's own separator, as Windows writes its paths.
+    EXPECT_EQ(S(FbxPathUtil::Clean("C:/a/./b/../c")), "C:\\a\\c");
+    EXPECT_EQ(S(FbxPathUtil::Clean("../a/../../b")), "..\\..\\b");
+#else
+    EXPECT_EQ(S(FbxPathUtil::Clean("C:\\a\\.\\b\\..\\c")), "C:/a/c");
+#endif
 }
 
 TEST(PathUtil, PartsOfAPath) {
@@ -183,17 +192,46 @@ TEST(PathUtil, Resolve) {
         {"/base", "//srv/x", false, "//srv/x"},
         {"dir", nullptr, false, ""},
     };
-    for (const ResolveCase& c : cases)
-        EXPECT_EQ(S(FbxPathUtil::Resolve(c.base, c.name, c.clean)), c.expected) << c.name;
+    // A relative name joined and cleaned takes the normal form; an absolute
+    // one is used as given.
+    for (const ResolveCase& c : cases) {
+        const bool normal = c.clean && FbxPathUtil::IsRelative(c.name);
+        EXPECT_EQ(S(FbxPathUtil::Resolve(c.base, c.name, c.clean)),
+                  normal ? NormalPath(c.expected) : c.expected)
+            << c.name;
+    }
+}
+
+TEST(PathUtil, IsBelow) {
+    struct BelowCase {
+        const char* folder;
+        const char* path;
+        bool below;
+    };
+    const BelowCase cases[] = {
+        {"/a/b", "/a/b/c.png", true},
+        {"/a/b/", "/a/b/./c/d.png", true},
+        {"C:\\a", "C:/a/c.png", true},
+        {"C:/a", "C:\\a\\..\\c.png", false},
+        {"/a/b", "/a/bc.png", false},
+        {"/a/b", "/a/b", false},
+        {"/a/b", "/a/b/", false},
+        {"/", "/x", true},
+        {"C:", "C:/x", true},
+        {"", "x", false},
+        {"/a", nullptr, false},
+    };
+    for (const BelowCase& c : cases)
+        EXPECT_EQ(FbxPathUtil::IsBelow(c.folder, c.path), c.below) << c.folder << " " << c.path;
 }
 
 TEST(PathUtil, AbsoluteAndFolderWithoutRoot) {
     const std::string cwd = Cwd();
     ASSERT_FALSE(cwd.empty());
-    EXPECT_EQ(S(FbxPathUtil::Absolute("x/../y")), cwd + "/y");
+    EXPECT_EQ(S(FbxPathUtil::Absolute("x/../y")), cwd + NormalPath("/y"));
     EXPECT_EQ(S(FbxPathUtil::Absolute("")), cwd);
-    EXPECT_EQ(S(FbxPathUtil::Absolute("/a/./b")), "/a/b");
-    EXPECT_EQ(S(FbxPathUtil::Absolute("C:\\a\\..\\b")), "C:/b");
+    EXPECT_EQ(S(FbxPathUtil::Absolute("/a/./b")), NormalPath("/a/b"));
+    EXPECT_EQ(S(FbxPathUtil::Absolute("C:\\a\\..\\b")), NormalPath("C:/b"));
 
     const Case cases[] = {
         {"C:/a/b/x.fbx", "/a/b/"},
@@ -227,13 +265,20 @@ TEST(PathUtil, RelativePaths) {
         {"/a/B/x", "/a/b/t", platform::EntryNamesMatch("B", 1, "b", 1) ? "t" : "../b/t"},
         {"/a/b/x", "/a/c/", "../c/"},
     };
-    for (const RelativeCase& c : cases)
-        EXPECT_EQ(S(FbxPathUtil::RelativePath(c.from, c.to)), c.expected) << c.from << " " << c.to;
+    // The climbs and folders are joined with '/'; a path on another root is
+    // that path's normal form.
+    for (const RelativeCase& c : cases) {
+        const bool otherRoot = c.to[0] == 'D';
+        EXPECT_EQ(S(FbxPathUtil::RelativePath(c.from, c.to)),
+                  otherRoot ? NormalPath(c.expected) : c.expected)
+            << c.from << " " << c.to;
+    }
 
-    EXPECT_EQ(S(FbxPathUtil::RelativeTo("/a/b/", "/a/c/t.png")), "../c/t.png");
+    // A path made relative to a folder is cleaned.
+    EXPECT_EQ(S(FbxPathUtil::RelativeTo("/a/b/", "/a/c/t.png")), NormalPath("../c/t.png"));
     EXPECT_EQ(S(FbxPathUtil::RelativeTo("/a/b/", "/a/b/t.png")), "t.png");
-    EXPECT_EQ(S(FbxPathUtil::RelativeTo("/a/b/", "/a/b/c/./t.png")), "c/t.png");
-    EXPECT_EQ(S(FbxPathUtil::RelativeTo("C:/a/", "D:/x/t.png")), "D:/x/t.png");
+    EXPECT_EQ(S(FbxPathUtil::RelativeTo("/a/b/", "/a/b/c/./t.png")), NormalPath("c/t.png"));
+    EXPECT_EQ(S(FbxPathUtil::RelativeTo("C:/a/", "D:/x/t.png")), NormalPath("D:/x/t.png"));
     const std::string cwd = Cwd();
     EXPECT_EQ(S(FbxPathUtil::RelativeTo((cwd + "/").c_str(), "t.png")), "t.png");
 }

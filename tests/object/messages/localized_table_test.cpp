@@ -265,7 +265,7 @@ TEST_F(LocalizationFolder, ScanFindsTheLanguagesAndMakesEnglishCurrent) {
     EXPECT_EQ(CurrentHello(), "Hello!");
     EXPECT_EQ(manager_->Prefix(), "FBXLOG");
     EXPECT_EQ(manager_->Folder(), folder_.Path().c_str());
-    EXPECT_EQ(manager_->FilePath("fr"), (folder_ / "FBXLOG-fr.xlf").c_str());
+    EXPECT_EQ(manager_->FilePath("fr"), testing::NormalPath(folder_ / "FBXLOG-fr.xlf").c_str());
 }
 
 TEST_F(LocalizationFolder, LanguagesSwitchAndAMissingOneKeepsTheCurrentTable) {

@@ -105,19 +105,20 @@ TEST_F(Fbx5MediaTest, TexturesCamerasAndLightsTakeTheFilesOfTheirClips) {
         ASSERT_TRUE(light->PropertyByName("FileName").SetString(FbxCharString("Absent")));
 
         ASSERT_TRUE(file.Reader().RelinkMedia(users.scene));
+        // Relinked names are cleaned: they take the system's separator.
         const std::string stone = testing::TextOf(media) + "/stone.png";
-        EXPECT_EQ(std::string(embedded->FileName()), stone);
-        EXPECT_EQ(std::string(embedded->RelativeFileName()), name + ".fbm/stone.png");
+        EXPECT_EQ(std::string(embedded->FileName()), testing::NormalPath(stone));
+        EXPECT_EQ(std::string(embedded->RelativeFileName()), testing::NormalPath(name + ".fbm/stone.png"));
         EXPECT_EQ(ScratchFolder::ReadFile(stone), "PIXELS");
-        EXPECT_EQ(std::string(beside->FileName()), folder / "textures/a.png");
-        EXPECT_STREQ(absent->FileName(), "/missing/b.png");
-        EXPECT_EQ(std::string(ownRelative->FileName()), folder / "textures/a.png");
-        EXPECT_EQ(std::string(relative->FileName()), folder / "textures/gone.png");
+        EXPECT_EQ(std::string(beside->FileName()), testing::NormalPath(folder / "textures/a.png"));
+        EXPECT_EQ(absent->FileName(), testing::NormalPath("/missing/b.png"));
+        EXPECT_EQ(std::string(ownRelative->FileName()), testing::NormalPath(folder / "textures/a.png"));
+        EXPECT_EQ(std::string(relative->FileName()), testing::NormalPath(folder / "textures/gone.png"));
         EXPECT_STREQ(other->FileName(), "");
-        EXPECT_EQ(std::string(climb->FileName()), testing::TextOf(media) + "/climb.png");
-        EXPECT_EQ(std::string(camera->BackgroundFileName()), folder / "textures/a.png");
+        EXPECT_EQ(std::string(climb->FileName()), testing::NormalPath(testing::TextOf(media) + "/climb.png"));
+        EXPECT_EQ(std::string(camera->BackgroundFileName()), testing::NormalPath(folder / "textures/a.png"));
         EXPECT_EQ(camera->ForegroundFileName(), nullptr);
-        EXPECT_EQ(light->PropertyByName("FileName").GetString(), FbxCharString("/missing/b.png"));
+        EXPECT_EQ(light->PropertyByName("FileName").GetString().Text(), testing::NormalPath("/missing/b.png"));
     }
     // Nothing lands outside the media folders.
     const std::vector<std::string> expected = {"media_ascii.fbm/climb.png",
@@ -145,9 +146,9 @@ TEST_F(Fbx5MediaTest, WithoutExtractionClipsStandForTheirFilesAsNamed) {
     FbxFileTexture* beside = users.Texture("Beside");
     FbxFileTexture* ownRelative = users.Texture("Absent", "textures/a.png");
     ASSERT_TRUE(file.Reader().RelinkMedia(users.scene));
-    EXPECT_STREQ(embedded->FileName(), "C:/art/stone.png");
-    EXPECT_STREQ(beside->FileName(), "/missing/a.png");
-    EXPECT_STREQ(ownRelative->FileName(), "/missing/b.png");
+    EXPECT_EQ(embedded->FileName(), testing::NormalPath("C:/art/stone.png"));
+    EXPECT_EQ(beside->FileName(), testing::NormalPath("/missing/a.png"));
+    EXPECT_EQ(ownRelative->FileName(), testing::NormalPath("/missing/b.png"));
     EXPECT_EQ(ScratchFolder::FilesBelow(folder.Path()),
               (std::vector<std::string>{"off.fbx", "textures/a.png"}));
 }

@@ -304,7 +304,7 @@ TEST_F(Fbx6CombinedTest, EveryObjectReadsBackAsWritten) {
         EXPECT_EQ(clip.parent_path().parent_path(), fs::path(folder.Path()));
         EXPECT_EQ(ScratchFolder::ReadFile(clip.string()), ClipBytes());
         EXPECT_EQ(std::string(video->RelativeFileName()),
-                  clip.parent_path().filename().string() + "/skin.png");
+                  testing::NormalPath(clip.parent_path().filename().string() + "/skin.png"));
     });
 }
 

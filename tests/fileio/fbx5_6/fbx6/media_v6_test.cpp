@@ -56,11 +56,12 @@ TEST_F(Fbx6Test, VideosExtractTheirContentAndFindMissingFilesBesideTheFile) {
         EXPECT_EQ(extracted.parent_path().extension(), ".fbm");
         EXPECT_EQ(ScratchFolder::ReadFile(extracted.string()), "PIXELS");
         EXPECT_EQ(std::string(embedded->RelativeFileName()),
-                  extracted.parent_path().filename().string() + "/stone.png");
+                  testing::NormalPath(extracted.parent_path().filename().string() + "/stone.png"));
 
         auto* beside = dynamic_cast<FbxVideo*>(SourceNamed(scene, "Beside"));
         ASSERT_NE(beside, nullptr);
-        EXPECT_EQ(std::string(beside->FileName().Text()), folder / "textures/a.png");
+        EXPECT_EQ(std::string(beside->FileName().Text()),
+                  testing::NormalPath(folder / "textures/a.png"));
 
         auto* old = dynamic_cast<FbxVideo*>(SourceNamed(scene, "Old"));
         ASSERT_NE(old, nullptr);
@@ -121,7 +122,9 @@ TEST_F(Fbx6Test, HostileContentAndTemplateNamesWriteNothingOutsideTheMediaFolder
         ASSERT_NE(good, nullptr);
         const std::string templatePath =
             good->Property(FbxContainer::Prop::kTemplatePath).GetString().Text();
-        EXPECT_TRUE(templatePath.ends_with("templates/lib/shapes/box.template")) << templatePath;
+        EXPECT_TRUE(
+            templatePath.ends_with(testing::NormalPath("templates/lib/shapes") + "/box.template"))
+            << templatePath;
         EXPECT_EQ(ScratchFolder::ReadFile(templatePath), templates);
         auto* escape = dynamic_cast<FbxContainer*>(SourceNamed(scene, "Escape"));
         ASSERT_NE(escape, nullptr);
@@ -255,7 +258,7 @@ TEST_F(Fbx6Test, TextureFileNamesAreCleanedAndLightsTakeTheFileOfTheirMedia) {
     ForBothForms("texture_names", fileDesc, [&](FbxScene& scene) {
         auto* texture = dynamic_cast<FbxFileTexture*>(SourceNamed(scene, "Gobo"));
         ASSERT_NE(texture, nullptr);
-        EXPECT_STREQ(texture->FileName(), "/art/gobo.png");
+        EXPECT_EQ(texture->FileName(), testing::NormalPath("/art/gobo.png"));
         // The relative name is the cleaned name seen from the file's folder.
         const fs::path relative = fs::path(folder.Path()) / texture->RelativeFileName();
         // ("/art" lies on the drive of the folder where paths have drives.)
@@ -265,7 +268,8 @@ TEST_F(Fbx6Test, TextureFileNamesAreCleanedAndLightsTakeTheFileOfTheirMedia) {
         ASSERT_NE(lamp, nullptr);
         auto* light = dynamic_cast<FbxLight*>(lamp->NodeAttribute());
         ASSERT_NE(light, nullptr);
-        EXPECT_EQ(light->PropertyByName("FileName").GetString(), FbxCharString("/art/gobo.png"));
+        EXPECT_EQ(light->PropertyByName("FileName").GetString().Text(),
+                  testing::NormalPath("/art/gobo.png"));
     });
 
     // With the texture option off the names stay as written.
@@ -297,6 +301,11 @@ TEST(EmbeddedMedia, ShareAndDeviceNamesAreNeverProbed) {
         {"C:/art/con.png", false},
         {"textures/LPT1.txt/a.png", false},
         {"C:/art/a.png:stream", false},
+        // Only a leading part may be a drive.
+        {"C:", true},
+        {"x/C:/a.png", false},
+        {"::/a.png", false},
+        {"a//./../b/", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FbxIsProbeablePath(c.path), c.probeable) << c.path;

@@ -120,7 +120,8 @@ TEST_F(Fbx6Test, TexturesReadTheirNamesAndMappingInTheOrderWritten) {
     ForBothForms("textures", fileDesc, [&](FbxScene& scene) {
         auto* full = dynamic_cast<FbxFileTexture*>(SourceNamed(scene, "Renamed"));
         ASSERT_NE(full, nullptr);
-        EXPECT_STREQ(full->FileName(), "/nowhere/a.png");
+        // Names are cleaned: they take the system's separator.
+        EXPECT_EQ(full->FileName(), testing::NormalPath("/nowhere/a.png"));
         EXPECT_STREQ(full->RelativeFileName(), "a.png");
         EXPECT_STREQ(full->MediaName().Text(), "Clip");
         EXPECT_EQ(full->ModelUVTranslation(), FbxVec2(0.25, 0.75));
@@ -143,10 +144,10 @@ TEST_F(Fbx6Test, TexturesReadTheirNamesAndMappingInTheOrderWritten) {
         // there is no file.
         auto* found = dynamic_cast<FbxFileTexture*>(SourceNamed(scene, "Beside"));
         ASSERT_NE(found, nullptr);
-        EXPECT_EQ(std::string(found->FileName()), folder / "textures/found.png");
+        EXPECT_EQ(std::string(found->FileName()), testing::NormalPath(folder / "textures/found.png"));
         auto* notFile = dynamic_cast<FbxFileTexture*>(SourceNamed(scene, "Folder"));
         ASSERT_NE(notFile, nullptr);
-        EXPECT_STREQ(notFile->FileName(), "/elsewhere/textures");
+        EXPECT_EQ(notFile->FileName(), testing::NormalPath("/elsewhere/textures"));
 
         EXPECT_NE(dynamic_cast<FbxFileTexture*>(SourceNamed(scene, "")), nullptr);
     });
@@ -158,7 +159,7 @@ TEST_F(Fbx6Test, TexturesReadTheirNamesAndMappingInTheOrderWritten) {
     ASSERT_TRUE(importer->Import(scene));
     auto* kept = dynamic_cast<FbxFileTexture*>(SourceNamed(*scene, "Beside"));
     ASSERT_NE(kept, nullptr);
-    EXPECT_STREQ(kept->FileName(), "/elsewhere/found.png");
+    EXPECT_EQ(kept->FileName(), testing::NormalPath("/elsewhere/found.png"));
 }
 
 TEST_F(Fbx6Test, LayeredTexturesTakeOneEntryPerBlendMode) {
@@ -251,7 +252,7 @@ TEST_F(Fbx6Test, BindingTablesKeepTheirEntriesAndExtractTheirFiles) {
         EXPECT_EQ(ScratchFolder::ReadFile(secondFile), "SECOND");
         const std::string media =
             testing::TextOf(std::filesystem::path(firstFile).parent_path().filename());
-        EXPECT_EQ(relative, media + "/first.fx|" + media + "/second.cgfx");
+        EXPECT_EQ(relative, testing::NormalPath(media + "/first.fx|" + media + "/second.cgfx"));
 
         // A table whose file cannot be written keeps its block's values.
         auto* unextracted = dynamic_cast<FbxBindingTable*>(SourceNamed(scene, "Unextracted"));
