@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The full check, as continuous integration runs it:
 # - no include in src/ reaches up the layers (check-layers.sh);
+# - the public header compiles for a caller built with MSVC, in C89 to C11
+#   and C++98 to C++20 (check-public-header.sh);
 # - one build with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
 #   Debug: assertions on) runs every test and replays the real files, the
 #   fuzz seeds and every reproducer through the fuzz targets; it holds the
@@ -24,6 +26,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/check-layers.sh
 bash scripts/setup-deps.sh
+bash scripts/check-public-header.sh
 source scripts/compiler-cache.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
