@@ -17,8 +17,10 @@
 #   example is built against the installed package (check-install.sh);
 # - the codec and the import are fuzzed for a bounded time each
 #   (FUZZ_SECONDS, 30 by default) from the sanitized build;
-# - last, the Windows DLL is cross-built (mingw-w64, -O1) and every test
-#   program, the example and the fuzz replays run under wine in a fresh
+# - last, the Windows DLL is cross-built (mingw-w64) as it ships, optimised
+#   and without assertions, checked with its import libraries and version
+#   resource, and every test program, the examples, a caller built as MSVC
+#   builds one and the fuzz replays run against it under wine in a fresh
 #   prefix (see build-windows.sh).
 # Warnings are errors everywhere. Compiler output is cached with ccache (see
 # scripts/compiler-cache.sh).
