@@ -1,5 +1,6 @@
 # What `cmake --install` puts under the prefix: the public header, the shared
-# library (on Windows the DLL and its import library), a CMake package
+# library (on Windows rezida.dll in bin/, and in lib/ its import libraries:
+# rezida.dll.a for GNU toolchains, rezida.lib for MSVC), a CMake package
 # (`find_package(Rezida)`, then link `Rezida::rezida`) and a pkg-config file
 # (`rezida.pc`). Only the shared library is installed: the static layer
 # libraries below it stay inside the build.
@@ -16,6 +17,9 @@ install(TARGETS rezida EXPORT RezidaTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/rezida.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  install(FILES ${PROJECT_BINARY_DIR}/rezida.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 install(EXPORT RezidaTargets NAMESPACE Rezida:: DESTINATION ${rezida_package_dir})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/RezidaConfig.cmake.in

@@ -26,9 +26,28 @@
     X(rezidaGetMeshMatrix)                                                                     \
     X(rezidaGetBoneMatrix)
 
-/* One pointer per function, of the function's own type. */
-#define DECLARE_POINTER(name) static __typeof__(name)* p_##name;
-REZIDA_FUNCTIONS(DECLARE_POINTER)
+/* One pointer per function, of the function's own type (CheckPointerTypes
+ * holds each to the header's declaration). */
+static int32_t(REZIDA_CALL* p_rezidaInitialize)(const char*, RezidaModel**);
+static void(REZIDA_CALL* p_rezidaFinalize)(RezidaModel*);
+static int32_t(REZIDA_CALL* p_rezidaLoadAnimation)(RezidaModel*, int32_t, const char*);
+static int32_t(REZIDA_CALL* p_rezidaGetMeshCount)(RezidaModel*);
+static int32_t(REZIDA_CALL* p_rezidaGetMesh)(RezidaModel*, int32_t, RezidaMesh*);
+static int32_t(REZIDA_CALL* p_rezidaGetMaterialCount)(RezidaModel*);
+static int32_t(REZIDA_CALL* p_rezidaGetMaterialId)(RezidaModel*, const char*);
+static int32_t(REZIDA_CALL* p_rezidaGetMaterial)(RezidaModel*, int32_t, RezidaMaterial*);
+static float(REZIDA_CALL* p_rezidaGetAnimationStartFrame)(RezidaModel*, int32_t);
+static float(REZIDA_CALL* p_rezidaGetAnimationEndFrame)(RezidaModel*, int32_t);
+static int32_t(REZIDA_CALL* p_rezidaGetMeshMatrix)(RezidaModel*, float, int32_t, int32_t, float*);
+static int32_t(REZIDA_CALL* p_rezidaGetBoneMatrix)(RezidaModel*, float, int32_t, int32_t, float*,
+                                                   int32_t);
+
+/* Compiles only where each pointer's type is its function's. It does
+ * nothing when run: sizeof does not evaluate the assignment, so nothing here
+ * refers to the DLL's imports either. */
+#define CHECK_POINTER_TYPE(name) (void)sizeof(p_##name = name);
+static void CheckPointerTypes(void) { REZIDA_FUNCTIONS(CHECK_POINTER_TYPE) }
+#undef CHECK_POINTER_TYPE
 
 /* The example's calls go through the pointers. */
 #define rezidaInitialize p_rezidaInitialize
@@ -54,6 +73,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s rezida.dll model.fbx [animation.fbx]\n", argv[0]);
         return 2;
     }
+    CheckPointerTypes();
     library = LoadLibraryA(argv[1]);
     if (library == NULL) {
         fprintf(stderr, "cannot load %s: error %lu\n", argv[1], (unsigned long)GetLastError());

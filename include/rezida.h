@@ -12,11 +12,18 @@
  * 16 floats, row-major, for row vectors (a point is multiplied on the left),
  * with the translation in elements 12 to 14.
  *
+ * Every path, of a model or of an animation file, is zero-terminated UTF-8,
+ * on Windows too (not the ANSI code page): a file of any name opens.
+ *
  * A handle must not be used from two threads at once, and handles must not be
- * created or finalized on two threads at the same time. */
+ * created or finalized on two threads at the same time.
+ *
+ * The header compiles as C89 and later and as C++98 and later, with any
+ * compiler for Windows (MSVC's too) or for other systems. */
 #ifndef REZIDA_H
 #define REZIDA_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -25,8 +32,10 @@
 #  else
 #    define REZIDA_API __declspec(dllimport)
 #  endif
-#else
+#elif defined(__GNUC__)
 #  define REZIDA_API __attribute__((visibility("default")))
+#else
+#  define REZIDA_API
 #endif
 
 /* The calling convention of the twelve functions: the C one (on 64-bit
@@ -163,39 +172,47 @@ REZIDA_API int32_t REZIDA_CALL rezidaGetBoneMatrix(RezidaModel* handle, float fr
 }
 #endif
 
-/* The record layouts are part of the interface. */
-#ifdef __cplusplus
-#  define REZIDA_STATIC_ASSERT static_assert
-#  include <cstddef>
+/* The record layouts are part of the interface. On a 64-bit target they are
+ * checked at compile time in every C and C++ a caller may use: C89 and C99
+ * have no static assertion, so there a wrong layout makes an array of
+ * negative size. */
+#if defined(__cplusplus) && \
+    (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
+#  define REZIDA_LAYOUT(condition, name) static_assert(sizeof(void*) != 8 || (condition), #name)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#  define REZIDA_LAYOUT(condition, name) _Static_assert(sizeof(void*) != 8 || (condition), #name)
 #else
-#  define REZIDA_STATIC_ASSERT _Static_assert
-#  include <stddef.h>
+#  define REZIDA_LAYOUT(condition, name) \
+      typedef char name[(sizeof(void*) != 8 || (condition)) ? 1 : -1]
 #endif
-#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
-REZIDA_STATIC_ASSERT(sizeof(RezidaArray) == 24, "RezidaArray is 24 bytes");
-REZIDA_STATIC_ASSERT(offsetof(RezidaArray, elementSize) == 8, "RezidaArray layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaArray, count) == 12, "RezidaArray layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaArray, capacity) == 16, "RezidaArray layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaArray, growStep) == 20, "RezidaArray layout");
-REZIDA_STATIC_ASSERT(sizeof(RezidaVertex) == 96, "RezidaVertex is 96 bytes");
-REZIDA_STATIC_ASSERT(offsetof(RezidaVertex, normal) == 12, "RezidaVertex layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaVertex, uv) == 24, "RezidaVertex layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaVertex, boneIndex) == 32, "RezidaVertex layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaVertex, boneWeight) == 64, "RezidaVertex layout");
-REZIDA_STATIC_ASSERT(sizeof(RezidaMesh) == 176, "RezidaMesh is 176 bytes");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, materialName) == 8, "RezidaMesh layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, vertices) == 16, "RezidaMesh layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, indices) == 40, "RezidaMesh layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, inverseGlobal) == 64, "RezidaMesh layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, boneNames) == 128, "RezidaMesh layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMesh, boneInverseGlobals) == 152, "RezidaMesh layout");
-REZIDA_STATIC_ASSERT(sizeof(RezidaMaterial) == 48, "RezidaMaterial is 48 bytes");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, diffuseTexture) == 8, "RezidaMaterial layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, normalTexture) == 16, "RezidaMaterial layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, specularTexture) == 24, "RezidaMaterial layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, falloffTexture) == 32, "RezidaMaterial layout");
-REZIDA_STATIC_ASSERT(offsetof(RezidaMaterial, reflectionTexture) == 40, "RezidaMaterial layout");
-#endif
-#undef REZIDA_STATIC_ASSERT
+#define REZIDA_SIZE(record, bytes) REZIDA_LAYOUT(sizeof(record) == bytes, rezidaSizeOf##record)
+#define REZIDA_OFFSET(record, field, at) \
+    REZIDA_LAYOUT(offsetof(record, field) == at, rezidaOffsetOf##record##_##field)
+REZIDA_SIZE(RezidaArray, 24);
+REZIDA_OFFSET(RezidaArray, elementSize, 8);
+REZIDA_OFFSET(RezidaArray, count, 12);
+REZIDA_OFFSET(RezidaArray, capacity, 16);
+REZIDA_OFFSET(RezidaArray, growStep, 20);
+REZIDA_SIZE(RezidaVertex, 96);
+REZIDA_OFFSET(RezidaVertex, normal, 12);
+REZIDA_OFFSET(RezidaVertex, uv, 24);
+REZIDA_OFFSET(RezidaVertex, boneIndex, 32);
+REZIDA_OFFSET(RezidaVertex, boneWeight, 64);
+REZIDA_SIZE(RezidaMesh, 176);
+REZIDA_OFFSET(RezidaMesh, materialName, 8);
+REZIDA_OFFSET(RezidaMesh, vertices, 16);
+REZIDA_OFFSET(RezidaMesh, indices, 40);
+REZIDA_OFFSET(RezidaMesh, inverseGlobal, 64);
+REZIDA_OFFSET(RezidaMesh, boneNames, 128);
+REZIDA_OFFSET(RezidaMesh, boneInverseGlobals, 152);
+REZIDA_SIZE(RezidaMaterial, 48);
+REZIDA_OFFSET(RezidaMaterial, diffuseTexture, 8);
+REZIDA_OFFSET(RezidaMaterial, normalTexture, 16);
+REZIDA_OFFSET(RezidaMaterial, specularTexture, 24);
+REZIDA_OFFSET(RezidaMaterial, falloffTexture, 32);
+REZIDA_OFFSET(RezidaMaterial, reflectionTexture, 40);
+#undef REZIDA_OFFSET
+#undef REZIDA_SIZE
+#undef REZIDA_LAYOUT
 
 #endif /* REZIDA_H */

@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# Checks a cross-built rezida.dll: it exports exactly the twelve functions
-# under their plain names, and imports nothing but the system's own DLLs (the
-# C and C++ runtimes, zlib and libxml2 are inside it).
+# check-windows-dll.sh [rezida.dll [folder of the import libraries]]
+# Checks a cross-built rezida.dll as it ships: it exports exactly the twelve
+# functions under their plain names; it imports nothing but the system's own
+# DLLs (the C and C++ runtimes, zlib and libxml2 are inside it), and not the C
+# runtime's assertion handler, which would end the host program on a failed
+# assertion (the shipped build is the optimised one, without assertions);
+# its import libraries, rezida.dll.a for GNU toolchains and rezida.lib for
+# MSVC, import exactly the twelve functions from rezida.dll; and it carries a
+# version resource that names the product and the project's version.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 dll=${1:-build/windows/rezida.dll}
-objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
+libraries=${2:-$(dirname "$dll")}
+triple=x86_64-w64-mingw32
+objdump=${OBJDUMP:-$triple-objdump}
+nm=${NM:-$triple-nm}
+windres=${WINDRES:-$triple-windres}
 
 expected="rezidaFinalize rezidaGetAnimationEndFrame rezidaGetAnimationStartFrame
 rezidaGetBoneMatrix rezidaGetMaterial rezidaGetMaterialCount rezidaGetMaterialId
 rezidaGetMesh rezidaGetMeshCount rezidaGetMeshMatrix rezidaInitialize rezidaLoadAnimation"
 expected=$(tr ' ' '\n' <<<"$expected" | sort)
 
+fail() {
+  echo "$dll: $1" >&2
+  [ $# -lt 2 ] || echo "$2" >&2
+  exit 1
+}
+
 dump=$("$objdump" -p "$dll")
 # The export table lists "[ordinal] name" lines after "[Ordinal/Name Pointer] Table".
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
   sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*\([^[:space:]]*\).*/\1/p' | sort)
 if [ "$exports" != "$expected" ]; then
-  echo "rezida.dll exports other names than the twelve functions:" >&2
-  diff <(echo "$expected") <(echo "$exports") >&2 || true
-  exit 1
+  fail "exports other names than the twelve functions:" \
+    "$(diff <(echo "$expected") <(echo "$exports") || true)"
 fi
 
 # Only the system's DLLs: the kernel, the user-mode base services, the C
@@ -26,9 +42,38 @@ fi
 allowed='^(kernel32|advapi32|msvcrt|ole32|shell32|bcrypt|user32|ntdll)\.dll$'
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z' | sort -u)
 bad=$(grep -Ev "$allowed" <<<"$imports" || true)
-if [ -n "$bad" ]; then
-  echo "rezida.dll imports DLLs that are not the system's:" >&2
-  echo "$bad" >&2
-  exit 1
-fi
-echo "rezida.dll: exports the twelve functions; imports only $(echo $imports)"
+[ -z "$bad" ] || fail "imports DLLs that are not the system's:" "$bad"
+
+# The imported functions are listed as "vma  hint  name" lines under each
+# "DLL Name:" line.
+functions=$(sed -n '/DLL Name:/,/^$/p' <<<"$dump" |
+  sed -En 's/^[[:space:]]*[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+([^[:space:]]+)$/\1/p')
+[ -n "$functions" ] || fail "no imported functions found in the dump"
+asserts=$(grep -E '^_w?assert$' <<<"$functions" || true)
+[ -z "$asserts" ] || fail "imports the C runtime's assertion handler (a build with assertions):" \
+  "$asserts"
+
+# Each import library imports the twelve functions from rezida.dll, and
+# nothing else.
+for library in rezida.dll.a rezida.lib; do
+  path=$libraries/$library
+  [ -f "$path" ] || fail "no $library in $libraries"
+  names=$("$nm" "$path" | sed -n 's/^[0-9a-f]* I __imp_\(.*\)$/\1/p' | sort)
+  [ "$names" = "$expected" ] || fail "$library imports other names than the twelve functions:" \
+    "$(diff <(echo "$expected") <(echo "$names") || true)"
+  grep -aq 'rezida\.dll' "$path" || fail "$library does not name rezida.dll"
+done
+
+# The version resource, read back from the DLL: the product's name and the
+# project's version, as text and as the four numbers Windows compares.
+version=$(sed -n 's/^project(Rezida VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+numbers="${version//./, }, 0"
+resource=$("$windres" -i "$dll" -O rc 2>/dev/null) || fail "has no resources"
+for line in "FILEVERSION $numbers" "PRODUCTVERSION $numbers" \
+            'VALUE "ProductName", "Rezida"' "VALUE \"FileVersion\", \"$version\"" \
+            "VALUE \"ProductVersion\", \"$version\"" 'VALUE "OriginalFilename", "rezida.dll"'; do
+  grep -qF "$line" <<<"$resource" || fail "the version resource lacks $line:" "$resource"
+done
+
+echo "rezida.dll: exports the twelve functions; imports only $(echo $imports), without" \
+  "assertions; rezida.dll.a and rezida.lib import the twelve; version $version"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The full check, as continuous integration runs it:
 # - no include in src/ reaches up the layers (check-layers.sh);
+# - the public header compiles for a caller built with MSVC, in C89 to C11
+#   and C++98 to C++20 (check-public-header.sh);
 # - one build with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
 #   Debug: assertions on) runs every test and replays the real files, the
 #   fuzz seeds and every reproducer through the fuzz targets; it holds the
@@ -15,8 +17,10 @@
 #   example is built against the installed package (check-install.sh);
 # - the codec and the import are fuzzed for a bounded time each
 #   (FUZZ_SECONDS, 30 by default) from the sanitized build;
-# - last, the Windows DLL is cross-built (mingw-w64, -O1) and every test
-#   program, the example and the fuzz replays run under wine in a fresh
+# - last, the Windows DLL is cross-built (mingw-w64) as it ships, optimised
+#   and without assertions, checked with its import libraries and version
+#   resource, and every test program, the examples, a caller built as MSVC
+#   builds one and the fuzz replays run against it under wine in a fresh
 #   prefix (see build-windows.sh).
 # Warnings are errors everywhere. Compiler output is cached with ccache (see
 # scripts/compiler-cache.sh).
@@ -24,6 +28,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/check-layers.sh
 bash scripts/setup-deps.sh
+bash scripts/check-public-header.sh
 source scripts/compiler-cache.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)

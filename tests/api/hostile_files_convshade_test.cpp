@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/model.h"
 #include "hostile_models.h"
+#include "rezida.h"
 #include "support/scratch_folder.h"
 
 namespace rezida {

@@ -1,28 +1,20 @@
-// Whole models through the twelve exported functions, from files the
-// project's own writer makes: cubes, concave polygons, textures, a skinned
-// mesh with an animation file, surfaces, and one file per failure the load
-// reports.
+// Whole models through the twelve exported functions of the shared library,
+// from files the project's own writer makes: cubes, concave polygons,
+// textures, a skinned mesh with an animation file, surfaces, one file per
+// failure the load reports, files of no model and paths outside ASCII.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "api/model.h"
-#include "conversion/geometry_conversion.h"
-#include "fileio/import/importer.h"
-#include "fileio/import/io_settings.h"
-#include "geometry/mesh/mesh.h"
+#include "covered_polygons.h"
 #include "model_files.h"
-#include "object/objects/object_manager.h"
-#include "platform/task_allocator.h"
-#include "scene/documents/scene.h"
-#include "scene/nodes/node.h"
-#include "support/plane_polygons.h"
+#include "rezida.h"
 #include "support/scratch_folder.h"
 #include "support/test_data.h"
 
@@ -98,11 +90,14 @@ t::ModelSpec BoneAnimation(const std::vector<std::string>& takes = {"Take 001"})
 
 class ModelFilesTest : public ::testing::Test {
 protected:
-    std::string Write(const std::string& name, const t::ModelSpec& model) {
+    std::string Write(const std::string& name, const t::FileDescription& file) {
         const std::string path = folder / name;
         std::string message;
-        EXPECT_TRUE(t::WriteFbx(path, model.File(), &message)) << message;
+        EXPECT_TRUE(t::WriteFbx(path, file, &message)) << message;
         return path;
+    }
+    std::string Write(const std::string& name, const t::ModelSpec& model) {
+        return Write(name, model.File());
     }
     // Loads the model; the handle is finalized when the test ends.
     RezidaModel* Load(const std::string& name, const t::ModelSpec& model) {
@@ -198,31 +193,10 @@ TEST_F(ModelFilesTest, TextureNamesAreTheirBaseNamesAfterTheLastForwardSlash) {
     EXPECT_EQ(material.reflectionTexture, nullptr);
 }
 
-using t::Cross;
-using t::InsidePolygon;
-using t::Point;
-using t::ShoelaceArea;
-
-// Triangles, each given by its three corners, tile the polygon: each turns
-// as the polygon turns, lies inside it, and their areas add up to its own.
-void ExpectCovered(const std::vector<Point>& polygon, const std::vector<std::vector<Point>>& triangles,
-                   const char* what) {
-    ASSERT_EQ(triangles.size(), polygon.size() - 2) << what;
-    double area = 0.0;
-    for (const auto& p : triangles) {
-        const double twice = Cross(p[0], p[1], p[2]);
-        EXPECT_GT(twice, 0.0) << what;
-        area += twice / 2.0;
-        const Point centroid{(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3};
-        EXPECT_TRUE(InsidePolygon(polygon, centroid)) << what;
-    }
-    EXPECT_NEAR(area, ShoelaceArea(polygon), 1e-9) << what;
-}
-
 TEST_F(ModelFilesTest, ConcavePolygonsLoadAsTrianglesCoveringThem) {
     const struct {
         const char* what;
-        std::vector<Point> shape;
+        std::vector<t::Point> shape;
     } shapes[] = {
         {"L-shape", {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}},
         {"wide L-shape", {{0, 0}, {8, 0}, {8, 0.5}, {0.5, 0.5}, {0.5, 6}, {0, 6}}},
@@ -232,7 +206,7 @@ TEST_F(ModelFilesTest, ConcavePolygonsLoadAsTrianglesCoveringThem) {
     for (const auto& s : shapes) {
         std::vector<double> points, normals, uvs;
         std::vector<int> corners;
-        for (const Point& p : s.shape) {
+        for (const t::Point& p : s.shape) {
             corners.push_back(static_cast<int>(corners.size()));
             points.insert(points.end(), {p.x, p.y, 0.0});
             normals.insert(normals.end(), {0.0, 0.0, 1.0});
@@ -247,116 +221,17 @@ TEST_F(ModelFilesTest, ConcavePolygonsLoadAsTrianglesCoveringThem) {
         RezidaModel* handle = Load("shape.fbx", model);
         ASSERT_NE(handle, nullptr) << s.what;
         const RezidaMesh mesh = Mesh(handle, 0);
-        std::vector<std::vector<Point>> triangles;
+        std::vector<std::vector<t::Point>> triangles;
         for (int i = 0; i + 2 < mesh.indices.count; i += 3) {
-            std::vector<Point> triangle;
+            std::vector<t::Point> triangle;
             for (int k = 0; k < 3; ++k) {
                 const float* p = Vertices(mesh)[Indices(mesh)[i + k]].position;
                 triangle.push_back({p[0], p[1]});
             }
             triangles.push_back(triangle);
         }
-        ExpectCovered(s.shape, triangles, s.what);
+        t::ExpectCovered(s.shape, triangles, s.what);
     }
-}
-
-// The concave pentagon of a file a modelling program wrote: the scene
-// triangulation of the load cuts it into three triangles inside it. (Its
-// materials have no CGFX implementation, so the load itself stops at them.)
-TEST_F(ModelFilesTest, TheConcavePentagonOfARealFileIsCoveredByItsTriangles) {
-    const std::string file = testing::TestDataPath("ok/blender_textured_ngon_7400_binary.fbx");
-    RezidaModel* handle = nullptr;
-    EXPECT_EQ(rezidaInitialize(file.c_str(), &handle), REZIDA_NO_CGFX_IMPLEMENTATION);
-
-    FbxObjectManager* manager = FbxObjectManager::MakeManager();
-    manager->AssignIOSettings(FbxIOSettings::Create(manager, "IOSRoot"));
-    FbxImporter* importer = FbxImporter::Create(manager, "");
-    ASSERT_TRUE(importer->Initialize(file.c_str(), -1, manager->IOSettingsPointer()));
-    FbxScene* scene = FbxScene::Create(manager, "originalScene");
-    ASSERT_TRUE(importer->Import(scene, false));
-    importer->Dispose();
-    FbxMesh* source = nullptr;
-    for (int i = 0; i < scene->NodeCount() && source == nullptr; ++i) source = scene->NodeAt(i)->Mesh();
-    ASSERT_NE(source, nullptr);
-    // The pentagon is the polygon of five corners whose shape is not convex;
-    // it lies in a plane of constant z.
-    std::vector<Point> pentagon;
-    for (int p = 0; p < source->PolygonCount() && pentagon.empty(); ++p) {
-        if (source->PolygonSize(p) != 5) continue;
-        std::vector<Point> shape;
-        for (int k = 0; k < 5; ++k) {
-            const FbxVec4 point = source->ControlPointAt(source->PolygonVertex(p, k));
-            shape.push_back({point[0], point[1]});
-        }
-        int turns = 0;
-        for (int k = 0; k < 5; ++k) {
-            const Point& a = shape[k];
-            const Point& b = shape[(k + 1) % 5];
-            const Point& c = shape[(k + 2) % 5];
-            turns += (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0 ? 1 : -1;
-        }
-        if (turns != 5 && turns != -5) pentagon = shape;
-    }
-    ASSERT_EQ(pentagon.size(), 5u);
-    if (ShoelaceArea(pentagon) < 0) std::reverse(pentagon.begin(), pentagon.end());
-
-    FbxGeometryConversion conversion(manager);
-    ASSERT_TRUE(conversion.TriangulateScene(scene, true, false));
-    FbxMesh* result = nullptr;
-    for (int i = 0; i < scene->NodeCount() && result == nullptr; ++i) result = scene->NodeAt(i)->Mesh();
-    ASSERT_NE(result, nullptr);
-    ASSERT_TRUE(result->AllTriangles());
-    // The triangles whose corners are all corners of the pentagon.
-    std::vector<std::vector<Point>> triangles;
-    for (int p = 0; p < result->PolygonCount(); ++p) {
-        std::vector<Point> triangle;
-        for (int k = 0; k < 3; ++k) {
-            const FbxVec4 point = result->ControlPointAt(result->PolygonVertex(p, k));
-            for (const Point& q : pentagon) {
-                if (q.x == point[0] && q.y == point[1]) triangle.push_back(q);
-            }
-        }
-        if (triangle.size() == 3) triangles.push_back(triangle);
-    }
-    ExpectCovered(pentagon, triangles, "pentagon");
-    manager->Dispose();
-}
-
-// FBX 5 files keep each normal's fourth component at 0: a mesh of one of
-// them, with its one material and triangulated as a load does, makes no mesh
-// record. (The load itself stops earlier, at the material table: no FBX 5
-// material has a CGFX implementation.)
-TEST_F(ModelFilesTest, AnFbx5MeshWithNormalsMakesNoMeshRecord) {
-    const std::string file = folder / "cube.fbx";
-    std::filesystem::copy_file(
-        testing::TestDataPath("ok/legacy_textured_cube_embedded_5800_binary.fbx"), file);
-    RezidaModel* loaded = nullptr;
-    EXPECT_EQ(rezidaInitialize(file.c_str(), &loaded), REZIDA_NO_CGFX_IMPLEMENTATION);
-
-    auto* handle = static_cast<RezidaModel*>(platform::TaskAllocate(sizeof(RezidaModel)));
-    ASSERT_NE(handle, nullptr);
-    std::memset(static_cast<void*>(handle), 0, sizeof(RezidaModel));
-    handle->manager = FbxObjectManager::MakeManager();
-    ASSERT_NE(handle->manager, nullptr);
-    handle->manager->AssignIOSettings(FbxIOSettings::Create(handle->manager, "IOSRoot"));
-    FbxImporter* importer = FbxImporter::Create(handle->manager, "");
-    ASSERT_TRUE(importer->Initialize(file.c_str(), -1, handle->manager->IOSettingsPointer()));
-    handle->scene = FbxScene::Create(handle->manager, "originalScene");
-    ASSERT_TRUE(importer->Import(handle->scene, false));
-    importer->Dispose();
-    FbxGeometryConversion conversion(handle->manager);
-    ASSERT_TRUE(conversion.TriangulateScene(handle->scene, true, false));
-    FbxMesh* mesh = nullptr;
-    for (int i = 0; i < handle->scene->NodeCount() && mesh == nullptr; ++i) {
-        mesh = handle->scene->NodeAt(i)->Mesh();
-    }
-    ASSERT_NE(mesh, nullptr);
-    ASSERT_EQ(mesh->NodeAt(0)->MaterialCount(), 1);
-    RezidaMesh record{};
-    EXPECT_EQ(rezidaBuildMeshRecord(handle, mesh, &record), REZIDA_BAD_NORMAL_W);
-    EXPECT_EQ(handle->lastStatus, REZIDA_BAD_NORMAL_W);
-    rezidaReleaseMeshRecord(record);
-    rezidaReleaseModel(handle);
 }
 
 // Row-major 4x4 matrices for row vectors, in double.
@@ -397,29 +272,15 @@ TEST_F(ModelFilesTest, ASkinnedMeshFollowsItsBonesThroughAnAnimationFile) {
         EXPECT_EQ(vertex.boneWeight[0], top ? 0.5f : 1.0f);
         EXPECT_EQ(vertex.boneIndex[1], -1);
     }
-    // The record is all the handle keeps of the mesh: its content is gone,
-    // while the nodes the matrices below read stay.
-    int meshes = 0;
-    for (int i = 0; i < handle->scene->NodeCount(); ++i) {
-        const FbxMesh* kept = handle->scene->NodeAt(i)->Mesh();
-        if (kept == nullptr) continue;
-        ++meshes;
-        EXPECT_EQ(kept->ControlPointCount(), 0);
-        EXPECT_EQ(kept->PolygonVertexCount(), 0);
-        EXPECT_EQ(kept->LayerCount(), 0);
-    }
-    EXPECT_EQ(meshes, 1);
-
     const std::string animation = Write("walk.fbx", BoneAnimation());
     ASSERT_EQ(rezidaLoadAnimation(handle, 3, animation.c_str()), 0);
     EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 3), 0.0f);
     EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 3), 60.0f);
-    EXPECT_EQ(rezidaFrameToTicks(0.5f), 384884640);
 
-    // At frame 30 (23093078400 ticks, a hair before half a second) Bone
-    // stands at x = 6 x 23093078400 / 46186158000: each bone's matrix is its
+    // At frame 30 (23093078016 ticks, a hair before half a second) Bone
+    // stands at x = 6 x 23093078016 / 46186158000: each bone's matrix is its
     // animated global transform after the inverse of its static one.
-    const double x = 6.0 * 23093078400.0 / 46186158000.0;
+    const double x = 6.0 * 23093078016.0 / 46186158000.0;
     const M4 expected[2] = {
         Times(InverseOfTurnedAndMoved(0, 0, 2), TurnedAndMoved(x, 0, 2)),
         Times(InverseOfTurnedAndMoved(0, 1, 2), TurnedAndMoved(x, 1, 2)),
@@ -487,8 +348,14 @@ TEST_F(ModelFilesTest, AnFbx6TakeMovesTheBonesLikeTheFbx7One) {
         ASSERT_EQ(rezidaLoadAnimation(handle, 4, path.c_str()), 0);
         EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 4), 0.0f);
         EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 4), 60.0f);
-        for (const float frame : {0.0f, 30.0f, 60.0f}) {
-            const double x = 6.0 * static_cast<double>(rezidaFrameToTicks(frame)) / kSecond;
+        // Each frame's time in ticks, as a frame's length times the frame
+        // comes out in single precision.
+        const struct {
+            float frame;
+            std::int64_t ticks;
+        } frames[] = {{0.0f, 0}, {30.0f, 23093078016}, {60.0f, 46186156032}};
+        for (const auto [frame, ticks] : frames) {
+            const double x = 6.0 * static_cast<double>(ticks) / kSecond;
             const M4 expected[2] = {
                 Times(InverseOfTurnedAndMoved(0, 0, 2), TurnedAndMoved(x, 0, 2)),
                 Times(InverseOfTurnedAndMoved(0, 1, 2), TurnedAndMoved(x, 1, 2)),
@@ -654,6 +521,72 @@ TEST_F(ModelFilesTest, SurfacesBecomeMeshesThatTheRecordsRefuse) {
         EXPECT_EQ(rezidaInitialize(path.c_str(), &handle), REZIDA_BAD_CONTROL_POINT_W) << c.subtype;
         EXPECT_EQ(handle, reinterpret_cast<RezidaModel*>(0x1)) << c.subtype;
     }
+}
+
+// ---- Files without a model, paths ----
+
+// A file of nothing but takes, each of its name and its span.
+t::FileDescription TakesFile(const std::vector<std::pair<const char*, std::int64_t>>& spans) {
+    std::vector<t::Rec> takes = {t::R("Current", {t::S("")})};
+    for (const auto& [name, stop] : spans) {
+        takes.push_back(t::R("Take", {t::S(name)},
+                             {t::R("LocalTime", {t::L(0), t::L(stop)}),
+                              t::R("ReferenceTime", {t::L(0), t::L(stop)})}));
+    }
+    t::FileDescription file;
+    file.records = {t::R("Takes", {}, std::move(takes))};
+    return file;
+}
+
+TEST_F(ModelFilesTest, AFileWithoutMeshesOrMaterialsLoads) {
+    const std::string path = Write("empty_scene_7400_binary.fbx", TakesFile({}));
+    RezidaModel* handle = nullptr;
+    ASSERT_EQ(rezidaInitialize(path.c_str(), &handle), 0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(rezidaGetMeshCount(handle), 0);
+    EXPECT_EQ(rezidaGetMaterialCount(handle), 0);
+
+    const std::string one = Write("one_take_7400_binary.fbx", TakesFile({{"run", kSecond}}));
+    EXPECT_EQ(rezidaLoadAnimation(handle, 0, one.c_str()), 0);
+    EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 0), 0.0f);
+    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 60.0f);
+    const std::string two =
+        Write("two_takes_7400_binary.fbx", TakesFile({{"a", kSecond}, {"b", 2 * kSecond}}));
+    EXPECT_EQ(rezidaLoadAnimation(handle, 0, two.c_str()), REZIDA_TAKE_COUNT_NOT_ONE);
+    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 0.0f);
+    EXPECT_EQ(rezidaLoadAnimation(handle, 1, path.c_str()), REZIDA_TAKE_COUNT_NOT_ONE);
+    rezidaFinalize(handle);
+}
+
+// A failed load hands nothing out and keeps nothing (the sanitized build's
+// leak checker sees every block of it).
+TEST_F(ModelFilesTest, FilesThatCannotBeReadFailTheLoad) {
+    const std::string text = folder / "not_a_model.fbx";
+    std::ofstream(t::ScratchFolder::PathOf(text)) << "this is no model\n";
+    RezidaModel* handle = reinterpret_cast<RezidaModel*>(0x1);
+    for (const std::string& path : {std::string("/nonexistent/model.fbx"), text}) {
+        EXPECT_EQ(rezidaInitialize(path.c_str(), &handle), REZIDA_IMPORT_INIT_FAILED) << path;
+        EXPECT_EQ(handle, reinterpret_cast<RezidaModel*>(0x1));
+    }
+    EXPECT_EQ(rezidaInitialize(nullptr, &handle), REZIDA_IMPORT_INIT_FAILED);
+    EXPECT_EQ(rezidaInitialize(text.c_str(), nullptr), REZIDA_IMPORT_INIT_FAILED);
+    rezidaFinalize(nullptr);
+}
+
+// Every path the functions take is UTF-8, on Windows too, where the system
+// names files in UTF-16: names of Latin, CJK and astral letters open as
+// written, the model's and the animation's.
+TEST_F(ModelFilesTest, PathsAreUtf8) {
+    const std::string model = "caisse \xc3\xa9t\xc3\xa9 \xe6\x9c\xa8 \xf0\x9f\x93\xa6.fbx";
+    const std::string walk = "marche \xd1\x88\xd0\xb0\xd0\xb3.fbx";
+    RezidaModel* handle = Load(model, SkinnedCube());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(rezidaGetMeshCount(handle), 1);
+    EXPECT_EQ(rezidaLoadAnimation(handle, 0, Write(walk, BoneAnimation()).c_str()), 0);
+    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 60.0f);
+    // The files carry those names on the disk, not a reading of their bytes
+    // in some other code page.
+    EXPECT_EQ(t::ScratchFolder::FilesBelow(folder.Path()), (std::vector<std::string>{model, walk}));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "api/model.h"
 #include "model_files.h"
+#include "rezida.h"
 #include "support/scratch_folder.h"
 #include "support/test_data.h"
 

@@ -4,23 +4,19 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "api_test_support.h"
-#include "fileio/fbx7/fbx7_test_support.h"
 #include "foundation/time/time_value.h"
 #include "scene/documents/take_record.h"
-#include "support/scratch_folder.h"
 #include "support/test_data.h"
 
 namespace rezida {
 namespace {
 
 using C = FbxLayerChannel;
-using testing::Rec;
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr std::int64_t kSecond = FbxTimeValue::kTicksPerSecond;
@@ -229,54 +225,8 @@ TEST_F(ModelTest, LoadingIntoABadSlotOrFromNoPathChangesNothing) {
     EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 4), 60.0f);
 }
 
-// ---- Through files written with the project's own writer ----
-
-class ModelFileTest : public ::testing::Test {
-protected:
-    std::string Write(const char* name, std::vector<Rec> records) {
-        testing::FileDescription fileDesc;
-        fileDesc.records = std::move(records);
-        const std::string path = folder / name;
-        std::string message;
-        EXPECT_TRUE(testing::WriteFbx(path, fileDesc, &message)) << message;
-        return path;
-    }
-    static Rec Take(const char* name, std::int64_t start, std::int64_t stop) {
-        return testing::R("Take", {testing::S(name)},
-                          {testing::R("LocalTime", {testing::L(start), testing::L(stop)}),
-                           testing::R("ReferenceTime", {testing::L(start), testing::L(stop)})});
-    }
-    static Rec Takes(std::vector<Rec> takes) {
-        std::vector<Rec> children = {testing::R("Current", {testing::S("")})};
-        for (Rec& take : takes) children.push_back(std::move(take));
-        return testing::R("Takes", {}, std::move(children));
-    }
-
-    testing::ScratchFolder folder;
-};
-
-TEST_F(ModelFileTest, AFileWithoutMeshesOrMaterialsLoads) {
-    const std::string path = Write("empty_scene_7400_binary.fbx", {Takes({})});
-    RezidaModel* handle = nullptr;
-    ASSERT_EQ(rezidaInitialize(path.c_str(), &handle), 0);
-    ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(rezidaGetMeshCount(handle), 0);
-    EXPECT_EQ(rezidaGetMaterialCount(handle), 0);
-
-    const std::string one = Write("one_take_7400_binary.fbx", {Takes({Take("run", 0, kSecond)})});
-    EXPECT_EQ(rezidaLoadAnimation(handle, 0, one.c_str()), 0);
-    EXPECT_EQ(rezidaGetAnimationStartFrame(handle, 0), 0.0f);
-    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 60.0f);
-    const std::string two = Write("two_takes_7400_binary.fbx",
-                                  {Takes({Take("a", 0, kSecond), Take("b", 0, 2 * kSecond)})});
-    EXPECT_EQ(rezidaLoadAnimation(handle, 0, two.c_str()), REZIDA_TAKE_COUNT_NOT_ONE);
-    EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 0.0f);
-    EXPECT_EQ(rezidaLoadAnimation(handle, 1, path.c_str()), REZIDA_TAKE_COUNT_NOT_ONE);
-    rezidaFinalize(handle);
-}
-
 // A real file's one take of one second at 60 frames per second.
-TEST_F(ModelFileTest, ARealAnimationFileGivesItsFrameRange) {
+TEST(ModelFileTest, ARealAnimationFileGivesItsFrameRange) {
     const std::string file =
         testing::TestDataPath("ok/blender_skinned_cylinder_anim2_7400_binary.fbx");
     RezidaModel* handle = nullptr;
@@ -286,21 +236,6 @@ TEST_F(ModelFileTest, ARealAnimationFileGivesItsFrameRange) {
     EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 9), 60.0f);
     EXPECT_GT(handle->animationNodeNames[9].count, 1);
     rezidaFinalize(handle);
-}
-
-// A failed load hands nothing out and keeps nothing: the counting hooks and
-// the leak checker see every block of it.
-TEST_F(ModelFileTest, FilesThatCannotBeReadFailTheLoad) {
-    const std::string text = folder / "not_a_model.fbx";
-    std::ofstream(text) << "this is no model\n";
-    RezidaModel* handle = reinterpret_cast<RezidaModel*>(0x1);
-    for (const std::string& path : {std::string("/nonexistent/model.fbx"), text}) {
-        EXPECT_EQ(rezidaInitialize(path.c_str(), &handle), REZIDA_IMPORT_INIT_FAILED) << path;
-        EXPECT_EQ(handle, reinterpret_cast<RezidaModel*>(0x1));
-    }
-    EXPECT_EQ(rezidaInitialize(nullptr, &handle), REZIDA_IMPORT_INIT_FAILED);
-    EXPECT_EQ(rezidaInitialize(text.c_str(), nullptr), REZIDA_IMPORT_INIT_FAILED);
-    rezidaFinalize(nullptr);
 }
 
 }  // namespace
