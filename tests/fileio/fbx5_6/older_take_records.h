@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,12 +13,14 @@
 #include "animation/eval/anim_layer.h"
 #include "animation/eval/anim_stack.h"
 #include "file_description.h"
+#include "fileio/import/importer.h"
 #include "object/properties/property_ref.h"
 #include "scene/documents/scene.h"
 #include "scene/nodes/node.h"
 #include "scene/scene_wide/producer_cameras.h"
 #include "shading/node_attributes/camera.h"
 #include "shading/node_attributes/camera_switcher.h"
+#include "support/counting_hooks.h"
 
 namespace rezida::testing::older {
 
@@ -93,6 +96,28 @@ inline std::vector<ShiftCase> ShiftCases() {
         // Without keys there is no earliest key to move: nothing moves.
         {0, 0.0, {}, {}, 0},
     };
+}
+
+// The file imported into a new scene with a new importer, once as it is
+// and then once for each allocation of that failing in turn; `check` sees
+// the scene of the first import that succeeds. False when none did.
+template <typename Check>
+bool ImportUnderFailedAllocations(FbxObjectManager* manager, const std::string& path,
+                                  Check&& check) {
+    bool read = false;
+    ForEachFailedAllocation([&] {
+        FbxImporter* importer = FbxImporter::Create(manager, "");
+        if (importer == nullptr) return;
+        FbxScene* scene = FbxScene::Create(manager, "scene");
+        if (scene != nullptr && importer->Initialize(path.c_str(), -1, nullptr) &&
+            importer->Import(scene) && !read) {
+            read = true;
+            check(*scene);
+        }
+        importer->Dispose();
+        if (scene != nullptr) scene->Dispose();
+    });
+    return read;
 }
 
 // The cameras CamA and CamB of the scene and a camera switcher (the

@@ -131,10 +131,11 @@ void FbxAddTakeTimeWarp(int id, KFCurveChannel* channel, KFCurveTimeWarpPairs& c
 
 void FbxReleaseTakeTimeWarps(KFCurveTimeWarpPairs& channels) {
     for (int i = 0; i < channels.Count(); ++i) {
-        KFCurveChannel* channel = channels.ItemAt(i);
-        // A channel without children keeps no curve of its own to destroy.
-        if (channel->ChildCount() == 0) (void)channel->SetCurve(nullptr, false);
-        KFCurveChannel::Release(channel);
+        // A channel that handed its key curve to the scene was unbound from
+        // it then; one whose curve found no taker (the scene's curve or the
+        // set's entry could not be made) still owns it and frees it with
+        // itself.
+        KFCurveChannel::Release(channels.ItemAt(i));
     }
     channels.Clear();
 }

@@ -92,8 +92,8 @@ void FbxReadTakeTimeWarps(FbxFileCodec& codec, KFCurveTimeWarpPairs& channels,
                           FbxTimeWarpSet* set, FbxScene* scene);
 void FbxAddTakeTimeWarp(int id, KFCurveChannel* channel, KFCurveTimeWarpPairs& channels,
                         FbxTimeWarpSet* set, FbxScene* scene);
-// The channels given up (their key curves stay with the curves made from
-// them) and the table emptied.
+// The channels given up and the table emptied: a key curve handed to a
+// curve of the scene stays there, one that was not goes with its channel.
 void FbxReleaseTakeTimeWarps(KFCurveTimeWarpPairs& channels);
 // "TimeWarps" of the current block as FBX 5 keeps them: each "TW" channel
 // tree enters the take's set itself under its id and stays there for the

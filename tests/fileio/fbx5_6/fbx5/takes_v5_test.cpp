@@ -238,6 +238,23 @@ TEST_F(TakesV5Test, TimeWarpsLiveAsLongAsASceneHoldsTheirSet) {
     copy->Dispose();
 }
 
+// Every allocation of an import failing in turn: a warp channel the set
+// could not take goes at once, one it took goes with the set, each with
+// its key curve (the per-test check of live blocks sees one left behind).
+TEST_F(TakesV5Test, TimeWarpsLeaveNothingBehindWhenAllocationsFail) {
+    FileDescription file = AnimatedFile(false);
+    file.binary = false;
+    const std::string path = Write("warps.fbx", file);
+    // The import without a failure keeps the warp and its keys.
+    EXPECT_TRUE(ImportUnderFailedAllocations(manager, path, [](FbxScene& scene) {
+        FbxTimeWarpSet* set = scene.FindTimeWarpSet("Walk");
+        ASSERT_NE(set, nullptr);
+        const KFCurveChannel* warp = set->channels.Find(3);
+        ASSERT_TRUE(warp != nullptr && warp->Curve() != nullptr);
+        EXPECT_EQ(warp->Curve()->KeyCount(), 2);
+    }));
+}
+
 // FBX 5 files follow the include group's animation option, not the FBX
 // option that governs FBX 6 files.
 TEST_F(TakesV5Test, TheIncludeGroupDecidesWhetherTakesAreRead) {

@@ -137,6 +137,42 @@ TEST_F(TakesTest, ATakeBecomesAStackWithLayersCurvesAndTimeWarps) {
     });
 }
 
+// An FBX 6 take whose time warps are a keyed leaf (its key curve goes to
+// the scene's warp curve) and a keyed tree (the curves stay in the tree).
+FileDescription TimeWarpFile() {
+    return OlderFile(
+        {Type("Model")}, {Obj("Model", "Model::Other", "Null")},
+        {Section("Takes",
+                 {R("Take", {S("Walk")},
+                    {R("LocalTime", {L(0), L(2 * kSecond)}),
+                     R("TimeWarps", {},
+                       {R("Version", {I(100)}),
+                        R("TW", {I(3)}, {Channel("Warp", Keys(0, {{0, 0}, {2, 2}}))}),
+                        R("TW", {I(4)}, {Channel("Tree", Xyz(0))})}),
+                     R("Model", {S("Model::Other")},
+                       {Channel("Visibility",
+                                Join(Keys(1, {{1, 0}}), {R("TimeWarpID", {I(3)})}))})})})});
+}
+
+// Every allocation of an import failing in turn: a warp whose key curve
+// never reached a curve of the scene still goes with its channel, and one
+// handed over is freed once, by the scene (the per-test check of live
+// blocks sees a key curve left behind, the sanitizers one freed twice).
+TEST_F(TakesTest, TimeWarpsLeaveNoKeyCurveBehindWhenAllocationsFail) {
+    FileDescription file = TimeWarpFile();
+    file.binary = false;
+    const std::string path = Write("warps.fbx", file);
+    // The import without a failure reads both warps.
+    EXPECT_TRUE(ImportUnderFailedAllocations(manager, path, [](FbxScene& scene) {
+        FbxTimeWarpSet* set = scene.FindTimeWarpSet("Walk");
+        ASSERT_NE(set, nullptr);
+        auto* warp = dynamic_cast<FbxAnimCurve*>(set->warps.Find(3));
+        ASSERT_NE(warp, nullptr);
+        EXPECT_EQ(warp->KeyCount(), 2);
+        EXPECT_NE(set->warps.Find(4), nullptr);
+    }));
+}
+
 // Many takes, each read into the stack of its name; a name given twice
 // fills one stack, so the scene holds one stack per distinct name.
 TEST_F(TakesTest, ManyTakesEachFindTheStackOfTheirName) {
