@@ -52,7 +52,7 @@ void ImplementationsOnOneMaterial(benchmark::State& state) {
         FbxImplementation* implementation = FbxImplementation::Create(manager, "implementation");
         (void)implementation->ShaderLanguageProperty().SetString(
             onlyFirst && i > 0 ? "HLSL" : "CGFX");
-        (void)implementation->RenderApiProperty().SetString("OpenGL");
+        (void)implementation->RenderApiProperty().SetString("GL");
         (void)material->ConnectToDestination(implementation);
     }
     const double floor = FloorSeconds([&] {

@@ -168,7 +168,7 @@ void SameMeshes(const Survey& good, const Survey& damaged) {
 }
 
 TEST(DamagedFilesTest, EachDamageIsDroppedOrRepairedAndTheRestLoads) {
-    const char* blender = "ok/blender_skinned_cylinder_7400_binary.fbx";
+    const char* modeller = "ok/modeller_skinned_cylinder_7400_binary.fbx";
     const char* raw = "ok/reencoded_skinned_cylinder_raw_7400_binary.fbx";
     const char* fbx6 = "ok/legacy_skinned_anim_3takes_6100_ascii.fbx";
     const char* fbx5 = "ok/legacy_scene_lights_camera_5800_ascii.fbx";
@@ -179,14 +179,14 @@ TEST(DamagedFilesTest, EachDamageIsDroppedOrRepairedAndTheRestLoads) {
     };
     const Damage damages[] = {
         // A cluster whose weights cannot be read keeps reading with them at 0.
-        {"FBX 7 damaged compressed weights", blender, BreakCompressed("Weights"),
+        {"FBX 7 damaged compressed weights", modeller, BreakCompressed("Weights"),
          [](const Survey& good, const Survey& damaged) {
              SameMeshes(good, damaged);
              EXPECT_EQ(damaged.clusters, good.clusters);
              EXPECT_LT(damaged.weights, good.weights);
              EXPECT_GT(damaged.weights, 0.0);
          }},
-        {"FBX 7 damaged compressed normals", blender, BreakCompressed("Normals"),
+        {"FBX 7 damaged compressed normals", modeller, BreakCompressed("Normals"),
          [](const Survey& good, const Survey& damaged) {
              SameMeshes(good, damaged);
              EXPECT_EQ(damaged.normals, 0);

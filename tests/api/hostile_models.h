@@ -55,7 +55,7 @@ inline ModelSpec ManyImplementations(int count) {
             Object("Implementation", id, "Implementation::Extra" + std::to_string(i), "",
                    {R("Version", {I(100)}),
                     Properties70({P("ShaderLanguage", "KString", "", "", {S("CGFX")}),
-                                  P("RenderAPI", "KString", "", "", {S("OpenGL")})})}));
+                                  P("RenderAPI", "KString", "", "", {S("GL")})})}));
         model.Connect(kHostileMaterial, id);
     }
     return model;

@@ -36,7 +36,7 @@ protected:
 // triangulation of the load cuts it into three triangles inside it. (Its
 // materials have no CGFX implementation, so the load itself stops at them.)
 TEST_F(LoadedSceneTest, TheConcavePentagonOfARealFileIsCoveredByItsTriangles) {
-    const std::string file = testing::TestDataPath("ok/blender_textured_ngon_7400_binary.fbx");
+    const std::string file = testing::TestDataPath("ok/modeller_textured_ngon_7400_binary.fbx");
     RezidaModel* handle = nullptr;
     EXPECT_EQ(rezidaInitialize(file.c_str(), &handle), REZIDA_NO_CGFX_IMPLEMENTATION);
 

@@ -90,7 +90,7 @@ struct ModelSpec {
             "Implementation", implementation, "Implementation::" + name + "_Implementation", "",
             {R("Version", {I(100)}),
              Properties70({P("ShaderLanguage", "KString", "", "", {S(language)}),
-                           P("RenderAPI", "KString", "", "", {S("OpenGL")}),
+                           P("RenderAPI", "KString", "", "", {S("GL")}),
                            P("RootBindingName", "KString", "", "",
                              {S(rootTable ? "root" : "elsewhere")})})}));
         Connect(id, implementation);

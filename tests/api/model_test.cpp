@@ -228,7 +228,7 @@ TEST_F(ModelTest, LoadingIntoABadSlotOrFromNoPathChangesNothing) {
 // A real file's one take of one second at 60 frames per second.
 TEST(ModelFileTest, ARealAnimationFileGivesItsFrameRange) {
     const std::string file =
-        testing::TestDataPath("ok/blender_skinned_cylinder_anim2_7400_binary.fbx");
+        testing::TestDataPath("ok/modeller_skinned_cylinder_anim2_7400_binary.fbx");
     RezidaModel* handle = nullptr;
     ASSERT_EQ(rezidaInitialize(file.c_str(), &handle), 0);
     ASSERT_EQ(rezidaLoadAnimation(handle, 9, file.c_str()), 0);

@@ -161,7 +161,7 @@ bool ReadsNewMeshes(const std::filesystem::path& path) {
     const std::size_t ascii = twin.find("_ascii");
     if (ascii != std::string::npos) twin.replace(ascii, 6, "_binary");
     return path.extension() == ".fbx" && path.parent_path().filename() != "errors" &&
-           name.rfind("reencoded_", 0) != 0 && name.rfind("assimp_scene_256", 0) != 0 &&
+           name.rfind("reencoded_", 0) != 0 && name.rfind("converter_scene_256", 0) != 0 &&
            (twin == name || !std::filesystem::exists(path.parent_path() / twin));
 }
 

@@ -30,7 +30,7 @@ constexpr const char* kFullFile = R"(<?xml version="1.0"?>
 <implementation render="Shiny">
   <language name="HLSL" version="1.0"/>
   <language name="CGFX" version="1.5"/>
-  <api name="OpenGL" version="2.0"/>
+  <api name="GL" version="2.0"/>
   <root_bindings name="root"/>
   <unknown name="skipped"/>
   <constants>
@@ -109,7 +109,7 @@ TEST_F(ImplementationFileTest, EveryElementKind) {
     // The second "language" overwrites the first.
     EXPECT_STREQ(implementation->ShaderLanguageProperty().GetString().Text(), "CGFX");
     EXPECT_STREQ(implementation->ShaderLanguageVersionProperty().GetString().Text(), "1.5");
-    EXPECT_STREQ(implementation->RenderApiProperty().GetString().Text(), "OpenGL");
+    EXPECT_STREQ(implementation->RenderApiProperty().GetString().Text(), "GL");
     EXPECT_STREQ(implementation->RenderApiVersionProperty().GetString().Text(), "2.0");
 
     // Constants, each of its type; a later one of an existing name writes

@@ -17,7 +17,7 @@ namespace {
 class ImplementationTest : public testing::MediaTest {
 protected:
     FbxImplementation* MakeImplementation(const char* name, const char* language,
-                                          const char* api = "OpenGL") {
+                                          const char* api = "GL") {
         FbxImplementation* implementation = FbxImplementation::Create(manager, name);
         (void)implementation->ShaderLanguageProperty().SetString(language);
         (void)implementation->RenderApiProperty().SetString(api);
@@ -132,7 +132,7 @@ TEST_F(ImplementationTest, FindShaderImplementationChoosesByKindAndConnection) {
         SCOPED_TRACE("the language is compared with its case; HLSL also needs DirectX");
         FbxObject* object = MakeShaded("o");
         (void)object->ConnectToDestination(MakeImplementation("lower", "cgfx"));
-        (void)object->ConnectToDestination(MakeImplementation("hlslgl", "HLSL", "OpenGL"));
+        (void)object->ConnectToDestination(MakeImplementation("hlslgl", "HLSL", "GL"));
         EXPECT_EQ(FindShaderImplementation(object, "ImplementationCGFX"), nullptr);
         EXPECT_EQ(FindShaderImplementation(object, "ImplementationHLSL"), nullptr);
         FbxImplementation* hlsl = MakeImplementation("hlsl", "HLSL", "DirectX");

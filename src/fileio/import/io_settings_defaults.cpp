@@ -35,7 +35,7 @@ constexpr const char* kUnitItems[] = {"Millimeters", "Centimeters", "Decimeters"
 // Only the path of the update-check address is fixed; nothing in this
 // program fetches it.
 constexpr const char* kPluginVersionsUrl =
-    "https://www.dovaruvo.com/us/fbx/versions/fbxversion.xml";
+    "https://updates.example.com/us/fbx/versions/fbxversion.xml";
 
 constexpr FbxOptionRow Group(const char* parent, const char* name, const char* label,
                              std::uint32_t flags = 0) {

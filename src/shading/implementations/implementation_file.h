@@ -7,7 +7,7 @@
 //
 //   <implementation render="name">
 //     <language name="CGFX" version="1.5"/>
-//     <api name="OpenGL" version="1.5"/>
+//     <api name="GL" version="1.5"/>
 //     <root_bindings name="root"/>
 //     <constants> <float name="f" val="0.5"/> <integer .../> <boolean .../>
 //                 <color name="c" valR="1" valG="0" valB="0"/> <string .../> </constants>

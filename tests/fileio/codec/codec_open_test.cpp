@@ -75,7 +75,7 @@ private:
 TEST(CodecOpenTest, OpensFilesByPathPlainAndBuffered) {
     testing::ScratchFolder folder;
     ASSERT_TRUE(folder.Ready());
-    const Bytes binary = testing::ReadFixture("ok/blender_cube_7400_binary.fbx");
+    const Bytes binary = testing::ReadFixture("ok/modeller_cube_7400_binary.fbx");
     const std::string path = folder.WriteFile("cube.fbx", AsText(binary));
     for (const int cache : {0, 8, 64}) {
         FbxResult status;

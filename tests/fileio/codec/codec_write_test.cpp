@@ -1709,18 +1709,18 @@ TEST_P(WriteFixtureTest, ARealFileRewrittenReadsTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, WriteFixtureTest,
-                         ::testing::Values(Rewrite{"blender_skinned_cylinder_7400_binary.fbx",
+                         ::testing::Values(Rewrite{"modeller_skinned_cylinder_7400_binary.fbx",
                                                    "cylinder_binary", 7400, true, false, false},
-                                           Rewrite{"blender_skinned_cylinder_7400_binary.fbx",
+                                           Rewrite{"modeller_skinned_cylinder_7400_binary.fbx",
                                                    "cylinder_big_endian_compressed", 7400, true,
                                                    true, true},
-                                           Rewrite{"blender_skinned_cylinder_7400_binary.fbx",
+                                           Rewrite{"modeller_skinned_cylinder_7400_binary.fbx",
                                                    "cylinder_wide", 7500, true, false, true},
-                                           Rewrite{"blender_skinned_cylinder_7400_binary.fbx",
+                                           Rewrite{"modeller_skinned_cylinder_7400_binary.fbx",
                                                    "cylinder_ascii", 7400, false, false, false},
-                                           Rewrite{"blender_textured_ngon_embedded_7400_binary.fbx",
+                                           Rewrite{"modeller_textured_ngon_embedded_7400_binary.fbx",
                                                    "embedded_big_endian", 7400, true, true, true},
-                                           Rewrite{"assimp_blendshape_7500_binary.fbx",
+                                           Rewrite{"converter_blendshape_7500_binary.fbx",
                                                    "blendshape_ascii", 7500, false, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -26,81 +26,81 @@ struct Fixture {
 // reported: top-level records, "Objects" children by type name and class, and
 // arrays.
 const Fixture kFixtures[] = {
-    {"assimp_blendshape_7500_ascii.fbx", false, 7500, 7,
+    {"converter_blendshape_7500_ascii.fbx", false, 7500, 7,
      "AnimationCurve/=9 AnimationCurveNode/=3 AnimationLayer/=1 AnimationStack/=1 "
      "Deformer/BlendShape=1 Deformer/BlendShapeChannel=2 Geometry/Mesh=1 Geometry/Shape=2 "
      "Material/=1 Model/Mesh=1",
      57},
-    {"assimp_blendshape_7500_binary.fbx", true, 7500, 10,
+    {"converter_blendshape_7500_binary.fbx", true, 7500, 10,
      "AnimationCurve/=9 AnimationCurveNode/=3 AnimationLayer/=1 AnimationStack/=1 "
      "Deformer/BlendShape=1 Deformer/BlendShapeChannel=2 Geometry/Mesh=1 Geometry/Shape=2 "
      "Material/=1 Model/Mesh=1",
      57},
-    {"assimp_cube_7500_ascii.fbx", false, 7500, 7,
+    {"converter_cube_7500_ascii.fbx", false, 7500, 7,
      "Geometry/Mesh=1 Material/=1 Model/Mesh=1",
      4},
-    {"assimp_cube_7500_binary.fbx", true, 7500, 10,
+    {"converter_cube_7500_binary.fbx", true, 7500, 10,
      "Geometry/Mesh=1 Material/=1 Model/Mesh=1",
      4},
-    {"assimp_hierarchy_7500_ascii.fbx", false, 7500, 7,
+    {"converter_hierarchy_7500_ascii.fbx", false, 7500, 7,
      "Geometry/Mesh=1 Material/=1 Model/Mesh=1 Model/Null=2",
      4},
-    {"assimp_hierarchy_7500_binary.fbx", true, 7500, 10,
+    {"converter_hierarchy_7500_binary.fbx", true, 7500, 10,
      "Geometry/Mesh=1 Material/=1 Model/Mesh=1 Model/Null=2",
      4},
-    {"assimp_obj_ngon_7500_ascii.fbx", false, 7500, 7,
+    {"converter_obj_ngon_7500_ascii.fbx", false, 7500, 7,
      "Geometry/Mesh=2 Material/=3 Model/Mesh=2 Model/Null=1 Texture/=2 Video/Clip=2",
      12},
-    {"assimp_obj_ngon_7500_binary.fbx", true, 7500, 10,
+    {"converter_obj_ngon_7500_binary.fbx", true, 7500, 10,
      "Geometry/Mesh=2 Material/=3 Model/Mesh=2 Model/Null=1 Texture/=2 Video/Clip=2",
      12},
-    {"assimp_skinned_cylinder_7500_ascii.fbx", false, 7500, 7,
+    {"converter_skinned_cylinder_7500_ascii.fbx", false, 7500, 7,
      "AnimationCurve/=36 AnimationCurveNode/=12 AnimationLayer/=1 AnimationStack/=1 "
      "Deformer/Cluster=3 Deformer/Skin=1 Geometry/Mesh=1 Material/=1 Model/LimbNode=3 "
      "Model/Mesh=1 Model/Null=1 NodeAttribute/LimbNode=3",
      198},
-    {"assimp_skinned_cylinder_7500_binary.fbx", true, 7500, 10,
+    {"converter_skinned_cylinder_7500_binary.fbx", true, 7500, 10,
      "AnimationCurve/=36 AnimationCurveNode/=12 AnimationLayer/=1 AnimationStack/=1 "
      "Deformer/Cluster=3 Deformer/Skin=1 Geometry/Mesh=1 Material/=1 Model/LimbNode=3 "
      "Model/Mesh=1 Model/Null=1 NodeAttribute/LimbNode=3",
      198},
-    {"assimp_textured_ngon_embedded_7500_ascii.fbx", false, 7500, 7,
+    {"converter_textured_ngon_embedded_7500_ascii.fbx", false, 7500, 7,
      "Geometry/Mesh=2 Material/=2 Model/Mesh=2 Model/Null=1 Texture/=2 Video/Clip=2",
      18},
-    {"assimp_textured_ngon_embedded_7500_binary.fbx", true, 7500, 10,
+    {"converter_textured_ngon_embedded_7500_binary.fbx", true, 7500, 10,
      "Geometry/Mesh=2 Material/=2 Model/Mesh=2 Model/Null=1 Texture/=2 Video/Clip=2",
      18},
-    {"blender_blendshape_7400_binary.fbx", true, 7400, 11,
+    {"modeller_blendshape_7400_binary.fbx", true, 7400, 11,
      "AnimationCurve/=13 AnimationCurveNode/=7 AnimationLayer/=1 AnimationStack/=1 "
      "Deformer/BlendShape=1 Deformer/BlendShapeChannel=2 Geometry/Mesh=1 Geometry/Shape=2 "
      "Model/Mesh=1 Pose/BindPose=1",
      78},
-    {"blender_cube_7400_binary.fbx", true, 7400, 11,
+    {"modeller_cube_7400_binary.fbx", true, 7400, 11,
      "Geometry/Mesh=1 Model/Mesh=1",
      4},
-    {"blender_default_scene_7400_binary.fbx", true, 7400, 11,
+    {"modeller_default_scene_7400_binary.fbx", true, 7400, 11,
      "Geometry/Mesh=1 Material/=1 Model/Camera=1 Model/Light=1 Model/Mesh=1 "
      "NodeAttribute/Camera=1 NodeAttribute/Light=1",
      7},
-    {"blender_hierarchy_7400_binary.fbx", true, 7400, 11,
+    {"modeller_hierarchy_7400_binary.fbx", true, 7400, 11,
      "Geometry/Mesh=1 Model/Mesh=1 Model/Null=2 NodeAttribute/Null=2",
      4},
-    {"blender_scene_256_objects_7400_binary.fbx", true, 7400, 11,
+    {"modeller_scene_256_objects_7400_binary.fbx", true, 7400, 11,
      "Geometry/Mesh=129 Material/=1 Model/Mesh=256 Model/Null=16 NodeAttribute/Null=16",
      903},
-    {"blender_skinned_cylinder_7400_binary.fbx", true, 7400, 11,
+    {"modeller_skinned_cylinder_7400_binary.fbx", true, 7400, 11,
      "AnimationCurve/=36 AnimationCurveNode/=12 AnimationLayer/=1 AnimationStack/=1 "
      "Deformer/Cluster=3 Deformer/Skin=1 Geometry/Mesh=1 Material/=1 Model/LimbNode=3 "
      "Model/Mesh=1 Model/Null=1 NodeAttribute/LimbNode=3 NodeAttribute/Null=1 Pose/BindPose=1",
      207},
-    {"blender_skinned_cylinder_anim2_7400_binary.fbx", true, 7400, 11,
+    {"modeller_skinned_cylinder_anim2_7400_binary.fbx", true, 7400, 11,
      "AnimationCurve/=36 AnimationCurveNode/=12 AnimationLayer/=1 AnimationStack/=1 "
      "Model/LimbNode=3 Model/Null=1 NodeAttribute/LimbNode=3 NodeAttribute/Null=1",
      180},
-    {"blender_textured_ngon_7400_binary.fbx", true, 7400, 11,
+    {"modeller_textured_ngon_7400_binary.fbx", true, 7400, 11,
      "Geometry/Mesh=1 Material/=2 Model/Mesh=1 Texture/=2 Video/Clip=2",
      12},
-    {"blender_textured_ngon_embedded_7400_binary.fbx", true, 7400, 11,
+    {"modeller_textured_ngon_embedded_7400_binary.fbx", true, 7400, 11,
      "Geometry/Mesh=1 Material/=2 Model/Mesh=1 Texture/=2 Video/Clip=2",
      12},
     {"reencoded_blendshape_7400_ascii.fbx", false, 7400, 8,
@@ -239,12 +239,12 @@ INSTANTIATE_TEST_SUITE_P(Real, FixtureTest, ::testing::ValuesIn(kFixtures),
                          });
 
 TEST(FixtureErrorsTest, UnterminatedBlocksFailCleanly) {
-    for (const char* file : {"errors/assimp_unterminated_blendshape_7500_binary.fbx",
-                             "errors/assimp_unterminated_cube_7500_binary.fbx",
-                             "errors/assimp_unterminated_hierarchy_7500_binary.fbx",
-                             "errors/assimp_unterminated_obj_ngon_7500_binary.fbx",
-                             "errors/assimp_unterminated_skinned_cylinder_7500_binary.fbx",
-                             "errors/assimp_unterminated_textured_ngon_embedded_7500_binary.fbx"}) {
+    for (const char* file : {"errors/converter_unterminated_blendshape_7500_binary.fbx",
+                             "errors/converter_unterminated_cube_7500_binary.fbx",
+                             "errors/converter_unterminated_hierarchy_7500_binary.fbx",
+                             "errors/converter_unterminated_obj_ngon_7500_binary.fbx",
+                             "errors/converter_unterminated_skinned_cylinder_7500_binary.fbx",
+                             "errors/converter_unterminated_textured_ngon_embedded_7500_binary.fbx"}) {
         const testing::Bytes bytes = testing::ReadFixture(file);
         ASSERT_FALSE(bytes.empty()) << file;
         FbxResult status;
@@ -257,7 +257,7 @@ TEST(FixtureErrorsTest, UnterminatedBlocksFailCleanly) {
 }
 
 TEST(FixtureHostileTest, EveryTruncationOfARealFileFailsCleanly) {
-    const testing::Bytes bytes = testing::ReadFixture("ok/blender_cube_7400_binary.fbx");
+    const testing::Bytes bytes = testing::ReadFixture("ok/modeller_cube_7400_binary.fbx");
     // Cuts inside the footer leave a whole file without footers; every cut
     // up to the identity block damages it.
     for (std::size_t cut = 0; cut + 150 < bytes.size(); cut += 13) {

@@ -103,7 +103,7 @@ inline FileDescription SkinnedQuadScene(bool binary) {
          Object("Implementation", 22, "Implementation::Paint_Implementation", "",
                 {R("Version", {I(100)}),
                  Properties70({P("ShaderLanguage", "KString", "", "", {S("CGFX")}),
-                               P("RenderAPI", "KString", "", "", {S("OpenGL")}),
+                               P("RenderAPI", "KString", "", "", {S("GL")}),
                                P("RootBindingName", "KString", "", "", {S("root")})})}),
          Object("BindingTable", 23, "BindingTable::root", "",
                 {R("Version", {I(100)}),

@@ -148,7 +148,7 @@ struct Variant {
 };
 
 TEST_F(Fbx7Test, DamagedVariantsOfARealMeshLoadRepaired) {
-    const FileDescription original = ReadDescription(DataPath("ok/blender_skinned_cylinder_7400_binary.fbx"));
+    const FileDescription original = ReadDescription(DataPath("ok/modeller_skinned_cylinder_7400_binary.fbx"));
     ASSERT_FALSE(original.records.empty());
     const auto first = [](const char* field, auto edit) {
         return [field, edit](std::vector<Rec>& records) {

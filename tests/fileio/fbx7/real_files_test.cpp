@@ -219,29 +219,29 @@ constexpr const char kArmature[] = "RootNode(Armature(Bone0(Bone1(Bone2))))";
 constexpr const char kHierarchy[] = "RootNode(Root(Child(GrandChild)))";
 
 constexpr RealFile kRealFiles[] = {
-    {"assimp_blendshape_7500_ascii.fbx", "RootNode(ShapePlane)"},
-    {"assimp_blendshape_7500_binary.fbx", "RootNode(ShapePlane)"},
-    {"assimp_cube_7500_ascii.fbx", "RootNode(Cube)"},
-    {"assimp_cube_7500_binary.fbx", "RootNode(Cube)"},
-    {"assimp_hierarchy_7500_ascii.fbx", kHierarchy},
-    {"assimp_hierarchy_7500_binary.fbx", kHierarchy},
-    {"assimp_obj_ngon_7500_ascii.fbx", "RootNode(ObjNgon(ObjNgon,Orange))"},
-    {"assimp_obj_ngon_7500_binary.fbx", "RootNode(ObjNgon(ObjNgon,Orange))"},
-    {"assimp_scene_256_objects_7500_ascii.fbx", ""},
-    {"assimp_scene_256_objects_7500_binary.fbx", ""},
-    {"assimp_skinned_cylinder_7500_ascii.fbx", kSkinned},
-    {"assimp_skinned_cylinder_7500_binary.fbx", kSkinned},
-    {"assimp_textured_ngon_embedded_7500_ascii.fbx", "RootNode(NgonObject(NgonMesh,NgonMesh))"},
-    {"assimp_textured_ngon_embedded_7500_binary.fbx", "RootNode(NgonObject(NgonMesh,NgonMesh))"},
-    {"blender_blendshape_7400_binary.fbx", "RootNode(ShapePlane)"},
-    {"blender_cube_7400_binary.fbx", "RootNode(Cube)"},
-    {"blender_default_scene_7400_binary.fbx", "RootNode(Cube,Light,Camera)"},
-    {"blender_hierarchy_7400_binary.fbx", kHierarchy},
-    {"blender_scene_256_objects_7400_binary.fbx", ""},
-    {"blender_skinned_cylinder_7400_binary.fbx", kSkinned},
-    {"blender_skinned_cylinder_anim2_7400_binary.fbx", kArmature},
-    {"blender_textured_ngon_7400_binary.fbx", "RootNode(NgonObject)"},
-    {"blender_textured_ngon_embedded_7400_binary.fbx", "RootNode(NgonObject)"},
+    {"converter_blendshape_7500_ascii.fbx", "RootNode(ShapePlane)"},
+    {"converter_blendshape_7500_binary.fbx", "RootNode(ShapePlane)"},
+    {"converter_cube_7500_ascii.fbx", "RootNode(Cube)"},
+    {"converter_cube_7500_binary.fbx", "RootNode(Cube)"},
+    {"converter_hierarchy_7500_ascii.fbx", kHierarchy},
+    {"converter_hierarchy_7500_binary.fbx", kHierarchy},
+    {"converter_obj_ngon_7500_ascii.fbx", "RootNode(ObjNgon(ObjNgon,Orange))"},
+    {"converter_obj_ngon_7500_binary.fbx", "RootNode(ObjNgon(ObjNgon,Orange))"},
+    {"converter_scene_256_objects_7500_ascii.fbx", ""},
+    {"converter_scene_256_objects_7500_binary.fbx", ""},
+    {"converter_skinned_cylinder_7500_ascii.fbx", kSkinned},
+    {"converter_skinned_cylinder_7500_binary.fbx", kSkinned},
+    {"converter_textured_ngon_embedded_7500_ascii.fbx", "RootNode(NgonObject(NgonMesh,NgonMesh))"},
+    {"converter_textured_ngon_embedded_7500_binary.fbx", "RootNode(NgonObject(NgonMesh,NgonMesh))"},
+    {"modeller_blendshape_7400_binary.fbx", "RootNode(ShapePlane)"},
+    {"modeller_cube_7400_binary.fbx", "RootNode(Cube)"},
+    {"modeller_default_scene_7400_binary.fbx", "RootNode(Cube,Light,Camera)"},
+    {"modeller_hierarchy_7400_binary.fbx", kHierarchy},
+    {"modeller_scene_256_objects_7400_binary.fbx", ""},
+    {"modeller_skinned_cylinder_7400_binary.fbx", kSkinned},
+    {"modeller_skinned_cylinder_anim2_7400_binary.fbx", kArmature},
+    {"modeller_textured_ngon_7400_binary.fbx", "RootNode(NgonObject)"},
+    {"modeller_textured_ngon_embedded_7400_binary.fbx", "RootNode(NgonObject)"},
     {"reencoded_blendshape_7400_ascii.fbx", "RootNode(ShapePlane)"},
     {"reencoded_blendshape_7500_binary.fbx", "RootNode(ShapePlane)"},
     {"reencoded_cube_7400_ascii.fbx", "RootNode(Cube)"},
@@ -350,7 +350,7 @@ TEST_F(Fbx7Test, RealFilesKeepTheirMeshAndClusterArrays) {
 }
 
 TEST_F(Fbx7Test, SceneOf256ObjectsKeepsItsGroups) {
-    FbxScene* scene = Import(testing::DataPath("ok/blender_scene_256_objects_7400_binary.fbx"));
+    FbxScene* scene = Import(testing::DataPath("ok/modeller_scene_256_objects_7400_binary.fbx"));
     ASSERT_NE(scene, nullptr) << StatusText();
     FbxNode* root = scene->RootNode();
     ASSERT_EQ(root->ChildCount(), 16);
@@ -366,13 +366,13 @@ TEST_F(Fbx7Test, SceneOf256ObjectsKeepsItsGroups) {
 }
 
 TEST_F(Fbx7Test, DamagedFilesFailCleanly) {
-    for (const char* file : {"assimp_unterminated_blendshape_7500_binary.fbx",
-                             "assimp_unterminated_cube_7500_binary.fbx",
-                             "assimp_unterminated_hierarchy_7500_binary.fbx",
-                             "assimp_unterminated_obj_ngon_7500_binary.fbx",
-                             "assimp_unterminated_scene_256_objects_7500_binary.fbx",
-                             "assimp_unterminated_skinned_cylinder_7500_binary.fbx",
-                             "assimp_unterminated_textured_ngon_embedded_7500_binary.fbx"}) {
+    for (const char* file : {"converter_unterminated_blendshape_7500_binary.fbx",
+                             "converter_unterminated_cube_7500_binary.fbx",
+                             "converter_unterminated_hierarchy_7500_binary.fbx",
+                             "converter_unterminated_obj_ngon_7500_binary.fbx",
+                             "converter_unterminated_scene_256_objects_7500_binary.fbx",
+                             "converter_unterminated_skinned_cylinder_7500_binary.fbx",
+                             "converter_unterminated_textured_ngon_embedded_7500_binary.fbx"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(Import(testing::DataPath(std::string("errors/") + file)), nullptr);
         EXPECT_NE(importer->Status().Code(), FbxResult::kSuccess);
@@ -457,9 +457,9 @@ std::map<CurveKey, FileCurve> ReadCurves(const std::string& path) {
 }
 
 TEST_F(Fbx7Test, AnimatedBonesGiveTheKeysOfTheFile) {
-    for (const char* file : {"blender_skinned_cylinder_7400_binary.fbx",
+    for (const char* file : {"modeller_skinned_cylinder_7400_binary.fbx",
                              "reencoded_skinned_cylinder_7400_ascii.fbx",
-                             "assimp_skinned_cylinder_7500_binary.fbx",
+                             "converter_skinned_cylinder_7500_binary.fbx",
                              "reencoded_skinned_cylinder_anim2_7500_binary.fbx"}) {
         SCOPED_TRACE(file);
         const std::string path = testing::DataPath(std::string("ok/") + file);

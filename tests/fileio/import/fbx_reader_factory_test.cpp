@@ -50,7 +50,7 @@ const FileCase kFiles[] = {
     {"ok/handmade_header_only_6100_ascii.fbx", Kind::kV6, 6},
     {"ok/handmade_header_only_7400_ascii.fbx", Kind::kV7, 7},
     {"ok/handmade_header_only_7700_ascii.fbx", Kind::kV7, 7},
-    {"ok/blender_cube_7400_binary.fbx", Kind::kV7, 7},
+    {"ok/modeller_cube_7400_binary.fbx", Kind::kV7, 7},
     {"ok/reencoded_cube_7500_binary.fbx", Kind::kV7, 7},
     {"errors/handmade_header_only_8000_ascii.fbx", Kind::kNone, 0},
     {"ok/no_such_file.fbx", Kind::kNone, 0},
@@ -308,7 +308,7 @@ TEST_F(FbxReaderFactoryTest, TheFbxReadersOpenTheirFilesAndRefuseWhatTheyCannotR
         EXPECT_EQ(v5.FileKind(), 0);
     }
     FbxReaderV7 reader(manager_, importer_, 0, &status);
-    ASSERT_TRUE(reader.FileOpen(DataPath("ok/blender_cube_7400_binary.fbx").c_str()));
+    ASSERT_TRUE(reader.FileOpen(DataPath("ok/modeller_cube_7400_binary.fbx").c_str()));
     int major = 0, minor = 0, revision = 0;
     EXPECT_TRUE(reader.FileVersion(&major, &minor, &revision));
     EXPECT_EQ(major * 100 + minor * 10 + revision, 740);

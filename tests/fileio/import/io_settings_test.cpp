@@ -31,7 +31,7 @@ constexpr std::uint32_t P = FbxIOSettings::kStoredSavedAlt;
 constexpr std::uint32_t S = FbxIOSettings::kStoredOnly;
 constexpr std::uint32_t kPresentationBits = G | H | N | D | BG | X | TOP | P | S;
 
-constexpr const char* kUrl = "https://www.dovaruvo.com/us/fbx/versions/fbxversion.xml";
+constexpr const char* kUrl = "https://updates.example.com/us/fbx/versions/fbxversion.xml";
 
 // Every group and option of fresh settings, depth first in child order, with
 // its type, default (null: not checked) and presentation flags.

@@ -73,7 +73,7 @@ protected:
 TEST_F(Filters, ImplementationFilterComparesEachPatternExactly) {
     FbxObject* hlsl = Implementation("DirectX", "9.0", "HLSL", "3.0");
     FbxObject* lowercase = Implementation("DirectX", "9.0", "hlsl", "3.0");
-    FbxObject* cgfx = Implementation("OpenGL", "2.0", "CGFX", "1.5");
+    FbxObject* cgfx = Implementation("GL", "2.0", "CGFX", "1.5");
     FbxObject* node = testing::Make<testing::TestNode>(manager_.get(), "node");
     ASSERT_NE(node, nullptr);
 

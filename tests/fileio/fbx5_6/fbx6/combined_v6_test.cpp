@@ -130,7 +130,7 @@ FileDescription CombinedFile() {
             {R("Version", {I(100)}),
              Props60({Prop("ShaderLanguage", "KString", "", {S("CGFX")}),
                       Prop("ShaderLanguageVersion", "KString", "", {S("1.5")}),
-                      Prop("RenderAPI", "KString", "", {S("OpenGL")}),
+                      Prop("RenderAPI", "KString", "", {S("GL")}),
                       Prop("RenderAPIVersion", "KString", "", {S("2.0")}),
                       Prop("RootBindingName", "KString", "", {S("root")})})});
     const Rec table = Obj(
@@ -270,7 +270,7 @@ TEST_F(Fbx6CombinedTest, EveryObjectReadsBackAsWritten) {
         ASSERT_NE(shader, nullptr);
         EXPECT_EQ(shader->ShaderLanguageProperty().GetString(), FbxCharString("CGFX"));
         EXPECT_EQ(shader->ShaderLanguageVersionProperty().GetString(), FbxCharString("1.5"));
-        EXPECT_EQ(shader->RenderApiProperty().GetString(), FbxCharString("OpenGL"));
+        EXPECT_EQ(shader->RenderApiProperty().GetString(), FbxCharString("GL"));
         EXPECT_EQ(shader->RenderApiVersionProperty().GetString(), FbxCharString("2.0"));
         EXPECT_EQ(shader->RootBindingNameProperty().GetString(), FbxCharString("root"));
         auto* table = dynamic_cast<FbxBindingTable*>(SourceNamed(scene, "root"));

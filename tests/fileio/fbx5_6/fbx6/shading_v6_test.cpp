@@ -210,7 +210,7 @@ TEST_F(Fbx6Test, BindingTablesKeepTheirEntriesAndExtractTheirFiles) {
         {Obj("Implementation", "Implementation::Impl", "",
              {R("Version", {I(100)}),
               Props60({Prop("ShaderLanguage", "KString", "", {S("CGFX")}),
-                       Prop("RenderAPI", "KString", "", {S("OpenGL")})})}),
+                       Prop("RenderAPI", "KString", "", {S("GL")})})}),
          Obj("BindingTable", "BindingTable::Table", "",
              {descProps, entry("Maya|DiffuseTexture", "FbxPropertyEntry", "diffuseMap", "FbxSemanticEntry"),
               entry("Maya|Bump", "FbxPropertyEntry", "bumpMap", "FbxSemanticEntry"),
