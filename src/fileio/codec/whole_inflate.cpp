@@ -271,11 +271,13 @@ struct Output {
 // a short one).
 constexpr std::ptrdiff_t kFastRoom = 2 + 258 + 40;
 
+// Matches reaching back fewer than eight bytes and no longer than this are
+// copied by overlapping words; longer ones from a word of their pattern.
+constexpr unsigned kShortRepeat = 32;
+
 // Copies a match of `length` bytes from `back` bytes behind `at`, with at
 // least kFastRoom bytes of room. Eight bytes or more back, words copy in
-// order, each from bytes already written. Closer, the match repeats its
-// first `back` bytes: a word of them is stored again and again a whole
-// number of repeats further on.
+// order, each from bytes already written.
 inline void CopyMatchFast(unsigned char* at, std::size_t back, unsigned length) {
     const unsigned char* from = at - back;
     unsigned char* const stop = at + length;
@@ -296,8 +298,21 @@ inline void CopyMatchFast(unsigned char* at, std::size_t back, unsigned length) 
         std::memset(at, *from, length);
         return;
     }
-    // The repeated bytes, read one by one (a word read over bytes just
-    // stored one by one waits for them) and spread over a word by a product.
+    // Closer, the match repeats its first `back` bytes. A short one is
+    // copied a word at a time, stepping by `back` bytes, each word read
+    // where the one before was stored, so that it comes from that store:
+    // the first `back` bytes of each are right, the rest rewritten next.
+    if (length <= kShortRepeat) {
+        do {
+            std::memcpy(at, from, 8);
+            at += back;
+            from += back;
+        } while (at < stop);
+        return;
+    }
+    // A longer one: a word of the repeated bytes (read one by one, since a
+    // word read over bytes just stored one by one waits for them) spread by
+    // a product, then stored again and again a whole number of repeats on.
     static constexpr std::uint64_t kSpread[8] = {0,
                                                  0,
                                                  0x0001000100010001ull,
@@ -312,8 +327,7 @@ inline void CopyMatchFast(unsigned char* at, std::size_t back, unsigned length) 
     // The most repeats of `back` bytes that fit a word, in bytes.
     static constexpr unsigned char kStride[8] = {0, 0, 8, 6, 8, 5, 6, 7};
     const std::size_t stride = kStride[back];
-    StoreLittle64(at, word);
-    for (at += stride; at < stop; at += stride) StoreLittle64(at, word);
+    for (; at < stop; at += stride) StoreLittle64(at, word);
 }
 
 // The value of a length or distance symbol found at the bits `saved`,
