@@ -28,15 +28,17 @@ namespace rezida::testing {
 inline std::vector<std::uint8_t> ZeroStream(std::uint64_t bytes) {
     constexpr std::uint64_t kPiece = 32u << 20;
     const auto deflatePiece = [](std::uint64_t size) {
-        std::vector<std::uint8_t> zeros(size), out(compressBound(static_cast<uLong>(size)) + 16);
+        const auto length = static_cast<std::size_t>(size);
+        std::vector<std::uint8_t> zeros(length), out(length / 64 + 64);
         z_stream z{};
         if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
         z.next_in = zeros.data();
-        z.avail_in = static_cast<uInt>(size);
+        z.avail_in = static_cast<uInt>(length);
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
         (void)deflate(&z, Z_SYNC_FLUSH);
-        out.resize(out.size() - z.avail_out);
+        // Zeros shrink a thousandfold: the output never fills its room.
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(out.size() - z.avail_out), out.end());
         deflateEnd(&z);
         return out;
     };
