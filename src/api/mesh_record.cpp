@@ -384,31 +384,24 @@ std::uint64_t PositionHash(const float xyz[3]) {
     return hash;
 }
 
-// The control points grouped by the bytes of their position as a vertex
-// holds it: group[p] for point p, and group[count] for the corners of no
-// control point, whose position is zero. Equal vertices share a group.
-bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>& group,
-                    int& groups) {
-    const int keys = count + 1;
-    FbxDynArray<float> positions;
-    if (!group.Resize(keys) || !positions.Resize(3 * keys)) return false;
-    for (int p = 0; p < keys; ++p) {
-        const FbxVec4 point = p < count ? points[p] : FbxVec4();
-        for (int c = 0; c < 3; ++c) positions[3 * p + c] = static_cast<float>(point[c]);
-    }
+// Keys of three floats (positions as a vertex holds them) grouped by their
+// bytes: group[k] for key k; equal keys share a group.
+bool GroupKeys(const FbxDynArray<float>& positions, int keys, FbxDynArray<std::int32_t>& group,
+               int& groups) {
+    if (!group.Resize(keys)) return false;
     int buckets = 1;
     while (buckets < 2 * keys) buckets *= 2;
     const std::uint64_t mask = static_cast<std::uint64_t>(buckets - 1);
-    // A slot holds a point in its low half and the high half of the point's
-    // hash in its high half: a probe compares the positions of another point
+    // A slot holds a key in its low half and the high half of the key's
+    // hash in its high half: a probe compares the positions of another key
     // only when the halves match, since those positions lie anywhere in
-    // memory and most probes meet a different point.
+    // memory and most probes meet a different key.
     constexpr std::uint64_t kEmptySlot = ~0ull;
     constexpr std::uint64_t kPointBits = 0xffffffffull;
     FbxDynArray<std::uint64_t> table;
     if (!table.Resize(buckets)) return false;
     for (std::uint64_t& slot : table) slot = kEmptySlot;
-    // The slots a few points ahead are asked for early: the table is too
+    // The slots a few keys ahead are asked for early: the table is too
     // large for the caches, and its probes are where the time goes.
     constexpr int kAhead = 16;
     groups = 0;
@@ -441,6 +434,38 @@ bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>&
         }
     }
     return true;
+}
+
+// The position of control point `point` as a vertex holds it; zero for a
+// corner of no control point.
+void StorePosition(const FbxVec4* points, int count, int point, float* out) {
+    const FbxVec4 position = point >= 0 && point < count ? points[point] : FbxVec4();
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(position[c]);
+}
+
+// The control points grouped by the bytes of their position as a vertex
+// holds it: group[p] for point p, and group[count] for the corners of no
+// control point, whose position is zero. Equal vertices share a group.
+bool GroupPositions(const FbxVec4* points, int count, FbxDynArray<std::int32_t>& group,
+                    int& groups) {
+    const int keys = count + 1;
+    FbxDynArray<float> positions;
+    if (!positions.Resize(3 * keys)) return false;
+    for (int p = 0; p < keys; ++p) StorePosition(points, count, p, &positions[3 * p]);
+    return GroupKeys(positions, keys, group, groups);
+}
+
+// The same grouping by corner, group[i] for corner i, for a mesh with more
+// control points than corners: a file may give a few polygons a great many
+// points, and tables by point would then be their size.
+bool GroupCornerPositions(const FbxVec4* points, int count, const std::int32_t* corners,
+                          int cornerCount, FbxDynArray<std::int32_t>& group, int& groups) {
+    FbxDynArray<float> positions;
+    if (!positions.Resize(3 * cornerCount)) return false;
+    for (int i = 0; i < cornerCount; ++i) {
+        StorePosition(points, count, corners[i], &positions[3 * i]);
+    }
+    return GroupKeys(positions, cornerCount, group, groups);
 }
 
 // Copies a key of `stride` words in one fixed-size copy, not through a
@@ -599,6 +624,26 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     record->materialName = node->MaterialAt<FbxObject>(0)->NameText();
     InverseStaticTransform(node, record->inverseGlobal);
 
+    // What the record is made from, given back when the record no longer
+    // needs it; armed, when the record is left before that, once the readers
+    // of the mesh below are gone.
+    struct SourceRelease {
+        FbxMesh* mesh;
+        FbxTrianglePlan* plan;
+        bool armed = false;
+        void Release() {
+            if (plan != nullptr) {
+                plan->corners.Release();
+                plan->sources.Release();
+            }
+            mesh->ResetContent();
+            armed = false;
+        }
+        ~SourceRelease() {
+            if (armed) Release();
+        }
+    } source{mesh, plan};
+
     PointInfluences influences;
     const int skinCount = mesh->DeformerCount(FbxDeformer::kSkin);
     const int stride = skinCount != 0 ? kMaxKeyWords : kKeyWords;
@@ -650,9 +695,12 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
 
         const int cornerCount = corners.Count();
         if (normalCount != cornerCount || uvCount != cornerCount) {
-            // The record stays, with its names and matrices but no vertices.
+            // The record stays, with its names and matrices but no vertices;
+            // the mesh's content is of no more use, as after a record made.
             code = failAfterNormals(REZIDA_CORNER_COUNT_MISMATCH);
-            return code == REZIDA_CORNER_COUNT_MISMATCH ? 0 : code;
+            if (code != REZIDA_CORNER_COUNT_MISMATCH) return code;
+            source.armed = releaseSource;
+            return 0;
         }
 
         const std::int32_t* cornerData = corners.Data();
@@ -699,10 +747,14 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
         };
         FbxDynArray<std::int32_t> group;
         int groups = 0;
-        if (!GroupPositions(points, pointCount, group, groups)) {
+        const bool byCorner = pointCount > cornerCount;
+        if (cornerCount > 0 && !(byCorner ? GroupCornerPositions(points, pointCount, cornerData,
+                                                                 cornerCount, group, groups)
+                                          : GroupPositions(points, pointCount, group, groups))) {
             return failAfterNormals(REZIDA_OUT_OF_MEMORY);
         }
         const auto groupOf = [&](int i) {
+            if (byCorner) return group[i];
             const int point = cornerData[i];
             return group[point >= 0 && point < pointCount ? point : pointCount];
         };
@@ -726,13 +778,7 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
     }
     // The keys hold all the record needs of the mesh: it goes before the
     // vertices, three times the keys' size, are written out.
-    if (releaseSource) {
-        if (plan != nullptr) {
-            plan->corners.Release();
-            plan->sources.Release();
-        }
-        mesh->ResetContent();
-    }
+    if (releaseSource) source.Release();
 
     // The influence words: those of an unskinned vertex are the same in
     // every vertex (bone 0 at full weight), a skinned one's come from its

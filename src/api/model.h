@@ -102,7 +102,8 @@ void rezidaReleaseModel(RezidaModel* handle);
 // are the plan's and its per-polygon-vertex values those of the plan's
 // sources. With `releaseSource` the mesh's content and the plan's arrays go
 // as soon as the record holds all it needs of them, before its vertices are
-// written out (the load's road: they are not read again).
+// written out, or with a record left without vertices (the load's road:
+// they are not read again).
 std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMesh* record,
                                    FbxTrianglePlan* plan = nullptr, bool releaseSource = false);
 

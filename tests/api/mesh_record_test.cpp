@@ -287,6 +287,15 @@ TEST_F(MeshRecordTest, CornersThatDisagreeLeaveARecordWithoutVertices) {
 
     EXPECT_EQ(rezidaBuildMeshRecord(handle, quad, nullptr), REZIDA_NULL_MESH_RECORD);
     EXPECT_EQ(handle->lastStatus, REZIDA_NULL_MESH_RECORD);
+
+    // On the load's road the mesh's content then goes at once, as after a
+    // record with vertices: nothing reads it again.
+    EXPECT_EQ(rezidaBuildMeshRecord(handle, quad, &record, nullptr, true), 0);
+    EXPECT_EQ(record.vertices.count, 0);
+    EXPECT_EQ(quad->ControlPointCount(), 0);
+    EXPECT_EQ(quad->PolygonCount(), 0);
+    EXPECT_EQ(quad->LayerCount(), 0);
+    rezidaReleaseMeshRecord(record);
 }
 
 class SkinnedRecordTest : public MeshRecordTest {

@@ -9,48 +9,54 @@
 namespace rezida::testing {
 namespace {
 
-// The addresses of the live blocks, in one open-addressed table of plain
-// malloc'd storage (never the hooks). A node allocation for every block
+// The addresses of the live blocks and their sizes, in one open-addressed
+// table of plain malloc'd storage (never the hooks). A node allocation for every block
 // tracked would double the allocations a sanitizer records, each with its
 // stack, and that was a good part of what every test cost under ASan.
 // Addresses are kept as integers: 0 marks a free slot and 1 one whose block
 // went, and neither is the address of a block.
 class BlockSet {
 public:
-    void Insert(std::uintptr_t block) {
+    void Insert(std::uintptr_t block, std::size_t size) {
         if ((filled_ + 1) * 4 > capacity_ * 3 && !Grow()) return;
         std::size_t i = Home(block);
         std::size_t reuse = capacity_;
-        for (; slots_[i] != kFree; i = Next(i)) {
-            if (slots_[i] == block) return;
-            if (slots_[i] == kGone && reuse == capacity_) reuse = i;
+        for (; slots_[i].block != kFree; i = Next(i)) {
+            if (slots_[i].block == block) return;
+            if (slots_[i].block == kGone && reuse == capacity_) reuse = i;
         }
         if (reuse != capacity_) {
             i = reuse;
         } else {
             ++filled_;
         }
-        slots_[i] = block;
+        slots_[i] = {block, size};
         ++live_;
+        liveBytes_ += size;
     }
 
-    void Erase(std::uintptr_t block) {
-        if (capacity_ == 0) return;
-        for (std::size_t i = Home(block); slots_[i] != kFree; i = Next(i)) {
-            if (slots_[i] == block) {
-                slots_[i] = kGone;
+    // The size the block was inserted with; 0 for a block not tracked.
+    std::size_t Erase(std::uintptr_t block) {
+        if (capacity_ == 0) return 0;
+        for (std::size_t i = Home(block); slots_[i].block != kFree; i = Next(i)) {
+            if (slots_[i].block == block) {
+                slots_[i].block = kGone;
                 --live_;
-                return;
+                liveBytes_ -= slots_[i].size;
+                return slots_[i].size;
             }
         }
+        return 0;
     }
 
     std::size_t Size() const { return live_; }
+    std::uint64_t Bytes() const { return liveBytes_; }
 
     void Clear() {
-        for (std::size_t i = 0; i < capacity_; ++i) slots_[i] = kFree;
+        for (std::size_t i = 0; i < capacity_; ++i) slots_[i].block = kFree;
         filled_ = 0;
         live_ = 0;
+        liveBytes_ = 0;
     }
 
 private:
@@ -69,25 +75,32 @@ private:
     bool Grow() {
         const std::size_t size =
             capacity_ == 0 ? 1024 : (live_ * 2 > capacity_ / 2 ? capacity_ * 2 : capacity_);
-        auto* fresh = static_cast<std::uintptr_t*>(std::calloc(size, sizeof(std::uintptr_t)));
+        auto* fresh = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
         if (fresh == nullptr) return false;
-        std::uintptr_t* old = slots_;
+        Slot* old = slots_;
         const std::size_t oldCapacity = capacity_;
         slots_ = fresh;
         capacity_ = size;
         filled_ = 0;
         live_ = 0;
+        liveBytes_ = 0;
         for (std::size_t i = 0; i < oldCapacity; ++i) {
-            if (old[i] != kFree && old[i] != kGone) Insert(old[i]);
+            if (old[i].block != kFree && old[i].block != kGone) Insert(old[i].block, old[i].size);
         }
         std::free(old);
         return true;
     }
 
-    std::uintptr_t* slots_ = nullptr;
+    struct Slot {
+        std::uintptr_t block;
+        std::size_t size;
+    };
+
+    Slot* slots_ = nullptr;
     std::size_t capacity_ = 0;  // a power of two
     std::size_t filled_ = 0;    // live blocks and tombstones
     std::size_t live_ = 0;
+    std::uint64_t liveBytes_ = 0;
 };
 
 // The key of a block in the table.
@@ -98,6 +111,7 @@ struct State {
     BlockSet live;
     std::uint64_t allocations = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t peakBytes = 0;
     std::int64_t failCountdown = -1;
     bool failureDelivered = false;
 };
@@ -105,6 +119,12 @@ struct State {
 State& state() {
     static State* s = new State;  // outlives every static destructor
     return *s;
+}
+
+// Called with the mutex held: a new live block, and the peak it may make.
+void Track(State& s, void* block, std::size_t size) {
+    s.live.Insert(Key(block), size);
+    if (s.live.Bytes() > s.peakBytes) s.peakBytes = s.live.Bytes();
 }
 
 // Called with the mutex held; true when this allocation must fail.
@@ -124,7 +144,7 @@ void* countingAllocate(std::size_t size) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (takeAllocation(s, size)) return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr) s.live.Insert(Key(block));
+    if (block != nullptr) Track(s, block, size);
     return block;
 }
 
@@ -134,7 +154,7 @@ void* countingAllocateZeroed(std::size_t count, std::size_t size) {
     if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
     if (takeAllocation(s, static_cast<std::uint64_t>(count) * size)) return nullptr;
     void* block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (block != nullptr) s.live.Insert(Key(block));
+    if (block != nullptr) Track(s, block, count * size);
     return block;
 }
 
@@ -145,14 +165,14 @@ void* countingReallocate(void* block, std::size_t size) {
     // The old address leaves the table before the call, while it is still
     // a block's, and comes back when the call fails.
     const std::uintptr_t before = Key(block);
-    if (before != 0) s.live.Erase(before);
+    const std::size_t held = before != 0 ? s.live.Erase(before) : 0;
     void* moved = std::realloc(block, size == 0 ? 1 : size);
     if (moved == nullptr) {
         // The old block stays valid and tracked.
-        if (before != 0) s.live.Insert(before);
+        if (before != 0) s.live.Insert(before, held);
         return nullptr;
     }
-    s.live.Insert(Key(moved));
+    Track(s, moved, size);
     return moved;
 }
 
@@ -190,6 +210,24 @@ std::uint64_t CountingHooks::BytesRequested() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.bytes;
+}
+
+std::uint64_t CountingHooks::LiveBytes() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.live.Bytes();
+}
+
+std::uint64_t CountingHooks::PeakBytes() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.peakBytes;
+}
+
+void CountingHooks::ResetPeakBytes() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.peakBytes = s.live.Bytes();
 }
 
 void CountingHooks::FailAllocationAfter(std::int64_t n) {

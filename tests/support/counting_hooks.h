@@ -19,6 +19,11 @@ public:
     static std::uint64_t Allocations();
     // Bytes those allocations asked for, in all.
     static std::uint64_t BytesRequested();
+    // Bytes of the live blocks, as asked for; and the most they came to
+    // since the last ResetPeakBytes (or Install).
+    static std::uint64_t LiveBytes();
+    static std::uint64_t PeakBytes();
+    static void ResetPeakBytes();
 
     // Makes the allocation that comes `n` allocations from now fail (0 is the
     // very next one); later ones succeed again. A negative n disarms.

@@ -143,6 +143,7 @@ void KFCurve::ReadKeyArrays(FbxFileCodec& codec, int version, FbxDynArray<int>& 
             key.attribute = nullptr;
         }
         keyCount_ = count;
+        codec.ReleaseFieldArray(times);
         codec.EndField();
     }
     if (keyCount_ == 0) return;
@@ -151,6 +152,7 @@ void KFCurve::ReadKeyArrays(FbxFileCodec& codec, int version, FbxDynArray<int>& 
         int n = 0;
         const float* values = codec.ReadNextFloatArray(&n);
         for (int i = 0; i < std::min(n, keyCount_); ++i) KeyAt(i).value = values[i];
+        codec.ReleaseFieldArray(values);
         codec.EndField();
     } else if (codec.BeginField("KeyValueDouble")) {
         int n = 0;
@@ -158,6 +160,7 @@ void KFCurve::ReadKeyArrays(FbxFileCodec& codec, int version, FbxDynArray<int>& 
         for (int i = 0; i < std::min(n, keyCount_); ++i) {
             KeyAt(i).value = static_cast<float>(values[i]);
         }
+        codec.ReleaseFieldArray(values);
         codec.EndField();
     }
 
@@ -175,6 +178,7 @@ void KFCurve::ReadKeyArrays(FbxFileCodec& codec, int version, FbxDynArray<int>& 
         if (n > 0 && data != nullptr && into.Resize(n)) {
             std::memcpy(into.Data(), data, sizeof(*data) * static_cast<std::size_t>(n));
         }
+        codec.ReleaseFieldArray(data);
         codec.EndField();
     };
     copyArray("KeyAttrFlags", flags, &FbxFileCodec::ReadNextUIntArray);

@@ -1,13 +1,12 @@
 #include "fileio/codec/array_compressor.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <new>
 
+#include "fileio/codec/whole_inflate.h"
 #include "foundation/files/disk_file.h"
 #include "foundation/memory/memory_hooks.h"
 
@@ -23,21 +22,6 @@ voidpf HookAlloc(voidpf, uInt count, uInt size) {
 }
 
 void HookFree(voidpf, voidpf block) { FbxMemoryHooks::Release(block); }
-
-void* DeflateHookAlloc(std::size_t size) { return FbxMemoryHooks::Allocate(size); }
-
-void DeflateHookFree(void* block) { FbxMemoryHooks::Release(block); }
-
-// libdeflate takes one allocator for the whole process, set while no
-// decompressor exists. The library links its own static copy of libdeflate,
-// so the setting reaches no other user of it; it is made once, before the
-// first decompressor, and calls the hooks installed at each allocation.
-libdeflate_decompressor* NewDecompressor() {
-    static std::once_flag allocator_set;
-    std::call_once(allocator_set,
-                   [] { libdeflate_set_memory_allocator(DeflateHookAlloc, DeflateHookFree); });
-    return libdeflate_alloc_decompressor();
-}
 
 }  // namespace
 
@@ -94,7 +78,6 @@ FbxArrayCompressor::~FbxArrayCompressor() {
         inflate_->~StreamRecord();
         FbxMemoryHooks::Release(inflate_);
     }
-    if (whole_ != nullptr) libdeflate_free_decompressor(whole_);
     AbortDeflate(deflate_);
 }
 
@@ -211,20 +194,9 @@ void FbxArrayCompressor::EndInflate(StreamRecord* record) {
 bool FbxArrayCompressor::InflateWhole(void* out, std::int64_t size, const void* data,
                                       std::int64_t length) {
     if (out == nullptr || size <= 0 || data == nullptr || length <= 0) return false;
-    if (whole_ == nullptr) {
-        whole_ = NewDecompressor();
-        if (whole_ == nullptr) return false;
-    }
-    std::size_t consumed = 0;
-    std::size_t produced = 0;
-    // With both counts asked for, a stream that decodes to fewer bytes than
-    // the room is no failure to libdeflate, and one that decodes to more is;
-    // the counts then tell a stream that ends early or short.
-    const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        whole_, data, static_cast<std::size_t>(length), out, static_cast<std::size_t>(size),
-        &consumed, &produced);
-    return result == LIBDEFLATE_SUCCESS && consumed == static_cast<std::size_t>(length) &&
-           produced == static_cast<std::size_t>(size);
+    return FbxInflateWholeStream(static_cast<unsigned char*>(out), static_cast<std::uint64_t>(size),
+                                 static_cast<const unsigned char*>(data),
+                                 static_cast<std::size_t>(length));
 }
 
 std::int64_t FbxArrayCompressor::Decompress(FbxByteSink& sink, const void* data,

@@ -1,14 +1,13 @@
 // The codec's layer over the deflate format: inflating a compressed array
 // whose decoded size is known in one call into a destination of that size
-// (libdeflate, which decodes whole buffers about twice as fast as zlib),
-// inflating a stream into a sink, and deflating the elements of an array
-// (contiguous or strided) into the file being written, through a sink, so
-// that the same code can fill memory or a file (zlib's stream interface).
+// (in one pass, about twice as fast as zlib, taking the streams zlib takes:
+// whole_inflate.h), inflating a stream into a sink, and deflating the
+// elements of an array (contiguous or strided) into the file being written,
+// through a sink, so that the same code can fill memory or a file (zlib's
+// stream interface).
 #pragma once
 
 #include <cstdint>
-
-struct libdeflate_decompressor;
 
 namespace rezida {
 
@@ -57,12 +56,11 @@ private:
     FbxDiskFile* file_;
 };
 
-// One zlib stream of each direction at most, and one whole-buffer
-// decompressor. A deflate stream lives between its begin and finish (or
-// abort) steps. The inflate stream and the decompressor, once made, are kept
-// for the handle's life, so that a codec reading many compressed arrays sets
-// them up once. All of zlib's and libdeflate's allocations go through the
-// memory hooks.
+// One zlib stream of each direction at most. A deflate stream lives between
+// its begin and finish (or abort) steps. The inflate stream, once made, is
+// kept for the handle's life, so that a codec reading many compressed arrays
+// sets it up once. All of zlib's allocations go through the memory hooks;
+// inflating a whole array allocates nothing.
 class FbxArrayCompressor {
 public:
     struct StreamRecord;
@@ -77,11 +75,10 @@ public:
     int Level() const { return level_; }
 
     // Inflates one whole zlib stream of `length` bytes into `size` bytes at
-    // `out`. True only when the stream is sound, ends exactly at the end of
-    // the data and decodes to exactly `size` bytes: a stream followed by
-    // other bytes, cut short, or decoding to more or fewer bytes fails, as
-    // does a decompressor that cannot be had. `out` may be left partly
-    // written on failure.
+    // `out`. True only when zlib would take the stream, it ends exactly at
+    // the end of the data and decodes to exactly `size` bytes: a stream
+    // followed by other bytes, cut short, or decoding to more or fewer bytes
+    // fails. `out` may be left partly written on failure.
     bool InflateWhole(void* out, std::int64_t size, const void* data, std::int64_t length);
 
     // Inflates one whole zlib stream of `length` bytes into the sink (in
@@ -123,7 +120,6 @@ private:
                              std::uint64_t length, bool finish);
 
     StreamRecord* inflate_ = nullptr;
-    ::libdeflate_decompressor* whole_ = nullptr;
     bool inflating_ = false;  // between BeginInflate and EndInflate
     StreamRecord* deflate_ = nullptr;
     int level_ = 3;

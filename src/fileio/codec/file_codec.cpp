@@ -264,19 +264,37 @@ std::uint64_t FbxFileCodec::FileSize() {
     return end > 0 ? static_cast<std::uint64_t>(end) : 0;
 }
 
-bool FbxFileCodec::TakeExpansionBytes(std::uint64_t bytes) {
+namespace {
+
+// What a file of `size` bytes may make: `perByte` bytes per byte of it plus
+// `floor`, without overflow (negative settings count as 0).
+std::uint64_t FileAllowance(std::uint64_t size, std::int64_t perByte, std::int64_t floor) {
     const auto bound = [](std::int64_t value) {
         return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0));
     };
-    const std::uint64_t perByte = bound(limits_.expansion_bytes_per_file_byte);
-    const std::uint64_t floor = bound(limits_.expansion_floor_bytes);
+    const std::uint64_t per = bound(perByte);
+    const std::uint64_t base = bound(floor);
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    const std::uint64_t allowed = perByte != 0 && file_size_ > (max - floor) / perByte
-                                ? max
-                                : floor + file_size_ * perByte;
+    return per != 0 && size > (max - base) / per ? max : base + size * per;
+}
+
+}  // namespace
+
+bool FbxFileCodec::TakeExpansionBytes(std::uint64_t bytes) {
+    const std::uint64_t allowed = FileAllowance(file_size_, limits_.expansion_bytes_per_file_byte,
+                                                limits_.expansion_floor_bytes);
     if (bytes > allowed - std::min(allowed, expanded_total_)) return false;
     expanded_total_ += bytes;
     return true;
+}
+
+std::uint64_t FbxFileCodec::InflationLeft() const {
+    const std::uint64_t allowed = std::min(
+        FileAllowance(file_size_, limits_.inflated_bytes_per_file_byte,
+                      limits_.inflated_floor_bytes),
+        static_cast<std::uint64_t>(std::max<std::int64_t>(limits_.max_total_inflated_bytes, 0)));
+    const auto used = static_cast<std::uint64_t>(inflated_total_);
+    return allowed - std::min(allowed, used);
 }
 
 // ---------------------------------------------------------------------------

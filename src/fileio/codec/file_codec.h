@@ -36,6 +36,13 @@ struct FbxCodecLimits {
     std::int64_t max_array_elements = 1LL << 28;         // elements of one array
     std::int64_t max_array_bytes = 1LL << 30;            // decoded bytes of one array
     std::int64_t max_total_inflated_bytes = 1LL << 34;   // inflated bytes per open file
+    // Bytes the compressed arrays of a file may inflate to in all: this many
+    // per byte of the file, plus a floor any file may use. Real files
+    // inflate to a few times their size; deflate allows a thousandfold, so
+    // without this a 1 MB file could ask for gigabytes. An array past it is
+    // refused as damaged before anything is allocated for it.
+    std::int64_t inflated_bytes_per_file_byte = 256;
+    std::int64_t inflated_floor_bytes = 1LL << 28;
     int max_sections = 4096;                             // sections of one file
     // Bytes a read may make as copies of what the file holds once (shapes
     // expanded into whole point sets of their base): this many per byte of
@@ -133,6 +140,8 @@ public:
     // Takes `bytes` from what the open file may still make as copies (see
     // FbxCodecLimits); false, taking nothing, when they do not fit.
     bool TakeExpansionBytes(std::uint64_t bytes);
+    // Bytes the open file's compressed arrays may still inflate to.
+    std::uint64_t InflationLeft() const;
 
     // --- Header ---
     bool ReadFileHeader(bool strict, bool check_crc, bool open_first_section,
@@ -347,6 +356,9 @@ public:
     // Nothing happens unless `instance` belongs to the current block and
     // still holds `elements`: the elements of a later read stay.
     void ReleaseArray(FbxFieldInstance* instance, const void* elements);
+    // The same for the elements just read from the current instance, once
+    // copied or refused: a reader holds no array it is done with.
+    void ReleaseFieldArray(const void* elements) { ReleaseArray(CurrentInstance(), elements); }
     // Arrays read straight into a buffer the reader owns, so that large
     // arrays are decoded where they are kept and never held twice. The count
     // is that of the next value when it is a binary array of the kind that

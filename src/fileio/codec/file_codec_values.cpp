@@ -581,10 +581,10 @@ bool FbxFileCodec::CheckBinaryArray(const FbxFieldInstance* instance, int index,
             sound = array->length == expected;
         } else {
             // Refused before anything is allocated: more than deflate can
-            // make of this many bytes, or more than a file may inflate in all.
+            // make of this many bytes, or more than the file may still
+            // inflate to.
             sound = expected <= static_cast<std::uint64_t>(array->length) * kInflateRatioBound &&
-                    static_cast<std::int64_t>(expected) <=
-                        limits_.max_total_inflated_bytes - inflated_total_;
+                    expected <= InflationLeft();
         }
     }
     if (!sound && report) ReportCorrupted();

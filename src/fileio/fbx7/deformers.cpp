@@ -73,6 +73,7 @@ bool FbxReaderV7State::ReadSkin(FbxObject* object) {
             n = count;
             std::copy(values, values + n, skin->ControlPointIndices());
         }
+        codec_->ReleaseFieldArray(values);
         codec_->EndField();
     }
     if (n > 0 && codec_->BeginField("BlendWeights")) {
@@ -106,6 +107,7 @@ bool FbxReaderV7State::ReadBlendShapeChannel(FbxObject* object) {
     const double* values = codec_->ReadNextDoubleArray(&n);
     if (channel->ResizeFullWeights(n) && n > 0)
         std::copy(values, values + n, channel->FullWeights());
+    codec_->ReleaseFieldArray(values);
     codec_->EndField();
     return true;
 }

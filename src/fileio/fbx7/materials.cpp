@@ -86,6 +86,7 @@ bool FbxReaderV7State::ReadLayeredTexture(FbxObject* object) {
             const double alpha = alphas[i] > 0.0 ? (alphas[i] < 1.0 ? alphas[i] : 1.0) : 0.0;
             (void)layered->SetTextureAlpha(i, alpha);
         }
+        codec_->ReleaseFieldArray(alphas);
         codec_->EndField();
     }
     return ReadPropertiesWithProgress(object);

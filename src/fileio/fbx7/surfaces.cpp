@@ -142,6 +142,7 @@ bool FbxReaderV7State::ReadLine(FbxObject* object) {
                 line->StoreControlPoint(point, i);
             }
         }
+        codec_->ReleaseFieldArray(values);
         codec_->EndField();
     }
     if (pointsRead && codec_->BeginField("PointsIndex")) {
@@ -160,6 +161,7 @@ bool FbxReaderV7State::ReadLine(FbxObject* object) {
                 (void)line->StorePointIndex(index, i, false);
             }
         }
+        codec_->ReleaseFieldArray(values);
         codec_->EndField();
     }
     (void)ReadPropertiesWithProgress(line);

@@ -4,7 +4,9 @@
 // Readers of list fields take either form through this view.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "fileio/codec/file_codec.h"
@@ -78,24 +80,40 @@ private:
     FbxDynArray<T> own_;
 };
 
-// The field's next value, a binary array of `groups` x `width` doubles (the
-// count NextDirectDoubleArrayCount gave), decoded straight into `elements`:
-// memory of `groups` elements of `slots` doubles each (slots >= width), the
-// reader's own. The doubles land in the last groups x width doubles of it
-// and are spread forward; the slot after an element's `width` values takes
-// tail[i] for element i below `tailCount` and `pad` otherwise, and any
-// later slots `pad`, so that each element is written once. Element i ends
-// no later than group i + 1 begins, so no group is overwritten before it is
+// Elements of `width` values made of an array of `count` values: whole
+// elements only, one or two values left over making none.
+inline int FbxWholeGroups(int count, int width) { return count / width; }
+// The elements a buffer needs to decode such an array in place: one more
+// when values are left over, whose room they take while decoding.
+inline int FbxGroupsRoom(int count, int width) { return (count + width - 1) / width; }
+
+// The field's next value, a binary array of `count` doubles (the count
+// NextDirectDoubleArrayCount gave), decoded straight into `elements`: memory
+// of FbxGroupsRoom(count, width) elements of `slots` doubles each (slots >=
+// width), the reader's own. The doubles land at the end of it and are spread
+// forward into the FbxWholeGroups(count, width) first elements: after an
+// element's `width` values, the next slot takes tail[i] for element i below
+// `tailCount` and `pad` otherwise, and any later slots `pad`, so that each
+// element is written once; values left over are dropped. Element i ends no
+// later than group i + 1 begins, so no group is overwritten before it is
 // read. False when the data is damaged (reported by the codec); the
 // elements are then partly written.
-inline bool FbxReadDoubleGroupsInto(FbxFileCodec& codec, double* elements, int groups, int width,
+inline bool FbxReadDoubleGroupsInto(FbxFileCodec& codec, double* elements, int count, int width,
                                     int slots, double pad, const double* tail = nullptr,
                                     int tailCount = 0) {
-    const std::size_t spare =
-        static_cast<std::size_t>(groups) * static_cast<std::size_t>(slots - width);
-    double* source = elements + spare;
-    if (!codec.ReadNextDoubleArrayInto(source, groups * width)) return false;
-    if (slots == width) return true;
+    const int groups = FbxWholeGroups(count, width);
+    const std::size_t room =
+        static_cast<std::size_t>(FbxGroupsRoom(count, width)) * static_cast<std::size_t>(slots);
+    double* source = elements + (room - static_cast<std::size_t>(count));
+    if (!codec.ReadNextDoubleArrayInto(source, count)) return false;
+    if (slots == width) {
+        if (source != elements) {
+            std::memmove(elements, source,
+                         static_cast<std::size_t>(groups) * static_cast<std::size_t>(width) *
+                             sizeof(double));
+        }
+        return true;
+    }
     for (int i = 0; i < groups; ++i) {
         double group[4] = {pad, pad, pad, pad};
         for (int k = 0; k < width; ++k) group[k] = source[width * i + k];

@@ -30,9 +30,10 @@ struct Tail {
     int count = 0;
 };
 
-// A binary array of whole groups decoded straight into the channel array's
-// elements, resized to their count: `width` doubles per element of T (ints
-// when T is one), then the tail's value, the rest of each element 0. Every
+// A binary array decoded straight into the channel array's elements,
+// resized to its whole groups: `width` doubles per element of T (ints when
+// T is one), then the tail's value, the rest of each element 0; values left
+// over make no element, and take the room of one more while decoding. Every
 // element is written, as the copy writes them; damage leaves the array
 // empty, as the copy leaves it. False when the value is not such an array:
 // the caller then reads it through a copy.
@@ -40,25 +41,32 @@ template <typename T, int width>
 bool ReadInPlace(FbxFileCodec& codec, FbxChannelArray& array, Tail tail = {}) {
     constexpr bool ints = std::is_same_v<T, std::int32_t>;
     const int n = ints ? codec.NextDirectIntArrayCount() : codec.NextDirectDoubleArrayCount();
-    if (n <= 0 || n % width != 0 || array.ElementSize() != static_cast<int>(sizeof(T))) {
-        return false;
-    }
-    const int count = n / width;
-    array.Resize(count);
-    if (array.Count() != count) return false;
+    if (n <= 0 || array.ElementSize() != static_cast<int>(sizeof(T))) return false;
+    const int count = FbxWholeGroups(n, width);
+    const int room = FbxGroupsRoom(n, width);
+    array.Resize(room);
+    if (array.Count() != room) return false;
     T* out = array.LockAs<T>(FbxChannelArray::kReadWrite, array.Kind());
     if (out == nullptr) return false;
     bool read;
     if constexpr (ints) {
+        static_assert(width == 1);
         read = codec.ReadNextIntArrayInto(out, n);
     } else {
         static_assert(sizeof(T) % sizeof(double) == 0);
-        read = FbxReadDoubleGroupsInto(codec, out->Data(), count, width,
+        double* doubles;
+        if constexpr (std::is_same_v<T, double>) {
+            doubles = out;
+        } else {
+            doubles = out->Data();
+        }
+        read = FbxReadDoubleGroupsInto(codec, doubles, n, width,
                                        static_cast<int>(sizeof(T) / sizeof(double)), 0.0,
                                        tail.values, tail.count);
     }
     array.ReleaseView(out, array.Kind());
-    if (!read) array.Resize(0);
+    if (read) array.Resize(count);
+    if (!read || array.Count() != count) array.Resize(0);
     return true;
 }
 
@@ -66,7 +74,7 @@ bool ReadInPlace(FbxFileCodec& codec, FbxChannelArray& array, Tail tail = {}) {
 template <typename T>
 void ReadNumbersInto(FbxFileCodec& codec, const char* field, FbxChannelArray& array) {
     if (!codec.BeginField(field)) return;
-    if constexpr (std::is_same_v<T, std::int32_t>) {
+    if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, double>) {
         if (ReadInPlace<T, 1>(codec, array)) {
             codec.EndField();
             return;

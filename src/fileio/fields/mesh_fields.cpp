@@ -50,20 +50,25 @@ namespace {
 
 // The points of a binary array decoded where they are kept, so that the
 // array is never held twice. Only for a geometry without points, whose new
-// points are zero: w stays 0, as the copy leaves it. False when the value is
-// not such an array; the caller then reads it through a copy.
+// points are zero: w stays 0, as the copy leaves it. One or two values left
+// over make no point; they take the room of one more while decoding. False
+// when the value is not such an array; the caller then reads it through a
+// copy.
 bool ReadVerticesInPlace(FbxFileCodec& codec, FbxGeometryBase* geometry) {
     const int n = codec.NextDirectDoubleArrayCount();
-    if (n <= 0 || n % 3 != 0 || geometry->ControlPointCount() != 0) return false;
-    const int points = n / 3;
-    if (!geometry->ResizeControlPoints(points) || geometry->ControlPointCount() != points) {
+    if (n <= 0 || geometry->ControlPointCount() != 0) return false;
+    const int points = FbxWholeGroups(n, 3);
+    const int room = FbxGroupsRoom(n, 3);
+    if (!geometry->ResizeControlPoints(room) || geometry->ControlPointCount() != room) {
         return false;
     }
     static_assert(sizeof(FbxVec4) == 4 * sizeof(double));
     FbxVec4* out = geometry->ControlPoints();
     if (out == nullptr) return false;
-    if (!FbxReadDoubleGroupsInto(codec, out->Data(), points, 3, 4, 0.0)) {
-        // Damage reads as no points, as through the copy.
+    // Damage reads as no points, as through the copy; so does a room that
+    // cannot be given back.
+    if (!FbxReadDoubleGroupsInto(codec, out->Data(), n, 3, 4, 0.0) ||
+        !geometry->ResizeControlPoints(points)) {
         (void)geometry->ResizeControlPoints(0);
     }
     return true;

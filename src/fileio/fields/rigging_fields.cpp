@@ -29,10 +29,12 @@ void ReadListValues(FbxFileCodec& codec, bool asDouble, Take&& take) {
         const double* values = codec.ReadNextDoubleArray(&count);
         for (int i = 0; i < count && take(values[i], 0); ++i) {
         }
+        codec.ReleaseFieldArray(values);
     } else {
         const std::int32_t* values = codec.ReadNextIntArray(&count);
         for (int i = 0; i < count && take(0.0, values[i]); ++i) {
         }
+        codec.ReleaseFieldArray(values);
     }
 }
 

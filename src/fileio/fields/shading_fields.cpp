@@ -170,6 +170,7 @@ void FbxReadBlendModes(FbxFileCodec& codec, FbxLayeredTexture& texture) {
             (void)texture.SetTextureAlpha(i, FbxLayeredTexture::kNewLayerAlpha);
         }
     }
+    if (array) codec.ReleaseFieldArray(modes);
     codec.EndField();
 }
 
@@ -207,6 +208,7 @@ void FbxReadThumbnailPixels(FbxFileCodec& codec, FbxThumbnail& thumbnail) {
             const std::uint8_t* bytes = codec.ReadNextByteArray(&count);
             copied = count < size ? count : size;
             if (copied > 0) std::memcpy(buffer, bytes, static_cast<std::size_t>(copied));
+            codec.ReleaseFieldArray(bytes);
         } else if (!codec.IsBinary() || std::strchr("CYIL", type) != nullptr) {
             // Older writers put one value per byte.
             const int count = codec.RemainingValueCount();
@@ -227,7 +229,7 @@ int ThumbnailDataBytes(FbxFileCodec& codec) {
     if (!codec.BeginField("ImageData")) return 0;
     int count = 0;
     if (codec.NextValueType() == (codec.IsBinary() ? 'c' : 'a')) {
-        (void)codec.ReadNextByteArray(&count);
+        codec.ReleaseFieldArray(codec.ReadNextByteArray(&count));
     } else {
         count = codec.RemainingValueCount();
     }

@@ -151,10 +151,9 @@ TEST(ArrayCompressorTest, InflatesWholeArraysOfTheStatedSizeOnly) {
     }
 }
 
-// The decompressor comes from the memory hooks, is made once for all the
-// arrays of a handle (damaged ones included) and goes with the handle; a
-// failed allocation fails the array and leaks nothing.
-TEST(ArrayCompressorTest, WholeArrayDecompressorComesFromTheHooksOnce) {
+// A whole array inflates in place: nothing is allocated, for sound arrays
+// or damaged ones.
+TEST(ArrayCompressorTest, WholeArraysInflateWithoutAllocating) {
     const auto data = Pattern(5000);
     const auto packed = Deflated(data);
     auto damaged = packed;
@@ -162,27 +161,14 @@ TEST(ArrayCompressorTest, WholeArrayDecompressorComesFromTheHooksOnce) {
     const auto size = static_cast<std::int64_t>(data.size());
     const auto length = static_cast<std::int64_t>(packed.size());
     std::vector<unsigned char> out(data.size());
-    const std::size_t live = testing::CountingHooks::LiveBlocks();
-    {
-        FbxArrayCompressor compressor;
-        ASSERT_TRUE(compressor.InflateWhole(out.data(), size, packed.data(), length));
-        EXPECT_GT(testing::CountingHooks::LiveBlocks(), live);
-        const std::uint64_t before = testing::CountingHooks::Allocations();
-        for (int round = 0; round < 3; ++round) {
-            EXPECT_FALSE(compressor.InflateWhole(out.data(), size, damaged.data(), length));
-            EXPECT_TRUE(compressor.InflateWhole(out.data(), size, packed.data(), length));
-            EXPECT_EQ(out, data) << round;
-        }
-        EXPECT_EQ(testing::CountingHooks::Allocations(), before);
+    const std::uint64_t before = testing::CountingHooks::Allocations();
+    FbxArrayCompressor compressor;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(compressor.InflateWhole(out.data(), size, damaged.data(), length));
+        EXPECT_TRUE(compressor.InflateWhole(out.data(), size, packed.data(), length));
+        EXPECT_EQ(out, data) << round;
     }
-    EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live);
-    testing::ForEachFailedAllocation([&] {
-        FbxArrayCompressor compressor;
-        if (compressor.InflateWhole(out.data(), size, packed.data(), length)) {
-            EXPECT_EQ(out, data);
-        }
-    });
-    EXPECT_EQ(testing::CountingHooks::LiveBlocks(), live);
+    EXPECT_EQ(testing::CountingHooks::Allocations(), before);
 }
 
 TEST(ArrayCompressorTest, LevelStaysInRange) {

@@ -410,8 +410,9 @@ Bytes OneRawIntArrayFile(std::uint32_t count, const Bytes& data) {
 }
 
 // A compressed array that claims more than its data can inflate to, or more
-// than the file may still inflate, is refused before anything is allocated
-// for it: a few bytes of file never reserve hundreds of megabytes.
+// than the file may still inflate (a limit, and an allowance that follows
+// the file's size), is refused before anything is allocated for it: a few
+// bytes of file never reserve hundreds of megabytes.
 TEST(CodecHostileTest, CompressedArraysAreRefusedBeforeAllocating) {
     const Bytes small = testing::Props::Deflate(Bytes(4000, 0));
     const struct {
@@ -419,17 +420,24 @@ TEST(CodecHostileTest, CompressedArraysAreRefusedBeforeAllocating) {
         std::uint32_t count;  // of 4-byte elements
         const Bytes* data;
         std::int64_t inflate_limit;  // 0: the default
+        std::int64_t allowance;  // a byte per byte of file and the rest as floor; 0: the default
         bool refused;
     } cases[] = {
-        {"beyond the ratio bound", 200000000u, &small, 0, true},
-        {"beyond the file's inflate limit", 1000, &small, 3999, true},
-        {"within both", 1000, &small, 4000, false},
+        {"beyond the ratio bound", 200000000u, &small, 0, 0, true},
+        {"beyond the file's inflate limit", 1000, &small, 3999, 0, true},
+        {"beyond the file's allowance", 1000, &small, 0, 3999, true},
+        {"within all", 1000, &small, 4000, 4000, false},
     };
     for (const auto& c : cases) {
         const Bytes bytes = OneRawIntArrayFile(c.count, *c.data);
         FbxResult status;
         FbxFileCodec codec(&status);
         if (c.inflate_limit != 0) codec.Limits().max_total_inflated_bytes = c.inflate_limit;
+        if (c.allowance != 0) {
+            codec.Limits().inflated_bytes_per_file_byte = 1;
+            codec.Limits().inflated_floor_bytes =
+                c.allowance - static_cast<std::int64_t>(bytes.size());
+        }
         ASSERT_TRUE(testing::OpenBytes(codec, bytes)) << c.what;
         ASSERT_TRUE(codec.BeginField("A")) << c.what;
         const std::uint64_t before = testing::CountingHooks::BytesRequested();
@@ -622,6 +630,11 @@ TEST(CodecHostileTest, LimitsAreEnforced) {
         {"elements", [](FbxCodecLimits& l) { l.max_array_elements = 4999; }},
         {"bytes", [](FbxCodecLimits& l) { l.max_array_bytes = 39999; }},
         {"inflated", [](FbxCodecLimits& l) { l.max_total_inflated_bytes = 39999; }},
+        {"inflated per file byte",
+         [](FbxCodecLimits& l) {
+             l.inflated_bytes_per_file_byte = 0;
+             l.inflated_floor_bytes = 39999;
+         }},
     };
     for (const Case& c : cases) {
         FbxResult status;

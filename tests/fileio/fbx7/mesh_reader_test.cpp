@@ -3,12 +3,14 @@
 // object by object; control points, polygons, channels with their modes,
 // arrays and names, the placement of elements in layers, and the repairs of
 // a mesh whose indices leave its arrays.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "animation/eval/anim_stack.h"
@@ -323,13 +325,24 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
         // Every other one names no polygon vertex.
         edges.push_back(i % 2 == 0 ? i : kPoints + i);
     }
-    const std::vector<Rec> fields = {
-        R("Vertices", {points}), R("PolygonVertexIndex", {polygons}), R("Edges", {edges}),
-        LayerElement("LayerElementNormal", 102, "ByVertice", "Direct",
-                     {R("Normals", {normals}), R("NormalsW", {normalsW})}),
-        LayerElement("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
-                     {R("UV", {uvs}), R("UVIndex", {uvIndex})}),
-        Layer(0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}})};
+    // Values left over after the last whole point, normal or UV make none.
+    const auto meshFields = [&](const Doubles& over) {
+        const auto with = [&over](Doubles values, std::size_t n) {
+            const auto taken = static_cast<std::ptrdiff_t>(std::min(n, over.size()));
+            values.insert(values.end(), over.begin(), over.begin() + taken);
+            return values;
+        };
+        return std::vector<Rec>{
+            R("Vertices", {with(points, 2)}),
+            R("PolygonVertexIndex", {polygons}),
+            R("Edges", {edges}),
+            LayerElement("LayerElementNormal", 102, "ByVertice", "Direct",
+                         {R("Normals", {with(normals, 1)}), R("NormalsW", {normalsW})}),
+            LayerElement("LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect",
+                         {R("UV", {with(uvs, 1)}), R("UVIndex", {uvIndex})}),
+            Layer(0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}})};
+    };
+    const std::vector<Rec> fields = meshFields({});
     struct Read {
         std::vector<Doubles> points, normals, uvs;
         Ints uvIndex, edges;
@@ -368,12 +381,18 @@ TEST_F(Fbx7MeshTest, LargeArraysReadAlikeInEveryFormAndDamageEmptiesOnlyTheirOwn
     }
     expected.uvIndex = uvIndex;
     FileDescription fileDesc = MeshFile(fields);
-    for (const auto& [binary, compressed] :
-         {std::pair{false, false}, {true, false}, {true, true}}) {
-        SCOPED_TRACE(std::string(binary ? "binary" : "ascii") + (compressed ? " compressed" : ""));
-        fileDesc.binary = binary;
-        fileDesc.compressArrays = compressed;
-        FbxScene* scene = Import(Write("forms.fbx", fileDesc));
+    for (const auto& [binary, compressed, over] : {std::tuple{false, false, false},
+                                                   {true, false, false},
+                                                   {true, true, false},
+                                                   {false, false, true},
+                                                   {true, false, true},
+                                                   {true, true, true}}) {
+        SCOPED_TRACE(std::string(binary ? "binary" : "ascii") + (compressed ? " compressed" : "") +
+                     (over ? " values left over" : ""));
+        FileDescription form = MeshFile(over ? meshFields({7.0, 8.0}) : fields);
+        form.binary = binary;
+        form.compressArrays = compressed;
+        FbxScene* scene = Import(Write("forms.fbx", form));
         ASSERT_NE(scene, nullptr) << StatusText();
         FbxMesh* mesh = MeshOf(*scene);
         ASSERT_NE(mesh, nullptr);

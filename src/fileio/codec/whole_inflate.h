@@ -1,0 +1,28 @@
+// Inflating one whole zlib stream whose decoded size is known, in one pass
+// into a buffer of that size, taking exactly the streams zlib's own inflate
+// takes. The codec once inflated arrays through a whole-buffer decoder that
+// also took streams zlib refuses (length symbols 286 and 287 or distance
+// symbols 30 and 31 in blocks of fixed codes, dynamic headers declaring more
+// length or distance codes than the format has, code sets zlib does not
+// build, the unused codeword of a one-codeword code); files whose arrays
+// hold such streams read as damaged, as they do through zlib. Decoding is
+// table driven, a few literals per load of the bit buffer, and matches copy
+// by the word, so that the arrays of large files inflate as fast as before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rezida {
+
+// Inflates the `length` bytes at `data` into the `size` bytes at `out`.
+// True only when they hold one zlib stream (RFC 1950) that zlib's inflate,
+// with its 15-bit window, takes to its end: a sound header, blocks of valid
+// types whose codes zlib builds, symbols those codes give a meaning, matches
+// reaching no further back than the first byte, exactly `size` bytes
+// decoded, the checksum of those bytes, and the stream ending exactly at the
+// end of the data. `out` may be left partly written on failure.
+bool FbxInflateWholeStream(unsigned char* out, std::uint64_t size, const unsigned char* data,
+                           std::size_t length);
+
+}  // namespace rezida
