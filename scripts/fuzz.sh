@@ -2,19 +2,22 @@
 # Runs the codec fuzz target, then the import fuzz targets of the FBX 7, the
 # FBX 6 and the FBX 5 reader, under libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, each for a bounded time (FUZZ_SECONDS, 30 by
-# default), then the surface conversions' target for at most 5 seconds. The
+# default), then the whole-array inflater's target (against zlib) for at
+# most 20 seconds and the surface conversions' target for at most 5. The
 # triangulator's target is built too, so that clang checks the conversion
 # library with warnings as errors. The seeds are small files of every form
 # that the codec's own writer makes and, for the imports, the hostile shapes
 # of the hostile-file tests at 4 KiB at most (codec_fuzz_seeds,
-# import_fuzz_seeds, import_v6_fuzz_seeds, import_v5_fuzz_seeds), with the
-# committed reproducers; inputs stay under 4 KiB so that each costs little.
-# The real files of tests/data are replayed by ctest instead. Each target
-# fuzzes in one process per core (libFuzzer's fork mode): the same search,
-# more inputs in the same time. A crash, a time-out or running out of memory
-# fails the run; its reproducer is left in tests/data/fuzz-regressions/ to be
-# committed. The targets build in build/sanitize, the build of test.sh
-# (sanitize-build.sh), so that after test.sh nothing is left to compile.
+# import_fuzz_seeds, import_v6_fuzz_seeds, import_v5_fuzz_seeds), zlib's
+# streams of every level and strategy and handmade ones for the inflater
+# (inflate_fuzz_seeds), with the committed reproducers; inputs stay under
+# 4 KiB so that each costs little. The real files of tests/data are
+# replayed by ctest instead. Each target fuzzes in one process per core
+# (libFuzzer's fork mode): the same search, more inputs in the same time. A
+# crash, a time-out or running out of memory fails the run; its reproducer
+# is left in tests/data/fuzz-regressions/ to be committed. The targets
+# build in build/sanitize, the build of test.sh (sanitize-build.sh), so that
+# after test.sh nothing is left to compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
@@ -27,8 +30,8 @@ source scripts/sanitize-build.sh
 build=$sanitize_build
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --build "$build" --target codec_fuzz codec_fuzz_seeds import_fuzz import_fuzz_seeds \
-  import_v6_fuzz import_v6_fuzz_seeds import_v5_fuzz import_v5_fuzz_seeds surface_fuzz \
-  triangulator_fuzz -j "$jobs"
+  import_v6_fuzz import_v6_fuzz_seeds import_v5_fuzz import_v5_fuzz_seeds inflate_fuzz \
+  inflate_fuzz_seeds surface_fuzz triangulator_fuzz -j "$jobs"
 
 # run_fuzz <target> <seconds> <artifact folder> <corpus folders...>: one
 # libFuzzer process per core, each for the whole time, sharing the first
@@ -88,6 +91,14 @@ fuzz_import() {
 fuzz_import import_fuzz import
 fuzz_import import_v6_fuzz import_v6
 fuzz_import import_v5_fuzz import_v5
+
+# The whole-array inflater against zlib, briefly: its code is small, and
+# its coverage stops growing within the first seconds from the seeds.
+inflate_seconds=$(( seconds < 20 ? seconds : 20 ))
+mkdir -p "$build"/fuzz/inflate_corpus tests/data/fuzz-regressions/inflate
+"$build"/fuzz/inflate_fuzz_seeds "$build"/fuzz/inflate_seeds >/dev/null
+run_fuzz inflate_fuzz "$inflate_seconds" tests/data/fuzz-regressions/inflate \
+  "$build"/fuzz/inflate_corpus "$build"/fuzz/inflate_seeds tests/data/fuzz-regressions/inflate
 
 # The surface conversions, briefly: each input tessellates a whole grid, so
 # a few seconds already cover the orders, forms and bad counts.

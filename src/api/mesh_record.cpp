@@ -753,18 +753,23 @@ std::int32_t rezidaBuildMeshRecord(RezidaModel* handle, FbxMesh* mesh, RezidaMes
                                           : GroupPositions(points, pointCount, group, groups))) {
             return failAfterNormals(REZIDA_OUT_OF_MEMORY);
         }
-        const auto groupOf = [&](int i) {
-            if (byCorner) return group[i];
-            const int point = cornerData[i];
-            return group[point >= 0 && point < pointCount ? point : pointCount];
-        };
         // The keys are packed at the start of the vertices' buffer, which
-        // holds a vertex per corner.
+        // holds a vertex per corner. Each grouping has a loop of its own:
+        // a test of which one per corner costs a few percent of the record.
+        const auto deduplicate = [&](auto groupOf) {
+            return Deduplicate(cornerCount, groups, groupOf, keyAt, sameInfluences, stride,
+                               static_cast<unsigned char*>(record->vertices.data),
+                               rezidaArrayData<std::int32_t>(record->indices), unique);
+        };
+        const std::int32_t* groupData = group.Data();
         if (!rezidaArrayCreate(record->vertices, cornerCount, sizeof(RezidaVertex)) ||
             !rezidaArrayCreate(record->indices, cornerCount, sizeof(std::int32_t)) ||
-            !Deduplicate(cornerCount, groups, groupOf, keyAt, sameInfluences, stride,
-                         static_cast<unsigned char*>(record->vertices.data),
-                         rezidaArrayData<std::int32_t>(record->indices), unique)) {
+            !(byCorner ? deduplicate([groupData](int i) { return groupData[i]; })
+                       : deduplicate([groupData, cornerData, pointCount](int i) {
+                             const int point = cornerData[i];
+                             return groupData[point >= 0 && point < pointCount ? point
+                                                                               : pointCount];
+                         }))) {
             rezidaArrayRelease(record->vertices);
             rezidaArrayRelease(record->indices);
             return failAfterNormals(REZIDA_OUT_OF_MEMORY);

@@ -294,7 +294,7 @@ public:
     // After CutPolygons: the corners, with the polygon vertex each one takes
     // its per-polygon-vertex values from as RemapChannel picks it, handed to
     // the plan.
-    bool TakePlan(FbxTrianglePlan& plan);
+    void TakePlan(FbxTrianglePlan& plan);
     // Legacy only: the source's edges moved onto the corners of the
     // triangles that carry the same sides, the edges of dropped polygons
     // removed, and the strip's inner diagonals appended. False when memory
@@ -308,25 +308,34 @@ public:
 
 private:
     bool CutPolygon(int p);
-    // The n control points of polygon p into vertices_, as
-    // FbxMesh::PolygonVertex gives them, read straight from the array: a
-    // call per corner costs a good part of a quad's plan.
+    // The n control points of polygon p into the first n slots of
+    // vertices_, as FbxMesh::PolygonVertex gives them, read straight from
+    // the array: a call per corner costs a good part of a quad's plan. The
+    // work arrays only grow, so that polygons of changing sizes do not
+    // reallocate them in turn.
     bool LoadVertices(int p, int n);
     // The source's control point, zero outside its points.
     FbxVec4 PointAt(int index) const {
         return index >= 0 && index < pointCount_ ? controlPoints_[index] : FbxVec4();
     }
-    bool AppendCorners(const std::int32_t* local, int count);
+    // Appends the corners of polygon p at its local indices (all of them,
+    // in order, for null): their control points, and what locals_ keeps of
+    // each (see there).
+    bool AppendCorners(int p, const std::int32_t* local, int count);
     bool AppendStrip(int p, int n);
     bool RunTriangulator(int n);
     bool RemapPolygonChannels(int p, int c0, int t0, int count);
     bool FindFirstLocals(int p);
+    // FindFirstLocals for the n control points already in vertices_.
+    bool FirstLocalsOfLoaded(int n);
     void RemapChannel(ChannelCopy& copy, int p, int c0, int t0, int count);
 
     FbxMesh& source_;
     // Null while only planning.
     FbxMesh* result_;
     const bool legacy_;
+    // Planning keeps, per corner, its source polygon vertex in locals_.
+    const bool planning_ = result_ == nullptr;
     // The source's control points, read many times per polygon.
     const FbxVec4* controlPoints_ = nullptr;
     int pointCount_ = 0;
@@ -337,7 +346,10 @@ private:
     // back as soon as they are cut.
     static constexpr int kReleaseAfterCorners = 4096;
     FbxDynArray<std::int32_t> corners_;
-    // The polygon-local index each corner was taken from.
+    // The polygon-local index each corner was taken from; while planning,
+    // the polygon vertex it takes its values from, as the plan's sources
+    // are, found as each polygon is cut, while its control points are at
+    // hand.
     FbxDynArray<std::int32_t> locals_;
     FbxDynArray<std::int32_t> triangleCounts_;
     // The polygon's control points, reused from polygon to polygon.
@@ -398,7 +410,7 @@ bool MeshTriangulation::CutPolygon(int p) {
     if (!LoadVertices(p, n)) return false;
     if (n == 3) {
         triangleCounts_[p] = 1;
-        return AppendCorners(nullptr, 3);
+        return AppendCorners(p, nullptr, 3);
     }
     if (legacy_) return AppendStrip(p, n);
 
@@ -434,7 +446,7 @@ bool MeshTriangulation::CutPolygon(int p) {
         switch (quads_.Triangulate(quad, local)) {
             case FbxQuadTriangulator::Outcome::kTriangles:
                 triangleCounts_[p] = 2;
-                return AppendCorners(local, 6);
+                return AppendCorners(p, local, 6);
             case FbxQuadTriangulator::Outcome::kDegenerate:
                 triangleCounts_[p] = 0;
                 return true;
@@ -457,11 +469,11 @@ bool MeshTriangulation::CutPolygon(int p) {
     if (n >= kReleaseAfterCorners) triangulator_.ReleaseMemory();
     if (!cut) return AppendStrip(p, n);
     triangleCounts_[p] = triangles_.Count() / 3;
-    return AppendCorners(triangles_.DataAs<std::int32_t>(), triangles_.Count());
+    return AppendCorners(p, triangles_.DataAs<std::int32_t>(), triangles_.Count());
 }
 
 bool MeshTriangulation::LoadVertices(int p, int n) {
-    if (!vertices_.Resize(n)) return false;
+    if (vertices_.Count() < n && !vertices_.Resize(n)) return false;
     const std::int32_t* entries = source_.PolygonVertexIndices();
     const std::int64_t count = entries != nullptr ? source_.PolygonVertexCount() : 0;
     const std::int64_t first = source_.PolygonFirstVertex(p);
@@ -476,7 +488,7 @@ bool MeshTriangulation::LoadVertices(int p, int n) {
 bool MeshTriangulation::AppendStrip(int p, int n) {
     if (!FbxGeometryConversion::StripTriangleIndices(triangles_, n)) return false;
     triangleCounts_[p] = triangles_.Count() / 3;
-    return AppendCorners(triangles_.DataAs<std::int32_t>(), triangles_.Count());
+    return AppendCorners(p, triangles_.DataAs<std::int32_t>(), triangles_.Count());
 }
 
 bool MeshTriangulation::RunTriangulator(int n) {
@@ -490,9 +502,8 @@ bool MeshTriangulation::RunTriangulator(int n) {
     return triangulator_.Triangulate(points_, n, contour_, contourLengths_, true, triangles_);
 }
 
-// Appends the polygon's control points at the local indices (all of them,
-// in order, for null).
-bool MeshTriangulation::AppendCorners(const std::int32_t* local, int count) {
+bool MeshTriangulation::AppendCorners(int p, const std::int32_t* local, int count) {
+    if (count == 0) return true;
     // Every corner is appended: a zero fill first would only touch the
     // pages twice.
     if (cornerReserve_ > 0) {
@@ -502,9 +513,30 @@ bool MeshTriangulation::AppendCorners(const std::int32_t* local, int count) {
         }
         cornerReserve_ = 0;
     }
+    std::int32_t* corners = corners_.AppendUninitialized(count);
+    std::int32_t* locals = locals_.AppendUninitialized(count);
+    if (corners == nullptr || locals == nullptr) return false;
+    const std::int32_t* vertices = vertices_.Data();
+    for (int i = 0; i < count; ++i) corners[i] = vertices[local != nullptr ? local[i] : i];
+    if (!planning_) {
+        for (int i = 0; i < count; ++i) locals[i] = local != nullptr ? local[i] : i;
+        return true;
+    }
+    // The sources, as RemapChannel picks the values: a lone triangle takes
+    // the polygon's first three vertices; otherwise each corner takes the
+    // first polygon vertex that holds its control point, and zero where the
+    // polygon's record reaches outside the polygon vertices.
+    const int b = source_.PolygonFirstVertex(p);
+    if (count == 3) {
+        for (int k = 0; k < 3; ++k) locals[k] = b + k;
+        return true;
+    }
+    if (!FirstLocalsOfLoaded(source_.PolygonSize(p))) return false;
+    const int vertexCount = source_.PolygonVertexCount();
+    const std::int32_t* firstLocals = firstLocals_.Data();
     for (int i = 0; i < count; ++i) {
-        const int index = local != nullptr ? local[i] : i;
-        if (!corners_.Append(vertices_[index]) || !locals_.Append(index)) return false;
+        const int position = b + firstLocals[local[i]];
+        locals[i] = b >= 0 && position < vertexCount ? position : -1;
     }
     return true;
 }
@@ -614,7 +646,11 @@ bool MeshTriangulation::RemapPolygonChannels(int p, int c0, int t0, int count) {
 
 bool MeshTriangulation::FindFirstLocals(int p) {
     const int n = source_.PolygonSize(p);
-    if (!firstLocals_.Resize(n) || !LoadVertices(p, n)) return false;
+    return LoadVertices(p, n) && FirstLocalsOfLoaded(n);
+}
+
+bool MeshTriangulation::FirstLocalsOfLoaded(int n) {
+    if (firstLocals_.Count() < n && !firstLocals_.Resize(n)) return false;
     const std::int32_t* vertices = vertices_.Data();
     // Small polygons, nearly all of them, are cheaper to search directly.
     constexpr int kDirectSearch = 16;
@@ -626,7 +662,7 @@ bool MeshTriangulation::FindFirstLocals(int p) {
         }
         return true;
     }
-    if (!order_.Resize(n)) return false;
+    if (order_.Count() < n && !order_.Resize(n)) return false;
     for (int j = 0; j < n; ++j) order_[j] = j;
     // Equal control points end up side by side, the lowest local index first.
     std::sort(order_.Data(), order_.Data() + n, [vertices](std::int32_t a, std::int32_t b) {
@@ -705,29 +741,9 @@ void MeshTriangulation::RemapChannel(ChannelCopy& copy, int p, int c0, int t0, i
     }
 }
 
-bool MeshTriangulation::TakePlan(FbxTrianglePlan& plan) {
-    // locals_ turns into the sources in place: each polygon's entries are
-    // read before they are written.
-    const int vertexCount = source_.PolygonVertexCount();
-    int corner = 0;
-    for (int p = 0; p < triangleCounts_.Count(); ++p) {
-        const int count = triangleCounts_[p];
-        if (count == 0) continue;
-        const int b = source_.PolygonFirstVertex(p);
-        if (count == 1) {
-            for (int k = 0; k < 3; ++k) locals_[corner + k] = b + k;
-        } else {
-            if (!FindFirstLocals(p)) return false;
-            for (int i = corner; i < corner + 3 * count; ++i) {
-                const int position = b + firstLocals_[locals_[i]];
-                locals_[i] = b >= 0 && position < vertexCount ? position : -1;
-            }
-        }
-        corner += 3 * count;
-    }
+void MeshTriangulation::TakePlan(FbxTrianglePlan& plan) {
     plan.corners.Swap(corners_);
     plan.sources.Swap(locals_);
-    return true;
 }
 
 bool MeshTriangulation::RenumberEdges() {
@@ -868,7 +884,9 @@ bool FbxGeometryConversion::PlanTriangles(FbxMesh& source, FbxTrianglePlan& plan
                                           bool plainSearches) {
     MeshTriangulation work(source);
     work.UsePlainSearches(plainSearches);
-    return work.CutPolygons() && work.TakePlan(plan);
+    if (!work.CutPolygons()) return false;
+    work.TakePlan(plan);
+    return true;
 }
 
 FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh& source) {

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -13,27 +14,29 @@ constexpr int kMaxCodeBits = 15;
 
 // What a symbol, or a slot of a decoding table, stands for.
 enum : std::uint32_t {
-    kOpLiteral = 0x00,  // a byte, or in the code-length code a length
-    kOpBase = 0x10,     // a length or distance base; the low four bits count its extra bits
-    kOpEnd = 0x20,      // the end of the block
-    kOpInvalid = 0x40,  // a symbol with no meaning, or a codeword of no symbol
-    kOpLong = 0x80,     // a codeword longer than the table's bits
+    kOpLiteral = 0x0,  // a byte, or in the code-length code a length
+    kOpBase = 0x1,     // a length or distance base, followed by extra bits
+    kOpEnd = 0x2,      // the end of the block
+    kOpInvalid = 0x4,  // a symbol with no meaning, or a codeword of no symbol
+    kOpLong = 0x8,     // a codeword longer than the table's bits
 };
 
-// A meaning, or a table slot: the value in the high half, the op in the
-// next byte, in the low byte the bits the symbol takes (its codeword and,
-// for a length or distance, the extra bits that follow it); one load.
+// A meaning, or a table slot, in one load: the value in the high half, the
+// op in the next four bits, then the codeword's length, and in the low byte
+// all the bits the symbol takes (its codeword and, for a length or
+// distance, the extra bits that follow it). A meaning has no codeword yet:
+// its low byte counts the extra bits alone.
 using Entry = std::uint32_t;
 constexpr Entry MakeEntry(std::uint32_t value, std::uint32_t op, std::uint32_t bits = 0) {
-    return value << 16 | op << 8 | bits;
+    return value << 16 | op << 12 | bits;
 }
 constexpr std::uint32_t Value(Entry e) { return e >> 16; }
-constexpr std::uint32_t Op(Entry e) { return (e >> 8) & 0xFF; }
+constexpr std::uint32_t Op(Entry e) { return (e >> 12) & 0xF; }
 constexpr unsigned Bits(Entry e) { return e & 0xFF; }
-constexpr unsigned ExtraBits(Entry e) { return (Op(e) & kOpBase) != 0 ? Op(e) & 15u : 0u; }
+constexpr unsigned CodewordBits(Entry e) { return (e >> 8) & 0xF; }
 // The meaning found through a codeword of `bits` bits.
 constexpr Entry WithCodeword(Entry meaning, std::uint32_t bits) {
-    return (meaning & ~0xFFu) | (bits + ExtraBits(meaning));
+    return (meaning & ~0xFFFu) | bits << 8 | (Bits(meaning) + bits);
 }
 
 // The meanings of the symbols of each code. Length symbols 286 and 287 and
@@ -61,13 +64,13 @@ constexpr Meanings MakeMeanings() {
         } else if (s == 256) {
             m.litlen[s] = MakeEntry(0, kOpEnd);
         } else if (s < 286) {
-            m.litlen[s] = MakeEntry(kLengthBase[s - 257], kOpBase | kLengthExtra[s - 257]);
+            m.litlen[s] = MakeEntry(kLengthBase[s - 257], kOpBase, kLengthExtra[s - 257]);
         } else {
             m.litlen[s] = MakeEntry(0, kOpInvalid);
         }
     }
     for (std::uint32_t s = 0; s < 32; ++s) {
-        m.distance[s] = s < 30 ? MakeEntry(kDistanceBase[s], kOpBase | (s < 4 ? 0 : s / 2 - 1))
+        m.distance[s] = s < 30 ? MakeEntry(kDistanceBase[s], kOpBase, s < 4 ? 0 : s / 2 - 1)
                                : MakeEntry(0, kOpInvalid);
     }
     for (std::uint32_t s = 0; s < 19; ++s) m.lengths[s] = MakeEntry(s, kOpLiteral);
@@ -76,14 +79,26 @@ constexpr Meanings MakeMeanings() {
 
 constexpr Meanings kMeanings = MakeMeanings();
 
+// On a little-endian machine one load or store; the compilers do not always
+// merge the byte loop into one.
 std::uint64_t LoadLittle64(const unsigned char* p) {
-    std::uint64_t word = 0;
-    for (int k = 7; k >= 0; --k) word = (word << 8) | p[k];
-    return word;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        return word;
+    } else {
+        std::uint64_t word = 0;
+        for (int k = 7; k >= 0; --k) word = (word << 8) | p[k];
+        return word;
+    }
 }
 
 void StoreLittle64(unsigned char* p, std::uint64_t word) {
-    for (int k = 0; k < 8; ++k) p[k] = static_cast<unsigned char>(word >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &word, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) p[k] = static_cast<unsigned char>(word >> (8 * k));
+    }
 }
 
 // The stream's bits, first bit lowest. Past the end of the data it reads
@@ -148,53 +163,112 @@ struct BitReader {
     unsigned padding = 0;
 };
 
-// A canonical code as zlib builds it: a table of the codewords of up to
-// RootBits bits, indexed by the next RootBits bits of the stream, and the
-// symbols by codeword length for longer codewords, which are rare.
-template <int RootBits, int MaxSymbols>
+// A canonical code as zlib builds it: a table indexed by the next RootBits
+// bits of the stream, whose slot holds the symbol of a codeword of up to
+// RootBits bits or, for longer codewords, the place of a second table
+// indexed by the bits that follow. Capacity bounds both: a second table of k
+// bits serves a subtree whose deepest codeword is k bits below the root
+// table, which takes k + 1 codewords at least, so MaxSymbols symbols fill
+// at most MaxSymbols / (k + 1) second tables of the widest k.
+struct ByteReversal {
+    std::uint8_t of[256];
+};
+constexpr ByteReversal MakeByteReversal() {
+    ByteReversal r{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned reversed = 0;
+        for (unsigned b = 0; b < 8; ++b) reversed |= ((v >> b) & 1u) << (7 - b);
+        r.of[v] = static_cast<std::uint8_t>(reversed);
+    }
+    return r;
+}
+constexpr ByteReversal kByteReversal = MakeByteReversal();
+
+// The `bits` low bits of a codeword in the order the stream holds them.
+inline unsigned Reversed(unsigned code, unsigned bits) {
+    const unsigned both = static_cast<unsigned>(kByteReversal.of[code & 0xFF]) << 8 |
+                          kByteReversal.of[(code >> 8) & 0xFF];
+    return both >> (16 - bits);
+}
+
+template <int RootBits, int MaxSymbols, int MaxBits = kMaxCodeBits>
 class Code {
+    static constexpr unsigned kSlots = 1u << RootBits;
+    static constexpr int kWidest = MaxBits - RootBits;
+    static constexpr unsigned kCapacity =
+        kWidest == 0 ? kSlots : kSlots + (MaxSymbols / (kWidest + 1)) * (1u << kWidest);
+
 public:
     // False where zlib refuses the lengths: more codewords than the code
     // space holds, or fewer, except that a length or distance code may be
     // one codeword of one bit (whose other codeword then stands for no
     // symbol) or, for distances, no codeword at all.
     bool Build(const std::uint8_t* lengths, int n, const Entry* meanings, bool mayBeIncomplete) {
-        meanings_ = meanings;
-        for (std::uint16_t& c : count_) c = 0;
-        for (int s = 0; s < n; ++s) ++count_[lengths[s]];
-        count_[0] = 0;
+        std::uint16_t count[kMaxCodeBits + 1] = {};
+        for (int s = 0; s < n; ++s) ++count[lengths[s]];
+        count[0] = 0;
         int left = 1;
         int longest = 0;
         for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
-            left = 2 * left - count_[bits];
+            left = 2 * left - count[bits];
             if (left < 0) return false;
-            if (count_[bits] != 0) longest = bits;
+            if (count[bits] != 0) longest = bits;
         }
+        if (longest > MaxBits) return false;
         if (left > 0 && (!mayBeIncomplete || longest > 1)) return false;
         int offsets[kMaxCodeBits + 2] = {};
         for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
-            offsets[bits + 1] = offsets[bits] + count_[bits];
+            offsets[bits + 1] = offsets[bits] + count[bits];
         }
+        std::uint16_t symbols[MaxSymbols];
         for (int s = 0; s < n; ++s) {
-            if (lengths[s] != 0) symbols_[offsets[lengths[s]]++] = static_cast<std::uint16_t>(s);
+            if (lengths[s] != 0) symbols[offsets[lengths[s]]++] = static_cast<std::uint16_t>(s);
         }
-        for (Entry& slot : table_) slot = MakeEntry(0, kOpInvalid, 1);
-        unsigned code = 0;
-        int index = 0;
-        for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits, code <<= 1) {
-            for (int k = 0; k < count_[bits]; ++k, ++code) {
-                const Entry meaning = meanings_[symbols_[index++]];
-                unsigned reversed = 0;
-                for (unsigned b = 0; b < bits; ++b)
-                    reversed |= ((code >> b) & 1u) << (bits - 1 - b);
-                if (bits <= RootBits) {
-                    const Entry slot = WithCodeword(meaning, bits);
-                    for (unsigned i = reversed; i < kSlots; i += 1u << bits) table_[i] = slot;
-                } else {
-                    table_[reversed & (kSlots - 1)] = MakeEntry(0, kOpLong, RootBits);
+        // A complete code fills every slot of its second tables; the root
+        // table is marked so that a slot is known to have its second table,
+        // and holds no codeword's meaning where an incomplete code leaves it.
+        for (unsigned i = 0; i < kSlots; ++i) table_[i] = MakeEntry(0, kOpInvalid, 1);
+        // Codewords in canonical order, each bit-reversed as the stream
+        // holds it. A longer codeword's second table is as wide as the
+        // longest codeword under its root slot: those come last, so the
+        // first codeword met under a slot (the shortest) does not tell, and
+        // the widths are found in a walk of their own.
+        std::uint8_t width[kWidest == 0 ? 1 : kSlots] = {};
+        const auto walk = [&](auto visit) {
+            unsigned code = 0;
+            int index = 0;
+            for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits, code <<= 1) {
+                for (int k = 0; k < count[bits]; ++k, ++code) {
+                    visit(meanings[symbols[index++]], Reversed(code, bits), bits);
                 }
             }
+        };
+        if (longest > RootBits) {
+            walk([&](Entry, unsigned reversed, unsigned bits) {
+                if (bits > RootBits) {
+                    std::uint8_t& w = width[reversed & (kSlots - 1)];
+                    w = static_cast<std::uint8_t>(bits - RootBits);
+                }
+            });
         }
+        unsigned next = kSlots;
+        walk([&](Entry meaning, unsigned reversed, unsigned bits) {
+            const Entry slot = WithCodeword(meaning, bits);
+            if (bits <= RootBits) {
+                for (unsigned i = reversed; i < kSlots; i += 1u << bits) table_[i] = slot;
+                return;
+            }
+            const unsigned root = reversed & (kSlots - 1);
+            if (Op(table_[root]) != kOpLong) {
+                table_[root] = MakeEntry(next, kOpLong, width[root]);
+                next += 1u << width[root];
+            }
+            const unsigned base = Value(table_[root]);
+            const unsigned size = 1u << Bits(table_[root]);
+            for (unsigned i = reversed >> RootBits; i < size; i += 1u << (bits - RootBits)) {
+                table_[base + i] = slot;
+            }
+        });
         return true;
     }
 
@@ -203,39 +277,21 @@ public:
     Entry Slot(std::uint64_t bits) const { return table_[bits & (kSlots - 1)]; }
     Entry Decode(std::uint64_t bits) const {
         const Entry slot = Slot(bits);
-        return Op(slot) == kOpLong ? DecodeLong(bits) : slot;
+        return Op(slot) == kOpLong ? DecodeLong(slot, bits) : slot;
     }
-
-    // Codeword by codeword length, as canonical codes are laid out.
-    Entry DecodeLong(std::uint64_t bits) const {
-        int code = 0;
-        int first = 0;
-        int index = 0;
-        for (unsigned length = 1; length <= kMaxCodeBits; ++length) {
-            code |= static_cast<int>((bits >> (length - 1)) & 1u);
-            const int count = count_[length];
-            if (code - count < first) {
-                return WithCodeword(meanings_[symbols_[index + (code - first)]], length);
-            }
-            index += count;
-            first = (first + count) << 1;
-            code <<= 1;
-        }
-        return MakeEntry(0, kOpInvalid, 1);
+    // The symbol of a longer codeword, from its root slot.
+    Entry DecodeLong(Entry slot, std::uint64_t bits) const {
+        return table_[Value(slot) +
+                      static_cast<unsigned>((bits >> RootBits) & ((1u << Bits(slot)) - 1))];
     }
 
 private:
-    static constexpr unsigned kSlots = 1u << RootBits;
-
-    Entry table_[kSlots];
-    std::uint16_t count_[kMaxCodeBits + 1];
-    std::uint16_t symbols_[MaxSymbols];
-    const Entry* meanings_ = nullptr;
+    Entry table_[kCapacity];
 };
 
 using LitLenCode = Code<10, 288>;
 using DistanceCode = Code<8, 32>;
-using LengthsCode = Code<7, 19>;
+using LengthsCode = Code<7, 19, 7>;
 
 struct FixedCodes {
     LitLenCode litlen;
@@ -334,9 +390,8 @@ inline void CopyMatchFast(unsigned char* at, std::size_t back, unsigned length) 
 // which the symbol then took: its base and the extra bits after its
 // codeword.
 inline unsigned BaseAndExtra(Entry symbol, std::uint64_t saved) {
-    const unsigned bits = Bits(symbol);
-    return Value(symbol) + static_cast<unsigned>((saved & ((std::uint64_t{1} << bits) - 1)) >>
-                                                 (bits - ExtraBits(symbol)));
+    return Value(symbol) + static_cast<unsigned>((saved & ((std::uint64_t{1} << Bits(symbol)) - 1)) >>
+                                                 CodewordBits(symbol));
 }
 
 // A match after its length symbol: the length, the distance symbol and the
@@ -398,7 +453,7 @@ bool InflateSymbols(const LitLenCode& litlen, const DistanceCode& distance, BitR
             bits.RefillWord();
         }
         if (Op(symbol) == kOpLong) {
-            symbol = litlen.DecodeLong(bits.held);
+            symbol = litlen.DecodeLong(symbol, bits.held);
             if (Op(symbol) == kOpLiteral) {
                 bits.Drop(Bits(symbol));
                 *at++ = static_cast<unsigned char>(Value(symbol));
@@ -519,7 +574,12 @@ bool FbxInflateWholeStream(unsigned char* out, std::uint64_t size, const unsigne
     Output output{out, out, out + size};
     BitReader bits(data, length);
     bits.Restart(2);
+    // The checksum is summed block by block, while the bytes just written
+    // are still in the caches: summed at the end, a large array would be
+    // read back from memory.
+    std::uint32_t checksum = 1;
     for (bool last = false; !last;) {
+        unsigned char* const blockStart = output.at;
         bits.Refill();
         last = bits.Take(1) != 0;
         const unsigned type = bits.Take(2);
@@ -547,6 +607,8 @@ bool FbxInflateWholeStream(unsigned char* out, std::uint64_t size, const unsigne
         } else {
             return false;
         }
+        checksum = libdeflate_adler32(checksum, blockStart,
+                                      static_cast<std::size_t>(output.at - blockStart));
     }
     // The checksum of the bytes, most significant byte first, ends the
     // stream from the next byte.
@@ -557,7 +619,7 @@ bool FbxInflateWholeStream(unsigned char* out, std::uint64_t size, const unsigne
     const std::uint32_t stored = static_cast<std::uint32_t>(data[at]) << 24 |
                                  static_cast<std::uint32_t>(data[at + 1]) << 16 |
                                  static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3];
-    return libdeflate_adler32(1, out, static_cast<std::size_t>(size)) == stored;
+    return checksum == stored;
 }
 
 }  // namespace rezida

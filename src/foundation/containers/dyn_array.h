@@ -108,6 +108,22 @@ public:
         return true;
     }
 
+    // Appends n elements left as the buffer holds them, for the caller to
+    // write at once: one check of the room for a run of elements, where
+    // Append checks it (and reloads the count) per element. The room grows
+    // as Append grows it, to at least the new count. The first new slot, or
+    // null for a negative n or a buffer that cannot grow (nothing changed).
+    [[nodiscard]] T* AppendUninitialized(int n) {
+        if (n < 0 || n > INT_MAX - count_) return nullptr;
+        if (count_ + n > capacity_) {
+            const int doubled = capacity_ > INT_MAX / 2 ? INT_MAX : capacity_ * 2;
+            if (!Reallocate(doubled > count_ + n ? doubled : count_ + n)) return nullptr;
+        }
+        T* first = data_ + count_;
+        count_ += n;
+        return first;
+    }
+
     // Inserts the element at `position`, clamped to the count (a position past
     // the end appends). A full array grows to twice its capacity, or by one
     // slot when `growByOne` is set. Returns the position used, or -1 for a

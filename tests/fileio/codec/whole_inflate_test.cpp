@@ -10,10 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "codec/deflate_stream_writer.h"
+
 namespace rezida {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using testing::CanonicalCodes;
+using testing::DeflateBitWriter;
+using testing::DynamicMatchStream;
+using testing::FixedLitLengths;
+using testing::FixedMatchStream;
+using testing::kDeflateLengthBase;
+using testing::MadeStream;
+using Bytes = testing::DeflateBytes;
 
 // zlib's verdict as the codec once had it: the whole stream offered at once,
 // inflated through a 64 KiB output buffer into a destination of `size`
@@ -75,67 +84,8 @@ bool CodecInflates(const Bytes& stream, std::size_t size, Bytes* out) {
 }
 
 // ---------------------------------------------------------------------------
-// Writing deflate streams bit by bit.
+// Random deflate streams.
 
-class BitWriter {
-public:
-    explicit BitWriter(Bytes header = {0x78, 0x9C}) : bytes_(std::move(header)) {}
-    void Bits(std::uint32_t value, int count) {
-        held_ |= static_cast<std::uint64_t>(value) << count_;
-        count_ += count;
-        while (count_ >= 8) {
-            bytes_.push_back(static_cast<unsigned char>(held_));
-            held_ >>= 8;
-            count_ -= 8;
-        }
-    }
-    // A Huffman codeword goes out from its first (highest) bit.
-    void Codeword(std::uint32_t code, int length) {
-        std::uint32_t reversed = 0;
-        for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
-        Bits(reversed, length);
-    }
-    void Align() {
-        if (count_ > 0) Bits(0, 8 - count_);
-    }
-    // Aligns and appends the Adler-32 of `output`.
-    Bytes Finish(const Bytes& output) {
-        Align();
-        const auto adler = static_cast<std::uint32_t>(
-            adler32(adler32(0, nullptr, 0), output.data(), static_cast<uInt>(output.size())));
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            bytes_.push_back(static_cast<unsigned char>(adler >> shift));
-        }
-        return bytes_;
-    }
-
-private:
-    Bytes bytes_;
-    std::uint64_t held_ = 0;
-    int count_ = 0;
-};
-
-// The canonical codewords of code lengths (any lengths, also those zlib
-// refuses).
-std::vector<std::uint32_t> Canonical(const std::vector<int>& lengths) {
-    int count[16] = {};
-    for (int length : lengths) ++count[length];
-    count[0] = 0;
-    std::uint32_t next[16] = {};
-    std::uint32_t code = 0;
-    for (int bits = 1; bits < 16; ++bits) {
-        code = (code + static_cast<std::uint32_t>(count[bits - 1])) << 1;
-        next[bits] = code;
-    }
-    std::vector<std::uint32_t> codes(lengths.size());
-    for (std::size_t s = 0; s < lengths.size(); ++s) {
-        if (lengths[s] != 0) codes[s] = next[lengths[s]]++;
-    }
-    return codes;
-}
-
-constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
@@ -145,7 +95,7 @@ int DistanceExtra(int symbol) { return symbol < 4 ? 0 : symbol / 2 - 1; }
 
 int LengthSymbol(int length) {
     int s = 28;
-    while (kLengthBase[s] > length) --s;
+    while (kDeflateLengthBase[s] > length) --s;
     return s;  // 257 + s
 }
 int DistanceSymbol(int distance) {
@@ -223,8 +173,8 @@ std::vector<int> CodeFor(const std::vector<bool>& used, int deepest, bool spoil,
 
 // Writes a symbol through a code; a symbol the code has no codeword for
 // goes out as a few random bits.
-void Emit(BitWriter& w, const std::vector<int>& lengths, const std::vector<std::uint32_t>& codes,
-          int symbol, std::mt19937& rng) {
+void Emit(DeflateBitWriter& w, const std::vector<int>& lengths,
+          const std::vector<std::uint32_t>& codes, int symbol, std::mt19937& rng) {
     if (symbol < static_cast<int>(lengths.size()) && lengths[symbol] != 0) {
         w.Codeword(codes[symbol], lengths[symbol]);
     } else {
@@ -232,7 +182,7 @@ void Emit(BitWriter& w, const std::vector<int>& lengths, const std::vector<std::
     }
 }
 
-void EmitToken(BitWriter& w, const Token& t, const std::vector<int>& litLengths,
+void EmitToken(DeflateBitWriter& w, const Token& t, const std::vector<int>& litLengths,
                const std::vector<std::uint32_t>& litCodes, const std::vector<int>& distLengths,
                const std::vector<std::uint32_t>& distCodes, std::mt19937& rng) {
     if (t.literal >= 0) {
@@ -244,7 +194,7 @@ void EmitToken(BitWriter& w, const Token& t, const std::vector<int>& litLengths,
     } else {
         const int s = LengthSymbol(t.length);
         Emit(w, litLengths, litCodes, 257 + s, rng);
-        w.Bits(static_cast<std::uint32_t>(t.length - kLengthBase[s]), kLengthExtra[s]);
+        w.Bits(static_cast<std::uint32_t>(t.length - kDeflateLengthBase[s]), kLengthExtra[s]);
     }
     if (t.oddDistance != 0) {
         Emit(w, distLengths, distCodes, t.oddDistance, rng);
@@ -293,7 +243,7 @@ std::vector<Token> PlanSymbols(std::size_t before, bool odd, std::mt19937& rng) 
 // things now and then: too many codes declared, incomplete or overfull
 // codes, runs that start with a repeat or run past the lengths, a missing
 // end code, a lone codeword written as its unused twin.
-void WriteDynamicBlock(BitWriter& w, const std::vector<Token>& tokens, bool odd,
+void WriteDynamicBlock(DeflateBitWriter& w, const std::vector<Token>& tokens, bool odd,
                        std::mt19937& rng) {
     std::vector<bool> litUsed(288, false), distUsed(32, false);
     litUsed[256] = !(odd && rng() % 12 == 0);
@@ -351,7 +301,7 @@ void WriteDynamicBlock(BitWriter& w, const std::vector<Token>& tokens, bool odd,
     std::vector<bool> runUsed(19, false);
     for (const Run& r : runs) runUsed[r.symbol] = true;
     const std::vector<int> runLengths = CodeFor(runUsed, 7, chance(8), rng);
-    const std::vector<std::uint32_t> runCodes = Canonical(runLengths);
+    const std::vector<std::uint32_t> runCodes = CanonicalCodes(runLengths);
     static constexpr int kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
     int codeCount = 4;
@@ -371,7 +321,7 @@ void WriteDynamicBlock(BitWriter& w, const std::vector<Token>& tokens, bool odd,
     // The codes as the header declares them.
     lit.resize(static_cast<std::size_t>(litCount));
     dist.resize(static_cast<std::size_t>(distCount));
-    std::vector<std::uint32_t> litCodes = Canonical(lit), distCodes = Canonical(dist);
+    std::vector<std::uint32_t> litCodes = CanonicalCodes(lit), distCodes = CanonicalCodes(dist);
     const bool twin = chance(4);
     for (const Token& t : tokens) EmitToken(w, t, lit, litCodes, dist, distCodes, rng);
     // A code of one codeword of one bit: its codeword is 0, and 1 stands for
@@ -383,20 +333,9 @@ void WriteDynamicBlock(BitWriter& w, const std::vector<Token>& tokens, bool odd,
     }
 }
 
-std::vector<int> FixedLitLengths() {
-    std::vector<int> lengths(288);
-    for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    return lengths;
-}
-
 // A random stream of a few blocks and the size it decodes to (as the
 // whole-buffer decoder reads it); `odd` streams carry things zlib refuses.
-struct Made {
-    Bytes stream;
-    std::size_t size;
-};
-
-Made RandomStream(std::mt19937& rng, bool odd) {
+MadeStream RandomStream(std::mt19937& rng, bool odd) {
     Bytes header = {0x78, 0x9C};
     if (rng() % 8 == 0) {
         // Another window size, declared with its check.
@@ -404,12 +343,12 @@ Made RandomStream(std::mt19937& rng, bool odd) {
         header[1] = static_cast<unsigned char>(31 - (header[0] * 256) % 31);
         if (header[1] == 31) header[1] = 0;
     }
-    BitWriter w(header);
+    DeflateBitWriter w(header);
     Bytes output;
     const std::vector<int> fixedLit = FixedLitLengths();
     const std::vector<int> fixedDist(32, 5);
-    const std::vector<std::uint32_t> fixedLitCodes = Canonical(fixedLit);
-    const std::vector<std::uint32_t> fixedDistCodes = Canonical(fixedDist);
+    const std::vector<std::uint32_t> fixedLitCodes = CanonicalCodes(fixedLit);
+    const std::vector<std::uint32_t> fixedDistCodes = CanonicalCodes(fixedDist);
     const int blocks = 1 + static_cast<int>(rng() % 3);
     for (int b = 0; b < blocks; ++b) {
         const bool last = b + 1 == blocks;
@@ -452,99 +391,23 @@ Made RandomStream(std::mt19937& rng, bool odd) {
 
 // Streams that libdeflate takes and zlib refuses: each must read as damaged.
 TEST(WholeInflateTest, StreamsZlibRefusesAreDamaged) {
-    const std::vector<int> fixedLit = FixedLitLengths();
-    const std::vector<std::uint32_t> fixedCodes = Canonical(fixedLit);
-    // A fixed block of a literal then a match of `symbol` (and `distance`
-    // symbol) reaching one byte back.
-    const auto fixedMatch = [&](int symbol, int distanceSymbol, int before) {
-        BitWriter w;
-        Bytes output;
-        if (before > 0) {
-            // A stored block first, so that far distances reach data.
-            w.Bits(0, 3);
-            w.Align();
-            w.Bits(static_cast<std::uint32_t>(before), 16);
-            w.Bits(static_cast<std::uint32_t>(~before & 0xFFFF), 16);
-            for (int i = 0; i < before; ++i) {
-                w.Bits(static_cast<std::uint32_t>(i & 0xFF), 8);
-                output.push_back(static_cast<unsigned char>(i));
-            }
-        }
-        w.Bits(1, 1);
-        w.Bits(1, 2);
-        w.Codeword(fixedCodes['A'], fixedLit['A']);
-        output.push_back('A');
-        // Symbols 257, 285, 286 and 287 take no extra bits.
-        w.Codeword(fixedCodes[symbol], fixedLit[symbol]);
-        w.Codeword(static_cast<std::uint32_t>(distanceSymbol), 5);
-        const int distance = distanceSymbol == 0 ? 1 : 24577;
-        w.Bits(0, distanceSymbol == 0 ? 0 : 13);
-        Token t;
-        t.length = symbol == 285 || symbol >= 286 ? 258 : kLengthBase[symbol - 257];
-        t.distance = distance;
-        Apply(t, output);
-        w.Codeword(fixedCodes[256], fixedLit[256]);
-        return Made{w.Finish(output), output.size()};
-    };
-    // A dynamic block declaring `litCount` length and `distCount` distance
-    // codes of a sound code over a literal, a match and the end.
-    const auto dynamic = [](int litCount, int distCount, bool distanceTwin) {
-        BitWriter w;
-        w.Bits(1, 1);
-        w.Bits(2, 2);
-        w.Bits(static_cast<std::uint32_t>(litCount - 257), 5);
-        w.Bits(static_cast<std::uint32_t>(distCount - 1), 5);
-        w.Bits(18 - 4,
-               4);  // code lengths of 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1
-        // Lengths 0, 1 and 2 and runs of zeros (18): 18 -> 1 bit,
-        // 0 -> 2 bits, 1 and 2 -> 3 bits; the rest none.
-        const int kLens[18] = {0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 3};
-        for (int k = 0; k < 18; ++k) w.Bits(static_cast<std::uint32_t>(kLens[k]), 3);
-        // Canonical: 18 = 0; 0 = 10; 1 = 110; 2 = 111.
-        const auto zeros = [&](int n) {
-            while (n >= 11) {
-                const int run = std::min(n, 138);
-                w.Codeword(0, 1);
-                w.Bits(static_cast<std::uint32_t>(run - 11), 7);
-                n -= run;
-            }
-            while (n-- > 0) w.Codeword(2, 2);
-        };
-        // Literal 'A' (65) and end (256) of 2 bits, length symbol 257 of 1:
-        // 257 = 0, 65 = 10, 256 = 11.
-        zeros(65);
-        w.Codeword(7, 3);  // 65: 2
-        zeros(256 - 66);
-        w.Codeword(7, 3);  // 256: 2
-        w.Codeword(6, 3);  // 257: 1
-        zeros(litCount - 258);
-        // One distance code of one bit: symbol 0.
-        w.Codeword(6, 3);
-        zeros(distCount - 1);
-        Bytes output = {'A', 'A', 'A', 'A'};
-        w.Codeword(2, 2);                 // 'A'
-        w.Codeword(0, 1);                 // length 3
-        w.Bits(distanceTwin ? 1 : 0, 1);  // distance 1, or its unused twin
-        w.Codeword(3, 2);                 // end
-        return Made{w.Finish(output), output.size()};
-    };
     const struct {
         const char* what;
-        Made made;
+        MadeStream made;
     } cases[] = {
         {"33 doubles of zero through length symbol 286",
          {{0x78, 0x9c, 0x63, 0x60, 0x60, 0x60, 0x60, 0x60, 0x18, 0x03, 0x00, 0x01, 0x08, 0x00,
            0x01},
           264}},
-        {"fixed length symbol 286", fixedMatch(286, 0, 0)},
-        {"fixed length symbol 287", fixedMatch(287, 0, 0)},
-        {"fixed distance symbol 30", fixedMatch(257, 30, 30000)},
-        {"fixed distance symbol 31", fixedMatch(257, 31, 30000)},
-        {"287 length codes declared", dynamic(287, 1, false)},
-        {"288 length codes declared", dynamic(288, 1, false)},
-        {"31 distance codes declared", dynamic(257 + 1, 31, false)},
-        {"32 distance codes declared", dynamic(257 + 1, 32, false)},
-        {"the unused twin of a lone distance codeword", dynamic(258, 1, true)},
+        {"fixed length symbol 286", FixedMatchStream(286, 0, 0)},
+        {"fixed length symbol 287", FixedMatchStream(287, 0, 0)},
+        {"fixed distance symbol 30", FixedMatchStream(257, 30, 30000)},
+        {"fixed distance symbol 31", FixedMatchStream(257, 31, 30000)},
+        {"287 length codes declared", DynamicMatchStream(287, 1, false)},
+        {"288 length codes declared", DynamicMatchStream(288, 1, false)},
+        {"31 distance codes declared", DynamicMatchStream(257 + 1, 31, false)},
+        {"32 distance codes declared", DynamicMatchStream(257 + 1, 32, false)},
+        {"the unused twin of a lone distance codeword", DynamicMatchStream(258, 1, true)},
     };
     for (const auto& c : cases) {
         Bytes zlibOut, codecOut;
@@ -553,8 +416,9 @@ TEST(WholeInflateTest, StreamsZlibRefusesAreDamaged) {
         EXPECT_FALSE(CodecInflates(c.made.stream, c.made.size, &codecOut)) << c.what;
     }
     // The same shapes within the format read alike through both.
-    for (const Made& sound : {fixedMatch(285, 0, 0), fixedMatch(257, 29, 30000),
-                              dynamic(258, 1, false), dynamic(286, 30, false)}) {
+    for (const MadeStream& sound :
+         {FixedMatchStream(285, 0, 0), FixedMatchStream(257, 29, 30000),
+          DynamicMatchStream(258, 1, false), DynamicMatchStream(286, 30, false)}) {
         Bytes zlibOut, codecOut;
         ASSERT_TRUE(ZlibInflates(sound.stream, sound.size, &zlibOut));
         ASSERT_TRUE(CodecInflates(sound.stream, sound.size, &codecOut));
@@ -587,7 +451,7 @@ TEST(WholeInflateTest, AgreesWithZlibOnRandomAndDamagedStreams) {
     };
     for (int i = 0; i < 3000; ++i) {
         const bool odd = i % 2 == 1;
-        const Made made = RandomStream(rng, odd);
+        const MadeStream made = RandomStream(rng, odd);
         compare(made.stream, made.size, "random stream " + std::to_string(i));
     }
     // zlib's own streams of every strategy and window, then damaged: a bit

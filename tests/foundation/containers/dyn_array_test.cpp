@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -141,6 +142,37 @@ TEST(DynArray, ReserveUninitializedGrowsOnlyAndKeepsTheBuffer) {
     EXPECT_EQ(array[999], 999);
 }
 
+// A run of slots for the caller to write: the room grows as Append grows
+// it, or to the new count when doubling is not enough, and the elements
+// before the run stay.
+TEST(DynArray, AppendUninitializedAddsARunOfSlots) {
+    FbxDynArray<int> array;
+    EXPECT_EQ(array.AppendUninitialized(-1), nullptr);
+    int* run = array.AppendUninitialized(3);
+    ASSERT_NE(run, nullptr);
+    for (int k = 0; k < 3; ++k) run[k] = k;
+    EXPECT_EQ(array.Count(), 3);
+    EXPECT_EQ(array.Capacity(), 3);
+    run = array.AppendUninitialized(2);
+    ASSERT_NE(run, nullptr);
+    run[0] = 3;
+    run[1] = 4;
+    EXPECT_EQ(array.Capacity(), 6);
+    run = array.AppendUninitialized(20);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(array.Capacity(), 25);
+    for (int k = 0; k < 20; ++k) run[k] = 5 + k;
+    std::vector<int> expected(25);
+    for (int k = 0; k < 25; ++k) expected[k] = k;
+    EXPECT_EQ(Contents(array), expected);
+    const int* buffer = array.Data();
+    EXPECT_NE(array.AppendUninitialized(0), nullptr);
+    EXPECT_EQ(array.Data(), buffer);
+    EXPECT_EQ(array.Count(), 25);
+    EXPECT_EQ(array.AppendUninitialized(INT_MAX), nullptr);
+    EXPECT_EQ(Contents(array), expected);
+}
+
 TEST(DynArray, SizesThatOverflowAreRefused) {
     struct Huge {
         unsigned char bytes[std::size_t{1} << 34];
@@ -149,7 +181,9 @@ TEST(DynArray, SizesThatOverflowAreRefused) {
     EXPECT_FALSE(array.Resize(1 << 30));
     EXPECT_FALSE(array.Reserve(1 << 30));
     EXPECT_FALSE(array.ReserveUninitialized(1 << 30));
+    EXPECT_EQ(array.AppendUninitialized(1 << 30), nullptr);
     EXPECT_EQ(array.Capacity(), 0);
+    EXPECT_EQ(array.Count(), 0);
 }
 
 TEST(DynArray, FailedGrowthLeavesTheArrayUnchanged) {
@@ -185,6 +219,12 @@ TEST(DynArray, FailedGrowthLeavesTheArrayUnchanged) {
         if (!array.Reserve(100)) {
             EXPECT_EQ(Contents(array), beforeReserve);
             EXPECT_EQ(array.Capacity(), reserveCapacity);
+        }
+        const std::vector<int> beforeRun = Contents(array);
+        const int runCapacity = array.Capacity();
+        if (array.AppendUninitialized(runCapacity + 1) == nullptr) {
+            EXPECT_EQ(Contents(array), beforeRun);
+            EXPECT_EQ(array.Capacity(), runCapacity);
         }
     });
 }
