@@ -163,13 +163,7 @@ struct BitReader {
     unsigned padding = 0;
 };
 
-// A canonical code as zlib builds it: a table indexed by the next RootBits
-// bits of the stream, whose slot holds the symbol of a codeword of up to
-// RootBits bits or, for longer codewords, the place of a second table
-// indexed by the bits that follow. Capacity bounds both: a second table of k
-// bits serves a subtree whose deepest codeword is k bits below the root
-// table, which takes k + 1 codewords at least, so MaxSymbols symbols fill
-// at most MaxSymbols / (k + 1) second tables of the widest k.
+// Each byte with its bits in reverse order.
 struct ByteReversal {
     std::uint8_t of[256];
 };
@@ -184,13 +178,21 @@ constexpr ByteReversal MakeByteReversal() {
 }
 constexpr ByteReversal kByteReversal = MakeByteReversal();
 
-// The `bits` low bits of a codeword in the order the stream holds them.
+// The `bits` low bits of a codeword in the order the stream holds them
+// (first bit lowest).
 inline unsigned Reversed(unsigned code, unsigned bits) {
     const unsigned both = static_cast<unsigned>(kByteReversal.of[code & 0xFF]) << 8 |
                           kByteReversal.of[(code >> 8) & 0xFF];
     return both >> (16 - bits);
 }
 
+// A canonical code as zlib builds it: a table indexed by the next RootBits
+// bits of the stream, whose slot holds the symbol of a codeword of up to
+// RootBits bits or, for longer codewords, the place of a second table
+// indexed by the bits that follow. Capacity bounds both: a second table of k
+// bits serves a subtree whose deepest codeword is k bits below the root
+// table, which takes k + 1 codewords at least, so MaxSymbols symbols fill
+// at most MaxSymbols / (k + 1) second tables of the widest k.
 template <int RootBits, int MaxSymbols, int MaxBits = kMaxCodeBits>
 class Code {
     static constexpr unsigned kSlots = 1u << RootBits;

@@ -6,8 +6,10 @@
 // length or distance codes than the format has, code sets zlib does not
 // build, the unused codeword of a one-codeword code); files whose arrays
 // hold such streams read as damaged, as they do through zlib. Decoding is
-// table driven, a few literals per load of the bit buffer, and matches copy
-// by the word, so that the arrays of large files inflate as fast as before.
+// table driven (a second table for long codewords), a few literals per load
+// of the bit buffer, matches copied by the word and the checksum summed
+// block by block, so that the arrays of large files inflate nearly as fast
+// as before and faster than through zlib.
 #pragma once
 
 #include <cstddef>
