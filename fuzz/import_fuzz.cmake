@@ -24,18 +24,6 @@ if(REZIDA_FUZZ)
   foreach(library rezida_fbx7 rezida_animation)
     target_compile_options(${library} PRIVATE ${REZIDA_FUZZ_COVERAGE})
   endforeach()
-  target_compile_options(import_fuzz PRIVATE ${REZIDA_FUZZ_TARGET})
-  target_link_options(import_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(import_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link)
 endif()
-rezida_fuzz_replayer(import_fuzz)
-if(REZIDA_BUILD_TESTS)
-  set(import_seeds ${CMAKE_CURRENT_BINARY_DIR}/import_seeds)
-  add_test(NAME import_fuzz_seeds COMMAND import_fuzz_seeds ${import_seeds})
-  set_tests_properties(import_fuzz_seeds PROPERTIES FIXTURES_SETUP import_seeds)
-  add_test(NAME import_fuzz_replay
-           COMMAND ${import_fuzz_replayer} ${import_seeds}
-                   ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/import
+rezida_fuzz_seeded(import ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/import
                    ${PROJECT_SOURCE_DIR}/tests/data/hostile)
-  set_tests_properties(import_fuzz_replay PROPERTIES FIXTURES_REQUIRED import_seeds)
-endif()

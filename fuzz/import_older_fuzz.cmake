@@ -21,24 +21,11 @@ function(rezida_older_import_fuzz major)
   target_include_directories(${name}_fuzz_seeds PRIVATE ${REZIDA_IMPORT_OLDER_FUZZ_TESTS}/fbx5_6
                              ${REZIDA_IMPORT_OLDER_FUZZ_TESTS}/fbx7 ${PROJECT_SOURCE_DIR}/tests/api)
   target_link_libraries(${name}_fuzz_seeds PRIVATE rezida_fileio)
-  set(seeds ${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds)
   file(GLOB real_files ${PROJECT_SOURCE_DIR}/tests/data/ok/*_${major}[0-9][0-9][0-9]_*.fbx
        ${PROJECT_SOURCE_DIR}/tests/data/errors/*_${major}[0-9][0-9][0-9]_*.fbx
        ${PROJECT_SOURCE_DIR}/tests/data/hostile/*_${major}[0-9][0-9][0-9]_*.fbx)
-  if(REZIDA_FUZZ)
-    target_compile_options(${name}_fuzz PRIVATE ${REZIDA_FUZZ_TARGET})
-    target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
-    target_link_options(${name}_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link)
-  endif()
-  rezida_fuzz_replayer(${name}_fuzz)
-  if(REZIDA_BUILD_TESTS)
-    add_test(NAME ${name}_fuzz_seeds COMMAND ${name}_fuzz_seeds ${seeds})
-    set_tests_properties(${name}_fuzz_seeds PROPERTIES FIXTURES_SETUP ${name}_seeds)
-    add_test(NAME ${name}_fuzz_replay
-             COMMAND ${${name}_fuzz_replayer} ${seeds} ${real_files}
+  rezida_fuzz_seeded(${name} ${real_files}
                      ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/${name})
-    set_tests_properties(${name}_fuzz_replay PROPERTIES FIXTURES_REQUIRED ${name}_seeds)
-  endif()
 endfunction()
 
 rezida_older_import_fuzz(5)
