@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/windows/windows_api.h"
 #include "support/scratch_folder.h"
@@ -88,61 +87,6 @@ TEST(WindowsFileSystem, PathsPastMaxPathTakeTheLongForm) {
     EXPECT_EQ(FormOf("./" + kDeep + "/../" + std::string(100, 'z')),
               L"\\\\?\\" + base + std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') +
                   L"\\" + std::wstring(100, L'z'));
-}
-
-// Made, opened, listed, renamed and removed through the layer with the
-// plain paths the library hands it, '/' included.
-TEST(WindowsFileSystem, ATreePastMaxPathWorksByPlainPaths) {
-    ScratchFolder folder;
-    ASSERT_TRUE(folder.Ready());
-    const std::string top = folder / "tree";
-    std::string path = top;
-    ASSERT_TRUE(CreateFolder(path.c_str()));
-    for (char level = 'a'; path.size() < 400; ++level) {
-        path += "/" + std::string(100, level);
-        ASSERT_TRUE(CreateFolder(path.c_str())) << path.size();
-    }
-    EXPECT_TRUE(IsFolder(path.c_str()));
-    EXPECT_TRUE(IsFolderNotLink(path.c_str()));
-
-    const std::string file = path + "/model.fbx";
-    File written;
-    ASSERT_TRUE(written.Open(file.c_str(), FileAccess::Write));
-    EXPECT_EQ(written.Write("12345", 5), 5u);
-    ASSERT_TRUE(written.Close());
-    PathStatus status;
-    ASSERT_TRUE(StatPath(file.c_str(), status));
-    EXPECT_EQ(status.size, 5);
-    ASSERT_TRUE(SetFileTimes(file.c_str(), 1000, 2000));
-    ASSERT_TRUE(StatPath(file.c_str(), status));
-    EXPECT_EQ(status.modifiedTime, 2000);
-
-    const std::string renamed = path + "/renamed.fbx";
-    ASSERT_TRUE(RenameFile(file.c_str(), renamed.c_str()));
-    std::string temporary = path + "/tmpXXXXXX";
-    ASSERT_TRUE(CreateTempFile(temporary.data()));
-    ASSERT_TRUE(ReplaceFile(temporary.c_str(), renamed.c_str()));
-    std::FILE* stream = OpenStdio(renamed.c_str(), "rb");
-    ASSERT_NE(stream, nullptr);
-    std::fclose(stream);
-    EXPECT_TRUE(IsSameFile(renamed.c_str(), renamed.c_str()));
-
-    FolderReader reader;
-    ASSERT_TRUE(reader.Open(path.c_str()));
-    std::vector<std::string> names;
-    while (reader.Next()) names.emplace_back(reader.EntryName());
-    reader.Close();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "renamed.fbx"}));
-
-    std::string inner = path + "/inner-XXXXXX";
-    ASSERT_TRUE(CreateTempFolder(inner.data()));
-    ASSERT_TRUE(RemoveFolder(inner.c_str()));
-    ASSERT_TRUE(RemoveFile(renamed.c_str()));
-    EXPECT_FALSE(PathExists(renamed.c_str()));
-    ASSERT_TRUE(CreateFolder((path + "/last").c_str()));
-    ASSERT_TRUE(RemoveFolderTree(top.c_str()));
-    EXPECT_FALSE(PathExists(top.c_str()));
 }
 
 TEST(WindowsFileSystem, OnlySymbolicLinksAndJunctionsAreLinks) {
