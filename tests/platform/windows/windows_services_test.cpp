@@ -216,34 +216,20 @@ TEST(WindowsPlatform, LocalAndUniversalTimesAreReadings) {
     EXPECT_LE(universal.millisecond, 999);
 }
 
-// Creates a registry key for one test and deletes it afterwards.
-class TestKey {
-public:
-    TestKey(HKEY root, const wchar_t* path) : root_(root), path_(path) {
-        HKEY key = nullptr;
-        made_ = RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                nullptr) == ERROR_SUCCESS;
-        if (made_) RegCloseKey(key);
-    }
-    ~TestKey() {
-        if (made_) RegDeleteKeyW(root_, path_);
-    }
-    bool Made() const { return made_; }
-
-private:
-    HKEY root_;
-    const wchar_t* path_;
-    bool made_ = false;
-};
-
 TEST(WindowsPlatform, MachineKeysAreLookedUpInTheRegistry) {
-    EXPECT_FALSE(MachineSettingsKeyExists("Software\\RezidaTest\\Missing"));
+    // Everything written to the machine's registry lands in a scratch key.
+    const testing::ScratchMachineRegistry registry;
+    ASSERT_TRUE(registry.Ready());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Lang\xE9", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(MachineSettingsKeyExists("Software\\Vendor\\Lang\xC3\xA9"));
+    EXPECT_TRUE(MachineSettingsKeyExists("Software\\Vendor"));
+    EXPECT_FALSE(MachineSettingsKeyExists("Software\\Vendor\\Lang"));
+    EXPECT_FALSE(MachineSettingsKeyExists("Software\\Vendor\\Missing"));
     EXPECT_FALSE(MachineSettingsKeyExists(nullptr));
-    TestKey parent(HKEY_LOCAL_MACHINE, L"Software\\RezidaTest");
-    TestKey key(HKEY_LOCAL_MACHINE, L"Software\\RezidaTest\\Lang\xE9");
-    if (!parent.Made() || !key.Made()) GTEST_SKIP() << "no right to write machine keys";
-    EXPECT_TRUE(MachineSettingsKeyExists("Software\\RezidaTest\\Lang\xC3\xA9"));
-    EXPECT_FALSE(MachineSettingsKeyExists("Software\\RezidaTest\\Lang"));
 }
 
 TEST(WindowsPlatform, DocumentsFolderIsTheExpandedShellFolder) {
@@ -271,32 +257,32 @@ TEST(WindowsPlatform, DocumentsFolderIsTheExpandedShellFolder) {
     SetEnvironmentVariableW(L"REZIDA_TEST_HOME", nullptr);
 }
 
-// The scratch key takes every write, nested scopes included, and goes with
-// its scope; the user's own keys never see a value.
-TEST(WindowsPlatform, TestsWriteTheUsersRegistryOnlyInAScratchKey) {
-    const wchar_t* probe = L"Software\\RezidaTest\\Probe";
-    const auto exists = [](const wchar_t* path) {
+// The scratch key takes every write to its root, nested scopes included,
+// and goes with its scope; the root's own keys never see a value.
+template <class Scratch>
+void ExpectWritesOnlyInAScratchKey() {
+    const HKEY root = Scratch::Root();
+    const auto exists = [root](const wchar_t* path) {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-            return false;
-        }
+        if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
         RegCloseKey(key);
         return true;
     };
-    const auto make = [](const wchar_t* path) {
+    const auto make = [root](const wchar_t* path) {
         HKEY key = nullptr;
-        const bool made = RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                          nullptr, &key, nullptr) == ERROR_SUCCESS;
+        const bool made = RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                          nullptr) == ERROR_SUCCESS;
         if (made) RegCloseKey(key);
         return made;
     };
+    const wchar_t* probe = L"Software\\RezidaTest\\Probe";
     ASSERT_FALSE(exists(probe));
     {
-        const testing::ScratchUserRegistry outer;
+        const Scratch outer;
         ASSERT_TRUE(outer.Ready());
         ASSERT_TRUE(make(probe));
         {
-            const testing::ScratchUserRegistry inner;
+            const Scratch inner;
             ASSERT_TRUE(inner.Ready());
             EXPECT_FALSE(exists(probe));
             ASSERT_TRUE(make(L"Software\\RezidaTest\\Inner"));
@@ -306,6 +292,14 @@ TEST(WindowsPlatform, TestsWriteTheUsersRegistryOnlyInAScratchKey) {
     }
     EXPECT_FALSE(exists(probe));
     EXPECT_FALSE(exists(L"Software\\RezidaTest\\Inner"));
+}
+
+TEST(WindowsPlatform, TestsWriteTheUsersRegistryOnlyInAScratchKey) {
+    ExpectWritesOnlyInAScratchKey<testing::ScratchUserRegistry>();
+}
+
+TEST(WindowsPlatform, TestsWriteTheMachinesRegistryOnlyInAScratchKey) {
+    ExpectWritesOnlyInAScratchKey<testing::ScratchMachineRegistry>();
 }
 
 TEST(WindowsPlatform, AnsiConversionsUseTheSystemsCodePage) {

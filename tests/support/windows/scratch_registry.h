@@ -1,9 +1,12 @@
-// Redirects the current user's registry (HKEY_CURRENT_USER) of this process,
-// for a scope, onto a scratch key made for it under the tests' own key: what
-// a test or the library writes to the user's keys lands there, never in the
-// user's own settings, also when a test crashes midway (the redirection ends
-// with the process; a scratch key may then be left behind, and nothing
-// else). The scratch key and everything in it go when the scope ends.
+// Redirects one root of the registry of this process (the current user's,
+// HKEY_CURRENT_USER, or the machine's, HKEY_LOCAL_MACHINE), for a scope,
+// onto a scratch key made for it under the tests' own key in the user's
+// registry: what a test or the library writes to that root lands there,
+// never in the user's or the machine's own settings, also when a test
+// crashes midway (the redirection ends with the process; a scratch key may
+// then be left behind, and nothing else). Writing the machine's keys so
+// needs no administrator's right. The scratch key and everything in it go
+// when the scope ends.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -15,16 +18,28 @@
 
 namespace rezida::testing {
 
-class ScratchUserRegistry {
+enum class RegistryRoot { User, Machine };
+
+namespace detail {
+
+// One number per scope of either root: test programs run side by side, and
+// a process's scratch keys lie side by side under the tests' key.
+inline unsigned NextScratchScope() {
+    static unsigned scopes = 0;
+    return ++scopes;
+}
+
+}  // namespace detail
+
+template <RegistryRoot kRoot>
+class ScratchRegistry {
 public:
-    ScratchUserRegistry() : outer_(Active()) {
-        // One name per process and scope: test programs run side by side.
-        static unsigned scopes = 0;
+    ScratchRegistry() : outer_(Active()) {
         std::swprintf(name_, sizeof name_ / sizeof name_[0], L"Scratch-%lu-%u",
-                      GetCurrentProcessId(), ++scopes);
+                      GetCurrentProcessId(), detail::NextScratchScope());
         // Made in the user's registry as it is now (a scope's own scratch key
-        // when scopes nest), through a handle that stays valid whatever the
-        // redirection.
+        // when scopes of the user's root nest), through a handle that stays
+        // valid whatever the redirection.
         if (RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             &tests_, nullptr) != ERROR_SUCCESS) {
             tests_ = nullptr;
@@ -36,12 +51,12 @@ public:
             scratch_ = nullptr;
             return;
         }
-        ready_ = RegOverridePredefKey(HKEY_CURRENT_USER, scratch_) == ERROR_SUCCESS;
+        ready_ = RegOverridePredefKey(Root(), scratch_) == ERROR_SUCCESS;
         if (ready_) Active() = this;
     }
-    ~ScratchUserRegistry() {
+    ~ScratchRegistry() {
         if (ready_) {
-            RegOverridePredefKey(HKEY_CURRENT_USER, outer_ != nullptr ? outer_->scratch_ : nullptr);
+            RegOverridePredefKey(Root(), outer_ != nullptr ? outer_->scratch_ : nullptr);
             Active() = outer_;
         }
         if (scratch_ != nullptr) RegCloseKey(scratch_);
@@ -52,26 +67,34 @@ public:
             RegDeleteKeyW(HKEY_CURRENT_USER, kTestKey);
         }
     }
-    ScratchUserRegistry(const ScratchUserRegistry&) = delete;
-    ScratchUserRegistry& operator=(const ScratchUserRegistry&) = delete;
+    ScratchRegistry(const ScratchRegistry&) = delete;
+    ScratchRegistry& operator=(const ScratchRegistry&) = delete;
 
     // False when the redirection could not be made: nothing must then be
-    // written to the user's registry.
+    // written to the root.
     bool Ready() const { return ready_; }
+
+    static HKEY Root() {
+        return kRoot == RegistryRoot::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    }
 
 private:
     static constexpr const wchar_t* kTestKey = L"Software\\RezidaTest";
 
-    static ScratchUserRegistry*& Active() {
-        static ScratchUserRegistry* active = nullptr;
+    static ScratchRegistry*& Active() {
+        static ScratchRegistry* active = nullptr;
         return active;
     }
 
-    ScratchUserRegistry* outer_;
+    ScratchRegistry* outer_;
     wchar_t name_[64] = {};
     HKEY tests_ = nullptr;
     HKEY scratch_ = nullptr;
     bool ready_ = false;
 };
+
+// Classes rather than aliases, so that a header can name them ahead.
+class ScratchUserRegistry : public ScratchRegistry<RegistryRoot::User> {};
+class ScratchMachineRegistry : public ScratchRegistry<RegistryRoot::Machine> {};
 
 }  // namespace rezida::testing
