@@ -1,11 +1,14 @@
 // Animation slots: further files imported into scenes of their own, their
 // frame ranges at 60 frames per second, and the skinning matrices that carry
 // a mesh and its bones from the model's static pose to a frame.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "api/model.h"
 #include "fileio/import/importer.h"
+#include "foundation/containers/dyn_array.h"
 #include "foundation/math/affine_matrix.h"
 #include "foundation/time/time_mode_table.h"
 #include "foundation/time/time_value.h"
@@ -30,9 +33,9 @@ float TicksToFrame(FbxTimeValue ticks) {
     return static_cast<float>(ticks.Ticks()) / FrameTicksAsFloat();
 }
 
-// The first node of the slot's scene with the name; null when none has it.
-FbxNode* FindSlotNode(const RezidaModel* handle, int slot, const char* name) {
-    if (slot < 0 || slot >= kRezidaSlotCount || name == nullptr) return nullptr;
+// The first node of the slot's table with the name, by a walk from the
+// table's start; null when none has it.
+FbxNode* ScanSlotNodes(const RezidaModel* handle, int slot, const char* name) {
     const RezidaArray& table = handle->animationNodeNames[slot];
     const auto* entries = rezidaArrayData<RezidaNameIndex>(table);
     for (int i = 0; i < table.count; ++i) {
@@ -41,6 +44,96 @@ FbxNode* FindSlotNode(const RezidaModel* handle, int slot, const char* name) {
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+// A slot's nodes by name, and the nodes of the meshes' bones as they are
+// first asked for: a matrix query then costs its bones, where a walk of the
+// node table per bone would cost bones x nodes name comparisons. It finds the node
+// the walk finds: of several nodes of one name, the first in the table.
+struct RezidaSlotLookup {
+    // Positions in the slot's node table (entries without a name left out),
+    // ordered by name and, among equal names, by position.
+    FbxDynArray<std::int32_t> byName;
+    // Per mesh of the table: where its bones' nodes start in `boneNodes`,
+    // -1 while none of its bones has been asked for.
+    FbxDynArray<std::int32_t> meshBones;
+    // The node of each bone, null for a bone the slot lacks.
+    FbxDynArray<FbxNode*> boneNodes;
+};
+
+namespace {
+
+// The slot's lookup, made at its first use; null when memory runs out, and
+// the callers then walk the table as before.
+RezidaSlotLookup* SlotLookup(RezidaModel* handle, int slot) {
+    if (handle->slotLookups[slot] != nullptr) return handle->slotLookups[slot];
+    const RezidaArray& table = handle->animationNodeNames[slot];
+    const auto* entries = rezidaArrayData<RezidaNameIndex>(table);
+    RezidaSlotLookup* lookup = FbxNew<RezidaSlotLookup>();
+    if (lookup == nullptr) return nullptr;
+    int named = 0;
+    for (int i = 0; i < table.count; ++i) named += entries[i].name != nullptr ? 1 : 0;
+    const int meshes = handle->meshes.count;
+    if (!lookup->byName.Resize(named) || !lookup->meshBones.Resize(meshes)) {
+        FbxDelete(lookup);
+        return nullptr;
+    }
+    int next = 0;
+    for (int i = 0; i < table.count; ++i) {
+        if (entries[i].name != nullptr) lookup->byName[next++] = i;
+    }
+    std::sort(lookup->byName.begin(), lookup->byName.end(), [entries](int a, int b) {
+        const int order = std::strcmp(entries[a].name, entries[b].name);
+        return order != 0 ? order < 0 : a < b;
+    });
+    std::fill(lookup->meshBones.begin(), lookup->meshBones.end(), -1);
+    handle->slotLookups[slot] = lookup;
+    return lookup;
+}
+
+FbxNode* FindInLookup(const RezidaModel* handle, int slot, const RezidaSlotLookup& lookup,
+                      const char* name) {
+    const auto* entries = rezidaArrayData<RezidaNameIndex>(handle->animationNodeNames[slot]);
+    const std::int32_t* first =
+        std::lower_bound(lookup.byName.begin(), lookup.byName.end(), name,
+                         [entries](std::int32_t position, const char* sought) {
+                             return std::strcmp(entries[position].name, sought) < 0;
+                         });
+    if (first == lookup.byName.end() || std::strcmp(entries[*first].name, name) != 0) {
+        return nullptr;
+    }
+    return handle->animationScenes[slot]->NodeAt(entries[*first].index);
+}
+
+// The first node of the slot's scene with the name; null when none has it.
+FbxNode* FindSlotNode(RezidaModel* handle, int slot, const char* name) {
+    if (slot < 0 || slot >= kRezidaSlotCount || name == nullptr) return nullptr;
+    const RezidaSlotLookup* lookup = SlotLookup(handle, slot);
+    return lookup != nullptr ? FindInLookup(handle, slot, *lookup, name)
+                             : ScanSlotNodes(handle, slot, name);
+}
+
+// The nodes of the mesh's bones in the slot, found at the mesh's first
+// query; null when the slot is outside 0 .. 9 or memory runs out.
+FbxNode* const* BoneNodes(RezidaModel* handle, int slot, int meshIndex) {
+    if (slot < 0 || slot >= kRezidaSlotCount) return nullptr;
+    RezidaSlotLookup* lookup = SlotLookup(handle, slot);
+    if (lookup == nullptr || meshIndex >= lookup->meshBones.Count()) return nullptr;
+    std::int32_t& start = lookup->meshBones[meshIndex];
+    if (start >= 0) return lookup->boneNodes.Data() + start;
+    const RezidaMesh& mesh = rezidaArrayData<RezidaMesh>(handle->meshes)[meshIndex];
+    const int bones = mesh.boneNames.count;
+    const int held = lookup->boneNodes.Count();
+    if (bones > INT_MAX - held || !lookup->boneNodes.Resize(held + bones)) return nullptr;
+    const auto* names = rezidaArrayData<const char*>(mesh.boneNames);
+    for (int i = 0; i < bones; ++i) {
+        lookup->boneNodes[held + i] =
+            names[i] != nullptr ? FindInLookup(handle, slot, *lookup, names[i]) : nullptr;
+    }
+    start = held;
+    return lookup->boneNodes.Data() + start;
 }
 
 // The node's animated global transform at the frame, times the static
@@ -58,12 +151,18 @@ void SkinningMatrix(FbxNode* node, float frame, const float inverse[16], float o
 // The slot as a slot never loaded is after a file without exactly one take:
 // the new scene, no nodes, frames 0.0.
 void ClearSlotTables(RezidaModel* handle, int slot) {
+    rezidaReleaseSlotLookup(handle, slot);
     rezidaArrayRelease(handle->animationNodeNames[slot]);
     handle->startFrames[slot] = 0.0f;
     handle->endFrames[slot] = 0.0f;
 }
 
 }  // namespace
+
+void rezidaReleaseSlotLookup(RezidaModel* handle, int slot) {
+    FbxDelete(handle->slotLookups[slot]);
+    handle->slotLookups[slot] = nullptr;
+}
 
 std::int64_t rezidaFrameToTicks(float frame) {
     const float ticks = FrameTicksAsFloat() * frame;
@@ -158,8 +257,9 @@ std::int32_t rezidaComputeBoneMatrices(RezidaModel* handle, float frame, int mes
     }
     const auto* names = rezidaArrayData<const char*>(mesh.boneNames);
     const auto* inverses = rezidaArrayData<float>(mesh.boneInverseGlobals);
+    FbxNode* const* nodes = BoneNodes(handle, slot, meshIndex);
     for (int i = 0; i < bones; ++i) {
-        FbxNode* node = FindSlotNode(handle, slot, names[i]);
+        FbxNode* node = nodes != nullptr ? nodes[i] : FindSlotNode(handle, slot, names[i]);
         if (node == nullptr) {
             std::memcpy(out + 16 * i, kIdentity, sizeof kIdentity);
             return rezidaRecord(handle, REZIDA_BONE_NOT_FOUND);

@@ -261,6 +261,7 @@ void rezidaReleaseModel(RezidaModel* handle) {
     rezidaArrayRelease(handle->materials);
     rezidaArrayRelease(handle->materialIds);
     for (RezidaArray& names : handle->animationNodeNames) rezidaArrayRelease(names);
+    for (int slot = 0; slot < kRezidaSlotCount; ++slot) rezidaReleaseSlotLookup(handle, slot);
     platform::TaskFree(handle);
 }
 

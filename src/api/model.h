@@ -18,6 +18,7 @@ class FbxScene;
 class FbxTakeRecord;
 struct FbxSceneTriangulationMesh;
 struct FbxTrianglePlan;
+struct RezidaSlotLookup;
 
 // Animation slots of a handle.
 constexpr int kRezidaSlotCount = 10;
@@ -75,6 +76,9 @@ struct RezidaModel {
     float endFrames[rezida::kRezidaSlotCount];
     // The most recent failure recorded on the handle.
     std::int32_t lastStatus;
+    // Each slot's nodes by name and the nodes of the meshes' bones, made at
+    // the slot's first matrix query and dropped with its node table.
+    rezida::RezidaSlotLookup* slotLookups[rezida::kRezidaSlotCount];
 };
 
 namespace rezida {
@@ -140,6 +144,8 @@ std::int32_t rezidaLoadAnimationSlot(RezidaModel* handle, int slot, const char* 
 // left without nodes and frames (-111).
 std::int32_t rezidaAdoptAnimationScene(RezidaModel* handle, int slot, FbxScene* scene,
                                        int takeCount, const FbxTakeRecord* take);
+// Drops the slot's lookup; the next matrix query of the slot makes it anew.
+void rezidaReleaseSlotLookup(RezidaModel* handle, int slot);
 std::int32_t rezidaComputeMeshMatrix(RezidaModel* handle, float frame, int meshIndex, int slot,
                                      float out[16]);
 std::int32_t rezidaComputeBoneMatrices(RezidaModel* handle, float frame, int meshIndex, int slot,

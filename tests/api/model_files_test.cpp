@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -587,6 +588,39 @@ TEST_F(ModelFilesTest, PathsAreUtf8) {
     // The files carry those names on the disk, not a reading of their bytes
     // in some other code page.
     EXPECT_EQ(t::ScratchFolder::FilesBelow(folder.Path()), (std::vector<std::string>{model, walk}));
+}
+
+// On POSIX a '\\' in a caller's path is a character of a file name, in a
+// relative path as in an absolute one; the folder "a" beside the file holds
+// another model that a path read with '\\' for a separator would open.
+TEST_F(ModelFilesTest, ABackslashInACallersPathIsPartOfAName) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a backslash separates the parts of a path on Windows";
+#else
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "a"));
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "sub"));
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "sub/a"));
+    t::ModelSpec empty;
+    empty.AddNode(kBone, "Bone", "LimbNode", 0);
+    for (const char* name : {"a/b.fbx", "sub/a/b.fbx", "a/walk.fbx"}) Write(name, empty);
+    Write("a\\b.fbx", CubeModel());
+    Write("sub/a\\b.fbx", CubeModel());
+    Write("a\\walk.fbx", BoneAnimation());
+    struct RestoredFolder {
+        std::filesystem::path saved = std::filesystem::current_path();
+        ~RestoredFolder() { std::filesystem::current_path(saved); }
+    } restored;
+    std::filesystem::current_path(folder.Path());
+    for (const std::string& path : {std::string("a\\b.fbx"), std::string("./a\\b.fbx"),
+                                    std::string("sub/a\\b.fbx"), folder / "a\\b.fbx"}) {
+        RezidaModel* handle = nullptr;
+        ASSERT_EQ(rezidaInitialize(path.c_str(), &handle), 0) << path;
+        EXPECT_EQ(rezidaGetMeshCount(handle), 1) << path;
+        EXPECT_EQ(rezidaLoadAnimation(handle, 0, "./a\\walk.fbx"), 0) << path;
+        EXPECT_EQ(rezidaGetAnimationEndFrame(handle, 0), 60.0f) << path;
+        rezidaFinalize(handle);
+    }
+#endif
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 // and the mesh and bone matrices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api_test_support.h"
 #include "foundation/time/time_value.h"
 #include "scene/documents/take_record.h"
+#include "support/counting_hooks.h"
 #include "support/test_data.h"
 
 namespace rezida {
@@ -83,6 +86,32 @@ protected:
         take.localStop = FbxTimeValue(stop);
         take.importOffset = FbxTimeValue(offset);
         return rezidaAdoptAnimationScene(handle, slot, animation, takes, &take);
+    }
+
+    // An animation scene of one take whose nodes, in this order, stand at
+    // the given x.
+    std::int32_t AdoptPlaced(int slot, const std::vector<std::pair<const char*, double>>& nodes,
+                             int takes = 1) {
+        FbxScene* animation = FbxScene::Create(manager, "animationScene");
+        for (const auto& [name, x] : nodes) {
+            FbxNode* node = FbxNode::CreateIn(animation, name);
+            EXPECT_TRUE(node->Property(FbxNodeProperty::kLclTranslation).SetVec3(FbxVec3(x, 0, 0)));
+            node->SyncTransformDataFromProperties();
+            EXPECT_TRUE(animation->RootNode()->AppendChild(node));
+        }
+        FbxTakeRecord take;
+        take.localStop = FbxTimeValue(kSecond);
+        return rezidaAdoptAnimationScene(handle, slot, animation, takes, &take);
+    }
+
+    // The x of each of mesh 0's bones in the slot (bones at rest in the
+    // model, so the x of the node each was found at), 99 for a bone left
+    // unwritten; and the status of the query.
+    std::pair<std::int32_t, std::vector<float>> BoneXs(int slot, float frame = 1.0f) {
+        float bones[2 * 16];
+        std::fill(bones, bones + 32, 99.0f);
+        const std::int32_t code = rezidaGetBoneMatrix(handle, frame, 0, slot, bones, 2);
+        return {code, {bones[12], bones[16 + 12]}};
     }
 };
 
@@ -165,6 +194,45 @@ TEST_F(ModelTest, MatricesOfLoadedAndUnloadedSlots) {
     EXPECT_EQ(rezidaGetBoneMatrix(handle, 30.0f, 0, 1, bones, 3), REZIDA_BONE_NOT_FOUND);
     EXPECT_EQ(Matrix(bones + 16), Matrix(kIdentity));
     EXPECT_EQ(bones[32], 7.0f);
+}
+
+// A bone is the first node of its name in the slot's scene: on the first
+// query and on later ones, in each slot apart, and in the new scene once the
+// slot is loaded again.
+TEST_F(ModelTest, BonesAreTheFirstNodesOfTheirNamesInTheSlotAsLoaded) {
+    using Result = std::pair<std::int32_t, std::vector<float>>;
+    BuildSkinnedScene({"hip", "knee"});
+    ASSERT_EQ(AdoptPlaced(0, {{"knee", 1}, {"hip", 2}, {"Body", 10}, {"hip", 3}, {"knee", 4},
+                              {"Body", 11}}),
+              0);
+    ASSERT_EQ(AdoptPlaced(1, {{"hip", 5}, {"knee", 6}}), 0);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(BoneXs(0, 1.0f + round), Result(0, {2, 1}));
+        EXPECT_EQ(BoneXs(1, 1.0f + round), Result(0, {5, 6}));
+        float mesh[16];
+        EXPECT_EQ(rezidaGetMeshMatrix(handle, 1.0f, 0, 0, mesh), 0);
+        EXPECT_EQ(mesh[12], 10.0f);
+    }
+
+    ASSERT_EQ(AdoptPlaced(0, {{"hip", 7}, {"knee", 8}}), 0);
+    EXPECT_EQ(BoneXs(0), Result(0, {7, 8}));
+    // A bone the new scene lacks: the bones before it are written.
+    ASSERT_EQ(AdoptPlaced(0, {{"hip", 9}}), 0);
+    EXPECT_EQ(BoneXs(0), Result(REZIDA_BONE_NOT_FOUND, {9, 0}));
+    ASSERT_EQ(AdoptPlaced(0, {{"knee", 12}, {"hip", 13}}), 0);
+    EXPECT_EQ(BoneXs(0), Result(0, {13, 12}));
+    // A file of two takes leaves the slot without nodes.
+    ASSERT_EQ(AdoptPlaced(0, {{"hip", 14}, {"knee", 15}}, 2), REZIDA_TAKE_COUNT_NOT_ONE);
+    EXPECT_EQ(BoneXs(0), Result(REZIDA_BONE_NOT_FOUND, {0, 99}));
+    EXPECT_EQ(BoneXs(1), Result(0, {5, 6}));
+
+    // Whichever allocation of the lookup fails, the query finds the same
+    // nodes.
+    ASSERT_EQ(AdoptPlaced(2, {{"knee", 1}, {"hip", 2}, {"hip", 3}}), 0);
+    testing::ForEachFailedAllocation([&] {
+        rezidaReleaseSlotLookup(handle, 2);
+        EXPECT_EQ(BoneXs(2), Result(0, {2, 1}));
+    });
 }
 
 TEST_F(ModelTest, BoneMatrixBuffersAndIndices) {

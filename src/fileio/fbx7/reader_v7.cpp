@@ -142,8 +142,10 @@ bool FbxReaderV7::OpenFile(const char* fileName, int flags) {
 }
 
 bool FbxReaderV7::FileOpen(const char* fileName) {
-    const FbxCharString path = FbxPathUtil::Resolve(FbxPathUtil::CurrentFolder().Text(),
-                                                    fileName != nullptr ? fileName : "", true);
+    // The name is the caller's: on POSIX a '\' in it belongs to a file or
+    // folder name, as the system reads it.
+    const FbxCharString path = FbxPathUtil::ResolveSystemPath(FbxPathUtil::CurrentFolder().Text(),
+                                                              fileName != nullptr ? fileName : "");
     return FbxCodecReader::FileOpen(path.Text());
 }
 

@@ -19,6 +19,25 @@ using Block = std::unique_ptr<char, FbxBlockDeleter>;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// How a path's text divides into parts. Paths read from files come from
+// Windows as often as from here: '/' and '\' both separate, and the drive
+// and share forms hold on every system. A path the system reads as it
+// stands (one a caller gives) divides as the system divides it: on POSIX
+// only at '/', and a leading '/' is its one root.
+struct PathSyntax {
+    bool backslashSeparates;
+    bool windowsForms;
+
+    bool Separates(char c) const { return c == '/' || (backslashSeparates && c == '\\'); }
+};
+
+constexpr PathSyntax kFileSyntax{true, true};
+
+PathSyntax SystemSyntax() {
+    const bool windows = platform::PathSeparator() == '\\';
+    return PathSyntax{windows, windows};
+}
+
 // Windows opens these names as devices in every folder, whatever follows a
 // dot and with the stem's trailing blanks ignored.
 bool IsDeviceName(const char* part, std::size_t length) {
@@ -151,15 +170,16 @@ bool IsPart(const char* part, std::size_t length, const char* name) {
 // [text, end).
 class PartCursor {
 public:
-    PartCursor(const char* text, const char* end) : next_(text), end_(end) {}
-    explicit PartCursor(const char* text)
+    PartCursor(const char* text, const char* end, PathSyntax syntax = kFileSyntax)
+        : next_(text), end_(end), syntax_(syntax) {}
+    PartCursor(const char* text, PathSyntax syntax)
         : PartCursor(text == nullptr ? "" : text,
-                     text == nullptr ? nullptr : text + std::strlen(text)) {}
+                     text == nullptr ? nullptr : text + std::strlen(text), syntax) {}
     bool Next() {
-        while (next_ < end_ && IsSeparator(*next_)) ++next_;
+        while (next_ < end_ && syntax_.Separates(*next_)) ++next_;
         if (next_ >= end_) return false;
         part_ = next_;
-        while (next_ < end_ && !IsSeparator(*next_)) ++next_;
+        while (next_ < end_ && !syntax_.Separates(*next_)) ++next_;
         length_ = static_cast<std::size_t>(next_ - part_);
         return true;
     }
@@ -169,6 +189,7 @@ public:
 private:
     const char* next_;
     const char* end_;
+    PathSyntax syntax_;
     const char* part_ = nullptr;
     std::size_t length_ = 0;
 };
@@ -193,17 +214,17 @@ bool ReadSystemText(Fill fill, FbxCharString& out) {
 bool CurrentFolderInto(FbxCharString& out) { return ReadSystemText(platform::CurrentFolder, out); }
 
 // The cleaning of FbxPathUtil::Clean; false only when memory ran out.
-bool CleanInto(const char* path, FbxCharString& out) {
+bool CleanInto(const char* path, FbxCharString& out, PathSyntax syntax = kFileSyntax) {
     out.Release();
     if (path == nullptr) return true;
     const std::size_t length = std::strlen(path);
     enum class Form { Relative, Drive, Share, Rooted };
     Form form = Form::Relative;
-    if (std::strchr(path, ':') != nullptr) {
+    if (syntax.windowsForms && std::strchr(path, ':') != nullptr) {
         form = Form::Drive;
-    } else if (length >= 2 && IsSeparator(path[0]) && path[1] == path[0]) {
+    } else if (syntax.windowsForms && length >= 2 && IsSeparator(path[0]) && path[1] == path[0]) {
         form = Form::Share;
-    } else if (length >= 1 && IsSeparator(path[0])) {
+    } else if (length >= 1 && syntax.Separates(path[0])) {
         form = Form::Rooted;
     }
 
@@ -228,7 +249,7 @@ bool CleanInto(const char* path, FbxCharString& out) {
     std::size_t keptStart = used;  // climbs and the root lie before it
     std::size_t kept = 0;
 
-    PartCursor parts(path);
+    PartCursor parts(path, syntax);
     while (parts.Next()) {
         const char* part = parts.Part();
         const std::size_t partLength = parts.Length();
@@ -430,6 +451,22 @@ FbxCharString FbxPathUtil::Resolve(const char* base, const char* name, bool clea
     if (!IsRelative(name)) return FbxCharString(name);
     FbxCharString joined = TextBuilder().Add(base).AddSeparator().Add(name).Take();
     return clean ? Clean(joined.Text()) : joined;
+}
+
+FbxCharString FbxPathUtil::ResolveSystemPath(const char* base, const char* name) {
+    const PathSyntax syntax = SystemSyntax();
+    if (name == nullptr) return FbxCharString();
+    if (!syntax.windowsForms ? name[0] == '/' : !IsRelative(name)) return FbxCharString(name);
+    TextBuilder joined;
+    joined.Add(base);
+    const std::size_t length = TextLength(base);
+    if (length > 0 && !syntax.Separates(base[length - 1])) joined.Add(kSeparator);
+    FbxCharString text;
+    FbxCharString cleaned;
+    if (!joined.Add(name).TakeInto(text) || !CleanInto(text.Text(), cleaned, syntax)) {
+        return FbxCharString();
+    }
+    return cleaned;
 }
 
 FbxCharString FbxPathUtil::Absolute(const char* path) {

@@ -57,6 +57,11 @@ public:
     // name alone when it is absolute; else base, a separator unless base is
     // empty or ends with one, and name; cleaned when clean is set.
     static FbxCharString Resolve(const char* base, const char* name, bool clean);
+    // Resolve with clean set, for a path the system reads as it stands (one
+    // a caller gives): the parts divide only where the system's paths
+    // divide, so on POSIX a '\' is a character of a name and a ':' marks no
+    // drive, where the other operations read paths as files hold them.
+    static FbxCharString ResolveSystemPath(const char* base, const char* name);
     // A relative path put behind the current folder; cleaned in any case.
     static FbxCharString Absolute(const char* path);
     // The folder part with a separator appended (the current folder when the

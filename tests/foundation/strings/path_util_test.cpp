@@ -202,6 +202,45 @@ TEST(PathUtil, Resolve) {
     }
 }
 
+// A caller's path divides where the system divides it: on POSIX a '\\' and
+// a ':' are characters of a name, on Windows they separate and mark a drive
+// as in the paths files hold.
+TEST(PathUtil, ResolveSystemPath) {
+    struct SystemCase {
+        const char* base;
+        const char* name;
+        const char* posix;
+        const char* windows;  // with '/' for the separator cleaning writes
+    };
+    const SystemCase cases[] = {
+        {"/cwd", "a\\b.fbx", "/cwd/a\\b.fbx", "/cwd/a/b.fbx"},
+        {"/cwd", "./a\\b.fbx", "/cwd/a\\b.fbx", "/cwd/a/b.fbx"},
+        {"/cwd", "sub/a\\b.fbx", "/cwd/sub/a\\b.fbx", "/cwd/sub/a/b.fbx"},
+        {"/cwd", "s/../a\\..\\b.fbx", "/cwd/a\\..\\b.fbx", "/cwd/b.fbx"},
+        {"/cwd", "../x.fbx", "/x.fbx", "/x.fbx"},
+        {"/c\\", "x.fbx", "/c\\/x.fbx", "/c/x.fbx"},
+        {"", "x.fbx", "x.fbx", "x.fbx"},
+    };
+    for (const SystemCase& c : cases) {
+#ifdef _WIN32
+        const std::string expected = NormalPath(c.windows);
+#else
+        const std::string expected = c.posix;
+#endif
+        EXPECT_EQ(S(FbxPathUtil::ResolveSystemPath(c.base, c.name)), expected) << c.name;
+    }
+    // An absolute name is used as given.
+    for (const char* name : {"/abs/a\\b.fbx", "//srv/x"}) {
+        EXPECT_EQ(S(FbxPathUtil::ResolveSystemPath("/cwd", name)), name);
+    }
+#ifdef _WIN32
+    EXPECT_EQ(S(FbxPathUtil::ResolveSystemPath("/cwd", "C:\\x.fbx")), "C:\\x.fbx");
+#else
+    EXPECT_EQ(S(FbxPathUtil::ResolveSystemPath("/cwd", "C:\\x.fbx")), "/cwd/C:\\x.fbx");
+#endif
+    EXPECT_EQ(S(FbxPathUtil::ResolveSystemPath("/cwd", nullptr)), "");
+}
+
 TEST(PathUtil, IsBelow) {
     struct BelowCase {
         const char* folder;
@@ -292,6 +331,7 @@ TEST(PathUtil, FailedAllocationsNeverGiveAnotherPath) {
     const Operation operations[] = {
         {"Clean", [] { return FbxPathUtil::Clean("/a/./b/../c"); }},
         {"Resolve", [] { return FbxPathUtil::Resolve("/base", "x/../y.txt", true); }},
+        {"ResolveSystemPath", [] { return FbxPathUtil::ResolveSystemPath("/base", "x/../y.txt"); }},
         {"RelativePath", [] { return FbxPathUtil::RelativePath("/a/b/x.fbx", "/a/c/d/t.png"); }},
         {"RelativeTo", [] { return FbxPathUtil::RelativeTo("/a/b/", "/a/c/t.png"); }},
         {"ReplaceExtension", [] { return FbxPathUtil::ReplaceExtension("/a/b.fbx", ".fbm"); }},
