@@ -9,9 +9,9 @@
 # (rezida.dll.debug in the build) is the one its .gnu_debuglink names, with
 # the same checksum, and holds each exported function at the address the DLL
 # exports it from; its import libraries, rezida.dll.a for GNU toolchains and
-# rezida.lib for MSVC, import exactly the twelve functions from rezida.dll;
-# and it carries a version resource that names the product and the project's
-# version.
+# rezida.lib for MSVC, import exactly the twelve functions from rezida.dll,
+# rezida.lib in the short import format; and it carries a version resource
+# that names the product and the project's version.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dll=${1:-build/windows/rezida.dll}
@@ -111,6 +111,14 @@ for library in rezida.dll.a rezida.lib; do
     "$(diff <(echo "$expected") <(echo "$names") || true)"
   grep -aq 'rezida\.dll' "$path" || fail "$library does not name rezida.dll"
 done
+# rezida.lib in the short import format: one import member per function,
+# which an MSVC-compatible linker can delay-load.
+short=$("$readobj" "$libraries/rezida.lib" |
+  awk '/^File: / { member = $2 } /^Format: / { format = $2 }
+       /^Symbol: __imp_/ && member == "rezida.dll" && format == "COFF-import-file" {
+         sub(/^__imp_/, "", $2); print $2 }' | sort)
+[ "$short" = "$expected" ] || fail "rezida.lib does not hold the twelve in the short import format:" \
+  "$(diff <(echo "$expected") <(echo "$short") || true)"
 
 # The version resource, read back from the DLL: the product's name and the
 # project's version, as text and as the four numbers Windows compares.
@@ -124,5 +132,5 @@ for line in "FILEVERSION $numbers" "PRODUCTVERSION $numbers" \
 done
 
 echo "rezida.dll: exports the twelve functions; imports only $(echo $imports), without" \
-  "assertions; stripped, its debug file $debug_file; rezida.dll.a and rezida.lib" \
-  "import the twelve; version $version"
+  "assertions; stripped, its debug file $debug_file; rezida.dll.a and rezida.lib (short" \
+  "format) import the twelve; version $version"
