@@ -25,11 +25,22 @@
  * Exit status: 0 when everything loaded; 1 when the library refused the model
  * or the animation (the code is printed with its name and meaning); 2 for
  * wrong arguments or a file that cannot be opened at all.
+ *
+ * Every path the library takes is UTF-8. On Windows, main's argv is in the
+ * ANSI code page, which holds only some of the characters a file name may
+ * have, so the program takes its arguments from the wide command line and
+ * converts them (Utf8Arguments, at the end).
  */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#ifdef _WIN32
+#include <windows.h>
+/* windows.h first: shellapi.h builds on it. */
+#include <shellapi.h>
+#endif
 
 #include "rezida.h"
 
@@ -95,16 +106,52 @@ static void PrintFailure(const char* what, const char* subject, int32_t code) {
     fprintf(stderr, "%s %s: %d %s (%s)\n", what, subject, (int)code, text->name, text->meaning);
 }
 
-/* The library answers REZIDA_IMPORT_INIT_FAILED both for a file it cannot
- * open and for one it cannot read; trying the file first tells the user
- * which. */
-static int CanOpen(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (file == NULL) {
-        fprintf(stderr, "cannot open %s: %s\n", path, strerror(errno));
-        return 0;
+#ifdef _WIN32
+/* A UTF-8 text as UTF-16, for the wide functions of Windows; free releases
+ * it. NULL when the text is not UTF-8 or memory runs out. */
+static wchar_t* WideText(const char* text) {
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, NULL, 0);
+    wchar_t* wide = length > 0 ? (wchar_t*)malloc(sizeof(wchar_t) * (size_t)length) : NULL;
+    if (wide != NULL &&
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, length) != length) {
+        free(wide);
+        wide = NULL;
     }
-    fclose(file);
+    return wide;
+}
+#endif
+
+/* fopen takes the ANSI code page on Windows, the wide _wfopen any name. */
+static FILE* OpenForReading(const char* path) {
+#ifdef _WIN32
+    wchar_t* wide = WideText(path);
+    FILE* file = NULL;
+    if (wide != NULL) {
+        file = _wfopen(wide, L"rb");
+        free(wide);
+    } else {
+        errno = EILSEQ;
+    }
+    return file;
+#else
+    return fopen(path, "rb");
+#endif
+}
+
+/* The library answers REZIDA_IMPORT_INIT_FAILED both for a file it cannot
+ * open and for one it cannot read; trying the file after such a failure tells
+ * the user which. Returns the exit status: 2 for a file that cannot be
+ * opened, 1 for one the library refused. */
+static int ReportLoadFailure(const char* what, const char* path, int32_t code) {
+    if (code == REZIDA_IMPORT_INIT_FAILED) {
+        FILE* file = OpenForReading(path);
+        if (file == NULL) {
+            fprintf(stderr, "cannot open %s: %s\n", path, strerror(errno));
+            return 2;
+        }
+        fclose(file);
+    }
+    PrintFailure(what, path, code);
     return 1;
 }
 
@@ -296,12 +343,8 @@ static int PrintAnimation(RezidaModel* model, const char* path) {
     float* boneMatrices;
     int f, result = 0;
 
-    if (!CanOpen(path)) return 2;
     status = rezidaLoadAnimation(model, 0, path);
-    if (status != REZIDA_OK) {
-        PrintFailure("cannot load the animation", path, status);
-        return 1;
-    }
+    if (status != REZIDA_OK) return ReportLoadFailure("cannot load the animation", path, status);
     start = rezidaGetAnimationStartFrame(model, 0);
     end = rezidaGetAnimationEndFrame(model, 0);
     printf("animation %s in slot 0: frames %.1f to %.1f (60 per second)\n", path, start, end);
@@ -336,7 +379,8 @@ static int PrintAnimation(RezidaModel* model, const char* path) {
     return result;
 }
 
-int main(int argc, char** argv) {
+/* The program's job, with its arguments in UTF-8. */
+static int ModelInfo(int argc, char** argv) {
     RezidaModel* model = NULL;
     int32_t status;
     int result = 0;
@@ -344,12 +388,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s model.fbx [animation.fbx]\n", argv[0]);
         return 2;
     }
-    if (!CanOpen(argv[1])) return 2;
     status = rezidaInitialize(argv[1], &model);
-    if (status != REZIDA_OK) {
-        PrintFailure("cannot load the model", argv[1], status);
-        return 1;
-    }
+    if (status != REZIDA_OK) return ReportLoadFailure("cannot load the model", argv[1], status);
     printf("model %s: %d material(s), %d mesh(es)\n", argv[1], (int)rezidaGetMaterialCount(model),
            (int)rezidaGetMeshCount(model));
     PrintMaterials(model);
@@ -358,3 +398,55 @@ int main(int argc, char** argv) {
     rezidaFinalize(model);
     return result;
 }
+
+#ifdef _WIN32
+/* The arguments from the wide command line, in UTF-8: one block, the
+ * pointers (ending with NULL) and then the texts, that free releases. NULL
+ * when an argument cannot be UTF-8 (a lone surrogate) or memory runs out. */
+static char** Utf8Arguments(int* count) {
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), count);
+    char** arguments = NULL;
+    size_t pointers = 0, texts = 0;
+    int i, ok = wide != NULL;
+    /* First the size of each text with its terminating zero, then the copy. */
+    for (i = 0; ok && i < *count; ++i) {
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, NULL, 0, NULL, NULL);
+        ok = bytes > 0;
+        texts += (size_t)bytes;
+    }
+    if (ok) {
+        pointers = sizeof(char*) * ((size_t)*count + 1);
+        arguments = (char**)malloc(pointers + texts);
+    }
+    if (arguments != NULL) {
+        char* text = (char*)arguments + pointers;
+        const char* const end = text + texts;
+        for (i = 0; i < *count; ++i) {
+            arguments[i] = text;
+            text += WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, text,
+                                        (int)(end - text), NULL, NULL);
+        }
+        arguments[*count] = NULL;
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+/* Runs a job with the arguments in UTF-8; returns its exit status. */
+static int RunWithUtf8Arguments(int (*job)(int argc, char** argv)) {
+    int argc, result;
+    char** argv = Utf8Arguments(&argc);
+    if (argv == NULL) {
+        fprintf(stderr, "cannot read the command line as UTF-8\n");
+        return 2;
+    }
+    result = job(argc, argv);
+    free(argv);
+    return result;
+}
+
+int main(void) { return RunWithUtf8Arguments(ModelInfo); }
+#else
+int main(int argc, char** argv) { return ModelInfo(argc, argv); }
+#endif

@@ -62,11 +62,21 @@ static void CheckPointerTypes(void) { REZIDA_FUNCTIONS(CHECK_POINTER_TYPE) }
 #define rezidaGetAnimationEndFrame p_rezidaGetAnimationEndFrame
 #define rezidaGetMeshMatrix p_rezidaGetMeshMatrix
 #define rezidaGetBoneMatrix p_rezidaGetBoneMatrix
+/* model_info.c's main is renamed out of the way; the host's own main below
+ * takes the arguments as it does, from the wide command line in UTF-8. */
 #define main ModelInfoMain
 #include "model_info.c"
 #undef main
 
-int main(int argc, char** argv) {
+/* The DLL's path is UTF-8 like the others; LoadLibraryW takes any name. */
+static HMODULE LoadRezida(const char* path) {
+    wchar_t* wide = WideText(path);
+    HMODULE library = wide != NULL ? LoadLibraryW(wide) : NULL;
+    free(wide);
+    return library;
+}
+
+static int Host(int argc, char** argv) {
     HMODULE library;
     int result;
     if (argc < 3 || argc > 4) {
@@ -74,7 +84,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     CheckPointerTypes();
-    library = LoadLibraryA(argv[1]);
+    library = LoadRezida(argv[1]);
     if (library == NULL) {
         fprintf(stderr, "cannot load %s: error %lu\n", argv[1], (unsigned long)GetLastError());
         return 1;
@@ -91,7 +101,9 @@ int main(int argc, char** argv) {
     }
     REZIDA_FUNCTIONS(RESOLVE)
 #undef RESOLVE
-    result = ModelInfoMain(argc - 1, argv + 1);
+    result = ModelInfo(argc - 1, argv + 1);
     FreeLibrary(library);
     return result;
 }
+
+int main(void) { return RunWithUtf8Arguments(Host); }

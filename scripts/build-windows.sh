@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds Rezida for Windows x64 with mingw-w64 (build/windows/rezida.dll
-# with its version resource, and its import libraries rezida.dll.a and, for
-# MSVC, rezida.lib), installs it into build/windows/install, checks what is
-# installed (check-windows-dll.sh) and runs every test program under wine
-# through ctest. Run scripts/setup-deps.sh first. Warnings are errors;
-# compiler output is cached with ccache.
+# with its version resource, stripped, its debug information in
+# build/windows/rezida.dll.debug, and its import libraries rezida.dll.a and,
+# for MSVC, rezida.lib), installs it into build/windows/install, checks what
+# is installed (check-windows-dll.sh), builds a caller against the installed
+# package as an MSVC project (check-msvc-package.sh) and runs it and every
+# test program under wine through ctest. Run scripts/setup-deps.sh first.
+# Warnings are errors; compiler output is cached with ccache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/compiler-cache.sh
@@ -39,4 +41,5 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/rezida-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" DISPLAY=
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 wineboot -i >/dev/null 2>&1
+bash scripts/check-msvc-package.sh "$PWD/build/windows/install" build/windows/msvc-package
 ctest --test-dir build/windows --output-on-failure -j "$jobs"

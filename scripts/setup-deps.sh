@@ -24,10 +24,12 @@ fi
 
 # The Windows cross-build (scripts/build-windows.sh): the mingw-w64 C++
 # compiler in its POSIX-threads variant, zlib for mingw, wine to run the test
-# programs, LLVM's MSVC-compatible linker for the test of a caller built as
-# MSVC builds one, and Debian's source list, from which libxml2's sources
-# come (no mingw package of it exists).
-cross=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine lld dpkg-dev)
+# programs, LLVM's MSVC-compatible linker and its tools (llvm-dlltool, which
+# writes rezida.lib in MSVC's short import format, llvm-readobj, llvm-lib,
+# llvm-rc, llvm-mt) for the callers built as MSVC builds them, and Debian's
+# source list, from which libxml2's sources come (no mingw package of it
+# exists).
+cross=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine lld llvm dpkg-dev)
 missing=()
 for p in "${cross[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -18,10 +18,11 @@
 # - the codec and the import are fuzzed for a bounded time each
 #   (FUZZ_SECONDS, 30 by default) from the sanitized build;
 # - last, the Windows DLL is cross-built (mingw-w64) as it ships, optimised
-#   and without assertions, checked with its import libraries and version
-#   resource, and every test program, the examples, a caller built as MSVC
-#   builds one and the fuzz replays run against it under wine in a fresh
-#   prefix (see build-windows.sh).
+#   and without assertions, stripped, checked with its debug file, import
+#   libraries and version resource, and every test program, the examples, a
+#   caller built as MSVC builds one (also delay-loading the DLL, and also
+#   against the installed package) and the fuzz replays run against it under
+#   wine in a fresh prefix (see build-windows.sh).
 # Warnings are errors everywhere. Compiler output is cached with ccache (see
 # scripts/compiler-cache.sh).
 set -euo pipefail

@@ -3,8 +3,18 @@
  * runtime of its own (it imports nothing but rezida.dll). It reads the
  * example model and walk through the DLL, with the record layouts of the MSVC
  * compiler, and exits with 0 when everything is as the example prints it, or
- * with the number of the first check that failed. */
+ * with the number of the first check that failed.
+ *
+ * Built with REZIDA_DELAY_LOADED, it is linked with /delayload:rezida.dll:
+ * the DLL is loaded at the first call, not at start, which the program checks
+ * through the kernel's own list of loaded modules. */
 #include "rezida.h"
+
+#ifdef REZIDA_DELAY_LOADED
+/* The one kernel function the check needs, declared here: the caller has no
+ * system headers. */
+__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
+#endif
 
 /* The linker's marker that a program uses floating point, which the C
  * runtime would otherwise define. */
@@ -78,7 +88,13 @@ static int Check(RezidaModel* model) {
 int RezidaMsvcCaller(void) {
     RezidaModel* model = 0;
     int result;
+#ifdef REZIDA_DELAY_LOADED
+    if (GetModuleHandleA("rezida.dll") != 0) return 12;
+#endif
     if (rezidaInitialize(REZIDA_EXAMPLE_DATA "/crate.fbx", &model) != REZIDA_OK) return 1;
+#ifdef REZIDA_DELAY_LOADED
+    if (GetModuleHandleA("rezida.dll") == 0) return 13;
+#endif
     result = Check(model);
     rezidaFinalize(model);
     return result;
