@@ -613,6 +613,40 @@ TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
     FbxPropertyStore::Destroy(type);
 }
 
+// Instances of one template draw their own properties' ids from the block
+// they share, so each one's ids lie among the others': each finds its own
+// properties of a name, never another instance's, and the template's through
+// itself, also where it holds a record of its own for a template id.
+TEST_F(TemplateTest, InstancesOfOneTemplateFindTheirOwnNamesAmongSharedIds) {
+    constexpr int kCount = 300;
+    const auto nameOf = [](int i) {
+        std::string text = "L";
+        text += std::to_string(i);
+        return text;
+    };
+    FbxPropertyStore* second = FbxPropertyStore::MakeDerived(templateStore);
+    ASSERT_NE(second, nullptr);
+    const double value = 7.0;
+    ASSERT_TRUE(second->WriteValue(size, &value, FbxValueKind::kNumber, true));
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> own;
+    // Interleaved, as objects made one after another take their ids.
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = nameOf(i);
+        first.push_back(other->CreatePropertyOfKind(0, name.c_str(), FbxValueKind::kNumber));
+        own.push_back(second->CreatePropertyOfKind(0, name.c_str(), FbxValueKind::kNumber));
+        ASSERT_NE(first.back(), own.back());
+    }
+    for (int i = 0; i < kCount; i += 37) {
+        EXPECT_EQ(other->FindChild(0, nameOf(i).c_str(), nullptr, true), first[i]);
+        EXPECT_EQ(second->FindChild(0, nameOf(i).c_str(), nullptr, true), own[i]);
+    }
+    EXPECT_EQ(second->FindChild(0, "Size", nullptr, true), size);
+    EXPECT_EQ(second->FindChild(group, "Inner", nullptr, true), inner);
+    EXPECT_EQ(second->FindChild(0, nameOf(kCount).c_str(), nullptr, true), -1);
+    FbxPropertyStore::Destroy(second);
+}
+
 // A store holding only its template's ids walks and finds through the
 // template's index; the answers stay those of the records as the template
 // gains, loses and repeats names and as the store takes ids of its own.
