@@ -18,6 +18,15 @@
 namespace rezida::testing {
 namespace {
 
+// The prefix followed by the number. Built by appending: GCC 12 at -O3 takes
+// `"P" + std::to_string(i)` for an overlapping copy (-Wrestrict) that cannot
+// happen.
+std::string NumberedName(const char* prefix, int number) {
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text;
+}
+
 // A class template built the way objects build theirs: the first instance
 // declares the properties in its own store, then hands them to the template.
 class TemplateTest : public TextPoolTest {
@@ -574,13 +583,7 @@ TEST_F(TemplateTest, FindChildAndPath) {
 // and to its template, erasures and typed lookups.
 TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
     constexpr int kCount = 400;
-    // Built by appending: GCC 12 at -O3 takes `"P" + std::to_string(i)` for an
-    // overlapping copy (-Wrestrict) that cannot happen.
-    const auto nameOf = [](int i) {
-        std::string text = "P";
-        text += std::to_string(i);
-        return text;
-    };
+    const auto nameOf = [](int i) { return NumberedName("P", i); };
     std::vector<std::int32_t> ids;
     for (int i = 0; i < kCount; ++i) {
         const std::string name = nameOf(i);
@@ -619,11 +622,7 @@ TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
 // itself, also where it holds a record of its own for a template id.
 TEST_F(TemplateTest, InstancesOfOneTemplateFindTheirOwnNamesAmongSharedIds) {
     constexpr int kCount = 300;
-    const auto nameOf = [](int i) {
-        std::string text = "L";
-        text += std::to_string(i);
-        return text;
-    };
+    const auto nameOf = [](int i) { return NumberedName("L", i); };
     FbxPropertyStore* second = FbxPropertyStore::MakeDerived(templateStore);
     ASSERT_NE(second, nullptr);
     const double value = 7.0;
