@@ -1,7 +1,8 @@
 // Compressed arrays that inflate to far more than their file holds, through
 // rezidaInitialize and rezidaFinalize: a 1 MB file whose points inflate to
 // just under the per-array limit (1 GiB), and a 1.7 MB file of 48 meshes
-// whose points inflate to 32 MiB each. Each load runs in a child process of
+// whose points inflate to 32 MiB each, without polygons or with a triangle
+// each. Each load runs in a child process of
 // its own, so that its peak memory is its own: the processor and wall
 // seconds of the load, the most memory the library held at once through its
 // memory hooks ("peak_MiB") and the growth of the child's peak resident
@@ -83,9 +84,9 @@ ChildMeasure LoadInChild(const std::string& path) {
     return measure;
 }
 
-std::string BombFile(int meshes, std::uint32_t points) {
+std::string BombFile(int meshes, std::uint32_t points, bool triangle) {
     const std::string path = rezida::bench::WriteTemporaryFile(std::string(), "rezida_bomb_");
-    if (!rezida::testing::WritePointBombs(path, meshes, points)) std::abort();
+    if (!rezida::testing::WritePointBombs(path, meshes, points, 0, triangle)) std::abort();
     return path;
 }
 
@@ -108,10 +109,13 @@ void Report(benchmark::State& state, const char* prefix, const ChildMeasure& mea
     state.counters[p + "vertices"] = static_cast<double>(measure.vertices);
 }
 
-// range(0) meshes of range(1) points each.
+// range(0) meshes of range(1) points each, with a triangle on the first
+// three when range(2) is 1 (a record of three corners is then made from
+// each mesh's points), else without polygons.
 void BM_CompressedPoints(benchmark::State& state) {
     const std::string bomb =
-        BombFile(static_cast<int>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+        BombFile(static_cast<int>(state.range(0)), static_cast<std::uint32_t>(state.range(1)),
+                 state.range(2) != 0);
     const std::uintmax_t bytes = std::filesystem::file_size(bomb);
     const std::string ordinary = OrdinaryFile(bytes);
     ChildMeasure hostile;
@@ -127,9 +131,10 @@ void BM_CompressedPoints(benchmark::State& state) {
 }
 // Just under 1 GiB of doubles in one array; 48 arrays of just under 32 MiB.
 BENCHMARK(BM_CompressedPoints)
-    ->ArgNames({"meshes", "points"})
-    ->Args({1, ((std::int64_t{1} << 30) - 1) / 24})
-    ->Args({48, (std::int64_t{32} << 20) / 24})
+    ->ArgNames({"meshes", "points", "triangle"})
+    ->Args({1, ((std::int64_t{1} << 30) - 1) / 24, 0})
+    ->Args({48, (std::int64_t{32} << 20) / 24, 0})
+    ->Args({48, (std::int64_t{32} << 20) / 24, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -8,7 +8,9 @@
 // 1 when the cost is linear); and empty shapes on a large base, with the
 // process's peak resident memory. Last, BM_Acceptance: every hostile case
 // at its full size beside ordinary content (see AcceptanceCase), in
-// processor time and peak memory through the library's memory hooks.
+// processor time and peak memory through the library's memory hooks; and
+// BM_ManyObjects: many minimal records of each kind of object whose class
+// gives it a large set of properties, against 1,000 of them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "bench_floor.h"
@@ -377,16 +380,23 @@ MadeFile OrdinaryOfSize(std::uintmax_t bytes) {
     return ModelFile(rezida::testing::GridModel(quads));
 }
 
+// The file's load measured in the benchmark's loop, and the reference
+// file's after it. The first load of a process grows its heap: a load of the
+// reference first, so that both measured loads find the heap grown.
+std::pair<Measure, Measure> MeasureBeside(benchmark::State& state, const std::string& path,
+                                          const std::string& reference) {
+    (void)LoadMeasured(reference);
+    Measure run;
+    for (auto _ : state) run = LoadMeasured(path);
+    return {run, LoadMeasured(reference)};
+}
+
 void BM_AcceptanceCase(benchmark::State& state, const AcceptanceCase& c) {
     const MadeFile hostileFile = c.make();
     const std::uintmax_t bytes = std::filesystem::file_size(hostileFile.path);
     const MadeFile ordinaryFile = c.ordinary ? c.ordinary() : OrdinaryOfSize(bytes);
-    // The first load of a process grows its heap: a load of the ordinary
-    // file first, so that both measured loads find the heap grown.
-    (void)LoadMeasured(ordinaryFile.path);
-    Measure hostileRun;
-    for (auto _ : state) hostileRun = LoadMeasured(hostileFile.path);
-    const Measure ordinaryRun = LoadMeasured(ordinaryFile.path);
+    const auto [hostileRun, ordinaryRun] =
+        MeasureBeside(state, hostileFile.path, ordinaryFile.path);
     state.counters["s"] = hostileRun.seconds;
     state.counters["peak_MiB"] = hostileRun.peakMiB;
     state.counters["ordinary_s"] = ordinaryRun.seconds;
@@ -406,6 +416,72 @@ const bool kAcceptanceRegistered = [] {
                                      [c](benchmark::State& state) { BM_AcceptanceCase(state, c); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+    }
+    return true;
+}();
+
+// ---------------------------------------------------------------------------
+// Objects whose class gives each a large set of properties (characters,
+// control set plugs, character poses, cameras, lights, poses, constraints of
+// every kind), as minimal records, through rezidaInitialize and
+// rezidaFinalize: the processor seconds ("s"), the most memory the library
+// held at once through its memory hooks ("peak_MiB"), the status code, and
+// the time per object over that of 1,000 of them loaded in the same run
+// ("vs_1000", near 1 or below when the cost is linear or the load is cut
+// short by its budget).
+
+struct ObjectKind {
+    const char* name;
+    const char* type;
+    const char* prefix;
+    const char* subtype;
+};
+
+constexpr ObjectKind kObjectKinds[] = {
+    {"Character", "Constraint", "Character::", "Character"},
+    {"ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", "ControlSetPlug"},
+    {"CharacterPose", "Pose", "Pose::", "CharacterPose"},
+    {"BindPose", "Pose", "Pose::", "BindPose"},
+    {"RestPose", "Pose", "Pose::", "RestPose"},
+    {"Camera", "NodeAttribute", "NodeAttribute::", "Camera"},
+    {"CameraStereo", "NodeAttribute", "NodeAttribute::", "CameraStereo"},
+    {"Light", "NodeAttribute", "NodeAttribute::", "Light"},
+    {"AimConstraint", "Constraint", "Constraint::", "Aim"},
+    {"ParentConstraint", "Constraint", "Constraint::", "Parent-Child"},
+    {"PositionConstraint", "Constraint", "Constraint::", "Position From Positions"},
+    {"RotationConstraint", "Constraint", "Constraint::", "Rotation From Rotations"},
+    {"ScaleConstraint", "Constraint", "Constraint::", "Scale From Scales"},
+    {"SingleChainIKConstraint", "Constraint", "Constraint::", "Single Chain IK"},
+    {"CustomConstraint", "Constraint", "Constraint::", "Custom"},
+};
+
+void BM_ManyObjects(benchmark::State& state, const ObjectKind& kind) {
+    const int count = static_cast<int>(state.range(0));
+    constexpr int kFloorCount = 1000;
+    const MadeFile file =
+        TextFile(hostile::MinimalObjects(kind.type, kind.prefix, kind.subtype, count));
+    const MadeFile floorFile =
+        TextFile(hostile::MinimalObjects(kind.type, kind.prefix, kind.subtype, kFloorCount));
+    const auto [run, floorRun] = MeasureBeside(state, file.path, floorFile.path);
+    state.counters["s"] = run.seconds;
+    state.counters["peak_MiB"] = run.peakMiB;
+    state.counters["code"] = run.code;
+    state.counters["file_MB"] =
+        static_cast<double>(std::filesystem::file_size(file.path)) / 1e6;
+    state.counters["floor_s"] = floorRun.seconds;
+    state.counters["vs_1000"] =
+        floorRun.seconds > 0.0 ? (run.seconds / count) / (floorRun.seconds / kFloorCount) : 0.0;
+    RemoveMade(file);
+    RemoveMade(floorFile);
+}
+
+const bool kManyObjectsRegistered = [] {
+    for (const ObjectKind& kind : kObjectKinds) {
+        auto* bench = benchmark::RegisterBenchmark(
+            (std::string("BM_ManyObjects/") + kind.name).c_str(),
+            [&kind](benchmark::State& state) { BM_ManyObjects(state, kind); });
+        bench->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(20000);
+        if (&kind == &kObjectKinds[0]) bench->Arg(8000);
     }
     return true;
 }();

@@ -10,6 +10,7 @@
 #include "fileio/import/importer.h"
 #include "foundation/containers/dyn_array.h"
 #include "foundation/math/affine_matrix.h"
+#include "foundation/memory/allocation_budget.h"
 #include "foundation/time/time_mode_table.h"
 #include "foundation/time/time_value.h"
 #include "object/objects/object_manager.h"
@@ -189,22 +190,40 @@ void rezidaMultiplyMatrix4(const float a[16], const float b[16], float out[16]) 
 }
 
 std::int32_t rezidaLoadAnimationSlot(RezidaModel* handle, int slot, const char* path) {
-    FbxImporter* importer = FbxImporter::Create(handle->manager, "");
-    if (importer == nullptr) return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
-    if (!importer->Initialize(path, -1, handle->manager->IOSettingsPointer())) {
-        importer->Dispose();
-        return rezidaRecord(handle, REZIDA_IMPORT_INIT_FAILED);
+    FbxImporter* importer = nullptr;
+    FbxScene* scene = nullptr;
+    int takes = 0;
+    const FbxTakeRecord* take = nullptr;
+    bool exceeded = false;
+    {
+        // The load counts against a budget of its own, as the model's did.
+        FbxAllocationBudget budget(rezidaLoadAllowance(path));
+        importer = FbxImporter::Create(handle->manager, "");
+        if (importer == nullptr) return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+        if (!importer->Initialize(path, -1, handle->manager->IOSettingsPointer())) {
+            importer->Dispose();
+            return rezidaRecord(handle, budget.Exceeded() ? REZIDA_OUT_OF_MEMORY
+                                                          : REZIDA_IMPORT_INIT_FAILED);
+        }
+        // A scene loaded earlier into the slot stays with the manager until
+        // the handle is finalized.
+        scene = FbxScene::Create(handle->manager, "animationScene");
+        if (scene == nullptr) {
+            importer->Dispose();
+            return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+        }
+        (void)importer->Import(scene, false);
+        exceeded = budget.Exceeded();
+        takes = importer->TakeCount();
+        take = takes == 1 ? importer->TakeInfo(0) : nullptr;
     }
-    // A scene loaded earlier into the slot stays with the manager until the
-    // handle is finalized.
-    FbxScene* scene = FbxScene::Create(handle->manager, "animationScene");
-    if (scene == nullptr) {
+    if (exceeded) {
+        // What the budget let in goes at once, outside it; the slot keeps
+        // what it held.
         importer->Dispose();
+        scene->Dispose();
         return rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
     }
-    (void)importer->Import(scene, false);
-    const int takes = importer->TakeCount();
-    const FbxTakeRecord* take = takes == 1 ? importer->TakeInfo(0) : nullptr;
     const std::int32_t code = rezidaAdoptAnimationScene(handle, slot, scene, takes, take);
     importer->Dispose();
     return code;

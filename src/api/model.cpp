@@ -9,6 +9,8 @@
 #include "api/library_binding.h"
 #include "conversion/geometry_conversion.h"
 #include "fileio/import/importer.h"
+#include "foundation/files/file_system.h"
+#include "foundation/memory/allocation_budget.h"
 #include "fileio/import/io_settings.h"
 #include "geometry/mesh/mesh.h"
 #include "object/objects/object_manager.h"
@@ -27,6 +29,11 @@ bool rezidaArrayCreate(RezidaArray& array, std::int32_t count, std::int32_t elem
     array.elementSize = elementSize;
     if (count > 0) {
         const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(elementSize);
+        // The caller's buffers count against the load that makes them.
+        if (!FbxAllocationBudget::Charge(bytes)) {
+            array = RezidaArray{};
+            return false;
+        }
         array.data = platform::TaskAllocate(bytes);
         if (array.data == nullptr) {
             array = RezidaArray{};
@@ -46,8 +53,10 @@ int rezidaArrayAppend(RezidaArray& array, const void* element) {
         if (array.growStep <= 0) return 0;
         const std::int64_t capacity = static_cast<std::int64_t>(array.capacity) + array.growStep;
         if (capacity > INT32_MAX) return 0;
-        void* grown = platform::TaskAllocate(static_cast<std::size_t>(capacity) *
-                                             static_cast<std::size_t>(array.elementSize));
+        const std::size_t bytes =
+            static_cast<std::size_t>(capacity) * static_cast<std::size_t>(array.elementSize);
+        if (!FbxAllocationBudget::Charge(bytes)) return 0;
+        void* grown = platform::TaskAllocate(bytes);
         if (grown == nullptr) return 0;
         if (array.count > 0) {
             std::memcpy(grown, array.data,
@@ -200,19 +209,25 @@ std::int32_t rezidaBuildTableRecord(RezidaModel* handle, const RezidaTableMesh& 
 
 // ---- Lifecycle ----
 
-std::int32_t rezidaCreateModel(const char* path, RezidaModel** outHandle) {
-    FbxBindAllLibraries();
-    auto* handle = static_cast<RezidaModel*>(platform::TaskAllocate(sizeof(RezidaModel)));
-    if (handle == nullptr) return REZIDA_OUT_OF_MEMORY;
-    std::memset(static_cast<void*>(handle), 0, sizeof(RezidaModel));
+RezidaLoadLimits& rezidaLoadLimits() {
+    static RezidaLoadLimits limits;
+    return limits;
+}
 
-    // A handle that is not handed out is released whole.
-    const auto fail = [handle](std::int32_t code) {
-        rezidaReleaseModel(handle);
-        return code;
-    };
+std::uint64_t rezidaLoadAllowance(const char* path) {
+    const RezidaLoadLimits& limits = rezidaLoadLimits();
+    const std::int64_t size = path != nullptr ? FbxFileSystem::SizeOf(path) : 0;
+    return FbxAllocationBudget::ForFile(static_cast<std::uint64_t>(size > 0 ? size : 0),
+                                        limits.bytesPerFileByte, limits.floorBytes);
+}
+
+namespace {
+
+// The load of rezidaCreateModel into the zero-filled handle: 0 or the code
+// of the failure, with what was made left in the handle.
+std::int32_t LoadModel(RezidaModel* handle, const char* path, const FbxAllocationBudget& budget) {
     handle->manager = FbxObjectManager::MakeManager();
-    if (handle->manager == nullptr) return fail(REZIDA_OUT_OF_MEMORY);
+    if (handle->manager == nullptr) return REZIDA_OUT_OF_MEMORY;
     FbxIOSettings* settings = FbxIOSettings::Create(handle->manager, "IOSRoot");
     handle->manager->AssignIOSettings(settings);
 
@@ -220,20 +235,43 @@ std::int32_t rezidaCreateModel(const char* path, RezidaModel** outHandle) {
     if (importer == nullptr || path == nullptr ||
         !importer->Initialize(path, -1, handle->manager->IOSettingsPointer())) {
         if (importer != nullptr) importer->Dispose();
-        return fail(rezidaRecord(handle, REZIDA_IMPORT_INIT_FAILED));
+        return rezidaRecord(handle, REZIDA_IMPORT_INIT_FAILED);
     }
     handle->scene = FbxScene::Create(handle->manager, "originalScene");
     if (handle->scene == nullptr) {
         importer->Dispose();
-        return fail(REZIDA_OUT_OF_MEMORY);
+        return REZIDA_OUT_OF_MEMORY;
     }
     // Whatever the reader placed in the scene is used, even when the import
     // reports a failure.
     (void)importer->Import(handle->scene, false);
     importer->Dispose();
+    // A scene cut short by the budget makes no tables.
+    if (budget.Exceeded()) return REZIDA_OUT_OF_MEMORY;
+    return rezidaBuildModelTables(handle);
+}
 
-    const std::int32_t code = rezidaBuildModelTables(handle);
-    if (code != 0) return fail(code);
+}  // namespace
+
+std::int32_t rezidaCreateModel(const char* path, RezidaModel** outHandle) {
+    FbxBindAllLibraries();
+    auto* handle = static_cast<RezidaModel*>(platform::TaskAllocate(sizeof(RezidaModel)));
+    if (handle == nullptr) return REZIDA_OUT_OF_MEMORY;
+    std::memset(static_cast<void*>(handle), 0, sizeof(RezidaModel));
+
+    std::int32_t code = 0;
+    {
+        // A load past its budget fails as when memory runs out, whatever
+        // step met the refusal and whatever code it gave.
+        FbxAllocationBudget budget(rezidaLoadAllowance(path));
+        code = LoadModel(handle, path, budget);
+        if (budget.Exceeded()) code = rezidaRecord(handle, REZIDA_OUT_OF_MEMORY);
+    }
+    // A handle that is not handed out is released whole, outside the budget.
+    if (code != 0) {
+        rezidaReleaseModel(handle);
+        return code;
+    }
     *outHandle = handle;
     return 0;
 }

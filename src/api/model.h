@@ -41,6 +41,25 @@ struct RezidaBoneInfluences {
     float boneWeight[8];
 };
 
+// ---- Load budget ----
+
+// Bounds on the memory one load (rezidaInitialize, rezidaLoadAnimation) may
+// ask for, counted as FbxAllocationBudget counts it, the buffers of the
+// records handed out included: this many bytes per byte of the file plus a
+// floor any file may use. Real models ask for a few times to a few dozen
+// times their file's size; a small file of objects that each cost a great
+// deal (characters, control set plugs, character poses) or of arrays that
+// inflate a thousandfold asks for more, and its load fails with
+// REZIDA_OUT_OF_MEMORY, leaving nothing behind.
+struct RezidaLoadLimits {
+    std::uint64_t bytesPerFileByte = 256;
+    std::uint64_t floorBytes = std::uint64_t{128} << 20;
+};
+// The limits every later load of the process uses.
+RezidaLoadLimits& rezidaLoadLimits();
+// The bytes a load of the file at `path` may ask for.
+std::uint64_t rezidaLoadAllowance(const char* path);
+
 // ---- RezidaArray: exactly sized buffers from the task allocator. ----
 
 // n elements of the size: a buffer of n x size bytes (none for 0), count 0,

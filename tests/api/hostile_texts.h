@@ -272,6 +272,26 @@ inline std::string Characters(int count) {
     return text + "}\n";
 }
 
+// `count` minimal FBX 7 objects of one type and subtype, named `prefix` (as
+// "Character::" or "Pose::"), each an empty record.
+inline std::string MinimalObjects(const char* type, const char* prefix, const char* subtype,
+                                  int count) {
+    std::string text = std::string(kFbx7Header) + Definitions(type, count) + "Objects:  {\n";
+    for (int i = 0; i < count; ++i) {
+        // Piece by piece, as in FieldNames.
+        text += '\t';
+        text += type;
+        text += ": ";
+        text += std::to_string(1000 + i);
+        text += ",\"";
+        text += prefix;
+        text += "\",\"";
+        text += subtype;
+        text += "\" {}\n";
+    }
+    return text + "}\n";
+}
+
 // One material linked to `count` models (unless `linked` is false):
 // disposing of the material or of the scene unlinks every one.
 inline std::string MaterialOnManyModels(int count, bool linked = true) {

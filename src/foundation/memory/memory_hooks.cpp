@@ -1,7 +1,9 @@
 #include "foundation/memory/memory_hooks.h"
 
+#include "foundation/memory/allocation_budget.h"
 #include "platform/memory_advice.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,17 +52,26 @@ void* FbxMemoryHooks::CallRealloc(void* block, std::size_t size) {
 
 void FbxMemoryHooks::CallFree(void* block) { std::free(block); }
 
+// A refusal by the thread's allocation budget reads as memory run out.
 void* FbxMemoryHooks::Allocate(std::size_t size) {
+    if (!FbxAllocationBudget::Charge(size)) return nullptr;
     AllocateFn handler = g_hooks.allocate;
     return handler != nullptr ? handler(size) : CallMalloc(size);
 }
 
 void* FbxMemoryHooks::AllocateZeroed(std::size_t count, std::size_t size) {
+    // A product that overflows is more than any budget allows.
+    const std::uint64_t bytes = size != 0 && count > UINT64_MAX / size
+                                    ? UINT64_MAX
+                                    : static_cast<std::uint64_t>(count) * size;
+    if (!FbxAllocationBudget::Charge(bytes)) return nullptr;
     AllocateZeroedFn handler = g_hooks.allocateZeroed;
     return handler != nullptr ? handler(count, size) : CallCalloc(count, size);
 }
 
 void* FbxMemoryHooks::Reallocate(void* block, std::size_t size) {
+    // Refused, the block stays as it was, as when realloc fails.
+    if (!FbxAllocationBudget::Charge(size)) return nullptr;
     ReallocateFn handler = g_hooks.reallocate;
     return handler != nullptr ? handler(block, size) : CallRealloc(block, size);
 }

@@ -608,26 +608,28 @@ void FbxPropertyStore::BeginCreate(bool forTemplate) {
 }
 
 bool FbxPropertyStore::BuildNameIndex() {
-    // The root-most record of the chain speaks for an id: the stores are
-    // visited from the root down, and an id met once is done.
+    // The root-most record of the chain speaks for an id: a record is
+    // passed over when a store nearer the root holds its id too. The ids of
+    // a chain are spread over the whole id block its class template shares
+    // with every instance, so nothing here is sized by the largest id.
     FbxDynArray<const FbxPropertyStore*> chain;
     int records = 0;
     for (const FbxPropertyStore* store = this; store != nullptr; store = store->parent_) {
         if (!chain.Append(store)) return false;
         records += store->records_.Count();
     }
-    const std::int32_t limit = IdLimit();
-    FbxDynArray<bool> seen;
-    if (limit > 0 && !seen.Resize(limit)) return false;
     if (records > 0 && !names_.Reserve(records)) return false;
     for (int level = chain.Count() - 1; level >= 0; --level) {
         const RecordMap& map = chain[level]->records_;
         for (const auto* node = map.First(); node != nullptr; node = RecordMap::Next(node)) {
             const std::int32_t id = node->Key();
-            if (id < 0 || id >= limit || seen[id]) continue;
-            seen[id] = true;
+            if (id < 0) continue;
+            bool shadowed = false;
+            for (int upper = level + 1; !shadowed && upper < chain.Count(); ++upper) {
+                shadowed = chain[upper]->FindOwnRecord(id) != nullptr;
+            }
             const FbxPropertyRecord* record = node->Value();
-            if (record->definition == nullptr) continue;
+            if (shadowed || record->definition == nullptr) continue;
             if (!names_.Add(record->parentId, record->definition->Name(), id)) return false;
         }
     }

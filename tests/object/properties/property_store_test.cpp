@@ -18,6 +18,15 @@
 namespace rezida::testing {
 namespace {
 
+// The prefix followed by the number. Built by appending: GCC 12 at -O3 takes
+// `"P" + std::to_string(i)` for an overlapping copy (-Wrestrict) that cannot
+// happen.
+std::string NumberedName(const char* prefix, int number) {
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text;
+}
+
 // A class template built the way objects build theirs: the first instance
 // declares the properties in its own store, then hands them to the template.
 class TemplateTest : public TextPoolTest {
@@ -574,13 +583,7 @@ TEST_F(TemplateTest, FindChildAndPath) {
 // and to its template, erasures and typed lookups.
 TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
     constexpr int kCount = 400;
-    // Built by appending: GCC 12 at -O3 takes `"P" + std::to_string(i)` for an
-    // overlapping copy (-Wrestrict) that cannot happen.
-    const auto nameOf = [](int i) {
-        std::string text = "P";
-        text += std::to_string(i);
-        return text;
-    };
+    const auto nameOf = [](int i) { return NumberedName("P", i); };
     std::vector<std::int32_t> ids;
     for (int i = 0; i < kCount; ++i) {
         const std::string name = nameOf(i);
@@ -611,6 +614,36 @@ TEST_F(TemplateTest, ALargeStoreFindsNamesRightAcrossChanges) {
     EXPECT_EQ(other->FindChild(0, "P9", type, true), typed);
     EXPECT_EQ(other->FindChild(0, "P9", nullptr, true), ids[9]);
     FbxPropertyStore::Destroy(type);
+}
+
+// Instances of one template draw their own properties' ids from the block
+// they share, so each one's ids lie among the others': each finds its own
+// properties of a name, never another instance's, and the template's through
+// itself, also where it holds a record of its own for a template id.
+TEST_F(TemplateTest, InstancesOfOneTemplateFindTheirOwnNamesAmongSharedIds) {
+    constexpr int kCount = 300;
+    const auto nameOf = [](int i) { return NumberedName("L", i); };
+    FbxPropertyStore* second = FbxPropertyStore::MakeDerived(templateStore);
+    ASSERT_NE(second, nullptr);
+    const double value = 7.0;
+    ASSERT_TRUE(second->WriteValue(size, &value, FbxValueKind::kNumber, true));
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> own;
+    // Interleaved, as objects made one after another take their ids.
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = nameOf(i);
+        first.push_back(other->CreatePropertyOfKind(0, name.c_str(), FbxValueKind::kNumber));
+        own.push_back(second->CreatePropertyOfKind(0, name.c_str(), FbxValueKind::kNumber));
+        ASSERT_NE(first.back(), own.back());
+    }
+    for (int i = 0; i < kCount; i += 37) {
+        EXPECT_EQ(other->FindChild(0, nameOf(i).c_str(), nullptr, true), first[i]);
+        EXPECT_EQ(second->FindChild(0, nameOf(i).c_str(), nullptr, true), own[i]);
+    }
+    EXPECT_EQ(second->FindChild(0, "Size", nullptr, true), size);
+    EXPECT_EQ(second->FindChild(group, "Inner", nullptr, true), inner);
+    EXPECT_EQ(second->FindChild(0, nameOf(kCount).c_str(), nullptr, true), -1);
+    FbxPropertyStore::Destroy(second);
 }
 
 // A store holding only its template's ids walks and finds through the
