@@ -3,9 +3,12 @@
 // The file (tens of MB, meshes with compressed arrays, property records and
 // connections) is generated into a temporary folder when the program starts.
 // The "vs_floor" counter is the codec's time as a multiple of the floor.
+// Beside it, the codec's own inflater on one array of coordinates and one of
+// quad indices, against zlib's inflate on the same stream ("vs_zlib").
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "codec/codec_test_support.h"
 #include "codec_walk.h"
 #include "fileio/codec/file_codec.h"
+#include "fileio/codec/whole_inflate.h"
 #include "foundation/containers/result.h"
 #include "temporary_file.h"
 
@@ -196,5 +200,78 @@ void BM_CodecWalk(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * file.bytes);
 }
 BENCHMARK(BM_CodecWalk)->Unit(benchmark::kMillisecond);
+
+// One array kind compressed as a writer compresses it (zlib level 6): the
+// coordinates of a wavy surface, or the quad indices over its grid. The
+// codec's own inflater against zlib's inflate on the same stream, each the
+// best of its runs; "vs_zlib" is the codec's time as a multiple of zlib's.
+struct CompressedArray {
+    std::vector<unsigned char> raw;
+    std::vector<unsigned char> stream;
+};
+
+CompressedArray MakeArray(bool indices) {
+    constexpr int kSide = 400;
+    CompressedArray array;
+    const auto put = [&](const auto& value) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        array.raw.insert(array.raw.end(), bytes, bytes + sizeof value);
+    };
+    for (int y = 0; y + (indices ? 1 : 0) < kSide; ++y) {
+        for (int x = 0; x + (indices ? 1 : 0) < kSide; ++x) {
+            if (indices) {
+                const std::int32_t a = y * kSide + x;
+                for (const std::int32_t corner : {a, a + 1, a + kSide + 1, -(a + kSide) - 1}) put(corner);
+            } else {
+                for (const double c : {x * 0.5, y * 0.5, std::sin(x * 0.1) * std::cos(y * 0.07)}) put(c);
+            }
+        }
+    }
+    uLongf length = compressBound(static_cast<uLong>(array.raw.size()));
+    array.stream.resize(length);
+    if (compress2(array.stream.data(), &length, array.raw.data(), static_cast<uLong>(array.raw.size()),
+                  6) != Z_OK) {
+        std::abort();
+    }
+    array.stream.resize(length);
+    return array;
+}
+
+void BM_InflateArray(benchmark::State& state) {
+    const CompressedArray array = MakeArray(state.range(0) != 0);
+    std::vector<unsigned char> out(array.raw.size());
+    z_stream stream{};
+    inflateInit(&stream);
+    const auto zlib = [&] {
+        inflateReset(&stream);
+        stream.next_in = const_cast<unsigned char*>(array.stream.data());
+        stream.avail_in = static_cast<uInt>(array.stream.size());
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        if (inflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+        return out[out.size() - 1];
+    };
+    const auto own = [&] {
+        if (!rezida::FbxInflateWholeStream(out.data(), out.size(), array.stream.data(),
+                                           array.stream.size())) {
+            std::abort();
+        }
+        return out[out.size() - 1];
+    };
+    double zlibBest = std::numeric_limits<double>::infinity();
+    double ownBest = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        // Alternated, so that both see the same state of the machine.
+        zlibBest = std::min(zlibBest, BestSeconds(zlib));
+        ownBest = std::min(ownBest, BestSeconds(own));
+    }
+    inflateEnd(&stream);
+    if (out != array.raw) state.SkipWithError("the inflater gave other bytes");
+    state.counters["vs_zlib"] = ownBest / zlibBest;
+    state.counters["MB"] = static_cast<double>(array.raw.size()) / 1e6;
+    state.counters["ratio"] = static_cast<double>(array.raw.size()) / static_cast<double>(array.stream.size());
+    state.SetLabel(state.range(0) != 0 ? "int32 quad indices" : "double coordinates");
+}
+BENCHMARK(BM_InflateArray)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "animation/animation_classes.h"
 #include "conversion/geometry_conversion.h"
@@ -48,11 +49,11 @@ FbxNode* MakeGridNode(FbxObjectManager* manager, FbxScene* scene, const char* na
     FbxGeometryLayer* layer = mesh->Layer(0);
     auto* normals = static_cast<FbxNormalChannel*>(layer->CreateChannelOfKind(C::kNormal, false));
     normals->SetMapping(C::kByPolygonVertex);
-    normals->DirectArray().Resize(mesh->PolygonVertexCount());
+    if (!normals->DirectArray().Resize(mesh->PolygonVertexCount())) std::abort();
     auto* uvs = static_cast<FbxUVChannel*>(layer->CreateChannelOfKind(C::kDiffuseTexture, true));
     uvs->SetMapping(C::kByPolygonVertex);
     uvs->SetReference(C::kIndexToDirect);
-    uvs->DirectArray().Resize(mesh->PolygonVertexCount());
+    if (!uvs->DirectArray().Resize(mesh->PolygonVertexCount())) std::abort();
     for (int i = 0; i < mesh->PolygonVertexCount(); ++i) uvs->IndexArray().AppendInt(i);
     FbxNode* node = FbxNode::CreateIn(scene, name);
     if (node == nullptr || !scene->RootNode()->AppendChild(node) || !node->AddAttribute(mesh)) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "animation/animation_classes.h"
 #include "bench_floor.h"
@@ -53,11 +54,11 @@ FbxMesh* MakeGrid(FbxObjectManager* manager) {
     auto* normals =
         static_cast<FbxNormalChannel*>(layer->CreateChannelOfKind(FbxLayerChannel::kNormal, false));
     normals->SetMapping(FbxLayerChannel::kByPolygonVertex);
-    normals->DirectArray().Resize(mesh->PolygonVertexCount());
+    if (!normals->DirectArray().Resize(mesh->PolygonVertexCount())) std::abort();
     auto* uvs = static_cast<FbxUVChannel*>(
         layer->CreateChannelOfKind(FbxLayerChannel::kDiffuseTexture, true));
     uvs->SetMapping(FbxLayerChannel::kByControlPoint);
-    uvs->DirectArray().Resize(row * row);
+    if (!uvs->DirectArray().Resize(row * row)) std::abort();
     return mesh;
 }
 
@@ -189,11 +190,11 @@ void OneBigPolygon(benchmark::State& state) {
     auto* normals =
         static_cast<FbxNormalChannel*>(layer->CreateChannelOfKind(FbxLayerChannel::kNormal, false));
     normals->SetMapping(FbxLayerChannel::kByPolygonVertex);
-    normals->DirectArray().Resize(n);
+    if (!normals->DirectArray().Resize(n)) std::abort();
     auto* uvs = static_cast<FbxUVChannel*>(
         layer->CreateChannelOfKind(FbxLayerChannel::kDiffuseTexture, true));
     uvs->SetMapping(FbxLayerChannel::kByControlPoint);
-    uvs->DirectArray().Resize(n);
+    if (!uvs->DirectArray().Resize(n)) std::abort();
 
     const double floor = FloorSeconds([&] {
         FbxElementArray triangles(FbxInt32ElementTraits);

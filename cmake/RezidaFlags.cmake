@@ -57,6 +57,35 @@ macro(rezida_link_without_lto)
   endif()
 endmacro()
 
+# GCC reports the stack frame of every library function (-fstack-usage):
+# hosts load files on worker threads whose stacks may be 64 KiB, and
+# scripts/check-stack.sh holds every frame of the libraries to 16 KiB.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT REZIDA_SANITIZE)
+  set(REZIDA_STACK_USAGE ON)
+else()
+  set(REZIDA_STACK_USAGE OFF)
+endif()
+
+# rezida_stack_usage(<target>): its frames are reported where its code is
+# made: by the compiler, or for a shared library optimised at link time by
+# the link (one .su file per partition beside the library). Objects that
+# carry both forms report nothing, and the compiler cache would refuse them.
+function(rezida_stack_usage target)
+  if(NOT REZIDA_STACK_USAGE)
+    return()
+  endif()
+  get_target_property(kind ${target} TYPE)
+  if(NOT REZIDA_LTO)
+    target_compile_options(${target} PRIVATE -fstack-usage)
+  elseif(kind STREQUAL "SHARED_LIBRARY")
+    target_link_options(${target} PRIVATE -fstack-usage)
+    # A link may make fewer partitions than the one before: the reports of
+    # the others would outlive the code they describe.
+    add_custom_command(TARGET ${target} PRE_LINK
+                       COMMAND sh -c "rm -f '$<TARGET_FILE:${target}>'.ltrans*.su" VERBATIM)
+  endif()
+endfunction()
+
 # rezida_add_library(<subsystem> SOURCES ... DEPENDS ...)
 # One static library per source folder; it links only the layers below it.
 function(rezida_add_library name)
@@ -64,6 +93,7 @@ function(rezida_add_library name)
   add_library(rezida_${name} STATIC ${ARG_SOURCES})
   target_include_directories(rezida_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   rezida_lto_compile(rezida_${name})
+  rezida_stack_usage(rezida_${name})
   # The sanitized Debug build, which the tests and the fuzz targets share,
   # compiles the libraries at -O1: unoptimised under the sanitizers, a fuzz
   # input took three times as long. Assertions stay on (Debug defines no

@@ -9,10 +9,11 @@
 #   libFuzzer targets too (see sanitize-build.sh);
 # - one optimised build (GCC, Release) of the libraries, the shared library,
 #   the examples, the benchmarks and the fuzz targets must compile, so that
-#   both compilers check the library. The tests stay out of it: with GCC a
-#   test source costs about twice what it costs in the clang build, so they
-#   would add more than the whole sanitized build. GCC checks the tests in
-#   every developer build (build/dev) and at every landing;
+#   both compilers check the library, and no function of the library takes
+#   a stack frame over 16 KiB (check-stack.sh). The tests stay out of it:
+#   with GCC a test source costs about twice what it costs in the clang
+#   build, so they would add more than the whole sanitized build. GCC checks
+#   the tests in every developer build (build/dev) and at every landing;
 # - that optimised build is installed under build/release/install and the
 #   example is built against the installed package (check-install.sh);
 # - the codec and the import are fuzzed for a bounded time each
@@ -43,6 +44,7 @@ ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"
 CC=gcc CXX=g++ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DREZIDA_BUILD_TESTS=OFF -DREZIDA_BUILD_BENCH=ON -DREZIDA_WERROR=ON "${compiler_cache[@]}"
 cmake --build build/release -j "$jobs"
+bash scripts/check-stack.sh build/release
 bash scripts/check-install.sh build/release
 
 bash scripts/fuzz.sh

@@ -276,9 +276,10 @@ bool FbxGeometryConversion::EdgeSmoothingToGroups(FbxMesh& mesh, int ordinal) {
     SmoothingGroups grouping(polygonEdges, edgePolygons, edgeValues);
     if (!grouping.Compute(polygonCount)) return false;
 
+    // Every element is written below, so the edge values need not be
+    // cleared first; an array that cannot take the groups keeps its edges.
+    if (!values.Resize(polygonCount)) return false;
     channel->SetMapping(FbxLayerChannel::kByPolygon);
-    values.Clear();
-    values.Resize(polygonCount);
     for (int p = 0; p < polygonCount; ++p) values.StoreIntAt(p, grouping.Groups()[p]);
     return true;
 }

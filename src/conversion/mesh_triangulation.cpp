@@ -602,12 +602,10 @@ bool MeshTriangulation::ResizeChannelsForTriangles() {
     for (ChannelCopy* copy : copies_) {
         const int wanted =
             copy->mapping == FbxLayerChannel::kByPolygonVertex ? cornerCount : triangleCount;
-        copy->target->Resize(wanted);
         // A channel short of values for its triangles would give them no
         // material (or a reader no normal) while the mesh looked whole: an
         // array that could not take the new size fails the triangulation.
-        const FbxChannelStorage* storage = copy->target->Storage();
-        if (wanted > 0 && (storage == nullptr || storage->Count() != wanted)) return false;
+        if (!copy->target->Resize(wanted) && wanted > 0) return false;
     }
     return true;
 }
@@ -833,9 +831,8 @@ int IndexMaterialChannel(FbxMesh& mesh) {
                 break;
         }
         FbxChannelArray& indices = channel->IndexArray();
-        indices.Resize(count);
         // Without its indices the channel stays direct, and none is switched.
-        if (indices.Count() != count) return -1;
+        if (!indices.Resize(count)) return -1;
         for (int i = 0; i < count; ++i) indices.StoreIntAt(i, i);
         channel->SetReference(FbxLayerChannel::kIndexToDirect);
         return mesh.LayerIndexWithChannel(k, FbxLayerChannel::kMaterial, false);

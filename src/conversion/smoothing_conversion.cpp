@@ -89,9 +89,10 @@ bool FbxGeometryConversion::PolygonSmoothingToEdges(FbxMesh& mesh, int ordinal) 
         }
         flags[e] = shared != 0 ? 1 : 0;
     }
+    // Every element is written below, so the masks need not be cleared
+    // first; an array that cannot take the edges keeps its polygons.
+    if (!masks.Resize(edges)) return false;
     smoothing->SetMapping(C::kByEdge);
-    masks.Clear();
-    masks.Resize(edges);
     for (int e = 0; e < edges; ++e) masks.StoreIntAt(e, flags[e]);
     return true;
 }
@@ -107,8 +108,7 @@ bool FbxGeometryConversion::NormalsToEdgeSmoothing(FbxMesh& mesh) {
     FbxSmoothingChannel* smoothing = FbxLayerChannel::CreateSmoothing(&mesh, "");
     if (smoothing == nullptr) return false;
     smoothing->SetMapping(C::kByEdge);
-    smoothing->DirectArray().Resize(edges);
-    if (smoothing->DirectArray().Count() != edges) {
+    if (!smoothing->DirectArray().Resize(edges)) {
         FbxLayerChannel::Destroy(smoothing);
         return false;
     }

@@ -160,10 +160,9 @@ bool FbxLayerContainer::IndexMaterialChannel(int layerIndex) {
     if (channel == nullptr || channel->Reference() != FbxLayerChannel::kDirect) return false;
     const int count = channel->DirectArray().Count();
     FbxChannelArray& indices = channel->IndexArray();
-    indices.Resize(count);
     // Without its indices the channel stays direct: index-to-direct over a
     // short index array would drop materials.
-    if (indices.Count() != count) return false;
+    if (!indices.Resize(count)) return false;
     for (int i = 0; i < count; ++i) indices.StoreIntAt(i, i);
     channel->SetReference(FbxLayerChannel::kIndexToDirect);
     return true;

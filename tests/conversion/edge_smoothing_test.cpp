@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion_test_support.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -114,6 +115,34 @@ TEST_F(EdgeSmoothingTest, OnlyDirectChannelsByEdgeAreConverted) {
     }
     FbxMesh* bare = MakeCube();
     EXPECT_FALSE(Convert(*bare));
+}
+
+// Out of memory at any step, the conversion either gives every group or
+// fails with the channel by edge and its values as they were.
+TEST_F(EdgeSmoothingTest, AFailedAllocationLeavesTheEdgeValuesWhole) {
+    std::vector<int> edges;
+    int failed = 0;
+    testing::ForEachFailedAllocationOf(
+        [&] {
+            FbxMesh* mesh = MakeRow(3);
+            FbxSmoothingChannel* channel = Smooth(*mesh, false, {{1, 5}});
+            edges = Groups(*channel);
+            return std::make_pair(mesh, channel);
+        },
+        [&](const auto& made) { return Convert(*made.first); },
+        [&](const auto& made, bool converted) {
+            FbxSmoothingChannel& channel = *made.second;
+            if (converted) {
+                EXPECT_EQ(channel.Mapping(), C::kByPolygon);
+                EXPECT_EQ(Groups(channel), (std::vector<int>{1, 1, 0}));
+            } else {
+                ++failed;
+                EXPECT_EQ(channel.Mapping(), C::kByEdge);
+                EXPECT_EQ(Groups(channel), edges);
+            }
+            made.first->Dispose();
+        });
+    EXPECT_GT(failed, 0);
 }
 
 // The triangles of a mesh carry the groups its polygons had.

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "conversion_test_support.h"
+#include "support/counting_hooks.h"
 #include "geometry/deformers/deformer.h"
 #include "geometry/deformers/sub_deformer.h"
 
@@ -35,6 +37,39 @@ TEST_F(SmoothingConversionTest, GroupMasksBecomeEdgeFlags) {
         EXPECT_EQ(smoothing->Mapping(), C::kByEdge);
         EXPECT_EQ(IntValues(smoothing->DirectArray()), std::vector<int>(12, c.expected));
     }
+}
+
+// Out of memory at any step, the conversion either gives every edge flag or
+// fails with the channel by polygon and its masks as they were.
+TEST_F(SmoothingConversionTest, AFailedAllocationLeavesThePolygonMasksWhole) {
+    const std::vector<int> masks = {1, 1, 1, 1, 1, 1};
+    int failed = 0;
+    testing::ForEachFailedAllocationOf(
+        [&] {
+            FbxMesh* cube = MakeCube();
+            cube->BuildEdges();
+            auto* smoothing =
+                AddChannel<FbxSmoothingChannel>(*cube, C::kSmoothing, C::kByPolygon, C::kDirect);
+            for (const int m : masks) smoothing->DirectArray().AppendInt(m);
+            return std::make_pair(cube, smoothing);
+        },
+        [&](const auto& made) {
+            FbxGeometryConversion conversion(manager);
+            return conversion.PolygonSmoothingToEdges(*made.first, 0);
+        },
+        [&](const auto& made, bool converted) {
+            FbxSmoothingChannel& smoothing = *made.second;
+            if (converted) {
+                EXPECT_EQ(smoothing.Mapping(), C::kByEdge);
+                EXPECT_EQ(IntValues(smoothing.DirectArray()), std::vector<int>(12, 1));
+            } else {
+                ++failed;
+                EXPECT_EQ(smoothing.Mapping(), C::kByPolygon);
+                EXPECT_EQ(IntValues(smoothing.DirectArray()), masks);
+            }
+            made.first->Dispose();
+        });
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(SmoothingConversionTest, OtherSmoothingChannelsAreRefused) {
@@ -104,7 +139,7 @@ TEST_F(SmoothingConversionTest, TryAssignSmoothingBitRespectsHardEdges) {
     ASSERT_TRUE(mesh->EdgePolygonAdjacency(edgeToPolygons, polygonToEdges));
     FbxSmoothingChannel* channel = FbxLayerChannel::CreateSmoothing(mesh, "");
     FbxChannelArray& flags = channel->DirectArray();
-    flags.Resize(mesh->EdgeCount());
+    EXPECT_TRUE(flags.Resize(mesh->EdgeCount()));
     FbxDynArray<std::int32_t> masks;
     ASSERT_TRUE(masks.Resize(2));
     masks[1] = 4;

@@ -213,7 +213,7 @@ TEST_F(GeometryBaseTest, CopiesReplaceLayersAndPointsAndShareNothing) {
     source->StoreControlPoint(FbxVec4(1, 2, 3, 1), 1);
     source->AppendLayer();
     auto* uvs = static_cast<FbxUVChannel*>(source->Layer(0)->CreateChannelOfKind(C::kUV, false));
-    uvs->DirectArray().Resize(2);
+    EXPECT_TRUE(uvs->DirectArray().Resize(2));
     uvs->DirectArray().StoreVec2At(1, FbxVec2(0.5, 0.25));
 
     FbxGeometryBase* copy = NewGeometry("copy");
@@ -250,7 +250,7 @@ TEST_F(GeometryBaseTest, ContentStreamsPointsAndLayersAndClearsAway) {
     geometry->AppendLayer();
     auto* normals =
         static_cast<FbxNormalChannel*>(geometry->Layer(1)->CreateChannelOfKind(C::kNormal, false));
-    normals->DirectArray().Resize(3);
+    EXPECT_TRUE(normals->DirectArray().Resize(3));
     normals->SetMapping(C::kByControlPoint);
     MemoryStream stream;
     ASSERT_TRUE(geometry->WriteContent(stream));

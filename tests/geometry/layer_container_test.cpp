@@ -80,7 +80,7 @@ TEST_F(LayerContainerTest, ClonedLayersShareNothingWithTheSource) {
     source->AppendLayer();
     auto* normals =
         static_cast<FbxNormalChannel*>(source->Layer(1)->CreateChannelOfKind(C::kNormal, false));
-    normals->DirectArray().Resize(2);
+    EXPECT_TRUE(normals->DirectArray().Resize(2));
     normals->DirectArray().StoreVec4At(1, FbxVec4(0, 1, 0, 0));
 
     FbxLayerContainer* copy = NewContainer("copy");

@@ -51,4 +51,23 @@ void ForEachFailedAllocation(Body&& body) {
     }
 }
 
+// Runs `act` on what `setup` made, once with no failure and then once for
+// every allocation `act` makes, failing exactly that one (and once more,
+// when nothing is left to fail); `setup` runs
+// before each pass with no failure armed, so the operation always starts
+// from the same state. `check` sees what was made and what `act` returned,
+// after the failure is disarmed.
+template <typename Setup, typename Act, typename Check>
+void ForEachFailedAllocationOf(Setup&& setup, Act&& act, Check&& check) {
+    for (std::int64_t i = -1;; ++i) {
+        auto made = setup();
+        CountingHooks::FailAllocationAfter(i);
+        auto result = act(made);
+        const bool delivered = CountingHooks::FailureDelivered();
+        CountingHooks::FailAllocationAfter(-1);
+        check(made, result);
+        if (i >= 0 && !delivered) break;
+    }
+}
+
 }  // namespace rezida::testing

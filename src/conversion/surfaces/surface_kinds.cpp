@@ -114,13 +114,15 @@ bool ExchangeGrid(FbxNurbsGridGeometry& grid) {
 }
 
 // Exchanges U and V with everything that follows the grid's indices. The
-// skin's indices are remapped with the counts before the exchange.
-void ExchangeWithDeformers(FbxNurbsGridGeometry& grid, bool exchange, bool remap) {
+// skin's indices are remapped with the counts before the exchange. False
+// when the grid could not be exchanged.
+bool ExchangeWithDeformers(FbxNurbsGridGeometry& grid, bool exchange, bool remap) {
     const int uCount = grid.UCount();
     const int vCount = grid.VCount();
-    if (exchange && !ExchangeGrid(grid)) return;
+    if (exchange && !ExchangeGrid(grid)) return false;
     if (remap) RemapSkinIndices(grid, uCount, vCount);
     TransposeTargets(grid, grid.UCount(), grid.VCount());
+    return true;
 }
 
 void CopyGrid(FbxNurbsGridGeometry& to, const FbxNurbsGridGeometry& from) {
@@ -146,6 +148,32 @@ void CopyGrid(FbxNurbsGridGeometry& to, const FbxNurbsGridGeometry& from) {
     to.CopyDeformers(from);
     to.CloneLayersFrom(from);
     to.CopyPivot(from);
+}
+
+// Whether `made` holds the whole grid of `source`, U and V exchanged when
+// `exchanged`. Copying a grid, exchanging it and copying it into the other
+// kind each drop what they cannot allocate: without the check, a surface
+// short of its points, knots, layers or deformers would come back as the
+// conversion of one that has them.
+bool GridWhole(const FbxNurbsGridGeometry& source, const FbxNurbsGridGeometry& made,
+               bool exchanged) {
+    const int u = exchanged ? source.VCount() : source.UCount();
+    const int v = exchanged ? source.UCount() : source.VCount();
+    const bool empty = made.UCount() == 0 || made.VCount() == 0;
+    const auto knots = [&](int count, int order, int form) {
+        return empty ? 0 : FbxNurbsGridGeometry::KnotCountFor(count, order, form);
+    };
+    if (made.UCount() != u || made.VCount() != v ||
+        made.ControlPointCount() != made.UCount() * made.VCount() ||
+        made.UKnotCount() != knots(made.UCount(), made.UOrder(), made.UForm()) ||
+        made.VKnotCount() != knots(made.VCount(), made.VOrder(), made.VForm()) ||
+        made.LayerCount() != source.LayerCount() ||
+        made.DeformerCount(0) != source.DeformerCount(0)) {
+        return false;
+    }
+    const auto* nurbs = dynamic_cast<const FbxNurbs*>(&made);
+    return nurbs == nullptr || empty ||
+           (nurbs->UMultiplicityCount() == u && nurbs->VMultiplicityCount() == v);
 }
 
 // Curves drawn in the surface's (u, v) space follow the exchange.
@@ -296,6 +324,7 @@ FbxNurbs* FbxGeometryConversion::NurbsSurfaceToNurbs(FbxNurbsSurface* surface) {
     if (surface == nullptr) return nullptr;
     FbxNurbs* nurbs = FbxNurbs::Create(manager_, surface->NameText());
     if (nurbs == nullptr) return nullptr;
+    bool exchanged = true;
     if (surface->FlipNormals()) {
         CopySurfaceToNurbs(*nurbs, *surface);
     } else {
@@ -307,9 +336,13 @@ FbxNurbs* FbxGeometryConversion::NurbsSurfaceToNurbs(FbxNurbsSurface* surface) {
             return nullptr;
         }
         swapped->CopyFromPeer(*surface);
-        ExchangeWithDeformers(*swapped, true, true);
+        exchanged = ExchangeWithDeformers(*swapped, true, true);
         CopySurfaceToNurbs(*nurbs, *swapped);
         swapped->Dispose();
+    }
+    if (!exchanged || !GridWhole(*surface, *nurbs, !surface->FlipNormals())) {
+        nurbs->Dispose();
+        return nullptr;
     }
     ResetControlPointW(*nurbs);
     return nurbs;
@@ -325,9 +358,13 @@ FbxNurbsSurface* FbxGeometryConversion::NurbsToNurbsSurface(FbxNurbs* nurbs) {
         return nullptr;
     }
     swapped->CopyFromPeer(*nurbs);
-    ExchangeWithDeformers(*swapped, true, true);
+    const bool exchanged = ExchangeWithDeformers(*swapped, true, true);
     CopyNurbsToSurface(*surface, *swapped);
     swapped->Dispose();
+    if (!exchanged || !GridWhole(*nurbs, *surface, true)) {
+        surface->Dispose();
+        return nullptr;
+    }
     return surface;
 }
 
@@ -336,7 +373,11 @@ FbxNurbs* FbxGeometryConversion::FlipNurbs(FbxNurbs* nurbs, bool exchange, bool 
     FbxNurbs* result = FbxNurbs::Create(manager_, "");
     if (result == nullptr) return nullptr;
     result->CopyFromPeer(*nurbs);
-    if (exchange || remap) ExchangeWithDeformers(*result, exchange, remap);
+    const bool exchanged = !(exchange || remap) || ExchangeWithDeformers(*result, exchange, remap);
+    if (!exchanged || !GridWhole(*nurbs, *result, exchange)) {
+        result->Dispose();
+        return nullptr;
+    }
     return result;
 }
 
@@ -346,9 +387,14 @@ FbxNurbsSurface* FbxGeometryConversion::FlipNurbsSurface(FbxNurbsSurface* surfac
     FbxNurbsSurface* result = FbxNurbsSurface::Create(manager_, surface->NameText());
     if (result == nullptr) return nullptr;
     result->CopyFromPeer(*surface);
+    bool exchanged = true;
     if (exchange || remap) {
-        ExchangeWithDeformers(*result, exchange, remap);
+        exchanged = ExchangeWithDeformers(*result, exchange, remap);
         SwapCurveCoordinates(*result);
+    }
+    if (!exchanged || !GridWhole(*surface, *result, exchange)) {
+        result->Dispose();
+        return nullptr;
     }
     if (surface->NodeCount() > 0)
         (void)result->RootProperty().LinkDestinationObject(surface->NodeAt(0));

@@ -44,7 +44,10 @@ private:
     // Gathers a line that runs on past the chunk into `long_line_`.
     bool Gather(std::size_t* taken);
 
-    static constexpr std::size_t kChunkSize = 16384;
+    // The chunk lives in the reader, on the loading thread's stack: a host
+    // may load on a worker thread with a small one. Longer lines are
+    // gathered anyway.
+    static constexpr std::size_t kChunkSize = 8192;
     static constexpr std::size_t kFirstRequest = 512;
     FbxWrappedFile* stream_;
     std::uint64_t position_;

@@ -36,7 +36,9 @@ std::uint32_t FbxCrcFile::Compute() {
     const std::int64_t here = Tell();
     std::uint32_t crc = 0xFFFFFFFFu;
     if (Seek(0, kFromStart)) {
-        unsigned char chunk[65536];
+        // The register takes the bytes one at a time, so a larger chunk
+        // gains little, and the check runs on the loading thread's stack.
+        unsigned char chunk[4096];
         for (;;) {
             const std::size_t n = Read(chunk, sizeof chunk);
             crc = Update(crc, chunk, n);

@@ -101,6 +101,14 @@ void StoreLittle64(unsigned char* p, std::uint64_t word) {
     }
 }
 
+// Eight bytes from `from` to `to`, read whole before any is written: the
+// two may overlap, which a copy from one to the other may not.
+inline void CopyWord(unsigned char* to, const unsigned char* from) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
+}
+
 // The stream's bits, first bit lowest. Past the end of the data it reads
 // zeros and counts them, so that a symbol can be looked up whole near the
 // end and the walk then told whether it took bits the data does not hold.
@@ -342,11 +350,11 @@ inline void CopyMatchFast(unsigned char* at, std::size_t back, unsigned length) 
     if (back >= 8) {
         // Most matches are short: five words, whatever the length, spare
         // the branch that would mispredict on each.
-        for (int k = 0; k < 5; ++k) std::memcpy(at + 8 * k, from + 8 * k, 8);
+        for (int k = 0; k < 5; ++k) CopyWord(at + 8 * k, from + 8 * k);
         at += 40;
         from += 40;
         while (at < stop) {
-            std::memcpy(at, from, 8);
+            CopyWord(at, from);
             at += 8;
             from += 8;
         }
@@ -362,7 +370,7 @@ inline void CopyMatchFast(unsigned char* at, std::size_t back, unsigned length) 
     // the first `back` bytes of each are right, the rest rewritten next.
     if (length <= kShortRepeat) {
         do {
-            std::memcpy(at, from, 8);
+            CopyWord(at, from);
             at += back;
             from += back;
         } while (at < stop);

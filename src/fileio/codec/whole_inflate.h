@@ -8,8 +8,10 @@
 // hold such streams read as damaged, as they do through zlib. Decoding is
 // table driven (a second table for long codewords), a few literals per load
 // of the bit buffer, matches copied by the word and the checksum summed
-// block by block, so that the arrays of large files inflate nearly as fast
-// as before and faster than through zlib.
+// block by block. Against zlib's inflate on the same stream (the codec
+// benchmark), arrays of coordinates take about half to three quarters of
+// its time; arrays of indices, whose streams are mostly short matches,
+// take about a fifth more than it.
 #pragma once
 
 #include <cstddef>

@@ -44,8 +44,7 @@ bool ReadInPlace(FbxFileCodec& codec, FbxChannelArray& array, Tail tail = {}) {
     if (n <= 0 || array.ElementSize() != static_cast<int>(sizeof(T))) return false;
     const int count = FbxWholeGroups(n, width);
     const int room = FbxGroupsRoom(n, width);
-    array.Resize(room);
-    if (array.Count() != room) return false;
+    if (!array.Resize(room)) return false;
     T* out = array.LockAs<T>(FbxChannelArray::kReadWrite, array.Kind());
     if (out == nullptr) return false;
     bool read;
@@ -65,8 +64,7 @@ bool ReadInPlace(FbxFileCodec& codec, FbxChannelArray& array, Tail tail = {}) {
                                        tail.values, tail.count);
     }
     array.ReleaseView(out, array.Kind());
-    if (read) array.Resize(count);
-    if (!read || array.Count() != count) array.Resize(0);
+    if (!read || !array.Resize(count)) array.Clear();
     return true;
 }
 
@@ -361,7 +359,7 @@ void FbxLayerElementReader::ReadUserDataElements(FbxGeometryBase* geometry, Chan
                     // Each data array keeps the count of its own values.
                     FbxChannelArray* data = channel->DataArrayAt(i);
                     if (data == nullptr || !codec_.BeginField("UserData")) {
-                        if (data != nullptr) data->Resize(0);
+                        if (data != nullptr) data->Clear();
                     } else {
                         ReadUserDataValues(*data);
                         codec_.EndField();

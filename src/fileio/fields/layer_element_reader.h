@@ -24,8 +24,9 @@ struct FbxLayerElementFields;
 // fill(i), through one writable view of the array's own kind.
 template <typename T, typename Fill>
 void FbxFillChannelArray(FbxChannelArray& array, int count, Fill fill) {
-    array.Resize(count);
-    if (count <= 0) return;
+    // An array that cannot take the values keeps its own: a view of them
+    // has room for fewer.
+    if (!array.Resize(count) || count <= 0) return;
     T* out = array.LockAs<T>(FbxChannelArray::kReadWrite, array.Kind());
     if (out == nullptr) return;
     for (int i = 0; i < count; ++i) out[i] = fill(i);

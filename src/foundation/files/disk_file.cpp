@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 #include "foundation/files/caller_stream.h"
 #include "foundation/files/file_system.h"
+#include "foundation/memory/memory_hooks.h"
 #include "foundation/strings/path_util.h"
 #include "foundation/strings/text_scan.h"
 #include "platform/number_format.h"
@@ -160,13 +162,30 @@ std::size_t FbxDiskFile::Write(const void* bytes, std::size_t count) {
 
 bool FbxDiskFile::VPrintf(const char* format, std::va_list arguments) {
     if (!open_ || format == nullptr) return false;
-    char text[kFormatBufferSize];
+    // Most texts are a line or a few numbers: they are formatted on the
+    // stack. A longer one, up to the full buffer size, goes into a block of
+    // its own, so that a caller on a small thread stack is not charged the
+    // whole buffer at every call.
+    char line[1024];
+    std::va_list again;
+    va_copy(again, arguments);
     // Numbers in the "C" locale's form, whatever locale the host has set:
     // the text goes into a file that other programs and other hosts read.
-    const int length = platform::FormatTextV(text, sizeof text, format, arguments);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) return false;
-    const auto count = static_cast<std::size_t>(length);
-    return Write(text, count) == count;
+    const int length = platform::FormatTextV(line, sizeof line, format, arguments);
+    bool written = false;
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof line) {
+        const auto count = static_cast<std::size_t>(length);
+        written = Write(line, count) == count;
+    } else if (length >= 0 && static_cast<std::size_t>(length) < kFormatBufferSize) {
+        const auto count = static_cast<std::size_t>(length);
+        std::unique_ptr<char, FbxBlockDeleter> text(
+            static_cast<char*>(FbxMemoryHooks::Allocate(count + 1)));
+        written = text != nullptr &&
+                  platform::FormatTextV(text.get(), count + 1, format, again) == length &&
+                  Write(text.get(), count) == count;
+    }
+    va_end(again);
+    return written;
 }
 
 bool FbxDiskFile::Printf(const char* format, ...) {

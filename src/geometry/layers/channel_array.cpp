@@ -255,10 +255,12 @@ bool FbxChannelArray::BeginResize() {
     return AcquireWrite();
 }
 
-void FbxChannelArray::Resize(int n) {
-    if (!BeginResize()) return;
-    if (storage_->ResizeExact(n < 0 ? 0 : n)) status_ = kSuccess;
+bool FbxChannelArray::Resize(int n) {
+    if (!BeginResize()) return false;
+    const bool done = storage_->ResizeExact(n < 0 ? 0 : n);
+    if (done) status_ = kSuccess;
     ReleaseWrite();
+    return done;
 }
 
 void FbxChannelArray::SetCount(int n) {

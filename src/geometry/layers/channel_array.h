@@ -92,8 +92,10 @@ public:
 
     // Element count; -1 while a writer holds the array.
     int Count();
-    // Exactly n elements (negative: 0); new ones zero.
-    void Resize(int n);
+    // Exactly n elements (negative: 0); new ones zero. False when the array
+    // could not take them (no storage, held, or out of memory): it keeps its
+    // elements then.
+    [[nodiscard]] bool Resize(int n);
     // Grows like Grow, but a smaller n only lowers the count: the memory and
     // the values past it stay.
     void SetCount(int n);

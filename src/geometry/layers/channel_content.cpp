@@ -52,10 +52,9 @@ bool FbxChannelContent::WriteArray(FbxCallerStream& stream, FbxChannelArray& arr
 bool FbxChannelContent::ReadArray(FbxCallerStream& stream, FbxChannelArray& array) {
     std::int32_t count = 0;
     if (!ReadInt(stream, count)) return false;
-    array.Resize(count);
-    if (count <= 0) return true;
     // The view must hold every byte about to be read into it.
-    if (array.Count() != count) return false;
+    if (!array.Resize(count)) return false;
+    if (count <= 0) return true;
     void* view = array.Lock(FbxChannelArray::kReadWrite, array.Kind());
     if (view == nullptr) return false;
     const bool read =

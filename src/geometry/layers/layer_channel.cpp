@@ -283,8 +283,7 @@ int FbxLayerChannel::RemapIndexToMapping(FbxLayerChannel* channel, std::int32_t 
             if (!remapped.Append(value)) return 0;
         }
     }
-    indexArray->Resize(remapped.Count());
-    if (indexArray->Count() != remapped.Count()) return 0;
+    if (!indexArray->Resize(remapped.Count())) return 0;
     for (int i = 0; i < remapped.Count(); ++i) indexArray->StoreIntAt(i, remapped[i]);
     channel->SetMapping(kByPolygonVertex);
     return 1;

@@ -118,12 +118,17 @@ public:
         // The container had the channel listed a moment ago: it has room.
         if (!channel.SetOwner(&container, nodeIndex)) return;
         const int count = direct.Count();
+        // A direct channel whose index array cannot be had stays direct, and
+        // as whole: it names the same materials.
+        bool named = channel.Reference() == FbxLayerChannel::kIndexToDirect;
         if (channel.Reference() == FbxLayerChannel::kDirect && count >= 0) {
-            channel.IndexArray().Resize(count);
-            for (int v = 0; v < count; ++v) channel.IndexArray().StoreIntAt(v, v);
-            channel.SetReference(FbxLayerChannel::kIndexToDirect);
+            named = true;
+            if (channel.IndexArray().Resize(count)) {
+                for (int v = 0; v < count; ++v) channel.IndexArray().StoreIntAt(v, v);
+                channel.SetReference(FbxLayerChannel::kIndexToDirect);
+            }
         }
-        if (channel.Reference() == FbxLayerChannel::kIndexToDirect && count > 0) {
+        if (named && count > 0) {
             LinkMaterials(direct, count, node);
         }
         if (wasEmpty) {
@@ -269,12 +274,17 @@ void FbxSceneChannelFixups::LinkChannelTexturesToNode(FbxObject& geometry, int k
         FbxTypedChannelArray<std::int32_t>& indices = channel->IndexArray();
         const int count = direct.Count();
         if (count < 0) continue;
+        // A direct channel whose index array cannot be had stays direct, and
+        // as whole: the node still gets its textures.
+        bool named = channel->Reference() == FbxLayerChannel::kIndexToDirect;
         if (channel->Reference() == FbxLayerChannel::kDirect) {
-            indices.Resize(count);
-            for (int v = 0; v < count; ++v) indices.StoreIntAt(v, v);
-            channel->SetReference(FbxLayerChannel::kIndexToDirect);
+            named = true;
+            if (indices.Resize(count)) {
+                for (int v = 0; v < count; ++v) indices.StoreIntAt(v, v);
+                channel->SetReference(FbxLayerChannel::kIndexToDirect);
+            }
         }
-        if (channel->Reference() != FbxLayerChannel::kIndexToDirect) continue;
+        if (!named) continue;
         for (int i = 0; i < count; ++i) {
             FbxObject* texture = nullptr;
             direct.ValueAt(i, &texture, FbxValueKind::kReference);

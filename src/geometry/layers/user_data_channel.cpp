@@ -117,8 +117,7 @@ bool FbxUserDataChannel::DeclareMembers(const FbxValueType* types, int typeCount
 
 bool FbxUserDataChannel::CreateArrays() {
     const int members = memberTypes_.Count();
-    direct_.Resize(members);
-    if (direct_.Count() != members) return false;
+    if (!direct_.Resize(members)) return false;
     for (int i = 0; i < members; ++i) {
         const std::int32_t kind = memberTypes_[i].KindOf();
         if (!HasDataArray(kind)) continue;
@@ -154,11 +153,14 @@ FbxChannelArray* FbxUserDataChannel::DataArrayAt(int index) {
 
 int FbxUserDataChannel::ResizeArrays(int n) {
     const int count = direct_.Count();
+    bool whole = true;
     for (int i = 0; i < count && i < memberTypes_.Count(); ++i) {
         if (!HasDataArray(memberTypes_[i].KindOf())) continue;
-        if (FbxChannelArray* data = DataArrayAt(i)) data->Resize(n);
+        if (FbxChannelArray* data = DataArrayAt(i); data != nullptr && !data->Resize(n)) {
+            whole = false;
+        }
     }
-    return count;
+    return whole ? count : -1;
 }
 
 void FbxUserDataChannel::DestroyDataArrays() {

@@ -40,7 +40,8 @@ public:
     FbxChannelArray* DataArrayAt(int index);
 
     // Resizes every data array to n elements; returns the direct array's
-    // count. A data array that cannot be reached stays as it was.
+    // count, or -1 when a data array could not take n elements (it keeps its
+    // own then). A data array that cannot be reached stays as it was.
     int ResizeArrays(int n);
 
     // The direct array holds the addresses of owned arrays, which must not

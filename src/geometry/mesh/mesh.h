@@ -429,8 +429,8 @@ public:
 
     // The four self-checks over the box of MakeTestBox (0: edge look-ups, 1:
     // a split and edge look-ups, 2: a split, a search of coincident points
-    // and their merge, 3: an edge smoothing channel); false when the box
-    // cannot be made.
+    // and their merge, 3: an edge smoothing channel); false when the box,
+    // or the smoothing channel's values, cannot be made.
     static bool ExerciseTestBox(FbxObjectManager* manager, int routine);
 
     // ---- Subdivision display settings ----

@@ -636,6 +636,7 @@ bool FbxMesh::ExerciseTestBox(FbxObjectManager* manager, int routine) {
             for (int k = 0; k < box->PolygonSize(p); ++k) (void)box->EdgeAtPolygonVertex(p, k);
         }
     };
+    bool exercised = true;
     switch (routine) {
         case 0:
             lookUpEverySide();
@@ -659,7 +660,7 @@ bool FbxMesh::ExerciseTestBox(FbxObjectManager* manager, int routine) {
             if (smoothing != nullptr && layer != nullptr) {
                 layer->SetSmoothingChannel(smoothing);
                 smoothing->SetMapping(C::kByEdge);
-                smoothing->DirectArray().Resize(box->EdgeCount());
+                exercised = smoothing->DirectArray().Resize(box->EdgeCount());
             }
             break;
         }
@@ -667,7 +668,7 @@ bool FbxMesh::ExerciseTestBox(FbxObjectManager* manager, int routine) {
             break;
     }
     box->Dispose(false);
-    return true;
+    return exercised;
 }
 
 }  // namespace rezida

@@ -11,6 +11,7 @@
 #include "geometry/deformers/weighted_map.h"
 #include "geometry/surfaces/nurbs.h"
 #include "geometry/surfaces/patch.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -29,6 +30,20 @@ protected:
             }
         }
         return patch;
+    }
+
+    // A 4 x 3 grid of orders 4 and 3, point i at (i, 0, 0), with a skin
+    // whose one cluster moves point 5; null when a part cannot be attached.
+    FbxNurbs* MakeSkinnedNurbs() {
+        FbxNurbs* nurbs = FbxNurbs::Create(manager, "nurbs");
+        nurbs->StoreOrders(4, 3);
+        nurbs->AllocateControlPoints(4, FbxNurbsGridGeometry::kOpen, 3, FbxNurbsGridGeometry::kOpen);
+        for (int i = 0; i < 12; ++i) nurbs->StoreControlPoint(FbxVec4(i, 0, 0, 1), i);
+        FbxSkin* skin = FbxSkin::Create(manager, "skin");
+        FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
+        cluster->AppendControlPoint(5, 1.0);
+        if (!skin->AttachCluster(cluster) || nurbs->AttachDeformer(skin) < 0) return nullptr;
+        return nurbs;
     }
 
     static std::vector<double> Knots(const double* knots, int count) {
@@ -101,15 +116,10 @@ TEST_F(SurfaceKindsTest, BSplineAndLinearPatchesAsNurbsTessellateToTheirOwnPoint
 }
 
 TEST_F(SurfaceKindsTest, NurbsToNurbsSurfaceExchangesUAndVWithTheSkin) {
-    FbxNurbs* nurbs = FbxNurbs::Create(manager, "nurbs");
-    nurbs->StoreOrders(4, 3);
-    nurbs->AllocateControlPoints(4, FbxNurbsGridGeometry::kOpen, 3, FbxNurbsGridGeometry::kOpen);
-    for (int i = 0; i < 12; ++i) nurbs->StoreControlPoint(FbxVec4(i, 0, 0, 1), i);
-    FbxSkin* skin = FbxSkin::Create(manager, "skin");
-    FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
-    cluster->AppendControlPoint(5, 1.0);
-    ASSERT_TRUE(skin->AttachCluster(cluster));
-    ASSERT_GE(nurbs->AttachDeformer(skin), 0);
+    FbxNurbs* nurbs = MakeSkinnedNurbs();
+    ASSERT_NE(nurbs, nullptr);
+    auto* skin = dynamic_cast<FbxSkin*>(nurbs->Deformer(0, FbxDeformer::kSkin));
+    FbxCluster* cluster = skin->Cluster(0);
     FbxGeometryConversion converter(manager);
     FbxNurbsSurface* surface = converter.NurbsToNurbsSurface(nurbs);
     ASSERT_NE(surface, nullptr);
@@ -130,6 +140,59 @@ TEST_F(SurfaceKindsTest, NurbsToNurbsSurfaceExchangesUAndVWithTheSkin) {
     ASSERT_NE(remappedSkin, nullptr);
     EXPECT_EQ(remapped->UCount(), 4);
     EXPECT_EQ(remappedSkin->Cluster(0)->ControlPointIndices()[0], 4);
+}
+
+// Out of memory at any step, a conversion between the NURBS kinds gives
+// null or the whole grid, never a surface short of points, knots or skin.
+TEST_F(SurfaceKindsTest, AFailedAllocationGivesNoSurfaceShortOfItsGrid) {
+    using Convert = FbxNurbsGridGeometry* (*)(FbxGeometryConversion&, FbxNurbs&);
+    const struct {
+        const char* what;
+        Convert convert;
+        bool exchanged;
+    } cases[] = {
+        {"flip", [](FbxGeometryConversion& c, FbxNurbs& n) -> FbxNurbsGridGeometry* {
+             return c.FlipNurbs(&n, true, true);
+         }, true},
+        {"copy", [](FbxGeometryConversion& c, FbxNurbs& n) -> FbxNurbsGridGeometry* {
+             return c.FlipNurbs(&n, false, false);
+         }, false},
+        {"to surface", [](FbxGeometryConversion& c, FbxNurbs& n) -> FbxNurbsGridGeometry* {
+             return c.NurbsToNurbsSurface(&n);
+         }, true},
+        {"surface flip", [](FbxGeometryConversion& c, FbxNurbs& n) -> FbxNurbsGridGeometry* {
+             FbxNurbsSurface* surface = c.NurbsToNurbsSurface(&n);
+             return surface != nullptr ? c.FlipNurbsSurface(surface, true, true) : nullptr;
+         }, false},
+    };
+    for (const auto& c : cases) {
+        int failed = 0;
+        testing::ForEachFailedAllocationOf(
+            [&] {
+                FbxNurbs* nurbs = MakeSkinnedNurbs();
+                EXPECT_NE(nurbs, nullptr);
+                return nurbs;
+            },
+            [&](FbxNurbs* nurbs) {
+                FbxGeometryConversion converter(manager);
+                return c.convert(converter, *nurbs);
+            },
+            [&](FbxNurbs*, FbxNurbsGridGeometry* made) {
+                if (made == nullptr) {
+                    ++failed;
+                    return;
+                }
+                EXPECT_EQ(made->UCount(), c.exchanged ? 3 : 4) << c.what;
+                EXPECT_EQ(made->VCount(), c.exchanged ? 4 : 3) << c.what;
+                ASSERT_EQ(made->ControlPointCount(), 12) << c.what;
+                EXPECT_EQ(made->UKnotCount(), c.exchanged ? 6 : 8) << c.what;
+                EXPECT_EQ(made->VKnotCount(), c.exchanged ? 8 : 6) << c.what;
+                // Point (u 1, v 1) is the fifth of the source either way.
+                EXPECT_EQ(made->ControlPointAt(c.exchanged ? 4 : 5)[0], 5.0) << c.what;
+                EXPECT_EQ(made->DeformerCount(0), 1) << c.what;
+            });
+        EXPECT_GT(failed, 0) << c.what;
+    }
 }
 
 TEST_F(SurfaceKindsTest, ASharedSurfaceBecomesANurbsOnEveryNode) {

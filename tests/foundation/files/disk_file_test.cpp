@@ -16,6 +16,7 @@
 #include "foundation/files/caller_stream.h"
 #include "foundation/files/file_system.h"
 #include "foundation/files/memory_file.h"
+#include "support/counting_hooks.h"
 #include "support/scratch_folder.h"
 #include "support/system.h"
 
@@ -184,6 +185,26 @@ TEST(DiskFile, FormattedTextsBeyondTheBufferAreRefusedWhole) {
     EXPECT_FALSE(disk.Printf("%s", over.c_str()));
     ASSERT_TRUE(disk.Close());
     EXPECT_EQ(ScratchFolder::ReadFile(path), fits);
+}
+
+// A text too long for the stack buffer (1 KiB) is formatted again, with the same
+// arguments, into a block of its own; without that block nothing is written.
+TEST(DiskFile, LongFormattedTextsTakeABlockOrFailWhole) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string path = folder / "long.txt";
+    FbxDiskFile disk;
+    ASSERT_TRUE(disk.Open(path.c_str(), FbxDiskFile::kModeWrite, true));
+    const std::string edge(1023, 'e');
+    const std::string beyond(4096, 'l');
+    EXPECT_TRUE(disk.Printf("%s", edge.c_str()));
+    EXPECT_TRUE(disk.Printf("<%s|%d|%.1f>", beyond.c_str(), 42, 2.5));
+    testing::CountingHooks::FailAllocationAfter(0);
+    EXPECT_FALSE(disk.Printf("%s", beyond.c_str()));
+    EXPECT_TRUE(testing::CountingHooks::FailureDelivered());
+    testing::CountingHooks::FailAllocationAfter(-1);
+    ASSERT_TRUE(disk.Close());
+    EXPECT_EQ(ScratchFolder::ReadFile(path), edge + "<" + beyond + "|42|2.5>");
 }
 
 // Formatted numbers are written in the "C" locale's form in every kind of

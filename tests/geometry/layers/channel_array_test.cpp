@@ -55,15 +55,15 @@ TEST(ChannelArray, AppendsDoubleTheBlocksWhileResizesTakeExactlyWhatTheyNeed) {
         EXPECT_EQ(array.AppendInt(i), i);
         EXPECT_EQ(array.Storage()->CapacityBlocks(), blocks[i]) << "append " << i;
     }
-    array.Resize(13);
+    EXPECT_TRUE(array.Resize(13));
     EXPECT_EQ(array.Storage()->CapacityBlocks(), 4);
-    array.Resize(5);
+    EXPECT_TRUE(array.Resize(5));
     EXPECT_EQ(array.Storage()->CapacityBlocks(), 2);
     array.Grow(4);
     EXPECT_EQ(array.Storage()->CapacityBlocks(), 3);
     EXPECT_EQ(Ints(array), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 0, 0, 0, 0}));
     // A block, once made, survives a resize to zero, zeroed; Clear frees it.
-    array.Resize(0);
+    EXPECT_TRUE(array.Resize(0));
     EXPECT_EQ(array.Count(), 0);
     ASSERT_TRUE(array.Storage()->HasBlock());
     EXPECT_EQ(array.Storage()->CapacityBlocks(), 1);
@@ -86,7 +86,7 @@ TEST(ChannelArray, LoweringTheCountKeepsTheMemoryUntilGrowingZeroesIt) {
     EXPECT_EQ(Ints(array), (std::vector<std::int32_t>{1, 2, 0, 0, 0}));
     // A resize back up never shows the lowered values either.
     array.SetCount(1);
-    array.Resize(3);
+    EXPECT_TRUE(array.Resize(3));
     EXPECT_EQ(Ints(array), (std::vector<std::int32_t>{1, 0, 0}));
     array.SetCount(-4);
     EXPECT_EQ(array.Count(), 0);
@@ -94,7 +94,7 @@ TEST(ChannelArray, LoweringTheCountKeepsTheMemoryUntilGrowingZeroesIt) {
     // takes a fresh zeroed block.
     AppendInts(array, {7, 7, 7, 7, 7, 7});
     array.SetCount(0);
-    array.Resize(12);
+    EXPECT_TRUE(array.Resize(12));
     EXPECT_EQ(Ints(array), std::vector<std::int32_t>(12, 0));
     EXPECT_EQ(array.Storage()->CapacityBlocks(), 3);
 }
@@ -222,7 +222,7 @@ TEST(ChannelArray, StoresInsertsAndRemovalsCheckIndexValueAndKind) {
 
 TEST(ChannelArray, ReadingThroughANarrowerKindNeverWritesPastTheBuffer) {
     A array(K::kVector4);
-    array.Resize(1);
+    EXPECT_TRUE(array.Resize(1));
     array.StoreVec4At(0, FbxVec4(1, 2, 3, 4));
     // Any kind reads the element's own bytes, cut to the caller's value.
     struct Guarded {
@@ -250,14 +250,14 @@ TEST(ChannelArray, ReadingThroughANarrowerKindNeverWritesPastTheBuffer) {
     for (std::int32_t c : guarded.canary) EXPECT_EQ(c, 0x5a5a5a5a);
 
     A uvs(K::kVector2);
-    uvs.Resize(1);
+    EXPECT_TRUE(uvs.Resize(1));
     uvs.StoreVec2At(0, FbxVec2(5, 6));
     EXPECT_EQ(C(uvs.ElementAsVec4(0)), C(FbxVec4(5, 6, 0, 0)));
 }
 
 TEST(ChannelArray, ColourReadsAreWhiteOnlyWhenNothingCanBeRead) {
     A colours(K::kVector4);
-    colours.Resize(1);
+    EXPECT_TRUE(colours.Resize(1));
     colours.StoreVec4At(0, FbxVec4(0.25, 0.5, 2.0, 1.0));
     const FbxRgba colour = colours.ElementAsRgba(0);
     EXPECT_EQ(colour.Red(), 0.25);
@@ -276,7 +276,7 @@ TEST(ChannelArray, ReadViewsShareTheArrayAndBlockResizing) {
     EXPECT_EQ(first, second);  // the elements themselves
     EXPECT_EQ(array.ReaderCount(), 2);
     EXPECT_EQ(array.Count(), 3);
-    array.Resize(10);
+    EXPECT_FALSE(array.Resize(10));
     EXPECT_EQ(array.Status(), A::kWriteRequested);
     array.StoreIntAt(0, 9);
     EXPECT_EQ(array.Status(), A::kWriteRequested);
@@ -319,7 +319,7 @@ TEST(ChannelArray, WriteViewsExcludeReadersAndWriteOnlyViewsStartFromZero) {
 
 TEST(ChannelArray, ConvertedViewsWriteBackOnRelease) {
     A numbers(K::kNumber);
-    numbers.Resize(2);
+    EXPECT_TRUE(numbers.Resize(2));
     numbers.StoreDoubleAt(1, 7.0);
     const std::size_t before = CountingHooks::LiveBlocks();
     auto* floats = numbers.LockAs<float>(A::kReadWrite, K::kFloat);
@@ -350,7 +350,7 @@ TEST(ChannelArray, ConvertedViewsWriteBackOnRelease) {
 
 TEST(ChannelArray, RefusedConversionsHandOutNothingAndKeepNoLock) {
     A vectors(K::kVector4);
-    vectors.Resize(2);
+    EXPECT_TRUE(vectors.Resize(2));
     EXPECT_EQ(vectors.Lock(A::kRead, K::kInteger), nullptr);  // Vector4 has no Integer form
     EXPECT_FALSE(vectors.IsBusy());
     EXPECT_EQ(vectors.Lock(A::kRead, K::kKString), nullptr);  // no object views
@@ -375,7 +375,7 @@ TEST(ChannelArray, RefusedConversionsHandOutNothingAndKeepNoLock) {
 
 TEST(ChannelArray, AConvertedViewOnlyWritesBackTheElementsItHolds) {
     A numbers(K::kNumber);
-    numbers.Resize(2);
+    EXPECT_TRUE(numbers.Resize(2));
     auto* floats = numbers.LockAs<float>(A::kWrite, K::kFloat);
     ASSERT_NE(floats, nullptr);
     // The write-only view keeps the write flag, which lets the array grow
@@ -396,8 +396,8 @@ TEST(ChannelArray, AConvertedViewOnlyWritesBackTheElementsItHolds) {
 TEST(ChannelArray, ReleasingAPointerTheArrayNeverGaveOutIsRefused) {
     A array(K::kNumber);
     A other(K::kNumber);
-    array.Resize(2);
-    other.Resize(2);
+    EXPECT_TRUE(array.Resize(2));
+    EXPECT_TRUE(other.Resize(2));
     void* foreign = other.Lock(A::kRead, K::kFloat);
     ASSERT_NE(foreign, nullptr);
     void* held = foreign;
@@ -445,7 +445,7 @@ TEST(ChannelArray, SearchesFindTheNextMatchInEitherDirection) {
 
 TEST(ChannelArray, ElementAddressesAreCheckedAndElementRefFallsBackToTheDefault) {
     FbxTypedChannelArray<FbxVec4> colours(K::kVector4, FbxVec4(1, 1, 1, 1));
-    colours.Resize(2);
+    EXPECT_TRUE(colours.Resize(2));
     colours.ElementRef(1) = FbxVec4(0.5, 0.5, 0.5, 1);
     EXPECT_EQ(C(colours.ElementAsVec4(1)), C(FbxVec4(0.5, 0.5, 0.5, 1)));
     EXPECT_EQ(colours.ElementPointer(2, K::kVector4), nullptr);
@@ -476,11 +476,11 @@ TEST(ChannelArray, AssignmentCopiesElementsByteForByteUnlessTheTargetIsHeld) {
     A source(K::kReference);
     int a = 0;
     int b = 0;
-    source.Resize(2);
+    EXPECT_TRUE(source.Resize(2));
     source.StoreReferenceAt(0, &a);
     source.StoreReferenceAt(1, &b);
     A target(K::kReference);
-    target.Resize(5);
+    EXPECT_TRUE(target.Resize(5));
     target.AssignReference(source);
     EXPECT_EQ(target.Status(), A::kSuccess);
     EXPECT_TRUE(target.SameElements(source));
@@ -518,12 +518,13 @@ TEST(ChannelArray, FailedAllocationsLeaveTheArrayAsItWas) {
         for (std::int32_t i = 0; i < 9; ++i) {
             if (array.AppendInt(i) >= 0) expected.push_back(i);
         }
-        array.Resize(20);
-        if (array.Count() == 20) expected.resize(20, 0);
+        const bool grown = array.Resize(20);
+        EXPECT_EQ(grown, array.Count() == 20);
+        if (grown) expected.resize(20, 0);
         EXPECT_EQ(Ints(array), expected);
         A fresh(K::kInteger);
-        fresh.Resize(20);
-        EXPECT_EQ(Ints(fresh), std::vector<std::int32_t>(fresh.Count() == 20 ? 20 : 0, 0));
+        const bool made = fresh.Resize(20);
+        EXPECT_EQ(Ints(fresh), std::vector<std::int32_t>(made ? 20 : 0, 0));
         A copy(K::kInteger);
         copy.AssignInt(array);
         if (copy.Count() == static_cast<int>(expected.size())) {

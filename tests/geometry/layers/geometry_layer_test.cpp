@@ -125,7 +125,7 @@ TEST_F(GeometryLayerTest, TheDiffuseUVSlotAndTheKindSixSlotMoveTogetherOnlyThrou
 
 TEST_F(GeometryLayerTest, ALayerWithOnlyADiffuseUVStreamsTwoOfItsRecords) {
     FbxUVChannel* uvs = static_cast<FbxUVChannel*>(layer_->CreateChannelOfKind(C::kUV, false));
-    uvs->DirectArray().Resize(2);
+    EXPECT_TRUE(uvs->DirectArray().Resize(2));
     uvs->DirectArray().StoreVec2At(1, FbxVec2(0.25, 0.75));
     ASSERT_TRUE(uvs->SetName("map1"));
     MemoryStream stream;
@@ -155,7 +155,7 @@ TEST_F(GeometryLayerTest, ALayerWithOnlyADiffuseUVStreamsTwoOfItsRecords) {
 
 TEST_F(GeometryLayerTest, EveryChannelOfAFullLayerStreamsAndReadsBack) {
     CreateEveryKind(*layer_);
-    layer_->NormalChannel()->DirectArray().Resize(3);
+    EXPECT_TRUE(layer_->NormalChannel()->DirectArray().Resize(3));
     layer_->NormalChannel()->SetMapping(C::kByPolygonVertex);
     layer_->TextureChannel(21)->IndexArray().AppendInt(0);
     MemoryStream stream;
@@ -198,17 +198,17 @@ TEST_F(GeometryLayerTest, CopiesAreNewChannelsWithTheSourceValues) {
         static_cast<FbxNormalChannel*>(layer_->CreateChannelOfKind(C::kNormal, false));
     ASSERT_TRUE(normals->SetName("n"));
     normals->SetReference(C::kIndex);
-    normals->DirectArray().Resize(2);
+    EXPECT_TRUE(normals->DirectArray().Resize(2));
     ASSERT_GE(normals->IndexArray().AppendInt(1), 0);
     FbxTextureChannel* texture =
         static_cast<FbxTextureChannel*>(layer_->CreateChannelOfKind(25, false));
     layer_->SetTextureChannel(25, texture);
     texture->SetBlend(FbxTextureChannel::kModulate);
     texture->SetAlpha(0.5);
-    texture->DirectArray().Resize(1);
+    EXPECT_TRUE(texture->DirectArray().Resize(1));
     ASSERT_GE(texture->IndexArray().AppendInt(0), 0);
     FbxUVChannel* uvs = static_cast<FbxUVChannel*>(layer_->CreateChannelOfKind(14, true));
-    uvs->DirectArray().Resize(4);
+    EXPECT_TRUE(uvs->DirectArray().Resize(4));
     const FbxValueType types[] = {FbxValueType::ForKind(K::kNumber)};
     const char* const names[] = {"w"};
     FbxUserDataChannel* data = C::CreateUserData(owner_, "ud", 3, types, names, 1);

@@ -76,7 +76,7 @@ const KindCase kKinds[] = {
 // array the given indices.
 void Fill(C& channel, int count, unsigned char fill, std::vector<std::int32_t> indices) {
     FbxChannelArray& direct = *channel.DirectChannelArray();
-    direct.Resize(count);
+    EXPECT_TRUE(direct.Resize(count));
     void* view = direct.Lock(FbxChannelArray::kReadWrite, direct.Kind());
     ASSERT_NE(view, nullptr);
     std::memset(view, fill, static_cast<std::size_t>(count) * direct.ElementSize());
@@ -187,11 +187,11 @@ TEST_F(LayerChannelTest, CopyingAnIndexModeChannelCopiesOnlyTheIndices) {
     FbxNormalChannel* target = C::CreateNormal(nullptr, "target");
     source->SetReference(C::kIndex);
     source->SetMapping(C::kByPolygonVertex);
-    source->DirectArray().Resize(2);
+    EXPECT_TRUE(source->DirectArray().Resize(2));
     source->DirectArray().StoreVec4At(0, FbxVec4(0, 0, 1, 0));
     ASSERT_GE(source->IndexArray().AppendInt(1), 0);
     ASSERT_GE(source->IndexArray().AppendInt(0), 0);
-    target->DirectArray().Resize(1);
+    EXPECT_TRUE(target->DirectArray().Resize(1));
     target->DirectArray().StoreVec4At(0, FbxVec4(1, 0, 0, 0));
     EXPECT_TRUE(target->CopyArraysFrom(*source));
     EXPECT_EQ(Indices(*target), (std::vector<std::int32_t>{1, 0}));
@@ -293,7 +293,7 @@ TEST(LayerChannelTokens, ModeAndLayerElementTokensMapBothWays) {
 TEST_F(LayerChannelTest, NormalsStreamAndReadBack) {
     FbxNormalChannel* normals = C::CreateNormal(nullptr, "normals");
     normals->SetMapping(C::kByControlPoint);
-    normals->DirectArray().Resize(3);
+    EXPECT_TRUE(normals->DirectArray().Resize(3));
     for (int i = 0; i < 3; ++i) normals->DirectArray().StoreVec4At(i, FbxVec4(i, 1, 2, 0));
     MemoryStream stream;
     ASSERT_TRUE(normals->WriteContent(stream));
@@ -388,7 +388,7 @@ TEST(TextureChannel, BlendModesAlphaAndMemorySize) {
     EXPECT_EQ(texture->Reference(), C::kIndexToDirect);
     EXPECT_EQ(texture->Blend(), FbxTextureChannel::kTranslucent);
     EXPECT_EQ(texture->Alpha(), 1.0);
-    texture->DirectArray().Resize(2);
+    EXPECT_TRUE(texture->DirectArray().Resize(2));
     for (int i = 0; i < 5; ++i) ASSERT_GE(texture->IndexArray().AppendInt(i % 2), 0);
     EXPECT_EQ(texture->MemorySize(), 8 * 2 + 4 * 5 + 12);
     C::Destroy(texture);
@@ -514,7 +514,9 @@ TEST_F(RemapTest, AFailedAllocationLeavesTheIndicesAsTheyWere) {
         const std::vector<std::int32_t> after = Indices();
         if (result == 1) {
             EXPECT_EQ(after, (std::vector<std::int32_t>{5, 5, 5, 7, 7, 7, 7}));
-            channel_->IndexArray().Resize(2);
+            // Lowering the count allocates nothing, so the restoring step
+            // cannot be the one that fails.
+            channel_->IndexArray().SetCount(2);
             channel_->IndexArray().StoreIntAt(1, 7);
             channel_->SetMapping(C::kByPolygon);
         } else {

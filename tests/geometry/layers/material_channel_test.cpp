@@ -114,7 +114,7 @@ TEST_F(MaterialChannelTest, TheNodesOtherMaterialsFollowInTheirOrder) {
     EXPECT_EQ(channel->DirectArray().Status(), FbxChannelArray::kInvalidArgument);
     EXPECT_EQ(NodeMaterials(), (std::vector<FbxObject*>{a, b, c}));
 
-    channel->DirectArray().Resize(1);  // filled with A, B, C, then cut to [A]
+    EXPECT_TRUE(channel->DirectArray().Resize(1));  // filled with A, B, C, then cut to [A]
     EXPECT_EQ(NodeMaterials(), (std::vector<FbxObject*>{a, b, c}));
     channel->DirectArray().StoreReferenceAt(0, b);
     EXPECT_EQ(NodeMaterials(), (std::vector<FbxObject*>{b, a, c}));
@@ -130,7 +130,7 @@ TEST_F(MaterialChannelTest, StoredAddressesComeBackOnlyAsLiveObjects) {
     WriteThroughView(*written, {c, b, a});
     FbxTextureChannel* textures = C::CreateTexture(geometry_, "");
     ASSERT_NE(textures, nullptr);
-    textures->DirectArray().Resize(3);
+    EXPECT_TRUE(textures->DirectArray().Resize(3));
     textures->DirectArray().StoreReferenceAt(0, c);
     textures->DirectArray().StoreReferenceAt(2, b);
     textures->DirectArray().StoreReferenceAt(1, reinterpret_cast<const void*>(std::uintptr_t{64}));

@@ -150,6 +150,22 @@ TEST_F(SceneChannelFixupsTest, ChannelTexturesBecomeTheNodeTextures) {
     EXPECT_EQ(geometry_->OwnedChannelCount(), owned - 2);
 }
 
+// A direct channel whose index array cannot be resized (here a reader holds
+// it) stays direct and whole, and the node still gets its textures.
+TEST_F(SceneChannelFixupsTest, ADirectChannelWhoseIndicesCannotGrowStaysDirect) {
+    const std::vector<FbxObject*> named = {textures_[1], textures_[0], textures_[2]};
+    auto* channel = NewChannel<FbxTextureChannel>(C::kDiffuseTexture, C::kDirect, {0}, named);
+    auto* held = channel->IndexArray().LockAs<std::int32_t>(FbxChannelArray::kRead,
+                                                            FbxValueKind::kInteger);
+    ASSERT_NE(held, nullptr);
+    scene_->LinkAllChannelTexturesToNodes();
+    channel->IndexArray().ReleaseView(held, FbxValueKind::kInteger);
+    EXPECT_EQ(channel->Reference(), C::kDirect);
+    EXPECT_EQ(Direct(*channel), named);
+    EXPECT_EQ(node_->SourceTextureCount(), 3);
+    EXPECT_EQ(node_->SourceTextureAt(0), textures_[1]);
+}
+
 TEST_F(SceneChannelFixupsTest, AssetMaterialIsReplacedByOneStandInOnEveryNode) {
     FbxNode* other = FbxNode::CreateIn(scene_, "other");
     other->AttachAttribute(geometry_);

@@ -67,6 +67,33 @@ TEST_F(UserDataChannelTest, MembersOfDataKindsGetTheirOwnArrays) {
     C::Destroy(channel);
 }
 
+// A data array that cannot take the new size keeps its own, and the call
+// says so instead of giving the member count.
+TEST_F(UserDataChannelTest, ResizingReportsADataArrayThatCouldNotGrow) {
+    int failed = 0;
+    testing::ForEachFailedAllocationOf(
+        [&] {
+            FbxUserDataChannel* channel = Declare(nullptr);
+            EXPECT_NE(channel, nullptr);
+            return channel;
+        },
+        [&](FbxUserDataChannel* channel) { return channel->ResizeArrays(6); },
+        [&](FbxUserDataChannel* channel, int result) {
+            const int integers = channel->DataArrayAt(0)->Count();
+            const int floats = channel->DataArrayAt(2)->Count();
+            if (result == 3) {
+                EXPECT_EQ(integers, 6);
+                EXPECT_EQ(floats, 6);
+            } else {
+                ++failed;
+                EXPECT_EQ(result, -1);
+                EXPECT_TRUE((integers == 0) != (floats == 0)) << integers << " " << floats;
+            }
+            C::Destroy(channel);
+        });
+    EXPECT_EQ(failed, 2);
+}
+
 TEST_F(UserDataChannelTest, ACopyKeepsEveryArrayWithItsOwnCountAndNoIndices) {
     FbxLayerContainer* owner = NewContainer("owner");
     FbxUserDataChannel* channel = Declare(owner);
@@ -75,9 +102,9 @@ TEST_F(UserDataChannelTest, ACopyKeepsEveryArrayWithItsOwnCountAndNoIndices) {
     ASSERT_GE(channel->IndexArray().AppendInt(0), 0);
     FbxChannelArray& counts = *channel->DataArrayAt(0);
     FbxChannelArray& weights = *channel->DataArrayAt(2);
-    counts.Resize(2);
+    EXPECT_TRUE(counts.Resize(2));
     counts.StoreIntAt(1, 12);
-    weights.Resize(5);
+    EXPECT_TRUE(weights.Resize(5));
     weights.StoreFloatAt(4, 0.5f);
 
     FbxUserDataChannel* copy = FbxUserDataChannel::CreateCopy(owner, *channel);
@@ -106,7 +133,7 @@ TEST_F(UserDataChannelTest, CopyingArraysFromAnotherChannelMakesArraysOfItsOwn) 
     FbxUserDataChannel* source = Declare(owner);
     source->SetMapping(C::kByPolygon);
     FbxChannelArray& counts = *source->DataArrayAt(0);
-    counts.Resize(3);
+    EXPECT_TRUE(counts.Resize(3));
     counts.StoreIntAt(2, 12);
     const FbxValueType one[] = {FbxValueType::ForKind(K::kNumber)};
     const char* const oneName[] = {"other"};

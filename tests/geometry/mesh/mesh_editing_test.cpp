@@ -97,7 +97,7 @@ TEST_F(MeshEditingTest, RemovingAPolygonRehomesItsEdgesAndDropsItsValues) {
     FbxHoleChannel* holes = C::CreateHole(pair, "");
     layer->SetHoleChannel(holes);
     holes->SetMapping(C::kByPolygon);
-    holes->DirectArray().Resize(2);
+    EXPECT_TRUE(holes->DirectArray().Resize(2));
     holes->DirectArray().StoreBoolAt(0, true);
     ASSERT_TRUE(pair->GenerateNormals(true, false, false));
 

@@ -570,8 +570,10 @@ bool FbxMaterialConverter::ConvertAttribute(FbxNode* node, FbxNodeAttribute* att
                     if (!FbxPropertyRef::RootOf(node).HasSourceObject(phong)) {
                         (void)node->AddMaterial(phong);
                     }
+                    // Without its one index the channel would name no
+                    // material: the conversion fails instead.
                     FbxChannelArray& indices = *channel->IndexChannelArray();
-                    indices.Resize(1);
+                    if (!indices.Resize(1)) return false;
                     indices.StoreIntAt(0, 0);
                 }
             }
@@ -619,9 +621,8 @@ bool FbxMaterialConverter::CanConvert(FbxNode* node, FbxNodeAttribute* attribute
                 convertible = count >= polygons;
             } else if (count >= 0 && count < polygons) {
                 // Polygons past the indices carry no texture.
-                indices.Resize(polygons);
+                convertible = indices.Resize(polygons);
                 for (int j = count; j < indices.Count(); ++j) indices.StoreIntAt(j, -1);
-                convertible = indices.Count() == polygons;
             }
         } else if (channel.Mapping() == L::kAllSame) {
             convertible = kind != L::kMaterial || count >= 1;
@@ -670,8 +671,7 @@ bool FbxMaterialConverter::ExpandAllSame(FbxMesh* mesh) {
         if (channel.Mapping() != L::kAllSame) return;
         const std::int32_t first = IndexAt(channel, 0);
         FbxChannelArray& indices = channel.IndexArray();
-        indices.Resize(polygons);
-        if (indices.Count() != polygons) {
+        if (!indices.Resize(polygons)) {
             expanded = false;
             return;
         }
