@@ -28,6 +28,8 @@ public:
     // none entered; false when memory ran out (nothing is built then).
     [[nodiscard]] bool Build(const FbxGeomVec2* points, int count);
     bool IsBuilt() const noexcept { return built_; }
+    // The number of distinct places, once built.
+    int PlaceCount() const noexcept { return placeCount_; }
     // Forgets the layout, keeping the room for the next one.
     void Clear() noexcept { built_ = false; }
     void Release() noexcept;

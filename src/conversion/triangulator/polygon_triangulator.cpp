@@ -400,7 +400,17 @@ bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
         const FbxGeomVec2& p = points_[index];
         // Once points are found from nearby ones, the last point is no
         // better a start than those.
-        int face = fromNearby_ ? kNone : LocateNear(p, v);
+        int face = kNone;
+        if (!fromNearby_) {
+            face = LocateNear(p, v, &plainSearchWork_);
+            // Short walks that keep finding the point but cost many faces
+            // each pass the budget too.
+            if (face != kNone && !plainSearches_ &&
+                plainSearchWork_ > PlainSearchBudget(tableInserted_) && !StartNearbyPoints()) {
+                outOfMemory_ = true;
+                return false;
+            }
+        }
         if (face == kNone) face = Locate(p, index, current);
         if (face == kNone) return false;
         if (!table_.SplitFaceAtNewVertex(face, index)) {
@@ -549,6 +559,7 @@ int FbxPolygonTriangulator::LocateByWalkWithin(const FbxGeomVec2& p, int start, 
 int FbxPolygonTriangulator::Locate(const FbxGeomVec2& p, int point, int start) {
     if (plainSearches_) return LocateByWalk(p, start);
     if (!fromNearby_) {
+        // The short walks before may have spent the budget already.
         const int face = LocateByWalkWithin(p, start, &plainSearchWork_,
                                             PlainSearchBudget(tableInserted_));
         if (face != kOverBudget) return face;
@@ -631,7 +642,8 @@ int FbxPolygonTriangulator::WalkFrom(const FbxGeomVec2& p, int face) {
     return kNone;
 }
 
-int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexcept {
+int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v,
+                                       long long* work) const noexcept {
     // In the spatial order the points come in near one another among fans
     // of a few faces: the plain walk is as short.
     if (plainSearches_ || tableSpatialOrder_) return kNone;
@@ -641,8 +653,9 @@ int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexce
     // strictly inside is taken: there the answer is the one face every walk
     // ends in, while a point on an edge is left to the plain walk, whose path
     // decides which side it goes to.
-    int face = WedgeFacing(p, v);
+    int face = WedgeFacing(p, v, work);
     for (int steps = 0; face != kNone && steps < kNearSteps; ++steps) {
+        ++*work;
         const int where = PointInTriangle(p, face);
         if (where == 1) return IsStrictlyInside(p, face) ? face : kNone;
         if (where == -1) return kNone;
@@ -654,18 +667,22 @@ int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexce
     return kNone;
 }
 
-int FbxPolygonTriangulator::WedgeFacing(const FbxGeomVec2& p, int v) const noexcept {
+int FbxPolygonTriangulator::WedgeFacing(const FbxGeomVec2& p, int v,
+                                        long long* work) const noexcept {
     const FbxGeomVec2 pv = PointOf(v);
     int turns = 0;
+    int face = kNone;
     for (FbxTriangulationMesh::OutgoingIterator it(table_, v); !it.AtEnd() && turns < kWedgeTurns;
          it.Next(), ++turns) {
         const int h = it.Current();
         if (!IsOutside(SideOfLine(p, pv, PointOf(table_.End(h)))) &&
             !IsOutside(SideOfLine(p, PointOf(table_.Origin(table_.Prev(h))), pv))) {
-            return table_.Face(h);
+            face = table_.Face(h);
+            break;
         }
     }
-    return kNone;
+    if (work != nullptr) *work += turns;
+    return face;
 }
 
 bool FbxPolygonTriangulator::IsStrictlyInside(const FbxGeomVec2& p, int face) const noexcept {

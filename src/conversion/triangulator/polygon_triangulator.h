@@ -238,11 +238,12 @@ private:
     static constexpr int kOverBudget = -2;
     int LocateByWalkWithin(const FbxGeomVec2& p, int start, long long* work,
                            long long budget) const noexcept;
-    // The faces the plain walks and scans of a call may test before the
-    // points are found from nearby ones: a walk from the last point is a few
-    // steps for the points of a polygon's outline, while points at random,
+    // The faces the plain walks and scans of a call (and the short walks
+    // from the last point's wedge before them) may test before the points
+    // are found from nearby ones: a walk from the last point is a few steps
+    // for the points of a polygon's outline, while points at random,
     // repeated or on shared lines can walk across, or scan, the whole mesh.
-    static long long PlainSearchBudget(int points) noexcept { return 16LL * points + 65536; }
+    static long long PlainSearchBudget(int points) noexcept { return 32LL * points + 65536; }
     // The face holding p found from an entered point at p's place or near
     // it, testing only faces about the start and those a walk from there
     // crosses; kNone when none was found within the walks' budget.
@@ -258,11 +259,12 @@ private:
     static long long NearbyWalkBudget(int points) noexcept { return 64LL * points + 65536; }
     // The face holding p strictly inside, found by a short walk from the
     // wedge of the last inserted vertex v; kNone leaves it to LocateByWalk.
-    int LocateNear(const FbxGeomVec2& p, int v) const noexcept;
+    // Its faces tested and wedge edges turned are added to *work.
+    int LocateNear(const FbxGeomVec2& p, int v, long long* work) const noexcept;
     bool IsStrictlyInside(const FbxGeomVec2& p, int face) const noexcept;
     // The face of v's wedge that faces p (its first kWedgeTurns faces
     // tried), or kNone.
-    int WedgeFacing(const FbxGeomVec2& p, int v) const noexcept;
+    int WedgeFacing(const FbxGeomVec2& p, int v, long long* work = nullptr) const noexcept;
     static constexpr int kWedgeTurns = 64;
     static constexpr int kNearSteps = 64;
     int LocateByScan(const FbxGeomVec2& p) const noexcept;
@@ -283,6 +285,12 @@ private:
     // strictly inside both: the polygon crosses itself and can give no
     // n - 2 triangles.
     bool CrossesContourEdge(int h, int v, int w);
+    // Whether two of the points lie at one place (the one closed contour
+    // over all points then touches itself); false when memory ran out.
+    bool RepeatsAPlace();
+    // False once the contour work has passed its budget for the one closed
+    // contour over all points, when they repeat a place.
+    bool ContourWorthForcing();
     bool CollectVertexFan(int v);
     bool EdgeCrossesSegment(int edge, const FbxGeomVec2& v, const FbxGeomVec2& w) const noexcept;
     bool TriangulatePseudoPolygon(int face, int base);
@@ -369,6 +377,7 @@ private:
     const std::int32_t* contour_ = nullptr;
     FbxDynArray<std::int32_t> contourPlaces_;
     bool contourPlacesBuilt_ = false;
+    int repeatsAPlace_ = -1;  // unknown, 0 or 1
     // The ring corners the recursion has scanned in this call.
     long long scannedCorners_ = 0;
     bool cavityApart_ = false;

@@ -61,6 +61,7 @@ bool FbxPolygonTriangulator::InsertConstraints(const FbxElementArray& contourInd
     constraintWork_ = 0;
     contour_ = indexes;
     contourPlacesBuilt_ = false;
+    repeatsAPlace_ = -1;
     int start = 0;
     for (int k = 0; k < contourLengths.Count(); ++k) {
         const int length = contourLengths.Get<std::int32_t>(k);
@@ -138,7 +139,25 @@ bool FbxPolygonTriangulator::CrossesContourEdge(int h, int v, int w) {
     return sa != 0 && sb != 0 && sa != sb && sv != 0 && sw != 0 && sv != sw;
 }
 
+bool FbxPolygonTriangulator::ContourWorthForcing() {
+    // A contour over points that repeat a place, forced in at great cost,
+    // is not worth the rest of the cost: it touches itself.
+    return !(singleContour_ && constraintWork_ > CrossingBudget(pointCount_) && RepeatsAPlace());
+}
+
+bool FbxPolygonTriangulator::RepeatsAPlace() {
+    if (repeatsAPlace_ < 0) {
+        if (!nearby_.IsBuilt() && !nearby_.Build(points_, pointCount_)) {
+            outOfMemory_ = true;
+            return false;
+        }
+        repeatsAPlace_ = nearby_.PlaceCount() < pointCount_ ? 1 : 0;
+    }
+    return repeatsAPlace_ == 1;
+}
+
 bool FbxPolygonTriangulator::InsertConstraintEdge(int v, int w) {
+    if (!ContourWorthForcing()) return false;
     if (!CollectVertexFan(v)) return false;
     const int k = workEdges_.Count();
     const FbxGeomVec2 pv = PointOf(v);
@@ -237,6 +256,8 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
         const int edges = table_.EdgeCount(task.face);
         if (edges == 3) continue;
         if (edges < 3) return false;
+        constraintWork_ += edges;
+        if (!ContourWorthForcing()) return false;
         // Once the scans have passed their budget, a large part is
         // retriangulated apart, in the same order; where that fails (a tie
         // or rounding), the scans go on, and only parts of at most half its
