@@ -279,7 +279,7 @@ private:
     // before a crossing of one contour edge by another ends it: a simple
     // polygon's edges cost a few each, one that crosses itself everywhere
     // can cost the square of its corners.
-    static long long CrossingBudget(int points) noexcept { return 16LL * points + 65536; }
+    static long long CrossingBudget(int points) noexcept { return 4LL * points + 65536; }
     // Whether the mesh edge h joins two corners next to one another on the
     // one closed contour over all points, and the segment v-w crosses it
     // strictly inside both: the polygon crosses itself and can give no
