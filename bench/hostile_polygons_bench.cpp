@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -29,8 +30,53 @@ namespace {
 using rezida::testing::ModelSpec;
 using rezida::testing::PolygonShape;
 
+enum class Format { kBinary, kAscii, kFbx6, kFbx5 };
+
+const char* FormatName(Format format) {
+    switch (format) {
+        case Format::kBinary: return "binary";
+        case Format::kAscii: return "ascii";
+        case Format::kFbx6: return "fbx6";
+        case Format::kFbx5: return "fbx5";
+    }
+    return "";
+}
+
+void AppendListed(std::string& text, double value) {
+    if (!text.empty()) text += ',';
+    char number[32];
+    std::snprintf(number, sizeof number, "%.17g", value);
+    text += number;
+}
+
+// One FBX 6 model (or FBX 5 with `version` 5800) holding a mesh of the
+// points and polygons given.
+std::string OlderMeshText(int version, const std::vector<double>& points,
+                          const std::vector<std::vector<int>>& polygons) {
+    std::string vertices, corners;
+    for (const double value : points) AppendListed(vertices, value);
+    for (const std::vector<int>& polygon : polygons) {
+        for (std::size_t k = 0; k < polygon.size(); ++k) {
+            AppendListed(corners, k + 1 == polygon.size() ? -1 - polygon[k] : polygon[k]);
+        }
+    }
+    const std::string v = std::to_string(version);
+    const std::string mesh = "\t\tVertices: " + vertices +
+                             "\n\t\tPolygonVertexIndex: " + corners + "\n";
+    std::string text = "; FBX " + v.substr(0, 1) + "." + v.substr(1, 1) +
+                       ".0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n"
+                       "\tFBXVersion: " + v + "\n}\n";
+    if (version < 6000) return text + "Model: \"Model::Polygon\" {\n" + mesh + "}\n";
+    return text +
+           "Definitions:  {\n\tVersion: 100\n\tCount: 1\n"
+           "\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n}\n"
+           "Objects:  {\n\tModel: \"Model::Polygon\", \"Mesh\" {\n" + mesh + "\t}\n}\n"
+           "Connections:  {\n\tConnect: \"OO\", \"Model::Polygon\", \"Model::Scene\"\n}\n";
+}
+
 // The polygon as one polygon, or its corners as the triangles (0, i, i + 1).
-std::string PolygonFile(PolygonShape shape, int n, bool asTriangles) {
+std::string PolygonFile(PolygonShape shape, int n, bool asTriangles,
+                        Format format = Format::kBinary) {
     const std::vector<rezida::testing::PolygonCorner> corners =
         rezida::testing::HostilePolygon(shape, n);
     const int count = static_cast<int>(corners.size());
@@ -41,7 +87,11 @@ std::string PolygonFile(PolygonShape shape, int n, bool asTriangles) {
     }
     const double scale = high > low ? 1.0 / (high - low) : 1.0;
     std::vector<double> points, normals, uvs;
-    for (const auto& c : corners) points.insert(points.end(), {c.x, c.y, 0.0});
+    for (int i = 0; i < count; ++i) {
+        const rezida::testing::PolygonPoint3 p =
+            rezida::testing::PlaceCorner(shape, corners[static_cast<std::size_t>(i)], i);
+        points.insert(points.end(), {p.x, p.y, p.z});
+    }
     std::vector<std::vector<int>> polygons;
     if (asTriangles) {
         for (int i = 1; i + 1 < count; ++i) polygons.push_back({0, i, i + 1});
@@ -57,6 +107,11 @@ std::string PolygonFile(PolygonShape shape, int n, bool asTriangles) {
             uvs.insert(uvs.end(), {(c.x - low) * scale, (c.y - low) * scale});
         }
     }
+    if (format == Format::kFbx6 || format == Format::kFbx5) {
+        return rezida::bench::WriteTemporaryFile(
+            OlderMeshText(format == Format::kFbx6 ? 6100 : 5800, points, polygons),
+            "rezida_polygon_");
+    }
     ModelSpec model;
     model.AddNode(10, "Polygon", "Mesh", 0);
     model.AddMesh(100, 10, points, rezida::testing::PolygonIndices(polygons),
@@ -65,7 +120,7 @@ std::string PolygonFile(PolygonShape shape, int n, bool asTriangles) {
                    rezida::testing::OneMaterialElement()});
     model.AddMaterial(200, "Plain", 10);
     const std::string path = rezida::bench::WriteTemporaryFile(std::string(), "rezida_polygon_");
-    if (!rezida::testing::WriteFbx(path, model.File())) std::abort();
+    if (!rezida::testing::WriteFbx(path, model.File(format == Format::kBinary))) std::abort();
     return path;
 }
 
@@ -99,11 +154,12 @@ Measure LoadMeasured(const std::string& path, int runs) {
 
 constexpr int kSmallest = 12500;
 
-void BM_HostilePolygon(benchmark::State& state, PolygonShape shape) {
+void BM_HostilePolygon(benchmark::State& state, PolygonShape shape,
+                       Format format = Format::kBinary) {
     const int n = static_cast<int>(state.range(0));
-    const std::string polygon = PolygonFile(shape, n, false);
-    const std::string triangles = PolygonFile(shape, n, true);
-    const std::string smallest = PolygonFile(shape, kSmallest, false);
+    const std::string polygon = PolygonFile(shape, n, false, format);
+    const std::string triangles = PolygonFile(shape, n, true, format);
+    const std::string smallest = PolygonFile(shape, kSmallest, false, format);
     // The first load of a process grows its heap: one before the measured.
     (void)LoadMeasured(triangles, 1);
     Measure cut;
@@ -128,6 +184,26 @@ const bool kRegistered = [] {
             [shape](benchmark::State& state) { BM_HostilePolygon(state, shape); })
             ->Arg(12500)
             ->Arg(50000)
+            ->Arg(200000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    for (const PolygonShape shape : rezida::testing::kAnyPolygonShapes) {
+        benchmark::RegisterBenchmark(
+            (std::string("BM_HostilePolygon/") + rezida::testing::PolygonShapeName(shape)).c_str(),
+            [shape](benchmark::State& state) { BM_HostilePolygon(state, shape); })
+            ->Arg(kSmallest)
+            ->Arg(200000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    for (const Format format : {Format::kAscii, Format::kFbx6, Format::kFbx5}) {
+        benchmark::RegisterBenchmark(
+            (std::string("BM_HostilePolygon/random_points_") + FormatName(format)).c_str(),
+            [format](benchmark::State& state) {
+                BM_HostilePolygon(state, PolygonShape::kRandomPoints, format);
+            })
+            ->Arg(kSmallest)
             ->Arg(200000)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);

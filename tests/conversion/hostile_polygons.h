@@ -5,11 +5,19 @@
 // Each is a counter-clockwise simple polygon of about n corners in the
 // plane z = 0; the tests triangulate them small and the benchmark of
 // hostile files loads them large.
+//
+// Then polygons of any shape, most of them crossing themselves everywhere:
+// points at random in a random order, corners on a small grid (repeats and
+// collinear runs), three points over and over, a circle's corners
+// shuffled, random points in a vertical plane or off any plane, a random
+// zigzag and a random walk. Each has exactly n corners.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/plane_polygons.h"
@@ -18,11 +26,37 @@ namespace rezida::testing {
 
 using PolygonCorner = Point;
 
-enum class PolygonShape { kParabola, kCircle, kSpiral, kComb, kCollinearRuns, kStar };
+struct PolygonPoint3 {
+    double x;
+    double y;
+    double z;
+};
+
+enum class PolygonShape {
+    kParabola,
+    kCircle,
+    kSpiral,
+    kComb,
+    kCollinearRuns,
+    kStar,
+    kRandomPoints,
+    kSmallGrid,
+    kThreePoints,
+    kShuffledCircle,
+    kVerticalPlane,
+    kNonPlanar,
+    kZigzag,
+    kRandomWalk
+};
 
 inline constexpr PolygonShape kPolygonShapes[] = {
     PolygonShape::kParabola, PolygonShape::kCircle,        PolygonShape::kSpiral,
     PolygonShape::kComb,     PolygonShape::kCollinearRuns, PolygonShape::kStar};
+
+inline constexpr PolygonShape kAnyPolygonShapes[] = {
+    PolygonShape::kRandomPoints,   PolygonShape::kSmallGrid,     PolygonShape::kThreePoints,
+    PolygonShape::kShuffledCircle, PolygonShape::kVerticalPlane, PolygonShape::kNonPlanar,
+    PolygonShape::kZigzag,         PolygonShape::kRandomWalk};
 
 inline const char* PolygonShapeName(PolygonShape shape) {
     switch (shape) {
@@ -32,8 +66,42 @@ inline const char* PolygonShapeName(PolygonShape shape) {
         case PolygonShape::kComb: return "comb";
         case PolygonShape::kCollinearRuns: return "collinear_runs";
         case PolygonShape::kStar: return "star";
+        case PolygonShape::kRandomPoints: return "random_points";
+        case PolygonShape::kSmallGrid: return "small_grid";
+        case PolygonShape::kThreePoints: return "three_points";
+        case PolygonShape::kShuffledCircle: return "shuffled_circle";
+        case PolygonShape::kVerticalPlane: return "vertical_plane";
+        case PolygonShape::kNonPlanar: return "non_planar";
+        case PolygonShape::kZigzag: return "zigzag";
+        case PolygonShape::kRandomWalk: return "random_walk";
     }
     return "";
+}
+
+// A fixed sequence of pseudo-random numbers in [0, 1), the same on every
+// machine.
+class PolygonRandom {
+public:
+    explicit PolygonRandom(std::uint32_t seed) : state_(seed) {}
+    double Next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<double>(state_ >> 8) / 16777216.0;
+    }
+    int Below(int n) { return static_cast<int>(Next() * n); }
+
+private:
+    std::uint32_t state_;
+};
+
+// Corner i of `shape` in space: the vertical plane stands on the x axis,
+// the non-planar shape takes a random height; the others lie in z = 0.
+inline PolygonPoint3 PlaceCorner(PolygonShape shape, const PolygonCorner& c, int i) {
+    if (shape == PolygonShape::kVerticalPlane) return {c.x, 0.0, c.y};
+    if (shape == PolygonShape::kNonPlanar) {
+        PolygonRandom random(static_cast<std::uint32_t>(i) * 2654435761u);
+        return {c.x, c.y, 1000.0 * random.Next()};
+    }
+    return {c.x, c.y, 0.0};
 }
 
 // The corners of `shape` with about `n` corners (the comb and the square
@@ -96,6 +164,57 @@ inline std::vector<PolygonCorner> HostilePolygon(PolygonShape shape, int n) {
                 corners.push_back({radius * std::cos(angle), radius * std::sin(angle)});
             }
             break;
+        case PolygonShape::kRandomPoints:
+        case PolygonShape::kVerticalPlane:
+        case PolygonShape::kNonPlanar: {
+            PolygonRandom random(12345u);
+            for (int i = 0; i < n; ++i) {
+                const double x = 1000.0 * random.Next();
+                corners.push_back({x, 1000.0 * random.Next()});
+            }
+            break;
+        }
+        case PolygonShape::kSmallGrid: {
+            PolygonRandom random(777u);
+            for (int i = 0; i < n; ++i) {
+                const int x = random.Below(8);
+                corners.push_back({double(x), double(random.Below(8))});
+            }
+            break;
+        }
+        case PolygonShape::kThreePoints: {
+            const PolygonCorner three[] = {{0, 0}, {1, 0}, {0, 1}};
+            for (int i = 0; i < n; ++i) corners.push_back(three[i % 3]);
+            break;
+        }
+        case PolygonShape::kShuffledCircle: {
+            for (int i = 0; i < n; ++i) {
+                const double angle = 2 * std::numbers::pi * i / n;
+                corners.push_back({1000.0 * std::cos(angle), 1000.0 * std::sin(angle)});
+            }
+            PolygonRandom random(4242u);
+            for (int i = n - 1; i > 0; --i) std::swap(corners[i], corners[random.Below(i + 1)]);
+            break;
+        }
+        case PolygonShape::kZigzag: {
+            PolygonRandom random(99u);
+            for (int i = 0; i < n; ++i) {
+                const double height = 1 + 1000.0 * random.Next();
+                corners.push_back({double(i), i % 2 == 0 ? height : -height});
+            }
+            break;
+        }
+        case PolygonShape::kRandomWalk: {
+            PolygonRandom random(2024u);
+            double x = 0, y = 0;
+            for (int i = 0; i < n; ++i) {
+                corners.push_back({x, y});
+                const double angle = 2 * std::numbers::pi * random.Next();
+                x += std::cos(angle);
+                y += std::sin(angle);
+            }
+            break;
+        }
     }
     return corners;
 }

@@ -122,6 +122,7 @@ bool FbxPolygonTriangulator::Triangulate(const FbxElementArray& points, int inse
     pointCount_ = points.Count();
     counterClockwise_ = counterClockwise;
     outOfMemory_ = false;
+    locatedNearby_ = false;
     triangles.Clear();
     if (!ArgumentsValid(points, insertionStart, contourIndices, contourLengths)) return false;
     const auto* p = points.DataAs<FbxGeomVec2>();
@@ -138,6 +139,7 @@ bool FbxPolygonTriangulator::Triangulate(const FbxElementArray& points, int inse
     // is left to the caller's fallback. Asked before the steps, whose mesh
     // is at its largest when they end.
     const bool singleContour = IsSingleClosedContourOverAll(contourIndices, contourLengths);
+    singleContour_ = singleContour;
     bool ok = !outOfMemory_ &&
               RunSteps(points, insertionStart, contourIndices, contourLengths, triangles);
     if (ok && singleContour && triangles.Count() != 3 * (pointCount_ - 2)) ok = false;
@@ -155,6 +157,7 @@ bool FbxPolygonTriangulator::RunSteps(const FbxElementArray& points, int inserti
     const auto* p = points.DataAs<FbxGeomVec2>();
     tableSpatialOrder_ = false;
     overFlipBudget_ = false;
+    locatedNearby_ = false;
     scannedCorners_ = 0;
     cavityApart_ = false;
     if (!StartWithSuperTriangle(p)) return false;
@@ -245,6 +248,8 @@ void FbxPolygonTriangulator::ReleaseMemory() noexcept {
     cavityPoints_.Release();
     ring_.Release();
     cavityTasks_.Release();
+    nearby_.Release();
+    contourPlaces_.Release();
 }
 
 bool FbxPolygonTriangulator::StartMesh(const FbxGeomVec2* points, int count, bool super,
@@ -374,6 +379,11 @@ bool FbxPolygonTriangulator::MakeSpatialOrder(const FbxGeomVec2* points) {
 bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
     if (table_.FaceCount() != 1) return false;
     tableInsertionStart_ = insertionStart;
+    plainSearchWork_ = 0;
+    fromNearby_ = false;
+    nearbyWalkSteps_ = 0;
+    walkRandom_ = 0x2545F491u;
+    nearby_.Clear();
     int step = 0;
     int index = InsertionIndexAt(step, -1);
     long long totalFlips = 0;
@@ -388,14 +398,27 @@ bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
     int current = table_.Face(table_.FirstOut(v));
     while ((index = InsertionIndexAt(++step, index)) >= 0) {
         const FbxGeomVec2& p = points_[index];
-        int face = LocateNear(p, v);
-        if (face == kNone) face = LocateByWalk(p, current);
+        // Once points are found from nearby ones, the last point is no
+        // better a start than those.
+        int face = kNone;
+        if (!fromNearby_) {
+            face = LocateNear(p, v, &plainSearchWork_);
+            // Short walks that keep finding the point but cost many faces
+            // each pass the budget too.
+            if (face != kNone && !plainSearches_ &&
+                plainSearchWork_ > PlainSearchBudget(tableInserted_) && !StartNearbyPoints()) {
+                outOfMemory_ = true;
+                return false;
+            }
+        }
+        if (face == kNone) face = Locate(p, index, current);
         if (face == kNone) return false;
         if (!table_.SplitFaceAtNewVertex(face, index)) {
             outOfMemory_ = true;
             return false;
         }
         ++tableInserted_;
+        if (fromNearby_) nearby_.Enter(index);
         v = index;
         current = table_.Face(table_.FirstOut(v));
         ClearWorkEdges();
@@ -503,25 +526,124 @@ int FbxPolygonTriangulator::PointInTriangle(const FbxGeomVec2& p, int face) cons
 }
 
 int FbxPolygonTriangulator::LocateByWalk(const FbxGeomVec2& p, int start) const noexcept {
+    long long work = 0;
+    return LocateByWalkWithin(p, start, &work, LLONG_MAX);
+}
+
+int FbxPolygonTriangulator::LocateByWalkWithin(const FbxGeomVec2& p, int start, long long* work,
+                                               long long budget) const noexcept {
     const int limit = table_.FaceCount();
     int steps = 0;
     int face = start;
+    const auto scan = [&] {
+        if (table_.FaceSlots() > budget - *work) return kOverBudget;
+        *work += table_.FaceSlots();
+        return LocateByScan(p);
+    };
     for (;;) {
+        if (++*work > budget) return kOverBudget;
         const int where = PointInTriangle(p, face);
         if (where == 1) return face;
         // A zero-area triangle tells nothing about where to go.
-        if (where == -1) return LocateByScan(p);
+        if (where == -1) return scan();
         int crossed = table_.FirstHalfEdge(face);
         for (int i = 2; i < where; ++i) crossed = table_.Next(crossed);
         // Past a border (only numerical error leads there) or after as many
         // steps as there are faces, the scan decides.
         const int twin = table_.Twin(crossed);
-        if (twin == kNone || ++steps > limit) return LocateByScan(p);
+        if (twin == kNone || ++steps > limit) return scan();
         face = table_.Face(twin);
     }
 }
 
-int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexcept {
+int FbxPolygonTriangulator::Locate(const FbxGeomVec2& p, int point, int start) {
+    if (plainSearches_) return LocateByWalk(p, start);
+    if (!fromNearby_) {
+        // The short walks before may have spent the budget already.
+        const int face = LocateByWalkWithin(p, start, &plainSearchWork_,
+                                            PlainSearchBudget(tableInserted_));
+        if (face != kOverBudget) return face;
+        if (!StartNearbyPoints()) {
+            outOfMemory_ = true;
+            return kNone;
+        }
+    }
+    return LocateFromNearby(p, point);
+}
+
+bool FbxPolygonTriangulator::StartNearbyPoints() {
+    fromNearby_ = true;
+    locatedNearby_ = true;
+    if (!nearby_.Build(points_, pointCount_)) return false;
+    for (int v = 0; v < pointCount_; ++v) {
+        if (table_.FirstOut(v) != kNone) nearby_.Enter(v);
+    }
+    return true;
+}
+
+int FbxPolygonTriangulator::LocateFromNearby(const FbxGeomVec2& p, int point) {
+    int start = nearby_.AtSamePlace(point);
+    if (start != kNone) {
+        // p is a corner already: every face round that corner that is not
+        // flat holds it.
+        int turns = 0;
+        for (FbxTriangulationMesh::OutgoingIterator it(table_, start);
+             !it.AtEnd() && turns < kWedgeTurns; it.Next(), ++turns) {
+            const int face = table_.Face(it.Current());
+            if (PointInTriangle(p, face) == 1) return face;
+        }
+        return WalkFrom(p, table_.Face(table_.FirstOut(start)));
+    }
+    int before = kNone;
+    int after = kNone;
+    nearby_.Around(point, &before, &after);
+    const auto distance = [&p](const FbxGeomVec2& q) {
+        return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    };
+    start = before;
+    if (start == kNone || (after != kNone && distance(PointOf(after)) < distance(PointOf(start)))) {
+        start = after;
+    }
+    if (start == kNone) return kNone;
+    const int face = WedgeFacing(p, start);
+    return WalkFrom(p, face != kNone ? face : table_.Face(table_.FirstOut(start)));
+}
+
+int FbxPolygonTriangulator::WalkFrom(const FbxGeomVec2& p, int face) {
+    const long long budget = NearbyWalkBudget(tableInserted_);
+    while (++nearbyWalkSteps_ <= budget) {
+        const int e0 = table_.FirstHalfEdge(face);
+        const int edges[3] = {e0, table_.Next(e0), table_.Next(table_.Next(e0))};
+        FbxGeomVec2 corners[3];
+        CornersOf(face, &corners[0], &corners[1], &corners[2]);
+        // The edges in turn from one picked at random, so that no cycle of
+        // faces around p can hold the walk.
+        walkRandom_ = walkRandom_ * 1664525u + 1013904223u;
+        const int first = static_cast<int>((static_cast<std::uint64_t>(walkRandom_) * 3) >> 32);
+        int crossed = kNone;
+        bool onAllLines = true;
+        for (int k = 0; k < 3 && crossed == kNone; ++k) {
+            const int i = (first + k) % 3;
+            const int side = SideOfLine(p, corners[i], corners[(i + 1) % 3]);
+            if (side != 0) onAllLines = false;
+            if (IsOutside(side) && table_.Twin(edges[i]) != kNone) crossed = edges[i];
+        }
+        if (crossed == kNone) {
+            if (!onAllLines) return face;
+            // A flat face along a line through p: any way on.
+            for (int k = 0; k < 3 && crossed == kNone; ++k) {
+                const int h = edges[(first + k) % 3];
+                if (table_.Twin(h) != kNone) crossed = h;
+            }
+            if (crossed == kNone) return kNone;
+        }
+        face = table_.Face(table_.Twin(crossed));
+    }
+    return kNone;
+}
+
+int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v,
+                                       long long* work) const noexcept {
     // In the spatial order the points come in near one another among fans
     // of a few faces: the plain walk is as short.
     if (plainSearches_ || tableSpatialOrder_) return kNone;
@@ -531,19 +653,9 @@ int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexce
     // strictly inside is taken: there the answer is the one face every walk
     // ends in, while a point on an edge is left to the plain walk, whose path
     // decides which side it goes to.
-    const FbxGeomVec2 pv = PointOf(v);
-    int face = kNone;
-    int turns = 0;
-    for (FbxTriangulationMesh::OutgoingIterator it(table_, v); !it.AtEnd() && turns < kWedgeTurns;
-         it.Next(), ++turns) {
-        const int h = it.Current();
-        if (!IsOutside(SideOfLine(p, pv, PointOf(table_.End(h)))) &&
-            !IsOutside(SideOfLine(p, PointOf(table_.Origin(table_.Prev(h))), pv))) {
-            face = table_.Face(h);
-            break;
-        }
-    }
+    int face = WedgeFacing(p, v, work);
     for (int steps = 0; face != kNone && steps < kNearSteps; ++steps) {
+        ++*work;
         const int where = PointInTriangle(p, face);
         if (where == 1) return IsStrictlyInside(p, face) ? face : kNone;
         if (where == -1) return kNone;
@@ -553,6 +665,24 @@ int FbxPolygonTriangulator::LocateNear(const FbxGeomVec2& p, int v) const noexce
         face = twin == kNone ? kNone : table_.Face(twin);
     }
     return kNone;
+}
+
+int FbxPolygonTriangulator::WedgeFacing(const FbxGeomVec2& p, int v,
+                                        long long* work) const noexcept {
+    const FbxGeomVec2 pv = PointOf(v);
+    int turns = 0;
+    int face = kNone;
+    for (FbxTriangulationMesh::OutgoingIterator it(table_, v); !it.AtEnd() && turns < kWedgeTurns;
+         it.Next(), ++turns) {
+        const int h = it.Current();
+        if (!IsOutside(SideOfLine(p, pv, PointOf(table_.End(h)))) &&
+            !IsOutside(SideOfLine(p, PointOf(table_.Origin(table_.Prev(h))), pv))) {
+            face = table_.Face(h);
+            break;
+        }
+    }
+    if (work != nullptr) *work += turns;
+    return face;
 }
 
 bool FbxPolygonTriangulator::IsStrictlyInside(const FbxGeomVec2& p, int face) const noexcept {

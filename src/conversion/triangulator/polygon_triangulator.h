@@ -8,6 +8,7 @@
 #include "conversion/element_array.h"
 #include "conversion/kernel/geom_vector.h"
 #include "conversion/triangulator/half_edge_mesh.h"
+#include "conversion/triangulator/nearby_points.h"
 #include "conversion/triangulator/rb_tree.h"
 #include "conversion/triangulator/ring_triangulation.h"
 #include "conversion/triangulator/triangulation_mesh.h"
@@ -76,6 +77,10 @@ public:
     // another order, and ties between equally good ones may go the other
     // way).
     bool InsertedInSpatialOrder() const noexcept { return tableSpatialOrder_; }
+    // Whether points of the last call were found from nearby points, once
+    // the plain searches had passed their budget (a point on an edge or at
+    // another point may then go into another of the faces holding it).
+    bool LocatedFromNearbyPoints() const noexcept { return locatedNearby_; }
 
     // The insertion order for n points from s: s, s+1, ..., n-1, then the
     // indexes below s that are multiples of 5, then the other indexes below
@@ -223,11 +228,43 @@ private:
     [[nodiscard]] bool Flip(int h) noexcept {
         return plainSearches_ ? table_.FlipEdge(h) : table_.FlipEdgeInSingleFans(h);
     }
+    // The face a point goes into, once LocateNear has found none: the
+    // plain walk from `start` while the plain searches of the call stay
+    // within their budget, then the walk from a nearby point.
+    int Locate(const FbxGeomVec2& p, int point, int start);
     int LocateByWalk(const FbxGeomVec2& p, int start) const noexcept;
+    // The plain walk and scan, giving up with kOverBudget once the faces
+    // they have tested in this call would pass `budget`.
+    static constexpr int kOverBudget = -2;
+    int LocateByWalkWithin(const FbxGeomVec2& p, int start, long long* work,
+                           long long budget) const noexcept;
+    // The faces the plain walks and scans of a call (and the short walks
+    // from the last point's wedge before them) may test before the points
+    // are found from nearby ones: a walk from the last point is a few steps
+    // for the points of a polygon's outline, while points at random,
+    // repeated or on shared lines can walk across, or scan, the whole mesh.
+    static long long PlainSearchBudget(int points) noexcept { return 32LL * points + 65536; }
+    // The face holding p found from an entered point at p's place or near
+    // it, testing only faces about the start and those a walk from there
+    // crosses; kNone when none was found within the walks' budget.
+    int LocateFromNearby(const FbxGeomVec2& p, int point);
+    bool StartNearbyPoints();
+    // A walk that, in a face with p on all three lines (a flat face whose
+    // line passes through p), goes on across an edge picked at random
+    // instead of scanning; the steps are charged to the call's budget.
+    int WalkFrom(const FbxGeomVec2& p, int face);
+    // The steps walks from nearby points may take in a call: on average a
+    // few per point. Past it the points are not where a walk can find them
+    // (coordinates whose products overflow), and the call fails.
+    static long long NearbyWalkBudget(int points) noexcept { return 64LL * points + 65536; }
     // The face holding p strictly inside, found by a short walk from the
     // wedge of the last inserted vertex v; kNone leaves it to LocateByWalk.
-    int LocateNear(const FbxGeomVec2& p, int v) const noexcept;
+    // Its faces tested and wedge edges turned are added to *work.
+    int LocateNear(const FbxGeomVec2& p, int v, long long* work) const noexcept;
     bool IsStrictlyInside(const FbxGeomVec2& p, int face) const noexcept;
+    // The face of v's wedge that faces p (its first kWedgeTurns faces
+    // tried), or kNone.
+    int WedgeFacing(const FbxGeomVec2& p, int v, long long* work = nullptr) const noexcept;
     static constexpr int kWedgeTurns = 64;
     static constexpr int kNearSteps = 64;
     int LocateByScan(const FbxGeomVec2& p) const noexcept;
@@ -237,6 +274,23 @@ private:
     bool InsertConstraints(const FbxElementArray& contourIndices,
                            const FbxElementArray& contourLengths);
     bool InsertConstraintEdge(int v, int w);
+    // The work the contour edges of a call may cost (edges crossed, and
+    // half-edges looked at round the corners of the faces they leave)
+    // before a crossing of one contour edge by another ends it: a simple
+    // polygon's edges cost a few each, one that crosses itself everywhere
+    // can cost the square of its corners.
+    static long long CrossingBudget(int points) noexcept { return 4LL * points + 65536; }
+    // Whether the mesh edge h joins two corners next to one another on the
+    // one closed contour over all points, and the segment v-w crosses it
+    // strictly inside both: the polygon crosses itself and can give no
+    // n - 2 triangles.
+    bool CrossesContourEdge(int h, int v, int w);
+    // Whether two of the points lie at one place (the one closed contour
+    // over all points then touches itself); false when memory ran out.
+    bool RepeatsAPlace();
+    // False once the contour work has passed its budget for the one closed
+    // contour over all points, when they repeat a place.
+    bool ContourWorthForcing();
     bool CollectVertexFan(int v);
     bool EdgeCrossesSegment(int edge, const FbxGeomVec2& v, const FbxGeomVec2& w) const noexcept;
     bool TriangulatePseudoPolygon(int face, int base);
@@ -303,10 +357,27 @@ private:
     mutable FbxHalfEdgeMesh mesh_;
     mutable bool meshBuilt_ = true;
     FbxDynArray<std::int32_t> workEdges_;
+    // The location of the current InsertPoints: faces tested by plain
+    // searches, whether points are found from nearby ones, their index and
+    // the steps of their walks.
+    long long plainSearchWork_ = 0;
+    bool fromNearby_ = false;
+    FbxNearbyPoints nearby_;
+    long long nearbyWalkSteps_ = 0;
+    std::uint32_t walkRandom_ = 0;
+    bool locatedNearby_ = false;
     // The work lists of the legalization and of the pseudo-polygon
     // retriangulation, kept between calls.
     FbxDynArray<LegalizeFrame> legalizeStack_;
     FbxDynArray<PseudoPolygonTask> pseudoPolygonTasks_;
+    // Whether the call's contours are one closed contour over all points;
+    // the work of its contour edges; each point's place on it.
+    bool singleContour_ = false;
+    long long constraintWork_ = 0;
+    const std::int32_t* contour_ = nullptr;
+    FbxDynArray<std::int32_t> contourPlaces_;
+    bool contourPlacesBuilt_ = false;
+    int repeatsAPlace_ = -1;  // unknown, 0 or 1
     // The ring corners the recursion has scanned in this call.
     long long scannedCorners_ = 0;
     bool cavityApart_ = false;

@@ -58,6 +58,10 @@ private:
 bool FbxPolygonTriangulator::InsertConstraints(const FbxElementArray& contourIndices,
                                                const FbxElementArray& contourLengths) {
     const auto* indexes = contourIndices.DataAs<std::int32_t>();
+    constraintWork_ = 0;
+    contour_ = indexes;
+    contourPlacesBuilt_ = false;
+    repeatsAPlace_ = -1;
     int start = 0;
     for (int k = 0; k < contourLengths.Count(); ++k) {
         const int length = contourLengths.Get<std::int32_t>(k);
@@ -65,7 +69,7 @@ bool FbxPolygonTriangulator::InsertConstraints(const FbxElementArray& contourInd
             const int from = indexes[start + j];
             const int to = indexes[start + j + 1];
             if (from == to) continue;
-            if (table_.FindHalfEdge(from, to) != kNone) continue;
+            if (table_.HasHalfEdge(from, to)) continue;
             // Forcing an edge in removes faces and appends as many; between
             // edges no face number is held, so the gaps can be closed.
             table_.CompactFaces();
@@ -108,7 +112,52 @@ bool FbxPolygonTriangulator::EdgeCrossesSegment(int edge, const FbxGeomVec2& v,
     return FbxGeomSegmentsIntersect2(p, q, v, w, 1e-6, &hit) && hit.pointValid;
 }
 
+bool FbxPolygonTriangulator::CrossesContourEdge(int h, int v, int w) {
+    if (!singleContour_) return false;
+    const int n = pointCount_;
+    if (!contourPlacesBuilt_) {
+        if (!contourPlaces_.ReserveUninitialized(n)) {
+            outOfMemory_ = true;
+            return false;
+        }
+        for (int i = 0; i < n; ++i) contourPlaces_.Data()[contour_[i]] = i;
+        contourPlacesBuilt_ = true;
+    }
+    const int a = table_.Origin(h);
+    const int b = table_.End(h);
+    if (a >= n || b >= n || a == v || a == w || b == v || b == w) return false;
+    const int apart = contourPlaces_.Data()[a] - contourPlaces_.Data()[b];
+    if (apart != 1 && apart != -1 && apart != n - 1 && apart != 1 - n) return false;
+    const FbxGeomVec2& pa = PointOf(a);
+    const FbxGeomVec2& pb = PointOf(b);
+    const FbxGeomVec2& pv = PointOf(v);
+    const FbxGeomVec2& pw = PointOf(w);
+    const int sa = SideOfLine(pa, pv, pw);
+    const int sb = SideOfLine(pb, pv, pw);
+    const int sv = SideOfLine(pv, pa, pb);
+    const int sw = SideOfLine(pw, pa, pb);
+    return sa != 0 && sb != 0 && sa != sb && sv != 0 && sw != 0 && sv != sw;
+}
+
+bool FbxPolygonTriangulator::ContourWorthForcing() {
+    // A contour over points that repeat a place, forced in at great cost,
+    // is not worth the rest of the cost: it touches itself.
+    return !(singleContour_ && constraintWork_ > CrossingBudget(pointCount_) && RepeatsAPlace());
+}
+
+bool FbxPolygonTriangulator::RepeatsAPlace() {
+    if (repeatsAPlace_ < 0) {
+        if (!nearby_.IsBuilt() && !nearby_.Build(points_, pointCount_)) {
+            outOfMemory_ = true;
+            return false;
+        }
+        repeatsAPlace_ = nearby_.PlaceCount() < pointCount_ ? 1 : 0;
+    }
+    return repeatsAPlace_ == 1;
+}
+
 bool FbxPolygonTriangulator::InsertConstraintEdge(int v, int w) {
+    if (!ContourWorthForcing()) return false;
     if (!CollectVertexFan(v)) return false;
     const int k = workEdges_.Count();
     const FbxGeomVec2 pv = PointOf(v);
@@ -141,6 +190,10 @@ bool FbxPolygonTriangulator::InsertConstraintEdge(int v, int w) {
     if (!PushWorkEdge(crossed)) return false;
     for (;;) {
         if (workEdges_.Count() > table_.HalfEdgeCount()) return false;
+        if (++constraintWork_ > CrossingBudget(pointCount_) &&
+            CrossesContourEdge(workEdges_.Last(), v, w)) {
+            return false;
+        }
         const int twin = table_.Twin(workEdges_.Last());
         if (twin == kNone) return false;
         if (table_.FindFaceHalfEdge(table_.Face(twin), w) != kNone) break;
@@ -184,7 +237,7 @@ bool FbxPolygonTriangulator::InsertConstraintEdge(int v, int w) {
             return false;
         }
     }
-    return table_.FindHalfEdge(v, w) != kNone;
+    return table_.HasHalfEdge(v, w);
 }
 
 bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
@@ -203,6 +256,8 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
         const int edges = table_.EdgeCount(task.face);
         if (edges == 3) continue;
         if (edges < 3) return false;
+        constraintWork_ += edges;
+        if (!ContourWorthForcing()) return false;
         // Once the scans have passed their budget, a large part is
         // retriangulated apart, in the same order; where that fails (a tie
         // or rounding), the scans go on, and only parts of at most half its
@@ -230,7 +285,7 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
         }
         int towardB = kNone;  // base of the part from b to c
         int towardA = kNone;  // base of the part from c to a
-        if (table_.FindHalfEdge(b, c) == kNone) {
+        if (!table_.HasHalfEdge(b, c, &constraintWork_)) {
             const int split = table_.SplitFace(task.face, b, c);
             if (split == kNone) {
                 // Distinct corners of the ring split unless memory ran out.
@@ -239,7 +294,7 @@ bool FbxPolygonTriangulator::TriangulatePseudoPolygon(int face, int base) {
             }
             towardB = table_.Twin(split);
         }
-        if (table_.FindHalfEdge(c, a) == kNone) {
+        if (!table_.HasHalfEdge(c, a, &constraintWork_)) {
             const int split = table_.SplitFace(task.face, c, a);
             if (split == kNone) {
                 if (c != a) outOfMemory_ = true;

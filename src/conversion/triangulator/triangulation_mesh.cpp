@@ -115,6 +115,32 @@ int FbxTriangulationMesh::FindHalfEdge(int a, int b) const noexcept {
     return kNone;
 }
 
+bool FbxTriangulationMesh::HasHalfEdge(int a, int b, long long* turns) const noexcept {
+    // Round b, the half-edge from a is either the twin of one leaving b for
+    // a or, where it has none, the predecessor of one leaving b.
+    OutgoingIterator fromA(*this, a);
+    OutgoingIterator fromB(*this, b);
+    long long steps = 0;
+    bool found = false;
+    for (; !fromA.AtEnd() && !fromB.AtEnd(); fromA.Next(), fromB.Next(), ++steps) {
+        if (End(fromA.Current()) == b) {
+            found = true;
+            break;
+        }
+        const int g = fromB.Current();
+        if (End(g) == a) {
+            found = Twin(g) != kNone;
+            break;
+        }
+        if (Origin(Prev(g)) == a) {
+            found = true;
+            break;
+        }
+    }
+    if (turns != nullptr) *turns += steps;
+    return found;
+}
+
 bool FbxTriangulationMesh::JoinedInSingleFans(int a, int b) const noexcept {
     // Each fan holds every half-edge leaving its vertex, so the first one to
     // end has seen every half-edge between the two, either way: one that

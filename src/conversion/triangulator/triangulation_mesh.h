@@ -123,6 +123,11 @@ public:
     // Queries, answered as FbxHalfEdgeMesh's of the same names.
     int EdgeCount(int face) const noexcept;
     int FindHalfEdge(int a, int b) const noexcept;
+    // FindHalfEdge(a, b) != kNone, turning round both fans at once so that
+    // the smaller one decides: a vertex of the enclosing triangle can have
+    // a fan of a third of the points.
+    // `turns` (when given) is increased by the half-edges looked at.
+    bool HasHalfEdge(int a, int b, long long* turns = nullptr) const noexcept;
     bool JoinedInSingleFans(int a, int b) const noexcept;
     int FindFaceHalfEdge(int face, int v) const noexcept;
 

@@ -6,17 +6,24 @@
 // steps give: in the same order for the former, the same set for the latter
 // where the answer is unique. Ordinary polygons (regular n-gons, whose
 // corners all lie on one circle) never reach either budget.
+//
+// Points of any shape (at random, repeated, along shared lines, on one
+// circle) pass the budget of the plain searches and are then found from a
+// nearby point: each must still go into a face that holds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "conversion/triangulator/polygon_triangulator.h"
 #include "hostile_polygons.h"
+#include "mesh_invariants.h"
 
 namespace rezida {
 namespace {
@@ -200,6 +207,119 @@ TEST(HostilePolygonsTest, RegularPolygonsAreCutAsThePlainStepsCutThem) {
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// The points alone, with no contour: every triangle of the points'
+// triangulation stays in the mesh, the enclosing one's too.
+struct PointSet {
+    bool ok = false;
+    std::vector<int> triangles;
+    bool nearby = false;
+    std::string invariants;
+    int vertices = 0;
+    int clockwise = 0;
+};
+
+PointSet TriangulatedPoints(FbxPolygonTriangulator& triangulator, const Points& input) {
+    FbxElementArray points(FbxPoint2ElementTraits);
+    const FbxElementArray none(FbxInt32ElementTraits);
+    FbxElementArray triangles(FbxInt32ElementTraits);
+    for (const FbxGeomVec2& p : input) EXPECT_TRUE(points.Push(p));
+    PointSet outcome;
+    outcome.ok = triangulator.Triangulate(points, static_cast<int>(input.size()), none, none,
+                                          true, triangles);
+    const auto* data = triangles.DataAs<std::int32_t>();
+    outcome.triangles.assign(data, data + triangles.Count());
+    outcome.nearby = triangulator.LocatedFromNearbyPoints();
+    const FbxHalfEdgeMesh& mesh = triangulator.Mesh();
+    outcome.invariants = testing::CheckMeshInvariants(mesh);
+    outcome.vertices = mesh.VertexCount();
+    for (const FbxHalfEdgeFace* f = mesh.FirstFace(); f != nullptr; f = f->next) {
+        FbxGeomVec2 c[3];
+        FbxPolygonTriangulator::TriangleCorners(f, c);
+        if ((c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x) < 0) {
+            ++outcome.clockwise;
+        }
+    }
+    return outcome;
+}
+
+// Repeated corners, corners along shared lines and corners on one circle
+// made the plain walk scan every face for each point. Past the plain
+// searches' budget every point goes into a face that holds it: the mesh
+// stays sound, every point becomes a vertex, no face turns clockwise (a
+// point put in a face that does not hold it turns one), and where the
+// corners are in general position the triangles are those of the plain
+// searches, in their order.
+TEST(HostilePolygonsTest, PointsOfAnyShapeGoIntoTheFacesHoldingThem) {
+    struct Case {
+        const char* name;
+        Points points;
+        // Whether the plain searches pass their budget at this size.
+        bool nearby;
+        bool unique;
+    };
+    Points collinear;
+    for (int i = 0; i < 3000; ++i) collinear.push_back({double(i % 500), 0.0});
+    collinear.push_back({250.0, 1.0});
+    collinear.push_back({250.0, -1.0});
+    Points stacked = Shape(PolygonShape::kThreePoints, 600);
+    const Points circle = Shape(PolygonShape::kShuffledCircle, 2000);
+    stacked.insert(stacked.end(), circle.begin(), circle.end());
+    const Case cases[] = {
+        {"random points", Shape(PolygonShape::kRandomPoints, 12000), true, true},
+        {"small grid", Shape(PolygonShape::kSmallGrid, 3000), true, false},
+        {"three points", Shape(PolygonShape::kThreePoints, 3000), true, false},
+        {"repeats inside a circle", stacked, true, false},
+        {"shuffled circle", Shape(PolygonShape::kShuffledCircle, 6000), false, false},
+        {"zigzag", Shape(PolygonShape::kZigzag, 6000), false, false},
+        {"random walk", Shape(PolygonShape::kRandomWalk, 6000), false, false},
+        {"repeats on one line", collinear, false, false},
+    };
+    FbxPolygonTriangulator fast;
+    FbxPolygonTriangulator plain;
+    plain.UsePlainSearches(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.points.size());
+        const PointSet actual = TriangulatedPoints(fast, c.points);
+        ASSERT_TRUE(actual.ok);
+        EXPECT_EQ(actual.nearby, c.nearby);
+        EXPECT_EQ(actual.invariants, "");
+        EXPECT_EQ(actual.vertices, n + 3);
+        EXPECT_EQ(actual.clockwise, 0);
+        for (const int corner : actual.triangles) ASSERT_TRUE(corner >= 0 && corner < n);
+        if (!c.unique) continue;
+        const PointSet expected = TriangulatedPoints(plain, c.points);
+        EXPECT_EQ(actual.triangles, expected.triangles);
+    }
+}
+
+// The same shapes as polygons, as the mesh triangulation passes them: each
+// is cut into n - 2 triangles or refused (they cross themselves), and a
+// corner that is not a number or infinite is refused before any search.
+TEST(HostilePolygonsTest, PolygonsOfAnyShapeAreCutOrRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    FbxPolygonTriangulator triangulator;
+    for (const PolygonShape shape : testing::kAnyPolygonShapes) {
+        SCOPED_TRACE(testing::PolygonShapeName(shape));
+        const Points polygon = Shape(shape, 6000);
+        const Outcome outcome = Triangulated(triangulator, polygon);
+        if (outcome.ok) {
+            EXPECT_EQ(outcome.triangles.size(), 3 * (polygon.size() - 2));
+        } else {
+            EXPECT_TRUE(outcome.triangles.empty());
+        }
+        for (const double bad : {nan, infinity, -infinity}) {
+            Points damaged = polygon;
+            damaged[damaged.size() / 2].y = bad;
+            const Outcome refused = Triangulated(triangulator, damaged);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_TRUE(refused.triangles.empty());
+            EXPECT_FALSE(triangulator.LocatedFromNearbyPoints());
+        }
+    }
 }
 
 }  // namespace
