@@ -120,10 +120,11 @@ bool FbxFileCodec::ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& 
     if (IsExtractedName(target.Text())) {
         UniqueMediaPath(target_folder.Text(), name.Text(), &target, false);
         const FbxCharString numbered = FbxPathUtil::FolderPart(target.Text());
-        if (!FbxPathUtil::FolderExists(numbered.Text())) {
-            (void)FbxPathUtil::CreateFolderTree(numbered.Text());
-            made_folder = numbered;
+        const bool existed = FbxPathUtil::FolderExists(numbered.Text());
+        if (!MakeMediaSubfolder(numbered.Text())) {
+            return fail("Unable to extract the embedded file %s", target.Text());
         }
+        if (!existed) made_folder = numbered;
     }
     const auto fail_write = [&]() {
         if (!made_folder.IsBlank() && FbxPathUtil::FolderIsEmpty(made_folder.Text())) {
