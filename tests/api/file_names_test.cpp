@@ -1,6 +1,7 @@
 // File names through the twelve exported functions: names of a great many
-// folders, and the temporary folder that holds a model's embedded media when
-// the media folder beside it is a plain file or a link.
+// folders, the temporary folder that holds a model's embedded media when
+// the media folder beside it is a plain file or a link, and links found in
+// the media folder under the names of embedded files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -124,6 +125,120 @@ TEST_F(TemporaryMediaFolderTest, AMediaFolderThatIsALink) {
     // Nothing was written through the link, nor removed.
     EXPECT_TRUE(t::ScratchFolder::FilesBelow(elsewhere).empty());
     EXPECT_TRUE(fs::is_symlink(t::ScratchFolder::PathOf(folder / "model.fbm")));
+}
+
+// The ways a file embeds a file, each here embedding "victim.png" and
+// "dangling.png": the "Embedding" section and videos of FBX 7, videos of
+// FBX 6 and the "Media" section of FBX 5.
+t::Rec EmbeddingEntry(const char* name) {
+    return t::R("File", {}, {t::R("Filename", {t::S(name)}),
+                             t::R("Content", {t::I(6)}, {t::R("BinaryData", {t::Raw{"PIXELS"}})})});
+}
+
+t::FileDescription Fbx7Embedding() {
+    t::ModelSpec model;
+    model.others.push_back(t::R("Embedding", {},
+                                {EmbeddingEntry("C:/art/victim.png"), EmbeddingEntry("dangling.png")}));
+    return model.File();
+}
+
+t::FileDescription Fbx7Videos() {
+    t::ModelSpec model;
+    std::int64_t id = 40;
+    for (const char* name : {"victim.png", "dangling.png"}) {
+        model.objects.push_back(t::Object(
+            "Video", id, std::string("Video::") + name, "Clip",
+            {t::Properties70({t::P("Path", "KString", "XRefUrl", "", {t::S(name)})}),
+             t::R("RelativeFilename", {t::S(name)}), t::R("Content", {t::Raw{"PIXELS"}})}));
+        model.Connect(id++, 0);
+    }
+    return model.File();
+}
+
+t::Rec BlockRecord(const char* name, std::vector<t::Value> values, std::vector<t::Rec> children) {
+    t::Rec record = t::R(name, std::move(values), std::move(children));
+    record.block = true;
+    return record;
+}
+
+t::FileDescription Fbx6Videos() {
+    std::vector<t::Rec> videos;
+    for (const char* name : {"victim.png", "dangling.png"}) {
+        videos.push_back(BlockRecord(
+            "Video", {t::S((std::string("Video::") + name).c_str()), t::S("Clip")},
+            {BlockRecord("Properties60", {},
+                         {t::R("Property", {t::S("Path"), t::S("KString"), t::S(""), t::S(name)})}),
+             t::R("RelativeFilename", {t::S(name)}), t::R("Content", {t::Raw{"PIXELS"}})}));
+    }
+    t::FileDescription file;
+    file.version = 6100;
+    file.records = {
+        t::R("Definitions", {}, {t::R("Version", {t::I(100)}),
+                                 t::R("ObjectType", {t::S("Video")}, {t::R("Count", {t::I(2)})})}),
+        BlockRecord("Objects", {}, std::move(videos))};
+    return file;
+}
+
+t::FileDescription Fbx5Media() {
+    std::vector<t::Rec> clips;
+    for (const char* name : {"victim.png", "dangling.png"}) {
+        clips.push_back(BlockRecord("Video", {t::S((std::string("Video::") + name).c_str())},
+                                    {t::R("Type", {t::S("Clip")}), t::R("Filename", {t::S(name)}),
+                                     t::R("Content", {t::Raw{"PIXELS"}})}));
+    }
+    t::FileDescription file;
+    file.version = 5800;
+    file.records = {t::R("Media", {}, {BlockRecord("Video", {}, std::move(clips))})};
+    return file;
+}
+
+TEST(EmbeddedFilesTest, LinksInTheMediaFolderAreReplacedNeverWrittenThrough) {
+    const t::ScratchFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    const struct {
+        const char* name;
+        t::FileDescription file;
+    } roads[] = {
+        {"fbx7_embedding", Fbx7Embedding()},
+        {"fbx7_videos", Fbx7Videos()},
+        {"fbx6_videos", Fbx6Videos()},
+        {"fbx5_media", Fbx5Media()},
+    };
+    for (const auto& road : roads) {
+        for (const bool binary : {true, false}) {
+            const std::string name = std::string(road.name) + (binary ? "_binary" : "_ascii");
+            SCOPED_TRACE(name);
+            const std::string here = folder / name;
+            const std::string media = here + "/model.fbm";
+            ASSERT_TRUE(t::MakeFolder(here));
+            ASSERT_TRUE(t::MakeFolder(media));
+            const std::string victim = folder.WriteFile(name + "/victim.txt", "keep me");
+            const std::string pointedAt = here + "/made.png";
+            if (!t::MakeLink(victim, media + "/victim.png") ||
+                !t::MakeLink(pointedAt, media + "/dangling.png")) {
+                GTEST_SKIP() << "the system makes no symbolic links for this process";
+            }
+            t::FileDescription file = road.file;
+            file.binary = binary;
+            std::string message;
+            ASSERT_TRUE(t::WriteFbx(here + "/model.fbx", file, &message)) << message;
+
+            RezidaModel* handle = nullptr;
+            EXPECT_EQ(rezidaInitialize((here + "/model.fbx").c_str(), &handle), REZIDA_OK);
+            rezidaFinalize(handle);
+
+            EXPECT_EQ(t::ScratchFolder::ReadFile(victim), "keep me");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(t::ScratchFolder::PathOf(pointedAt))));
+            // Each link gave way to the content, and nothing else was left.
+            for (const char* written : {"/victim.png", "/dangling.png"}) {
+                EXPECT_FALSE(fs::is_symlink(t::ScratchFolder::PathOf(media + written))) << written;
+                EXPECT_EQ(t::ScratchFolder::ReadFile(media + written), "PIXELS") << written;
+            }
+            EXPECT_EQ(t::ScratchFolder::FilesBelow(here),
+                      (std::vector<std::string>{"model.fbm/dangling.png", "model.fbm/victim.png",
+                                                "model.fbx", "victim.txt"}));
+        }
+    }
 }
 
 }  // namespace

@@ -326,6 +326,10 @@ public:
     // for one that is empty, "." or "..", holds ':' or a control character,
     // or names a device ("CON", "nul.png", "COM1" ...).
     static bool PlainFileName(const char* name, FbxCharString& plain);
+    // A folder below the media folder that names from a file choose: made
+    // when missing; false when it is not a folder itself (a link to one
+    // included), so nothing is written through a link found there.
+    static bool MakeMediaSubfolder(const char* path);
 
     // --- Saving under a temporary name, for writers ---
     // The target with ".fbx" added unless that is its extension, then ".tmp"

@@ -150,13 +150,24 @@ bool FbxFileCodec::PlainFileName(const char* name, FbxCharString& plain) {
     return FbxPathUtil::IsConfinedName(plain.Text());
 }
 
+bool FbxFileCodec::MakeMediaSubfolder(const char* path) {
+    const FbxCharString cleaned = FbxPathUtil::Clean(path != nullptr ? path : "");
+    if (cleaned.IsBlank()) return false;
+    if (!FbxPathUtil::FolderExists(cleaned.Text())) {
+        (void)FbxPathUtil::CreateFolderTree(cleaned.Text());
+    }
+    // A link of that name that lay in the media folder (an archive the model
+    // came in may hold one) would take what is written below it elsewhere.
+    return platform::IsFolderNotLink(cleaned.Text());
+}
+
 FbxCharString FbxFileCodec::TemplatesFolderPath(const char* name, bool create) {
     const FbxCharString media = MediaFolderPath(create);
     if (media.IsBlank()) return FbxCharString();
     FbxCharString folder = media;
     if (folder.CharAt(folder.Length() - 1) == '/') folder = folder.Head(folder.Length() - 1);
     folder = FbxPathUtil::Resolve(folder.Text(), "templates", true);
-    (void)FbxPathUtil::CreateFolderTree(folder.Text());
+    if (!MakeMediaSubfolder(folder.Text())) return FbxCharString();
     // Every part before the last names a folder; a part of a file's name
     // that is no plain folder name would lead out of the media folder.
     const FbxCharString parts(name != nullptr ? name : "");
@@ -169,7 +180,7 @@ FbxCharString FbxFileCodec::TemplatesFolderPath(const char* name, bool create) {
             return FbxCharString();
         }
         folder = FbxPathUtil::Resolve(folder.Text(), part.Text(), true);
-        (void)FbxPathUtil::CreateFolderTree(folder.Text());
+        if (!MakeMediaSubfolder(folder.Text())) return FbxCharString();
     }
     return FbxPathUtil::Clean(folder.Text());
 }

@@ -3,8 +3,8 @@
 
 #include "fileio/codec/file_codec.h"
 #include "foundation/containers/result.h"
-#include "foundation/files/disk_file.h"
 #include "foundation/files/file_system.h"
+#include "foundation/files/replacing_file.h"
 #include "foundation/strings/path_util.h"
 
 namespace rezida {
@@ -120,10 +120,11 @@ bool FbxFileCodec::ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& 
     if (IsExtractedName(target.Text())) {
         UniqueMediaPath(target_folder.Text(), name.Text(), &target, false);
         const FbxCharString numbered = FbxPathUtil::FolderPart(target.Text());
-        if (!FbxPathUtil::FolderExists(numbered.Text())) {
-            (void)FbxPathUtil::CreateFolderTree(numbered.Text());
-            made_folder = numbered;
+        const bool existed = FbxPathUtil::FolderExists(numbered.Text());
+        if (!MakeMediaSubfolder(numbered.Text())) {
+            return fail("Unable to extract the embedded file %s", target.Text());
         }
+        if (!existed) made_folder = numbered;
     }
     const auto fail_write = [&]() {
         if (!made_folder.IsBlank() && FbxPathUtil::FolderIsEmpty(made_folder.Text())) {
@@ -132,29 +133,18 @@ bool FbxFileCodec::ExtractEmbeddedFile(FbxCharString& file_name, FbxCharString& 
         return fail("Unable to extract the embedded file %s", target.Text());
     };
 
-    // The content goes to a new file of an unpredictable name beside the
-    // target, which then takes the target's place in one rename: a file, or
-    // a link, that lay there is replaced, never written through.
-    FbxDiskFile file;
-    if (!file.OpenTemporary(FbxPathUtil::FolderPart(target.Text()).Text(), ".extract-")) {
-        return fail_write();
-    }
-    const FbxCharString part = file.PathText();
+    // A file, or a link, that lies at the target is replaced, never written
+    // through.
+    FbxReplacingFile file;
+    if (!file.Open(target.Text())) return fail_write();
     int last_size = 0;
-    bool complete = true;
     for (int count = ValueCount(), i = 0; i < count; ++i) {
         const void* bytes = ReadNextBytes(&last_size);
-        if (last_size > 0 && file.Write(bytes, static_cast<std::size_t>(last_size)) !=
-                                 static_cast<std::size_t>(last_size)) {
-            complete = false;
-        }
+        if (last_size > 0) (void)file.Write(bytes, static_cast<std::size_t>(last_size));
     }
-    complete = file.Close() && complete;
     // No content (or a last chunk without bytes): the file is no copy.
-    if (last_size == 0 || !complete || !FbxFileSystem::Replace(part.Text(), target.Text())) {
-        (void)FbxFileSystem::Remove(part.Text());
-        return fail_write();
-    }
+    if (last_size == 0) file.Discard();
+    if (!file.Commit()) return fail_write();
     (void)extracted_media_names_.Insert(file_name.Text(), nullptr);
     (void)extracted_media_names_.Insert(target.Text(), nullptr);
     if (written != nullptr) *written = true;

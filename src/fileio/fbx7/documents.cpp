@@ -10,7 +10,6 @@
 #include "fileio/fields/embedded_media.h"
 #include "fileio/fields/scene_info_fields.h"
 #include "fileio/fields/shading_fields.h"
-#include "foundation/files/file_system.h"
 #include "foundation/strings/path_util.h"
 #include "object/classes/class_table.h"
 #include "object/objects/object.h"
@@ -128,11 +127,14 @@ bool FbxReaderV7State::ReadOneEmbeddedFile(const FbxCharString& mediaFolder) {
         FbxCharString base;
         if (FbxFileCodec::PlainFileName(fileName.Text(), base)) {
             const FbxCharString target = FbxPathUtil::Resolve(mediaFolder.Text(), base.Text(), true);
+            // The content takes the target's place only when all of it was
+            // read and written: a file the reading fails on leaves what lay
+            // there, and a link there is replaced, never written through.
             FbxBlobFileSink sink(target.Text());
-            const bool read = ReadBinaryData(sink);
-            if (!sink.Finish() || !read) {
-                if (read) Fail("Error decoding binary data chunk");
-                (void)FbxFileSystem::Remove(target.Text());
+            if (!ReadBinaryData(sink)) {
+                sink.Discard();
+            } else if (!sink.Finish()) {
+                Fail("Error decoding binary data chunk");
             }
         }
         codec_->EndField();

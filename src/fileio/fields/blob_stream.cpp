@@ -24,23 +24,18 @@ bool FbxBlobMemorySink::Write(const void* bytes, int count) {
     return true;
 }
 
-FbxBlobFileSink::~FbxBlobFileSink() { (void)Finish(); }
-
 bool FbxBlobFileSink::Begin(int /*byteCount*/) {
-    (void)Finish();
+    file_.Discard();
     const FbxCharString folder = FbxPathUtil::FolderPart(path_.Text());
     if (!folder.IsBlank() && !FbxPathUtil::CreateFolderTree(folder.Text())) return false;
-    return file_.Open(path_.Text(), FbxDiskFile::kModeWrite, true);
+    return file_.Open(path_.Text());
 }
 
 bool FbxBlobFileSink::Write(const void* bytes, int count) {
-    if (!file_.IsOpened() || count < 0) return false;
-    return file_.Write(bytes, static_cast<std::size_t>(count)) == static_cast<std::size_t>(count);
+    if (count < 0) return false;
+    return file_.Write(bytes, static_cast<std::size_t>(count));
 }
 
-bool FbxBlobFileSink::Finish() {
-    if (!file_.IsOpened()) return true;
-    return file_.Close();
-}
+bool FbxBlobFileSink::Finish() { return file_.Commit(); }
 
 }  // namespace rezida

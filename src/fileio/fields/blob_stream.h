@@ -2,7 +2,7 @@
 // read: into a property's byte block, or into a file of the media folder.
 #pragma once
 
-#include "foundation/files/disk_file.h"
+#include "foundation/files/replacing_file.h"
 #include "foundation/strings/char_string.h"
 #include "object/values/byte_block.h"
 
@@ -33,23 +33,29 @@ private:
     int position_ = 0;
 };
 
-// Writes the bytes into a file, making its folders first. The caller removes
-// the file when the reading fails.
+// Writes the bytes into a file, making its folders first. The file takes
+// its path's place only when the caller finishes it: a file or a link that
+// lay there is replaced, never written through, and a blob refused on the
+// way (or a sink dropped unfinished) leaves the path as it was.
 class FbxBlobFileSink final : public FbxBlobStream {
 public:
     explicit FbxBlobFileSink(const char* path) : path_(path) {}
-    ~FbxBlobFileSink() override;
+    ~FbxBlobFileSink() override = default;
     FbxBlobFileSink(const FbxBlobFileSink&) = delete;
     FbxBlobFileSink& operator=(const FbxBlobFileSink&) = delete;
 
     bool Begin(int byteCount) override;
     bool Write(const void* bytes, int count) override;
-    // Closes the file; false when its last bytes could not be written.
-    bool Finish();
+    // Puts the file written in the path's place; false when nothing was
+    // begun, a write failed, its last bytes could not be written or the
+    // path could not be replaced.
+    [[nodiscard]] bool Finish();
+    // Drops what was written; the path is not touched.
+    void Discard() { file_.Discard(); }
 
 private:
     FbxCharString path_;
-    FbxDiskFile file_;
+    FbxReplacingFile file_;
 };
 
 }  // namespace rezida

@@ -4,6 +4,7 @@
 // and saving under a temporary name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,6 +144,35 @@ TEST_F(CodecFoldersTest, AnExistingTargetIsReplacedNeverWrittenThrough) {
     EXPECT_EQ(status_.Code(), 1);
     EXPECT_NE(std::string(status_.Message()).find("folder.png"), std::string::npos);
     EXPECT_EQ(Entries((folder_ / "scene.fbm")).size(), linked ? 2u : 1u);
+}
+
+TEST_F(CodecFoldersTest, FoldersBelowTheMediaFolderThatAreLinksTakeNothing) {
+    // The numbered folder of a second content under one name leads to a
+    // folder elsewhere; the templates folder dangles.
+    const std::string elsewhere = folder_ / "elsewhere";
+    const std::string nowhere = folder_ / "nowhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(folder_ / "scene.fbm");
+    if (!testing::MakeLink(elsewhere, folder_ / "scene.fbm/1") ||
+        !testing::MakeLink(nowhere, folder_ / "scene.fbm/templates")) {
+        GTEST_SKIP() << "the system makes no symbolic links for this process";
+    }
+    Open();
+    EXPECT_EQ(Extract("a/tex.png"), folder_ / "scene.fbm/tex.png") << status_.Message();
+    status_.Reset();
+    EXPECT_EQ(Extract("b/tex.png"), "");
+    EXPECT_EQ(status_.Code(), 1);
+    EXPECT_STREQ(codec_.TemplatesFolderPath("shading.phong.xml", true).Text(), "");
+
+    EXPECT_TRUE(Entries(elsewhere).empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+    std::vector<std::string> media;
+    for (const auto& entry : fs::directory_iterator(ScratchFolder::PathOf(folder_ / "scene.fbm"))) {
+        media.push_back(testing::TextOf(entry.path().filename()));
+    }
+    std::sort(media.begin(), media.end());
+    EXPECT_EQ(media, (std::vector<std::string>{"1", "templates", "tex.png"}));
+    EXPECT_TRUE(fs::is_symlink(ScratchFolder::PathOf(folder_ / "scene.fbm/templates")));
 }
 
 TEST_F(CodecFoldersTest, AMediaFolderThatIsALinkIsNotUsed) {

@@ -233,6 +233,32 @@ TEST_F(Fbx7Test, EmbeddedFilesGoIntoTheMediaFolderUnderTheirBaseName) {
     }
 }
 
+// An embedded file takes its name's place only once written whole: one cut
+// short in the file leaves the file that was there, one that meets a folder
+// leaves nothing behind.
+TEST_F(Fbx7Test, AnEmbeddedFileNotWrittenWholeChangesNothing) {
+    const Rec cut = R("File", {}, {R("Filename", {S("old.png")}),
+                                   R("Content", {I(600)}, {R("BinaryData", {Raw{"abc"}})})});
+    FileDescription fileDesc;
+    fileDesc.records = SceneRecords(
+        {}, {}, {},
+        {R("Embedding", {}, {cut, EmbeddedFile("folder.png", "PIXELS"), EmbeddedFile("new.png", "PIXELS")})});
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        fileDesc.binary = binary;
+        const std::string name = binary ? "cut_b" : "cut_a";
+        const std::string media = folder / (name + ".fbm");
+        std::filesystem::create_directories(media + "/folder.png");
+        (void)folder.WriteFile(name + ".fbm/old.png", "before");
+        ASSERT_NE(Import(Write(name + ".fbx", fileDesc)), nullptr) << StatusText();
+        EXPECT_STREQ(importer->Status().Message(), "Error decoding binary data chunk");
+        EXPECT_EQ(testing::ScratchFolder::ReadFile(media + "/old.png"), "before");
+        EXPECT_EQ(testing::ScratchFolder::ReadFile(media + "/new.png"), "PIXELS");
+        EXPECT_EQ(testing::ScratchFolder::FilesBelow(media),
+                  (std::vector<std::string>{"new.png", "old.png"}));
+    }
+}
+
 TEST_F(Fbx7Test, WithoutExtractionNothingIsWritten) {
     const std::string path = Write("kept_inside.fbx", EmbeddingFile());
     ASSERT_TRUE(Open(path));
