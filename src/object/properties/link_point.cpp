@@ -489,6 +489,10 @@ bool FbxLinkPoint::SetFilter(const FbxLinkFilter* filter, bool asView) {
             if (!complete) {
                 parent_->RemoveView(this);
                 flags_ &= ~kView;
+                // What the view took in part names ends that never named
+                // it: no longer a view, it must not disconnect them.
+                sources_.Release();
+                destinations_.Release();
             }
         }
     } else if (!asView && wasView) {
