@@ -7,9 +7,10 @@
 // Every entry records where its counterpart lies: the entry of a connection
 // the slot of its twin at the other end, the entry of a view the slot of the
 // parent's entry. A disconnection therefore searches only the shorter of the
-// two lists and removes each entry where it lies, in constant time, however
-// long the other list is (a scene that lists every object, a material on
-// every model): tearing a large scene down costs a step per connection.
+// two lists and leaves a tombstone where each entry lay, at a cost
+// logarithmic in the longer list (a scene that lists every object, a
+// material on every model): tearing a large scene down no longer pays a pass
+// over the scene's list per member.
 #pragma once
 
 #include <cstdint>
