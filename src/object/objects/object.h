@@ -330,6 +330,9 @@ private:
     FbxClassInfo* storedClassId_ = nullptr;
     FbxDynArray<UserDataPair> userData_;
     FbxObjectManager* manager_;
+    // The object's slot in its manager's list, which the manager keeps.
+    friend class FbxObjectManager;
+    int managerSlot_ = -1;
     FbxObject* rememberedDestination_ = nullptr;
     std::uint64_t uniqueId_;
     std::uint32_t flags_ = kInitialFlags;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <utility>
 
 #include "foundation/memory/memory_hooks.h"
 #include "foundation/strings/text_pool.h"
@@ -67,8 +68,10 @@ int IndexOf(const List& list, const FbxObject* object, int from = 0) {
 
 // Applies a batch of removals: both arrays are sorted by address, each
 // pending entry is searched forward from the previous hit and nulled, and the
-// survivors are packed (they stay in address order).
-void ApplyRemovals(FbxFrontGapArray<FbxObject*>& list, FbxDynArray<FbxObject*>& pending) {
+// survivors are packed (they stay in address order). The list is packed
+// first.
+template <typename List>
+void ApplyRemovals(List& list, FbxDynArray<FbxObject*>& pending) {
     std::sort(list.begin(), list.end(), std::less<FbxObject*>());
     std::sort(pending.begin(), pending.end(), std::less<FbxObject*>());
     int from = 0;
@@ -79,17 +82,18 @@ void ApplyRemovals(FbxFrontGapArray<FbxObject*>& list, FbxDynArray<FbxObject*>& 
         from = hit + 1;
     }
     int kept = 0;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list[i] != nullptr) list[kept++] = list[i];
+    for (FbxObject*& object : list) {
+        if (object != nullptr) list.begin()[kept++] = object;
     }
-    while (list.Count() > kept) list.RemoveLast();
+    list.Truncate(kept);
     pending.Release();
 }
 
 // Moves the system objects behind the others, in reverse order (the order in
 // which a walk from the last entry meets them), keeping the others in order.
-// Returns the number of entries before them.
-int PartitionSystemLast(FbxFrontGapArray<FbxObject*>& list) {
+// Returns the number of entries before them. The list is packed first.
+template <typename List>
+int PartitionSystemLast(List& list) {
     const auto isOther = [](FbxObject* object) {
         return !object->TestObjectFlag(FbxObject::kFlagSystem);
     };
@@ -187,7 +191,23 @@ void FbxObjectManager::InstallHooks(const FbxManagerHooks& installed) noexcept {
 
 const FbxManagerHooks& FbxObjectManager::Hooks() noexcept { return hooks; }
 
-void FbxObjectManager::DestroyListHeadFirst(FbxFrontGapArray<FbxObject*>& list) {
+void FbxObjectManager::SlotMoved(FbxObject*& object, int /*from*/, int to) const noexcept {
+    // During a batch the list may still name objects already destroyed:
+    // every slot is written again when the batch ends.
+    if (batchDepth_ == 0) object->managerSlot_ = to;
+}
+
+void FbxObjectManager::PackList(ObjectList& list) {
+    list.Pack([this](FbxObject*& object, int from, int to) { SlotMoved(object, from, to); });
+}
+
+void FbxObjectManager::RecordSlots(ObjectList& list) {
+    for (int slot = list.FirstPosition(); slot < list.EndPosition(); ++slot) {
+        if (list.IsLive(slot)) list.AtPosition(slot)->managerSlot_ = slot;
+    }
+}
+
+void FbxObjectManager::DestroyListHeadFirst(ObjectList& list) {
     while (!list.IsEmpty()) DestroyWithSkipRule(list[0]);
 }
 
@@ -224,7 +244,12 @@ FbxObject* FbxObjectManager::MakeObject(FbxClassInfo* classId, const char* name,
 
 bool FbxObjectManager::RememberObject(FbxObject* object) {
     if (object == nullptr) return false;
-    return (IsDocument(object) ? documents_ : objects_).Append(object);
+    ObjectList& list = IsDocument(object) ? documents_ : objects_;
+    if (!list.MakeRoom([this](FbxObject*& moved, int from, int to) { SlotMoved(moved, from, to); })) {
+        return false;
+    }
+    object->managerSlot_ = list.Append(object);
+    return true;
 }
 
 void FbxObjectManager::ForgetObject(FbxObject* object) {
@@ -238,14 +263,29 @@ void FbxObjectManager::ForgetObject(FbxObject* object) {
         // never keep an object that no longer exists.
         if ((document ? pendingDocumentRemovals_ : pendingObjectRemovals_).Append(object)) return;
     }
-    FbxFrontGapArray<FbxObject*>& list = document ? documents_ : objects_;
-    list.RemoveAt(IndexOf(list, object));
+    ObjectList& list = document ? documents_ : objects_;
+    int slot = object->managerSlot_;
+    if (slot < list.FirstPosition() || slot >= list.EndPosition() || list.AtPosition(slot) != object) {
+        // Slots are not kept during a batch, when a removal that could not
+        // be noted comes here.
+        slot = list.FirstPosition();
+        while (slot < list.EndPosition() && list.AtPosition(slot) != object) ++slot;
+        if (slot == list.EndPosition()) return;
+    }
+    object->managerSlot_ = -1;
+    // Without memory for the count of live slots the tombstone is packed
+    // away at once.
+    if (!list.RemoveAt(slot) || list.WorthPacking()) PackList(list);
 }
 
 void FbxObjectManager::EndBatchRemoval() {
     if (batchDepth_ <= 0) return;
-    ApplyRemovals(documents_, pendingDocumentRemovals_);
-    ApplyRemovals(objects_, pendingObjectRemovals_);
+    for (auto [list, pending] : {std::pair{&documents_, &pendingDocumentRemovals_},
+                                 std::pair{&objects_, &pendingObjectRemovals_}}) {
+        PackList(*list);
+        ApplyRemovals(*list, *pending);
+        RecordSlots(*list);
+    }
     --batchDepth_;
 }
 
@@ -316,8 +356,11 @@ void FbxObjectManager::DestroyAllButSystem() {
     // kept objects are restored in; the others go from the head. Testing the
     // flag again at each step keeps a system object that an owner destroyed
     // meanwhile from being destroyed twice.
-    PartitionSystemLast(documents_);
-    PartitionSystemLast(objects_);
+    for (ObjectList* list : {&documents_, &objects_}) {
+        PackList(*list);
+        PartitionSystemLast(*list);
+        RecordSlots(*list);
+    }
     while (!documents_.IsEmpty() && !documents_[0]->TestObjectFlag(FbxObject::kFlagSystem)) {
         documents_[0]->Dispose(false);
     }
@@ -346,7 +389,7 @@ bool FbxObjectManager::RegisterClassRecord(FbxClassInfo* record) {
 }
 
 void FbxObjectManager::DestroyObjectsOfClass(const FbxClassInfo* record) {
-    for (FbxFrontGapArray<FbxObject*>* list : {&documents_, &objects_}) {
+    for (ObjectList* list : {&documents_, &objects_}) {
         for (int i = 0; i < list->Count();) {
             FbxObject* object = (*list)[i];
             if (!object->IsOfClass(record)) {

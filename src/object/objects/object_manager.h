@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/containers/dyn_array.h"
-#include "foundation/containers/front_gap_array.h"
+#include "foundation/containers/tombstone_array.h"
 #include "object/classes/class_info.h"
 #include "object/objects/path_resolver.h"
 #include "object/objects/temporary_folders.h"
@@ -265,17 +265,28 @@ private:
     friend void FbxDelete(T* object);
     FbxObjectManager();
 
+    struct Vacancy {
+        static bool Is(FbxObject* const& object) noexcept { return object == nullptr; }
+        static void Mark(FbxObject*& object) noexcept { object = nullptr; }
+    };
+    using ObjectList = FbxTombstoneArray<FbxObject*, Vacancy>;
+
     // Destroys the first entry of the list until it is empty; the destroy
     // operation takes each one out.
-    void DestroyListHeadFirst(FbxFrontGapArray<FbxObject*>& list);
+    void DestroyListHeadFirst(ObjectList& list);
+    // Packs the list, recording each object's new slot.
+    void PackList(ObjectList& list);
+    void SlotMoved(FbxObject*& object, int from, int to) const noexcept;
+    static void RecordSlots(ObjectList& list);
     void DestroyWithSkipRule(FbxObject* object);
     bool IsDocument(const FbxObject* object) const;
     FbxObject* MakeLibrary(const char* name, FbxObject* container);
     void DestroyObjectsOfClass(const FbxClassInfo* record);
 
-    // Kept in creation order and emptied from the front.
-    FbxFrontGapArray<FbxObject*> objects_;
-    FbxFrontGapArray<FbxObject*> documents_;
+    // Kept in creation order and emptied from the front; each object knows
+    // its slot, so that one destroyed from the middle leaves at once.
+    ObjectList objects_;
+    ObjectList documents_;
     FbxIOSettings* ioSettings_ = nullptr;
     FbxFormatRegistry* formatRegistry_ = nullptr;
     FbxDynArray<FbxObject*> systemObjects_;

@@ -7,19 +7,6 @@
 
 namespace rezida {
 
-namespace {
-
-// Makes room for one more entry so that the insertion that follows cannot
-// fail: a connection is made at both ends or at neither.
-template <typename T>
-bool RoomForOne(FbxFrontGapArray<T>& list) {
-    if (list.Count() < list.Capacity()) return true;
-    const int grown = list.Capacity() > 0 ? list.Capacity() * 2 : 1;
-    return grown > list.Capacity() && list.Reserve(grown);
-}
-
-}  // namespace
-
 // ---- Link point ----
 
 FbxLinkPoint::~FbxLinkPoint() {
@@ -76,42 +63,45 @@ FbxLinkPoint* FbxLinkPoint::Resolved(FbxLinkPoint* point) noexcept {
     return point;
 }
 
-int FbxLinkPoint::IndexOf(const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* point,
-                          bool sole) noexcept {
-    if (sole) {
-        // From both ends at once: teardowns empty lists from either end.
-        for (int low = 0, high = list.Count() - 1; low <= high; ++low, --high) {
-            if (list[low].point == point) return low;
-            if (list[high].point == point) return high;
-        }
-        return -1;
-    }
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list[i].point == point) return i;
+int FbxLinkPoint::FirstSlot(const List& list, const FbxLinkPoint* point) noexcept {
+    for (int slot = list.FirstPosition(); slot < list.EndPosition(); ++slot) {
+        if (list.AtPosition(slot).point == point) return slot;
     }
     return -1;
 }
 
-bool FbxLinkPoint::PairHeldOnce(const FbxLinkPoint* source,
-                                const FbxLinkPoint* destination) noexcept {
-    if (((source->flags_ | destination->flags_) & kView) != 0) return false;
-    const FbxFrontGapArray<Entry>& sources = destination->sources_;
-    const FbxFrontGapArray<Entry>& destinations = source->destinations_;
-    int held = 0;
-    if (destinations.Count() <= sources.Count()) {
-        // The destination's entries of the pair are the twins of these,
-        // unless it holds one-way entries too.
-        if (destination->oneWaySources_ != 0) return false;
-        for (const Entry& entry : destinations) {
-            if (entry.point == destination && ++held > 1) return false;
-        }
-        return true;
+int FbxLinkPoint::IndexOf(const List& list, const FbxLinkPoint* point) noexcept {
+    const int slot = point != nullptr ? FirstSlot(list, point) : -1;
+    return slot >= 0 ? list.IndexOf(slot) : -1;
+}
+
+void FbxLinkPoint::FindPair(const FbxLinkPoint* source, const FbxLinkPoint* destination,
+                            int& inSources, int& inDestinations) noexcept {
+    const List& sources = destination->sources_;
+    const List& destinations = source->destinations_;
+    inSources = -1;
+    inDestinations = -1;
+    // Every entry of the pair in the source's destinations is the twin of a
+    // two-way entry in the destination's sources, and the reverse: the
+    // first twin of the shorter list's entries is the first entry of the
+    // longer one. The destination's sources alone may hold entries without
+    // a twin (one-way ones): while it holds any, its list is searched itself.
+    const bool fromSources = sources.Count() < destinations.Count();
+    if (!fromSources && destination->untwinnedSources_ != 0) {
+        inSources = FirstSlot(sources, source);
+        inDestinations = FirstSlot(destinations, destination);
+        return;
     }
-    // The source holds the twins of the two-way ones among these.
-    for (const Entry& entry : sources) {
-        if (entry.point == source && ++held > 1) return false;
+    const List& shorter = fromSources ? sources : destinations;
+    const FbxLinkPoint* named = fromSources ? source : destination;
+    int& here = fromSources ? inSources : inDestinations;
+    int& there = fromSources ? inDestinations : inSources;
+    for (int slot = shorter.FirstPosition(); slot < shorter.EndPosition(); ++slot) {
+        const Entry& entry = shorter.AtPosition(slot);
+        if (entry.point != named) continue;
+        if (here < 0) here = slot;
+        if (entry.link >= 0 && (there < 0 || entry.link < there)) there = entry.link;
     }
-    return true;
 }
 
 int FbxLinkPoint::SourceIndex(const FbxLinkPoint* point) const noexcept {
@@ -138,20 +128,65 @@ std::int32_t FbxLinkPoint::DestinationTypeAt(int index) const noexcept {
     return index >= 0 && index < destinations_.Count() ? destinations_[index].type : 0;
 }
 
-int FbxLinkPoint::ViewIndex(const FbxFrontGapArray<Entry>& view, const FbxFrontGapArray<Entry>& parent,
-                            int index) noexcept {
+int FbxLinkPoint::LowerSlot(const List& view, int parentSlot) noexcept {
+    int low = view.FirstPosition();
+    int high = view.EndPosition();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (view.AtPosition(middle).link < parentSlot) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+int FbxLinkPoint::SlotForParent(const List& view, int parentSlot) noexcept {
+    const int slot = LowerSlot(view, parentSlot);
+    return slot < view.EndPosition() && view.IsLive(slot) && view.AtPosition(slot).link == parentSlot
+               ? slot
+               : -1;
+}
+
+int FbxLinkPoint::ViewIndex(const List& view, const List& parent, int index) noexcept {
     if (index < 0) return -1;
     if (index >= parent.Count()) return view.Count();
-    // The view is the ordered sub-list of the parent's entries it accepts:
-    // walk both in step.
-    int matched = 0;
-    for (int i = 0; i < index && matched < view.Count(); ++i) {
-        if (view[matched].point == parent[i].point) ++matched;
+    // The view holds the parent's entries it accepts, in the parent's
+    // order: those before the parent's entry at `index` come first.
+    const int slot = LowerSlot(view, parent.PositionOf(index));
+    return slot < view.EndPosition() ? view.IndexOf(slot) : view.Count();
+}
+
+void FbxLinkPoint::Moved(Side side, const Entry& entry, int from, int to) {
+    if ((flags_ & kView) == 0 && entry.link >= 0) {
+        entry.point->ListOf(Opposite(side)).AtPosition(entry.link).link = to;
     }
-    return matched;
+    for (FbxLinkPoint* view : views_) {
+        List& list = view->ListOf(side);
+        const int slot = SlotForParent(list, from);
+        if (slot >= 0) list.AtPosition(slot).link = to;
+    }
+}
+
+void FbxLinkPoint::PackList(Side side) {
+    for (FbxLinkPoint* view : views_) view->PackList(side);
+    ListOf(side).Pack([this, side](const Entry& entry, int from, int to) {
+        Moved(side, entry, from, to);
+    });
+}
+
+bool FbxLinkPoint::RoomForOne(Side side) {
+    List& list = ListOf(side);
+    if (list.HasRoom()) return true;
+    for (FbxLinkPoint* view : views_) view->PackList(side);
+    return list.MakeRoom([this, side](const Entry& entry, int from, int to) {
+        Moved(side, entry, from, to);
+    });
 }
 
 // ---- Connect and disconnect ----
+
 
 bool FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
                            FbxLinkPoint* destination, FbxLinkPoint* beforeSource,
@@ -182,45 +217,59 @@ void FbxLinkPoint::PrepareViewInsertion(Side side, FbxLinkPoint* other, std::int
     for (int i = 0; i < views_.Count();) {
         FbxLinkPoint* view = views_[i];
         view->pending_ = -1;
+        view->pendingPosition_ = -1;
         if (!view->Accepts(side, other, type)) {
             ++i;
             continue;
         }
-        if (!RoomForOne(view->List(side))) {
+        if (!view->RoomForOne(side)) {
             RemoveView(view);
             DestroyView(view);
             continue;
         }
-        view->pending_ = ViewIndex(view->List(side), List(side), index);
+        view->pending_ = ViewIndex(view->ListOf(side), ListOf(side), index);
         ++i;
     }
 }
 
-void FbxLinkPoint::InsertEntry(Side side, int index, const Entry& entry) {
-    List(side).InsertAt(index, entry);
-    if (side == Side::kSources && (entry.type & kOneWayType) != 0) ++oneWaySources_;
+int FbxLinkPoint::InsertEntry(Side side, int index, const Entry& entry) {
+    const auto moved = [this, side](const Entry& shifted, int from, int to) {
+        Moved(side, shifted, from, to);
+    };
+    const int position = ListOf(side).InsertAt(index, entry, moved);
     for (FbxLinkPoint* view : views_) {
-        if (view->pending_ >= 0) view->List(side).InsertAt(view->pending_, entry);
+        if (view->pending_ < 0) continue;
+        const auto viewMoved = [view, side](const Entry& shifted, int from, int to) {
+            view->Moved(side, shifted, from, to);
+        };
+        (void)view->ListOf(side).InsertAt(view->pending_, {entry.point, entry.type, position},
+                                          viewMoved);
     }
+    return position;
 }
 
 bool FbxLinkPoint::Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
                           FbxLinkPoint* destination, FbxLinkPoint* beforeSource,
                           std::int32_t type) {
-    const auto placeOf = [](const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* before) {
+    const auto placeOf = [](const List& list, const FbxLinkPoint* before) {
         const int found = before != nullptr ? IndexOf(list, before) : -1;
         return found >= 0 ? found : list.Count();
     };
-    const End ends[] = {
-        {destination, Side::kSources, source, placeOf(destination->sources_, beforeSource)},
+    End ends[] = {
+        {destination, Side::kSources, source, placeOf(destination->sources_, beforeSource), -1},
         {source, Side::kDestinations, destination,
-         placeOf(source->destinations_, beforeDestination)}};
+         placeOf(source->destinations_, beforeDestination), -1}};
     // A one-way connection is kept by the destination alone.
-    const std::span<const End> taking(ends, (type & kOneWayType) != 0 ? 1 : 2);
+    const std::span<End> taking(ends, (type & kOneWayType) != 0 ? 1 : 2);
 
     // Room first: a connection is made at both ends or at neither.
     for (const End& end : taking) {
-        if (!RoomForOne(end.point->List(end.side))) return false;
+        if (!end.point->RoomForOne(end.side)) return false;
+    }
+    // An entry that goes before others shifts them: the list and its views
+    // are packed first.
+    for (const End& end : taking) {
+        if (end.index < end.point->ListOf(end.side).Count()) end.point->PackList(end.side);
     }
     for (const End& end : taking) end.point->Tell(kBeforeAddSource, end.side, -1, end.other, type);
     for (const End& end : taking) {
@@ -229,7 +278,16 @@ bool FbxLinkPoint::Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
     for (const End& end : taking) {
         end.point->TellViews(kBeforeAddSource, end.side, end.other, type, false);
     }
-    for (const End& end : taking) end.point->InsertEntry(end.side, end.index, {end.other, type});
+    // Each entry records its twin's slot; the destination's entry learns it
+    // once the source's is in.
+    ends[0].position = ends[0].point->InsertEntry(ends[0].side, ends[0].index, {source, type, -1});
+    if (taking.size() == 2) {
+        ends[1].position =
+            ends[1].point->InsertEntry(ends[1].side, ends[1].index, {destination, type, ends[0].position});
+        destination->sources_.AtPosition(ends[0].position).link = ends[1].position;
+    } else {
+        ++destination->untwinnedSources_;
+    }
     for (const End& end : taking) {
         end.point->Tell(kAddedSource, end.side, end.index, end.other, type);
     }
@@ -238,44 +296,70 @@ bool FbxLinkPoint::Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
     return true;
 }
 
-void FbxLinkPoint::PrepareRemoval(Side side, const FbxLinkPoint* other, std::int32_t type,
-                                  bool held, bool sole) {
-    // A view's list is a sub-list of this one: it names `other` once at most
-    // when this list does, and never when its filter, which judges by what
-    // an end cannot change (its class, its property), turns the entry away.
-    // Without that test, removing the ends that a large view leaves out
-    // (a scene's node attributes beside its view of nodes) would search the
-    // whole view for each.
+void FbxLinkPoint::PrepareRemoval(Side side, int position) {
+    // A view holds the parent's entry under the parent's slot, in the
+    // parent's order: a binary search finds it, however long the view.
     for (FbxLinkPoint* view : views_) {
-        const bool mayHold = held && (view->flags_ & AcceptFlag(side)) != 0 &&
-                             view->FilterAccepts(other, type, true);
-        view->pending_ = mayHold ? IndexOf(view->List(side), other, sole) : -1;
+        view->pending_ = -1;
+        view->pendingPosition_ = -1;
+        if (position < 0) continue;
+        const List& list = view->ListOf(side);
+        const int slot = SlotForParent(list, position);
+        if (slot < 0) continue;
+        view->pendingPosition_ = slot;
+        view->pending_ = list.IndexOf(slot);
     }
 }
 
-void FbxLinkPoint::RemoveEntry(Side side, int index) {
-    if (index == -1) return;
-    if (side == Side::kSources && (List(side)[index].type & kOneWayType) != 0) --oneWaySources_;
-    List(side).RemoveAt(index);
+void FbxLinkPoint::RemoveSlot(Side side, int position) {
+    // Without memory for the count of live slots the tombstone is packed
+    // away at once.
+    if (!ListOf(side).RemoveAt(position)) PackList(side);
+}
+
+void FbxLinkPoint::RemoveEntry(Side side, int position) {
+    if (position == -1) return;
+    if (side == Side::kSources && ListOf(side).AtPosition(position).link < 0) --untwinnedSources_;
+    // The views first: packing this list would move their entries.
     for (FbxLinkPoint* view : views_) {
-        if (view->pending_ >= 0) view->List(side).RemoveAt(view->pending_);
+        if (view->pendingPosition_ >= 0) view->RemoveSlot(side, view->pendingPosition_);
     }
+    RemoveSlot(side, position);
 }
 
 bool FbxLinkPoint::Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination) {
     source = Resolved(source);
     destination = Resolved(destination);
     if (source == nullptr || destination == nullptr) return false;
-    End ends[] = {{destination, Side::kSources, source, -1},
-                  {source, Side::kDestinations, destination, -1}};
+    End ends[] = {{destination, Side::kSources, source, -1, -1},
+                  {source, Side::kDestinations, destination, -1, -1}};
     for (End& end : ends) {
         if (!end.point->TakesPart(end.side, end.other)) return false;
     }
-    const bool sole = PairHeldOnce(source, destination);
-    for (End& end : ends) end.index = IndexOf(end.point->List(end.side), end.other, sole);
-    if (ends[0].index == -1 && ends[1].index == -1) return false;
-    const End& held = ends[0].index != -1 ? ends[0] : ends[1];
-    const std::int32_t type = held.point->List(held.side)[held.index].type;
+    FindPair(source, destination, ends[0].position, ends[1].position);
+    if (ends[0].position == -1 && ends[1].position == -1) return false;
+    for (End& end : ends) {
+        if (end.position != -1) end.index = end.point->ListOf(end.side).IndexOf(end.position);
+    }
+    const End& held = ends[0].position != -1 ? ends[0] : ends[1];
+    // The first entries of a pair connected more than once need not be
+    // twins: the entries they leave behind become each other's twins, or,
+    // when the source's entry had none (one-way), the destination's goes
+    // without.
+    if (ends[1].position != -1) {
+        const int twinOfSource = source->destinations_.AtPosition(ends[1].position).link;
+        if (twinOfSource != ends[0].position) {
+            const int twinOfDestination =
+                ends[0].position != -1 ? destination->sources_.AtPosition(ends[0].position).link : -1;
+            destination->sources_.AtPosition(twinOfSource).link = twinOfDestination;
+            if (twinOfDestination >= 0) {
+                source->destinations_.AtPosition(twinOfDestination).link = twinOfSource;
+            } else {
+                ++destination->untwinnedSources_;
+            }
+        }
+    }
+    const std::int32_t type = held.point->ListOf(held.side).AtPosition(held.position).type;
 
     for (const End& end : ends) {
         if (end.index != -1)
@@ -290,13 +374,18 @@ bool FbxLinkPoint::Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination) {
         }
     }
     for (const End& end : ends) {
-        end.point->PrepareRemoval(end.side, end.other, type, end.index != -1, sole);
-        end.point->RemoveEntry(end.side, end.index);
+        end.point->PrepareRemoval(end.side, end.position);
+        end.point->RemoveEntry(end.side, end.position);
     }
     for (const End& end : ends) {
         if (end.index == -1) continue;
         end.point->Tell(kRemovedSource, end.side, end.index, end.other, type);
         end.point->TellViews(kRemovedSource, end.side, end.other, type, true);
+    }
+    // Tombstones as many as the entries are packed away, which keeps every
+    // walk over a list in proportion to its count.
+    for (const End& end : ends) {
+        if (end.point->ListOf(end.side).WorthPacking()) end.point->PackList(end.side);
     }
     if (!source->ReleaseHook(destination)) {
         destination->ChangedHook();
@@ -308,7 +397,7 @@ bool FbxLinkPoint::Disconnect(FbxLinkPoint* source, FbxLinkPoint* destination) {
 void FbxLinkPoint::DisconnectAll(Side side) {
     // Walks down from the end; entries may disappear meanwhile (through the
     // hooks of other ends), so the index is checked against the count anew.
-    FbxFrontGapArray<Entry>& list = List(side);
+    List& list = ListOf(side);
     for (int i = list.Count() - 1; i >= 0;) {
         if (i < list.Count()) {
             FbxLinkPoint* other = list[i].point;
@@ -336,7 +425,7 @@ void FbxLinkPoint::DisconnectAll() {
 }
 
 bool FbxLinkPoint::DisconnectAt(Side side, int index) {
-    const FbxFrontGapArray<Entry>& list = List(side);
+    const List& list = ListOf(side);
     if (index < 0 || index >= list.Count()) return false;
     FbxLinkPoint* other = list[index].point;
     return side == Side::kSources ? Disconnect(other, this) : Disconnect(this, other);
@@ -400,6 +489,10 @@ bool FbxLinkPoint::SetFilter(const FbxLinkFilter* filter, bool asView) {
             if (!complete) {
                 parent_->RemoveView(this);
                 flags_ &= ~kView;
+                // What the view took in part names ends that never named
+                // it: no longer a view, it must not disconnect them.
+                sources_.Release();
+                destinations_.Release();
             }
         }
     } else if (!asView && wasView) {
@@ -413,14 +506,16 @@ bool FbxLinkPoint::SetFilter(const FbxLinkFilter* filter, bool asView) {
 bool FbxLinkPoint::Fill() {
     sources_.Release();
     destinations_.Release();
-    oneWaySources_ = 0;
+    untwinnedSources_ = 0;
     if (parent_ == nullptr) return true;
     for (const Side side : {Side::kSources, Side::kDestinations}) {
         if ((flags_ & AcceptFlag(side)) == 0) continue;
-        for (const Entry& entry : parent_->List(side)) {
-            if (FilterAccepts(entry.point, entry.type, true) && !List(side).Append(entry)) {
-                return false;
-            }
+        const List& parentList = parent_->ListOf(side);
+        for (int slot = parentList.FirstPosition(); slot < parentList.EndPosition(); ++slot) {
+            const Entry& entry = parentList.AtPosition(slot);
+            if (entry.point == nullptr || !FilterAccepts(entry.point, entry.type, true)) continue;
+            if (!RoomForOne(side)) return false;
+            (void)ListOf(side).Append({entry.point, entry.type, slot});
         }
     }
     return true;
@@ -454,7 +549,7 @@ void FbxLinkPoint::DestroyViews() noexcept {
 void FbxLinkPoint::DropLists() noexcept {
     sources_.Release();
     destinations_.Release();
-    oneWaySources_ = 0;
+    untwinnedSources_ = 0;
     DestroyViews();
 }
 
@@ -465,21 +560,39 @@ bool FbxLinkPoint::MoveSource(int from, int to) {
     if (from < 0 || from >= count || to < 0 || to > count || to == from || to == from + 1) {
         return false;
     }
+    // Packed, slots and indexes differ by the same amount in the list and
+    // in each view.
+    PackList(Side::kSources);
     const Entry moved = sources_[from];
+    const int landed = from < to ? to - 1 : to;
+    const int base = sources_.FirstPosition();
+    const int fromSlot = base + from;
+    const int landedSlot = base + landed;
+    // Where each slot of the parent lies once the entry has moved.
+    const auto after = [fromSlot, landedSlot](int slot) {
+        if (slot == fromSlot) return landedSlot;
+        if (fromSlot < slot && slot <= landedSlot) return slot - 1;
+        if (landedSlot <= slot && slot < fromSlot) return slot + 1;
+        return slot;
+    };
+    const auto untracked = [](const Entry&, int, int) {};
     for (FbxLinkPoint* view : views_) {
-        FbxFrontGapArray<Entry>& list = view->sources_;
-        const int held = ViewIndex(list, sources_, from);
-        if (held < 0 || held >= list.Count() || list[held].point != moved.point) continue;
-        const int target = ViewIndex(list, sources_, to);
-        const Entry entry = list[held];
-        list.RemoveAt(held);
-        // Removing first leaves the room the insertion needs.
-        list.InsertAt(held < target ? target - 1 : target, entry);
+        List& list = view->sources_;
+        const int held = SlotForParent(list, fromSlot);
+        const int target = LowerSlot(list, base + to) - list.FirstPosition();
+        for (int slot = list.FirstPosition(); slot < list.EndPosition(); ++slot) {
+            list.AtPosition(slot).link = after(list.AtPosition(slot).link);
+        }
+        if (held < 0) continue;
+        const int heldIndex = held - list.FirstPosition();
+        const int landing = heldIndex < target ? target - 1 : target;
+        if (landing != heldIndex) list.MoveEntry(heldIndex, landing, untracked);
     }
     (void)Notify(kBeforeMoveSource, this, from, moved.point, moved.type);
-    const int landed = from < to ? to - 1 : to;
-    sources_.RemoveAt(from);
-    sources_.InsertAt(landed, moved);
+    const bool twins = (flags_ & kView) == 0;
+    sources_.MoveEntry(from, landed, [twins](const Entry& entry, int, int slot) {
+        if (twins && entry.link >= 0) entry.point->destinations_.AtPosition(entry.link).link = slot;
+    });
     (void)Notify(kMovedSource, this, landed, moved.point, moved.type);
     return true;
 }
@@ -526,7 +639,7 @@ bool FbxLinkPoint::SwapSources(int first, int second) {
 
 bool FbxLinkPoint::Replace(Side side, FbxLinkPoint* old, FbxLinkPoint* replacement,
                            FbxLinkPoint* beforeInReplacement) {
-    const int index = IndexOf(List(side), old);
+    const int index = IndexOf(ListOf(side), old);
     if (index < 0) return false;
     // This end's list `side` changes, and the old end's opposite list.
     const auto code = [](Side changed, bool after) {
@@ -534,7 +647,7 @@ bool FbxLinkPoint::Replace(Side side, FbxLinkPoint* old, FbxLinkPoint* replaceme
             changed == Side::kDestinations ? kBeforeReplaceAtSource : kBeforeReplaceAtDestination;
         return after ? base + 1 : base;
     };
-    const std::int32_t type = List(side)[index].type;
+    const std::int32_t type = ListOf(side)[index].type;
     const auto tellBoth = [&](bool after) {
         for (FbxLinkPoint* end : {this, old}) {
             const Side changed = end == this ? side : Opposite(side);
@@ -572,11 +685,11 @@ bool FbxLinkPoint::ReplaceSource(FbxLinkPoint* old, FbxLinkPoint* replacement,
 
 bool FbxLinkPoint::SetAt(Side side, int index, FbxLinkPoint* point) {
     if (index < 0) return false;
-    if (index >= List(side).Count()) {
+    if (index >= ListOf(side).Count()) {
         return side == Side::kDestinations ? Connect(this, nullptr, point, nullptr, 0)
                                            : Connect(point, nullptr, this, nullptr, 0);
     }
-    return Replace(side, List(side)[index].point, point, nullptr);
+    return Replace(side, ListOf(side)[index].point, point, nullptr);
 }
 
 bool FbxLinkPoint::SetDestinationAt(int index, FbxLinkPoint* point) {

@@ -3,12 +3,20 @@
 // its sources and its destinations in connection order, and one cached view
 // per criterion that somebody counted or fetched with, kept up to date on
 // every connection and disconnection.
+//
+// Every entry records where its counterpart lies: the entry of a connection
+// the slot of its twin at the other end, the entry of a view the slot of the
+// parent's entry. A disconnection therefore searches only the shorter of the
+// two lists and leaves a tombstone where each entry lay, at a cost
+// logarithmic in the longer list (a scene that lists every object, a
+// material on every model): tearing a large scene down no longer pays a pass
+// over the scene's list per member.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/containers/dyn_array.h"
-#include "foundation/containers/front_gap_array.h"
+#include "foundation/containers/tombstone_array.h"
 
 namespace rezida {
 
@@ -86,6 +94,10 @@ public:
     struct Entry {
         FbxLinkPoint* point;
         std::int32_t type;
+        // The slot of the counterpart: the twin entry in the other end's
+        // opposite list (-1 for a one-way connection), or, in a view, the
+        // parent's entry. A removed entry keeps it.
+        std::int32_t link;
     };
 
     explicit FbxLinkPoint(FbxLinkEntry* owner = nullptr) noexcept : owner_(owner) {}
@@ -200,20 +212,25 @@ private:
     static constexpr std::uint32_t AcceptFlag(Side side) noexcept {
         return side == Side::kSources ? kAcceptsSources : kAcceptsDestinations;
     }
-    FbxFrontGapArray<Entry>& List(Side side) noexcept {
-        return side == Side::kSources ? sources_ : destinations_;
-    }
-    const FbxFrontGapArray<Entry>& List(Side side) const noexcept {
+    struct Vacancy {
+        static bool Is(const Entry& entry) noexcept { return entry.point == nullptr; }
+        static void Mark(Entry& entry) noexcept { entry.point = nullptr; }
+    };
+    using List = FbxTombstoneArray<Entry, Vacancy>;
+    List& ListOf(Side side) noexcept { return side == Side::kSources ? sources_ : destinations_; }
+    const List& ListOf(Side side) const noexcept {
         return side == Side::kSources ? sources_ : destinations_;
     }
     static FbxLinkPoint* Resolved(FbxLinkPoint* point) noexcept;
     // One end of a connection being made or removed: the link point, its
-    // list that changes, the other end, and the entry's index in that list.
+    // list that changes, the other end, and the entry's index and slot in
+    // that list (-1 when it holds none).
     struct End {
         FbxLinkPoint* point;
         Side side;
         FbxLinkPoint* other;
         int index;
+        int position;
     };
 
     bool FilterAccepts(const FbxLinkPoint* point, std::int32_t type, bool typed) const;
@@ -231,15 +248,15 @@ private:
     static bool Insert(FbxLinkPoint* source, FbxLinkPoint* beforeDestination,
                        FbxLinkPoint* destination, FbxLinkPoint* beforeSource, std::int32_t type);
     // Steps of an insertion at one end: the views that take the entry and
-    // where, then the entry into this list and theirs.
+    // where, then the entry into this list and theirs (its slot here).
     void PrepareViewInsertion(Side side, FbxLinkPoint* other, std::int32_t type, int index);
-    void InsertEntry(Side side, int index, const Entry& entry);
-    // Steps of a removal at one end: the index of the first entry naming
-    // `other` (of the entry's `type`) in every view that may hold it (when
-    // this list `held` one), then the removal here and in the views.
-    void PrepareRemoval(Side side, const FbxLinkPoint* other, std::int32_t type, bool held,
-                        bool sole);
-    void RemoveEntry(Side side, int index);
+    int InsertEntry(Side side, int index, const Entry& entry);
+    // Steps of a removal at one end: the entry that each view holds for the
+    // slot `position` of this list (none for -1), then the removal here and
+    // in the views.
+    void PrepareRemoval(Side side, int position);
+    void RemoveEntry(Side side, int position);
+    void RemoveSlot(Side side, int position);
     void DisconnectAll(Side side);
     bool DisconnectAt(Side side, int index);
     bool Replace(Side side, FbxLinkPoint* old, FbxLinkPoint* replacement,
@@ -247,34 +264,45 @@ private:
     bool SetAt(Side side, int index, FbxLinkPoint* point);
     bool Fill();
     void RemoveView(FbxLinkPoint* view) noexcept;
+    // Room for one more entry at the end of the list, which may pack it.
+    bool RoomForOne(Side side);
+    // Packs the list, the views' lists first: a view's removed entries must
+    // not keep slots of the parent that no longer mean what they did.
+    void PackList(Side side);
+    // The list moved the entry now at slot `to` from slot `from`: its twin
+    // and the views' entries for it follow.
+    void Moved(Side side, const Entry& entry, int from, int to);
+    // The first slot of a view whose parent slot is at least `parentSlot`
+    // (the view's entries lie in the parent's order), and the slot of the
+    // live entry for exactly that parent slot, -1 when none.
+    static int LowerSlot(const List& view, int parentSlot) noexcept;
+    static int SlotForParent(const List& view, int parentSlot) noexcept;
     // The index a view takes for an insertion at `index` of the parent list.
-    static int ViewIndex(const FbxFrontGapArray<Entry>& view, const FbxFrontGapArray<Entry>& parent,
-                         int index) noexcept;
-    // The index of the first entry naming `point`; -1 when none. With
-    // `sole` the list names it once at most, and it is searched from both
-    // ends at once, where a teardown that empties a list from either end
-    // finds it at once.
-    static int IndexOf(const FbxFrontGapArray<Entry>& list, const FbxLinkPoint* point,
-                       bool sole = false) noexcept;
-    // Whether each end's list names the other end once at most, decided
-    // from the shorter list: every two-way entry of the pair has its twin at
-    // the other end, one-way entries are held by the destination alone.
-    static bool PairHeldOnce(const FbxLinkPoint* source, const FbxLinkPoint* destination) noexcept;
+    static int ViewIndex(const List& view, const List& parent, int index) noexcept;
+    // The index and the slot of the first entry naming `point`; -1 when none.
+    static int IndexOf(const List& list, const FbxLinkPoint* point) noexcept;
+    static int FirstSlot(const List& list, const FbxLinkPoint* point) noexcept;
+    // The slots of the first entry of the pair in the destination's sources
+    // and in the source's destinations, found through the shorter list and
+    // the twins of its entries.
+    static void FindPair(const FbxLinkPoint* source, const FbxLinkPoint* destination,
+                         int& inSources, int& inDestinations) noexcept;
     static void DestroyView(FbxLinkPoint* view) noexcept;
 
     FbxLinkEntry* owner_;
     std::uint32_t flags_ = kAcceptsSources | kAcceptsDestinations;
-    // The entries of one-way connections among the sources (of a link point
-    // that is not a view).
-    std::int32_t oneWaySources_ = 0;
+    // The sources without a twin (of a link point that is not a view): those
+    // of one-way connections, and those a disconnection left without one.
+    std::int32_t untwinnedSources_ = 0;
     FbxLinkPoint* parent_ = nullptr;
-    FbxFrontGapArray<Entry> sources_;
-    FbxFrontGapArray<Entry> destinations_;
+    List sources_;
+    List destinations_;
     FbxDynArray<FbxLinkPoint*> views_;
     const FbxLinkFilter* filter_ = nullptr;
     // For a view, while its parent's list changes: the index of the entry it
-    // takes or loses; -1 when it takes no part.
+    // takes or loses, and the slot of one it loses; -1 when it takes no part.
     int pending_ = -1;
+    int pendingPosition_ = -1;
 };
 
 // A property store's record of one connected property: its link point, and

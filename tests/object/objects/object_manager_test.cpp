@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,43 @@ TEST_F(ObjectManagerTest, BatchRemovalAppliesAtTheEndInAddressOrder) {
     // The forgotten ones are still ours to destroy.
     objects[1]->Dispose();
     objects[4]->Dispose();
+}
+
+// Objects leave the list from anywhere, one by one or in a batch, and the
+// others keep their order; a later removal still finds its object where the
+// earlier ones left it.
+TEST_F(ObjectManagerTest, ObjectsLeaveFromTheMiddleAndTheOthersKeepTheirOrder) {
+    ManagerHolder manager;
+    std::vector<FbxObject*> model;
+    for (int i = 0; i < 300; ++i) model.push_back(FbxObject::Create(manager.get(), "o"));
+    const auto expectOrder = [&] {
+        ASSERT_EQ(manager->CountObjects(), static_cast<int>(model.size()));
+        for (int i = 0; i < manager->CountObjects(); ++i) {
+            ASSERT_EQ(manager->ObjectAt(i), model[static_cast<std::size_t>(i)]) << i;
+        }
+    };
+    std::mt19937 random(3);
+    const auto disposeAt = [&](std::size_t at) {
+        FbxObject* object = model[at];
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        object->Dispose();
+    };
+    for (int i = 0; i < 120; ++i) {
+        disposeAt(1 + random() % (model.size() - 2));
+        if (i % 10 == 0) expectOrder();
+    }
+    expectOrder();
+    // A batch sorts the survivors by address; the slots follow.
+    manager->BeginBatchRemoval();
+    disposeAt(model.size() / 2);
+    manager->EndBatchRemoval();
+    std::sort(model.begin(), model.end(), std::less<FbxObject*>());
+    expectOrder();
+    for (int i = 0; i < 60; ++i) disposeAt(random() % model.size());
+    expectOrder();
+    for (int i = 0; i < 10; ++i) model.push_back(FbxObject::Create(manager.get(), "late"));
+    disposeAt(model.size() - 5);
+    expectOrder();
 }
 
 TEST_F(ObjectManagerTest, ObjectsDisposedDuringABatchLeaveTheListsWhenItEnds) {

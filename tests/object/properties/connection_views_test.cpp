@@ -9,6 +9,7 @@
 #include "object/properties/link_point.h"
 #include "object/properties/property_store.h"
 #include "property_test_support.h"
+#include "support/counting_hooks.h"
 
 namespace rezida::testing {
 namespace {
@@ -55,6 +56,29 @@ TEST_F(ConnectionTest, ViewsAreMadeOncePerCriterion) {
     EXPECT_EQ(point.ViewCount(), 0);
     EXPECT_EQ(node.CountSourceObjectsOfClass(derivedClass), 1);
     EXPECT_EQ(node.CountSourceObjectsOfClass(otherClass), 1);
+}
+
+// A view that memory does not let fill is dropped, and the list and the
+// other ends stay as they were: what it took in part is not disconnected.
+TEST_F(ConnectionTest, AViewThatCannotBeFilledLeavesEveryListAsItWas) {
+    const FbxPropertyRef node = Object(0).Root();
+    for (int i = 1; i < 6; ++i) ASSERT_TRUE(node.LinkSourceObject(&Object(i)));
+    for (int i = 0; i < FbxLinkPoint::kFilteredInPlace; ++i) {
+        ASSERT_TRUE(node.LinkSourceProperty(ends[3]));
+    }
+    // The first entry the view takes is of an end with more destinations
+    // than the view has entries.
+    ASSERT_TRUE(ends[5].LinkSourceObject(&Object(1)));
+    ASSERT_TRUE(ends[7].LinkSourceObject(&Object(1)));
+    ForEachFailedAllocation([&] {
+        (void)node.CountSourceObjectsOfClass(baseClass);
+        node.DestroyLinkViews();
+        EXPECT_EQ(node.CountSources(), 5 + FbxLinkPoint::kFilteredInPlace);
+        EXPECT_EQ(node.SourceAt(0).OwnerObject(), &Object(1));
+        EXPECT_EQ(Object(1).Root().CountDestinations(), 3);
+        for (int i = 2; i < 6; ++i) EXPECT_EQ(Object(i).Root().CountDestinations(), 1) << i;
+        EXPECT_EQ(ends[3].CountDestinations(), FbxLinkPoint::kFilteredInPlace);
+    });
 }
 
 // A short list is counted and fetched without views, with the answers a view

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -261,23 +262,27 @@ TEST(LinkPointHooks, EveryChangeIsAskedAndToldInOrder) {
 }
 
 // Disconnection removes the first entry of the pair at each end, whatever
-// the list's length and the end a teardown empties it from: pairs held once,
-// a pair connected twice, one-way connections (held by the destination
-// alone) and a view beside the list. Each step is checked against a model
-// of the lists and of the index the hub is told.
+// the list's length and the place a teardown empties it from (either end, or
+// anywhere in turn): pairs held once, a pair connected twice, one-way
+// connections (held by the destination alone) and a view beside the list.
+// Each step is checked against a model of the lists and of the index the hub
+// is told, at both ends of each connection.
 TEST(LinkPointHooks, DisconnectionRemovesTheFirstEntryOfThePair) {
     using Model = std::vector<std::pair<const FbxLinkPoint*, bool>>;  // point, one-way
     struct Case {
         const char* name;
         bool oneWay;    // the hub is a one-way destination for odd sources
         bool twice;     // every third source is connected a second time
-        bool fromEnd;   // the hub is emptied from the end (else from the front)
+        int order;      // the hub is emptied from its front (0), its end (1), anywhere (2)
     };
-    for (const Case& c : {Case{"once, from the end", false, false, true},
-                          Case{"once, from the front", false, false, false},
-                          Case{"twice, from the end", false, true, true},
-                          Case{"one-way, from the front", true, false, false},
-                          Case{"one-way and twice, from the end", true, true, true}}) {
+    for (const Case& c : {Case{"once, from the end", false, false, 1},
+                          Case{"once, from the front", false, false, 0},
+                          Case{"once, anywhere", false, false, 2},
+                          Case{"twice, from the end", false, true, 1},
+                          Case{"twice, anywhere", false, true, 2},
+                          Case{"one-way, from the front", true, false, 0},
+                          Case{"one-way and twice, from the end", true, true, 1},
+                          Case{"one-way and twice, anywhere", true, true, 2}}) {
         SCOPED_TRACE(c.name);
         const TakesAll filter;
         RecordingPoint hub;
@@ -295,8 +300,11 @@ TEST(LinkPointHooks, DisconnectionRemovesTheFirstEntryOfThePair) {
         hub.SetFlags(hub.Flags() & ~FbxLinkPoint::kOneWay);
         FbxLinkPoint* view = hub.ViewFor(&filter);
         ASSERT_NE(view, nullptr);
+        std::mt19937 random(11);
         while (!model.empty()) {
-            const FbxLinkPoint* other = c.fromEnd ? model.back().first : model.front().first;
+            const FbxLinkPoint* other = c.order == 0   ? model.front().first
+                                        : c.order == 1 ? model.back().first
+                                                       : model[random() % model.size()].first;
             const auto first = std::find_if(model.begin(), model.end(),
                                             [&](const auto& entry) { return entry.first == other; });
             const int expected = static_cast<int>(first - model.begin());
@@ -313,6 +321,96 @@ TEST(LinkPointHooks, DisconnectionRemovesTheFirstEntryOfThePair) {
             }
         }
         for (const RecordingPoint& point : others) EXPECT_EQ(point.DestinationCount(), 0);
+    }
+}
+
+// Removals in the middle need memory for the count of live entries; when it
+// runs out, the list is packed at once and keeps its order.
+TEST(LinkPointHooks, RemovalsInTheMiddleSurviveEveryFailedAllocation) {
+    ForEachFailedAllocation([] {
+        RecordingPoint hub;
+        std::vector<RecordingPoint> others(24);
+        std::vector<const FbxLinkPoint*> model;
+        for (RecordingPoint& other : others) {
+            if (FbxLinkPoint::Connect(&other, nullptr, &hub, nullptr, 6)) model.push_back(&other);
+        }
+        for (const std::size_t at : {std::size_t{11}, std::size_t{3}, std::size_t{15}, std::size_t{8}}) {
+            if (at + 1 >= model.size()) continue;
+            ASSERT_TRUE(FbxLinkPoint::Disconnect(const_cast<FbxLinkPoint*>(model[at]), &hub));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        ASSERT_EQ(hub.SourceCount(), static_cast<int>(model.size()));
+        for (int i = 0; i < hub.SourceCount(); ++i) {
+            EXPECT_EQ(hub.SourceAt(i), model[static_cast<std::size_t>(i)]);
+        }
+    });
+}
+
+// The lists of both ends keep their order through removals in the middle,
+// however the two lists interleave: each source also lists the other hubs,
+// and a pair connected twice loses its first entry at each end.
+TEST(LinkPointHooks, BothEndsKeepTheirOrderThroughRemovalsInTheMiddle) {
+    std::mt19937 random(5);
+    std::vector<RecordingPoint> hubs(3);
+    // The last twenty are each connected once, before a hub's first source.
+    std::vector<RecordingPoint> sources(80);
+    int fresh = 60;
+    using Pair = std::pair<int, int>;  // source, hub
+    std::vector<Pair> made;
+    for (int round = 0; round < 2; ++round) {
+        for (int s = 0; s < 60; ++s) {
+            const int hub = static_cast<int>(random() % 3);
+            ASSERT_TRUE(FbxLinkPoint::Connect(&sources[static_cast<std::size_t>(s)], nullptr,
+                                              &hubs[static_cast<std::size_t>(hub)], nullptr, 6));
+            made.emplace_back(s, hub);
+        }
+    }
+    // Each hub's sources and each source's destinations, as `made` orders
+    // them.
+    const auto listed = [&](bool ofHub, int which) {
+        std::vector<const FbxLinkPoint*> expected;
+        for (const Pair& pair : made) {
+            if ((ofHub ? pair.second : pair.first) != which) continue;
+            expected.push_back(ofHub ? static_cast<const FbxLinkPoint*>(&sources[static_cast<std::size_t>(pair.first)])
+                                     : &hubs[static_cast<std::size_t>(pair.second)]);
+        }
+        return expected;
+    };
+    const auto expectLists = [&] {
+        for (int h = 0; h < 3; ++h) {
+            const RecordingPoint& hub = hubs[static_cast<std::size_t>(h)];
+            std::vector<const FbxLinkPoint*> actual;
+            for (int i = 0; i < hub.SourceCount(); ++i) actual.push_back(hub.SourceAt(i));
+            ASSERT_EQ(actual, listed(true, h)) << h;
+        }
+        for (int s = 0; s < 80; ++s) {
+            const RecordingPoint& source = sources[static_cast<std::size_t>(s)];
+            std::vector<const FbxLinkPoint*> actual;
+            for (int i = 0; i < source.DestinationCount(); ++i) actual.push_back(source.DestinationAt(i));
+            ASSERT_EQ(actual, listed(false, s)) << s;
+        }
+    };
+    int step = 0;
+    while (!made.empty()) {
+        const Pair pair = made[random() % made.size()];
+        RecordingPoint& hub = hubs[static_cast<std::size_t>(pair.second)];
+        RecordingPoint& source = sources[static_cast<std::size_t>(pair.first)];
+        made.erase(std::find(made.begin(), made.end(), pair));
+        ASSERT_TRUE(FbxLinkPoint::Disconnect(&source, &hub));
+        // Now and then a new connection goes in meanwhile, at the end of
+        // both lists, or before the hub's first source.
+        if (++step % 9 == 0) {
+            const bool first = step % 2 == 0 && hub.SourceCount() > 0 && fresh < 80;
+            const int s = first ? fresh++ : static_cast<int>(random() % 60);
+            FbxLinkPoint* before = first ? hub.SourceAt(0) : nullptr;
+            ASSERT_TRUE(FbxLinkPoint::Connect(&sources[static_cast<std::size_t>(s)], nullptr, &hub,
+                                              before, 6));
+            const auto at = first ? std::find_if(made.begin(), made.end(),
+                                                 [&](const Pair& p) { return p.second == pair.second; })
+                                  : made.end();
+            made.insert(at, Pair{s, pair.second});
+        }
+        expectLists();
     }
 }
 
