@@ -244,6 +244,7 @@ void FbxPolygonTriangulator::ReleaseMemory() noexcept {
     spatialFrom_ = INT_MAX;
     spatialOrder_.Release();
     spatialKeys_.Release();
+    placeSeen_.Release();
     cavityVertices_.Release();
     cavityEdges_.Release();
     cavityPoints_.Release();
@@ -353,15 +354,31 @@ bool FbxPolygonTriangulator::MakeSpatialOrder(const FbxGeomVec2* points) {
 
 bool FbxPolygonTriangulator::OrderRestSpatially(int index, int step) {
     const int n = tablePoints_;
-    if (!spatialOrder_.ReserveUninitialized(n) || !spatialKeys_.ReserveUninitialized(n)) {
+    const int places = nearby_.PlaceCount();
+    if (!spatialOrder_.ReserveUninitialized(n) || !spatialKeys_.ReserveUninitialized(n) ||
+        !placeSeen_.ReserveUninitialized(places)) {
         return false;
     }
+    unsigned char* seen = placeSeen_.Data();
+    for (int place = 0; place < places; ++place) seen[place] = 0;
+    // The first point of a place not yet in goes along the curve; a repeat
+    // keeps its turn after those, its neighbours along the contour near it
+    // in time and so in the mesh.
     std::int32_t* rest = spatialOrder_.Data() + step + 1;
-    int count = 0;
+    std::uint64_t* repeats = spatialKeys_.Data();
+    int fresh = 0;
+    int repeated = 0;
     for (int next = index; (next = NextInsertionIndex(n, tableInsertionStart_, next)) >= 0;) {
-        rest[count++] = next;
+        const int place = nearby_.PlaceOf(next);
+        if (seen[place] != 0 || nearby_.AtSamePlace(next) != kNone) {
+            repeats[repeated++] = static_cast<std::uint64_t>(next);
+        } else {
+            seen[place] = 1;
+            rest[fresh++] = next;
+        }
     }
-    SortSpatially(points_, rest, count, spatialKeys_.Data(),
+    for (int i = 0; i < repeated; ++i) rest[fresh + i] = static_cast<std::int32_t>(repeats[i]);
+    SortSpatially(points_, rest, fresh, spatialKeys_.Data(),
                   0x2545F491u ^ static_cast<std::uint32_t>(n));
     spatialFrom_ = step + 1;
     return true;

@@ -369,6 +369,7 @@ private:
     bool overFlipBudget_ = false;
     FbxDynArray<std::int32_t> spatialOrder_;
     FbxDynArray<std::uint64_t> spatialKeys_;
+    FbxDynArray<unsigned char> placeSeen_;  // per place of nearby_
     int tableInserted_ = 0;
     mutable FbxHalfEdgeMesh mesh_;
     mutable bool meshBuilt_ = true;
