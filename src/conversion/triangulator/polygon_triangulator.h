@@ -206,7 +206,8 @@ private:
     // sorted along a space-filling curve over the points' box.
     bool MakeSpatialOrder(const FbxGeomVec2* points);
     // Once the nearby points locate, the points after `index` (inserted at
-    // `step`) go in along the curve from the next step on: in their first
+    // `step`) go in along the curve from the next step on (the first point
+    // of each place; repeats follow in their first order): in their first
     // order each would land in a far part of a large mesh, a miss of every
     // cache, where along the curve the next point's faces are the last
     // one's neighbours, in memory too. Where the triangulation is unique it
