@@ -39,6 +39,8 @@ public:
     void Enter(int point) noexcept;
     // The latest point entered at exactly the place of `point`, or kNone.
     int AtSamePlace(int point) const noexcept;
+    // The place of `point`, from 0 to PlaceCount() - 1.
+    int PlaceOf(int point) const noexcept { return placeOf_.Data()[point]; }
     // The points standing for the nearest entered places before and after
     // the place of `point` in the order (kNone where there is none).
     void Around(int point, int* before, int* after) const noexcept;

@@ -241,8 +241,10 @@ void FbxPolygonTriangulator::ReleaseMemory() noexcept {
     legalizeStack_.Release();
     pseudoPolygonTasks_.Release();
     tableSpatialOrder_ = false;
+    spatialFrom_ = INT_MAX;
     spatialOrder_.Release();
     spatialKeys_.Release();
+    placeSeen_.Release();
     cavityVertices_.Release();
     cavityEdges_.Release();
     cavityPoints_.Release();
@@ -260,6 +262,7 @@ bool FbxPolygonTriangulator::StartMesh(const FbxGeomVec2* points, int count, boo
     tableHasSuper_ = super;
     tableInserted_ = 0;
     tableSpatialOrder_ = false;
+    spatialFrom_ = INT_MAX;
     meshBuilt_ = false;
     keptPointCount_ = 0;
     if (!table_.Start(super ? count + 3 : count, halfEdges, faces)) return false;
@@ -295,7 +298,9 @@ bool FbxPolygonTriangulator::StartWithSuperTriangle(const FbxGeomVec2* points) {
 }
 
 int FbxPolygonTriangulator::InsertionIndexAt(int step, int previous) const noexcept {
-    if (tableSpatialOrder_) return step < tablePoints_ ? spatialOrder_.Data()[step] : -1;
+    if (tableSpatialOrder_ || step >= spatialFrom_) {
+        return step < tablePoints_ ? spatialOrder_.Data()[step] : -1;
+    }
     return NextInsertionIndex(tablePoints_, tableInsertionStart_, previous);
 }
 
@@ -341,11 +346,51 @@ bool FbxPolygonTriangulator::MakeSpatialOrder(const FbxGeomVec2* points) {
         return false;
     }
     std::int32_t* order = spatialOrder_.Data();
-    std::uint64_t* keys = spatialKeys_.Data();
     for (int i = 0; i < n; ++i) order[i] = i;
-    Shuffle(order, n, 0x9E3779B9u ^ static_cast<std::uint32_t>(n));
-    FbxGeomBox2 box = FbxGeomBox2::FromPoint(points[0]);
-    for (int i = 1; i < n; ++i) FbxGeomBox2::Extend(box, points[i]);
+    SortSpatially(points, order, n, spatialKeys_.Data(),
+                  0x9E3779B9u ^ static_cast<std::uint32_t>(n));
+    return true;
+}
+
+bool FbxPolygonTriangulator::OrderRestSpatially(int index, int step) {
+    const int n = tablePoints_;
+    const int places = nearby_.PlaceCount();
+    if (!spatialOrder_.ReserveUninitialized(n) || !spatialKeys_.ReserveUninitialized(n) ||
+        !placeSeen_.ReserveUninitialized(places)) {
+        return false;
+    }
+    unsigned char* seen = placeSeen_.Data();
+    for (int place = 0; place < places; ++place) seen[place] = 0;
+    // The first point of a place not yet in goes along the curve; a repeat
+    // keeps its turn after those, its neighbours along the contour near it
+    // in time and so in the mesh.
+    std::int32_t* rest = spatialOrder_.Data() + step + 1;
+    std::uint64_t* repeats = spatialKeys_.Data();
+    int fresh = 0;
+    int repeated = 0;
+    for (int next = index; (next = NextInsertionIndex(n, tableInsertionStart_, next)) >= 0;) {
+        const int place = nearby_.PlaceOf(next);
+        if (seen[place] != 0 || nearby_.AtSamePlace(next) != kNone) {
+            repeats[repeated++] = static_cast<std::uint64_t>(next);
+        } else {
+            seen[place] = 1;
+            rest[fresh++] = next;
+        }
+    }
+    for (int i = 0; i < repeated; ++i) rest[fresh + i] = static_cast<std::int32_t>(repeats[i]);
+    SortSpatially(points_, rest, fresh, spatialKeys_.Data(),
+                  0x2545F491u ^ static_cast<std::uint32_t>(n));
+    spatialFrom_ = step + 1;
+    return true;
+}
+
+void FbxPolygonTriangulator::SortSpatially(const FbxGeomVec2* points, std::int32_t* order,
+                                           int count, std::uint64_t* keys,
+                                           std::uint32_t seed) noexcept {
+    if (count < 1) return;
+    Shuffle(order, count, seed);
+    FbxGeomBox2 box = FbxGeomBox2::FromPoint(points[order[0]]);
+    for (int i = 1; i < count; ++i) FbxGeomBox2::Extend(box, points[order[i]]);
     const double width = box.maxX - box.minX;
     const double height = box.maxY - box.minY;
     const auto cell = [](double offset, double extent) {
@@ -355,7 +400,7 @@ bool FbxPolygonTriangulator::MakeSpatialOrder(const FbxGeomVec2* points) {
     };
     // The key: the curve position, then the place in the random order, so
     // that points of one cell keep a random order among themselves.
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < count; ++i) {
         const FbxGeomVec2& p = points[order[i]];
         const std::uint64_t curve =
             HilbertPosition(cell(p.x - box.minX, width), cell(p.y - box.minY, height));
@@ -363,17 +408,16 @@ bool FbxPolygonTriangulator::MakeSpatialOrder(const FbxGeomVec2* points) {
     }
     // Rounds [0, n / 2^k), ..., [n / 4, n / 2), [n / 2, n), the first one
     // of at most 64 points.
-    int end = n;
+    int end = count;
     while (end > 0) {
         const int begin = end / 2 >= 64 ? end / 2 : 0;
         std::sort(keys + begin, keys + end);
         end = begin;
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < count; ++i) {
         keys[i] = static_cast<std::uint64_t>(order[keys[i] & 0xFFFFFFFFu]);
     }
-    for (int i = 0; i < n; ++i) order[i] = static_cast<std::int32_t>(keys[i]);
-    return true;
+    for (int i = 0; i < count; ++i) order[i] = static_cast<std::int32_t>(keys[i]);
 }
 
 bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
@@ -419,6 +463,11 @@ bool FbxPolygonTriangulator::InsertPoints(int insertionStart) {
         }
         ++tableInserted_;
         if (fromNearby_) nearby_.Enter(index);
+        if (fromNearby_ && !tableSpatialOrder_ && spatialFrom_ > step &&
+            !OrderRestSpatially(index, step)) {
+            outOfMemory_ = true;
+            return false;
+        }
         v = index;
         current = table_.Face(table_.FirstOut(v));
         ClearWorkEdges();

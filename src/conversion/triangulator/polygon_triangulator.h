@@ -3,6 +3,7 @@
 // are input points.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "conversion/element_array.h"
@@ -193,7 +194,8 @@ private:
     bool StartWithSuperTriangle(const FbxGeomVec2* points);
     bool InsertPoints(int insertionStart);
     // The point inserted at `step` (0 first), `previous` being the one
-    // before it: the order from the insertion start, or the spatial one.
+    // before it: the order from the insertion start, or the spatial one
+    // (from step 0, or from the step after the nearby points took over).
     int InsertionIndexAt(int step, int previous) const noexcept;
     // The flips the first `points` points of the first order may make
     // before all go in again in the spatial order; in the first order a
@@ -203,6 +205,18 @@ private:
     // Every point in rounds of doubling size drawn at random, each round
     // sorted along a space-filling curve over the points' box.
     bool MakeSpatialOrder(const FbxGeomVec2* points);
+    // Once the nearby points locate, the points after `index` (inserted at
+    // `step`) go in along the curve from the next step on (the first point
+    // of each place; repeats follow in their first order): in their first
+    // order each would land in a far part of a large mesh, a miss of every
+    // cache, where along the curve the next point's faces are the last
+    // one's neighbours, in memory too. Where the triangulation is unique it
+    // is the same.
+    bool OrderRestSpatially(int index, int step);
+    // `order` (of `count` points) in rounds as MakeSpatialOrder, `keys`
+    // room for `count`.
+    static void SortSpatially(const FbxGeomVec2* points, std::int32_t* order, int count,
+                              std::uint64_t* keys, std::uint32_t seed) noexcept;
     // A random order from a fixed seed, so that a polygon always comes out
     // the same.
     static void Shuffle(std::int32_t* values, int count, std::uint32_t seed) noexcept;
@@ -350,9 +364,13 @@ private:
     bool tableHasSuper_ = false;
     int tableInsertionStart_ = 0;
     bool tableSpatialOrder_ = false;
+    // The first step taken from spatialOrder_ past the nearby points'
+    // start (INT_MAX: none; tableSpatialOrder_ takes every step from it).
+    int spatialFrom_ = INT_MAX;
     bool overFlipBudget_ = false;
     FbxDynArray<std::int32_t> spatialOrder_;
     FbxDynArray<std::uint64_t> spatialKeys_;
+    FbxDynArray<unsigned char> placeSeen_;  // per place of nearby_
     int tableInserted_ = 0;
     mutable FbxHalfEdgeMesh mesh_;
     mutable bool meshBuilt_ = true;
