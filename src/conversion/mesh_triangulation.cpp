@@ -898,11 +898,12 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshWith(FbxMesh& source, bool legacy
     FbxMesh* result = FbxMesh::Create(manager_, "");
     if (result == nullptr) return nullptr;
     const int switchedLayer = IndexMaterialChannel(source);
+    bool copied;
     {
         ParkedValues parked(source);
-        result->CopyFromPeer(source);
+        copied = result->CopyWholeFromPeer(source);
     }
-    if (!CopiedWhole(source, *result)) {
+    if (!copied || !CopiedWhole(source, *result)) {
         if (switchedLayer >= 0) RestoreMaterialChannel(source, switchedLayer);
         result->Dispose();
         return nullptr;

@@ -251,7 +251,10 @@ FbxMesh* FbxGeometryConversion::NurbsToMesh(FbxNurbs* nurbs) {
 FbxMesh* FbxGeometryConversion::NewMeshLike(FbxGeometry& geometry) {
     FbxMesh* mesh = FbxMesh::Create(manager_, "");
     if (mesh == nullptr) return nullptr;
-    mesh->CloneLayersFrom(geometry);
+    if (!mesh->CloneLayersFrom(geometry)) {
+        mesh->Dispose();
+        return nullptr;
+    }
     mesh->CopyPivot(geometry);
     return mesh;
 }

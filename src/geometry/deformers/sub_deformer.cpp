@@ -110,8 +110,11 @@ FbxObject& FbxCluster::CopyFromPeer(const FbxObject& other) {
     associateModel_ = peer->associateModel_;
     transformParent_ = peer->transformParent_;
     parentMatrixSet_ = peer->parentMatrixSet_;
-    (void)FbxCopyExact(indices_, peer->indices_);
-    (void)FbxCopyExact(weights_, peer->weights_);
+    if (!FbxCopyExact(indices_, peer->indices_) || !FbxCopyExact(weights_, peer->weights_)) {
+        indices_.Release();
+        weights_.Release();
+        NoteShortCopy();
+    }
     return *this;
 }
 
