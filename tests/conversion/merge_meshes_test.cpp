@@ -51,9 +51,9 @@ protected:
 
 TEST_F(MergeMeshesTest, PointsPolygonsAndEdgesAreShifted) {
     FbxMesh* a = Quad();
-    a->BuildEdges();
+    EXPECT_TRUE(a->BuildEdges());
     FbxMesh* b = Triangle();
-    b->BuildEdges();
+    EXPECT_TRUE(b->BuildEdges());
     FbxNode* na = AddNode("a", a);
     FbxNode* nb = AddNode("b", b);
     FbxNode* merged = Merge({na, nb});
@@ -380,7 +380,7 @@ TEST_F(MergeMeshesTest, RandomMeshesUnderRandomTransforms) {
 
 TEST_F(MergeMeshesTest, FailedAllocationsLeaveNoLeak) {
     FbxMesh* a = Quad();
-    a->BuildEdges();
+    EXPECT_TRUE(a->BuildEdges());
     auto* normals = AddChannel<FbxNormalChannel>(*a, C::kNormal, C::kByPolygon, C::kDirect);
     const FbxVec4 up(0, 0, 1, 0);
     normals->DirectArray().Append(up.Data(), K::kVector4);

@@ -318,7 +318,10 @@ TEST_F(GeometryTest, SkinnedMeshesSurviveEveryFailedAllocation) {
             mesh->OpenPolygon(-1, -1, -1, false);
             for (int c : corners) mesh->AppendPolygonVertex(c);
         }
-        mesh->BuildEdges();
+        // Built whole, or not at all.
+        if (!mesh->BuildEdges()) {
+            EXPECT_EQ(mesh->EdgeCount(), 0);
+        }
         FbxMesh::Adjacency edgePolygons;
         FbxMesh::Adjacency polygonEdges;
         (void)mesh->EdgePolygonAdjacency(edgePolygons, polygonEdges);
