@@ -172,7 +172,7 @@ TEST_F(SmoothingConversionTest, CubeCornersBecomeTheirOwnPoints) {
     FbxSkin* skin = FbxSkin::Create(manager, "skin");
     ASSERT_GE(cube->AttachDeformer(skin), 0);
     FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
-    cluster->AppendControlPoint(0, 0.75);
+    EXPECT_TRUE(cluster->AppendControlPoint(0, 0.75));
     ASSERT_TRUE(skin->AttachCluster(cluster));
     std::vector<FbxVec4> positions;
     for (const auto& polygon : before) {

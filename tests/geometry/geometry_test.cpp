@@ -55,7 +55,7 @@ protected:
         for (const char* bone : {"hips", "spine"}) {
             FbxCluster* cluster = FbxCluster::Create(registered_.Manager(), bone);
             cluster->AttachLinkNode(FbxNode::Create(registered_.Manager(), bone));
-            cluster->AppendControlPoint(1, 0.5);
+            EXPECT_TRUE(cluster->AppendControlPoint(1, 0.5));
             cluster->StoreLinkMatrix(Moved(2.0));
             EXPECT_TRUE(skin->AttachCluster(cluster));
         }
@@ -330,7 +330,7 @@ TEST_F(GeometryTest, SkinnedMeshesSurviveEveryFailedAllocation) {
         (void)mesh->AppendMaterial(FbxSurfaceMaterial::Create(manager, "m"), 1, nullptr, true);
         node->AttachAttribute(mesh);
         cluster->AttachLinkNode(node);
-        cluster->AppendControlPoint(1, 0.5);
+        (void)cluster->AppendControlPoint(1, 0.5);
         (void)skin->AttachCluster(cluster);
         (void)mesh->AttachDeformer(skin);
         FbxDynArray<FbxVec4> normals;

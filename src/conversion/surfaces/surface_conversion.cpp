@@ -472,7 +472,7 @@ FbxDynArray<FbxCluster*> FbxGeometryConversion::MapClusters(FbxDynArray<FbxClust
             }
         }
         for (int d = 0; d < destinationCount; ++d) {
-            if (accumulated[d] != 0.0) cluster->AppendControlPoint(d, accumulated[d]);
+            if (accumulated[d] != 0.0) (void)cluster->AppendControlPoint(d, accumulated[d]);
         }
         if (!out.Append(cluster)) cluster->Dispose();
     }

@@ -551,7 +551,7 @@ bool FbxMesh::SplitControlPoints(int textureKind) {
                 const int point = cluster->ControlPointIndices()[i];
                 const double weight = cluster->ControlPointWeights()[i];
                 derived.ForEach(point,
-                                [&](int made) { cluster->AppendControlPoint(made, weight); });
+                                [&](int made) { (void)cluster->AppendControlPoint(made, weight); });
             }
         }
     }

@@ -52,8 +52,8 @@ protected:
 
         FbxSkin* skin = FbxSkin::Create(manager, "skin");
         box.cluster = FbxCluster::Create(manager, "cluster");
-        box.cluster->AppendControlPoint(0, 1.0);
-        box.cluster->AppendControlPoint(3, 0.5);
+        EXPECT_TRUE(box.cluster->AppendControlPoint(0, 1.0));
+        EXPECT_TRUE(box.cluster->AppendControlPoint(3, 0.5));
         EXPECT_TRUE(skin->AttachCluster(box.cluster));
         EXPECT_EQ(box.mesh->AttachDeformer(skin), 0);
 
