@@ -258,7 +258,7 @@ bool FbxGeometryConversion::EdgeSmoothingToGroups(FbxMesh& mesh, int ordinal) {
         channel->Reference() != FbxLayerChannel::kDirect) {
         return false;
     }
-    if (mesh.EdgeCount() == 0) mesh.BuildEdges();
+    if (mesh.EdgeCount() == 0 && !mesh.BuildEdges()) return false;
 
     FbxTypedChannelArray<std::int32_t>& values = channel->DirectArray();
     FbxDynArray<std::int32_t> edgeValues;

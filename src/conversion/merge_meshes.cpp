@@ -248,16 +248,19 @@ void MergeMaterials(const MergeInput& in, FbxNode& merged, FbxMesh& mesh) {
     for (FbxObject* material : distinct) (void)merged.AddMaterial(material);
 }
 
-void MergeSkin(FbxMesh& source, FbxMesh& merged, int offset, FbxObject* container) {
+// Adds the source's skin to the merged mesh's, its clusters' points shifted
+// by the offset. False when a skin, a cluster or a weight could not be had:
+// a merged skin short of them would leave points unbound.
+bool MergeSkin(FbxMesh& source, FbxMesh& merged, int offset, FbxObject* container) {
     auto* skin = dynamic_cast<FbxSkin*>(source.Deformer(0, FbxDeformer::kSkin));
-    if (skin == nullptr) return;
+    if (skin == nullptr) return true;
     auto* target = dynamic_cast<FbxSkin*>(merged.Deformer(0, FbxDeformer::kSkin));
     if (target == nullptr) {
         target = FbxSkin::CreateIn(container, "");
-        if (target == nullptr) return;
+        if (target == nullptr) return false;
         if (merged.AttachDeformer(target) < 0) {
             target->Dispose();
-            return;
+            return false;
         }
     }
     for (int c = 0; c < skin->ClusterCount(); ++c) {
@@ -274,12 +277,12 @@ void MergeSkin(FbxMesh& source, FbxMesh& merged, int offset, FbxObject* containe
         FbxCluster* to = known;
         if (to == nullptr) {
             to = FbxCluster::CreateIn(container, "");
-            if (to == nullptr) continue;
-            to->CopyFromPeer(*from);
+            if (to == nullptr) return false;
+            const bool copied = to->CopyWholeFromPeer(*from);
             to->StoreMeshMatrix(FbxAffine4());
-            if (!to->SetControlPointCount(0) || !target->AttachCluster(to)) {
+            if (!copied || !to->SetControlPointCount(0) || !target->AttachCluster(to)) {
                 to->Dispose();
-                continue;
+                return false;
             }
         }
         // A pair naming a point the source does not have moves nothing; once
@@ -287,9 +290,27 @@ void MergeSkin(FbxMesh& source, FbxMesh& merged, int offset, FbxObject* containe
         for (int i = 0; i < count; ++i) {
             const int index = from->ControlPointIndices()[i];
             if (index < 0 || index >= source.ControlPointCount()) continue;
-            to->AppendControlPoint(index + offset, from->ControlPointWeights()[i]);
+            if (!to->AppendControlPoint(index + offset, from->ControlPointWeights()[i])) {
+                return false;
+            }
         }
     }
+    return true;
+}
+
+// Ends a merge that could not be completed: the merged mesh, its skin and
+// clusters (made for it alone) and the node go.
+void DisposeMerge(FbxNode& node, FbxMesh& merged) {
+    if (auto* skin = dynamic_cast<FbxSkin*>(merged.Deformer(0, FbxDeformer::kSkin))) {
+        while (skin->ClusterCount() > 0) {
+            FbxCluster* cluster = skin->Cluster(0);
+            if (skin->DetachCluster(cluster) == nullptr) break;
+            cluster->Dispose();
+        }
+        skin->Dispose();
+    }
+    merged.Dispose();
+    node.Dispose();
 }
 
 }  // namespace
@@ -344,7 +365,10 @@ FbxNode* FbxGeometryConversion::MergeMeshes(FbxNode* const* nodes, int count, co
             merged->ClosePolygon();
         }
         (void)CopyEdges(source, *merged, offset);
-        MergeSkin(source, *merged, offset, container);
+        if (!MergeSkin(source, *merged, offset, container)) {
+            DisposeMerge(*node, *merged);
+            return nullptr;
+        }
         offset += source.ControlPointCount();
     }
     MergeMaterials(in, *node, *merged);

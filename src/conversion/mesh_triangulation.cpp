@@ -776,8 +776,7 @@ bool MeshTriangulation::RenumberEdges() {
 
     FbxDynArray<int> dropped;
     FbxDynArray<std::int32_t> kept;
-    result_->ResizeEdges(edgeCount);
-    if (result_->EdgeCount() != edgeCount) return false;
+    if (!result_->ResizeEdges(edgeCount)) return false;
     for (int e = 0; e < edgeCount; ++e) {
         const int v = source_.EdgeVertex(e);
         const int to = v >= 0 && v < sourceVertices ? renumber[v] : -1;
@@ -790,12 +789,11 @@ bool MeshTriangulation::RenumberEdges() {
     // Removing through the mesh keeps layer 0's per-edge values in step;
     // without layer 0 there are none to keep.
     if (!dropped.IsEmpty() && result_->RemoveEdges(dropped) < 0) {
-        result_->ResizeEdges(kept.Count());
+        if (!result_->ResizeEdges(kept.Count())) return false;
         for (int e = 0; e < kept.Count(); ++e) (void)result_->StoreEdgeVertex(e, kept[e]);
     }
     const int first = result_->EdgeCount();
-    result_->ResizeEdges(first + diagonals.Count());
-    if (result_->EdgeCount() != first + diagonals.Count()) return false;
+    if (!result_->ResizeEdges(first + diagonals.Count())) return false;
     for (int i = 0; i < diagonals.Count(); ++i) {
         (void)result_->StoreEdgeVertex(first + i, diagonals[i]);
     }
@@ -898,11 +896,12 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshWith(FbxMesh& source, bool legacy
     FbxMesh* result = FbxMesh::Create(manager_, "");
     if (result == nullptr) return nullptr;
     const int switchedLayer = IndexMaterialChannel(source);
+    bool copied;
     {
         ParkedValues parked(source);
-        result->CopyFromPeer(source);
+        copied = result->CopyWholeFromPeer(source);
     }
-    if (!CopiedWhole(source, *result)) {
+    if (!copied || !CopiedWhole(source, *result)) {
         if (switchedLayer >= 0) RestoreMaterialChannel(source, switchedLayer);
         result->Dispose();
         return nullptr;
@@ -932,7 +931,7 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshWith(FbxMesh& source, bool legacy
         if (legacy) {
             ok = ok && work.RenumberEdges();
         } else if (result->EdgeCount() > 0) {
-            result->BuildEdges();
+            ok = ok && result->BuildEdges();
         }
     }
     if (switchedLayer >= 0) RestoreMaterialChannel(source, switchedLayer);

@@ -68,7 +68,7 @@ bool FbxGeometryConversion::PolygonSmoothingToEdges(FbxMesh& mesh, int ordinal) 
         smoothing->Reference() != C::kDirect) {
         return false;
     }
-    if (mesh.EdgeCount() == 0) mesh.BuildEdges();
+    if (mesh.EdgeCount() == 0 && !mesh.BuildEdges()) return false;
     FbxMesh::Adjacency edgeToPolygons;
     FbxMesh::Adjacency polygonToEdges;
     if (!mesh.EdgePolygonAdjacency(edgeToPolygons, polygonToEdges)) return false;
@@ -103,7 +103,7 @@ bool FbxGeometryConversion::NormalsToEdgeSmoothing(FbxMesh& mesh) {
         (normals->Mapping() != C::kByPolygonVertex && normals->Mapping() != C::kByControlPoint)) {
         return false;
     }
-    if (mesh.EdgeCount() == 0) mesh.BuildEdges();
+    if (mesh.EdgeCount() == 0 && !mesh.BuildEdges()) return false;
     const int edges = mesh.EdgeCount();
     FbxSmoothingChannel* smoothing = FbxLayerChannel::CreateSmoothing(&mesh, "");
     if (smoothing == nullptr) return false;

@@ -160,11 +160,12 @@ void FilterBlendShape(const Bucket& bucket, FbxBlendShape& source, FbxBlendShape
 
 // Carries the deformers over to the new mesh through its renumbering: skins
 // keep the weights of the control points it holds, shapes the points and
-// normals; other deformers stay as duplicated. True when a blend shape was
-// carried over.
-bool CarryDeformers(const Bucket& bucket, FbxMesh& source, FbxGeometry& model, FbxScene* scene) {
-    bucket.mesh->CopyDeformers(model);
-    bool blendShapes = false;
+// normals; other deformers stay as duplicated. `blendShapes` is set when a
+// blend shape was carried over. False when a deformer could not be copied:
+// the others would be paired with the wrong sources.
+bool CarryDeformers(const Bucket& bucket, FbxMesh& source, FbxGeometry& model, FbxScene* scene,
+                    bool& blendShapes) {
+    if (!bucket.mesh->CopyDeformers(model)) return false;
     for (int v = 0; v < source.DeformerCountAll(); ++v) {
         FbxDeformer* from = source.DeformerAt(v);
         FbxDeformer* to = bucket.mesh->DeformerAt(v);
@@ -182,7 +183,7 @@ bool CarryDeformers(const Bucket& bucket, FbxMesh& source, FbxGeometry& model, F
             blendShapes = true;
         }
     }
-    return blendShapes;
+    return true;
 }
 
 }  // namespace
@@ -314,8 +315,10 @@ bool FbxGeometryConversion::SplitByMaterial(FbxMesh* mesh, bool replace) {
         // Regenerated once the mesh holds all its polygons: the tangents of
         // every earlier polygon would be computed again anyway.
         if (tangents) (void)bucket->mesh->GenerateTangentsForLayer(0, true);
-        blendShapesCarried =
-            CarryDeformers(*bucket, *mesh, *geometry, scene) || blendShapesCarried;
+        if (!CarryDeformers(*bucket, *mesh, *geometry, scene, blendShapesCarried)) {
+            release();
+            return false;
+        }
     }
     release();
 

@@ -16,8 +16,12 @@ FbxObject* FbxClonedParts::MakeShell(const FbxObject& source, FbxObject* contain
         return nullptr;
     }
     shell->ModifyObjectFlag(kFlagCloneInProgress, true);
-    shell->CopyFromPeer(source);
+    const bool whole = shell->CopyWholeFromPeer(source);
     shell->ModifyObjectFlag(kFlagCloneInProgress, false);
+    if (!whole) {
+        shell->Dispose(false);
+        return nullptr;
+    }
     return shell;
 }
 

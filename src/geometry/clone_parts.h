@@ -17,8 +17,9 @@ public:
 
     // A new object of the source's class and name in the source's manager,
     // made in the container, that has copied the source through its
-    // CopyFromPeer with the flag set. Null when it cannot be made or is not
-    // of the class the caller expects (`classSlotTest` is asked of it).
+    // CopyFromPeer with the flag set. Null when it cannot be made, cannot
+    // copy the whole source, or is not of the class the caller expects
+    // (`classSlotTest` is asked of it).
     static FbxObject* MakeShell(const FbxObject& source, FbxObject* container,
                                 bool (*classSlotTest)(const FbxObject*));
 

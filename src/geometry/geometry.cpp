@@ -55,7 +55,7 @@ FbxObject& FbxGeometry::CopyFromPeer(const FbxObject& other) {
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     FbxGeometryBase::CopyFromPeer(other);
     CopyPivot(*peer);
-    if (!TestObjectFlag(kFlagCloneInProgress)) CopyDeformers(*peer);
+    if (!TestObjectFlag(kFlagCloneInProgress) && !CopyDeformers(*peer)) NoteShortCopy();
     return *this;
 }
 
@@ -67,7 +67,13 @@ FbxObject* FbxGeometry::Duplicate(int cloneType, FbxObject* container, void* clo
     const int deformers = DeformerCount(0);
     for (int i = 0; i < deformers; ++i) {
         FbxObject* clone = FbxClonedParts::ClonePart(DeformerAt(i), container, cloneMap);
-        if (auto* deformer = dynamic_cast<FbxDeformer*>(clone)) (void)copy->AttachDeformer(deformer);
+        auto* deformer = dynamic_cast<FbxDeformer*>(clone);
+        if (deformer == nullptr || copy->AttachDeformer(deformer) < 0) {
+            // Deformers already cloned are the manager's, as every clone,
+            // and may be recorded in the copy set.
+            copy->Dispose(false);
+            return nullptr;
+        }
     }
     return copy;
 }
@@ -138,8 +144,8 @@ void FbxGeometry::DetachBlendShapes() {
     }
 }
 
-void FbxGeometry::CopyDeformers(const FbxGeometry& other) {
-    if (&other == this) return;
+bool FbxGeometry::CopyDeformers(const FbxGeometry& other) {
+    if (&other == this) return true;
     const FbxPropertyRef root = RootProperty();
     while (FbxDeformer* deformer = DeformerAt(0)) {
         // A deformer shared with another geometry stays alive for it.
@@ -147,10 +153,16 @@ void FbxGeometry::CopyDeformers(const FbxGeometry& other) {
         if (FbxCountGeometryDestinations(deformer) == 0) deformer->Dispose(false);
     }
     const int count = other.DeformerCount(0);
+    bool whole = true;
     for (int i = 0; i < count; ++i) {
         FbxObject* clone = FbxClonedParts::ClonePart(other.DeformerAt(i), nullptr, nullptr);
-        if (auto* deformer = dynamic_cast<FbxDeformer*>(clone)) (void)AttachDeformer(deformer);
+        auto* deformer = dynamic_cast<FbxDeformer*>(clone);
+        if (deformer == nullptr || AttachDeformer(deformer) < 0) {
+            if (clone != nullptr) clone->Dispose();
+            whole = false;
+        }
     }
+    return whole;
 }
 
 bool FbxGeometry::InitStorage(FbxObject* cloneSource) {

@@ -94,8 +94,9 @@ public:
     FbxDeformer* DetachDeformer(int index, FbxResult* status = nullptr);
     void DetachBlendShapes();
     // Gives up this geometry's deformers, destroying those no other geometry
-    // uses, then attaches a clone of each of the other's.
-    void CopyDeformers(const FbxGeometry& other);
+    // uses, then attaches a clone of each of the other's. False when a clone
+    // could not be made or attached; it is left out.
+    [[nodiscard]] bool CopyDeformers(const FbxGeometry& other);
 
     // ---- Pivot ----
 

@@ -45,7 +45,9 @@ FbxObject& FbxGeometryBase::CopyFromPeer(const FbxObject& other) {
     const auto* peer = dynamic_cast<const FbxGeometryBase*>(&other);
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     FbxLayerContainer::CopyFromPeer(other);
-    (void)FbxCopyExact(controlPoints_, peer->controlPoints_);
+    // Points that cannot be copied stay as they were, in the number the
+    // rest of this object expects.
+    if (!FbxCopyExact(controlPoints_, peer->controlPoints_)) NoteShortCopy();
     return *this;
 }
 

@@ -26,7 +26,7 @@ FbxObject& FbxLayerContainer::CopyFromPeer(const FbxObject& other) {
     const auto* peer = dynamic_cast<const FbxLayerContainer*>(&other);
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     FbxNodeAttribute::CopyFromPeer(other);
-    CloneLayersFrom(*peer);
+    if (!CloneLayersFrom(*peer)) NoteShortCopy();
     return *this;
 }
 
@@ -113,17 +113,26 @@ void FbxLayerContainer::DestroyLayers() {
     }
 }
 
-void FbxLayerContainer::CloneLayersFrom(const FbxLayerContainer& other) {
-    if (&other == this) return;
+bool FbxLayerContainer::CloneLayersFrom(const FbxLayerContainer& other) {
+    if (&other == this) return true;
     DestroyLayers();
     for (const FbxGeometryLayer* source : other.layers_) {
         auto* layer = FbxNew<FbxGeometryLayer>(this);
-        if (layer == nullptr) continue;
-        layer->CopyFrom(*source);
         // A layer that cannot be listed is dropped; its channels stay
         // registered here and go with the others.
-        if (!layers_.Append(layer)) FbxDelete(layer);
+        const bool whole = layer != nullptr && layer->CopyFrom(*source);
+        if (layer != nullptr && !layers_.Append(layer)) {
+            FbxDelete(layer);
+            layer = nullptr;
+        }
+        if (!whole || layer == nullptr) {
+            // Layers are numbered by position: one missing would shift the
+            // rest onto the wrong numbers.
+            DestroyLayers();
+            return false;
+        }
     }
+    return true;
 }
 
 }  // namespace rezida

@@ -72,8 +72,9 @@ public:
     // Destroys every layer, then every owned channel (each cleared first).
     void DestroyLayers();
     // Replaces the layers by copies of the other container's, with channels
-    // of this container's own.
-    void CloneLayersFrom(const FbxLayerContainer& other);
+    // of this container's own. False, with no layers left, when a layer
+    // could not be copied whole.
+    [[nodiscard]] bool CloneLayersFrom(const FbxLayerContainer& other);
 
     // ---- Materials and textures. A material channel either lists its
     // materials (direct) or indexes those of the node using the geometry;

@@ -313,7 +313,7 @@ protected:
         std::vector<FbxCluster*> clusters;
         AddSkin(*mesh, bones, &clusters);
         for (int c = 0; c < clusterCount; ++c) {
-            clusters[c]->AppendControlPoint(point[c], 0.1 * (c + 1));
+            EXPECT_TRUE(clusters[c]->AppendControlPoint(point[c], 0.1 * (c + 1)));
         }
         AddNode("Body", mesh, {Material()});
         EXPECT_EQ(Build(), 0);
@@ -400,8 +400,8 @@ TEST_F(SkinnedRecordTest, PointsAtOnePositionShareAVertexOnlyWithTheSameInfluenc
         }
         std::vector<FbxCluster*> clusters;
         AddSkin(*mesh, {AddNode("bone", nullptr)}, &clusters);
-        clusters[0]->AppendControlPoint(0, 0.5);
-        clusters[0]->AppendControlPoint(3, c.secondWeight);
+        EXPECT_TRUE(clusters[0]->AppendControlPoint(0, 0.5));
+        EXPECT_TRUE(clusters[0]->AppendControlPoint(3, c.secondWeight));
         AddNode("Body", mesh, {Material()});
     }
     ASSERT_EQ(Build(), 0);
@@ -437,7 +437,7 @@ TEST_F(SkinnedRecordTest, AMissingCornerHasNoInfluence) {
     }
     std::vector<FbxCluster*> clusters;
     AddSkin(*mesh, {AddNode("bone", nullptr)}, &clusters);
-    clusters[0]->AppendControlPoint(0, 1.0);
+    EXPECT_TRUE(clusters[0]->AppendControlPoint(0, 1.0));
     AddNode("Body", mesh, {Material()});
     RezidaMesh record{};
     ASSERT_EQ(rezidaBuildMeshRecord(handle, mesh, &record), 0);

@@ -64,7 +64,7 @@ protected:
         std::vector<FbxCluster*> clusters;
         AddSkin(*skinned, nodes, &clusters);
         for (FbxCluster* cluster : clusters) {
-            for (int i = 0; i < 8; ++i) cluster->AppendControlPoint(i, 0.5);
+            for (int i = 0; i < 8; ++i) EXPECT_TRUE(cluster->AppendControlPoint(i, 0.5));
         }
         AddNode("Body", skinned, {MakeMaterial("m")});
         AddNode("Plain", MakeCube("plain"), {MakeMaterial("n")});

@@ -68,7 +68,9 @@ protected:
         const Polygons quads = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                 {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
         FbxMesh* mesh = MakeMesh(points, quads, container, "cube");
-        if (mesh != nullptr) mesh->BuildEdges();
+        if (mesh != nullptr) {
+            EXPECT_TRUE(mesh->BuildEdges());
+        }
         return mesh;
     }
 

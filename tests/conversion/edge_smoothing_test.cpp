@@ -27,7 +27,7 @@ protected:
         const int top = count + 1;
         for (int k = 0; k < count; ++k) quads.push_back({k, k + 1, top + k + 1, top + k});
         FbxMesh* mesh = MakeMesh(points, quads);
-        mesh->BuildEdges();
+        EXPECT_TRUE(mesh->BuildEdges());
         return mesh;
     }
 

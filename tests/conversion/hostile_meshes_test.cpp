@@ -61,9 +61,9 @@ protected:
         EXPECT_GE(mesh->AttachDeformer(skin), 0);
         FbxCluster* cluster = FbxCluster::CreateIn(scene, "cluster");
         EXPECT_TRUE(skin->AttachCluster(cluster));
-        cluster->AppendControlPoint(1, 0.5);
-        cluster->AppendControlPoint(99, 0.5);
-        cluster->AppendControlPoint(-3, 0.5);
+        EXPECT_TRUE(cluster->AppendControlPoint(1, 0.5));
+        EXPECT_TRUE(cluster->AppendControlPoint(99, 0.5));
+        EXPECT_TRUE(cluster->AppendControlPoint(-3, 0.5));
         FbxBlendShape* blend = FbxBlendShape::CreateIn(scene, "blend");
         EXPECT_GE(mesh->AttachDeformer(blend), 0);
         FbxBlendShapeChannel* channel = FbxBlendShapeChannel::CreateIn(scene, "channel");

@@ -51,9 +51,9 @@ protected:
 
 TEST_F(MergeMeshesTest, PointsPolygonsAndEdgesAreShifted) {
     FbxMesh* a = Quad();
-    a->BuildEdges();
+    EXPECT_TRUE(a->BuildEdges());
     FbxMesh* b = Triangle();
-    b->BuildEdges();
+    EXPECT_TRUE(b->BuildEdges());
     FbxNode* na = AddNode("a", a);
     FbxNode* nb = AddNode("b", b);
     FbxNode* merged = Merge({na, nb});
@@ -120,12 +120,12 @@ TEST_F(MergeMeshesTest, SkinsToOneBoneShareOneCluster) {
         ASSERT_GE(mesh->AttachDeformer(skin), 0);
         FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
         cluster->AttachLinkNode(bone);
-        cluster->AppendControlPoint(1, 0.5 + m);
+        EXPECT_TRUE(cluster->AppendControlPoint(1, 0.5 + m));
         ASSERT_TRUE(skin->AttachCluster(cluster));
         if (m == 1) {
             FbxCluster* second = FbxCluster::Create(manager, "second");
             second->AttachLinkNode(other);
-            second->AppendControlPoint(2, 0.25);
+            EXPECT_TRUE(second->AppendControlPoint(2, 0.25));
             ASSERT_TRUE(skin->AttachCluster(second));
         }
         nodes.push_back(AddNode("n", mesh));
@@ -380,7 +380,7 @@ TEST_F(MergeMeshesTest, RandomMeshesUnderRandomTransforms) {
 
 TEST_F(MergeMeshesTest, FailedAllocationsLeaveNoLeak) {
     FbxMesh* a = Quad();
-    a->BuildEdges();
+    EXPECT_TRUE(a->BuildEdges());
     auto* normals = AddChannel<FbxNormalChannel>(*a, C::kNormal, C::kByPolygon, C::kDirect);
     const FbxVec4 up(0, 0, 1, 0);
     normals->DirectArray().Append(up.Data(), K::kVector4);
@@ -390,6 +390,57 @@ TEST_F(MergeMeshesTest, FailedAllocationsLeaveNoLeak) {
     na->AddMaterial(FbxSurfaceLambert::Create(manager, "m"));
     nb->AddMaterial(FbxSurfaceLambert::Create(manager, "n"));
     testing::ForEachFailedAllocation([&] { (void)Merge({na, nb}); });
+}
+
+// Skinned meshes merged with each allocation failing in turn: the merge
+// gives null with the scene keeping no part of it, or a skin whose clusters
+// pair every index with its weight; without a failure, one cluster holds
+// every weight of both.
+TEST_F(MergeMeshesTest, SkinsThatCannotBeMergedGiveNoMerge) {
+    FbxNode* bone = AddNode("bone", nullptr);
+    std::vector<FbxNode*> nodes;
+    for (int m = 0; m < 2; ++m) {
+        FbxMesh* mesh = Quad(2.0 * m);
+        FbxSkin* skin = FbxSkin::Create(manager, "skin");
+        ASSERT_GE(mesh->AttachDeformer(skin), 0);
+        FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
+        cluster->AttachLinkNode(bone);
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(cluster->AppendControlPoint(i, 0.25 * (i + 1)));
+        ASSERT_TRUE(skin->AttachCluster(cluster));
+        nodes.push_back(AddNode("n", mesh));
+    }
+    int pass = 0;
+    int failures = 0;
+    testing::ForEachFailedAllocationOf(
+        [&] { return scene->MemberCount(); },
+        [&](int) { return Merge(nodes); },
+        [&](int members, FbxNode* merged) {
+            const bool unfailed = pass++ == 0;
+            if (merged == nullptr) {
+                ++failures;
+                EXPECT_FALSE(unfailed);
+                EXPECT_EQ(scene->MemberCount(), members);
+                return;
+            }
+            FbxMesh* mesh = merged->Mesh();
+            ASSERT_NE(mesh, nullptr);
+            for (int d = 0; d < mesh->DeformerCount(FbxDeformer::kSkin); ++d) {
+                auto* skin = static_cast<FbxSkin*>(mesh->Deformer(d, FbxDeformer::kSkin));
+                for (int c = 0; c < skin->ClusterCount(); ++c) {
+                    EXPECT_EQ(skin->Cluster(c)->ControlPointIndexCount(),
+                              skin->Cluster(c)->ControlPointWeightCount());
+                }
+            }
+            if (!unfailed) return;
+            auto* skin = static_cast<FbxSkin*>(mesh->Deformer(0, FbxDeformer::kSkin));
+            ASSERT_NE(skin, nullptr);
+            ASSERT_EQ(skin->ClusterCount(), 1);
+            const FbxCluster* cluster = skin->Cluster(0);
+            ASSERT_EQ(cluster->ControlPointIndexCount(), 8);
+            EXPECT_EQ(cluster->ControlPointIndices()[7], 7);
+            EXPECT_EQ(cluster->ControlPointWeights()[7], 1.0);
+        });
+    EXPECT_GT(failures, 0);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(LegacyTriangulationTest, StripAndEdgeRenumberingByPolygonSize) {
         std::vector<int> polygon;
         for (int i = 0; i < c.n; ++i) polygon.push_back(i);
         FbxMesh* source = MakeMesh(Ring(c.n, c.dent), {polygon});
-        source->BuildEdges();
+        EXPECT_TRUE(source->BuildEdges());
         ASSERT_EQ(source->EdgeCount(), c.n);
         FbxMesh* result = Legacy(source);
         ASSERT_NE(result, nullptr);
@@ -84,14 +84,14 @@ TEST_F(LegacyTriangulationTest, StripAndEdgeRenumberingByPolygonSize) {
 TEST_F(LegacyTriangulationTest, TrianglesKeepTheirEdgesAndLaterPolygonsShift) {
     FbxMesh* source =
         MakeMesh({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}}, {{0, 1, 2}, {0, 2, 3}});
-    source->BuildEdges();
+    EXPECT_TRUE(source->BuildEdges());
     const std::vector<int> before = EdgeVertices(*source);
     FbxMesh* triangles = Legacy(source);
     EXPECT_EQ(CornersOf(*triangles), CornersOf(*source));
     EXPECT_EQ(EdgeVertices(*triangles), before);
 
     FbxMesh* mixed = MakeMesh(Ring(6), {{0, 1, 2}, {2, 3, 4, 5}});
-    mixed->BuildEdges();
+    EXPECT_TRUE(mixed->BuildEdges());
     // Canonical edges: 0-1, 1-2, 2-0 at 0, 1, 2; then 2-3, 3-4, 4-5, 5-2 at
     // 3 .. 6 (no side repeats).
     ASSERT_EQ(EdgeVertices(*mixed), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
@@ -115,7 +115,7 @@ TEST_F(LegacyTriangulationTest, PolygonsOfFewerThanThreeCornersAndStrayEdgesGo) 
     for (int p = 0; p < 4; ++p) groups->DirectArray().AppendInt(10 + p);
     // Edges at polygon vertices 0 (triangle), 3 (1-gon), 4 (2-gon), 6 and 9
     // (quad sides 0 and 3), then 9 again.
-    source->ResizeEdges(6);
+    EXPECT_TRUE(source->ResizeEdges(6));
     for (int e = 0; e < 5; ++e)
         ASSERT_TRUE(source->StoreEdgeVertex(e, std::vector<int>{0, 3, 4, 6, 9}[e]));
     ASSERT_TRUE(source->StoreEdgeVertex(5, 9));
@@ -158,7 +158,7 @@ TEST_F(LegacyTriangulationTest, RandomPolygonsKeepEdgesAndCornerValues) {
         polygons.push_back(polygon);
     }
     FbxMesh* source = MakeMesh(points, polygons);
-    source->BuildEdges();
+    EXPECT_TRUE(source->BuildEdges());
     auto* normals =
         AddChannel<FbxNormalChannel>(*source, C::kNormal, C::kByPolygonVertex, C::kDirect);
     for (int i = 0; i < source->PolygonVertexCount(); ++i) {
@@ -218,7 +218,7 @@ TEST_F(LegacyTriangulationTest, TheSceneLegacyFlagCutsByTheStrip) {
     // along 0-2.
     FbxMesh* mesh = MakeMesh({{0, 0, 0, 0}, {2, 0, 0, 0}, {2, 2, 0, 0}, {1.5, 0.5, 0, 0}},
                              {{0, 1, 2, 3}}, scene);
-    mesh->BuildEdges();
+    EXPECT_TRUE(mesh->BuildEdges());
     FbxNode* node = FbxNode::CreateIn(scene, "node");
     ASSERT_TRUE(scene->RootNode()->AppendChild(node));
     ASSERT_TRUE(node->AddAttribute(mesh));
@@ -232,7 +232,7 @@ TEST_F(LegacyTriangulationTest, TheSceneLegacyFlagCutsByTheStrip) {
 
 TEST_F(LegacyTriangulationTest, FailedAllocationsLeaveNothingBehind) {
     FbxMesh* source = MakeMesh(Ring(7), {{0, 1, 2, 3, 4, 5, 6}, {0, 1}});
-    source->BuildEdges();
+    EXPECT_TRUE(source->BuildEdges());
     testing::ForEachFailedAllocation([&] {
         FbxGeometryConversion conversion(manager);
         FbxMesh* result = conversion.TriangulateMeshLegacy(*source);

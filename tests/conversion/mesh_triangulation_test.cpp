@@ -501,7 +501,10 @@ TEST_F(MeshTriangulationTest, FailedAllocationsLeaveNoLeakAndNoHalfMesh) {
             source->OpenPolygon(-1, -1, -1, false);
             for (const int corner : quad) source->AppendPolygonVertex(corner);
         }
-        source->BuildEdges();
+        // Built whole, or not at all.
+        if (!source->BuildEdges()) {
+            EXPECT_EQ(source->EdgeCount(), 0);
+        }
         FbxNormalChannel* normals = nullptr;
         if (source->AppendLayer() == 0) {
             normals = static_cast<FbxNormalChannel*>(

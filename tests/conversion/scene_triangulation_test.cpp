@@ -129,10 +129,10 @@ TEST_F(SceneTriangulationTest, NothingToConvert) {
 TEST_F(SceneTriangulationTest, ClusterMappingHelpers) {
     FbxCluster* first = FbxCluster::Create(manager, "first");
     FbxCluster* second = FbxCluster::Create(manager, "second");
-    first->AppendControlPoint(0, 0.5);
-    first->AppendControlPoint(3, -0.25);
-    second->AppendControlPoint(3, 0.5);
-    second->AppendControlPoint(9, 1.0);  // outside the table: left out
+    EXPECT_TRUE(first->AppendControlPoint(0, 0.5));
+    EXPECT_TRUE(first->AppendControlPoint(3, -0.25));
+    EXPECT_TRUE(second->AppendControlPoint(3, 0.5));
+    EXPECT_TRUE(second->AppendControlPoint(9, 1.0));  // outside the table: left out
     FbxDynArray<FbxCluster*> clusters;
     ASSERT_TRUE(clusters.Append(first));
     ASSERT_TRUE(clusters.Append(nullptr));

@@ -47,7 +47,7 @@ TEST_F(SmoothingConversionTest, AFailedAllocationLeavesThePolygonMasksWhole) {
     testing::ForEachFailedAllocationOf(
         [&] {
             FbxMesh* cube = MakeCube();
-            cube->BuildEdges();
+            EXPECT_TRUE(cube->BuildEdges());
             auto* smoothing =
                 AddChannel<FbxSmoothingChannel>(*cube, C::kSmoothing, C::kByPolygon, C::kDirect);
             for (const int m : masks) smoothing->DirectArray().AppendInt(m);
@@ -99,7 +99,7 @@ TEST_F(SmoothingConversionTest, NormalsGiveEdgeFlags) {
         FbxMesh* mesh = MakeMesh(
             {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}},
             {{0, 1, 4, 3}, {1, 2, 5, 4}});
-        mesh->BuildEdges();
+        EXPECT_TRUE(mesh->BuildEdges());
         auto* normals =
             AddChannel<FbxNormalChannel>(*mesh, C::kNormal, C::kByPolygonVertex, C::kDirect);
         for (int i = 0; i < 8; ++i) {
@@ -133,7 +133,7 @@ TEST_F(SmoothingConversionTest, TryAssignSmoothingBitRespectsHardEdges) {
     FbxMesh* mesh = MakeMesh(
         {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}},
         {{0, 1, 4, 3}, {1, 2, 5, 4}});
-    mesh->BuildEdges();
+    EXPECT_TRUE(mesh->BuildEdges());
     FbxMesh::Adjacency edgeToPolygons;
     FbxMesh::Adjacency polygonToEdges;
     ASSERT_TRUE(mesh->EdgePolygonAdjacency(edgeToPolygons, polygonToEdges));
@@ -172,7 +172,7 @@ TEST_F(SmoothingConversionTest, CubeCornersBecomeTheirOwnPoints) {
     FbxSkin* skin = FbxSkin::Create(manager, "skin");
     ASSERT_GE(cube->AttachDeformer(skin), 0);
     FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
-    cluster->AppendControlPoint(0, 0.75);
+    EXPECT_TRUE(cluster->AppendControlPoint(0, 0.75));
     ASSERT_TRUE(skin->AttachCluster(cluster));
     std::vector<FbxVec4> positions;
     for (const auto& polygon : before) {

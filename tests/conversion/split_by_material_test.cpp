@@ -221,7 +221,7 @@ TEST_F(SplitByMaterialTest, EachMeshMapsBackToItsMaterialsPolygons) {
     ASSERT_GE(source->AttachDeformer(skin), 0);
     FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
     ASSERT_TRUE(skin->AttachCluster(cluster));
-    for (int i = 0; i < points; i += 2) cluster->AppendControlPoint(i, 0.01 * i);
+    for (int i = 0; i < points; i += 2) EXPECT_TRUE(cluster->AppendControlPoint(i, 0.01 * i));
     FbxBlendShape* blend = FbxBlendShape::Create(manager, "blend");
     ASSERT_GE(source->AttachDeformer(blend), 0);
     FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(manager, "channel");
@@ -458,7 +458,7 @@ TEST_F(SplitByMaterialTest, FailedAllocationsLeaveNoLeak) {
     ASSERT_GE(source->AttachDeformer(skin), 0);
     FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
     ASSERT_TRUE(skin->AttachCluster(cluster));
-    cluster->AppendControlPoint(1, 1.0);
+    EXPECT_TRUE(cluster->AppendControlPoint(1, 1.0));
     testing::ForEachFailedAllocation([&] {
         FbxGeometryConversion conversion(manager);
         (void)conversion.SplitByMaterial(source, false);

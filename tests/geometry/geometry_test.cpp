@@ -55,7 +55,7 @@ protected:
         for (const char* bone : {"hips", "spine"}) {
             FbxCluster* cluster = FbxCluster::Create(registered_.Manager(), bone);
             cluster->AttachLinkNode(FbxNode::Create(registered_.Manager(), bone));
-            cluster->AppendControlPoint(1, 0.5);
+            EXPECT_TRUE(cluster->AppendControlPoint(1, 0.5));
             cluster->StoreLinkMatrix(Moved(2.0));
             EXPECT_TRUE(skin->AttachCluster(cluster));
         }
@@ -318,7 +318,10 @@ TEST_F(GeometryTest, SkinnedMeshesSurviveEveryFailedAllocation) {
             mesh->OpenPolygon(-1, -1, -1, false);
             for (int c : corners) mesh->AppendPolygonVertex(c);
         }
-        mesh->BuildEdges();
+        // Built whole, or not at all.
+        if (!mesh->BuildEdges()) {
+            EXPECT_EQ(mesh->EdgeCount(), 0);
+        }
         FbxMesh::Adjacency edgePolygons;
         FbxMesh::Adjacency polygonEdges;
         (void)mesh->EdgePolygonAdjacency(edgePolygons, polygonEdges);
@@ -327,7 +330,7 @@ TEST_F(GeometryTest, SkinnedMeshesSurviveEveryFailedAllocation) {
         (void)mesh->AppendMaterial(FbxSurfaceMaterial::Create(manager, "m"), 1, nullptr, true);
         node->AttachAttribute(mesh);
         cluster->AttachLinkNode(node);
-        cluster->AppendControlPoint(1, 0.5);
+        (void)cluster->AppendControlPoint(1, 0.5);
         (void)skin->AttachCluster(cluster);
         (void)mesh->AttachDeformer(skin);
         FbxDynArray<FbxVec4> normals;

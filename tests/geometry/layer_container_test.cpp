@@ -86,7 +86,7 @@ TEST_F(LayerContainerTest, ClonedLayersShareNothingWithTheSource) {
     FbxLayerContainer* copy = NewContainer("copy");
     copy->AppendLayer();
     copy->Layer(0)->CreateChannelOfKind(C::kHole, false);
-    copy->CloneLayersFrom(*source);
+    EXPECT_TRUE(copy->CloneLayersFrom(*source));
     ASSERT_EQ(copy->LayerCount(), 2);
     EXPECT_EQ(copy->Layer(0)->HoleChannel(), nullptr);
     EXPECT_EQ(copy->OwnedChannelCount(), 1);
@@ -97,7 +97,7 @@ TEST_F(LayerContainerTest, ClonedLayersShareNothingWithTheSource) {
     normals->DirectArray().StoreVec4At(1, FbxVec4(1, 0, 0, 0));
     EXPECT_EQ(copied->DirectArray().ElementAsVec4(1).y(), 1.0);
     EXPECT_EQ(source->OwnedChannelCount(), 1);
-    copy->CloneLayersFrom(*copy);  // itself: nothing
+    EXPECT_TRUE(copy->CloneLayersFrom(*copy));  // itself: nothing
     EXPECT_EQ(copy->LayerCount(), 2);
 }
 
@@ -109,8 +109,13 @@ TEST_F(LayerContainerTest, FailedAllocationsLeaveConsistentContainers) {
     ForEachFailedAllocation([&] {
         FbxLayerContainer* copy = FbxLayerContainer::Create(registered_.Manager(), "copy");
         if (copy == nullptr) return;
-        copy->CloneLayersFrom(*source);
-        EXPECT_LE(copy->LayerCount(), 1);
+        // Whole, or no layers at all: never a layer short of a channel.
+        const bool whole = copy->CloneLayersFrom(*source);
+        EXPECT_EQ(copy->LayerCount(), whole ? 1 : 0);
+        if (whole) {
+            EXPECT_NE(copy->Layer(0)->NormalChannel(), nullptr);
+            EXPECT_NE(copy->Layer(0)->ChannelOfKind(18, true), nullptr);
+        }
         const int index = copy->AppendLayer();
         EXPECT_TRUE(index == -1 || index == copy->LayerCount() - 1);
         copy->Dispose();

@@ -139,8 +139,8 @@ TEST_F(NodeGeometryTest, SkinsAndBlendShapesDeformThePoints) {
     ASSERT_TRUE(skin->AttachCluster(cluster));
     cluster->AttachLinkNode(bone);
     cluster->StoreLinkMode(FbxCluster::kNormalize);
-    cluster->AppendControlPoint(0, 1.0);
-    cluster->AppendControlPoint(1, 0.5);
+    EXPECT_TRUE(cluster->AppendControlPoint(0, 1.0));
+    EXPECT_TRUE(cluster->AppendControlPoint(1, 0.5));
     // The node itself stands 100 along Z: point 2, held by no cluster,
     // follows it.
     node->Property(P::kLclTranslation).SetVec3(FbxVec3(0, 0, 100));

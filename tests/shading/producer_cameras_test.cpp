@@ -223,7 +223,7 @@ TEST_F(ProducerCamerasTest, CopyTakesNamesModeAndCamerasButNotTheSwitcher) {
     switcherNode->AttachAttribute(switcher);
     from->ReplaceCameraSwitcher(switcher);
 
-    to->CopyFrom(*from);
+    EXPECT_TRUE(to->CopyFrom(*from));
     EXPECT_EQ(to->ViewingModeOf(), 2);
     EXPECT_STREQ(to->DefaultCameraName().Text(), "Producer Left");
     EXPECT_EQ(to->LeftCamera()->Property(C::kOrthoZoom).GetDouble(), 4.0);

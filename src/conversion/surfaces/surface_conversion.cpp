@@ -251,7 +251,10 @@ FbxMesh* FbxGeometryConversion::NurbsToMesh(FbxNurbs* nurbs) {
 FbxMesh* FbxGeometryConversion::NewMeshLike(FbxGeometry& geometry) {
     FbxMesh* mesh = FbxMesh::Create(manager_, "");
     if (mesh == nullptr) return nullptr;
-    mesh->CloneLayersFrom(geometry);
+    if (!mesh->CloneLayersFrom(geometry)) {
+        mesh->Dispose();
+        return nullptr;
+    }
     mesh->CopyPivot(geometry);
     return mesh;
 }
@@ -469,7 +472,7 @@ FbxDynArray<FbxCluster*> FbxGeometryConversion::MapClusters(FbxDynArray<FbxClust
             }
         }
         for (int d = 0; d < destinationCount; ++d) {
-            if (accumulated[d] != 0.0) cluster->AppendControlPoint(d, accumulated[d]);
+            if (accumulated[d] != 0.0) (void)cluster->AppendControlPoint(d, accumulated[d]);
         }
         if (!out.Append(cluster)) cluster->Dispose();
     }

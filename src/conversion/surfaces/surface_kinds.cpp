@@ -145,8 +145,9 @@ void CopyGrid(FbxNurbsGridGeometry& to, const FbxNurbsGridGeometry& from) {
     to.StoreSteps(from.UStep(), from.VStep());
     to.StoreSwapUVFlag(from.SwapUVFlag());
     to.StoreSwapLinksFlag(from.SwapLinksFlag());
-    to.CopyDeformers(from);
-    to.CloneLayersFrom(from);
+    // Deformers or layers left out are seen by GridWhole.
+    (void)to.CopyDeformers(from);
+    (void)to.CloneLayersFrom(from);
     to.CopyPivot(from);
 }
 
@@ -239,13 +240,12 @@ Grid* PatchToGrid(FbxObjectManager* manager, FbxPatch* patch) {
     if (points > kIntLimit || points > patch->ControlPointCount()) return nullptr;
     Grid* result = Grid::Create(manager, "");
     if (result == nullptr) return nullptr;
-    result->CopyDeformers(*patch);
-    result->CloneLayersFrom(*patch);
+    const bool parts = result->CopyDeformers(*patch) && result->CloneLayersFrom(*patch);
     result->CopyPivot(*patch);
     result->StoreOrders(uOrder, vOrder);
     result->AllocateControlPoints(patch->UCount(), uForm, patch->VCount(), vForm);
     result->StoreSteps(patch->UStep(), patch->VStep());
-    if (result->ControlPointCount() != points || result->UKnots() == nullptr ||
+    if (!parts || result->ControlPointCount() != points || result->UKnots() == nullptr ||
         result->VKnots() == nullptr) {
         result->Dispose();
         return nullptr;
@@ -335,8 +335,8 @@ FbxNurbs* FbxGeometryConversion::NurbsSurfaceToNurbs(FbxNurbsSurface* surface) {
             nurbs->Dispose();
             return nullptr;
         }
-        swapped->CopyFromPeer(*surface);
-        exchanged = ExchangeWithDeformers(*swapped, true, true);
+        exchanged = swapped->CopyWholeFromPeer(*surface) &&
+                    ExchangeWithDeformers(*swapped, true, true);
         CopySurfaceToNurbs(*nurbs, *swapped);
         swapped->Dispose();
     }
@@ -357,8 +357,8 @@ FbxNurbsSurface* FbxGeometryConversion::NurbsToNurbsSurface(FbxNurbs* nurbs) {
         if (swapped != nullptr) swapped->Dispose();
         return nullptr;
     }
-    swapped->CopyFromPeer(*nurbs);
-    const bool exchanged = ExchangeWithDeformers(*swapped, true, true);
+    const bool exchanged =
+        swapped->CopyWholeFromPeer(*nurbs) && ExchangeWithDeformers(*swapped, true, true);
     CopyNurbsToSurface(*surface, *swapped);
     swapped->Dispose();
     if (!exchanged || !GridWhole(*nurbs, *surface, true)) {
@@ -372,8 +372,9 @@ FbxNurbs* FbxGeometryConversion::FlipNurbs(FbxNurbs* nurbs, bool exchange, bool 
     if (nurbs == nullptr) return nullptr;
     FbxNurbs* result = FbxNurbs::Create(manager_, "");
     if (result == nullptr) return nullptr;
-    result->CopyFromPeer(*nurbs);
-    const bool exchanged = !(exchange || remap) || ExchangeWithDeformers(*result, exchange, remap);
+    const bool exchanged =
+        result->CopyWholeFromPeer(*nurbs) &&
+        (!(exchange || remap) || ExchangeWithDeformers(*result, exchange, remap));
     if (!exchanged || !GridWhole(*nurbs, *result, exchange)) {
         result->Dispose();
         return nullptr;
@@ -386,9 +387,8 @@ FbxNurbsSurface* FbxGeometryConversion::FlipNurbsSurface(FbxNurbsSurface* surfac
     if (surface == nullptr) return nullptr;
     FbxNurbsSurface* result = FbxNurbsSurface::Create(manager_, surface->NameText());
     if (result == nullptr) return nullptr;
-    result->CopyFromPeer(*surface);
-    bool exchanged = true;
-    if (exchange || remap) {
+    bool exchanged = result->CopyWholeFromPeer(*surface);
+    if (exchanged && (exchange || remap)) {
         exchanged = ExchangeWithDeformers(*result, exchange, remap);
         SwapCurveCoordinates(*result);
     }

@@ -132,8 +132,9 @@ void FbxReadEdges(FbxFileCodec& codec, FbxMesh* mesh) {
     }
     const FbxFieldNumbers<std::int32_t> entries(codec);
     const int count = entries.Count();
-    if (count > 0) {
-        mesh->ResizeEdges(count);
+    // Edges that cannot be had are left out, as when the direct read above
+    // cannot place them: the mesh has none rather than some.
+    if (count > 0 && mesh->ResizeEdges(count)) {
         // An entry naming no polygon vertex stays 0: the mesh refuses it.
         for (int i = 0; i < count; ++i) (void)mesh->StoreEdgeVertex(i, entries[i]);
     }

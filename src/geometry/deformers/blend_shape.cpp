@@ -66,9 +66,10 @@ FbxObject& FbxBlendShape::CopyFromPeer(const FbxObject& other) {
     const int channels = peer->ChannelCount();
     for (int i = 0; i < channels; ++i) {
         FbxBlendShapeChannel* copy = FbxBlendShapeChannel::Create(OwningManager(), "");
-        if (copy == nullptr) continue;
-        copy->CopyFromPeer(*peer->Channel(i));
-        (void)AttachChannel(copy);
+        if (copy == nullptr || !copy->CopyWholeFromPeer(*peer->Channel(i)) || !AttachChannel(copy)) {
+            if (copy != nullptr) copy->Dispose();
+            NoteShortCopy();
+        }
     }
     return *this;
 }
@@ -83,8 +84,11 @@ FbxObject* FbxBlendShape::Duplicate(int cloneType, FbxObject* container, void* c
         FbxBlendShapeChannel* channel = Channel(i);
         auto* clone = dynamic_cast<FbxBlendShapeChannel*>(
             channel->Duplicate(kCloneCopy, container, cloneMap));
-        if (clone == nullptr) continue;
-        (void)copy->AttachChannel(clone);
+        if (clone == nullptr || !copy->AttachChannel(clone)) {
+            if (clone != nullptr) clone->Dispose(false);
+            copy->Dispose(false);
+            return nullptr;
+        }
         FbxClonedParts::RecordLinkedPair(cloneMap, channel, clone);
     }
     return copy;
@@ -164,14 +168,20 @@ FbxObject& FbxBlendShapeChannel::CopyFromPeer(const FbxObject& other) {
     const int targets = peer->TargetShapeCount();
     for (int i = 0; i < targets; ++i) {
         FbxShape* copy = FbxShape::Create(OwningManager(), "");
-        if (copy == nullptr) continue;
+        if (copy == nullptr) {
+            NoteShortCopy();
+            continue;
+        }
         // Copied as part of a clone, the shape joins this channel alone.
         copy->ModifyObjectFlag(FbxClonedParts::kFlagCloneInProgress, true);
-        copy->CopyFromPeer(*peer->TargetShape(i));
+        const bool whole = copy->CopyWholeFromPeer(*peer->TargetShape(i));
         copy->ModifyObjectFlag(FbxClonedParts::kFlagCloneInProgress, false);
-        (void)AttachTargetShape(copy, kFullWeight);
+        if (!whole || !AttachTargetShape(copy, kFullWeight)) {
+            copy->Dispose();
+            NoteShortCopy();
+        }
     }
-    (void)FbxCopyExact(fullWeights_, peer->fullWeights_);
+    if (!FbxCopyExact(fullWeights_, peer->fullWeights_)) NoteShortCopy();
     return *this;
 }
 
@@ -184,13 +194,20 @@ FbxObject* FbxBlendShapeChannel::Duplicate(int cloneType, FbxObject* container, 
     const int targets = TargetShapeCount();
     for (int i = 0; i < targets; ++i) {
         FbxShape* target = TargetShape(i);
-        auto* clone = dynamic_cast<FbxShape*>(target->Duplicate(kCloneCopy, container, cloneMap));
-        if (clone == nullptr) continue;
-        (void)copy->AttachTargetShape(clone, kFullWeight);
+        FbxObject* made = target->Duplicate(kCloneCopy, container, cloneMap);
+        auto* clone = dynamic_cast<FbxShape*>(made);
+        if (clone == nullptr || !copy->AttachTargetShape(clone, kFullWeight)) {
+            if (made != nullptr) made->Dispose(false);
+            copy->Dispose(false);
+            return nullptr;
+        }
         FbxClonedParts::RecordLinkedPair(cloneMap, target, clone);
     }
     (void)copy->deformPercent_.SetDouble(deformPercent_.GetDouble());
-    (void)FbxCopyExact(copy->fullWeights_, fullWeights_);
+    if (!FbxCopyExact(copy->fullWeights_, fullWeights_)) {
+        copy->Dispose();
+        return nullptr;
+    }
     return copy;
 }
 

@@ -78,9 +78,11 @@ FbxObject& FbxSkin::CopyFromPeer(const FbxObject& other) {
     if (TestObjectFlag(FbxClonedParts::kFlagCloneInProgress)) return *this;
     for (int i = 0; i < peer->ClusterCount(); ++i) {
         FbxCluster* copy = FbxCluster::Create(OwningManager(), "");
-        if (copy == nullptr) continue;
-        copy->CopyFromPeer(*peer->Cluster(i));
-        (void)AttachCluster(copy);
+        if (copy == nullptr || !copy->CopyWholeFromPeer(*peer->Cluster(i)) ||
+            !AttachCluster(copy)) {
+            if (copy != nullptr) copy->Dispose();
+            NoteShortCopy();
+        }
     }
     return *this;
 }
@@ -92,7 +94,13 @@ FbxObject* FbxSkin::Duplicate(int cloneType, FbxObject* container, void* cloneMa
     const int clusters = ClusterCount();
     for (int i = 0; i < clusters; ++i) {
         FbxObject* clone = FbxClonedParts::ClonePart(Cluster(i), container, cloneMap);
-        if (auto* cluster = dynamic_cast<FbxCluster*>(clone)) (void)copy->AttachCluster(cluster);
+        auto* cluster = dynamic_cast<FbxCluster*>(clone);
+        if (cluster == nullptr || !copy->AttachCluster(cluster)) {
+            // A skin short of a cluster would move its points by the
+            // others alone.
+            copy->Dispose(false);
+            return nullptr;
+        }
     }
     return copy;
 }

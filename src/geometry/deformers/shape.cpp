@@ -43,7 +43,10 @@ FbxObject& FbxShape::CopyFromPeer(const FbxObject& other) {
     if (!TestObjectFlag(FbxClonedParts::kFlagCloneInProgress)) {
         if (FbxBlendShapeChannel* channel = peer->Channel()) (void)AttachToChannel(channel);
     }
-    (void)FbxCopyExact(indices_, peer->indices_);
+    if (!FbxCopyExact(indices_, peer->indices_)) {
+        indices_.Release();
+        NoteShortCopy();
+    }
     return *this;
 }
 

@@ -110,8 +110,11 @@ FbxObject& FbxCluster::CopyFromPeer(const FbxObject& other) {
     associateModel_ = peer->associateModel_;
     transformParent_ = peer->transformParent_;
     parentMatrixSet_ = peer->parentMatrixSet_;
-    (void)FbxCopyExact(indices_, peer->indices_);
-    (void)FbxCopyExact(weights_, peer->weights_);
+    if (!FbxCopyExact(indices_, peer->indices_) || !FbxCopyExact(weights_, peer->weights_)) {
+        indices_.Release();
+        weights_.Release();
+        NoteShortCopy();
+    }
     return *this;
 }
 
@@ -190,10 +193,14 @@ bool FbxCluster::SetControlPointCount(std::int32_t n) {
     return indices && weights;
 }
 
-void FbxCluster::AppendControlPoint(std::int32_t index, double weight) {
-    if (index < 0) return;
-    (void)indices_.Append(index);
-    (void)weights_.Append(weight);
+bool FbxCluster::AppendControlPoint(std::int32_t index, double weight) {
+    if (index < 0) return true;
+    if (!indices_.Append(index)) return false;
+    if (weights_.Append(weight)) return true;
+    // An index without its weight would pair every later index with the
+    // wrong weight.
+    (void)indices_.RemoveAt(indices_.Count() - 1);
+    return false;
 }
 
 // ---- Matrices ----

@@ -119,8 +119,9 @@ public:
     // Both arrays resized exactly to n (new entries 0, 0 frees them); false
     // for a negative n or when the weights could not be resized.
     bool SetControlPointCount(std::int32_t n);
-    // A negative index is not stored; the weight is stored as given.
-    void AppendControlPoint(std::int32_t index, double weight);
+    // A negative index is not stored; the weight is stored as given. False
+    // when the pair could not be stored; neither array then grows.
+    [[nodiscard]] bool AppendControlPoint(std::int32_t index, double weight);
 
     // ---- Bind-time matrices. They are stored as given and read back
     // rebuilt from their translation, rotation and scaling, so that shear

@@ -7,6 +7,20 @@
 namespace rezida {
 namespace {
 
+// Copies the arrays of `source` its reference mode uses into `copy`; false
+// when the copy did not get all of them.
+bool CopyChannelArrays(FbxLayerChannel& copy, FbxLayerChannel& source) {
+    if (!copy.CopyArraysFrom(source)) return false;
+    const std::int32_t mode = source.Reference();
+    const auto same = [](FbxChannelArray* to, FbxChannelArray* from) {
+        return to == nullptr || from == nullptr || to->Count() == from->Count();
+    };
+    const bool skipDirect = mode != FbxLayerChannel::kDirect && mode != FbxLayerChannel::kIndexToDirect;
+    const bool skipIndex = mode != FbxLayerChannel::kIndex && mode != FbxLayerChannel::kIndexToDirect;
+    return (skipDirect || same(copy.DirectChannelArray(), source.DirectChannelArray())) &&
+           (skipIndex || same(copy.IndexChannelArray(), source.IndexChannelArray()));
+}
+
 constexpr int kRecordCount =
     FbxLayerChannel::kSlotKindCount + 2 * FbxLayerChannel::kTextureKindCount;
 
@@ -214,9 +228,10 @@ void FbxGeometryLayer::DestroyChannels() {
     slots_[FbxLayerChannel::kUV - 1] = nullptr;
 }
 
-void FbxGeometryLayer::CopyFrom(const FbxGeometryLayer& other) {
-    if (&other == this) return;
+bool FbxGeometryLayer::CopyFrom(const FbxGeometryLayer& other) {
+    if (&other == this) return true;
     DestroyChannels();
+    bool whole = true;
     for (int kind = FbxLayerChannel::kNormal; kind <= FbxLayerChannel::kVisibility; ++kind) {
         FbxLayerChannel* source = other.slots_[kind - 1];
         if (source == nullptr || kind == FbxLayerChannel::kUV) continue;
@@ -224,33 +239,42 @@ void FbxGeometryLayer::CopyFrom(const FbxGeometryLayer& other) {
             FbxUserDataChannel* copy =
                 FbxUserDataChannel::CreateCopy(owner_, *static_cast<FbxUserDataChannel*>(source));
             SetUserDataChannel(copy);
-            if (copy != nullptr) (void)copy->SetName(source->Name().Text());
+            whole = whole && copy != nullptr && copy->SetName(source->Name().Text());
             continue;
         }
         FbxLayerChannel* copy = MakeChannel(kind, false, source->Name().Text());
-        if (copy == nullptr) continue;
+        if (copy == nullptr) {
+            whole = false;
+            continue;
+        }
         slots_[kind - 1] = copy;
-        copy->CopyArraysFrom(*source);
+        if (!CopyChannelArrays(*copy, *source)) {
+            DestroySlotChannel(slots_[kind - 1]);
+            whole = false;
+        }
     }
     for (int i = 0; i < FbxLayerChannel::kTextureKindCount; ++i) {
         if (FbxTextureChannel* source = other.textureSlots_[i]) {
             FbxTextureChannel* copy = FbxLayerChannel::CreateTexture(owner_, source->Name().Text());
             if (copy != nullptr) {
                 textureSlots_[i] = copy;
-                copy->CopyArraysFrom(*source);
                 copy->SetBlend(source->Blend());
                 copy->SetAlpha(source->Alpha());
+                if (!CopyChannelArrays(*copy, *source)) DestroySlotChannel(textureSlots_[i]);
             }
+            whole = whole && textureSlots_[i] != nullptr;
         }
         if (FbxUVChannel* source = other.uvSlots_[i]) {
             FbxUVChannel* copy = FbxLayerChannel::CreateUV(owner_, source->Name().Text());
             if (copy != nullptr) {
                 uvSlots_[i] = copy;
-                copy->CopyArraysFrom(*source);
+                if (!CopyChannelArrays(*copy, *source)) DestroySlotChannel(uvSlots_[i]);
             }
+            whole = whole && uvSlots_[i] != nullptr;
         }
     }
     if (uvSlots_[0] != nullptr) slots_[FbxLayerChannel::kUV - 1] = uvSlots_[0];
+    return whole;
 }
 
 int FbxGeometryLayer::MemorySize() const {

@@ -189,8 +189,9 @@ public:
     // slot becomes null.
     void DestroyChannels();
     // Replaces this layer's channels by copies of the other layer's, made
-    // for this layer's owner.
-    void CopyFrom(const FbxGeometryLayer& other);
+    // for this layer's owner. False when a channel or one of its arrays
+    // could not be made whole; that channel is left out of the layer.
+    [[nodiscard]] bool CopyFrom(const FbxGeometryLayer& other);
 
     virtual int MemorySize() const;
     // 47 records: kinds 1 to 13, then the texture and the UV channel of each

@@ -41,10 +41,12 @@ FbxUserDataChannel* FbxUserDataChannel::CreateCopy(FbxLayerContainer* owner,
     made = made && channel->CreateArrays();
     if (made) {
         const int count = other.direct_.Count();
-        for (int i = 0; i < count && i < channel->memberTypes_.Count(); ++i) {
+        for (int i = 0; made && i < count && i < channel->memberTypes_.Count(); ++i) {
             FbxChannelArray* source = other.DataArrayAt(i);
             FbxChannelArray* copy = channel->DataArrayAt(i);
-            if (source != nullptr && copy != nullptr) copy->AssignFrom(*source, copy->Kind());
+            if (source == nullptr || copy == nullptr) continue;
+            copy->AssignFrom(*source, copy->Kind());
+            made = copy->Count() == source->Count();
         }
     }
     if (!made || !channel->SetOwner(owner, 0)) {

@@ -99,9 +99,20 @@ FbxObject& FbxMesh::CopyFromPeer(const FbxObject& other) {
     const auto* peer = dynamic_cast<const FbxMesh*>(&other);
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     FbxGeometry::CopyFromPeer(other);
-    (void)FbxCopyExact(polygons_, peer->polygons_);
-    (void)FbxCopyExact(polygonVertices_, peer->polygonVertices_);
-    (void)FbxCopyExact(edges_, peer->edges_);
+    const bool points = ControlPointCount() == peer->ControlPointCount();
+    const bool polygons = FbxCopyExact(polygons_, peer->polygons_) &&
+                          FbxCopyExact(polygonVertices_, peer->polygonVertices_) &&
+                          FbxCopyExact(edges_, peer->edges_);
+    if (!points || !polygons) {
+        // Polygons over points the mesh does not have, or without their
+        // corners, would be no mesh at all.
+        polygons_.Release();
+        polygonVertices_.Release();
+        edges_.Release();
+        DropEdgeLookupAndTable();
+        DropWrapTable();
+        NoteShortCopy();
+    }
     smoothness_ = peer->smoothness_;
     previewLevels_ = peer->previewLevels_;
     renderLevels_ = peer->renderLevels_;

@@ -258,8 +258,9 @@ public:
     // against what it indexes before use. ----
 
     int EdgeCount() const noexcept { return edges_.Count(); }
-    // Exact resize; new entries 0.
-    void ResizeEdges(int n);
+    // Exact resize; new entries 0. False, with the edges as they were, when
+    // the array cannot take the size.
+    [[nodiscard]] bool ResizeEdges(int n);
     // The polygon vertex at which the edge opens; -1 outside the edges.
     int EdgeVertex(int edge) const noexcept;
     // Makes the edge open at a polygon vertex; false for an edge or a
@@ -303,20 +304,23 @@ public:
     // a list that is not ascending or names an edge outside the mesh, or
     // without layer 0.
     int RemoveEdges(const FbxDynArray<int>& edges);
-    // Replaces the edges by the canonical ones.
-    void BuildEdges();
+    // Replaces the edges by the canonical ones. False, with no edges, when
+    // the walk cannot allocate.
+    [[nodiscard]] bool BuildEdges();
 
     // The canonical walk: the callback hears of every side that opens an
-    // edge, in order, with the counter.
-    using EdgeWalkCallback = void (*)(FbxDynArray<std::int32_t>& array, int polygonVertex,
+    // edge, in order, with the counter. False when the walk or a callback
+    // could not allocate: the edges it gave are then not the canonical ones.
+    using EdgeWalkCallback = bool (*)(FbxDynArray<std::int32_t>& array, int polygonVertex,
                                       int& counter);
-    void WalkEdges(FbxDynArray<std::int32_t>& array, int& counter, EdgeWalkCallback callback) const;
+    [[nodiscard]] bool WalkEdges(FbxDynArray<std::int32_t>& array, int& counter,
+                                 EdgeWalkCallback callback) const;
     // Appends the polygon vertex; the counter becomes the array's count.
-    static void AppendEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
+    static bool AppendEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
                                   int& counter);
     // Stores the counter at the polygon vertex when the array reaches it;
     // the counter goes up in every case.
-    static void NumberEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
+    static bool NumberEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
                                   int& counter);
 
     // The caches that make edge queries fast. They describe the polygons as

@@ -100,7 +100,7 @@ bool FbxMesh::SideAt(int polygon, int position, int& corner, int& a, int& b) con
 
 // ---- Edge array ----
 
-void FbxMesh::ResizeEdges(int n) { (void)edges_.Resize(n); }
+bool FbxMesh::ResizeEdges(int n) { return edges_.Resize(n); }
 
 std::int32_t* FbxMesh::EdgeEntryRoom(int n) {
     edges_.Release();
@@ -188,7 +188,7 @@ int FbxMesh::EdgeBetween(int a, int b, bool& reversed, int limit) const {
 
 // ---- The canonical walk ----
 
-void FbxMesh::WalkEdges(FbxDynArray<std::int32_t>& array, int& counter,
+bool FbxMesh::WalkEdges(FbxDynArray<std::int32_t>& array, int& counter,
                         EdgeWalkCallback callback) const {
     FbxOrderedSet<std::uint64_t> joined;
     for (int p = 0; p < polygons_.Count(); ++p) {
@@ -199,28 +199,35 @@ void FbxMesh::WalkEdges(FbxDynArray<std::int32_t>& array, int& counter,
             if (!SideAt(p, i, vertex, a, b)) continue;
             const std::uint64_t key = PairKey(a, b);
             if (joined.Find(key) != nullptr) continue;
-            callback(array, vertex, counter);
-            (void)joined.FindOrInsert(key);
+            // A pair the set could not hold would open its edge again.
+            if (!callback(array, vertex, counter) || joined.FindOrInsert(key).node == nullptr) {
+                return false;
+            }
         }
     }
+    return true;
 }
 
-void FbxMesh::AppendEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
+bool FbxMesh::AppendEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
                                 int& counter) {
-    (void)array.Append(polygonVertex);
+    const bool appended = array.Append(polygonVertex);
     counter = array.Count();
+    return appended;
 }
 
-void FbxMesh::NumberEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
+bool FbxMesh::NumberEdgeOpening(FbxDynArray<std::int32_t>& array, int polygonVertex,
                                 int& counter) {
     if (polygonVertex >= 0 && polygonVertex < array.Count()) array[polygonVertex] = counter;
     ++counter;
+    return true;
 }
 
-void FbxMesh::BuildEdges() {
+bool FbxMesh::BuildEdges() {
     edges_.Release();
     int counter = 0;
-    WalkEdges(edges_, counter, &AppendEdgeOpening);
+    if (WalkEdges(edges_, counter, &AppendEdgeOpening)) return true;
+    edges_.Release();
+    return false;
 }
 
 // ---- Caches ----
@@ -312,7 +319,8 @@ void FbxMesh::BuildPolygonVertexEdgeTable() {
     BuildEdgeLookup();
     if (!edgeLookup_.built || !polygonVertexEdges_.Resize(polygonVertices_.Count())) return;
     int counter = 0;
-    WalkEdges(polygonVertexEdges_, counter, &NumberEdgeOpening);
+    // A table numbered by a walk that stopped short would name wrong edges.
+    if (!WalkEdges(polygonVertexEdges_, counter, &NumberEdgeOpening)) polygonVertexEdges_.Release();
 }
 
 template <typename Visit>

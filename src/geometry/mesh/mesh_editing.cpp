@@ -551,7 +551,7 @@ bool FbxMesh::SplitControlPoints(int textureKind) {
                 const int point = cluster->ControlPointIndices()[i];
                 const double weight = cluster->ControlPointWeights()[i];
                 derived.ForEach(point,
-                                [&](int made) { cluster->AppendControlPoint(made, weight); });
+                                [&](int made) { (void)cluster->AppendControlPoint(made, weight); });
             }
         }
     }
@@ -630,7 +630,10 @@ bool FbxMesh::SplitControlPoints(int textureKind) {
 bool FbxMesh::ExerciseTestBox(FbxObjectManager* manager, int routine) {
     FbxMesh* box = MakeTestBox(manager);
     if (box == nullptr) return false;
-    box->BuildEdges();
+    if (!box->BuildEdges()) {
+        box->Dispose();
+        return false;
+    }
     const auto lookUpEverySide = [box] {
         for (int p = 0; p < box->PolygonCount(); ++p) {
             for (int k = 0; k < box->PolygonSize(p); ++k) (void)box->EdgeAtPolygonVertex(p, k);

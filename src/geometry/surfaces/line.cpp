@@ -24,8 +24,11 @@ FbxObject& FbxLine::CopyFromPeer(const FbxObject& other) {
     const auto* peer = dynamic_cast<const FbxLine*>(&other);
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     FbxGeometry::CopyFromPeer(other);
-    (void)FbxCopyExact(indices_, peer->indices_);
-    (void)FbxCopyExact(endPoints_, peer->endPoints_);
+    if (!FbxCopyExact(indices_, peer->indices_) || !FbxCopyExact(endPoints_, peer->endPoints_)) {
+        indices_.Release();
+        endPoints_.Release();
+        NoteShortCopy();
+    }
     return *this;
 }
 

@@ -136,7 +136,7 @@ void FbxNurbsGridGeometry::ResetData() {
     swapLinks_ = false;
 }
 
-void FbxNurbsGridGeometry::CopyGridFrom(const FbxNurbsGridGeometry& other) {
+bool FbxNurbsGridGeometry::CopyGridFrom(const FbxNurbsGridGeometry& other) {
     swapUV_ = other.swapUV_;
     swapLinks_ = other.swapLinks_;
     displayMode_ = other.displayMode_;
@@ -146,6 +146,17 @@ void FbxNurbsGridGeometry::CopyGridFrom(const FbxNurbsGridGeometry& other) {
     // The other's orders may have changed since its knots were sized.
     CopyShared(uKnots_, other.uKnots_);
     CopyShared(vKnots_, other.vKnots_);
+    return uCount_ == other.uCount_ && vCount_ == other.vCount_ &&
+           (other.uKnots_.IsEmpty() || !uKnots_.IsEmpty()) &&
+           (other.vKnots_.IsEmpty() || !vKnots_.IsEmpty());
+}
+
+bool FbxNurbsGridGeometry::SettleCopiedGrid(bool whole) {
+    if (whole && ControlPointCount() == static_cast<std::int64_t>(uCount_) * vCount_) return true;
+    // A grid without its knots or over points it does not have is no grid:
+    // a short copy is an empty one.
+    AllocateControlPoints(0, uForm_, 0, vForm_);
+    return false;
 }
 
 bool FbxNurbsGridGeometry::KnotVectorIsValid(const FbxDynArray<double>& knots, int order) {
@@ -181,10 +192,13 @@ FbxObject& FbxNurbs::CopyFromPeer(const FbxObject& other) {
     const auto* peer = dynamic_cast<const FbxNurbs*>(&other);
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     ResetData();
-    CopyGridFrom(*peer);
+    const bool grid = CopyGridFrom(*peer);
     CopyShared(uMultiplicity_, peer->uMultiplicity_);
     CopyShared(vMultiplicity_, peer->vMultiplicity_);
     FbxGeometry::CopyFromPeer(other);
+    const bool multiplicities = uMultiplicity_.Count() == (UCount() > 0 ? UCount() : 0) &&
+                                vMultiplicity_.Count() == (VCount() > 0 ? VCount() : 0);
+    if (!SettleCopiedGrid(grid && multiplicities)) NoteShortCopy();
     return *this;
 }
 
@@ -236,18 +250,24 @@ FbxObject& FbxNurbsSurface::CopyFromPeer(const FbxObject& other) {
     const auto* peer = dynamic_cast<const FbxNurbsSurface*>(&other);
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     ResetData();
-    CopyGridFrom(*peer);
+    const bool grid = CopyGridFrom(*peer);
     flipNormals_ = peer->flipNormals_;
     (void)RootProperty().UnlinkSourceObjectsOfClass(FbxNode::StaticClassId());
     const int nodes = peer->CurveNodeCount();
     for (int i = 0; i < nodes; ++i) {
         FbxObject* copy = peer->CurveNodeAt(i)->Duplicate(kCloneCopy, nullptr, nullptr);
         auto* node = dynamic_cast<FbxNode*>(copy);
-        if (node != nullptr && !RootProperty().HasSourceObject(node)) {
-            (void)RootProperty().LinkSourceObject(node, 0);
+        if (node == nullptr) {
+            if (copy != nullptr) copy->Dispose();
+            NoteShortCopy();
+        } else if (!RootProperty().HasSourceObject(node) &&
+                   !RootProperty().LinkSourceObject(node, 0)) {
+            node->Dispose();
+            NoteShortCopy();
         }
     }
     FbxGeometry::CopyFromPeer(other);
+    if (!SettleCopiedGrid(grid)) NoteShortCopy();
     return *this;
 }
 

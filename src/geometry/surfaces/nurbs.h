@@ -95,7 +95,12 @@ public:
 protected:
     // Swap flags, display mode, orders, steps, the allocation of the other's
     // counts and forms and its knots.
-    void CopyGridFrom(const FbxNurbsGridGeometry& other);
+    // False when the points or knots could not be allocated.
+    [[nodiscard]] bool CopyGridFrom(const FbxNurbsGridGeometry& other);
+    // Ends a copy: when `whole` is false or the points copied after the grid
+    // no longer fit its counts, the grid becomes empty, and the result is
+    // false.
+    [[nodiscard]] bool SettleCopiedGrid(bool whole);
     // Within the order: no knot smaller than an earlier one, and no value
     // held by more than `order` knots.
     static bool KnotVectorIsValid(const FbxDynArray<double>& knots, int order);

@@ -70,8 +70,15 @@ FbxObject& FbxPatch::CopyFromPeer(const FbxObject& other) {
     if (peer == nullptr || !IsOtherOfSameClass(other)) return *this;
     members_ = peer->members_;
     const int points = GridPointCount(members_.uCount, members_.vCount);
-    (void)FbxGeometryBase::AllocateControlPoints(points > 0 ? points : 0);
+    const bool made = FbxGeometryBase::AllocateControlPoints(points > 0 ? points : 0);
     FbxGeometry::CopyFromPeer(other);
+    if (!made || ControlPointCount() != (points > 0 ? points : 0)) {
+        // No points, no grid over them.
+        members_.uCount = 0;
+        members_.vCount = 0;
+        (void)FbxGeometryBase::AllocateControlPoints(0);
+        NoteShortCopy();
+    }
     return *this;
 }
 

@@ -30,7 +30,10 @@ FbxObject& FbxTrimNurbsSurface::CopyFromPeer(const FbxObject& other) {
     DestroyBoundaries();
     FbxGeometry::CopyFromPeer(other);
     flipNormals_ = peer->flipNormals_;
-    (void)FbxCopyExact(regions_, peer->regions_);
+    if (!FbxCopyExact(regions_, peer->regions_)) {
+        regions_.Release();
+        NoteShortCopy();
+    }
     newRegion_ = true;
     return *this;
 }

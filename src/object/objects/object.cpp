@@ -72,8 +72,19 @@ FbxObject* FbxObject::Duplicate(int cloneType, FbxObject* container, void* /*res
         return nullptr;
     }
     FbxObject* copy = manager_->MakeObject(ClassIdOf(), NameText(), container, cloneSource);
-    if (copy != nullptr) copy->CopyFromPeer(*this);
+    if (copy != nullptr && !copy->CopyWholeFromPeer(*this)) {
+        copy->Dispose(false);
+        return nullptr;
+    }
     return copy;
+}
+
+bool FbxObject::CopyWholeFromPeer(const FbxObject& other) {
+    copyShort_ = false;
+    CopyFromPeer(other);
+    const bool whole = !copyShort_;
+    copyShort_ = false;
+    return whole;
 }
 
 bool FbxObject::TestMarkBit() const { return TestObjectFlag(kFlagMark); }

@@ -313,7 +313,16 @@ public:
     // The event handlers registered on the object.
     FbxEventEmitter& Emitter() noexcept { return emitter_; }
 
+    // CopyFromPeer, and whether the copy is whole: false when some part of
+    // the other object could not be allocated here. Such a copy holds the
+    // names and values it could take and, for each part it could not, the
+    // defined empty state that part's class gives it.
+    [[nodiscard]] bool CopyWholeFromPeer(const FbxObject& other);
+
 protected:
+    // Called by CopyFromPeer overrides when a part could not be allocated.
+    void NoteShortCopy() noexcept { copyShort_ = true; }
+
     // Store handling for InitStorage overrides and the property layer.
     void SetRootStore(FbxPropertyStore* store) noexcept { rootStore_ = store; }
 
@@ -344,6 +353,8 @@ private:
     // Counted among the live objects of its class's chain (from InitStorage
     // to the tear down).
     bool countedLive_ = false;
+    // Set by NoteShortCopy during a CopyWholeFromPeer.
+    bool copyShort_ = false;
 };
 
 // The allocator of a class T derived from FbxObject whose constructor takes

@@ -104,12 +104,15 @@ FbxObject& FbxDocument::CopyFromPeer(const FbxObject& other) {
     (void)activeAnimStackName.WriteValue(&stackName, FbxValueKind::kKString, true);
     for (const FbxTakeRecord* record : peer.takeRecords_) {
         FbxTakeRecord* copy = FbxNew<FbxTakeRecord>(*record);
-        if (copy != nullptr && !takeRecords_.Append(copy)) FbxDelete(copy);
+        if (copy == nullptr || !takeRecords_.Append(copy)) {
+            FbxDelete(copy);
+            NoteShortCopy();
+        }
     }
     DropTakeIndex();
     if (info_ != nullptr) {
         info_->ResetValues();
-        if (peer.info_ != nullptr) info_->CopyFromPeer(*peer.info_);
+        if (peer.info_ != nullptr && !info_->CopyWholeFromPeer(*peer.info_)) NoteShortCopy();
     }
     return *this;
 }

@@ -214,8 +214,9 @@ bool FbxScene::InitStorage(FbxObject* cloneSource) {
     const auto* source = dynamic_cast<const FbxScene*>(cloneSource);
     if (source == nullptr) return result;
     lighting_.CopyFrom(source->lighting_);
+    // Like the parts made above, what a clone source cannot give is left out.
     if (producerCameras_ != nullptr && source->producerCameras_ != nullptr) {
-        producerCameras_->CopyFrom(*source->producerCameras_);
+        (void)producerCameras_->CopyFrom(*source->producerCameras_);
     }
     FbxGlobalSettings* settings = GlobalSettings();
     const FbxGlobalSettings* sourceSettings = source->GlobalSettings();
@@ -271,12 +272,15 @@ FbxObject& FbxScene::CopyFromPeer(const FbxObject& other) {
     if (peer == nullptr) return *this;
     FbxDocument::CopyFromPeer(other);
     lighting_.CopyFrom(peer->lighting_);
-    if (producerCameras_ != nullptr && peer->producerCameras_ != nullptr) {
-        producerCameras_->CopyFrom(*peer->producerCameras_);
+    if (producerCameras_ != nullptr && peer->producerCameras_ != nullptr &&
+        !producerCameras_->CopyFrom(*peer->producerCameras_)) {
+        NoteShortCopy();
     }
     FbxGlobalSettings* settings = GlobalSettings();
     const FbxGlobalSettings* peerSettings = peer->GlobalSettings();
-    if (settings != nullptr && peerSettings != nullptr) settings->CopyFromPeer(*peerSettings);
+    if (settings != nullptr && peerSettings != nullptr && !settings->CopyWholeFromPeer(*peerSettings)) {
+        NoteShortCopy();
+    }
     ReleaseTimeWarpSets();
     auto& peerSets = const_cast<FbxNamedPairTable<FbxTimeWarpSet*>&>(peer->timeWarpSets_);
     for (int i = 0; i < peerSets.Count(); ++i) {
@@ -284,7 +288,10 @@ FbxObject& FbxScene::CopyFromPeer(const FbxObject& other) {
         FbxTimeWarpSet* set = peerSets.ItemAt(i, &takeName);
         if (set == nullptr) continue;
         ++set->referenceCount;
-        if (!timeWarpSets_.Insert(takeName, set)) --set->referenceCount;
+        if (!timeWarpSets_.Insert(takeName, set)) {
+            --set->referenceCount;
+            NoteShortCopy();
+        }
     }
     return *this;
 }
@@ -335,7 +342,10 @@ FbxObject* FbxScene::Duplicate(int /*cloneType*/, FbxObject* container, void* re
     if (manager == nullptr) return nullptr;
     FbxScene* copy = FbxScene::Create(manager, NameText());
     if (copy == nullptr) return nullptr;
-    copy->CopyFromPeer(*this);
+    if (!copy->CopyWholeFromPeer(*this)) {
+        copy->Dispose(true);
+        return nullptr;
+    }
     // The copy of this scene's root node takes its place.
     if (copy->rootNode_ != nullptr) {
         copy->rootNode_->Dispose(false);

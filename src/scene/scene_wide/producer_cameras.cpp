@@ -271,8 +271,7 @@ bool FbxProducerCameras::CopyIntoProducerCamera(const char* name,
     if (name == nullptr || name[0] == '\0' || camera == nullptr) return false;
     const int role = RoleOfName(name);
     if (role == -1 || cameras_[role] == nullptr) return false;
-    cameras_[role]->CopyFromPeer(*camera);
-    return true;
+    return cameras_[role]->CopyWholeFromPeer(*camera);
 }
 
 void FbxProducerCameras::ReplaceCameraSwitcher(FbxNodeAttribute* switcher) {
@@ -289,15 +288,17 @@ bool FbxProducerCameras::HoldsCamera(const FbxNodeAttribute* camera) const noexc
     return false;
 }
 
-void FbxProducerCameras::CopyFrom(const FbxProducerCameras& other) {
-    if (&other == this) return;
+bool FbxProducerCameras::CopyFrom(const FbxProducerCameras& other) {
+    if (&other == this) return true;
     defaultCameraName_ = other.defaultCameraName_;
     viewingMode_ = other.viewingMode_;
+    bool whole = true;
     for (Role role : kDiscardOrder) {
         if (cameras_[role] != nullptr && other.cameras_[role] != nullptr) {
-            cameras_[role]->CopyFromPeer(*other.cameras_[role]);
+            whole = cameras_[role]->CopyWholeFromPeer(*other.cameras_[role]) && whole;
         }
     }
+    return whole;
 }
 
 }  // namespace rezida

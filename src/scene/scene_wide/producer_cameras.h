@@ -120,7 +120,7 @@ public:
 
     // The default camera name, the viewing mode and the values of each camera
     // both records have. The switcher stays each record's own.
-    void CopyFrom(const FbxProducerCameras& other);
+    [[nodiscard]] bool CopyFrom(const FbxProducerCameras& other);
     // Default camera "Producer Perspective", viewing mode 0, every camera back
     // to its default placement.
     void ResetCameraDefaults();

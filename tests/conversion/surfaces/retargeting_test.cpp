@@ -111,7 +111,7 @@ TEST_F(RetargetingTest, ASkinnedNurbsRetargetsThroughItsExchangedSurface) {
     FbxSkin* skin = FbxSkin::Create(manager, "skin");
     FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
     cluster->StoreLinkMode(2);
-    cluster->AppendControlPoint(1, 1.0);
+    EXPECT_TRUE(cluster->AppendControlPoint(1, 1.0));
     ASSERT_TRUE(skin->AttachCluster(cluster));
     ASSERT_GE(nurbs->AttachDeformer(skin), 0);
 

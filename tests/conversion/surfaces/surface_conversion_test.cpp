@@ -41,7 +41,7 @@ protected:
         for (int u = 0; u < uCount; ++u) {
             FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
             cluster->StoreLinkMode(0);
-            for (int v = 0; v < vCount; ++v) cluster->AppendControlPoint(u + uCount * v, 0.5 + u);
+            for (int v = 0; v < vCount; ++v) EXPECT_TRUE(cluster->AppendControlPoint(u + uCount * v, 0.5 + u));
             ASSERT_TRUE(skin->AttachCluster(cluster));
         }
         ASSERT_GE(geometry.AttachDeformer(skin), 0);
@@ -215,8 +215,8 @@ TEST_F(SurfaceConversionTest, ANurbsSurfaceExchangesUAndVUnlessItFlipsItsNormals
         for (int i = 0; i < surface->VKnotCount(); ++i) surface->VKnots()[i] = i < 3 ? 0 : 1;
         FbxSkin* skin = FbxSkin::Create(manager, "skin");
         FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
-        cluster->AppendControlPoint(5, 1.0);   // u = 1, v = 1
-        cluster->AppendControlPoint(40, 1.0);  // outside the grid: kept as it is
+        EXPECT_TRUE(cluster->AppendControlPoint(5, 1.0));   // u = 1, v = 1
+        EXPECT_TRUE(cluster->AppendControlPoint(40, 1.0));  // outside the grid: kept as it is
         ASSERT_TRUE(skin->AttachCluster(cluster));
         ASSERT_GE(surface->AttachDeformer(skin), 0);
 

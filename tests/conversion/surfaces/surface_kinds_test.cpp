@@ -41,7 +41,7 @@ protected:
         for (int i = 0; i < 12; ++i) nurbs->StoreControlPoint(FbxVec4(i, 0, 0, 1), i);
         FbxSkin* skin = FbxSkin::Create(manager, "skin");
         FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
-        cluster->AppendControlPoint(5, 1.0);
+        EXPECT_TRUE(cluster->AppendControlPoint(5, 1.0));
         if (!skin->AttachCluster(cluster) || nurbs->AttachDeformer(skin) < 0) return nullptr;
         return nurbs;
     }
@@ -225,7 +225,7 @@ TEST_F(SurfaceKindsTest, TessellatingANodeAddsAMeshLinkedThroughAWeightedMap) {
     FbxSkin* skin = FbxSkin::Create(manager, "skin");
     FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
     cluster->StoreLinkMode(1);
-    for (int i = 0; i < 16; ++i) cluster->AppendControlPoint(i, 1.0);
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(cluster->AppendControlPoint(i, 1.0));
     ASSERT_TRUE(skin->AttachCluster(cluster));
     ASSERT_GE(patch->AttachDeformer(skin), 0);
     FbxNode* node = FbxNode::CreateIn(scene, "node");

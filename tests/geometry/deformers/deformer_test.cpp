@@ -161,9 +161,9 @@ TEST_F(DeformerTest, BlendWeightsAreClampedAndInfluenceWeightsAreNot) {
     EXPECT_EQ(skin->ControlPointBlendWeights(), nullptr);
 
     FbxCluster* cluster = FbxCluster::Create(Manager(), "cluster");
-    cluster->AppendControlPoint(-2, 1.0);
+    EXPECT_TRUE(cluster->AppendControlPoint(-2, 1.0));
     EXPECT_EQ(cluster->ControlPointIndexCount(), 0);
-    cluster->AppendControlPoint(7, 1.5);
+    EXPECT_TRUE(cluster->AppendControlPoint(7, 1.5));
     EXPECT_EQ(Indices(*cluster), std::vector<int>{7});
     EXPECT_EQ(Weights(*cluster), std::vector<double>{1.5});
     EXPECT_TRUE(cluster->SetControlPointCount(3));

@@ -218,7 +218,7 @@ TEST_F(GeometryLayerTest, CopiesAreNewChannelsWithTheSourceValues) {
     ASSERT_EQ(owner_->AppendLayer(), 1);
     FbxGeometryLayer* copy = owner_->Layer(1);
     copy->CreateChannelOfKind(C::kSmoothing, false);  // replaced by the copy
-    copy->CopyFrom(*layer_);
+    EXPECT_TRUE(copy->CopyFrom(*layer_));
     EXPECT_EQ(copy->SmoothingChannel(), nullptr);
     FbxNormalChannel* copiedNormals = copy->NormalChannel();
     ASSERT_NE(copiedNormals, nullptr);

@@ -259,7 +259,7 @@ TEST_F(MeshChannelsTest, UVIndicesAreStoredPerCornerOfAnIndexedChannel) {
 
 TEST_F(MeshChannelsTest, CreasesAndHolesAreReadAndWrittenInTheirOwnModes) {
     FbxMesh* mesh = NewTriangles();
-    mesh->BuildEdges();
+    EXPECT_TRUE(mesh->BuildEdges());
     ASSERT_EQ(mesh->EdgeCount(), 5);
     EXPECT_EQ(mesh->EdgeCrease(0), 0.0);
     EXPECT_FALSE(mesh->StoreEdgeCrease(0, 1.0));

@@ -7,6 +7,7 @@
 
 #include "geometry/mesh/mesh.h"
 #include "geometry/registered_types.h"
+#include "support/counting_hooks.h"
 
 namespace rezida {
 namespace {
@@ -53,13 +54,13 @@ protected:
 TEST_F(MeshEdgesTest, TheCanonicalWalkNumbersEachPairOnce) {
     FbxMesh* box = FbxMesh::MakeTestBox(registered_.Manager());
     ASSERT_NE(box, nullptr);
-    box->BuildEdges();
+    EXPECT_TRUE(box->BuildEdges());
     ASSERT_EQ(box->EdgeCount(), 12);
     const std::vector<int> edges = Edges(*box);
     EXPECT_EQ(std::vector<int>(edges.begin(), edges.begin() + 4), (std::vector<int>{0, 1, 2, 3}));
 
     FbxMesh* pair = NewPair();
-    pair->BuildEdges();
+    EXPECT_TRUE(pair->BuildEdges());
     EXPECT_EQ(Edges(*pair), (std::vector<int>{0, 1, 2, 4, 5}));
     EXPECT_EQ(Ends(*pair, 1), std::make_pair(1, 2));
     EXPECT_EQ(Ends(*pair, 2), std::make_pair(2, 0));
@@ -71,13 +72,13 @@ TEST_F(MeshEdgesTest, TheCanonicalWalkNumbersEachPairOnce) {
 
     // A side from a point to itself is an edge like any other.
     FbxMesh* folded = NewMesh(2, {{0, 0, 1}});
-    folded->BuildEdges();
+    EXPECT_TRUE(folded->BuildEdges());
     EXPECT_EQ(Edges(*folded), (std::vector<int>{0, 1}));
 }
 
 TEST_F(MeshEdgesTest, EdgesAreFoundByPairAndByCornerWithOrWithoutTheLookup) {
     FbxMesh* pair = NewPair();
-    pair->BuildEdges();
+    EXPECT_TRUE(pair->BuildEdges());
     bool reversed = true;
     EXPECT_EQ(pair->EdgeBetween(1, 2, reversed), 1);
     EXPECT_FALSE(reversed);
@@ -112,12 +113,12 @@ TEST_F(MeshEdgesTest, EdgesAreFoundByPairAndByCornerWithOrWithoutTheLookup) {
 TEST_F(MeshEdgesTest, DecodedEdgeEntriesAreTheEdgesStoringEachGives) {
     const std::vector<std::int32_t> entries = {-1, 0, 5, 6, 2, 2147483647, -2147483647 - 1};
     FbxMesh* stored = NewPair();
-    stored->ResizeEdges(static_cast<int>(entries.size()));
+    EXPECT_TRUE(stored->ResizeEdges(static_cast<int>(entries.size())));
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         (void)stored->StoreEdgeVertex(i, entries[i]);
     }
     FbxMesh* decoded = NewPair();
-    decoded->ResizeEdges(2);  // replaced whole
+    EXPECT_TRUE(decoded->ResizeEdges(2));  // replaced whole
     ASSERT_TRUE(decoded->ReplaceEdgeEntries(static_cast<int>(entries.size()),
                                             [&entries](std::int32_t* out) {
                                                 std::copy(entries.begin(), entries.end(), out);
@@ -129,7 +130,7 @@ TEST_F(MeshEdgesTest, DecodedEdgeEntriesAreTheEdgesStoringEachGives) {
     // A decoder that fails, or no entries, leave no edges.
     EXPECT_FALSE(decoded->ReplaceEdgeEntries(3, [](std::int32_t*) { return false; }));
     EXPECT_EQ(decoded->EdgeCount(), 0);
-    decoded->ResizeEdges(2);
+    EXPECT_TRUE(decoded->ResizeEdges(2));
     EXPECT_FALSE(decoded->ReplaceEdgeEntries(0, [](std::int32_t*) { return true; }));
     EXPECT_EQ(decoded->EdgeCount(), 0);
 }
@@ -137,7 +138,7 @@ TEST_F(MeshEdgesTest, DecodedEdgeEntriesAreTheEdgesStoringEachGives) {
 TEST_F(MeshEdgesTest, EdgesAreStoredAppendedAndReopenedAtFreeSides) {
     for (bool lookup : {false, true}) {
         FbxMesh* pair = NewPair();
-        pair->ResizeEdges(3);
+        EXPECT_TRUE(pair->ResizeEdges(3));
         for (int e = 0; e < 3; ++e) EXPECT_TRUE(pair->StoreEdgeVertex(e, e));
         EXPECT_FALSE(pair->StoreEdgeVertex(0, 6));
         EXPECT_FALSE(pair->StoreEdgeVertex(3, 0));
@@ -163,7 +164,7 @@ TEST_F(MeshEdgesTest, EdgesAreStoredAppendedAndReopenedAtFreeSides) {
 
         EXPECT_FALSE(pair->ReopenEdgeAt(4, 1, 2));
         EXPECT_FALSE(pair->ReopenEdgeAt(5, 1, 2));
-        pair->ResizeEdges(4);
+        EXPECT_TRUE(pair->ResizeEdges(4));
         EXPECT_TRUE(pair->ReopenEdgeAt(3, 1, 2));
         EXPECT_EQ(pair->EdgeVertex(3), 5);
     }
@@ -173,11 +174,11 @@ TEST_F(MeshEdgesTest, RemovedEdgesTakeTheirByEdgeValuesAlong) {
     FbxDynArray<int> list;
     list.Append(1);
     FbxMesh* bare = NewMesh(0, {});
-    bare->ResizeEdges(2);
+    EXPECT_TRUE(bare->ResizeEdges(2));
     EXPECT_EQ(bare->RemoveEdges(list), -1);  // no layer 0
 
     FbxMesh* pair = NewPair();
-    pair->BuildEdges();
+    EXPECT_TRUE(pair->BuildEdges());
     EXPECT_EQ(pair->RemoveEdges(FbxDynArray<int>()), 0);
     FbxGeometryLayer* layer = pair->Layer(0);
     layer->CreateChannelOfKind(C::kSmoothing, false);
@@ -213,7 +214,7 @@ TEST_F(MeshEdgesTest, RemovedEdgesTakeTheirByEdgeValuesAlong) {
 
 TEST_F(MeshEdgesTest, EdgesAndPolygonsListEachOther) {
     FbxMesh* pair = NewPair();
-    pair->BuildEdges();
+    EXPECT_TRUE(pair->BuildEdges());
     FbxMesh::Adjacency edgePolygons;
     FbxMesh::Adjacency polygonEdges;
     ASSERT_TRUE(pair->EdgePolygonAdjacency(edgePolygons, polygonEdges));
@@ -227,7 +228,7 @@ TEST_F(MeshEdgesTest, EdgesAndPolygonsListEachOther) {
     EXPECT_EQ(Row(polygonEdges, 1), (std::vector<int>{1, 3, 4}));
 
     // An edge repeating the pair of an earlier one has no polygons.
-    pair->ResizeEdges(7);
+    EXPECT_TRUE(pair->ResizeEdges(7));
     ASSERT_TRUE(pair->StoreEdgeVertex(5, 1));
     ASSERT_TRUE(pair->StoreEdgeVertex(6, 5));
     ASSERT_TRUE(pair->EdgePolygonAdjacency(edgePolygons, polygonEdges));
@@ -239,7 +240,7 @@ TEST_F(MeshEdgesTest, EdgesAndPolygonsListEachOther) {
 TEST_F(MeshEdgesTest, EntriesFromOutsideNeverReachMemoryTheyDoNotName) {
     // Corners naming no control point, and a polygon without corners.
     FbxMesh* mesh = NewMesh(3, {{0, 1, 7}, {-3, 2, 1}, {}});
-    mesh->BuildEdges();
+    EXPECT_TRUE(mesh->BuildEdges());
     EXPECT_EQ(mesh->EdgeCount(), 6);
     mesh->BuildPolygonVertexEdgeTable();
     EXPECT_TRUE(mesh->HasEdgeLookup());
@@ -280,6 +281,40 @@ TEST_F(MeshEdgesTest, EntriesFromOutsideNeverReachMemoryTheyDoNotName) {
     mesh->ResetContent();
     EXPECT_FALSE(mesh->HasEdgeLookup());
     EXPECT_EQ(mesh->EdgeAtPolygonVertex(0, 0), -1);
+}
+
+// With each allocation failing in turn, building the edges of the box and
+// growing its edge array either succeed whole or say they did not, leaving
+// no edges and the old edges respectively.
+TEST_F(MeshEdgesTest, EdgeArraysThatCannotBeHadAreReported) {
+    FbxObjectManager* manager = registered_.Manager();
+    struct Case {
+        const char* name;
+        bool (*act)(FbxMesh&);
+        int whole;
+        int failed;
+    };
+    const Case cases[] = {
+        {"build", [](FbxMesh& box) { return box.BuildEdges(); }, 12, 0},
+        {"resize", [](FbxMesh& box) { return box.ResizeEdges(4096); }, 4096, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int failures = 0;
+        testing::ForEachFailedAllocationOf(
+            [&] {
+                FbxMesh* box = FbxMesh::MakeTestBox(manager);
+                EXPECT_TRUE(box->BuildEdges());
+                return box;
+            },
+            [&](FbxMesh* box) { return c.act(*box); },
+            [&](FbxMesh* box, bool made) {
+                failures += made ? 0 : 1;
+                EXPECT_EQ(box->EdgeCount(), made ? c.whole : c.failed);
+                box->Dispose();
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 }  // namespace

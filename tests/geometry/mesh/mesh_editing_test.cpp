@@ -48,12 +48,12 @@ protected:
         box.mesh = FbxMesh::MakeTestBox(manager);
         EXPECT_NE(box.mesh, nullptr);
         for (int i = 0; i < 8; ++i) box.mesh->StoreControlPoint(P(i, i % 2, 0), i);
-        box.mesh->BuildEdges();
+        EXPECT_TRUE(box.mesh->BuildEdges());
 
         FbxSkin* skin = FbxSkin::Create(manager, "skin");
         box.cluster = FbxCluster::Create(manager, "cluster");
-        box.cluster->AppendControlPoint(0, 1.0);
-        box.cluster->AppendControlPoint(3, 0.5);
+        EXPECT_TRUE(box.cluster->AppendControlPoint(0, 1.0));
+        EXPECT_TRUE(box.cluster->AppendControlPoint(3, 0.5));
         EXPECT_TRUE(skin->AttachCluster(box.cluster));
         EXPECT_EQ(box.mesh->AttachDeformer(skin), 0);
 
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(MeshEditingTest, RemovingAPolygonRehomesItsEdgesAndDropsItsValues) {
     FbxMesh* pair = NewPair();
-    pair->BuildEdges();
+    EXPECT_TRUE(pair->BuildEdges());
     ASSERT_EQ(Edges(*pair), (std::vector<int>{0, 1, 2, 4, 5}));
     FbxGeometryLayer* layer = pair->Layer(0);
     pair->PrepareMaterialIndices(C::kByPolygon);
@@ -261,7 +261,10 @@ TEST_F(MeshEditingTest, EditsSurviveEveryFailedAllocation) {
         FbxMesh* mesh = FbxMesh::MakeTestBox(manager);
         if (mesh == nullptr) return;
         for (int i = 0; i < 8; ++i) mesh->StoreControlPoint(P(i % 2, i / 2 % 2, i / 4), i);
-        mesh->BuildEdges();
+        // Built whole, or not at all.
+        if (!mesh->BuildEdges()) {
+            EXPECT_EQ(mesh->EdgeCount(), 0);
+        }
         (void)mesh->GenerateNormals(true, false, false);
         mesh->PrepareUVChannel(C::kByPolygonVertex, C::kDiffuseTexture);
         for (int v = 0; v < 24; ++v) {
@@ -284,8 +287,8 @@ TEST_F(MeshEditingTest, EditsSurviveEveryFailedAllocation) {
 TEST_F(MeshEditingTest, CornersOutsideThePointsAreLeftAlone) {
     FbxMesh* mesh =
         NewMesh({P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, {{0, 1, 2}, {2, 1, 8}, {0, -5, 1}});
-    mesh->BuildEdges();
-    mesh->ResizeEdges(mesh->EdgeCount() + 1);
+    EXPECT_TRUE(mesh->BuildEdges());
+    EXPECT_TRUE(mesh->ResizeEdges(mesh->EdgeCount() + 1));
     ASSERT_TRUE(mesh->StoreEdgeVertex(mesh->EdgeCount() - 1, 0));
     ASSERT_TRUE(mesh->SplitControlPoints(C::kDiffuseTexture));
     const std::vector<int> corners = Corners(*mesh);

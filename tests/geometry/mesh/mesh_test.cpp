@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/deformers/deformer.h"
+#include "geometry/deformers/sub_deformer.h"
 #include "geometry/registered_types.h"
 #include "object/classes/class_info.h"
 #include "scene/nodes/node.h"
@@ -509,6 +511,83 @@ TEST_F(MeshTest, BuildingAndCopyingSurviveEveryFailedAllocation) {
         }
         mesh->Dispose();
     });
+}
+
+// A mesh with points, polygons, a layer of normals and a skin, copied into
+// another mesh and duplicated with each allocation of the copy failing in
+// turn: a copy that reports itself whole holds all of it, and one that does
+// not still has no polygon over a point it lacks.
+TEST_F(MeshTest, CopiesReportAnyPartTheyCouldNotAllocate) {
+    struct Made {
+        FbxMesh* source;
+        FbxMesh* target;
+    };
+    struct Result {
+        bool whole;
+        FbxMesh* mesh;
+    };
+    FbxObjectManager* manager = registered_.Manager();
+    const auto setup = [&] {
+        FbxMesh* source = NewMesh("source");
+        EXPECT_TRUE(source->AllocateControlPoints(7));
+        AddTriangleAndQuad(*source);
+        auto* normals = static_cast<FbxNormalChannel*>(
+            source->Layer(0)->CreateChannelOfKind(C::kNormal, false));
+        EXPECT_TRUE(normals->DirectArray().Resize(7));
+        FbxSkin* skin = FbxSkin::Create(manager, "skin");
+        FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
+        EXPECT_TRUE(cluster->SetControlPointCount(3));
+        EXPECT_TRUE(skin->AttachCluster(cluster));
+        EXPECT_GE(source->AttachDeformer(skin), 0);
+        FbxMesh* target = NewMesh("target");
+        EXPECT_TRUE(target->AllocateControlPoints(2));
+        return Made{source, target};
+    };
+    const auto check = [](const Made& made, const Result& result) {
+        FbxMesh* mesh = result.mesh;
+        if (result.whole) {
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(mesh->ControlPointCount(), 7);
+            EXPECT_EQ(mesh->PolygonCount(), 2);
+            EXPECT_EQ(mesh->PolygonVertexCount(), 7);
+            ASSERT_EQ(mesh->LayerCount(), 1);
+            ASSERT_NE(mesh->Layer(0)->NormalChannel(), nullptr);
+            EXPECT_EQ(mesh->Layer(0)->NormalChannel()->DirectArray().Count(), 7);
+            ASSERT_EQ(mesh->DeformerCount(0), 1);
+            auto* skin = dynamic_cast<FbxSkin*>(mesh->DeformerAt(0));
+            ASSERT_NE(skin, nullptr);
+            ASSERT_EQ(skin->ClusterCount(), 1);
+            EXPECT_EQ(skin->Cluster(0)->ControlPointIndexCount(), 3);
+        } else if (mesh != nullptr) {
+            for (int p = 0; p < mesh->PolygonCount(); ++p) {
+                for (int i = 0; i < mesh->PolygonSize(p); ++i) {
+                    EXPECT_LT(mesh->PolygonVertex(p, i), mesh->ControlPointCount());
+                }
+            }
+        }
+        if (mesh != nullptr && mesh != made.target) mesh->Dispose();
+        made.source->Dispose();
+        made.target->Dispose();
+    };
+    for (const bool duplicate : {false, true}) {
+        SCOPED_TRACE(duplicate ? "duplicate" : "copy");
+        int failures = 0;
+        testing::ForEachFailedAllocationOf(
+            setup,
+            [&](const Made& made) {
+                if (duplicate) {
+                    FbxMesh* copy = FbxCastToMesh(
+                        made.source->Duplicate(FbxObject::kCloneCopy, nullptr, nullptr));
+                    return Result{copy != nullptr, copy};
+                }
+                return Result{made.target->CopyWholeFromPeer(*made.source), made.target};
+            },
+            [&](const Made& made, const Result& result) {
+                failures += result.whole ? 0 : 1;
+                check(made, result);
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 }  // namespace

@@ -223,5 +223,63 @@ TEST_F(NurbsTest, AllocationSurvivesEveryFailedAllocation) {
     });
 }
 
+// A copy of either NURBS kind, into another object or as a duplicate, with
+// each of its allocations failing in turn: whole means points, knots and
+// multiplicities all there, and a copy that is not whole is at least a grid
+// whose counts describe its points.
+TEST_F(NurbsTest, CopiesReportPointsAndKnotsTheyCouldNotAllocate) {
+    struct Made {
+        Grid* source;
+        Grid* target;
+    };
+    const auto makers = {
+        +[](FbxObjectManager* m, const char* name) -> Grid* { return FbxNurbs::Create(m, name); },
+        +[](FbxObjectManager* m, const char* name) -> Grid* {
+            return FbxNurbsSurface::Create(m, name);
+        },
+    };
+    for (auto make : makers) {
+        for (const bool duplicate : {false, true}) {
+            int failures = 0;
+            testing::ForEachFailedAllocationOf(
+                [&] {
+                    Grid* source = make(Manager(), "source");
+                    source->StoreOrders(4, 3);
+                    source->AllocateControlPoints(5, Grid::kOpen, 6, Grid::kPeriodic);
+                    EXPECT_EQ(source->UKnotCount(), 9);
+                    return Made{source, make(Manager(), "target")};
+                },
+                [&](const Made& made) -> Grid* {
+                    if (!duplicate) {
+                        return made.target->CopyWholeFromPeer(*made.source) ? made.target
+                                                                            : nullptr;
+                    }
+                    return dynamic_cast<Grid*>(
+                        made.source->Duplicate(FbxObject::kCloneCopy, nullptr, nullptr));
+                },
+                [&](const Made& made, Grid* whole) {
+                    SCOPED_TRACE(duplicate ? "duplicate" : "copy");
+                    if (whole != nullptr) {
+                        EXPECT_EQ(whole->ControlPointCount(), 30);
+                        EXPECT_EQ(whole->UKnotCount(), 9);
+                        EXPECT_EQ(whole->VKnotCount(), made.source->VKnotCount());
+                        if (auto* nurbs = dynamic_cast<FbxNurbs*>(whole)) {
+                            EXPECT_EQ(nurbs->UMultiplicityCount(), 5);
+                            EXPECT_EQ(nurbs->VMultiplicityCount(), 6);
+                        }
+                    } else {
+                        ++failures;
+                        const Grid& target = *made.target;
+                        EXPECT_EQ(target.ControlPointCount(), target.UCount() * target.VCount());
+                    }
+                    if (whole != nullptr && whole != made.target) whole->Dispose();
+                    made.source->Dispose();
+                    made.target->Dispose();
+                });
+            EXPECT_GT(failures, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rezida

@@ -411,5 +411,35 @@ TEST_F(DocumentTest, CreationAndDestructionUnderFailingAllocations) {
     });
 }
 
+// A document copied into another and duplicated with each allocation
+// failing in turn: a copy that says it is whole has every take record.
+TEST_F(DocumentTest, CopiesReportTakeRecordsTheyCouldNotAllocate) {
+    struct Made {
+        FbxDocument* source;
+        FbxDocument* target;
+    };
+    int failures = 0;
+    testing::ForEachFailedAllocationOf(
+        [&] {
+            FbxDocument* source = FbxDocument::Create(manager, "source");
+            FbxResult result;
+            for (const char* name : {"walk", "run"}) {
+                EXPECT_TRUE(source->MakeAnimStack(name, &result));
+                EXPECT_TRUE(source->SetTakeRecord(Take(name, "d", 0)));
+            }
+            return Made{source, FbxDocument::Create(manager, "target")};
+        },
+        [](const Made& made) { return made.target->CopyWholeFromPeer(*made.source); },
+        [&](const Made& made, bool whole) {
+            failures += whole ? 0 : 1;
+            if (whole) {
+                EXPECT_EQ(made.target->TakeRecordCount(), 2);
+            }
+            made.source->Dispose(true);
+            made.target->Dispose(true);
+        });
+    EXPECT_GT(failures, 0);
+}
+
 }  // namespace
 }  // namespace rezida
