@@ -58,7 +58,7 @@ void Decorate(FbxObjectManager* manager, FbxGeometry& geometry, FuzzBytes& in) {
         cluster->StoreLinkMode(in.Small(0, 3));
         const int links = in.Small(0, 6);
         for (int i = 0; i < links; ++i)
-            cluster->AppendControlPoint(in.Small(-2, 80), in.TameDouble());
+            (void)cluster->AppendControlPoint(in.Small(-2, 80), in.TameDouble());
         (void)skin->AttachCluster(cluster);
         (void)geometry.AttachDeformer(skin);
     }
